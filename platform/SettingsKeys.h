@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Every user-defaults key the application reads or writes, in one place.
+// Keys are exactly as stored; per-area keys are built by the helpers below.
+namespace wl::SettingsKeys {
+
+// text, raw value of TripLoadingMode; default "volume"; read and written by the trips screen.
+inline const QString selectedLoadingMode = QStringLiteral("selectedLoadingMode");
+
+// text, raw value of KurvigerWeight per routing mode ("kurviger.weight." + mode raw value);
+// default from KurvigerWeight::defaultMapping(); written by the settings window, read by
+// KurvigerWeight::mapping().
+inline QString kurvigerWeight(const QString& routingModeRawValue)
+{
+    return QStringLiteral("kurviger.weight.") + routingModeRawValue;
+}
+
+// text, raw value of KurvigerWeight; default "curvature"; read by KurvigerWeight::mapping().
+inline const QString kurvigerDefaultWeight = QStringLiteral("kurviger.defaultWeight");
+
+} // namespace wl::SettingsKeys

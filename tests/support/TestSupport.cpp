@@ -1,0 +1,44 @@
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace wl::test {
+
+void prepareEnvironment()
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    QStandardPaths::setTestModeEnabled(true);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+QString fixturePath(const QString& relativePath)
+{
+    const QByteArray root = qgetenv("WL_FIXTURES");
+    if (root.isEmpty())
+        qFatal("WL_FIXTURES is not set; run the tests through ctest");
+    return QDir(QString::fromLocal8Bit(root)).filePath(relativePath);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("Cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("Cannot write %s", qPrintable(path));
+}
+
+} // namespace wl::test

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtTest/QtTest>
+
+namespace wl::test {
+
+// Puts the process into the deterministic state every test expects: test-mode
+// standard paths, the C locale for Qt and the UTC time zone.
+void prepareEnvironment();
+
+// The checked-in fixture at tests/fixtures/<relativePath>.
+QString fixturePath(const QString& relativePath);
+QByteArray readFile(const QString& path);
+void writeFile(const QString& path, const QByteArray& bytes);
+
+} // namespace wl::test
+
+// QTEST_MAIN with the environment prepared first; GUI-less unless the test needs a QGuiApplication.
+#define WL_TEST_MAIN(TestClass)                                                                                        \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        wl::test::prepareEnvironment();                                                                                \
+        QCoreApplication app(argc, argv);                                                                              \
+        TestClass tc;                                                                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }
+
+#define WL_TEST_GUI_MAIN(TestClass)                                                                                    \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        wl::test::prepareEnvironment();                                                                                \
+        QGuiApplication app(argc, argv);                                                                               \
+        TestClass tc;                                                                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }
