@@ -1,8 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QString>
 #include <QtTest/QtTest>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
 
 namespace wl::test {
 
@@ -14,6 +21,36 @@ void prepareEnvironment();
 QString fixturePath(const QString& relativePath);
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
+
+// Runs a task to completion in a nested event loop and returns its result, rethrowing
+// the exception it ended with. (QCoro::waitFor never returns when the task throws.)
+template <typename T>
+T awaitTask(QCoro::Task<T>&& task)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
+    auto runner = [&](QCoro::Task<T> inner) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await std::move(inner);
+            else
+                result = co_await std::move(inner);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner(std::move(task));
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
 
 } // namespace wl::test
 
