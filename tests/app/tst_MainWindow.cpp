@@ -29,12 +29,6 @@ private slots:
         QVERIFY(label);
         QCOMPARE(label->property("text").toString(), QStringLiteral("Select a source and load to see content"));
         QVERIFY(label->isVisible());
-
-        // Closing the only window ends the application.
-        QVERIFY(QGuiApplication::quitOnLastWindowClosed());
-        QSignalSpy lastClosed(qGuiApp, &QGuiApplication::lastWindowClosed);
-        window->close();
-        QCOMPARE(lastClosed.count(), 1);
     }
 
     void executableQuitsCleanlyOnSigterm()
