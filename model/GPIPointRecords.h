@@ -1,20 +1,11 @@
 #pragma once
 
+#include "model/OptionalHash.h"
+
 #include <QByteArray>
-#include <QHashFunctions>
 #include <QString>
 
-#include <optional>
-
 namespace wl {
-
-// An optional text hashed as a presence mark followed by the text when present, so that
-// an absent text and an empty one hash (and compare) differently.
-inline size_t qHashOptionalText(const std::optional<QString>& text, size_t seed)
-{
-    seed = qHashMulti(seed, text.has_value());
-    return text ? qHash(*text, seed) : seed;
-}
 
 // The contents of a GPI waypoint's address sub-record.
 struct GPIPOIAddress {
@@ -31,7 +22,7 @@ struct GPIPOIAddress {
 inline size_t qHash(const GPIPOIAddress& a, size_t seed = 0)
 {
     for (const auto* field : { &a.city, &a.country, &a.state, &a.postalCode, &a.street, &a.houseNumber })
-        seed = qHashOptionalText(*field, seed);
+        seed = qHashOptional(*field, seed);
     return seed;
 }
 
@@ -49,7 +40,7 @@ struct GPIPOIContact {
 inline size_t qHash(const GPIPOIContact& c, size_t seed = 0)
 {
     for (const auto* field : { &c.phone, &c.phone2, &c.fax, &c.email, &c.link })
-        seed = qHashOptionalText(*field, seed);
+        seed = qHashOptional(*field, seed);
     return seed;
 }
 
@@ -63,7 +54,7 @@ struct GPIPOIDescription {
 
 inline size_t qHash(const GPIPOIDescription& d, size_t seed = 0)
 {
-    return qHashOptionalText(d.url, qHash(d.text, seed));
+    return qHashOptional(d.url, qHash(d.text, seed));
 }
 
 // A waypoint sub-record the application does not interpret, kept byte for byte (its

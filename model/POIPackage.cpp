@@ -1,19 +1,9 @@
 #include "model/POIPackage.h"
 
-#include "model/GPIPointRecords.h"
+#include "model/OptionalHash.h"
 #include "platform/SafePath.h"
 
 namespace wl {
-
-namespace {
-
-template <typename T> size_t hashOptional(const std::optional<T>& value, size_t seed)
-{
-    seed = qHashMulti(seed, value.has_value());
-    return value ? qHashMulti(seed, *value) : seed;
-}
-
-} // namespace
 
 size_t qHash(const POIPackageWaypoint& w, size_t seed)
 {
@@ -21,11 +11,11 @@ size_t qHash(const POIPackageWaypoint& w, size_t seed)
     seed = qHash(w.name, seed);
     seed = qHash(w.coordinate, seed);
     seed = qHash(w.symbol, seed);
-    seed = hashOptional(w.comment, seed);
-    seed = hashOptional(w.description, seed);
-    seed = hashOptional(w.proximityDistanceMeters, seed);
-    seed = hashOptional(w.imageRelativePath, seed);
-    return hashOptional(w.audioRelativePath, seed);
+    seed = qHashOptional(w.comment, seed);
+    seed = qHashOptional(w.description, seed);
+    seed = qHashOptional(w.proximityDistanceMeters, seed);
+    seed = qHashOptional(w.imageRelativePath, seed);
+    return qHashOptional(w.audioRelativePath, seed);
 }
 
 size_t qHash(const POIPackage& package, size_t seed)
