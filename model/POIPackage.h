@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/Coordinate.h"
+#include "model/POIPackageCategoryMode.h"
+#include "model/POIPackageFileType.h"
+#include "model/POIPackageSymbolReference.h"
+
+#include <QList>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+namespace wl {
+
+using POIPackageCoordinate = Coordinate;
+
+// One point of a POI package. Picture and sound are paths relative to the package folder.
+struct POIPackageWaypoint {
+    QUuid id = QUuid::createUuid();
+    QString name;
+    POIPackageCoordinate coordinate;
+    POIPackageSymbolReference symbol = POIPackageSymbolReference::garminStandard(QStringLiteral("Flag, Blue"));
+    std::optional<QString> comment;
+    std::optional<QString> description;
+    std::optional<qint64> proximityDistanceMeters; // an alert is written only above 0
+    std::optional<QString> imageRelativePath; // a JPEG in "images"
+    std::optional<QString> audioRelativePath; // an MP3 in "audio"
+
+    friend bool operator==(const POIPackageWaypoint&, const POIPackageWaypoint&) = default;
+};
+
+size_t qHash(const POIPackageWaypoint& waypoint, size_t seed = 0);
+
+// A POI package folder (".wlpoi") in memory; it is known by its folder URL.
+struct POIPackage {
+    QUrl url;
+    POIPackageFileType fileType = POIPackageFileType::poi;
+    POIPackageCategoryMode categoryMode = POIPackageCategoryMode::named(QStringLiteral("POI"));
+    QList<POIPackageWaypoint> waypoints;
+
+    friend bool operator==(const POIPackage&, const POIPackage&) = default;
+
+    // An asset path of a waypoint ("images/a.jpg") as a file inside the package folder.
+    // Nothing for an absolute path, a ".." step or any other way out of the folder: a
+    // package read from elsewhere must not reach files beside it.
+    std::optional<QUrl> assetURL(QStringView relativePath) const;
+
+    // The file of a package-embedded symbol in the "symbols" folder. Nothing for other
+    // references, and for a file name that is not one plain path component.
+    std::optional<QUrl> symbolFileURL(const POIPackageSymbolReference& symbol) const;
+};
+
+size_t qHash(const POIPackage& package, size_t seed = 0);
+
+} // namespace wl

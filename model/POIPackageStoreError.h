@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace wl {
+
+// A failure of the POI package store. The underlying errors are carried as their
+// user-readable descriptions.
+class POIPackageStoreError : public std::runtime_error {
+public:
+    enum class Kind { invalidPackage, invalidGPX, assetEncodeFailed, fileSystemError };
+
+    static POIPackageStoreError invalidPackage(const QString& reason);
+    static POIPackageStoreError invalidGPX(const QString& underlyingDescription);
+    static POIPackageStoreError assetEncodeFailed(const QUrl& asset, const QString& underlyingDescription);
+    static POIPackageStoreError fileSystemError(const QString& underlyingDescription);
+
+    Kind kind() const { return m_kind; }
+    // The reason of invalidPackage, or the underlying error's description of the others.
+    const QString& detail() const { return m_detail; }
+    // The asset of assetEncodeFailed; empty for the others.
+    const QUrl& assetURL() const { return m_asset; }
+
+    QString errorDescription() const { return QString::fromStdString(what()); }
+
+private:
+    POIPackageStoreError(Kind kind, const QString& detail, const QUrl& asset, const QString& description);
+
+    Kind m_kind;
+    QString m_detail;
+    QUrl m_asset;
+};
+
+} // namespace wl
