@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Coordinate.h"
+#include "model/POIPointKind.h"
 
 #include <QString>
 #include <QUrl>
@@ -17,6 +18,7 @@ struct GeneratePOIEntry {
     bool isIncluded = true;
     QString name {};
     Coordinate coordinate {};
+    POIPointKind kind = POIPointKind::waypoint;
     // A symbol of the navigator's standard set, or "Custom:" and a custom symbol's UUID.
     QString symbol {};
     bool proximityAlertEnabled = false;

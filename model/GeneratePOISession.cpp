@@ -1,5 +1,7 @@
 #include "model/GeneratePOISession.h"
 
+#include <algorithm>
+
 namespace wl {
 
 GeneratePOISession::GeneratePOISession(QObject* parent)
@@ -25,6 +27,12 @@ void GeneratePOISession::setTarget(GeneratePOITarget value)
 {
     m_target = std::move(value);
     emit targetChanged();
+}
+
+void GeneratePOISession::setStorage(POIStorageLocation value)
+{
+    m_storage = value;
+    emit storageChanged();
 }
 
 void GeneratePOISession::setFileType(POIFileType value)
@@ -179,6 +187,7 @@ void GeneratePOISession::reset(GeneratePOITarget defaultTarget, bool isDeviceCon
     setVolumeURL(std::move(volumeURL));
     setLibraryTargetFolder(std::move(libraryTargetFolder));
     setLastGeneratedLibraryURL(std::nullopt);
+    setStorage(POIStorageLocation::internalStorage);
     setFileType(POIFileType::standard);
     setCategoryMode(POICategoryMode::named);
     setCategoryName(QString());
@@ -195,6 +204,72 @@ void GeneratePOISession::reset(GeneratePOITarget defaultTarget, bool isDeviceCon
     setErrorMessage(std::nullopt);
     setShouldClose(false);
     setAssetAccessRequest(std::nullopt);
+}
+
+bool GeneratePOISession::hasEntryOfKind(POIPointKind kind) const
+{
+    return std::any_of(m_entries.cbegin(), m_entries.cend(), [kind](const GeneratePOIEntry& e) { return e.kind == kind; });
+}
+
+bool GeneratePOISession::hasWaypointEntries() const
+{
+    return hasEntryOfKind(POIPointKind::waypoint);
+}
+
+bool GeneratePOISession::hasRoutePointEntries() const
+{
+    return hasEntryOfKind(POIPointKind::routePoint);
+}
+
+bool GeneratePOISession::hasViaPointEntries() const
+{
+    return hasEntryOfKind(POIPointKind::viaPoint);
+}
+
+bool GeneratePOISession::hasShapingPointEntries() const
+{
+    return hasEntryOfKind(POIPointKind::shapingPoint);
+}
+
+int GeneratePOISession::presentPointKindCount() const
+{
+    return int(hasWaypointEntries()) + int(hasRoutePointEntries()) + int(hasViaPointEntries())
+        + int(hasShapingPointEntries());
+}
+
+bool GeneratePOISession::isKindShown(POIPointKind kind) const
+{
+    switch (kind) {
+    case POIPointKind::waypoint:
+        return m_includeStandaloneWaypoints;
+    case POIPointKind::routePoint:
+        return m_includeRoutePoints;
+    case POIPointKind::viaPoint:
+        return m_includeViaPoints;
+    case POIPointKind::shapingPoint:
+        return m_includeShapingPoints;
+    }
+    return false;
+}
+
+QList<GeneratePOIEntry> GeneratePOISession::visibleEntries() const
+{
+    QList<GeneratePOIEntry> result;
+    for (const GeneratePOIEntry& entry : m_entries) {
+        if (isKindShown(entry.kind))
+            result.append(entry);
+    }
+    return result;
+}
+
+QList<GeneratePOIEntry> GeneratePOISession::includedEntries() const
+{
+    QList<GeneratePOIEntry> result;
+    for (const GeneratePOIEntry& entry : m_entries) {
+        if (isKindShown(entry.kind) && entry.isIncluded)
+            result.append(entry);
+    }
+    return result;
 }
 
 } // namespace wl

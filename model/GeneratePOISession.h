@@ -6,6 +6,7 @@
 #include "model/GeneratePOITarget.h"
 #include "model/POICategoryMode.h"
 #include "model/POIFileType.h"
+#include "model/POIStorageLocation.h"
 #include "model/TripSource.h"
 
 #include <QList>
@@ -27,6 +28,7 @@ class GeneratePOISession : public QObject {
     Q_PROPERTY(std::optional<wl::GPXImportDocument> parsedDocument READ parsedDocument WRITE setParsedDocument NOTIFY
             parsedDocumentChanged)
     Q_PROPERTY(wl::GeneratePOITarget target READ target WRITE setTarget NOTIFY targetChanged)
+    Q_PROPERTY(wl::POIStorageLocation storage READ storage WRITE setStorage NOTIFY storageChanged)
     Q_PROPERTY(wl::POIFileType fileType READ fileType WRITE setFileType NOTIFY fileTypeChanged)
     Q_PROPERTY(wl::POICategoryMode categoryMode READ categoryMode WRITE setCategoryMode NOTIFY categoryModeChanged)
     Q_PROPERTY(QString categoryName READ categoryName WRITE setCategoryName NOTIFY categoryNameChanged)
@@ -73,6 +75,9 @@ public:
     void setParsedDocument(std::optional<GPXImportDocument> value);
     GeneratePOITarget target() const { return m_target; }
     void setTarget(GeneratePOITarget value);
+    // The navigator storage used for target device.
+    POIStorageLocation storage() const { return m_storage; }
+    void setStorage(POIStorageLocation value);
     POIFileType fileType() const { return m_fileType; }
     void setFileType(POIFileType value);
     POICategoryMode categoryMode() const { return m_categoryMode; }
@@ -128,6 +133,18 @@ public:
     const std::optional<AssetAccessRequest>& assetAccessRequest() const { return m_assetAccessRequest; }
     void setAssetAccessRequest(std::optional<AssetAccessRequest> value);
 
+    // Whether any row (whatever the include flags say) is of the kind.
+    bool hasWaypointEntries() const;
+    bool hasRoutePointEntries() const;
+    bool hasViaPointEntries() const;
+    bool hasShapingPointEntries() const;
+    // How many of the four kinds occur among the rows; the include switches are shown from 2 on.
+    int presentPointKindCount() const;
+    // The rows the include flags let through, in row order.
+    QList<GeneratePOIEntry> visibleEntries() const;
+    // The visible rows marked included: what a generation run writes.
+    QList<GeneratePOIEntry> includedEntries() const;
+
     // The state of a freshly opened window: the target follows the default target, except
     // that a window opened for the navigator while none is connected writes to the library.
     void reset(GeneratePOITarget defaultTarget, bool isDeviceConnected, bool isSDCardAvailable,
@@ -138,6 +155,7 @@ signals:
     void sourceFileURLChanged();
     void parsedDocumentChanged();
     void targetChanged();
+    void storageChanged();
     void fileTypeChanged();
     void categoryModeChanged();
     void categoryNameChanged();
@@ -163,9 +181,13 @@ signals:
     void assetAccessRequestChanged();
 
 private:
+    bool hasEntryOfKind(POIPointKind kind) const;
+    bool isKindShown(POIPointKind kind) const;
+
     std::optional<QUrl> m_sourceFileURL;
     std::optional<GPXImportDocument> m_parsedDocument;
     GeneratePOITarget m_target = GeneratePOITarget::device;
+    POIStorageLocation m_storage = POIStorageLocation::internalStorage;
     POIFileType m_fileType = POIFileType::standard;
     POICategoryMode m_categoryMode = POICategoryMode::named;
     QString m_categoryName;

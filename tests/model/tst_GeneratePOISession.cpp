@@ -25,6 +25,7 @@ void verifyFreshState(const GeneratePOISession& s)
 {
     QVERIFY(!s.sourceFileURL());
     QVERIFY(!s.parsedDocument());
+    QCOMPARE(s.storage(), POIStorageLocation::internalStorage);
     QCOMPARE(s.fileType(), POIFileType::standard);
     QCOMPARE(s.categoryMode(), POICategoryMode::named);
     QCOMPARE(s.categoryName(), QString());
@@ -90,6 +91,7 @@ private slots:
         session.setSourceFileURL(QUrl::fromLocalFile(QStringLiteral("/tmp/alps.gpx")));
         session.setParsedDocument(GPXImportDocument {});
         session.setTarget(GeneratePOITarget::library);
+        session.setStorage(POIStorageLocation::sdCard);
         session.setFileType(POIFileType::tourGuide);
         session.setCategoryMode(POICategoryMode::perSymbolType);
         session.setCategoryName(QStringLiteral("Cafés"));
@@ -109,7 +111,7 @@ private slots:
         session.setAssetAccessRequest(AssetAccessRequest { QUrl::fromLocalFile(QStringLiteral("/tmp")), { "a.jpg" } });
 
         const auto spies = spyAll(session);
-        QCOMPARE(spies.size(), std::size_t(26));
+        QCOMPARE(spies.size(), std::size_t(27));
         const auto source = TripSource::volume(QUrl::fromLocalFile(QStringLiteral("/media/ZUMO")));
         const QUrl volume = QUrl::fromLocalFile(QStringLiteral("/media/ZUMO"));
         const QStringList folder { QStringLiteral("Tours"), QStringLiteral("2026") };
@@ -125,6 +127,57 @@ private slots:
         QCOMPARE(session.libraryTargetFolder(), folder);
         for (const auto& [name, spy] : spies)
             QVERIFY2(spy->count() == 1, name.constData());
+    }
+
+    void kindFilters_data()
+    {
+        QTest::addColumn<QList<int>>("kinds"); // POIPointKind per row
+        QTest::addColumn<QList<bool>>("included"); // isIncluded per row
+        QTest::addColumn<bool>("showVia");
+        QTest::addColumn<int>("presentKinds");
+        QTest::addColumn<QList<int>>("visibleRows");
+        QTest::addColumn<QList<int>>("includedRows");
+        const int wp = int(POIPointKind::waypoint), rp = int(POIPointKind::routePoint),
+                  via = int(POIPointKind::viaPoint), sp = int(POIPointKind::shapingPoint);
+        QTest::newRow("no rows") << QList<int>{} << QList<bool>{} << true << 0 << QList<int>{} << QList<int>{};
+        QTest::newRow("one kind") << QList<int>{rp, rp} << QList<bool>{true, true} << true << 1 << QList<int>{0, 1}
+                                  << QList<int>{0, 1};
+        QTest::newRow("waypoint and via") << QList<int>{wp, via} << QList<bool>{true, true} << true << 2
+                                          << QList<int>{0, 1} << QList<int>{0, 1};
+        QTest::newRow("via hidden still counts") << QList<int>{via, wp, via, sp} << QList<bool>{true, true, true, true}
+                                                 << false << 3 << QList<int>{1, 3} << QList<int>{1, 3};
+        QTest::newRow("excluded row stays visible") << QList<int>{wp, sp} << QList<bool>{false, true} << true << 2
+                                                    << QList<int>{0, 1} << QList<int>{1};
+    }
+    void kindFilters()
+    {
+        QFETCH(QList<int>, kinds);
+        QFETCH(QList<bool>, included);
+        QFETCH(bool, showVia);
+        QFETCH(int, presentKinds);
+        QFETCH(QList<int>, visibleRows);
+        QFETCH(QList<int>, includedRows);
+        GeneratePOISession session;
+        QList<GeneratePOIEntry> entries;
+        for (qsizetype i = 0; i < kinds.size(); ++i)
+            entries.append(GeneratePOIEntry{.isIncluded = included[i], .name = QString::number(i),
+                                            .kind = POIPointKind(kinds[i])});
+        session.setEntries(entries);
+        session.setIncludeViaPoints(showVia);
+
+        QCOMPARE(session.presentPointKindCount(), presentKinds);
+        QCOMPARE(session.hasWaypointEntries(), kinds.contains(int(POIPointKind::waypoint)));
+        QCOMPARE(session.hasRoutePointEntries(), kinds.contains(int(POIPointKind::routePoint)));
+        QCOMPARE(session.hasViaPointEntries(), kinds.contains(int(POIPointKind::viaPoint)));
+        QCOMPARE(session.hasShapingPointEntries(), kinds.contains(int(POIPointKind::shapingPoint)));
+        auto rowsOf = [](const QList<GeneratePOIEntry>& list) {
+            QList<int> rows;
+            for (const GeneratePOIEntry& e : list)
+                rows.append(e.name.toInt());
+            return rows;
+        };
+        QCOMPARE(rowsOf(session.visibleEntries()), visibleRows);
+        QCOMPARE(rowsOf(session.includedEntries()), includedRows);
     }
 
     void entryEquality()
@@ -148,6 +201,9 @@ private slots:
         QVERIFY(a != b);
         b = a;
         b.isIncluded = false;
+        QVERIFY(a != b);
+        b = a;
+        b.kind = POIPointKind::viaPoint;
         QVERIFY(a != b);
     }
 
