@@ -20,8 +20,10 @@ DestinationFile::DestinationFile(const std::string& destinationPath) : m_destina
         return;
     // mkstemp makes the name unique among concurrent downloads into the same folder; the cut
     // keeps a long destination name within the file system's limit.
-    const std::string pattern =
-        (m_destination.parent_path() / ("." + m_destination.filename().string().substr(0, 200) + ".partial-XXXXXX")).string();
+    std::string hidden(".");
+    hidden.append(m_destination.filename().string(), 0, 200);
+    hidden.append(".partial-XXXXXX");
+    const std::string pattern = (m_destination.parent_path() / hidden).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());

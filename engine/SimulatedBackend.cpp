@@ -9,6 +9,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace wl::engine {
 
 namespace fs = std::filesystem;
@@ -17,16 +19,6 @@ using nlohmann::json;
 namespace {
 
 constexpr std::size_t kChunkSize = 256 * 1024;
-
-int64_t modificationTime(const fs::path& path)
-{
-    std::error_code error;
-    const auto written = fs::last_write_time(path, error);
-    if (error)
-        return 0;
-    const auto system = std::chrono::file_clock::to_sys(written);
-    return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
-}
 
 // Microseconds on the steady clock: lets a test see that calls never overlapped.
 int64_t nowMicroseconds()
@@ -249,39 +241,39 @@ ListOutcome SimulatedBackend::listFiles(uint32_t storageId, uint32_t parentId)
         return ListFailure{"ListFailed", message};
     }
 
-    std::vector<std::pair<std::string, fs::file_status>> children;
+    // One lstat per entry gives kind, size and time; a navigator has neither links nor special
+    // files, and a link could lead outside the storage, so those are left out.
+    struct Child {
+        std::string name;
+        struct stat facts;
+    };
+    std::vector<Child> children;
     std::error_code error;
     for (fs::directory_iterator it(parent->path, error), end; !error && it != end; it.increment(error)) {
-        const fs::file_status status = it->symlink_status(error);
-        if (error)
-            break;
-        // A navigator has neither links nor special files; a link could also lead outside the storage.
-        if (fs::is_directory(status) || fs::is_regular_file(status))
-            children.emplace_back(it->path().filename().string(), status);
+        Child child{it->path().filename().string(), {}};
+        if (::lstat(it->path().c_str(), &child.facts) != 0)
+            continue; // removed while listing
+        if (S_ISDIR(child.facts.st_mode) || S_ISREG(child.facts.st_mode))
+            children.push_back(std::move(child));
     }
     if (error) {
         const std::string message = "Cannot read folder \"" + parent->name + "\": " + error.message();
         finish(entry, false, "failed", message);
         return ListFailure{"ListFailed", message};
     }
-    std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.name < b.name; });
 
     std::vector<FileRecord> files;
     files.reserve(children.size());
-    for (const auto& [name, status] : children) {
-        const std::string relative = joinRelative(parent->relativePath, name);
-        const fs::path path = parent->path / name;
+    for (const Child& child : children) {
         FileRecord file;
-        file.id = m_objects.idFor(storageId, relative);
+        file.id = m_objects.idFor(storageId, joinRelative(parent->relativePath, child.name));
         file.parentId = parent->relativePath.empty() ? 0 : parentId;
         file.storageId = storageId;
-        file.name = name;
-        file.isFolder = fs::is_directory(status);
-        std::error_code sizeError;
-        file.size = file.isFolder ? 0 : fs::file_size(path, sizeError);
-        if (sizeError)
-            file.size = 0;
-        file.modTime = modificationTime(path);
+        file.name = child.name;
+        file.isFolder = S_ISDIR(child.facts.st_mode);
+        file.size = file.isFolder ? 0 : static_cast<uint64_t>(child.facts.st_size);
+        file.modTime = static_cast<int64_t>(child.facts.st_mtim.tv_sec);
         files.push_back(std::move(file));
     }
     entry["count"] = files.size();
