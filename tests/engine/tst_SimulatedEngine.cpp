@@ -667,9 +667,25 @@ private slots:
     {
         SimulatedNavigator nav;
         standardNavigator(nav);
-        nav.setFaults(QJsonObject{{"delayMilliseconds", QJsonObject{{"list", 15}, {"refresh", 15}}}});
+        nav.setFaults(QJsonObject{{"delayMilliseconds", QJsonObject{{"list", 15}, {"refresh", 15}, {"download", 60}}}});
+        const uint32_t trip = idAt(".System/Trips/Alps.trip");
+        QTemporaryDir target;
+        const QByteArray destination = (target.path() + "/Alps.trip").toUtf8();
         std::vector<std::thread> threads;
         std::atomic<int> failures{0};
+        // A running transfer and the pool clean-up never meet either.
+        threads.emplace_back([&] {
+            for (int i = 0; i < 3; ++i) {
+                if (k->downloadFile(trip, destination.constData(), kTask) != 1)
+                    ++failures;
+            }
+        });
+        threads.emplace_back([&] {
+            for (int i = 0; i < 3; ++i) {
+                k->cleanupDevicePool();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([&, t] {
                 for (int i = 0; i < 4; ++i) {
@@ -687,8 +703,10 @@ private slots:
         for (auto& thread : threads)
             thread.join();
         QCOMPARE(failures.load(), 0);
-        QList<QJsonObject> calls = nav.operations("list") + nav.operations("refresh");
-        QVERIFY(calls.size() >= 16);
+        QList<QJsonObject> calls = nav.operations("list") + nav.operations("refresh") + nav.operations("download") +
+                                   nav.operations("cleanupDevicePool");
+        QCOMPARE(nav.operations("download").size(), 3);
+        QCOMPARE(nav.operations("cleanupDevicePool").size(), 3);
         std::sort(calls.begin(), calls.end(),
                   [](const QJsonObject& a, const QJsonObject& b) { return a["started"].toInteger() < b["started"].toInteger(); });
         for (qsizetype i = 1; i < calls.size(); ++i)
