@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +30,8 @@ DestinationFile::DestinationFile(const std::string& destinationPath) : m_destina
     const int fd = ::mkstemp(name.data());
     if (fd < 0)
         return;
+    // mkstemp makes the file private; a downloaded document gets the usual rw-r--r--.
+    ::fchmod(fd, 0644);
     ::close(fd);
     m_partial = name.data();
     m_valid = true;

@@ -18,6 +18,9 @@
 #include <cstring>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using wl::test::KalamLibrary;
 using wl::test::kRoot;
 using wl::test::SimulatedNavigator;
@@ -265,6 +268,29 @@ private slots:
         QVERIFY(k->scanText());
         // Byte order of the names: upper case before lower case.
         QCOMPARE(names(list(kRoot)), (QStringList{QString::fromUtf8("Stra\xc3\x9f" "e.GPX"), "mixedCase.Trip"}));
+    }
+
+    void listFiles_namesThatAreNotUtf8StayValidJson()
+    {
+        SimulatedNavigator nav;
+        // A name as a disk may hold it: a stray byte, a control character, a quote.
+        const QByteArray raw = QFile::encodeName(nav.storagePath()) + "/bad\xff\x01\"q\\.gpx";
+        const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "RAW", 3), ssize_t(3));
+        ::close(fd);
+        nav.activate();
+        QVERIFY(k->scanText());
+        const auto text = k->listText(SimulatedNavigator::kStorage, kRoot);
+        QVERIFY(text);
+        QVERIFY2(text->contains("\\u0001"), text->constData());
+        const QJsonArray files = parseArray(text);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files[0]["name"].toString(), QString::fromUtf8("bad\xef\xbf\xbd\x01\"q\\.gpx"));
+        QTemporaryDir target;
+        const QByteArray destination = (target.path() + "/raw.gpx").toUtf8();
+        QCOMPARE(k->downloadFile(idOf(files[0].toObject()), destination.constData(), kTask), 1);
+        QCOMPARE(wl::test::readFile(QString::fromUtf8(destination)), QByteArray("RAW"));
     }
 
     void listFiles_failures_data()
