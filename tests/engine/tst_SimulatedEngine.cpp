@@ -363,6 +363,11 @@ private slots:
         QCOMPARE(downloads.size(), 1);
         QCOMPARE(downloads[0]["name"].toString(), "Alps.trip");
         QCOMPARE(downloads[0]["result"].toString(), "ok");
+
+        // The longest name a folder can hold still downloads (its partial file is named shorter).
+        const QString longName = target.path() + "/" + QString(250, 'n') + ".trip";
+        QCOMPARE(k->downloadFile(id, longName.toUtf8().constData(), kTask), 1);
+        QCOMPARE(wl::test::readFile(longName), QByteArray("ALPS-TRIP"));
     }
 
     void downloadFile_largeFileIsExact()
@@ -687,6 +692,15 @@ private slots:
         QCOMPARE(k->downloadFile(one, destination.constData(), kTask), 1);
         QCOMPARE(wl::test::readFile(QString::fromUtf8(destination)), QByteArray("FIRST"));
         QVERIFY(QFile::exists(nav.storagePath() + "/one.gpx"));
+
+        // The device addressed last leaves: objects go to the first device found again.
+        QVERIFY(k->listText(65538, kRoot));
+        nav.description().remove("additionalDevices");
+        nav.write();
+        QCOMPARE(parseArray(k->scanText()).size(), 1);
+        QVERIFY(!k->listText(65538, kRoot));
+        QCOMPARE(k->downloadFile(two, destination.constData(), kTask), 0);
+        QCOMPARE(k->downloadFile(one, destination.constData(), kTask), 1);
     }
 
     void callsAreSerialised()
