@@ -1,0 +1,7 @@
+#include "engine/Backend.h"
+
+namespace wl::engine {
+
+Backend::~Backend() = default;
+
+} // namespace wl::engine

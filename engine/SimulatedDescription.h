@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace wl::engine {
+
+// The simulated navigator, read from "device.json" in the folder that DAZUDODA_SIMULATED_DEVICE
+// names. Each storage is backed by a subfolder of that folder; its files are the storage's objects.
+//
+//   {
+//     "name": "zumo XT2", "manufacturer": "Garmin", "model": "zumo XT2", "serialNumber": "3400000001",
+//     "mtpVersion": "1.0", "deviceVersion": "7.20", "vendorExtension": "microsoft.com: 1.0",  (optional)
+//     "appearsOnScan": 1,                                        (optional: first scan that reports it)
+//     "storages": [{"id": 65537, "description": "Internal Storage", "folder": "internal",
+//                   "maxCapacity": 32000000000, "freeSpace": 8000000000}],
+//     "additionalDevices": [ { a device like this one, without "faults" } ],     (optional)
+//     "faults": {                                                                 (optional)
+//       "scanFails": false,
+//       "listError": ["Trips"], "listNull": ["GPX"],        (folder names; a storage's top folder by its "folder")
+//       "downloadFails": ["a.trip"], "uploadFails": [], "createFolderFails": [], "deleteFails": [],
+//       "refreshFails": false, "resetFails": false,
+//       "delayMilliseconds": {"scan": 0, "list": 0, "createFolder": 0, "delete": 0,
+//                             "download": 0, "upload": 0, "refresh": 0, "reset": 0}
+//     }
+//   }
+struct SimulatedStorage {
+    uint32_t id = 0;
+    std::string description;
+    std::string folder;
+    uint64_t maxCapacity = 0;
+    uint64_t freeSpace = 0;
+};
+
+struct SimulatedDevice {
+    int64_t id = 0; // 1 for the main device, then the additional devices in order
+    std::string name;
+    std::string manufacturer;
+    std::string model;
+    std::string serialNumber;
+    std::string mtpVersion;
+    std::string deviceVersion;
+    std::string vendorExtension;
+    int64_t appearsOnScan = 1;
+    std::vector<SimulatedStorage> storages;
+};
+
+struct SimulatedFaults {
+    bool scanFails = false;
+    std::set<std::string> listError;
+    std::set<std::string> listNull;
+    std::set<std::string> downloadFails;
+    std::set<std::string> uploadFails;
+    std::set<std::string> createFolderFails;
+    std::set<std::string> deleteFails;
+    bool refreshFails = false;
+    bool resetFails = false;
+    std::map<std::string, int64_t> delayMilliseconds;
+
+    int64_t delayFor(const std::string& operation) const;
+};
+
+struct SimulatedDescription {
+    std::vector<SimulatedDevice> devices;
+    SimulatedFaults faults;
+
+    static constexpr const char* kFileName = "device.json";
+    static constexpr int64_t kMaxDelayMilliseconds = 60000;
+
+    // The description, or the reason it cannot be used.
+    static std::variant<SimulatedDescription, std::string> load(const std::filesystem::path& folder);
+};
+
+} // namespace wl::engine
