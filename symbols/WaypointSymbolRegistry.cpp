@@ -6,26 +6,14 @@
 #include "platform/SettingsKeys.h"
 #include "platform/UuidText.h"
 #include "symbols/CustomSymbolStore.h"
+#include "symbols/SymbolResources.h"
 
 #include <QFile>
 #include <QMutexLocker>
 
-// The built-in pictures are compiled into this static library; the linker keeps them
-// only when they are registered by hand.
-static void registerSymbolPictures()
-{
-    Q_INIT_RESOURCE(wl_symbol_art);
-}
-
 namespace wl {
 
 namespace {
-
-void ensurePicturesRegistered()
-{
-    static std::once_flag once;
-    std::call_once(once, registerSymbolPictures);
-}
 
 std::optional<QImage> readImage(const QString& path)
 {
@@ -75,7 +63,7 @@ QString WaypointSymbolRegistry::filePath(const QUrl& url)
 
 WaypointSymbolRegistry::Sources WaypointSymbolRegistry::defaultSources()
 {
-    ensurePicturesRegistered();
+    ensureSymbolResourcesRegistered();
     Sources sources;
     sources.symbolSource = [] { return Settings().string(SettingsKeys::symbolSource).value_or(QString()); };
     const QString library = AppFolders::applicationSupport();
@@ -89,7 +77,7 @@ WaypointSymbolRegistry::Sources WaypointSymbolRegistry::defaultSources()
 WaypointSymbolRegistry::WaypointSymbolRegistry(Sources sources)
     : m_sources(std::move(sources))
 {
-    ensurePicturesRegistered();
+    ensureSymbolResourcesRegistered();
 }
 
 bool WaypointSymbolRegistry::usesExtractedSet() const
