@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtTest/QtTest>
 
+#include <functional>
+
 namespace wl::test {
 
 // Puts the process into the deterministic state every test expects: test-mode
@@ -14,6 +16,10 @@ void prepareEnvironment();
 QString fixturePath(const QString& relativePath);
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
+
+// Runs `work` with the process's standard output sent to a temporary file and returns
+// what was written meanwhile (the log lines of the system go to standard output).
+QByteArray captureStandardOutput(const std::function<void()>& work);
 
 } // namespace wl::test
 

@@ -364,6 +364,15 @@ private slots:
         QCOMPARE(readFile(QDir(elsewhere.path()).filePath(QStringLiteral("precious.txt"))), QByteArray("keep me"));
     }
 
+    void logLines()
+    {
+        QCOMPARE(wl::test::captureStandardOutput([&] { store(data(0, {}), QStringLiteral("AB-12"), QStringLiteral("zūmo XT")); }),
+                 QByteArray("[ReferenceTripManager] Stored device data for: z\xc5\xabmo XT (AB-12)\n"));
+        QCOMPARE(wl::test::captureStandardOutput([&] { wait(m_manager->deleteDeviceData(QStringLiteral("AB-12"))); }),
+                 QByteArray("[ReferenceTripManager] Deleted device data for: AB-12\n"));
+        QCOMPARE(wl::test::captureStandardOutput([&] { wait(m_manager->deleteDeviceData(QStringLiteral("AB-12"))); }), QByteArray());
+    }
+
     void extractionErrorTexts()
     {
         QCOMPARE(ReferenceTripError::extractionFailed(QStringLiteral("timeout")).description(), QStringLiteral("Failed to extract device data: timeout"));
