@@ -10,6 +10,7 @@
 #include <exception>
 #include <optional>
 #include <type_traits>
+#include <functional>
 
 namespace wl::test {
 
@@ -51,6 +52,9 @@ T awaitTask(QCoro::Task<T>&& task)
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
 }
+// Runs `work` with the process's standard output sent to a temporary file and returns
+// what was written meanwhile (the log lines of the system go to standard output).
+QByteArray captureStandardOutput(const std::function<void()>& work);
 
 } // namespace wl::test
 
