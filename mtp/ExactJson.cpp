@@ -318,23 +318,35 @@ private:
 void writeString(QByteArray& out, const QString& s)
 {
     out.append('"');
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
+    // Runs of plain characters are converted together so that surrogate pairs stay whole.
+    qsizetype runStart = 0;
+    auto flush = [&](qsizetype end) {
+        if (end > runStart)
+            out.append(QStringView(s).sliced(runStart, end - runStart).toUtf8());
+    };
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t u = s[i].unicode();
+        const char* escape = nullptr;
         switch (u) {
-        case u'"': out.append("\\\""); break;
-        case u'\\': out.append("\\\\"); break;
-        case u'\n': out.append("\\n"); break;
-        case u'\r': out.append("\\r"); break;
-        case u'\t': out.append("\\t"); break;
-        case u'\b': out.append("\\b"); break;
-        case u'\f': out.append("\\f"); break;
-        default:
-            if (u < 0x20)
-                out.append(QByteArray("\\u00") + QByteArray::number(int(u), 16).rightJustified(2, '0'));
-            else
-                out.append(QString(c).toUtf8());
+        case u'"': escape = "\\\""; break;
+        case u'\\': escape = "\\\\"; break;
+        case u'\n': escape = "\\n"; break;
+        case u'\r': escape = "\\r"; break;
+        case u'\t': escape = "\\t"; break;
+        case u'\b': escape = "\\b"; break;
+        case u'\f': escape = "\\f"; break;
+        default: break;
         }
+        if (!escape && u >= 0x20)
+            continue;
+        flush(i);
+        runStart = i + 1;
+        if (escape)
+            out.append(escape);
+        else
+            out.append(QByteArray("\\u00") + QByteArray::number(int(u), 16).rightJustified(2, '0'));
     }
+    flush(s.size());
     out.append('"');
 }
 

@@ -77,7 +77,10 @@ QCoro::Task<std::shared_ptr<MTPDeviceStream>> MTPDeviceMonitor::deviceStream(dou
         m_scanTask = token;
     }
     // Each loop acts on its own stream only: a restarted monitor's new stream keeps its loop.
-    pollLoop(shared_from_this(), stream, token, clampedInterval(pollInterval));
+    // Named arguments: a temporary handed to a coroutine by value is not safe with every compiler.
+    std::shared_ptr<MTPDeviceMonitor> self = shared_from_this();
+    const std::chrono::milliseconds interval = clampedInterval(pollInterval);
+    pollLoop(self, stream, token, interval);
     co_return stream;
 }
 
