@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -89,6 +90,26 @@ private slots:
             QCOMPARE(error.message(), QString("Failed to load Kalam library: gone"));
         }
         QVERIFY(!runtime.isInitialized());
+    }
+
+    void theAppEndsTheProcessWithTheLoadError_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no library") << "library" << "Failed to load Kalam library: /nonexistent/libdazudoda.so: ";
+        QTest::newRow("no symbol") << "symbol" << "Missing Kalam symbol: Kalam_Init";
+    }
+
+    void theAppEndsTheProcessWithTheLoadError()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        QProcess probe;
+        probe.start(qEnvironmentVariable("WL_KALAM_FATAL_PROBE"), {failure});
+        QVERIFY(probe.waitForFinished(30000));
+        QVERIFY(probe.exitStatus() == QProcess::CrashExit || probe.exitCode() != 0);
+        const QString errors = QString::fromUtf8(probe.readAllStandardError());
+        QVERIFY2(errors.contains(message), qPrintable(errors));
     }
 
     void symbolsAreTakenInTableOrder_data()
