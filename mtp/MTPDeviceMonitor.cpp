@@ -59,8 +59,8 @@ std::vector<MTPDevice> MTPDeviceMonitor::scanOnExecutor()
 
 QCoro::Task<std::vector<MTPDevice>> MTPDeviceMonitor::scanOnce()
 {
-    auto job1 = [this] { return scanOnExecutor(); };
-    co_return co_await m_executor.run(std::move(job1));
+    auto job = [this] { return scanOnExecutor(); };
+    co_return co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<std::shared_ptr<MTPDeviceStream>> MTPDeviceMonitor::deviceStream(double pollInterval)

@@ -16,7 +16,7 @@ QString MTPFileCache::cacheKey(const QUuid& deviceId, quint32 storageId, quint32
 
 QCoro::Task<std::optional<std::vector<MTPFile>>> MTPFileCache::get(QUuid deviceId, quint32 storageId, quint32 parentId)
 {
-    auto job1 = [this, deviceId, storageId, parentId]() -> std::optional<std::vector<MTPFile>> {
+    auto job = [this, deviceId, storageId, parentId]() -> std::optional<std::vector<MTPFile>> {
         const QString key = cacheKey(deviceId, storageId, parentId);
         const auto it = m_entries.constFind(key);
         if (it != m_entries.constEnd()) {
@@ -27,22 +27,22 @@ QCoro::Task<std::optional<std::vector<MTPFile>>> MTPFileCache::get(QUuid deviceI
         m_entries.remove(key);
         return std::nullopt;
     };
-    co_return co_await m_executor.run(std::move(job1));
+    co_return co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<> MTPFileCache::set(std::vector<MTPFile> items, QUuid deviceId, quint32 storageId, quint32 parentId)
 {
-    auto job2 = [this, items = std::move(items), deviceId, storageId, parentId]() mutable {
+    auto job = [this, items = std::move(items), deviceId, storageId, parentId]() mutable {
         const QString key = cacheKey(deviceId, storageId, parentId);
         m_entries.insert(key, CacheEntry{std::move(items), m_clock()});
         m_deviceKeys[deviceId].insert(key);
     };
-    co_await m_executor.run(std::move(job2));
+    co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<> MTPFileCache::invalidate(QUuid deviceId)
 {
-    auto job3 = [this, deviceId] {
+    auto job = [this, deviceId] {
         const auto it = m_deviceKeys.find(deviceId);
         if (it == m_deviceKeys.end())
             return;
@@ -50,16 +50,16 @@ QCoro::Task<> MTPFileCache::invalidate(QUuid deviceId)
             m_entries.remove(key);
         m_deviceKeys.erase(it);
     };
-    co_await m_executor.run(std::move(job3));
+    co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<> MTPFileCache::invalidateAll()
 {
-    auto job4 = [this] {
+    auto job = [this] {
         m_entries.clear();
         m_deviceKeys.clear();
     };
-    co_await m_executor.run(std::move(job4));
+    co_await m_executor.run(std::move(job));
 }
 
 } // namespace dravon

@@ -57,95 +57,95 @@ MTPFile MTPSession::fileFrom(const MTPEngineFile& record)
 
 QCoro::Task<> MTPSession::connect(MTPDevice device)
 {
-    auto job1 = [this, device] { m_currentDevice = device; };
-    co_await m_executor.run(std::move(job1));
+    auto job = [this, device] { m_currentDevice = device; };
+    co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<> MTPSession::disconnect()
 {
-    auto job2 = [this] { m_currentDevice.reset(); };
-    co_await m_executor.run(std::move(job2));
+    auto step1 = [this] { m_currentDevice.reset(); };
+    co_await m_executor.run(std::move(step1));
     co_await m_cache.invalidateAll();
-    auto job3 = [this] { m_engine->cleanup(); };
-    co_await m_executor.run(std::move(job3));
+    auto step2 = [this] { m_engine->cleanup(); };
+    co_await m_executor.run(std::move(step2));
 }
 
 QCoro::Task<std::vector<MTPFile>> MTPSession::listFiles(quint32 storageId, quint32 parentId)
 {
-    auto job4 = [this] {
+    auto step1 = [this] {
         if (!m_currentDevice)
             throw MTPError(MTPError::DeviceNotFound{});
         return m_currentDevice->id();
     };
-    const QUuid deviceId = co_await m_executor.run(std::move(job4));
+    const QUuid deviceId = co_await m_executor.run(std::move(step1));
     if (std::optional<std::vector<MTPFile>> cached = co_await m_cache.get(deviceId, storageId, parentId))
         co_return std::move(*cached);
-    auto job5 = [this, storageId, parentId] {
+    auto step2 = [this, storageId, parentId] {
         std::vector<MTPFile> result;
         for (const MTPEngineFile& record : m_engine->listFiles(storageId, parentId))
             result.push_back(fileFrom(record));
         return result;
     };
-    std::vector<MTPFile> files = co_await m_executor.run(std::move(job5));
+    std::vector<MTPFile> files = co_await m_executor.run(std::move(step2));
     co_await m_cache.set(files, deviceId, storageId, parentId);
     co_return files;
 }
 
 QCoro::Task<std::vector<MTPFile>> MTPSession::getRootFiles(MTPDevice device)
 {
-    auto job6 = [this, device] {
+    auto job = [this, device] {
         if (device.storageInfo().empty())
             throw MTPFileSystemError(MTPFileSystemError::StorageNotFound{0});
         m_currentDevice = device;
         return device.storageInfo().front().storageId();
     };
-    const quint32 storageId = co_await m_executor.run(std::move(job6));
+    const quint32 storageId = co_await m_executor.run(std::move(job));
     co_return co_await listFiles(storageId, MTPConfiguration::rootDirectoryId);
 }
 
 QCoro::Task<std::vector<MTPFile>> MTPSession::getChildrenFiles(MTPDevice device, MTPFile parent)
 {
-    auto job7 = [this, device] { m_currentDevice = device; };
-    co_await m_executor.run(std::move(job7));
+    auto job = [this, device] { m_currentDevice = device; };
+    co_await m_executor.run(std::move(job));
     co_return co_await listFiles(parent.storageId(), parent.objectId());
 }
 
 QCoro::Task<> MTPSession::invalidateCurrentDevice()
 {
-    auto job8 = [this]() -> std::optional<QUuid> {
+    auto job = [this]() -> std::optional<QUuid> {
         return m_currentDevice ? std::optional<QUuid>(m_currentDevice->id()) : std::nullopt;
     };
-    const std::optional<QUuid> deviceId = co_await m_executor.run(std::move(job8));
+    const std::optional<QUuid> deviceId = co_await m_executor.run(std::move(job));
     if (deviceId)
         co_await m_cache.invalidate(*deviceId);
 }
 
 QCoro::Task<quint32> MTPSession::createFolder(quint32 storageId, quint32 parentId, QString name)
 {
-    auto job9 = [this, storageId, parentId, name] {
+    auto job = [this, storageId, parentId, name] {
         const quint32 result = m_engine->createFolder(storageId, parentId, name);
         if (result == 0 || result == 0xFFFFFFFFu)
             throw MTPFileSystemError(MTPFileSystemError::InvalidFileName{name, QStringLiteral("Create folder failed")});
         return result;
     };
-    const quint32 id = co_await m_executor.run(std::move(job9));
+    const quint32 id = co_await m_executor.run(std::move(job));
     co_await invalidateCurrentDevice();
     co_return id;
 }
 
 QCoro::Task<> MTPSession::deleteObject(quint32 objectId)
 {
-    auto job10 = [this, objectId] {
+    auto job = [this, objectId] {
         if (m_engine->deleteObject(objectId) < 1)
             throw MTPFileSystemError(MTPFileSystemError::FileNotFound{objectId});
     };
-    co_await m_executor.run(std::move(job10));
+    co_await m_executor.run(std::move(job));
     co_await invalidateCurrentDevice();
 }
 
 QCoro::Task<> MTPSession::download(quint32 objectId, QString destination, bool overwrite)
 {
-    auto job11 = [this, objectId, destination, overwrite] {
+    auto job = [this, objectId, destination, overwrite] {
         const QString path = wl::resolveSymbolicLinks(destination);
         const QFileInfo existing(path);
         const bool occupied = existing.exists() || existing.isSymLink();
@@ -173,7 +173,7 @@ QCoro::Task<> MTPSession::download(quint32 objectId, QString destination, bool o
             throw fileSystemError(error, path);
         }
     };
-    co_await m_executor.run(std::move(job11));
+    co_await m_executor.run(std::move(job));
 }
 
 bool MTPSession::isPathAllowed(const QString& path)
@@ -184,7 +184,7 @@ bool MTPSession::isPathAllowed(const QString& path)
 
 QCoro::Task<> MTPSession::upload(QString sourcePath, quint32 parentId, quint32 storageId)
 {
-    auto job12 = [this, sourcePath, parentId, storageId] {
+    auto job = [this, sourcePath, parentId, storageId] {
         const QString& p = sourcePath;
         const QFileInfo info(p);
         if (!info.exists())
@@ -213,32 +213,32 @@ QCoro::Task<> MTPSession::upload(QString sourcePath, quint32 parentId, quint32 s
         if (m_engine->uploadFile(p, parentId, storageId, QUuid::createUuid()) < 1)
             throw MTPTransferError(MTPTransferError::UploadFailed{p, QStringLiteral("Upload failed")});
     };
-    co_await m_executor.run(std::move(job12));
+    co_await m_executor.run(std::move(job));
     co_await invalidateCurrentDevice();
 }
 
 QCoro::Task<> MTPSession::refreshStorage(quint32 storageId)
 {
-    auto job13 = [this, storageId] {
+    auto job = [this, storageId] {
         if (m_engine->refreshStorage(storageId) < 1)
             throw MTPError(MTPError::DeviceBusy{});
     };
-    co_await m_executor.run(std::move(job13));
+    co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<> MTPSession::resetDeviceCache()
 {
-    auto job14 = [this] {
+    auto job = [this] {
         if (m_engine->resetDeviceCache() < 1)
             throw MTPError(MTPError::DeviceBusy{});
     };
-    co_await m_executor.run(std::move(job14));
+    co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<> MTPSession::cancelTransfer(QUuid taskId)
 {
-    auto job15 = [this, taskId] { m_engine->cancelTask(taskId); };
-    co_await m_executor.run(std::move(job15));
+    auto job = [this, taskId] { m_engine->cancelTask(taskId); };
+    co_await m_executor.run(std::move(job));
 }
 
 } // namespace dravon

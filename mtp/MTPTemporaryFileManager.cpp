@@ -75,7 +75,7 @@ QString MTPTemporaryFileManager::newUuidFolder()
 
 QCoro::Task<QString> MTPTemporaryFileManager::createTemporaryFile(QString filename)
 {
-    auto job1 = [this, filename] {
+    auto job = [this, filename] {
         const std::optional<QString> name = wl::safeComponent(filename);
         if (!name)
             throw MTPFileSystemError(MTPFileSystemError::InvalidFileName{filename, QStringLiteral("Invalid file name")});
@@ -85,12 +85,12 @@ QCoro::Task<QString> MTPTemporaryFileManager::createTemporaryFile(QString filena
         m_activeDirectories.insert(folder);
         return file;
     };
-    co_return co_await m_executor.run(std::move(job1));
+    co_return co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<QString> MTPTemporaryFileManager::createTemporaryFileFlat(QString filename)
 {
-    auto job2 = [this, filename] {
+    auto job = [this, filename] {
         const std::optional<QString> name = wl::safeComponent(filename);
         if (!name)
             throw MTPFileSystemError(MTPFileSystemError::InvalidFileName{filename, QStringLiteral("Invalid file name")});
@@ -99,22 +99,22 @@ QCoro::Task<QString> MTPTemporaryFileManager::createTemporaryFileFlat(QString fi
         m_activeFiles.insert(file);
         return file;
     };
-    co_return co_await m_executor.run(std::move(job2));
+    co_return co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<QString> MTPTemporaryFileManager::createTemporaryDirectory()
 {
-    auto job3 = [this] {
+    auto job = [this] {
         const QString folder = newUuidFolder();
         m_activeDirectories.insert(folder);
         return folder;
     };
-    co_return co_await m_executor.run(std::move(job3));
+    co_return co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<> MTPTemporaryFileManager::cleanup(QString path)
 {
-    auto job4 = [this, path = QDir::cleanPath(path)] {
+    auto job = [this, path = QDir::cleanPath(path)] {
         m_activeFiles.remove(path);
         if (exists(path)) {
             const QString error = removeItem(path);
@@ -132,12 +132,12 @@ QCoro::Task<> MTPTemporaryFileManager::cleanup(QString path)
         QDir().rmdir(parent);
         m_activeDirectories.remove(parent);
     };
-    co_await m_executor.run(std::move(job4));
+    co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<> MTPTemporaryFileManager::cleanupDirectory(QString path)
 {
-    auto job5 = [this, path = QDir::cleanPath(path)] {
+    auto job = [this, path = QDir::cleanPath(path)] {
         m_activeDirectories.remove(path);
         // A sibling whose name merely begins the same way ("A" and "AB") is not inside.
         const QString prefix = path + u'/';
@@ -153,12 +153,12 @@ QCoro::Task<> MTPTemporaryFileManager::cleanupDirectory(QString path)
                 log(QStringLiteral("[MTPTemporaryFileManager] Failed to cleanup directory %1: %2").arg(path, error));
         }
     };
-    co_await m_executor.run(std::move(job5));
+    co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<> MTPTemporaryFileManager::cleanupAll()
 {
-    auto job6 = [this] {
+    auto job = [this] {
         for (const QString& file : std::as_const(m_activeFiles)) {
             if (!exists(file))
                 continue;
@@ -176,27 +176,27 @@ QCoro::Task<> MTPTemporaryFileManager::cleanupAll()
         }
         m_activeDirectories.clear();
     };
-    co_await m_executor.run(std::move(job6));
+    co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<int> MTPTemporaryFileManager::activeFileCount()
 {
-    auto job7 = [this] { return int(m_activeFiles.size()); };
-    co_return co_await m_executor.run(std::move(job7));
+    auto job = [this] { return int(m_activeFiles.size()); };
+    co_return co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<int> MTPTemporaryFileManager::activeDirectoryCount()
 {
-    auto job8 = [this] { return int(m_activeDirectories.size()); };
-    co_return co_await m_executor.run(std::move(job8));
+    auto job = [this] { return int(m_activeDirectories.size()); };
+    co_return co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<bool> MTPTemporaryFileManager::isTracking(QString path)
 {
-    auto job9 = [this, path = QDir::cleanPath(path)] {
+    auto job = [this, path = QDir::cleanPath(path)] {
         return m_activeFiles.contains(path) || m_activeDirectories.contains(path);
     };
-    co_return co_await m_executor.run(std::move(job9));
+    co_return co_await m_executor.run(std::move(job));
 }
 
 } // namespace dravon
