@@ -34,6 +34,11 @@ QString normalised(const QString& path)
 
 } // namespace
 
+QString resolveSymbolicLinks(const QString& path)
+{
+    return normalised(path);
+}
+
 std::optional<QString> safeComponent(QStringView name)
 {
     QString result = name.toString();

@@ -13,6 +13,10 @@ namespace wl {
 // '_'; the result is refused (nothing) when it is empty, "." or "..".
 std::optional<QString> safeComponent(QStringView name);
 
+// The absolute, cleaned path with every symbolic link resolved; for a path that does not
+// exist (yet), its deepest existing ancestor is resolved and the rest appended unchanged.
+QString resolveSymbolicLinks(const QString& path);
+
 // True when `path` lies inside `folder` (or is the folder itself) after the paths are
 // cleaned and, where they exist, symbolic links resolved.
 bool isInside(const QString& folder, const QString& path);

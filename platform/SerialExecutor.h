@@ -18,6 +18,10 @@ namespace wl {
 // thread, strictly one job at a time and in the order submitted. Callers await the
 // result on their own thread; an exception thrown by the job reaches the caller as
 // it was thrown (not wrapped by the thread pool).
+//
+// Inside a coroutine, name the job before handing it over
+// (`auto job = [...] {...}; co_await executor.run(std::move(job));`): GCC 12 destroys a
+// capturing closure written inline in a co_await expression twice.
 class SerialExecutor {
 public:
     explicit SerialExecutor(const QString& name);

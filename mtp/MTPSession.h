@@ -1,0 +1,66 @@
+#pragma once
+
+#include "mtp/DravonExport.h"
+#include "mtp/KalamRuntime.h"
+#include "mtp/MTPDevice.h"
+#include "mtp/MTPFile.h"
+#include "mtp/MTPFileCache.h"
+#include "mtp/MTPProtocolEngine.h"
+#include "mtp/MTPTemporaryFileManager.h"
+#include "platform/SerialExecutor.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace dravon {
+
+// Work on one connected device: list, create folders, delete, download, upload. Its
+// operations run one at a time on its own executor, and engine calls block that executor
+// (never the caller). While awaiting its cache, other calls on the session may run. The
+// session must outlive the tasks it hands out.
+class DRAVON_EXPORT MTPSession {
+public:
+    // Builds its own bridge and engine for the download folder.
+    MTPSession(const QString& downloadDirectory, std::shared_ptr<MTPTemporaryFileManager> temporaryFileManager,
+               KalamRuntime& runtime = KalamRuntime::shared(), MTPFileCache::Clock clock = {});
+    MTPSession(std::unique_ptr<MTPProtocolEngine> engine, std::shared_ptr<MTPTemporaryFileManager> temporaryFileManager,
+               MTPFileCache::Clock clock = {});
+    ~MTPSession();
+
+    std::shared_ptr<MTPTemporaryFileManager> temporaryFileManager() const { return m_temporaryFileManager; }
+
+    QCoro::Task<> connect(MTPDevice device);
+    // Forgets the device, drops every cached listing, then releases the engine's leftovers.
+    QCoro::Task<> disconnect();
+    QCoro::Task<std::vector<MTPFile>> listFiles(quint32 storageId, quint32 parentId);
+    QCoro::Task<std::vector<MTPFile>> getRootFiles(MTPDevice device);
+    QCoro::Task<std::vector<MTPFile>> getChildrenFiles(MTPDevice device, MTPFile parent);
+    QCoro::Task<quint32> createFolder(quint32 storageId, quint32 parentId, QString name);
+    QCoro::Task<> deleteObject(quint32 objectId);
+    // With `overwrite`, the object is fetched into a file beside the destination that
+    // replaces the destination only once the engine succeeded: a failure keeps the old file.
+    QCoro::Task<> download(quint32 objectId, QString destination, bool overwrite);
+    QCoro::Task<> upload(QString sourcePath, quint32 parentId, quint32 storageId);
+    QCoro::Task<> refreshStorage(quint32 storageId);
+    QCoro::Task<> resetDeviceCache();
+    QCoro::Task<> cancelTransfer(QUuid taskId);
+
+    // True when the (canonical) path lies inside one of the allowed upload folders,
+    // compared component by component.
+    static bool isPathAllowed(const QString& path);
+
+private:
+    static MTPFile fileFrom(const MTPEngineFile& record);
+    QCoro::Task<> invalidateCurrentDevice();
+
+    std::unique_ptr<MTPProtocolEngine> m_engine;
+    MTPFileCache m_cache;
+    std::optional<MTPDevice> m_currentDevice;
+    std::shared_ptr<MTPTemporaryFileManager> m_temporaryFileManager;
+    wl::SerialExecutor m_executor{QStringLiteral("MTPSession")};
+};
+
+} // namespace dravon

@@ -1,0 +1,137 @@
+#include "mtp/MTPClient.h"
+#include "mtp/MTPDeviceMonitor.h"
+#include "platform/StrictJson.h"
+#include "tests/mtp/AwaitTask.h"
+#include "tests/mtp/FakeKalam.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+using namespace dravon;
+using dravon::test::FakeKalam;
+using dravon::test::wait;
+
+class MTPDeviceMonitorTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString folder() const { return m_root.path() + "/dl"; }
+
+private slots:
+    void scanWithoutDevicesStillCleansUp()
+    {
+        FakeKalam fake;
+        auto monitor = MTPDeviceMonitor::create(folder(), fake.runtime());
+        fake.clearCalls();
+        QVERIFY(wait(monitor->scanOnce()).empty());
+        QCOMPARE(fake.calls(), (QStringList{"Kalam_Scan", "Kalam_FreeString", "Kalam_CleanupLeakedStrings",
+                                            "Kalam_CleanupDevicePool"}));
+    }
+
+    void deviceIdentityLastsForTheMonitor()
+    {
+        FakeKalam fake;
+        fake.scanText = "[" + test::deviceJson(5, "zumo", "[" + test::storageJson(65537, 1, 2) + "]") + "]";
+        auto monitor = MTPDeviceMonitor::create(folder(), fake.runtime());
+        const std::vector<MTPDevice> first = wait(monitor->scanOnce());
+        const std::vector<MTPDevice> second = wait(monitor->scanOnce());
+        QCOMPARE(first.size(), size_t(1));
+        const MTPDevice& d = first[0];
+        QCOMPARE(d.id(), second[0].id());
+        QVERIFY(d.storageInfo()[0].id() != second[0].storageInfo()[0].id());
+        QVERIFY(d.mtpSupportInfo()->id() != second[0].mtpSupportInfo()->id());
+        QCOMPARE(d.deviceIndex(), 5);
+        QCOMPARE(d.serialNumber(), QString("SN5"));
+        QVERIFY(d.isConnected());
+        QVERIFY(!d.batteryLevel());
+        QCOMPARE(d.mtpSupportInfo()->deviceVersion(), QString("2.3"));
+        QCOMPARE(d.storageInfo()[0].storageId(), 65537u);
+
+        auto other = MTPDeviceMonitor::create(folder(), fake.runtime());
+        QVERIFY(wait(other->scanOnce())[0].id() != d.id());
+    }
+
+    void failedScanChangesNothing()
+    {
+        FakeKalam fake;
+        fake.scanText = QByteArray("[{]");
+        auto monitor = MTPDeviceMonitor::create(folder(), fake.runtime());
+        fake.clearCalls();
+        QVERIFY_THROWS_EXCEPTION(wl::JsonDecodeError, wait(monitor->scanOnce()));
+        QCOMPARE(fake.count("Kalam_Cleanup"), 0);
+    }
+
+    void pollingStreamStartsRestartsAndStops()
+    {
+        FakeKalam fake;
+        fake.scanText = "[" + test::deviceJson(1, "a") + "]";
+        auto monitor = MTPDeviceMonitor::create(folder(), fake.runtime());
+        const auto first = wait(monitor->deviceStream(0.02));
+        QCOMPARE(wait(first->next())->size(), size_t(1));
+
+        // A failing scan reaches the consumer as an empty list, and polling goes on.
+        fake.scanText = QByteArray("not json");
+        std::optional<std::vector<MTPDevice>> list = wait(first->next());
+        while (list && !list->empty())
+            list = wait(first->next());
+        QVERIFY(list && list->empty());
+        fake.scanText = "[" + test::deviceJson(1, "a") + "]";
+
+        // A new stream ends the first one; the new one keeps its own loop.
+        const auto second = wait(monitor->deviceStream(0.02));
+        while (wait(first->next())) {
+        }
+        QVERIFY(first->isFinished());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(wait(second->next()).has_value());
+        QVERIFY(!second->isFinished());
+
+        wait(monitor->stopScanning());
+        while (wait(second->next())) {
+        }
+        const int scans = fake.count("Kalam_Scan");
+        QTest::qWait(150);
+        QCOMPARE(fake.count("Kalam_Scan"), scans);
+    }
+
+    void intervalsAreClamped_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<qint64>("milliseconds");
+        QTest::newRow("3 s") << 3.0 << qint64(3000);
+        QTest::newRow("zero") << 0.0 << qint64(10);
+        QTest::newRow("negative") << -5.0 << qint64(10);
+        QTest::newRow("not a number") << std::nan("") << qint64(3000);
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << qint64(86400000);
+        QTest::newRow("huge") << 1e300 << qint64(86400000);
+    }
+
+    void intervalsAreClamped()
+    {
+        QFETCH(double, seconds);
+        QFETCH(qint64, milliseconds);
+        QCOMPARE(qint64(MTPDeviceMonitor::clampedInterval(seconds).count()), milliseconds);
+    }
+
+    void clientForwardsToItsMonitor()
+    {
+        FakeKalam fake;
+        fake.scanText = "[" + test::deviceJson(2, "b") + "]";
+        MTPClient client(folder(), nullptr, fake.runtime());
+        QVERIFY(!client.temporaryFileManager());
+        QVERIFY(!client.session()->temporaryFileManager());
+        QCOMPARE(fake.loadCount(), 2); // the session's bridge and the monitor's
+        QCOMPARE(wait(client.scanOnce()).at(0).name(), QString("b"));
+        const auto stream = wait(client.deviceStream(0.02));
+        QVERIFY(wait(stream->next()).has_value());
+        wait(client.stopScanning());
+        while (wait(stream->next())) {
+        }
+    }
+};
+
+WL_TEST_MAIN(MTPDeviceMonitorTest)
+#include "tst_MTPDeviceMonitor.moc"
