@@ -114,7 +114,9 @@ PCMBuffer resample(const PCMBuffer& source, double targetRate)
     data.output_frames = static_cast<long>(outputCapacity);
     data.end_of_input = 1;
     data.src_ratio = ratio;
-    const int status = src_simple(&data, SRC_SINC_MEDIUM_QUALITY, source.channelCount);
+    // The fastest band-limited converter keeps 80 % of the band, well above what a spoken alert
+    // needs, at two thirds of the encoding time of the medium one.
+    const int status = src_simple(&data, SRC_SINC_FASTEST, source.channelCount);
     if (status != 0)
         throw MP3Encoder::Error::resamplingFailed(QString::fromUtf8(src_strerror(status)));
     output.samples.resize(static_cast<std::size_t>(data.output_frames_gen) * source.channelCount);

@@ -82,6 +82,19 @@ ProbedAudio probeAudio(const QString& path)
     return probed;
 }
 
+std::vector<ProbedPacket> probePackets(const QString& path)
+{
+    const QByteArray json = run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                                            QStringLiteral("packet=pos,size"), QStringLiteral("-of"), QStringLiteral("json"), path});
+    std::vector<ProbedPacket> packets;
+    const QJsonArray array = QJsonDocument::fromJson(json).object().value(QStringLiteral("packets")).toArray();
+    for (const QJsonValue& value : array) {
+        const QJsonObject packet = value.toObject();
+        packets.push_back({packet.value(QStringLiteral("pos")).toString().toLongLong(), packet.value(QStringLiteral("size")).toString().toLongLong()});
+    }
+    return packets;
+}
+
 std::vector<std::int16_t> decodeWithFfmpeg(const QString& path)
 {
     const QByteArray raw = run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,

@@ -21,8 +21,15 @@ struct ProbedAudio {
     std::int64_t bitRate = 0;
     double duration = 0;
 };
-// Runs Debian's ffprobe; fails the current test when it cannot.
+// Runs Debian's ffprobe; throws when it cannot.
 ProbedAudio probeAudio(const QString& path);
+
+// The packets (MP3 frames) ffprobe finds: where each starts and how long it is.
+struct ProbedPacket {
+    std::int64_t position = 0;
+    std::int64_t size = 0;
+};
+std::vector<ProbedPacket> probePackets(const QString& path);
 
 // Decodes any audio file with Debian's ffmpeg to mono 16-bit samples at its own rate.
 std::vector<std::int16_t> decodeWithFfmpeg(const QString& path);

@@ -78,6 +78,19 @@ private slots:
         QVERIFY2(std::abs(probed.duration - seconds) <= frame,
                  qPrintable(QStringLiteral("duration %1 s for %2 s of source").arg(probed.duration).arg(seconds)));
 
+        // One whole frame per 1,152 source samples at 44,100 Hz (the last one padded), frames
+        // back to back, the last one ending exactly at the end of the file.
+        const std::vector<wl::test::ProbedPacket> packets = wl::test::probePackets(destination);
+        const auto expectedFrames = static_cast<std::size_t>(std::ceil(std::llround(seconds * 44100) / 1152.0));
+        QCOMPARE(packets.size(), expectedFrames);
+        std::int64_t position = 0;
+        for (const wl::test::ProbedPacket& packet : packets) {
+            QCOMPARE(packet.position, position);
+            QVERIFY2(packet.size == 417 || packet.size == 418, qPrintable(QString::number(packet.size)));
+            position += packet.size;
+        }
+        QCOMPARE(QFileInfo(destination).size(), position);
+
         // The tone itself must survive: right loudness and right pitch (a wrong resampling
         // ratio or sample conversion shows here).
         const std::vector<std::int16_t> decoded = wl::test::decodeWithFfmpeg(destination);

@@ -118,6 +118,27 @@ private slots:
         QVERIFY(wl::test::rootMeanSquare(readSound(speech.path()).samples) > 300);
     }
 
+    void voiceOfOneRenderingDoesNotCarryOver()
+    {
+        const auto length = [this](std::optional<QString> voice) {
+            return static_cast<double>(readSound(render(QStringLiteral("Hello rider"), std::move(voice)).path()).samples.size());
+        };
+        const double before = length(std::nullopt);
+        const double german = length(QStringLiteral("de"));
+        const double after = length(std::nullopt);
+        // The engine varies by a few samples between runs; another voice differs by far more.
+        QVERIFY2(std::abs(german - before) > before * 0.05, qPrintable(QStringLiteral("%1 vs %2").arg(german).arg(before)));
+        QVERIFY2(std::abs(after - before) < before * 0.01, qPrintable(QStringLiteral("%1 vs %2").arg(after).arg(before)));
+    }
+
+    void textIsSpokenNotInterpreted()
+    {
+        // As markup this would be five seconds of silence and no speech at all.
+        const ReadSound sound = readSound(render(QStringLiteral("<break time=\"5s\"/>")).path());
+        QVERIFY(wl::test::rootMeanSquare(sound.samples) > 300);
+        QVERIFY(sound.samples.size() < static_cast<std::size_t>(sound.sampleRate) * 5);
+    }
+
     void synthesizesAlertMP3()
     {
         {
