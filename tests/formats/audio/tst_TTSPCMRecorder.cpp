@@ -47,7 +47,11 @@ class TTSPCMRecorderTest : public QObject {
 private:
     QTemporaryDir m_temp;
 
-    QStringList leftInTemp() const { return QDir(m_temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    // Our own leftovers only: the speech engine's sound library may park a folder of its own here.
+    QStringList leftInTemp() const
+    {
+        return QDir(m_temp.path()).entryList({QStringLiteral("Wanderloom-*")}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 
     TemporaryAudioFile render(const QString& text, std::optional<QString> voice = std::nullopt)
     {
@@ -90,7 +94,7 @@ private slots:
             QVERIFY(sound.sampleRate > 0);
             QVERIFY2(sound.samples.size() > static_cast<std::size_t>(sound.sampleRate / 2), "less than half a second of speech");
             QVERIFY(wl::test::rootMeanSquare(sound.samples) > 300);
-            QCOMPARE(leftInTemp().size(), 1);
+            QVERIFY2(leftInTemp().size() == 1, qPrintable(leftInTemp().join(QLatin1Char(' '))));
         }
         QVERIFY2(leftInTemp().isEmpty(), qPrintable(leftInTemp().join(QLatin1Char(' '))));
     }
@@ -152,7 +156,7 @@ private slots:
             QVERIFY(probed.duration > 0.5);
             QVERIFY(wl::test::rootMeanSquare(wl::test::decodeWithFfmpeg(mp3.path())) > 300);
             // Only the MP3's own folder is left: the speech file and its folder are gone.
-            QCOMPARE(leftInTemp().size(), 1);
+            QVERIFY2(leftInTemp().size() == 1, qPrintable(leftInTemp().join(QLatin1Char(' '))));
             QCOMPARE(QDir(QFileInfo(mp3.path()).absolutePath()).entryList(QDir::Files), QStringList{QFileInfo(mp3.path()).fileName()});
         }
         QVERIFY(leftInTemp().isEmpty());
