@@ -39,11 +39,10 @@ void PCMFileWriter::close()
         return;
     SNDFILE* file = m_file;
     m_file = nullptr;
-    sf_write_sync(file);
-    const int status = sf_error(file);
-    const QString reason = QString::fromUtf8(sf_strerror(file));
-    if (sf_close(file) != 0 || status != SF_ERR_NO_ERROR)
-        throw AudioFileError(AudioFileError::Kind::writeFailed, m_path, reason);
+    // sf_close writes the final header; a temporary file needs no sync to disk first.
+    const int status = sf_close(file);
+    if (status != SF_ERR_NO_ERROR)
+        throw AudioFileError(AudioFileError::Kind::writeFailed, m_path, QString::fromUtf8(sf_error_number(status)));
 }
 
 } // namespace wl
