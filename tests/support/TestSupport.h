@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtTest/QtTest>
 
-#include <QCoro/QCoroTask>
+#include "tests/support/AwaitTask.h"
 
 #include <exception>
 #include <optional>
@@ -23,35 +23,6 @@ QString fixturePath(const QString& relativePath);
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 
-// Runs a task to completion in a nested event loop and returns its result, rethrowing
-// the exception it ended with. (QCoro::waitFor never returns when the task throws.)
-template <typename T>
-T awaitTask(QCoro::Task<T>&& task)
-{
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
-    auto runner = [&](QCoro::Task<T> inner) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>)
-                co_await std::move(inner);
-            else
-                result = co_await std::move(inner);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = runner(std::move(task));
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
 // Runs `work` with the process's standard output sent to a temporary file and returns
 // what was written meanwhile (the log lines of the system go to standard output).
 QByteArray captureStandardOutput(const std::function<void()>& work);

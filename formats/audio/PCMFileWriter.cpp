@@ -1,0 +1,48 @@
+#include "formats/audio/PCMFileWriter.h"
+
+#include "formats/audio/AudioFileError.h"
+
+#include <QFile>
+
+#include <sndfile.h>
+
+namespace wl {
+
+PCMFileWriter::PCMFileWriter(const QString& path, int channelCount, int sampleRate) : m_path(path)
+{
+    SF_INFO info{};
+    info.channels = channelCount;
+    info.samplerate = sampleRate;
+    info.format = SF_FORMAT_CAF | SF_FORMAT_FLOAT;
+    m_file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!m_file)
+        throw AudioFileError(AudioFileError::Kind::openFailed, path, QString::fromUtf8(sf_strerror(nullptr)));
+}
+
+PCMFileWriter::~PCMFileWriter()
+{
+    if (m_file)
+        sf_close(m_file);
+}
+
+void PCMFileWriter::write(const std::int16_t* samples, std::int64_t frameCount)
+{
+    if (!m_file)
+        throw AudioFileError(AudioFileError::Kind::writeFailed, m_path, QStringLiteral("the file is already closed"));
+    if (sf_writef_short(m_file, samples, frameCount) != frameCount)
+        throw AudioFileError(AudioFileError::Kind::writeFailed, m_path, QString::fromUtf8(sf_strerror(m_file)));
+}
+
+void PCMFileWriter::close()
+{
+    if (!m_file)
+        return;
+    SNDFILE* file = m_file;
+    m_file = nullptr;
+    // sf_close writes the final header; a temporary file needs no sync to disk first.
+    const int status = sf_close(file);
+    if (status != SF_ERR_NO_ERROR)
+        throw AudioFileError(AudioFileError::Kind::writeFailed, m_path, QString::fromUtf8(sf_error_number(status)));
+}
+
+} // namespace wl

@@ -1,0 +1,190 @@
+#include "AudioTestSupport.h"
+#include "formats/audio/TTSPCMRecorder.h"
+#include "platform/UuidText.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include <sndfile.h>
+
+using wl::TemporaryAudioFile;
+using wl::TTSPCMRecorder;
+
+namespace {
+
+// Reads a sound file's facts and samples with libsndfile directly.
+struct ReadSound {
+    int channels = 0;
+    int sampleRate = 0;
+    int format = 0;
+    std::vector<std::int16_t> samples;
+};
+
+ReadSound readSound(const QString& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        throw std::runtime_error("cannot open " + path.toStdString());
+    ReadSound sound{info.channels, info.samplerate, info.format, {}};
+    sound.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_short(file, sound.samples.data(), info.frames);
+    sf_close(file);
+    return sound;
+}
+
+} // namespace
+
+class TTSPCMRecorderTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_temp;
+
+    // Our own leftovers only: the speech engine's sound library may park a folder of its own here.
+    QStringList leftInTemp() const
+    {
+        return QDir(m_temp.path()).entryList({QStringLiteral("Wanderloom-*")}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    TemporaryAudioFile render(const QString& text, std::optional<QString> voice = std::nullopt)
+    {
+        TTSPCMRecorder recorder;
+        return wl::test::awaitTask(recorder.render(text, std::move(voice)));
+    }
+
+    TTSPCMRecorder::RenderError expectRenderFailure(const QString& text, std::optional<QString> voice = std::nullopt)
+    {
+        try {
+            render(text, std::move(voice));
+        } catch (const TTSPCMRecorder::RenderError& error) {
+            return error;
+        }
+        throw std::runtime_error("the rendering did not fail");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_temp.isValid());
+        // Every temporary folder of this test lands here, so leftovers can be counted.
+        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+        QCOMPARE(QDir::tempPath(), QDir(m_temp.path()).canonicalPath());
+    }
+
+    void rendersSpeechIntoItsOwnFolder()
+    {
+        {
+            const TemporaryAudioFile speech = render(QStringLiteral("Fuel stop in two kilometres"));
+            const QFileInfo info(speech.path());
+            QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.caf$"))
+                        .match(info.fileName())
+                        .hasMatch());
+            QVERIFY(info.absolutePath() != QDir::tempPath());
+
+            const ReadSound sound = readSound(speech.path());
+            QCOMPARE(sound.format, SF_FORMAT_CAF | SF_FORMAT_FLOAT);
+            QCOMPARE(sound.channels, 1);
+            QVERIFY(sound.sampleRate > 0);
+            QVERIFY2(sound.samples.size() > static_cast<std::size_t>(sound.sampleRate / 2), "less than half a second of speech");
+            QVERIFY(wl::test::rootMeanSquare(sound.samples) > 300);
+            QVERIFY2(leftInTemp().size() == 1, qPrintable(leftInTemp().join(QLatin1Char(' '))));
+        }
+        QVERIFY2(leftInTemp().isEmpty(), qPrintable(leftInTemp().join(QLatin1Char(' '))));
+    }
+
+    void emptyTextDeliversNoAudio()
+    {
+        const TTSPCMRecorder::RenderError error = expectRenderFailure(QString());
+        QCOMPARE(error.kind(), TTSPCMRecorder::RenderError::Kind::noAudioDelivered);
+        QCOMPARE(error.message(),
+                 QStringLiteral("TTS produced no audio — the utterance may be empty or unsupported by the selected voice."));
+        QVERIFY(leftInTemp().isEmpty());
+    }
+
+    void unknownVoiceFails()
+    {
+        const TTSPCMRecorder::RenderError error = expectRenderFailure(QStringLiteral("Hello"), QStringLiteral("no-such-voice"));
+        QCOMPARE(error.kind(), TTSPCMRecorder::RenderError::Kind::synthesizerFailed);
+        QVERIFY(error.message().contains(QStringLiteral("no-such-voice")));
+        QVERIFY(leftInTemp().isEmpty());
+    }
+
+    void aNamedVoiceSpeaks()
+    {
+        const TemporaryAudioFile speech = render(QStringLiteral("Guten Tag"), QStringLiteral("de"));
+        QVERIFY(wl::test::rootMeanSquare(readSound(speech.path()).samples) > 300);
+    }
+
+    void voiceOfOneRenderingDoesNotCarryOver()
+    {
+        const auto length = [this](std::optional<QString> voice) {
+            return static_cast<double>(readSound(render(QStringLiteral("Hello rider"), std::move(voice)).path()).samples.size());
+        };
+        const double before = length(std::nullopt);
+        const double german = length(QStringLiteral("de"));
+        const double after = length(std::nullopt);
+        // The engine varies by a few samples between runs; another voice differs by far more.
+        QVERIFY2(std::abs(german - before) > before * 0.05, qPrintable(QStringLiteral("%1 vs %2").arg(german).arg(before)));
+        QVERIFY2(std::abs(after - before) < before * 0.01, qPrintable(QStringLiteral("%1 vs %2").arg(after).arg(before)));
+    }
+
+    void textIsSpokenNotInterpreted()
+    {
+        // As markup this would be five seconds of silence and no speech at all.
+        const ReadSound sound = readSound(render(QStringLiteral("<break time=\"5s\"/>")).path());
+        QVERIFY(wl::test::rootMeanSquare(sound.samples) > 300);
+        QVERIFY(sound.samples.size() < static_cast<std::size_t>(sound.sampleRate) * 5);
+    }
+
+    void synthesizesAlertMP3()
+    {
+        {
+            const TemporaryAudioFile mp3 = wl::test::awaitTask(TTSPCMRecorder::synthesizeMP3(QStringLiteral("Scenic viewpoint")));
+            QVERIFY(mp3.path().endsWith(QStringLiteral(".mp3")));
+            const wl::test::ProbedAudio probed = wl::test::probeAudio(mp3.path());
+            QCOMPARE(probed.codecName, QStringLiteral("mp3"));
+            QCOMPARE(probed.sampleRate, 44100);
+            QCOMPARE(probed.channels, 1);
+            QCOMPARE(probed.bitRate, 128000);
+            QVERIFY(probed.duration > 0.5);
+            QVERIFY(wl::test::rootMeanSquare(wl::test::decodeWithFfmpeg(mp3.path())) > 300);
+            // Only the MP3's own folder is left: the speech file and its folder are gone.
+            QVERIFY2(leftInTemp().size() == 1, qPrintable(leftInTemp().join(QLatin1Char(' '))));
+            QCOMPARE(QDir(QFileInfo(mp3.path()).absolutePath()).entryList(QDir::Files), QStringList{QFileInfo(mp3.path()).fileName()});
+        }
+        QVERIFY(leftInTemp().isEmpty());
+    }
+
+    void failedSynthesisLeavesNothing()
+    {
+        try {
+            wl::test::awaitTask(TTSPCMRecorder::synthesizeMP3(QString()));
+            QFAIL("an empty text gave an MP3");
+        } catch (const TTSPCMRecorder::RenderError& error) {
+            QCOMPARE(error.kind(), TTSPCMRecorder::RenderError::Kind::noAudioDelivered);
+        }
+        QVERIFY(leftInTemp().isEmpty());
+    }
+
+    void concurrentCallsMakeSeparateFiles()
+    {
+        auto first = TTSPCMRecorder::synthesizeMP3(QStringLiteral("Camping"));
+        auto second = TTSPCMRecorder::synthesizeMP3(QStringLiteral("Mountain pass with a long name"));
+        const TemporaryAudioFile a = wl::test::awaitTask(std::move(first));
+        const TemporaryAudioFile b = wl::test::awaitTask(std::move(second));
+        QVERIFY(a.path() != b.path());
+        const double da = wl::test::probeAudio(a.path()).duration;
+        const double db = wl::test::probeAudio(b.path()).duration;
+        QVERIFY2(db > da, qPrintable(QStringLiteral("%1 vs %2").arg(da).arg(db)));
+    }
+};
+
+WL_TEST_MAIN(TTSPCMRecorderTest)
+#include "tst_TTSPCMRecorder.moc"
