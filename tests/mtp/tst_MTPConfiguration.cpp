@@ -4,7 +4,7 @@
 #include "mtp/MTPPoolCleanup.h"
 #include "mtp/MTPTransfer.h"
 #include "platform/StrictJson.h"
-#include "tests/mtp/AwaitTask.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/mtp/FakeKalam.h"
 #include "tests/support/TestSupport.h"
 
@@ -13,7 +13,7 @@
 
 using namespace dravon;
 using dravon::test::FakeKalam;
-using dravon::test::wait;
+
 
 class MTPConfigurationTest : public QObject {
     Q_OBJECT
@@ -46,19 +46,19 @@ private slots:
         MTPFileCache cache([&] { return now; });
         const QUuid a = QUuid::createUuid();
         const QUuid b = QUuid::createUuid();
-        wait(cache.set({}, a, 1, 2));
-        wait(cache.set({}, b, 1, 2));
+        wl::test::awaitTask(cache.set({}, a, 1, 2));
+        wl::test::awaitTask(cache.set({}, b, 1, 2));
         now = now.addSecs(-30); // a clock set back counts as fresh
-        QVERIFY(wait(cache.get(a, 1, 2)).has_value());
+        QVERIFY(wl::test::awaitTask(cache.get(a, 1, 2)).has_value());
         now = now.addSecs(30 + 61);
-        QVERIFY(!wait(cache.get(a, 1, 2)));
+        QVERIFY(!wl::test::awaitTask(cache.get(a, 1, 2)));
         now = now.addSecs(-61);
-        QVERIFY(!wait(cache.get(a, 1, 2))); // the stale entry was dropped
-        QVERIFY(wait(cache.get(b, 1, 2)).has_value());
-        wait(cache.invalidate(QUuid::createUuid()));
-        QVERIFY(wait(cache.get(b, 1, 2)).has_value());
-        wait(cache.invalidateAll());
-        QVERIFY(!wait(cache.get(b, 1, 2)));
+        QVERIFY(!wl::test::awaitTask(cache.get(a, 1, 2))); // the stale entry was dropped
+        QVERIFY(wl::test::awaitTask(cache.get(b, 1, 2)).has_value());
+        wl::test::awaitTask(cache.invalidate(QUuid::createUuid()));
+        QVERIFY(wl::test::awaitTask(cache.get(b, 1, 2)).has_value());
+        wl::test::awaitTask(cache.invalidateAll());
+        QVERIFY(!wl::test::awaitTask(cache.get(b, 1, 2)));
     }
 
     void poolCleanupOnlyAfterTheEngineWasInitialised()

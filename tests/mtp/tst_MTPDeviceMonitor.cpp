@@ -1,7 +1,7 @@
 #include "mtp/MTPClient.h"
 #include "mtp/MTPDeviceMonitor.h"
 #include "platform/StrictJson.h"
-#include "tests/mtp/AwaitTask.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/mtp/FakeKalam.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,7 +12,7 @@
 
 using namespace dravon;
 using dravon::test::FakeKalam;
-using dravon::test::wait;
+
 
 class MTPDeviceMonitorTest : public QObject {
     Q_OBJECT
@@ -26,7 +26,7 @@ private slots:
         FakeKalam fake;
         auto monitor = MTPDeviceMonitor::create(folder(), fake.runtime());
         fake.clearCalls();
-        QVERIFY(wait(monitor->scanOnce()).empty());
+        QVERIFY(wl::test::awaitTask(monitor->scanOnce()).empty());
         QCOMPARE(fake.calls(), (QStringList{"Kalam_Scan", "Kalam_FreeString", "Kalam_CleanupLeakedStrings",
                                             "Kalam_CleanupDevicePool"}));
     }
@@ -36,8 +36,8 @@ private slots:
         FakeKalam fake;
         fake.scanText = "[" + test::deviceJson(5, "zumo", "[" + test::storageJson(65537, 1, 2) + "]") + "]";
         auto monitor = MTPDeviceMonitor::create(folder(), fake.runtime());
-        const std::vector<MTPDevice> first = wait(monitor->scanOnce());
-        const std::vector<MTPDevice> second = wait(monitor->scanOnce());
+        const std::vector<MTPDevice> first = wl::test::awaitTask(monitor->scanOnce());
+        const std::vector<MTPDevice> second = wl::test::awaitTask(monitor->scanOnce());
         QCOMPARE(first.size(), size_t(1));
         const MTPDevice& d = first[0];
         QCOMPARE(d.id(), second[0].id());
@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(d.storageInfo()[0].storageId(), 65537u);
 
         auto other = MTPDeviceMonitor::create(folder(), fake.runtime());
-        QVERIFY(wait(other->scanOnce())[0].id() != d.id());
+        QVERIFY(wl::test::awaitTask(other->scanOnce())[0].id() != d.id());
     }
 
     void failedScanChangesNothing()
@@ -60,7 +60,7 @@ private slots:
         fake.scanText = QByteArray("[{]");
         auto monitor = MTPDeviceMonitor::create(folder(), fake.runtime());
         fake.clearCalls();
-        QVERIFY_THROWS_EXCEPTION(wl::JsonDecodeError, wait(monitor->scanOnce()));
+        QVERIFY_THROWS_EXCEPTION(wl::JsonDecodeError, wl::test::awaitTask(monitor->scanOnce()));
         QCOMPARE(fake.count("Kalam_Cleanup"), 0);
     }
 
@@ -69,28 +69,28 @@ private slots:
         FakeKalam fake;
         fake.scanText = "[" + test::deviceJson(1, "a") + "]";
         auto monitor = MTPDeviceMonitor::create(folder(), fake.runtime());
-        const auto first = wait(monitor->deviceStream(0.02));
-        QCOMPARE(wait(first->next())->size(), size_t(1));
+        const auto first = wl::test::awaitTask(monitor->deviceStream(0.02));
+        QCOMPARE(wl::test::awaitTask(first->next())->size(), size_t(1));
 
         // A failing scan reaches the consumer as an empty list, and polling goes on.
         fake.scanText = QByteArray("not json");
-        std::optional<std::vector<MTPDevice>> list = wait(first->next());
+        std::optional<std::vector<MTPDevice>> list = wl::test::awaitTask(first->next());
         while (list && !list->empty())
-            list = wait(first->next());
+            list = wl::test::awaitTask(first->next());
         QVERIFY(list && list->empty());
         fake.scanText = "[" + test::deviceJson(1, "a") + "]";
 
         // A new stream ends the first one; the new one keeps its own loop.
-        const auto second = wait(monitor->deviceStream(0.02));
-        while (wait(first->next())) {
+        const auto second = wl::test::awaitTask(monitor->deviceStream(0.02));
+        while (wl::test::awaitTask(first->next())) {
         }
         QVERIFY(first->isFinished());
         for (int i = 0; i < 3; ++i)
-            QVERIFY(wait(second->next()).has_value());
+            QVERIFY(wl::test::awaitTask(second->next()).has_value());
         QVERIFY(!second->isFinished());
 
-        wait(monitor->stopScanning());
-        while (wait(second->next())) {
+        wl::test::awaitTask(monitor->stopScanning());
+        while (wl::test::awaitTask(second->next())) {
         }
         const int scans = fake.count("Kalam_Scan");
         QTest::qWait(150);
@@ -124,11 +124,11 @@ private slots:
         QVERIFY(!client.temporaryFileManager());
         QVERIFY(!client.session()->temporaryFileManager());
         QCOMPARE(fake.loadCount(), 2); // the session's bridge and the monitor's
-        QCOMPARE(wait(client.scanOnce()).at(0).name(), QString("b"));
-        const auto stream = wait(client.deviceStream(0.02));
-        QVERIFY(wait(stream->next()).has_value());
-        wait(client.stopScanning());
-        while (wait(stream->next())) {
+        QCOMPARE(wl::test::awaitTask(client.scanOnce()).at(0).name(), QString("b"));
+        const auto stream = wl::test::awaitTask(client.deviceStream(0.02));
+        QVERIFY(wl::test::awaitTask(stream->next()).has_value());
+        wl::test::awaitTask(client.stopScanning());
+        while (wl::test::awaitTask(stream->next())) {
         }
     }
 };

@@ -1,7 +1,7 @@
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPErrors.h"
 #include "mtp/MTPSession.h"
-#include "tests/mtp/AwaitTask.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/mtp/FakeKalam.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,7 +12,7 @@
 
 using namespace dravon;
 using dravon::test::FakeKalam;
-using dravon::test::wait;
+
 
 namespace {
 
@@ -35,7 +35,7 @@ const Case* expectError(QCoro::Task<T> task)
 {
     static std::optional<E> kept;
     try {
-        wait(std::move(task));
+        wl::test::awaitTask(std::move(task));
     } catch (const E& error) {
         kept.emplace(error);
         return kept->template as<Case>();
@@ -95,16 +95,16 @@ private slots:
 
     void listingsAreCachedForAMinute()
     {
-        wait(m_session->connect(device()));
-        const QStringList first = ids(wait(m_session->listFiles(65537, 7)));
+        wl::test::awaitTask(m_session->connect(device()));
+        const QStringList first = ids(wl::test::awaitTask(m_session->listFiles(65537, 7)));
         m_now = m_now.addSecs(59);
-        QCOMPARE(ids(wait(m_session->listFiles(65537, 7))), first);
+        QCOMPARE(ids(wl::test::awaitTask(m_session->listFiles(65537, 7))), first);
         QCOMPARE(m_fake->count("Kalam_ListFiles"), 1);
         m_now = m_now.addSecs(2);
-        QVERIFY(ids(wait(m_session->listFiles(65537, 7))) != first);
+        QVERIFY(ids(wl::test::awaitTask(m_session->listFiles(65537, 7))) != first);
         QCOMPARE(m_fake->count("Kalam_ListFiles"), 2);
         // Another folder is its own entry.
-        wait(m_session->listFiles(65537, 8));
+        wl::test::awaitTask(m_session->listFiles(65537, 8));
         QCOMPARE(m_fake->count("Kalam_ListFiles 65537 8"), 1);
     }
 
@@ -122,21 +122,21 @@ private slots:
         const QString source = writeFile("Downloads/up.gpx");
         const MTPDevice a = device();
         const MTPDevice b = device();
-        wait(m_session->connect(a));
-        wait(m_session->listFiles(65537, 7));
-        wait(m_session->connect(b));
-        wait(m_session->listFiles(65537, 7));
+        wl::test::awaitTask(m_session->connect(a));
+        wl::test::awaitTask(m_session->listFiles(65537, 7));
+        wl::test::awaitTask(m_session->connect(b));
+        wl::test::awaitTask(m_session->listFiles(65537, 7));
         if (change == "create")
-            QCOMPARE(wait(m_session->createFolder(65537, 7, "New")), 100u);
+            QCOMPARE(wl::test::awaitTask(m_session->createFolder(65537, 7, "New")), 100u);
         else if (change == "delete")
-            wait(m_session->deleteObject(10));
+            wl::test::awaitTask(m_session->deleteObject(10));
         else
-            wait(m_session->upload(source, 7, 65537));
+            wl::test::awaitTask(m_session->upload(source, 7, 65537));
         m_fake->clearCalls();
-        wait(m_session->listFiles(65537, 7));
+        wl::test::awaitTask(m_session->listFiles(65537, 7));
         QCOMPARE(m_fake->count("Kalam_ListFiles"), 1); // b's listing was dropped
-        wait(m_session->connect(a));
-        wait(m_session->listFiles(65537, 7));
+        wl::test::awaitTask(m_session->connect(a));
+        wl::test::awaitTask(m_session->listFiles(65537, 7));
         QCOMPARE(m_fake->count("Kalam_ListFiles"), 1); // a's listing is still fresh
     }
 
@@ -144,8 +144,8 @@ private slots:
     {
         m_fake->createFolderResult = 0;
         m_fake->deleteResult = 0;
-        wait(m_session->connect(device()));
-        wait(m_session->listFiles(65537, 7));
+        wl::test::awaitTask(m_session->connect(device()));
+        wl::test::awaitTask(m_session->listFiles(65537, 7));
         const auto* invalid = expectError<MTPFileSystemError, MTPFileSystemError::InvalidFileName>(
             m_session->createFolder(65537, 7, "Trips"));
         QVERIFY(invalid);
@@ -156,7 +156,7 @@ private slots:
         const auto* missing = expectError<MTPFileSystemError, MTPFileSystemError::FileNotFound>(m_session->deleteObject(44));
         QVERIFY(missing);
         QCOMPARE(missing->objectId, 44u);
-        wait(m_session->listFiles(65537, 7));
+        wl::test::awaitTask(m_session->listFiles(65537, 7));
         QCOMPARE(m_fake->count("Kalam_ListFiles"), 1);
     }
 
@@ -168,7 +168,7 @@ private slots:
                                              + test::fileJson(3, p, s, "Trips.d", 0, true, -7) + ","
                                              + test::fileJson(4, p, s, "README", 1, false, 1700000000) + "]");
         };
-        const std::vector<MTPFile> files = wait(m_session->getRootFiles(device()));
+        const std::vector<MTPFile> files = wl::test::awaitTask(m_session->getRootFiles(device()));
         QCOMPARE(m_fake->calls().first(), QString("Kalam_ListFiles 65537 4294967295"));
         QCOMPARE(files.size(), size_t(4));
         QCOMPARE(files[0].name(), QString("Unknown"));
@@ -185,7 +185,7 @@ private slots:
         QVERIFY(!files[3].children());
 
         const MTPFile folder = files[2];
-        wait(m_session->getChildrenFiles(device(), folder));
+        wl::test::awaitTask(m_session->getChildrenFiles(device(), folder));
         QCOMPARE(m_fake->calls().last(), QString("Kalam_FreeString"));
         QCOMPARE(m_fake->count("Kalam_ListFiles 65537 3"), 1);
     }
@@ -235,9 +235,9 @@ private slots:
         } else if (!file.contains("missing")) {
             writeFile(file);
         }
-        wait(m_session->connect(device(freeSpace)));
+        wl::test::awaitTask(m_session->connect(device(freeSpace)));
         try {
-            wait(m_session->upload(path, 7, 65537));
+            wl::test::awaitTask(m_session->upload(path, 7, 65537));
             QCOMPARE(QString("ok"), outcome);
             QCOMPARE(m_fake->calls().last().section(' ', 0, 3), "Kalam_UploadFile 65537 7 " + path);
         } catch (const MTPTransferError& error) {
@@ -264,7 +264,7 @@ private slots:
         const QString path = writeFile("Downloads/huge.bin", "");
         QFile file(path);
         QVERIFY(file.resize(qint64(MTPConfiguration::maxFileSize))); // sparse
-        wait(m_session->upload(path, 1, 2)); // no device: no free-space check
+        wl::test::awaitTask(m_session->upload(path, 1, 2)); // no device: no free-space check
         QVERIFY(file.resize(qint64(MTPConfiguration::maxFileSize) + 1));
         const auto* tooLarge = expectError<MTPTransferError, MTPTransferError::FileTooLarge>(m_session->upload(path, 1, 2));
         QVERIFY(tooLarge);
@@ -303,7 +303,7 @@ private slots:
         if (existing)
             wl::test::writeFile(resolved, "old");
         try {
-            wait(m_session->download(42, home("linked/trip.trip"), overwrite));
+            wl::test::awaitTask(m_session->download(42, home("linked/trip.trip"), overwrite));
             QCOMPARE(QString("ok"), outcome);
         } catch (const MTPTransferError& error) {
             if (const auto* exists = error.as<MTPTransferError::FileAlreadyExistsAtDestination>()) {
@@ -332,25 +332,25 @@ private slots:
         QVERIFY((expectError<MTPError, MTPError::DeviceBusy>(m_session->resetDeviceCache())));
         m_fake->refreshResult = 1;
         m_fake->resetResult = 1;
-        wait(m_session->refreshStorage(65537));
-        wait(m_session->resetDeviceCache());
+        wl::test::awaitTask(m_session->refreshStorage(65537));
+        wl::test::awaitTask(m_session->resetDeviceCache());
         const QUuid task("{e621e1f8-c36c-495a-93fc-0c247a3e6e5f}");
-        wait(m_session->cancelTransfer(task));
+        wl::test::awaitTask(m_session->cancelTransfer(task));
         QCOMPARE(m_fake->calls().last(), QString("Kalam_CancelTask E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
     }
 
     void disconnectDropsEverythingThenCleansUp()
     {
         const MTPDevice a = device();
-        wait(m_session->connect(a));
-        wait(m_session->listFiles(65537, 7));
-        wait(m_session->disconnect());
+        wl::test::awaitTask(m_session->connect(a));
+        wl::test::awaitTask(m_session->listFiles(65537, 7));
+        wl::test::awaitTask(m_session->disconnect());
         const QStringList calls = m_fake->calls();
         QCOMPARE(calls.mid(calls.size() - 2), (QStringList{"Kalam_CleanupLeakedStrings", "Kalam_CleanupDevicePool"}));
         QVERIFY((expectError<MTPError, MTPError::DeviceNotFound>(m_session->listFiles(65537, 7))));
-        wait(m_session->connect(a));
+        wl::test::awaitTask(m_session->connect(a));
         m_fake->clearCalls();
-        wait(m_session->listFiles(65537, 7));
+        wl::test::awaitTask(m_session->listFiles(65537, 7));
         QCOMPARE(m_fake->count("Kalam_ListFiles"), 1);
     }
 };

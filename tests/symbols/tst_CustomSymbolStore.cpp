@@ -2,7 +2,7 @@
 #include "symbols/CustomSymbolNameCache.h"
 #include "symbols/CustomSymbolStore.h"
 #include "tests/support/TestSupport.h"
-#include "tests/symbols/AwaitTask.h"
+#include "tests/support/AwaitTask.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,6 @@
 #include <memory>
 
 using namespace wl;
-using wl::test::await;
 
 namespace {
 
@@ -42,7 +41,7 @@ struct Fixture {
 
     CustomSymbolEntry add(const QString& name, const QUuid& folderId)
     {
-        return await(store->addEntry(
+        return wl::test::awaitTask(store->addEntry(
             name, folderId, false, QByteArray("png of ") + name.toUtf8(), QByteArray("bmp of ") + name.toUtf8()));
     }
 
@@ -80,9 +79,9 @@ private slots:
     {
         Fixture f;
         QVERIFY(!QFileInfo::exists(f.folder));
-        QVERIFY(!await(f.store->isLoaded()));
-        await(f.store->load());
-        QVERIFY(await(f.store->isLoaded()));
+        QVERIFY(!wl::test::awaitTask(f.store->isLoaded()));
+        wl::test::awaitTask(f.store->load());
+        QVERIFY(wl::test::awaitTask(f.store->isLoaded()));
         QCOMPARE(f.indexBytes(), QByteArray("{\n    \"entries\": [\n    ],\n    \"folders\": [\n    ]\n}\n"));
         QVERIFY(!QFileInfo::exists(f.folder + QStringLiteral("/index.json.tmp")));
     }
@@ -94,12 +93,12 @@ private slots:
         CustomSymbolIndex index;
         index.folders.append({ QUuid::createUuid(), QStringLiteral("Kept"), root });
         wl::test::writeFile(f.folder + QStringLiteral("/index.json"), index.encode());
-        await(f.store->load());
-        QCOMPARE(await(f.store->index()), index);
+        wl::test::awaitTask(f.store->load());
+        QCOMPARE(wl::test::awaitTask(f.store->index()), index);
         // A later change by someone else is not seen by a loaded store.
         wl::test::writeFile(f.folder + QStringLiteral("/index.json"), CustomSymbolIndex().encode());
-        await(f.store->load());
-        QCOMPARE(await(f.store->index()), index);
+        wl::test::awaitTask(f.store->load());
+        QCOMPARE(wl::test::awaitTask(f.store->index()), index);
     }
 
     void brokenIndexFailsLoadAndIsNotOverwritten()
@@ -108,15 +107,15 @@ private slots:
         QVERIFY(QDir().mkpath(f.folder));
         const QByteArray broken("{\"folders\": [], \"entries\": [{\"id\": 3}]}");
         wl::test::writeFile(f.folder + QStringLiteral("/index.json"), broken);
-        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, await(f.store->load()));
-        QVERIFY(!await(f.store->isLoaded()));
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, wl::test::awaitTask(f.store->load()));
+        QVERIFY(!wl::test::awaitTask(f.store->isLoaded()));
         // A change on an unloaded store loads first, so it fails too instead of writing over the library.
-        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, await(f.store->createFolder(QStringLiteral("A"), root)));
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, wl::test::awaitTask(f.store->createFolder(QStringLiteral("A"), root)));
         QCOMPARE(f.indexBytes(), broken);
         // Repaired by hand, the next load succeeds.
         wl::test::writeFile(f.folder + QStringLiteral("/index.json"), CustomSymbolIndex().encode());
-        await(f.store->load());
-        QVERIFY(await(f.store->isLoaded()));
+        wl::test::awaitTask(f.store->load());
+        QVERIFY(wl::test::awaitTask(f.store->isLoaded()));
     }
 
     void changeBeforeLoadKeepsExistingEntries()
@@ -124,47 +123,47 @@ private slots:
         Fixture f;
         const CustomSymbolEntry first = f.add(QStringLiteral("Pump"), root);
         auto second = f.makeStore();
-        await(second->createFolder(QStringLiteral("Later"), root));
+        wl::test::awaitTask(second->createFolder(QStringLiteral("Later"), root));
         QVERIFY(f.indexOnDisk().entries.contains(first));
     }
 
     void folderNamesAreUniquePerParentWithoutRegardToCase()
     {
         Fixture f;
-        await(f.store->load());
-        const CustomSymbolFolder fuel = await(f.store->createFolder(QStringLiteral("Fuel"), root));
+        wl::test::awaitTask(f.store->load());
+        const CustomSymbolFolder fuel = wl::test::awaitTask(f.store->createFolder(QStringLiteral("Fuel"), root));
         QCOMPARE(fuel.parentId, std::optional<QUuid>(root));
-        QCOMPARE(failureOf([&] { await(f.store->createFolder(QStringLiteral("fUEL"), root)); }),
+        QCOMPARE(failureOf([&] { wl::test::awaitTask(f.store->createFolder(QStringLiteral("fUEL"), root)); }),
             CustomSymbolStoreError::Kind::duplicateName);
         // A top-level folder asked for with no parent is checked among the root's children too.
-        QCOMPARE(failureOf([&] { await(f.store->createFolder(QStringLiteral("FUEL"), std::nullopt)); }),
+        QCOMPARE(failureOf([&] { wl::test::awaitTask(f.store->createFolder(QStringLiteral("FUEL"), std::nullopt)); }),
             CustomSymbolStoreError::Kind::duplicateName);
-        const CustomSymbolFolder nested = await(f.store->createFolder(QStringLiteral("Fuel"), fuel.id));
+        const CustomSymbolFolder nested = wl::test::awaitTask(f.store->createFolder(QStringLiteral("Fuel"), fuel.id));
         QCOMPARE(nested.parentId, std::optional<QUuid>(fuel.id));
-        QCOMPARE(failureOf([&] { await(f.store->createFolder(QStringLiteral("X"), QUuid::createUuid())); }),
+        QCOMPARE(failureOf([&] { wl::test::awaitTask(f.store->createFolder(QStringLiteral("X"), QUuid::createUuid())); }),
             CustomSymbolStoreError::Kind::folderNotFound);
-        QCOMPARE(f.indexOnDisk(), await(f.store->index()));
+        QCOMPARE(f.indexOnDisk(), wl::test::awaitTask(f.store->index()));
         QCOMPARE(f.indexOnDisk().folders.size(), 2);
     }
 
     void renames()
     {
         Fixture f;
-        const CustomSymbolFolder a = await(f.store->createFolder(QStringLiteral("Alpha"), root));
-        await(f.store->createFolder(QStringLiteral("Beta"), root));
+        const CustomSymbolFolder a = wl::test::awaitTask(f.store->createFolder(QStringLiteral("Alpha"), root));
+        wl::test::awaitTask(f.store->createFolder(QStringLiteral("Beta"), root));
         const CustomSymbolEntry pump = f.add(QStringLiteral("Pump"), a.id);
         f.add(QStringLiteral("Tank"), a.id);
 
-        await(f.store->renameFolder(a.id, QStringLiteral("ALPHA")));
-        QCOMPARE(failureOf([&] { await(f.store->renameFolder(a.id, QStringLiteral("beta"))); }),
+        wl::test::awaitTask(f.store->renameFolder(a.id, QStringLiteral("ALPHA")));
+        QCOMPARE(failureOf([&] { wl::test::awaitTask(f.store->renameFolder(a.id, QStringLiteral("beta"))); }),
             CustomSymbolStoreError::Kind::duplicateName);
-        QCOMPARE(failureOf([&] { await(f.store->renameFolder(root, QStringLiteral("Top"))); }),
+        QCOMPARE(failureOf([&] { wl::test::awaitTask(f.store->renameFolder(root, QStringLiteral("Top"))); }),
             CustomSymbolStoreError::Kind::folderNotFound);
 
-        await(f.store->renameEntry(pump.id, QStringLiteral("pump")));
-        QCOMPARE(failureOf([&] { await(f.store->renameEntry(pump.id, QStringLiteral("TANK"))); }),
+        wl::test::awaitTask(f.store->renameEntry(pump.id, QStringLiteral("pump")));
+        QCOMPARE(failureOf([&] { wl::test::awaitTask(f.store->renameEntry(pump.id, QStringLiteral("TANK"))); }),
             CustomSymbolStoreError::Kind::duplicateName);
-        QCOMPARE(failureOf([&] { await(f.store->renameEntry(QUuid::createUuid(), QStringLiteral("x"))); }),
+        QCOMPARE(failureOf([&] { wl::test::awaitTask(f.store->renameEntry(QUuid::createUuid(), QStringLiteral("x"))); }),
             CustomSymbolStoreError::Kind::entryNotFound);
 
         const CustomSymbolIndex disk = f.indexOnDisk();
@@ -176,38 +175,38 @@ private slots:
     void moves()
     {
         Fixture f;
-        const CustomSymbolFolder a = await(f.store->createFolder(QStringLiteral("A"), root));
+        const CustomSymbolFolder a = wl::test::awaitTask(f.store->createFolder(QStringLiteral("A"), root));
         const CustomSymbolEntry pump = f.add(QStringLiteral("Pump"), a.id);
         f.add(QStringLiteral("PUMP"), root);
         const QByteArray before = f.indexBytes();
 
-        QCOMPARE(failureOf([&] { await(f.store->moveEntries(pump.id, root)); }),
+        QCOMPARE(failureOf([&] { wl::test::awaitTask(f.store->moveEntries(pump.id, root)); }),
             CustomSymbolStoreError::Kind::duplicateName);
-        QCOMPARE(failureOf([&] { await(f.store->moveEntries(pump.id, QUuid::createUuid())); }),
+        QCOMPARE(failureOf([&] { wl::test::awaitTask(f.store->moveEntries(pump.id, QUuid::createUuid())); }),
             CustomSymbolStoreError::Kind::folderNotFound);
-        QCOMPARE(failureOf([&] { await(f.store->moveEntries(QUuid::createUuid(), root)); }),
+        QCOMPARE(failureOf([&] { wl::test::awaitTask(f.store->moveEntries(QUuid::createUuid(), root)); }),
             CustomSymbolStoreError::Kind::entryNotFound);
         QCOMPARE(f.indexBytes(), before);
 
-        await(f.store->moveEntries(pump.id, a.id));
-        const CustomSymbolFolder b = await(f.store->createFolder(QStringLiteral("B"), a.id));
-        await(f.store->moveEntries(pump.id, b.id));
+        wl::test::awaitTask(f.store->moveEntries(pump.id, a.id));
+        const CustomSymbolFolder b = wl::test::awaitTask(f.store->createFolder(QStringLiteral("B"), a.id));
+        wl::test::awaitTask(f.store->moveEntries(pump.id, b.id));
         QCOMPARE(f.indexOnDisk().entries[0].folderId, b.id);
     }
 
     void deleteFolderRemovesDescendantsEntriesAndFiles()
     {
         Fixture f;
-        const CustomSymbolFolder a = await(f.store->createFolder(QStringLiteral("A"), root));
-        const CustomSymbolFolder b = await(f.store->createFolder(QStringLiteral("B"), a.id));
-        const CustomSymbolFolder c = await(f.store->createFolder(QStringLiteral("C"), b.id));
-        const CustomSymbolFolder other = await(f.store->createFolder(QStringLiteral("Other"), root));
+        const CustomSymbolFolder a = wl::test::awaitTask(f.store->createFolder(QStringLiteral("A"), root));
+        const CustomSymbolFolder b = wl::test::awaitTask(f.store->createFolder(QStringLiteral("B"), a.id));
+        const CustomSymbolFolder c = wl::test::awaitTask(f.store->createFolder(QStringLiteral("C"), b.id));
+        const CustomSymbolFolder other = wl::test::awaitTask(f.store->createFolder(QStringLiteral("Other"), root));
         const CustomSymbolEntry inA = f.add(QStringLiteral("1"), a.id);
         const CustomSymbolEntry inC = f.add(QStringLiteral("2"), c.id);
         const CustomSymbolEntry kept = f.add(QStringLiteral("3"), other.id);
         QFile::remove(f.store->bmpURL(inC.id).toLocalFile()); // removed by hand earlier: must not stop the delete
 
-        await(f.store->deleteFolder(a.id));
+        wl::test::awaitTask(f.store->deleteFolder(a.id));
         const CustomSymbolIndex disk = f.indexOnDisk();
         QCOMPARE(disk.folders, QList<CustomSymbolFolder> { other });
         QCOMPARE(disk.entries, QList<CustomSymbolEntry> { kept });
@@ -216,7 +215,7 @@ private slots:
             QVERIFY(!QFileInfo::exists(f.store->bmpURL(gone.id).toLocalFile()));
         }
         QCOMPARE(wl::test::readFile(f.store->pngURL(kept.id).toLocalFile()), QByteArray("png of 3"));
-        QCOMPARE(failureOf([&] { await(f.store->deleteFolder(root)); }), CustomSymbolStoreError::Kind::folderNotFound);
+        QCOMPARE(failureOf([&] { wl::test::awaitTask(f.store->deleteFolder(root)); }), CustomSymbolStoreError::Kind::folderNotFound);
     }
 
     void deleteEntry()
@@ -226,11 +225,11 @@ private slots:
         QCOMPARE(QFileInfo(f.store->bmpURL(pump.id).toLocalFile()).fileName(),
             QStringLiteral("00000000-0000-0000-0000-000000000010_80.bmp"));
         QCOMPARE(wl::test::readFile(f.store->bmpURL(pump.id).toLocalFile()), QByteArray("bmp of Pump"));
-        await(f.store->deleteEntries(pump.id));
+        wl::test::awaitTask(f.store->deleteEntries(pump.id));
         QVERIFY(f.indexOnDisk().entries.isEmpty());
         QVERIFY(!QFileInfo::exists(f.store->pngURL(pump.id).toLocalFile()));
         QCOMPARE(
-            failureOf([&] { await(f.store->deleteEntries(pump.id)); }), CustomSymbolStoreError::Kind::entryNotFound);
+            failureOf([&] { wl::test::awaitTask(f.store->deleteEntries(pump.id)); }), CustomSymbolStoreError::Kind::entryNotFound);
     }
 
     void addEntryChecksFolderAndName()
@@ -247,29 +246,29 @@ private slots:
     void listsSortedAndRecursively()
     {
         Fixture f;
-        const CustomSymbolFolder a = await(f.store->createFolder(QStringLiteral("A"), root));
-        const CustomSymbolFolder b = await(f.store->createFolder(QStringLiteral("B"), a.id));
-        const CustomSymbolFolder orphan = await(f.store->createFolder(QStringLiteral("Orphan"), std::nullopt));
+        const CustomSymbolFolder a = wl::test::awaitTask(f.store->createFolder(QStringLiteral("A"), root));
+        const CustomSymbolFolder b = wl::test::awaitTask(f.store->createFolder(QStringLiteral("B"), a.id));
+        const CustomSymbolFolder orphan = wl::test::awaitTask(f.store->createFolder(QStringLiteral("Orphan"), std::nullopt));
         f.add(QStringLiteral("b"), root);
         f.add(QStringLiteral("A"), root);
         f.add(QStringLiteral("a"), a.id);
         f.add(QStringLiteral("c"), b.id);
         f.add(QStringLiteral("lost"), orphan.id);
 
-        QCOMPARE(names(await(f.store->entries(root, false))), (QStringList { "A", "b" }));
-        QCOMPARE(names(await(f.store->entries(root, true))), (QStringList { "A", "a", "b", "c" }));
-        QCOMPARE(names(await(f.store->entries(a.id, true))), (QStringList { "a", "c" }));
-        QCOMPARE(names(await(f.store->entries(orphan.id, false))), (QStringList { "lost" }));
+        QCOMPARE(names(wl::test::awaitTask(f.store->entries(root, false))), (QStringList { "A", "b" }));
+        QCOMPARE(names(wl::test::awaitTask(f.store->entries(root, true))), (QStringList { "A", "a", "b", "c" }));
+        QCOMPARE(names(wl::test::awaitTask(f.store->entries(a.id, true))), (QStringList { "a", "c" }));
+        QCOMPARE(names(wl::test::awaitTask(f.store->entries(orphan.id, false))), (QStringList { "lost" }));
     }
 
     void equalNamesKeepIndexOrder()
     {
         Fixture f;
-        const CustomSymbolFolder a = await(f.store->createFolder(QStringLiteral("A"), root));
+        const CustomSymbolFolder a = wl::test::awaitTask(f.store->createFolder(QStringLiteral("A"), root));
         f.add(QStringLiteral("b"), root);
         f.add(QStringLiteral("A"), root);
         f.add(QStringLiteral("a"), a.id); // same name as "A" without regard to case, another folder
-        const QList<CustomSymbolEntry> listed = await(f.store->entries(root, true));
+        const QList<CustomSymbolEntry> listed = wl::test::awaitTask(f.store->entries(root, true));
         QCOMPARE(names(listed), (QStringList { "A", "a", "b" }));
         QVERIFY(listed[0].folderId == root && listed[1].folderId == a.id);
     }
@@ -277,26 +276,26 @@ private slots:
     void failedSaveChangesNothing()
     {
         Fixture f;
-        const CustomSymbolFolder a = await(f.store->createFolder(QStringLiteral("A"), root));
+        const CustomSymbolFolder a = wl::test::awaitTask(f.store->createFolder(QStringLiteral("A"), root));
         const CustomSymbolEntry pump = f.add(QStringLiteral("Pump"), a.id);
         const QByteArray before = f.indexBytes();
-        const CustomSymbolIndex memoryBefore = await(f.store->index());
+        const CustomSymbolIndex memoryBefore = wl::test::awaitTask(f.store->index());
         // A folder where the temporary index must go makes every save fail.
         QVERIFY(QDir().mkpath(f.folder + QStringLiteral("/index.json.tmp/blocker")));
 
-        QCOMPARE(failureOf([&] { await(f.store->renameFolder(a.id, QStringLiteral("B"))); }),
+        QCOMPARE(failureOf([&] { wl::test::awaitTask(f.store->renameFolder(a.id, QStringLiteral("B"))); }),
             CustomSymbolStoreError::Kind::fileSystemError);
-        QCOMPARE(failureOf([&] { await(f.store->deleteFolder(a.id)); }), CustomSymbolStoreError::Kind::fileSystemError);
+        QCOMPARE(failureOf([&] { wl::test::awaitTask(f.store->deleteFolder(a.id)); }), CustomSymbolStoreError::Kind::fileSystemError);
         QCOMPARE(failureOf([&] { f.add(QStringLiteral("New"), root); }), CustomSymbolStoreError::Kind::fileSystemError);
 
         QCOMPARE(f.indexBytes(), before);
-        QCOMPARE(await(f.store->index()), memoryBefore);
+        QCOMPARE(wl::test::awaitTask(f.store->index()), memoryBefore);
         // The failed delete kept the symbol's files; the failed import left none behind.
         QCOMPARE(wl::test::readFile(f.store->pngURL(pump.id).toLocalFile()), QByteArray("png of Pump"));
         QCOMPARE(QDir(f.folder).entryList(QDir::Files).size(), 3);
 
         QVERIFY(QDir(f.folder + QStringLiteral("/index.json.tmp")).removeRecursively());
-        await(f.store->renameFolder(a.id, QStringLiteral("B")));
+        wl::test::awaitTask(f.store->renameFolder(a.id, QStringLiteral("B")));
         QCOMPARE(f.indexOnDisk().folders[0].name, QStringLiteral("B"));
     }
 
@@ -311,7 +310,7 @@ private slots:
         QCOMPARE(cache.name(pump.id), std::optional<QString>(QStringLiteral("Pump")));
         QCOMPARE(cache.name(unknown), std::nullopt);
 
-        await(f.store->renameEntry(pump.id, QStringLiteral("Fuel pump")));
+        wl::test::awaitTask(f.store->renameEntry(pump.id, QStringLiteral("Fuel pump")));
         QCOMPARE(cache.name(pump.id), std::optional<QString>(QStringLiteral("Fuel pump")));
 
         // An unreadable index keeps the names read last.

@@ -41,44 +41,10 @@ QDateTime at(qint64 secondsSince2001)
     return json::referenceDate().addSecs(secondsSince2001);
 }
 
-// Runs a task to its end in a nested event loop; unlike QCoro::waitFor this hands an
-// exception of the task on to the caller instead of waiting forever.
-template <typename T>
-QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* error, bool* done, QEventLoop* loop)
-{
-    try {
-        if constexpr (std::is_void_v<T>)
-            co_await std::move(task);
-        else
-            value->emplace(co_await std::move(task));
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    *done = true;
-    loop->quit();
-}
-
 template <typename T>
 T wait(QCoro::Task<T>&& task)
 {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
-    std::optional<Stored> value;
-    if constexpr (std::is_void_v<T>) {
-        auto runner = settle<void>(std::move(task), nullptr, &error, &done, &loop);
-        if (!done)
-            loop.exec();
-    } else {
-        auto runner = settle<T>(std::move(task), &value, &error, &done, &loop);
-        if (!done)
-            loop.exec();
-    }
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*value);
+    return wl::test::awaitTask(std::move(task));
 }
 
 ReferenceTripError::Kind errorOf(QCoro::Task<>&& task)
