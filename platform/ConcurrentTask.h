@@ -13,43 +13,66 @@
 
 namespace wl {
 
-// Runs a synchronous job on the shared thread pool (work that may run alongside other
-// work, like encoding) and lets the caller await it on its own thread. An exception
-// thrown by the job reaches the caller as it was thrown; QtConcurrent would otherwise
-// wrap every non-QException type into QUnhandledException.
+namespace detail {
+
+template <typename R>
+struct JobOutcome {
+    std::optional<R> value;
+    std::exception_ptr error;
+};
+
+template <typename R>
+QCoro::Task<R> awaitOutcome(QFuture<JobOutcome<R>> future)
+{
+    JobOutcome<R> outcome = co_await future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
+}
+
+inline QCoro::Task<void> awaitOutcome(QFuture<std::exception_ptr> future)
+{
+    std::exception_ptr error = co_await future;
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace detail
+
+// Submits a synchronous job to `pool` and lets the caller await it on its own thread. An
+// exception thrown by the job reaches the caller as it was thrown; QtConcurrent would
+// otherwise wrap every non-QException type into QUnhandledException.
+// As with SerialExecutor::run, a coroutine names the job before awaiting it.
 template <typename F>
-auto runConcurrently(F job) -> QCoro::Task<std::invoke_result_t<F>>
+auto runOnPool(QThreadPool* pool, F job) -> QCoro::Task<std::invoke_result_t<F>>
 {
     using R = std::invoke_result_t<F>;
     if constexpr (std::is_void_v<R>) {
-        auto future = QtConcurrent::run(QThreadPool::globalInstance(), [job = std::move(job)]() mutable -> std::exception_ptr {
+        return detail::awaitOutcome(QtConcurrent::run(pool, [job = std::move(job)]() mutable -> std::exception_ptr {
             try {
                 job();
                 return nullptr;
             } catch (...) {
                 return std::current_exception();
             }
-        });
-        std::exception_ptr error = co_await future;
-        if (error)
-            std::rethrow_exception(error);
+        }));
     } else {
-        struct Outcome {
-            std::optional<R> value;
-            std::exception_ptr error;
-        };
-        auto future = QtConcurrent::run(QThreadPool::globalInstance(), [job = std::move(job)]() mutable -> Outcome {
+        return detail::awaitOutcome<R>(QtConcurrent::run(pool, [job = std::move(job)]() mutable -> detail::JobOutcome<R> {
             try {
-                return Outcome{std::optional<R>(job()), nullptr};
+                return detail::JobOutcome<R>{std::optional<R>(job()), nullptr};
             } catch (...) {
-                return Outcome{std::nullopt, std::current_exception()};
+                return detail::JobOutcome<R>{std::nullopt, std::current_exception()};
             }
-        });
-        Outcome outcome = co_await future;
-        if (outcome.error)
-            std::rethrow_exception(outcome.error);
-        co_return std::move(*outcome.value);
+        }));
     }
+}
+
+// Runs a synchronous job on the shared thread pool (work that may run alongside other
+// work, like encoding).
+template <typename F>
+auto runConcurrently(F job) -> QCoro::Task<std::invoke_result_t<F>>
+{
+    return runOnPool(QThreadPool::globalInstance(), std::move(job));
 }
 
 } // namespace wl

@@ -4,8 +4,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTask>
+#include "platform/ConcurrentTask.h"
 
 #include <exception>
 #include <optional>
@@ -33,36 +32,7 @@ public:
     template <typename F>
     auto run(F job) -> QCoro::Task<std::invoke_result_t<F>>
     {
-        using R = std::invoke_result_t<F>;
-        if constexpr (std::is_void_v<R>) {
-            auto future = QtConcurrent::run(&m_pool, [job = std::move(job)]() mutable -> std::exception_ptr {
-                try {
-                    job();
-                    return nullptr;
-                } catch (...) {
-                    return std::current_exception();
-                }
-            });
-            std::exception_ptr error = co_await future;
-            if (error)
-                std::rethrow_exception(error);
-        } else {
-            struct Outcome {
-                std::optional<R> value;
-                std::exception_ptr error;
-            };
-            auto future = QtConcurrent::run(&m_pool, [job = std::move(job)]() mutable -> Outcome {
-                try {
-                    return Outcome{std::optional<R>(job()), nullptr};
-                } catch (...) {
-                    return Outcome{std::nullopt, std::current_exception()};
-                }
-            });
-            Outcome outcome = co_await future;
-            if (outcome.error)
-                std::rethrow_exception(outcome.error);
-            co_return std::move(*outcome.value);
-        }
+        return runOnPool(&m_pool, std::move(job));
     }
 
     // Blocks until every job submitted so far has finished.
