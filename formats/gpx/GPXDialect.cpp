@@ -66,15 +66,60 @@ QStringView trimmed(QStringView text)
     return text.trimmed();
 }
 
+std::optional<RoutingMode> calculationMode(QStringView text)
+{
+    const QString lower = text.toString().toLower();
+    if (lower == u"fastertime")
+        return RoutingMode::fasterTime;
+    if (lower == u"shorterdistance")
+        return RoutingMode::shorterDistance;
+    if (lower == u"direct")
+        return RoutingMode::direct;
+    if (lower == u"adventurous")
+        return RoutingMode::adventurous;
+    return std::nullopt;
+}
+
+QString calculationModeText(RoutingMode mode)
+{
+    switch (mode) {
+    case RoutingMode::fasterTime:
+        return QStringLiteral("FasterTime");
+    case RoutingMode::shorterDistance:
+        return QStringLiteral("ShorterDistance");
+    case RoutingMode::direct:
+        return QStringLiteral("Direct");
+    case RoutingMode::adventurous:
+        return QStringLiteral("Adventurous");
+    }
+    return {};
+}
+
+std::optional<QString> transportationModeText(GPXTransportationMode mode)
+{
+    switch (mode) {
+    case GPXTransportationMode::automotive:
+        return QStringLiteral("Automotive");
+    case GPXTransportationMode::motorcycling:
+        return QStringLiteral("Motorcycling");
+    case GPXTransportationMode::offroad:
+        return QStringLiteral("Offroad");
+    case GPXTransportationMode::unknown:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::uint8_t> adventurousLevel(QStringView text)
 {
-    if (text.compare(u"faster", Qt::CaseInsensitive) == 0)
+    const QString lower = text.toString().toLower();
+    if (lower == u"faster")
         return 0;
-    if (text.compare(u"fastandadventurous", Qt::CaseInsensitive) == 0)
+    if (lower == u"fastandadventurous")
         return 1;
-    if (text.compare(u"adventurous", Qt::CaseInsensitive) == 0)
+    if (lower == u"adventurous")
         return 2;
-    if (text.compare(u"extraadventurous", Qt::CaseInsensitive) == 0)
+    if (lower == u"extraadventurous")
         return 3;
     if (const auto n = parseInt64(text); n && *n >= 1 && *n <= 4)
         return std::uint8_t(*n - 1);
@@ -99,7 +144,32 @@ std::optional<QString> adventurousLevelText(std::uint8_t level)
 
 bool optionFlag(QStringView text)
 {
-    return text.compare(u"true", Qt::CaseInsensitive) == 0;
+    const QString lower = text.toString().toLower();
+    return lower == u"true";
+}
+
+std::optional<QByteArray> subclassBytes(QStringView text)
+{
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    qsizetype padding = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'=') {
+            ++padding;
+            continue;
+        }
+        const bool inAlphabet = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')
+            || c == u'+' || c == u'/';
+        if (!inAlphabet || padding > 0)
+            return std::nullopt;
+    }
+    if (padding > 2)
+        return std::nullopt;
+    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded;
 }
 
 namespace {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "model/GPXTransportationMode.h"
+#include "model/RoutingMode.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -54,6 +58,15 @@ std::optional<double> longitude(QStringView text);
 // The trimmed text of an element (white space and line breaks at both ends removed).
 QStringView trimmed(QStringView text);
 
+// trp:CalculationMode: "FasterTime", "ShorterDistance", "Direct", "Adventurous" in any
+// capitalisation; an empty or other text carries no mode.
+std::optional<RoutingMode> calculationMode(QStringView text);
+QString calculationModeText(RoutingMode mode);
+
+// trp:TransportationMode as written: "Automotive", "Motorcycling", "Offroad"; `unknown`
+// has no text. (Reading is transportationModeFromGpxText: any other text is motorcycling.)
+std::optional<QString> transportationModeText(GPXTransportationMode mode);
+
 // trp:AdventurousLevel: "Faster", "FastAndAdventurous", "Adventurous", "ExtraAdventurous"
 // (any capitalisation) give 0 to 3; a whole number 1 to 4 gives the number minus one;
 // anything else gives nothing.
@@ -64,6 +77,10 @@ std::optional<QString> adventurousLevelText(std::uint8_t level);
 // gpxwl options: true when the text, lower-cased, is "true".
 bool optionFlag(QStringView text);
 inline QString optionFlagText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// gpxx:Subclass: standard Base64 with padding; any other character, a line break
+// included, makes the text unreadable (nothing).
+std::optional<QByteArray> subclassBytes(QStringView text);
 
 // Element text and attribute values of writers: &, <, >, " and ' as entities.
 QString escaped(QStringView text);
