@@ -20,4 +20,8 @@ inline QString kurvigerWeight(const QString& routingModeRawValue)
 // text, raw value of KurvigerWeight; default "curvature"; read by KurvigerWeight::mapping().
 inline const QString kurvigerDefaultWeight = QStringLiteral("kurviger.defaultWeight");
 
+// double, metres; taken as 10 when missing or not above 0; read by GPXAnalysisService
+// (how close a track point must lie to a route point for the route to follow the track).
+inline const QString importCoordinateTolerance = QStringLiteral("import.coordinateTolerance");
+
 } // namespace wl::SettingsKeys

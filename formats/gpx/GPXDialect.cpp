@@ -11,8 +11,8 @@ QString documentStart(TripExtensionsVersion trip, bool ownElements)
     const QString gpx = QString::fromUtf16(gpxNamespace);
     const QString gpxx = QString::fromUtf16(gpxxNamespace);
     QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"");
-    out += QString::fromUtf16(creator) + QStringLiteral("\" xmlns=\"") + gpx + QStringLiteral("\" xmlns:gpxx=\"")
-        + gpxx + u'"';
+    out += QString::fromUtf16(creator) + QStringLiteral("\" xmlns=\"") + gpx + QStringLiteral("\" xmlns:gpxx=\"") + gpxx
+        + u'"';
     QString locations = gpx + u' ' + QString::fromUtf16(gpxSchemaLocation) + u' ' + gpxx + u' '
         + QString::fromUtf16(gpxxSchemaLocation);
     if (trip != TripExtensionsVersion::none) {
@@ -26,8 +26,8 @@ QString documentStart(TripExtensionsVersion trip, bool ownElements)
         out += QStringLiteral(" xmlns:gpxwl=\"") + ns + u'"';
         locations += u' ' + ns + u' ' + QString::fromUtf16(gpxwlSchemaLocation);
     }
-    out += QStringLiteral(" xmlns:xsi=\"") + QString::fromUtf16(xsiNamespace) + QStringLiteral("\" xsi:schemaLocation=\"")
-        + locations + QStringLiteral("\">\n");
+    out += QStringLiteral(" xmlns:xsi=\"") + QString::fromUtf16(xsiNamespace)
+        + QStringLiteral("\" xsi:schemaLocation=\"") + locations + QStringLiteral("\">\n");
     return out;
 }
 

@@ -29,8 +29,8 @@ inline constexpr char16_t trpV2Namespace[] = u"http://www.garmin.com/xmlschemas/
 inline constexpr char16_t trpV2SchemaLocation[] = u"http://www.garmin.com/xmlschemas/TripExtensionsv2.xsd";
 inline constexpr char16_t gpxwlPrefix[] = u"gpxwl";
 inline constexpr char16_t gpxwlNamespace[] = u"https://www.wanderloom.app/wanderloom/gpx-extensions/v1";
-inline constexpr char16_t gpxwlSchemaLocation[] =
-    u"https://www.wanderloom.app/wanderloom/gpx-extensions/v1/WanderloomGpxExtensionsv1.xsd";
+inline constexpr char16_t gpxwlSchemaLocation[]
+    = u"https://www.wanderloom.app/wanderloom/gpx-extensions/v1/WanderloomGpxExtensionsv1.xsd";
 inline constexpr char16_t xsiNamespace[] = u"http://www.w3.org/2001/XMLSchema-instance";
 inline constexpr char16_t creator[] = u"Wanderloom";
 
@@ -76,7 +76,10 @@ std::optional<QString> adventurousLevelText(std::uint8_t level);
 
 // gpxwl options: true when the text, lower-cased, is "true".
 bool optionFlag(QStringView text);
-inline QString optionFlagText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+inline QString optionFlagText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 // gpxx:Subclass: standard Base64 with padding; any other character, a line break
 // included, makes the text unreadable (nothing).

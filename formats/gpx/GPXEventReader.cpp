@@ -39,7 +39,8 @@ void GPXEventReader::read(const QByteArray& data, GPXEventHandler& handler)
         }
     }
     if (xml.hasError()) {
-        const QString message = xml.errorString().isEmpty() ? QStringLiteral("Unknown parsing error") : xml.errorString();
+        const QString message
+            = xml.errorString().isEmpty() ? QStringLiteral("Unknown parsing error") : xml.errorString();
         throw GPXImportParserError::parsingFailed(
             QStringLiteral("%1 (line %2, column %3)").arg(message).arg(xml.lineNumber()).arg(xml.columnNumber()));
     }

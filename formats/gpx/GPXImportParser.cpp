@@ -216,8 +216,8 @@ void GPXImportParser::characters(QStringView text)
         gpx::appendEscapedKeepingApostrophes(m_metadataRawXML, text);
 }
 
-bool GPXImportParser::endCapture(Capture& capture, QStringView name, QStringView value,
-                                 std::optional<QString>* comment, std::optional<QString>* description)
+bool GPXImportParser::endCapture(Capture& capture, QStringView name, QStringView value, std::optional<QString>* comment,
+    std::optional<QString>* description)
 {
     if (!capture.active)
         return false;
@@ -260,8 +260,7 @@ void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool dire
     if (name == u"trkpt") {
         if (m_trackPointLat && m_trackPointLon) {
             m_trackPoints.append(GPXTrackPoint { Coordinate { *m_trackPointLat, *m_trackPointLon },
-                                                 m_trackPointElevation, m_trackPointTime,
-                                                 unlessEmpty(m_trackPointExtra.xml) });
+                m_trackPointElevation, m_trackPointTime, unlessEmpty(m_trackPointExtra.xml) });
         }
         m_parsingTrackPoint = false;
     } else if (name == u"ele") {
@@ -275,7 +274,7 @@ void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool dire
     } else if (name == u"metadata") {
         m_parsingMetadata = false;
         m_metadata = GPXImportMetadata { m_metadataName, m_metadataDesc, m_metadataAuthor, m_metadataTime,
-                                         unlessEmpty(m_metadataRawXML) };
+            unlessEmpty(m_metadataRawXML) };
     } else if (name == u"name") {
         const bool insideItem = m_parsingRoute || m_parsingWaypoint || m_parsingRoutePoint || m_parsingTrack;
         if (m_parsingMetadata && !insideItem && directMetadataChild)

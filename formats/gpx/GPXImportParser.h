@@ -71,7 +71,7 @@ private:
     bool continueCapture(Capture& capture, QStringView name, const QXmlStreamAttributes& attributes);
     // Ends an element inside a capture; true when the element belonged to it.
     bool endCapture(Capture& capture, QStringView name, QStringView value, std::optional<QString>* comment,
-                    std::optional<QString>* description);
+        std::optional<QString>* description);
     void dispatchStart(QStringView name, const QXmlStreamAttributes& attributes);
     void dispatchEnd(QStringView name, QStringView value, bool directMetadataChild);
     void finishWaypoint();

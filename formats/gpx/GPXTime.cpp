@@ -2,7 +2,6 @@
 
 #include "platform/CLocale.h"
 
-
 namespace wl {
 
 namespace {
@@ -57,8 +56,7 @@ std::optional<QDateTime> parseGPXTime(QStringView text)
         || !readDigits(text, 11, 2, hour) || !expect(text, 13, u':') || !readDigits(text, 14, 2, minute)
         || !expect(text, 16, u':') || !readDigits(text, 17, 2, second))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59
-        || second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
 
     qsizetype pos = 19;
@@ -93,8 +91,8 @@ std::optional<QDateTime> parseGPXTime(QStringView text)
     if (pos != text.size())
         return std::nullopt;
 
-    const qint64 seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second
-        - qint64(offsetMinutes) * 60;
+    const qint64 seconds
+        = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - qint64(offsetMinutes) * 60;
     return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + milliseconds, Qt::UTC);
 }
 
@@ -105,7 +103,7 @@ QString formatGPXTime(const QDateTime& time, bool withMilliseconds)
     const QTime t = utc.time();
     if (withMilliseconds)
         return cformat("%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", d.year(), d.month(), d.day(), t.hour(), t.minute(),
-                       t.second(), t.msec());
+            t.second(), t.msec());
     return cformat("%04d-%02d-%02dT%02d:%02d:%02dZ", d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
 }
 

@@ -57,7 +57,7 @@ TrackProximityIndex::Cell TrackProximityIndex::cellOf(const Coordinate& c) const
 {
     const UnitVector v = unitVector(c);
     return { std::int64_t(std::floor(v.x / m_cellSize)), std::int64_t(std::floor(v.y / m_cellSize)),
-             std::int64_t(std::floor(v.z / m_cellSize)) };
+        std::int64_t(std::floor(v.z / m_cellSize)) };
 }
 
 bool TrackProximityIndex::hasPointWithin(const Coordinate& position) const
@@ -83,8 +83,8 @@ bool TrackProximityIndex::hasPointWithin(const Coordinate& position) const
 
 bool TrackProximityIndex::routeLiesOnTrack(const QList<Coordinate>& routePoints) const
 {
-    return std::all_of(routePoints.begin(), routePoints.end(),
-                       [this](const Coordinate& p) { return hasPointWithin(p); });
+    return std::all_of(
+        routePoints.begin(), routePoints.end(), [this](const Coordinate& p) { return hasPointWithin(p); });
 }
 
 } // namespace wl

@@ -97,6 +97,44 @@ private slots:
         QVERIFY(!gpx::adventurousLevelText(4));
     }
 
+    void calculationModes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("mode"); // -1: none
+        QTest::newRow("FasterTime") << "FasterTime" << int(RoutingMode::fasterTime);
+        QTest::newRow("ShorterDistance") << "ShorterDistance" << int(RoutingMode::shorterDistance);
+        QTest::newRow("Direct") << "Direct" << int(RoutingMode::direct);
+        QTest::newRow("Adventurous") << "Adventurous" << int(RoutingMode::adventurous);
+        QTest::newRow("capitals") << "SHORTERDISTANCE" << int(RoutingMode::shorterDistance);
+        QTest::newRow("lower case") << "adventurous" << int(RoutingMode::adventurous);
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("number") << "7" << -1;
+        QTest::newRow("other") << "Curvy" << -1;
+    }
+    void calculationModes()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, mode);
+        const auto parsed = gpx::calculationMode(text);
+        QCOMPARE(parsed.has_value(), mode >= 0);
+        if (mode >= 0) {
+            QCOMPARE(int(*parsed), mode);
+            QCOMPARE(gpx::calculationMode(gpx::calculationModeText(*parsed)), parsed);
+        }
+    }
+
+    void transportationModes()
+    {
+        QCOMPARE(gpx::transportationModeText(GPXTransportationMode::automotive), std::optional<QString>("Automotive"));
+        QCOMPARE(
+            gpx::transportationModeText(GPXTransportationMode::motorcycling), std::optional<QString>("Motorcycling"));
+        QCOMPARE(gpx::transportationModeText(GPXTransportationMode::offroad), std::optional<QString>("Offroad"));
+        QCOMPARE(gpx::transportationModeText(GPXTransportationMode::unknown), std::nullopt);
+        for (auto mode :
+            { GPXTransportationMode::automotive, GPXTransportationMode::motorcycling, GPXTransportationMode::offroad })
+            QCOMPARE(transportationModeFromGpxText(*gpx::transportationModeText(mode)), mode);
+    }
+
     void optionFlags_data()
     {
         QTest::addColumn<QString>("text");
@@ -121,7 +159,7 @@ private slots:
         const QString raw = QStringLiteral("Fish & Chips <\"Joe's\"> &amp;");
         QCOMPARE(gpx::escaped(raw), QStringLiteral("Fish &amp; Chips &lt;&quot;Joe&apos;s&quot;&gt; &amp;amp;"));
         QCOMPARE(gpx::escapedKeepingApostrophes(raw),
-                 QStringLiteral("Fish &amp; Chips &lt;&quot;Joe's&quot;&gt; &amp;amp;"));
+            QStringLiteral("Fish &amp; Chips &lt;&quot;Joe's&quot;&gt; &amp;amp;"));
         QCOMPARE(gpx::escaped(u"Straße ü"), QStringLiteral("Straße ü"));
     }
 
@@ -129,10 +167,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("local");
-        QTest::newRow("prefixed") << "gpxx:RoutePointExtension" << "RoutePointExtension";
-        QTest::newRow("plain") << "rtept" << "rtept";
-        QTest::newRow("two colons") << "a:b:c" << "b:c";
-        QTest::newRow("empty prefix") << ":rpt" << "rpt";
+        QTest::newRow("prefixed") << "gpxx:RoutePointExtension"
+                                  << "RoutePointExtension";
+        QTest::newRow("plain") << "rtept"
+                               << "rtept";
+        QTest::newRow("two colons") << "a:b:c"
+                                    << "b:c";
+        QTest::newRow("empty prefix") << ":rpt"
+                                      << "rpt";
     }
     void localNames()
     {
@@ -146,26 +188,26 @@ private slots:
         QTest::addColumn<int>("trip");
         QTest::addColumn<bool>("own");
         QTest::addColumn<QString>("expected");
-        const QString head = QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"Wanderloom\" "
-            "xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\"");
-        const QString xsi = QStringLiteral(" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\""
-                                           "http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd "
-                                           "http://www.garmin.com/xmlschemas/GpxExtensions/v3 "
-                                           "http://www.garmin.com/xmlschemas/GpxExtensionsv3.xsd");
+        const QString head
+            = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"Wanderloom\" "
+                             "xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                             "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\"");
+        const QString xsi
+            = QStringLiteral(" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\""
+                             "http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd "
+                             "http://www.garmin.com/xmlschemas/GpxExtensions/v3 "
+                             "http://www.garmin.com/xmlschemas/GpxExtensionsv3.xsd");
         const QString own = QStringLiteral("https://www.wanderloom.app/wanderloom/gpx-extensions/v1");
         const QString ownSchema = own + QStringLiteral("/WanderloomGpxExtensionsv1.xsd");
         QTest::newRow("plain") << int(gpx::TripExtensionsVersion::none) << false << head + xsi + "\">\n";
-        QTest::newRow("trip v1 and own")
-            << int(gpx::TripExtensionsVersion::v1) << true
-            << head + " xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\" xmlns:gpxwl=\"" + own + "\""
-                + xsi
+        QTest::newRow("trip v1 and own") << int(gpx::TripExtensionsVersion::v1) << true
+                                         << head
+                + " xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\" xmlns:gpxwl=\"" + own + "\"" + xsi
                 + " http://www.garmin.com/xmlschemas/TripExtensions/v1 "
                   "http://www.garmin.com/xmlschemas/TripExtensionsv1.xsd "
                 + own + " " + ownSchema + "\">\n";
-        QTest::newRow("trip v2")
-            << int(gpx::TripExtensionsVersion::v2) << false
-            << head + " xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v2\"" + xsi
+        QTest::newRow("trip v2") << int(gpx::TripExtensionsVersion::v2) << false
+                                 << head + " xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v2\"" + xsi
                 + " http://www.garmin.com/xmlschemas/TripExtensions/v2 "
                   "http://www.garmin.com/xmlschemas/TripExtensionsv2.xsd\">\n";
     }

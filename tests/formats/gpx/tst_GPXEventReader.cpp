@@ -39,12 +39,12 @@ private slots:
                              "xmlns:g=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\">\n"
                              "<rtept lat=\"1\" lon=\"2\"><g:rpt lat=\"3\" lon=\"4\"/>"
                              "<undeclared:x>a &amp; b&#33;</undeclared:x></rtept></gpx>",
-                             r);
+            r);
         QCOMPARE(r.events,
-                 QStringList({ "<gpx xmlns=http://www.topografix.com/GPX/1/1 "
-                               "xmlns:g=http://www.garmin.com/xmlschemas/GpxExtensions/v3",
-                               "<rtept lat=1 lon=2", "<g:rpt lat=3 lon=4", "/g:rpt", "<undeclared:x", "\"a & b!\"",
-                               "/undeclared:x", "/rtept", "/gpx" }));
+            QStringList({ "<gpx xmlns=http://www.topografix.com/GPX/1/1 "
+                          "xmlns:g=http://www.garmin.com/xmlschemas/GpxExtensions/v3",
+                "<rtept lat=1 lon=2", "<g:rpt lat=3 lon=4", "/g:rpt", "<undeclared:x", "\"a & b!\"", "/undeclared:x",
+                "/rtept", "/gpx" }));
     }
 
     void cdataIsCharacterData()
@@ -89,7 +89,7 @@ private slots:
     void invalidStructureText()
     {
         QCOMPARE(GPXImportParserError::invalidStructure(QStringLiteral("no root")).errorDescription(),
-                 QStringLiteral("Invalid GPX structure: no root"));
+            QStringLiteral("Invalid GPX structure: no root"));
     }
 };
 

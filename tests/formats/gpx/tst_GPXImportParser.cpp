@@ -9,7 +9,7 @@ namespace {
 ImportDefaults defaults()
 {
     return ImportDefaults { QStringLiteral("Flag, Blue"), RoutingMode::shorterDistance, 2, true, false, true,
-                            GPXTransportationMode::automotive };
+        GPXTransportationMode::automotive };
 }
 
 const QByteArray gpxStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -49,19 +49,18 @@ private slots:
         QTest::addColumn<bool>("popular");
         QTest::addColumn<bool>("hills");
         const int shorter = int(RoutingMode::shorterDistance);
-        QTest::newRow("no extensions: via point, all defaults") << QByteArray() << true << false << shorter << 2
-                                                                << true << false << true;
+        QTest::newRow("no extensions: via point, all defaults")
+            << QByteArray() << true << false << shorter << 2 << true << false << true;
         QTest::newRow("shaping point") << QByteArray("<trp:ShapingPoint/>") << false << true << shorter << 2 << true
                                        << false << true;
         QTest::newRow("via point with mode in capitals")
-            << QByteArray("<trp:ViaPoint><trp:CalculationMode>FASTERTIME</trp:CalculationMode></trp:ViaPoint>")
-            << true << true << int(RoutingMode::fasterTime) << 2 << true << false << true;
-        QTest::newRow("direct")
-            << QByteArray("<trp:ViaPoint><trp:CalculationMode>Direct</trp:CalculationMode></trp:ViaPoint>") << true
-            << true << int(RoutingMode::direct) << 2 << true << false << true;
-        QTest::newRow("empty mode gives default")
-            << QByteArray("<trp:ViaPoint><trp:CalculationMode/></trp:ViaPoint>") << true << true << shorter << 2
-            << true << false << true;
+            << QByteArray("<trp:ViaPoint><trp:CalculationMode>FASTERTIME</trp:CalculationMode></trp:ViaPoint>") << true
+            << true << int(RoutingMode::fasterTime) << 2 << true << false << true;
+        QTest::newRow("direct") << QByteArray(
+            "<trp:ViaPoint><trp:CalculationMode>Direct</trp:CalculationMode></trp:ViaPoint>")
+                                << true << true << int(RoutingMode::direct) << 2 << true << false << true;
+        QTest::newRow("empty mode gives default") << QByteArray("<trp:ViaPoint><trp:CalculationMode/></trp:ViaPoint>")
+                                                  << true << true << shorter << 2 << true << false << true;
         QTest::newRow("unknown mode gives default")
             << QByteArray("<trp:ViaPoint><trp:CalculationMode>Curvy</trp:CalculationMode></trp:ViaPoint>") << true
             << true << shorter << 2 << true << false << true;
@@ -73,13 +72,14 @@ private slots:
                                                      "</trp:ViaPoint>")
                                        << true << true << shorter << 1 << true << false << true;
         QTest::newRow("level digit 0 keeps default")
-            << QByteArray("<trp:ViaPoint><trp:AdventurousLevel>0</trp:AdventurousLevel></trp:ViaPoint>") << true
-            << true << shorter << 2 << true << false << true;
+            << QByteArray("<trp:ViaPoint><trp:AdventurousLevel>0</trp:AdventurousLevel></trp:ViaPoint>") << true << true
+            << shorter << 2 << true << false << true;
         QTest::newRow("level digit 7 keeps default")
-            << QByteArray("<trp:ViaPoint><trp:AdventurousLevel>7</trp:AdventurousLevel></trp:ViaPoint>") << true
-            << true << shorter << 2 << true << false << true;
-        QTest::newRow("level outside the via point") << QByteArray("<trp:AdventurousLevel>Faster</trp:AdventurousLevel>")
-                                                     << true << false << shorter << 0 << true << false << true;
+            << QByteArray("<trp:ViaPoint><trp:AdventurousLevel>7</trp:AdventurousLevel></trp:ViaPoint>") << true << true
+            << shorter << 2 << true << false << true;
+        QTest::newRow("level outside the via point")
+            << QByteArray("<trp:AdventurousLevel>Faster</trp:AdventurousLevel>") << true << false << shorter << 0
+            << true << false << true;
         QTest::newRow("all three options")
             << QByteArray("<trp:ViaPoint/><gpxwl:AdventurousOptions><gpxwl:ScenicRoads>false</gpxwl:ScenicRoads>"
                           "<gpxwl:PopularPaths>TRUE</gpxwl:PopularPaths><gpxwl:HillsCurves>no</gpxwl:HillsCurves>"
@@ -164,8 +164,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("valid");
         QTest::newRow("padded") << QByteArray("AQI=") << QByteArray("\x01\x02") << true;
-        QTest::newRow("surrounding blanks trimmed") << QByteArray("\n  AAEC  \n") << QByteArray("\x00\x01\x02", 3)
-                                                    << true;
+        QTest::newRow("surrounding blanks trimmed")
+            << QByteArray("\n  AAEC  \n") << QByteArray("\x00\x01\x02", 3) << true;
         QTest::newRow("missing padding") << QByteArray("AQI") << QByteArray() << false;
         QTest::newRow("url alphabet") << QByteArray("AQ-_") << QByteArray() << false;
         QTest::newRow("padding inside") << QByteArray("AQ==AQ==") << QByteArray() << false;
@@ -176,8 +176,8 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, valid);
         const auto p = readRoutePoint("<rtept lat=\"1\" lon=\"2\"><extensions><gpxx:RoutePointExtension><gpxx:Subclass>"
-                                      + text + "</gpxx:Subclass><gpxx:rpt lat=\"1\" lon=\"2\"/>"
-                                      + "</gpxx:RoutePointExtension></extensions></rtept>");
+            + text + "</gpxx:Subclass><gpxx:rpt lat=\"1\" lon=\"2\"/>"
+            + "</gpxx:RoutePointExtension></extensions></rtept>");
         QVERIFY(p.routePointExtension);
         QCOMPARE(p.routePointExtension->subclass.has_value(), valid);
         if (valid)
@@ -188,7 +188,8 @@ private slots:
     {
         const GPXImportDocument doc = read(
             "<rte><name>Alps &amp; Dolomites</name><extensions><trp:Trip><trp:TransportationMode>OFFROAD"
-            "</trp:TransportationMode></trp:Trip></extensions><rtept lat=\"1\" lon=\"2\"><name>Pass</name></rtept></rte>"
+            "</trp:TransportationMode></trp:Trip></extensions><rtept lat=\"1\" "
+            "lon=\"2\"><name>Pass</name></rtept></rte>"
             "<rte><rtept lat=\"1\" lon=\"2\"/></rte>"
             "<rte><name>  </name><extensions><trp:Trip><trp:TransportationMode>Bicycle</trp:TransportationMode>"
             "</trp:Trip></extensions></rte>"
@@ -248,10 +249,10 @@ private slots:
         QCOMPARE(w.comment, std::optional<QString>(QStringLiteral("Fish & chips")));
         QCOMPARE(w.description, std::optional<QString>(QStringLiteral("View")));
         QCOMPARE(w.extraFieldsXML,
-                 std::optional<QString>(QStringLiteral(
-                     "<ele>1200.5</ele><time>2024-05-01T08:30:00Z</time><cmt> Fish &amp; chips </cmt>"
-                     "<desc>View</desc><link href=\"a.jpg\"><type>image/jpeg</type></link><type>Food</type>"
-                     "<sat></sat>")));
+            std::optional<QString>(
+                QStringLiteral("<ele>1200.5</ele><time>2024-05-01T08:30:00Z</time><cmt> Fish &amp; chips </cmt>"
+                               "<desc>View</desc><link href=\"a.jpg\"><type>image/jpeg</type></link><type>Food</type>"
+                               "<sat></sat>")));
         QCOMPARE(w.sourceType, WaypointSourceType::standalone);
         QCOMPARE(w.conflictResolution.has_value(), false);
         QCOMPARE(w.shouldImport, true);
@@ -271,7 +272,7 @@ private slots:
         QCOMPARE(empty.comment, std::nullopt); // blank text fills no comment
         QCOMPARE(empty.poiSymbol, std::nullopt); // the one outside extensions is captured, the empty one is none
         QCOMPARE(empty.extraFieldsXML,
-                 std::optional<QString>(QStringLiteral("<cmt>  </cmt><gpxwl:PoiSymbol>Outside</gpxwl:PoiSymbol>")));
+            std::optional<QString>(QStringLiteral("<cmt>  </cmt><gpxwl:PoiSymbol>Outside</gpxwl:PoiSymbol>")));
 
         // CDATA is character data like any other.
         QCOMPARE(doc.waypoints[3].name, QStringLiteral("Fuel & Food"));
@@ -305,7 +306,7 @@ private slots:
         QVERIFY(pts[0].time);
         QCOMPARE(pts[0].time->toMSecsSinceEpoch(), Q_INT64_C(1714552200125));
         QCOMPARE(pts[0].extraFieldsXML,
-                 std::optional<QString>(QStringLiteral("<sat>7</sat><hdop>1.2</hdop><name>p1</name>")));
+            std::optional<QString>(QStringLiteral("<sat>7</sat><hdop>1.2</hdop><name>p1</name>")));
         QCOMPARE(pts[1].elevation, std::nullopt);
         QCOMPARE(pts[1].time, std::nullopt); // no zone designator
         QCOMPARE(pts[1].extraFieldsXML, std::nullopt);
@@ -327,22 +328,23 @@ private slots:
         QCOMPARE(doc.metadata->author, std::optional<QString>(QString()));
         QCOMPARE(doc.metadata->time->toMSecsSinceEpoch(), Q_INT64_C(1717228800000));
         QCOMPARE(doc.metadata->rawXML,
-                 std::optional<QString>(QStringLiteral(
-                     "<name>Summer tour</name><desc>Five days</desc><author><name>Ann</name></author>"
-                     "<time>2024-06-01T10:00:00+02:00</time><link href=\"https://example.org/?a=1&amp;b=2\"></link>")));
+            std::optional<QString>(QStringLiteral(
+                "<name>Summer tour</name><desc>Five days</desc><author><name>Ann</name></author>"
+                "<time>2024-06-01T10:00:00+02:00</time><link href=\"https://example.org/?a=1&amp;b=2\"></link>")));
         QCOMPARE(read("<wpt lat=\"1\" lon=\"2\"/>").metadata, std::nullopt);
         QCOMPARE(read("<metadata/>").metadata->rawXML, std::nullopt);
     }
 
     void gpxOpenTag()
     {
-        const GPXImportDocument doc = GPXImportParser(defaults()).parse(
-            "<gpx creator=\"A &amp; B &quot;Tours&quot; &lt;x&gt; it's\" version=\"1.1\" xmlns:ns3=\"urn:x\"/>");
+        const GPXImportDocument doc = GPXImportParser(defaults())
+                                          .parse("<gpx creator=\"A &amp; B &quot;Tours&quot; &lt;x&gt; it's\" "
+                                                 "version=\"1.1\" xmlns:ns3=\"urn:x\"/>");
         QCOMPARE(doc.gpxOpenTag,
-                 std::optional<QString>(QStringLiteral(
-                     "<gpx creator=\"A &amp; B &quot;Tours&quot; &lt;x&gt; it's\" version=\"1.1\" xmlns:ns3=\"urn:x\">")));
-        QCOMPARE(GPXImportParser(defaults()).parse("<other><wpt lat=\"1\" lon=\"2\"/></other>").gpxOpenTag,
-                 std::nullopt);
+            std::optional<QString>(QStringLiteral(
+                "<gpx creator=\"A &amp; B &quot;Tours&quot; &lt;x&gt; it's\" version=\"1.1\" xmlns:ns3=\"urn:x\">")));
+        QCOMPARE(
+            GPXImportParser(defaults()).parse("<other><wpt lat=\"1\" lon=\"2\"/></other>").gpxOpenTag, std::nullopt);
     }
 
     void emptyAndForeignDocuments()
@@ -354,8 +356,9 @@ private slots:
 
     void undeclaredPrefixesAreRead()
     {
-        const auto doc = GPXImportParser(defaults()).parse(
-            "<gpx><rte><rtept lat=\"1\" lon=\"2\"><extensions><trp:ShapingPoint/></extensions></rtept></rte></gpx>");
+        const auto doc = GPXImportParser(defaults())
+                             .parse("<gpx><rte><rtept lat=\"1\" "
+                                    "lon=\"2\"><extensions><trp:ShapingPoint/></extensions></rtept></rte></gpx>");
         QCOMPARE(doc.routes[0].points[0].isViaPoint, false);
     }
 

@@ -76,9 +76,10 @@ private slots:
         for (int i = 0; i < 1500; ++i) {
             // Queries cluster around track points at about the tolerance distance, where it matters.
             const Coordinate& near = track[qsizetype(rng.bounded(track.size()))];
-            const Coordinate q = i % 10 == 0 ? near
-                                             : offset(near, std::max(tolerance, 1.0) * (0.9 + 0.2 * rng.generateDouble()),
-                                                      rng.generateDouble() * 360);
+            const Coordinate q = i % 10 == 0
+                ? near
+                : offset(
+                    near, std::max(tolerance, 1.0) * (0.9 + 0.2 * rng.generateDouble()), rng.generateDouble() * 360);
             const bool expected = bruteForceWithin(track, q, tolerance);
             QCOMPARE(index.hasPointWithin(q), expected);
             within += expected;
