@@ -2,13 +2,20 @@
 
 #include "formats/gpx/GPXImportParserError.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 
 namespace wl {
 
 void GPXEventReader::read(const QByteArray& data, GPXEventHandler& handler)
 {
-    QXmlStreamReader xml(data);
+    // Reading through a device lets the XML reader decode the bytes piece by piece;
+    // handed the whole array it decodes everything up front, which for a large track
+    // log doubles the time and the memory touched.
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&buffer);
     xml.setNamespaceProcessing(false);
     int depth = 0;
     while (!xml.atEnd()) {
