@@ -1,7 +1,6 @@
 #include "formats/gpx/GPXAnalysisParser.h"
 
 #include "formats/gpx/GPXDialect.h"
-#include "formats/gpx/TrackProximityIndex.h"
 #include "platform/FinderOrder.h"
 
 #include <QHash>
@@ -172,6 +171,7 @@ GPXAnalysisResult GPXAnalysisParser::parse(const QByteArray& data)
 {
     GPXEventReader::read(data, *this);
 
+    TrackIndexes indexes(size_t(m_allTracks.size()));
     QList<GPXRouteDescriptor> routes;
     routes.reserve(m_routeDescriptors.size());
     for (const MutableRouteDescriptor& r : std::as_const(m_routeDescriptors)) {
@@ -184,7 +184,7 @@ GPXAnalysisResult GPXAnalysisParser::parse(const QByteArray& data)
         d.hasAdventurousLevelFields = r.hasAdventurousLevelFields;
         d.transportationMode = r.transportationMode;
         if (!r.hasRoutePointExtensions)
-            d.rpxCorrelation = correlate(r);
+            d.rpxCorrelation = correlate(r, indexes);
         routes.append(std::move(d));
     }
 
@@ -224,24 +224,27 @@ GPXAnalysisResult GPXAnalysisParser::parse(const QByteArray& data)
     return result;
 }
 
-std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(const MutableRouteDescriptor& route) const
+std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
+    const MutableRouteDescriptor& route, TrackIndexes& indexes) const
 {
     if (route.routePointCoordinates.isEmpty() || m_allTracks.isEmpty())
         return std::nullopt;
 
-    // Each track's index is built at most once per route and only when it is needed.
-    auto liesOn = [&](const CompletedTrack& track) {
-        return TrackProximityIndex(track.points, m_toleranceMetres).routeLiesOnTrack(route.routePointCoordinates);
+    auto liesOn = [&](qsizetype trackIndex) {
+        auto& index = indexes[size_t(trackIndex)];
+        if (!index)
+            index = std::make_unique<TrackProximityIndex>(m_allTracks[trackIndex].points, m_toleranceMetres);
+        return index->routeLiesOnTrack(route.routePointCoordinates);
     };
 
     const QString routeName = comparableName(route.name);
-    for (const CompletedTrack& track : m_allTracks) {
-        if (comparableName(track.name) == routeName)
-            return RPXCorrelationResult { track.name, liesOn(track) };
+    for (qsizetype i = 0; i < m_allTracks.size(); ++i) {
+        if (comparableName(m_allTracks[i].name) == routeName)
+            return RPXCorrelationResult { m_allTracks[i].name, liesOn(i) };
     }
-    for (const CompletedTrack& track : m_allTracks) {
-        if (liesOn(track))
-            return RPXCorrelationResult { track.name, true };
+    for (qsizetype i = 0; i < m_allTracks.size(); ++i) {
+        if (liesOn(i))
+            return RPXCorrelationResult { m_allTracks[i].name, true };
     }
     return std::nullopt;
 }

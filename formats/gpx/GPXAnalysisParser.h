@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/gpx/GPXEventReader.h"
+#include "formats/gpx/TrackProximityIndex.h"
 #include "model/Coordinate.h"
 #include "model/GPXAnalysisResult.h"
 
@@ -8,7 +9,9 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace wl {
 
@@ -50,7 +53,9 @@ private:
     void characters(QStringView text) override;
     void endElement(QStringView name) override;
 
-    std::optional<RPXCorrelationResult> correlate(const MutableRouteDescriptor& route) const;
+    // Proximity indexes of the completed tracks, each built once when first needed.
+    using TrackIndexes = std::vector<std::unique_ptr<TrackProximityIndex>>;
+    std::optional<RPXCorrelationResult> correlate(const MutableRouteDescriptor& route, TrackIndexes& indexes) const;
     QList<AnalysisHint> hints(const QList<GPXRouteDescriptor>& routes, qsizetype trackCount) const;
 
     QString m_sourceFileName;
