@@ -122,6 +122,27 @@ void BM_RouteOnTrack(benchmark::State& state)
 }
 BENCHMARK(BM_RouteOnTrack)->Unit(benchmark::kMillisecond);
 
+// The hard case for a proximity search: 100,000 points recorded while parked (all within
+// a few metres) and 500 positions each about the tolerance away from them, every one
+// searched in full.
+void BM_RouteBesideParkedCluster(benchmark::State& state)
+{
+    QList<Coordinate> track;
+    for (int i = 0; i < 100'000; ++i)
+        track << Coordinate { 46.0 + 0.00002 * std::sin(i), 7.0 + 0.00002 * std::cos(i * 1.3) };
+    QList<Coordinate> route;
+    for (int i = 0; i < routePointCount; ++i) // about 10 to 15 m north of the cluster's centre
+        route << Coordinate { 46.00009 + 0.0000001 * i, 7.0 };
+    for (auto _ : state) {
+        const TrackProximityIndex index(track, 10);
+        int near = 0;
+        for (const Coordinate& p : route)
+            near += index.hasPointWithin(p);
+        benchmark::DoNotOptimize(near);
+    }
+}
+BENCHMARK(BM_RouteBesideParkedCluster)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

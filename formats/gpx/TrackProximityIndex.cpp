@@ -11,24 +11,28 @@ namespace wl {
 namespace {
 
 constexpr double meanEarthRadius = 6371008.8;
-// Spherical distance may exceed the geodesic by a factor of up to 1 / 0.9944; the
-// margin leaves room for that and for rounding.
+// The geodesic lies between 0.9944 and 1.0045 times the spherical distance; the factors
+// used leave room for that and for rounding.
 constexpr double sphereMargin = 1.01;
 constexpr double absoluteMarginMetres = 0.5;
+constexpr double insideMarginMetres = 0.001;
 
-struct UnitVector {
-    double x, y, z;
-};
+// The chord on the unit sphere of an arc of the given length in metres.
+double chordOf(double metres)
+{
+    const double angle = metres / meanEarthRadius;
+    return angle >= std::numbers::pi ? 2.0 : 2.0 * std::sin(angle / 2.0);
+}
 
-UnitVector unitVector(const Coordinate& c)
+} // namespace
+
+TrackProximityIndex::UnitVector TrackProximityIndex::unitVector(const Coordinate& c)
 {
     constexpr double toRadians = std::numbers::pi / 180.0;
     const double lat = c.latitude * toRadians;
     const double lon = c.longitude * toRadians;
     return { std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat) };
 }
-
-} // namespace
 
 size_t TrackProximityIndex::CellHash::operator()(const Cell& c) const noexcept
 {
@@ -44,18 +48,25 @@ TrackProximityIndex::TrackProximityIndex(const QList<Coordinate>& trackPoints, d
 {
     if (!(m_tolerance >= 0))
         return; // a negative or undefined tolerance admits no point
-    const double searchAngle = (m_tolerance * sphereMargin + absoluteMarginMetres) / meanEarthRadius;
-    // The chord of the search angle; at or beyond half the sphere every point is a candidate.
-    m_cellSize = searchAngle >= std::numbers::pi ? 4.0 : 2.0 * std::sin(searchAngle / 2.0);
-    m_cellSize = std::max(m_cellSize, 1e-12);
+    const double outside = chordOf(m_tolerance * sphereMargin + absoluteMarginMetres);
+    m_outsideChord2 = outside * outside;
+    const double insideMetres = m_tolerance / sphereMargin - insideMarginMetres;
+    if (insideMetres > 0) {
+        const double inside = chordOf(insideMetres);
+        m_insideChord2 = inside * inside;
+    }
+    // At or beyond half the sphere every point is a candidate.
+    m_cellSize = std::max(outside >= 2.0 ? 4.0 : outside, 1e-12);
+    m_vectors.reserve(size_t(m_points.size()));
     m_cells.reserve(size_t(m_points.size()));
-    for (qsizetype i = 0; i < m_points.size(); ++i)
-        m_cells[cellOf(m_points[i])].push_back(std::uint32_t(i));
+    for (qsizetype i = 0; i < m_points.size(); ++i) {
+        m_vectors.push_back(unitVector(m_points[i]));
+        m_cells[cellOf(m_vectors.back())].push_back(std::uint32_t(i));
+    }
 }
 
-TrackProximityIndex::Cell TrackProximityIndex::cellOf(const Coordinate& c) const
+TrackProximityIndex::Cell TrackProximityIndex::cellOf(const UnitVector& v) const
 {
-    const UnitVector v = unitVector(c);
     return { std::int64_t(std::floor(v.x / m_cellSize)), std::int64_t(std::floor(v.y / m_cellSize)),
         std::int64_t(std::floor(v.z / m_cellSize)) };
 }
@@ -64,7 +75,8 @@ bool TrackProximityIndex::hasPointWithin(const Coordinate& position) const
 {
     if (m_cells.empty())
         return false;
-    const Cell centre = cellOf(position);
+    const UnitVector p = unitVector(position);
+    const Cell centre = cellOf(p);
     for (std::int64_t dx = -1; dx <= 1; ++dx) {
         for (std::int64_t dy = -1; dy <= 1; ++dy) {
             for (std::int64_t dz = -1; dz <= 1; ++dz) {
@@ -72,7 +84,12 @@ bool TrackProximityIndex::hasPointWithin(const Coordinate& position) const
                 if (found == m_cells.end())
                     continue;
                 for (const std::uint32_t i : found->second) {
-                    if (geodesicDistance(position, m_points[qsizetype(i)]) <= m_tolerance)
+                    const UnitVector& v = m_vectors[i];
+                    const double chord2
+                        = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y) + (v.z - p.z) * (v.z - p.z);
+                    if (chord2 > m_outsideChord2)
+                        continue;
+                    if (chord2 <= m_insideChord2 || geodesicDistance(position, m_points[qsizetype(i)]) <= m_tolerance)
                         return true;
                 }
             }

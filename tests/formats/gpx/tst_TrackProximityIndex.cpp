@@ -59,6 +59,7 @@ private slots:
         QTest::newRow("near north pole 10 m") << 89.9999 << 45.0 << 10.0;
         QTest::newRow("zero tolerance") << 60.0 << 10.0 << 0.0;
         QTest::newRow("huge tolerance") << 30.0 << -100.0 << 2.0e6;
+        QTest::newRow("half the earth") << 10.0 << 20.0 << 2.5e7;
     }
     void agreesWithBruteForce()
     {
@@ -76,16 +77,16 @@ private slots:
         for (int i = 0; i < 1500; ++i) {
             // Queries cluster around track points at about the tolerance distance, where it matters.
             const Coordinate& near = track[qsizetype(rng.bounded(track.size()))];
-            const Coordinate q = i % 10 == 0
-                ? near
-                : offset(
-                    near, std::max(tolerance, 1.0) * (0.9 + 0.2 * rng.generateDouble()), rng.generateDouble() * 360);
+            const double scale = std::max(tolerance, 1.0);
+            const double distance = i % 3 == 0 ? scale * 0.95 * rng.generateDouble() // well inside
+                                               : scale * (0.9 + 0.2 * rng.generateDouble()); // near the limit
+            const Coordinate q = i % 10 == 0 ? near : offset(near, distance, rng.generateDouble() * 360);
             const bool expected = bruteForceWithin(track, q, tolerance);
             QCOMPARE(index.hasPointWithin(q), expected);
             within += expected;
         }
         QVERIFY(within > 0);
-        QVERIFY(within < 1500 || tolerance > 1e6);
+        QVERIFY(within < 1500 || tolerance >= 1e6);
     }
 
     void exactlyAtToleranceCounts()
