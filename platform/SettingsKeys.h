@@ -25,4 +25,8 @@ inline const QString kurvigerDefaultWeight = QStringLiteral("kurviger.defaultWei
 // settings, read by WaypointSymbolRegistry at every picture lookup.
 inline const QString symbolSource = QStringLiteral("symbolSource");
 
+// double, metres; taken as 10 when missing or not above 0; read by GPXAnalysisService
+// (how close a track point must lie to a route point for the route to follow the track).
+inline const QString importCoordinateTolerance = QStringLiteral("import.coordinateTolerance");
+
 } // namespace wl::SettingsKeys

@@ -1,0 +1,170 @@
+// The GPX readers on a large ride: a generated file of about 20 MB with 200,000 track
+// points (time and elevation on each) and one 500-point route that follows the track.
+//
+//   bench_gpx [--write-gpx=<path>] [benchmark options]
+//
+// --write-gpx saves the generated file, so other tools can be timed on the same bytes.
+
+#include "formats/gpx/GPXAnalysisParser.h"
+#include "formats/gpx/GPXImportParser.h"
+#include "formats/gpx/GeodesicDistance.h"
+#include "formats/gpx/TrackProximityIndex.h"
+#include "platform/CLocale.h"
+
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace wl;
+
+namespace {
+
+constexpr int trackPointCount = 200'000;
+constexpr int routePointCount = 500;
+
+// A winding ride of about 5 m between points.
+Coordinate ridePoint(int i)
+{
+    const double t = i * 0.00005;
+    return { 46.0 + t * 0.6 + 0.01 * std::sin(t * 40.0), 7.0 + t * 0.8 + 0.01 * std::cos(t * 30.0) };
+}
+
+QByteArray generateGPX()
+{
+    QByteArray out;
+    out.reserve(21 * 1024 * 1024);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<gpx version=\"1.1\" creator=\"Wanderloom bench\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+           "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" "
+           "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\">\n"
+           "<metadata><name>Bench ride</name><time>2024-05-01T06:00:00Z</time></metadata>\n";
+    out += "<rte><name>Planned</name>\n";
+    for (int i = 0; i < routePointCount; ++i) {
+        const Coordinate c = ridePoint(i * (trackPointCount / routePointCount));
+        out += cformat("<rtept lat=\"%.7f\" lon=\"%.7f\"><name>RP %d</name><extensions><trp:ViaPoint>"
+                       "<trp:CalculationMode>FasterTime</trp:CalculationMode></trp:ViaPoint></extensions></rtept>\n",
+            c.latitude, c.longitude, i)
+                   .toUtf8();
+    }
+    out += "</rte>\n<trk><name>Recorded</name><trkseg>\n";
+    const qint64 start = 1714543200; // 2024-05-01T06:00:00Z
+    for (int i = 0; i < trackPointCount; ++i) {
+        const Coordinate c = ridePoint(i);
+        const qint64 s = start + i;
+        const int hh = int((s / 3600) % 24), mm = int((s / 60) % 60), ss = int(s % 60);
+        const int day = 1 + int((s - 1714521600) / 86400);
+        out += cformat("<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>2024-05-%02dT%02d:%02d:%02dZ</time>"
+                       "</trkpt>\n",
+            c.latitude, c.longitude, 400.0 + 300.0 * std::sin(i * 0.001), day, hh, mm, ss)
+                   .toUtf8();
+    }
+    out += "</trkseg></trk>\n</gpx>\n";
+    return out;
+}
+
+const QByteArray& rideGPX()
+{
+    static const QByteArray data = generateGPX();
+    return data;
+}
+
+ImportDefaults importDefaults()
+{
+    return { QStringLiteral("Flag, Blue"), RoutingMode::fasterTime, 1, false, false, false,
+        GPXTransportationMode::motorcycling };
+}
+
+void BM_ImportReader(benchmark::State& state)
+{
+    const QByteArray& data = rideGPX();
+    for (auto _ : state) {
+        GPXImportDocument document = GPXImportParser(importDefaults()).parse(data);
+        benchmark::DoNotOptimize(document);
+        if (document.tracks.size() != 1 || document.tracks[0].segments[0].points.size() != trackPointCount)
+            state.SkipWithError("unexpected document");
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_ImportReader)->Unit(benchmark::kMillisecond);
+
+void BM_Analysis(benchmark::State& state)
+{
+    const QByteArray& data = rideGPX();
+    for (auto _ : state) {
+        GPXAnalysisResult result = GPXAnalysisParser(QStringLiteral("ride.gpx"), 10).parse(data);
+        benchmark::DoNotOptimize(result);
+        if (result.routes.size() != 1 || !result.routes[0].rpxCorrelation
+            || !result.routes[0].rpxCorrelation->canGenerateRPX)
+            state.SkipWithError("the route should follow the track");
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_Analysis)->Unit(benchmark::kMillisecond);
+
+// The correlation alone: a route of 500 points against a track of 100,000 points.
+void BM_RouteOnTrack(benchmark::State& state)
+{
+    QList<Coordinate> track;
+    for (int i = 0; i < 100'000; ++i)
+        track << ridePoint(i);
+    QList<Coordinate> route;
+    for (int i = 0; i < routePointCount; ++i)
+        route << ridePoint(i * 200);
+    for (auto _ : state) {
+        const bool lies = TrackProximityIndex(track, 10).routeLiesOnTrack(route);
+        if (!lies)
+            state.SkipWithError("the route should follow the track");
+        benchmark::DoNotOptimize(lies);
+    }
+}
+BENCHMARK(BM_RouteOnTrack)->Unit(benchmark::kMillisecond);
+
+// The hard case for a proximity search: 100,000 points recorded while parked (all within
+// a few metres) and 500 positions each about the tolerance away from them, every one
+// searched in full.
+void BM_RouteBesideParkedCluster(benchmark::State& state)
+{
+    QList<Coordinate> track;
+    for (int i = 0; i < 100'000; ++i)
+        track << Coordinate { 46.0 + 0.00002 * std::sin(i), 7.0 + 0.00002 * std::cos(i * 1.3) };
+    QList<Coordinate> route;
+    for (int i = 0; i < routePointCount; ++i) // about 10 to 15 m north of the cluster's centre
+        route << Coordinate { 46.00009 + 0.0000001 * i, 7.0 };
+    for (auto _ : state) {
+        const TrackProximityIndex index(track, 10);
+        int near = 0;
+        for (const Coordinate& p : route)
+            near += index.hasPointWithin(p);
+        benchmark::DoNotOptimize(near);
+    }
+}
+BENCHMARK(BM_RouteBesideParkedCluster)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* const flag = "--write-gpx=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) {
+            QFile file(QString::fromLocal8Bit(argv[i] + std::strlen(flag)));
+            if (!file.open(QIODevice::WriteOnly) || file.write(rideGPX()) != rideGPX().size()) {
+                std::fprintf(stderr, "Cannot write %s\n", argv[i] + std::strlen(flag));
+                return 1;
+            }
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,287 @@
+#include "formats/gpx/GPXAnalysisParser.h"
+
+#include "formats/gpx/GPXDialect.h"
+#include "platform/FinderOrder.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <memory>
+
+namespace wl {
+
+namespace {
+
+std::optional<double> attributeNumber(const QXmlStreamAttributes& attributes, QStringView name, bool isLatitude)
+{
+    for (const QXmlStreamAttribute& a : attributes) {
+        if (a.qualifiedName() == name)
+            return isLatitude ? gpx::latitude(a.value()) : gpx::longitude(a.value());
+    }
+    return std::nullopt;
+}
+
+QString comparableName(const std::optional<QString>& name)
+{
+    return name.value_or(QString()).trimmed().toLower();
+}
+
+constexpr QStringView unnamedRoute = u"Unnamed Route";
+
+} // namespace
+
+GPXAnalysisParser::GPXAnalysisParser(QString sourceFileName, double toleranceMetres)
+    : m_sourceFileName(std::move(sourceFileName))
+    , m_toleranceMetres(toleranceMetres)
+{
+}
+
+void GPXAnalysisParser::startElement(QStringView qualifiedName, const QXmlStreamAttributes& attributes)
+{
+    m_currentText.truncate(0);
+    const QStringView name = gpx::localName(qualifiedName);
+    if (name == u"trkpt") {
+        m_parsingTrackPoint = true;
+        m_trackPointLat = attributeNumber(attributes, u"lat", true);
+        m_trackPointLon = attributeNumber(attributes, u"lon", false);
+    } else if (name == u"wpt") {
+        m_parsingWaypoint = true;
+        ++m_waypointCount;
+    } else if (name == u"rte") {
+        m_parsingRoute = true;
+        m_currentRoute = MutableRouteDescriptor {};
+        m_currentRoute->name = unnamedRoute.toString();
+        m_currentRoutePoints.clear();
+    } else if (name == u"rtept") {
+        m_parsingRoutePoint = true;
+        m_routePointLat = attributeNumber(attributes, u"lat", true);
+        m_routePointLon = attributeNumber(attributes, u"lon", false);
+    } else if (name == u"trk") {
+        m_parsingTrack = true;
+        m_currentTrack = MutableTrackDescriptor {};
+        // Points of every segment are collected, so a route can be matched against the
+        // whole track, not only its last segment.
+        m_currentTrackPoints.clear();
+    } else if (name == u"trkseg") {
+        m_parsingTrackSegment = true;
+    } else if (name == u"Trip") {
+        m_parsingTripExtension = true;
+        m_hasTripExtension = true;
+    } else if (name == u"WaypointExtension" || name == u"TrackExtension" || name == u"TrackPointExtension") {
+        m_hasGarminGpxExtensions = true;
+    } else if (name == u"RouteExtension") {
+        m_hasGarminGpxExtensions = true;
+        if (m_parsingRoute && m_currentRoute)
+            m_currentRoute->hasRouteExtension = true;
+    } else if (name == u"RoutePointExtension") {
+        m_hasGarminGpxExtensions = true;
+        if (m_parsingRoutePoint) {
+            m_parsingRoutePointExtension = true;
+            if (m_currentRoute)
+                m_currentRoute->hasRoutePointExtensions = true;
+        }
+    } else if (name == u"Subclass") {
+        if (m_parsingRoutePointExtension && m_currentRoute)
+            m_currentRoute->hasSubclassNodes = true;
+    }
+}
+
+void GPXAnalysisParser::characters(QStringView text)
+{
+    m_currentText += text;
+}
+
+void GPXAnalysisParser::endElement(QStringView qualifiedName)
+{
+    const QStringView name = gpx::localName(qualifiedName);
+    const QStringView value = gpx::trimmed(m_currentText);
+    if (name == u"trkpt") {
+        if (m_trackPointLat && m_trackPointLon) {
+            m_currentTrackPoints.append(Coordinate { *m_trackPointLat, *m_trackPointLon });
+            if (m_currentTrack)
+                ++m_currentTrack->totalPointCount;
+        }
+        m_parsingTrackPoint = false;
+        m_trackPointLat.reset();
+        m_trackPointLon.reset();
+    } else if (name == u"sym") {
+        if (m_parsingWaypoint && !value.isEmpty()) {
+            const QString symbol = value.toString();
+            const bool known = std::any_of(m_waypointSymbols.cbegin(), m_waypointSymbols.cend(),
+                [&](const QString& s) { return canonicallyEquivalent(s, symbol); });
+            if (!known)
+                m_waypointSymbols.append(symbol);
+        }
+    } else if (name == u"name") {
+        if (m_parsingRoutePoint) {
+            // A route point's name never renames its route.
+        } else if (m_parsingRoute) {
+            if (m_currentRoute)
+                m_currentRoute->name = (value.isEmpty() ? unnamedRoute : value).toString();
+        } else if (m_parsingTrack && !m_parsingTrackSegment) {
+            if (m_currentTrack)
+                m_currentTrack->name = value.toString();
+        }
+    } else if (name == u"wpt") {
+        m_parsingWaypoint = false;
+    } else if (name == u"rtept") {
+        if (m_routePointLat && m_routePointLon) {
+            m_currentRoutePoints.append(Coordinate { *m_routePointLat, *m_routePointLon });
+            if (m_currentRoute)
+                ++m_currentRoute->routePointCount;
+        }
+        m_parsingRoutePoint = false;
+        m_routePointLat.reset();
+        m_routePointLon.reset();
+    } else if (name == u"rte") {
+        if (m_currentRoute) {
+            m_currentRoute->routePointCoordinates = m_currentRoutePoints;
+            m_routeDescriptors.append(std::move(*m_currentRoute));
+        }
+        m_currentRoute.reset();
+        m_currentRoutePoints.clear();
+        m_parsingRoute = false;
+    } else if (name == u"trkseg") {
+        if (m_currentTrack)
+            ++m_currentTrack->segmentCount;
+        m_parsingTrackSegment = false;
+    } else if (name == u"trk") {
+        if (m_currentTrack) {
+            m_allTracks.append(CompletedTrack { m_currentTrack->name, m_currentTrackPoints });
+            m_trackDescriptors.append(std::move(*m_currentTrack));
+        }
+        m_currentTrack.reset();
+        m_currentTrackPoints.clear();
+        m_parsingTrack = false;
+    } else if (name == u"RoutePointExtension") {
+        m_parsingRoutePointExtension = false;
+    } else if (name == u"Trip") {
+        m_parsingTripExtension = false;
+    } else if (name == u"TransportationMode") {
+        if ((m_parsingTripExtension || m_parsingRoute) && m_currentRoute)
+            m_currentRoute->transportationMode = transportationModeFromGpxText(value);
+    } else if (name == u"AdventurousLevel") {
+        if (m_parsingRoutePoint && m_currentRoute)
+            m_currentRoute->hasAdventurousLevelFields = true;
+    }
+    m_currentText.truncate(0);
+}
+
+GPXAnalysisResult GPXAnalysisParser::parse(const QByteArray& data)
+{
+    GPXEventReader::read(data, *this);
+
+    TrackIndexes indexes(size_t(m_allTracks.size()));
+    QList<GPXRouteDescriptor> routes;
+    routes.reserve(m_routeDescriptors.size());
+    for (const MutableRouteDescriptor& r : std::as_const(m_routeDescriptors)) {
+        GPXRouteDescriptor d;
+        d.name = r.name;
+        d.routePointCount = r.routePointCount;
+        d.hasRouteExtension = r.hasRouteExtension;
+        d.hasRoutePointExtensions = r.hasRoutePointExtensions;
+        d.hasSubclassNodes = r.hasSubclassNodes;
+        d.hasAdventurousLevelFields = r.hasAdventurousLevelFields;
+        d.transportationMode = r.transportationMode;
+        if (!r.hasRoutePointExtensions)
+            d.rpxCorrelation = correlate(r, indexes);
+        routes.append(std::move(d));
+    }
+
+    // Track name to the route it can supply; a later route naming the same track wins.
+    QHash<QString, QString> sourceForTrack;
+    for (const GPXRouteDescriptor& r : std::as_const(routes)) {
+        if (r.rpxCorrelation && r.rpxCorrelation->canGenerateRPX && r.rpxCorrelation->matchedTrackName)
+            sourceForTrack.insert(*r.rpxCorrelation->matchedTrackName, r.name);
+    }
+    QList<GPXTrackDescriptor> tracks;
+    tracks.reserve(m_trackDescriptors.size());
+    for (const MutableTrackDescriptor& t : std::as_const(m_trackDescriptors)) {
+        GPXTrackDescriptor d;
+        d.name = t.name;
+        d.segmentCount = t.segmentCount;
+        d.totalPointCount = t.totalPointCount;
+        if (t.name) {
+            if (const auto found = sourceForTrack.constFind(*t.name); found != sourceForTrack.cend())
+                d.rpxSourceForRouteName = *found;
+        }
+        tracks.append(std::move(d));
+    }
+
+    QStringList symbols = m_waypointSymbols;
+    std::sort(symbols.begin(), symbols.end(),
+        [](const QString& a, const QString& b) { return compareUnicodeScalars(a, b) < 0; });
+
+    GPXAnalysisResult result;
+    result.sourceFileName = m_sourceFileName;
+    result.waypointCount = m_waypointCount;
+    result.waypointSymbols = symbols;
+    result.hints = hints(routes, tracks.size());
+    result.routes = std::move(routes);
+    result.tracks = std::move(tracks);
+    result.hasGarminGpxExtensions = m_hasGarminGpxExtensions;
+    result.hasGarminTripExtension = m_hasTripExtension;
+    return result;
+}
+
+std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
+    const MutableRouteDescriptor& route, TrackIndexes& indexes) const
+{
+    if (route.routePointCoordinates.isEmpty() || m_allTracks.isEmpty())
+        return std::nullopt;
+
+    auto liesOn = [&](qsizetype trackIndex) {
+        auto& index = indexes[size_t(trackIndex)];
+        if (!index)
+            index = std::make_unique<TrackProximityIndex>(m_allTracks[trackIndex].points, m_toleranceMetres);
+        return index->routeLiesOnTrack(route.routePointCoordinates);
+    };
+
+    const QString routeName = comparableName(route.name);
+    for (qsizetype i = 0; i < m_allTracks.size(); ++i) {
+        if (comparableName(m_allTracks[i].name) == routeName)
+            return RPXCorrelationResult { m_allTracks[i].name, liesOn(i) };
+    }
+    for (qsizetype i = 0; i < m_allTracks.size(); ++i) {
+        if (liesOn(i))
+            return RPXCorrelationResult { m_allTracks[i].name, true };
+    }
+    return std::nullopt;
+}
+
+QList<AnalysisHint> GPXAnalysisParser::hints(const QList<GPXRouteDescriptor>& routes, qsizetype trackCount) const
+{
+    using State = AnalysisHint::State;
+    auto foundIf = [](bool found) { return found ? State::found : State::notFound; };
+    auto anyRoute = [&](bool GPXRouteDescriptor::*flag) {
+        return std::any_of(routes.begin(), routes.end(), [flag](const GPXRouteDescriptor& r) { return r.*flag; });
+    };
+
+    QList<AnalysisHint> list;
+    list.append({ QUuid::createUuid(), AnalysisHintKey::garminGpxExtensions(), foundIf(m_hasGarminGpxExtensions),
+        std::nullopt });
+    list.append(
+        { QUuid::createUuid(), AnalysisHintKey::garminTripExtension(), foundIf(m_hasTripExtension), std::nullopt });
+    list.append({ QUuid::createUuid(), AnalysisHintKey::routePointExtensions(),
+        foundIf(anyRoute(&GPXRouteDescriptor::hasRoutePointExtensions)), std::nullopt });
+    for (const GPXRouteDescriptor& r : routes) {
+        if (r.rpxCorrelation && r.rpxCorrelation->canGenerateRPX) {
+            list.append({ QUuid::createUuid(), AnalysisHintKey::rpxCanBeGenerated(r.name), State::canBeGenerated,
+                QStringLiteral("Matched track: ")
+                    + r.rpxCorrelation->matchedTrackName.value_or(QStringLiteral("unnamed")) });
+        }
+    }
+    list.append({ QUuid::createUuid(), AnalysisHintKey::subclassNodes(),
+        foundIf(anyRoute(&GPXRouteDescriptor::hasSubclassNodes)), std::nullopt });
+    list.append({ QUuid::createUuid(), AnalysisHintKey::adventurousLevel(),
+        foundIf(anyRoute(&GPXRouteDescriptor::hasAdventurousLevelFields)), std::nullopt });
+    list.append({ QUuid::createUuid(), AnalysisHintKey::waypointsPresent(m_waypointCount),
+        foundIf(m_waypointCount >= 1), std::nullopt });
+    list.append({ QUuid::createUuid(), AnalysisHintKey::routesPresent(routes.size()), foundIf(!routes.isEmpty()),
+        std::nullopt });
+    list.append(
+        { QUuid::createUuid(), AnalysisHintKey::tracksPresent(trackCount), foundIf(trackCount > 0), std::nullopt });
+    return list;
+}
+
+} // namespace wl

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "formats/gpx/GPXEventReader.h"
+#include "formats/gpx/TrackProximityIndex.h"
+#include "model/Coordinate.h"
+#include "model/GPXAnalysisResult.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace wl {
+
+// Sums up a GPX file before import: counts, waypoint symbols, which Garmin extensions
+// are present, and for every route without road-snapping points whether a track of the
+// same file follows it within the tolerance (and so can supply those points). Elements
+// are matched by their local name, so any prefix (or none) is accepted.
+//
+// One parser serves one document; a second parse() adds to the first. Throws
+// GPXImportParserError when the file is not well-formed XML.
+class GPXAnalysisParser : private GPXEventHandler {
+public:
+    GPXAnalysisParser(QString sourceFileName, double toleranceMetres);
+
+    GPXAnalysisResult parse(const QByteArray& data);
+
+private:
+    struct MutableRouteDescriptor {
+        QString name;
+        qint64 routePointCount = 0;
+        bool hasRouteExtension = false;
+        bool hasRoutePointExtensions = false;
+        bool hasSubclassNodes = false;
+        bool hasAdventurousLevelFields = false;
+        std::optional<GPXTransportationMode> transportationMode;
+        QList<Coordinate> routePointCoordinates;
+    };
+    struct MutableTrackDescriptor {
+        std::optional<QString> name;
+        qint64 segmentCount = 0;
+        qint64 totalPointCount = 0;
+    };
+    struct CompletedTrack {
+        std::optional<QString> name;
+        QList<Coordinate> points;
+    };
+
+    void startElement(QStringView name, const QXmlStreamAttributes& attributes) override;
+    void characters(QStringView text) override;
+    void endElement(QStringView name) override;
+
+    // Proximity indexes of the completed tracks, each built once when first needed.
+    using TrackIndexes = std::vector<std::unique_ptr<TrackProximityIndex>>;
+    std::optional<RPXCorrelationResult> correlate(const MutableRouteDescriptor& route, TrackIndexes& indexes) const;
+    QList<AnalysisHint> hints(const QList<GPXRouteDescriptor>& routes, qsizetype trackCount) const;
+
+    QString m_sourceFileName;
+    double m_toleranceMetres;
+    qint64 m_waypointCount = 0;
+    QStringList m_waypointSymbols; // distinct up to canonical equivalence, first spelling kept
+    QList<MutableRouteDescriptor> m_routeDescriptors;
+    QList<MutableTrackDescriptor> m_trackDescriptors;
+    bool m_hasTripExtension = false;
+    bool m_hasGarminGpxExtensions = false;
+    QString m_currentText;
+    bool m_parsingWaypoint = false;
+    bool m_parsingRoute = false;
+    bool m_parsingRoutePoint = false;
+    bool m_parsingTrack = false;
+    bool m_parsingTrackSegment = false;
+    bool m_parsingTrackPoint = false;
+    bool m_parsingRoutePointExtension = false;
+    bool m_parsingTripExtension = false;
+    std::optional<MutableRouteDescriptor> m_currentRoute;
+    std::optional<double> m_routePointLat, m_routePointLon;
+    std::optional<MutableTrackDescriptor> m_currentTrack;
+    std::optional<double> m_trackPointLat, m_trackPointLon;
+    QList<Coordinate> m_currentRoutePoints;
+    QList<Coordinate> m_currentTrackPoints;
+    QList<CompletedTrack> m_allTracks;
+};
+
+} // namespace wl

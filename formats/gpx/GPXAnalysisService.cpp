@@ -1,0 +1,43 @@
+#include "formats/gpx/GPXAnalysisService.h"
+
+#include "formats/gpx/GPXAnalysisParser.h"
+#include "formats/gpx/GPXFileReadError.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+
+#include <QFile>
+
+#include <cmath>
+
+namespace wl {
+
+GPXAnalysisService::GPXAnalysisService(const Settings& settings)
+    : m_settings(settings)
+{
+}
+
+double GPXAnalysisService::coordinateTolerance(const Settings& settings)
+{
+    const auto value = settings.number(SettingsKeys::importCoordinateTolerance);
+    if (!value || !(*value > 0) || !std::isfinite(*value))
+        return defaultToleranceMetres;
+    return *value;
+}
+
+QCoro::Task<GPXAnalysisResult> GPXAnalysisService::analyze(QUrl fileUrl)
+{
+    // Settings belong to the caller's thread, so the tolerance is read before the hop.
+    const double tolerance = coordinateTolerance(m_settings);
+    co_return co_await m_executor.run([fileUrl, tolerance] {
+        const QString path = fileUrl.isLocalFile() ? fileUrl.toLocalFile() : fileUrl.path();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw GPXFileReadError(path, file.errorString());
+        const QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw GPXFileReadError(path, file.errorString());
+        return GPXAnalysisParser(fileUrl.fileName(), tolerance).parse(data);
+    });
+}
+
+} // namespace wl

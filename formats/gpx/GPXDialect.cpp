@@ -1,0 +1,228 @@
+#include "formats/gpx/GPXDialect.h"
+
+#include "platform/CLocale.h"
+
+#include <cmath>
+
+namespace wl::gpx {
+
+QString documentStart(TripExtensionsVersion trip, bool ownElements)
+{
+    const QString gpx = QString::fromUtf16(gpxNamespace);
+    const QString gpxx = QString::fromUtf16(gpxxNamespace);
+    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"");
+    out += QString::fromUtf16(creator) + QStringLiteral("\" xmlns=\"") + gpx + QStringLiteral("\" xmlns:gpxx=\"") + gpxx
+        + u'"';
+    QString locations = gpx + u' ' + QString::fromUtf16(gpxSchemaLocation) + u' ' + gpxx + u' '
+        + QString::fromUtf16(gpxxSchemaLocation);
+    if (trip != TripExtensionsVersion::none) {
+        const bool v1 = trip == TripExtensionsVersion::v1;
+        const QString ns = QString::fromUtf16(v1 ? trpV1Namespace : trpV2Namespace);
+        out += QStringLiteral(" xmlns:trp=\"") + ns + u'"';
+        locations += u' ' + ns + u' ' + QString::fromUtf16(v1 ? trpV1SchemaLocation : trpV2SchemaLocation);
+    }
+    if (ownElements) {
+        const QString ns = QString::fromUtf16(gpxwlNamespace);
+        out += QStringLiteral(" xmlns:gpxwl=\"") + ns + u'"';
+        locations += u' ' + ns + u' ' + QString::fromUtf16(gpxwlSchemaLocation);
+    }
+    out += QStringLiteral(" xmlns:xsi=\"") + QString::fromUtf16(xsiNamespace)
+        + QStringLiteral("\" xsi:schemaLocation=\"") + locations + QStringLiteral("\">\n");
+    return out;
+}
+
+QStringView localName(QStringView qualifiedName)
+{
+    const qsizetype colon = qualifiedName.indexOf(u':');
+    return colon < 0 ? qualifiedName : qualifiedName.mid(colon + 1);
+}
+
+std::optional<double> number(QStringView text)
+{
+    const auto value = parseDouble(text);
+    if (!value || !std::isfinite(*value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> latitude(QStringView text)
+{
+    const auto value = number(text);
+    if (!value || *value < -90.0 || *value > 90.0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> longitude(QStringView text)
+{
+    const auto value = number(text);
+    if (!value || *value < -180.0 || *value > 180.0)
+        return std::nullopt;
+    return value;
+}
+
+QStringView trimmed(QStringView text)
+{
+    return text.trimmed();
+}
+
+std::optional<RoutingMode> calculationMode(QStringView text)
+{
+    const QString lower = text.toString().toLower();
+    if (lower == u"fastertime")
+        return RoutingMode::fasterTime;
+    if (lower == u"shorterdistance")
+        return RoutingMode::shorterDistance;
+    if (lower == u"direct")
+        return RoutingMode::direct;
+    if (lower == u"adventurous")
+        return RoutingMode::adventurous;
+    return std::nullopt;
+}
+
+QString calculationModeText(RoutingMode mode)
+{
+    switch (mode) {
+    case RoutingMode::fasterTime:
+        return QStringLiteral("FasterTime");
+    case RoutingMode::shorterDistance:
+        return QStringLiteral("ShorterDistance");
+    case RoutingMode::direct:
+        return QStringLiteral("Direct");
+    case RoutingMode::adventurous:
+        return QStringLiteral("Adventurous");
+    }
+    return {};
+}
+
+std::optional<QString> transportationModeText(GPXTransportationMode mode)
+{
+    switch (mode) {
+    case GPXTransportationMode::automotive:
+        return QStringLiteral("Automotive");
+    case GPXTransportationMode::motorcycling:
+        return QStringLiteral("Motorcycling");
+    case GPXTransportationMode::offroad:
+        return QStringLiteral("Offroad");
+    case GPXTransportationMode::unknown:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> adventurousLevel(QStringView text)
+{
+    const QString lower = text.toString().toLower();
+    if (lower == u"faster")
+        return 0;
+    if (lower == u"fastandadventurous")
+        return 1;
+    if (lower == u"adventurous")
+        return 2;
+    if (lower == u"extraadventurous")
+        return 3;
+    if (const auto n = parseInt64(text); n && *n >= 1 && *n <= 4)
+        return std::uint8_t(*n - 1);
+    return std::nullopt;
+}
+
+std::optional<QString> adventurousLevelText(std::uint8_t level)
+{
+    switch (level) {
+    case 0:
+        return QStringLiteral("Faster");
+    case 1:
+        return QStringLiteral("FastAndAdventurous");
+    case 2:
+        return QStringLiteral("Adventurous");
+    case 3:
+        return QStringLiteral("ExtraAdventurous");
+    default:
+        return std::nullopt;
+    }
+}
+
+bool optionFlag(QStringView text)
+{
+    const QString lower = text.toString().toLower();
+    return lower == u"true";
+}
+
+std::optional<QByteArray> subclassBytes(QStringView text)
+{
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    qsizetype padding = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'=') {
+            ++padding;
+            continue;
+        }
+        const bool inAlphabet = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')
+            || c == u'+' || c == u'/';
+        if (!inAlphabet || padding > 0)
+            return std::nullopt;
+    }
+    if (padding > 2)
+        return std::nullopt;
+    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded;
+}
+
+namespace {
+
+void appendEscaped(QString& out, QStringView text, bool apostrophes)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            if (apostrophes)
+                out += QLatin1String("&apos;");
+            else
+                out += c;
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+} // namespace
+
+QString escaped(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    appendEscaped(out, text, true);
+    return out;
+}
+
+QString escapedKeepingApostrophes(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    appendEscaped(out, text, false);
+    return out;
+}
+
+void appendEscapedKeepingApostrophes(QString& out, QStringView text)
+{
+    appendEscaped(out, text, false);
+}
+
+} // namespace wl::gpx

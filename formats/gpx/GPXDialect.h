@@ -1,0 +1,95 @@
+#pragma once
+
+#include "model/GPXTransportationMode.h"
+#include "model/RoutingMode.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+
+namespace wl::gpx {
+
+// The shared vocabulary of every GPX file the application reads or writes: GPX 1.1,
+// Garmin's GpxExtensions v3 ("gpxx"), Garmin's TripExtensions v1/v2 ("trp") and the
+// application's own elements ("gpxwl"). Readers never resolve namespaces: element names
+// are compared as written, prefix included, or by their local name.
+
+inline constexpr char16_t gpxNamespace[] = u"http://www.topografix.com/GPX/1/1";
+inline constexpr char16_t gpxSchemaLocation[] = u"http://www.topografix.com/GPX/1/1/gpx.xsd";
+inline constexpr char16_t gpxxPrefix[] = u"gpxx";
+inline constexpr char16_t gpxxNamespace[] = u"http://www.garmin.com/xmlschemas/GpxExtensions/v3";
+inline constexpr char16_t gpxxSchemaLocation[] = u"http://www.garmin.com/xmlschemas/GpxExtensionsv3.xsd";
+inline constexpr char16_t trpPrefix[] = u"trp";
+inline constexpr char16_t trpV1Namespace[] = u"http://www.garmin.com/xmlschemas/TripExtensions/v1";
+inline constexpr char16_t trpV1SchemaLocation[] = u"http://www.garmin.com/xmlschemas/TripExtensionsv1.xsd";
+inline constexpr char16_t trpV2Namespace[] = u"http://www.garmin.com/xmlschemas/TripExtensions/v2";
+inline constexpr char16_t trpV2SchemaLocation[] = u"http://www.garmin.com/xmlschemas/TripExtensionsv2.xsd";
+inline constexpr char16_t gpxwlPrefix[] = u"gpxwl";
+inline constexpr char16_t gpxwlNamespace[] = u"https://www.wanderloom.app/wanderloom/gpx-extensions/v1";
+inline constexpr char16_t gpxwlSchemaLocation[]
+    = u"https://www.wanderloom.app/wanderloom/gpx-extensions/v1/WanderloomGpxExtensionsv1.xsd";
+inline constexpr char16_t xsiNamespace[] = u"http://www.w3.org/2001/XMLSchema-instance";
+inline constexpr char16_t creator[] = u"Wanderloom";
+
+// Which TripExtensions namespace a file declares, if any.
+enum class TripExtensionsVersion { none, v1, v2 };
+
+// The XML declaration and root start tag writers put at the top of a file:
+// version, creator, the default namespace, xmlns:gpxx, xmlns:trp (when declared),
+// xmlns:gpxwl (when declared), xmlns:xsi and xsi:schemaLocation with namespace and
+// schema location in pairs, in that order. Ends with ">" and a line break.
+QString documentStart(TripExtensionsVersion trip, bool ownElements);
+
+// The part of a name after its first colon, or the whole name when it has none.
+QStringView localName(QStringView qualifiedName);
+
+// A number of an attribute or an element text, read in the C locale: the number must
+// take up the whole text. Infinite and not-a-number values are not numbers here, so
+// they never reach a position, an elevation or a writer.
+std::optional<double> number(QStringView text);
+// A latitude (-90 to 90) or longitude (-180 to 180) in decimal degrees; anything else,
+// or a value that is not a number, gives nothing.
+std::optional<double> latitude(QStringView text);
+std::optional<double> longitude(QStringView text);
+
+// The trimmed text of an element (white space and line breaks at both ends removed).
+QStringView trimmed(QStringView text);
+
+// trp:CalculationMode: "FasterTime", "ShorterDistance", "Direct", "Adventurous" in any
+// capitalisation; an empty or other text carries no mode.
+std::optional<RoutingMode> calculationMode(QStringView text);
+QString calculationModeText(RoutingMode mode);
+
+// trp:TransportationMode as written: "Automotive", "Motorcycling", "Offroad"; `unknown`
+// has no text. (Reading is transportationModeFromGpxText: any other text is motorcycling.)
+std::optional<QString> transportationModeText(GPXTransportationMode mode);
+
+// trp:AdventurousLevel: "Faster", "FastAndAdventurous", "Adventurous", "ExtraAdventurous"
+// (any capitalisation) give 0 to 3; a whole number 1 to 4 gives the number minus one;
+// anything else gives nothing.
+std::optional<std::uint8_t> adventurousLevel(QStringView text);
+// The written spelling of a level 0 to 3; nothing for other values.
+std::optional<QString> adventurousLevelText(std::uint8_t level);
+
+// gpxwl options: true when the text, lower-cased, is "true".
+bool optionFlag(QStringView text);
+inline QString optionFlagText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// gpxx:Subclass: standard Base64 with padding; any other character, a line break
+// included, makes the text unreadable (nothing).
+std::optional<QByteArray> subclassBytes(QStringView text);
+
+// Element text and attribute values of writers: &, <, >, " and ' as entities.
+QString escaped(QStringView text);
+// Character data kept as raw XML by the import reader: &, <, > and " as entities;
+// apostrophes stay.
+QString escapedKeepingApostrophes(QStringView text);
+void appendEscapedKeepingApostrophes(QString& out, QStringView text);
+
+} // namespace wl::gpx

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringView>
+#include <QXmlStreamAttributes>
+
+namespace wl {
+
+// What a GPX reader does with the events of one pass over a file. Element names and
+// attribute names arrive exactly as written (prefix included); character data arrives
+// with entities and character references resolved, CDATA sections included.
+class GPXEventHandler {
+public:
+    virtual ~GPXEventHandler() = default;
+    virtual void startElement(QStringView name, const QXmlStreamAttributes& attributes) = 0;
+    virtual void characters(QStringView text) = 0;
+    virtual void endElement(QStringView name) = 0;
+};
+
+// One streaming pass over the bytes of a GPX file without namespace processing, so
+// names stay as written and undeclared prefixes are no error. Document type
+// declarations (and with them any entity definitions) are refused, and element
+// nesting is capped, so a hostile file cannot make the reader expand or recurse
+// without bound. Throws GPXImportParserError::parsingFailed with the XML parser's
+// description and position when the file is not well-formed.
+class GPXEventReader {
+public:
+    static constexpr int maximumDepth = 512;
+
+    static void read(const QByteArray& data, GPXEventHandler& handler);
+};
+
+} // namespace wl

@@ -1,0 +1,425 @@
+#include "formats/gpx/GPXImportParser.h"
+
+#include "formats/gpx/GPXDialect.h"
+#include "formats/gpx/GPXTime.h"
+
+namespace wl {
+
+namespace {
+
+// The start tag as text: name and attributes as written, values escaped. Attributes
+// keep their order in the file.
+void appendStartTag(QString& out, QStringView name, const QXmlStreamAttributes& attributes)
+{
+    out += u'<';
+    out += name;
+    for (const QXmlStreamAttribute& a : attributes) {
+        out += u' ';
+        out += a.qualifiedName();
+        out += QLatin1String("=\"");
+        gpx::appendEscapedKeepingApostrophes(out, a.value());
+        out += u'"';
+    }
+    out += u'>';
+}
+
+void appendEndTag(QString& out, QStringView name)
+{
+    out += QLatin1String("</");
+    out += name;
+    out += u'>';
+}
+
+std::optional<QStringView> attribute(const QXmlStreamAttributes& attributes, QStringView name)
+{
+    for (const QXmlStreamAttribute& a : attributes) {
+        if (a.qualifiedName() == name)
+            return a.value();
+    }
+    return std::nullopt;
+}
+
+std::optional<double> latitudeAttribute(const QXmlStreamAttributes& attributes)
+{
+    const auto text = attribute(attributes, u"lat");
+    return text ? gpx::latitude(*text) : std::nullopt;
+}
+
+std::optional<double> longitudeAttribute(const QXmlStreamAttributes& attributes)
+{
+    const auto text = attribute(attributes, u"lon");
+    return text ? gpx::longitude(*text) : std::nullopt;
+}
+
+bool isKnownPointChild(QStringView name, QStringView own)
+{
+    return name == own || name == u"name" || name == u"sym" || name == u"extensions";
+}
+
+bool isKnownTrackPointChild(QStringView name)
+{
+    return name == u"trkpt" || name == u"ele" || name == u"time" || name == u"extensions";
+}
+
+std::optional<QString> unlessEmpty(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+GPXImportParser::GPXImportParser(ImportDefaults defaults)
+    : m_defaults(std::move(defaults))
+{
+}
+
+GPXImportDocument GPXImportParser::parse(const QByteArray& data)
+{
+    GPXEventReader::read(data, *this);
+
+    GPXImportDocument document;
+    document.waypoints = m_waypoints;
+    document.routes.reserve(m_routes.size());
+    for (const ParsedRoute& route : std::as_const(m_routes))
+        document.routes.append(convertRoute(route));
+    document.tracks.reserve(m_tracks.size());
+    for (ParsedTrack& parsed : m_tracks) {
+        GPXImportTrack track;
+        track.name = parsed.name;
+        track.segments = std::move(parsed.segments);
+        document.tracks.append(std::move(track));
+    }
+    m_tracks.clear();
+    document.metadata = m_metadata;
+    document.gpxOpenTag = m_gpxOpenTag;
+    return document;
+}
+
+bool GPXImportParser::continueCapture(Capture& capture, QStringView name, const QXmlStreamAttributes& attributes)
+{
+    if (!capture.active)
+        return false;
+    ++capture.depth;
+    appendStartTag(capture.xml, name, attributes);
+    return true;
+}
+
+void GPXImportParser::startElement(QStringView name, const QXmlStreamAttributes& attributes)
+{
+    m_currentText.truncate(0);
+
+    if (continueCapture(m_waypointExtra, name, attributes) || continueCapture(m_routePointExtra, name, attributes)
+        || continueCapture(m_trackPointExtra, name, attributes))
+        return;
+
+    Capture* begins = nullptr;
+    if (m_parsingWaypoint && !m_parsingExtensions && !isKnownPointChild(name, u"wpt"))
+        begins = &m_waypointExtra;
+    else if (m_parsingRoutePoint && !m_parsingExtensions && !isKnownPointChild(name, u"rtept"))
+        begins = &m_routePointExtra;
+    else if (m_parsingTrackPoint && !m_parsingExtensions && !isKnownTrackPointChild(name))
+        begins = &m_trackPointExtra;
+    if (begins) {
+        begins->active = true;
+        begins->depth = 1;
+        appendStartTag(begins->xml, name, attributes);
+        return;
+    }
+
+    dispatchStart(name, attributes);
+
+    if (m_parsingMetadata && name != u"metadata") {
+        ++m_metadataNesting;
+        appendStartTag(m_metadataRawXML, name, attributes);
+    }
+}
+
+void GPXImportParser::dispatchStart(QStringView name, const QXmlStreamAttributes& attributes)
+{
+    if (name == u"trkpt") {
+        m_parsingTrackPoint = true;
+        m_trackPointLat = latitudeAttribute(attributes);
+        m_trackPointLon = longitudeAttribute(attributes);
+        m_trackPointElevation.reset();
+        m_trackPointTime.reset();
+        m_trackPointExtra.xml.truncate(0);
+    } else if (name == u"gpx") {
+        QString tag;
+        appendStartTag(tag, name, attributes);
+        m_gpxOpenTag = tag;
+    } else if (name == u"metadata") {
+        m_parsingMetadata = true;
+        m_metadataNesting = 0;
+        m_metadataRawXML.clear();
+    } else if (name == u"wpt") {
+        m_parsingWaypoint = true;
+        m_waypointLat = latitudeAttribute(attributes);
+        m_waypointLon = longitudeAttribute(attributes);
+        m_waypointName.reset();
+        m_waypointSymbol.reset();
+        m_waypointCustomSymbol.reset();
+        m_waypointComment.reset();
+        m_waypointDescription.reset();
+        m_waypointExtra.xml.clear();
+    } else if (name == u"rte") {
+        m_parsingRoute = true;
+        m_routeName.reset();
+        m_routePoints.clear();
+        m_routeTransportMode.reset();
+    } else if (name == u"rtept") {
+        m_parsingRoutePoint = true;
+        m_routePointLat = latitudeAttribute(attributes);
+        m_routePointLon = longitudeAttribute(attributes);
+        m_routePoint = ParsedRoutePoint {};
+        m_routePointExtra.xml.clear();
+    } else if (name == u"trk") {
+        m_parsingTrack = true;
+        m_trackName.reset();
+        m_trackSegments.clear();
+    } else if (name == u"trkseg") {
+        m_parsingTrackSegment = true;
+        m_trackPoints.clear();
+    } else if (name == u"extensions") {
+        m_parsingExtensions = true;
+    } else if (name == u"trp:Trip") {
+        m_parsingTripExtension = true;
+    } else if (name == u"trp:ViaPoint") {
+        m_routePoint.isViaPoint = true;
+        m_routePoint.hasTripExtensionHint = true;
+    } else if (name == u"trp:ShapingPoint") {
+        m_routePoint.isViaPoint = false;
+        m_routePoint.hasTripExtensionHint = true;
+    } else if (name == u"gpxx:RoutePointExtension") {
+        m_parsingRoutePointExtension = true;
+    } else if (name == u"gpxwl:AdventurousOptions") {
+        m_parsingAdventurousOptions = true;
+    } else if (name == u"gpxx:rpt") {
+        const auto lat = latitudeAttribute(attributes);
+        const auto lon = longitudeAttribute(attributes);
+        if (lat && lon)
+            m_routePoint.extensionPoints.append(Coordinate { *lat, *lon });
+    }
+}
+
+void GPXImportParser::characters(QStringView text)
+{
+    m_currentText += text;
+    if (m_waypointExtra.active)
+        gpx::appendEscapedKeepingApostrophes(m_waypointExtra.xml, text);
+    if (m_routePointExtra.active)
+        gpx::appendEscapedKeepingApostrophes(m_routePointExtra.xml, text);
+    if (m_trackPointExtra.active)
+        gpx::appendEscapedKeepingApostrophes(m_trackPointExtra.xml, text);
+    if (m_parsingMetadata)
+        gpx::appendEscapedKeepingApostrophes(m_metadataRawXML, text);
+}
+
+bool GPXImportParser::endCapture(Capture& capture, QStringView name, QStringView value, std::optional<QString>* comment,
+    std::optional<QString>* description)
+{
+    if (!capture.active)
+        return false;
+    --capture.depth;
+    appendEndTag(capture.xml, name);
+    if (capture.depth == 0) {
+        if (comment && !value.isEmpty() && name == u"cmt")
+            *comment = value.toString();
+        if (description && !value.isEmpty() && name == u"desc")
+            *description = value.toString();
+        capture.active = false;
+    }
+    return true;
+}
+
+void GPXImportParser::endElement(QStringView name)
+{
+    const QStringView value = gpx::trimmed(m_currentText);
+
+    if (endCapture(m_waypointExtra, name, value, &m_waypointComment, &m_waypointDescription)
+        || endCapture(m_routePointExtra, name, value, &m_routePoint.comment, &m_routePoint.description)
+        || endCapture(m_trackPointExtra, name, value, nullptr, nullptr)) {
+        m_currentText.truncate(0);
+        return;
+    }
+
+    bool directMetadataChild = false;
+    if (m_parsingMetadata && name != u"metadata") {
+        directMetadataChild = m_metadataNesting == 1;
+        --m_metadataNesting;
+        appendEndTag(m_metadataRawXML, name);
+    }
+
+    dispatchEnd(name, value, directMetadataChild);
+    m_currentText.truncate(0);
+}
+
+void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool directMetadataChild)
+{
+    if (name == u"trkpt") {
+        if (m_trackPointLat && m_trackPointLon) {
+            m_trackPoints.append(GPXTrackPoint { Coordinate { *m_trackPointLat, *m_trackPointLon },
+                m_trackPointElevation, m_trackPointTime, unlessEmpty(m_trackPointExtra.xml) });
+        }
+        m_parsingTrackPoint = false;
+    } else if (name == u"ele") {
+        if (m_parsingTrackPoint)
+            m_trackPointElevation = gpx::number(value);
+    } else if (name == u"time") {
+        if (m_parsingMetadata)
+            m_metadataTime = parseGPXTime(value);
+        else if (m_parsingTrackPoint)
+            m_trackPointTime = parseGPXTime(value);
+    } else if (name == u"metadata") {
+        m_parsingMetadata = false;
+        m_metadata = GPXImportMetadata { m_metadataName, m_metadataDesc, m_metadataAuthor, m_metadataTime,
+            unlessEmpty(m_metadataRawXML) };
+    } else if (name == u"name") {
+        const bool insideItem = m_parsingRoute || m_parsingWaypoint || m_parsingRoutePoint || m_parsingTrack;
+        if (m_parsingMetadata && !insideItem && directMetadataChild)
+            m_metadataName = value.toString();
+        else if (m_parsingRoutePoint)
+            m_routePoint.name = value.toString();
+        else if (m_parsingRoute)
+            m_routeName = value.toString();
+        else if (m_parsingWaypoint)
+            m_waypointName = value.toString();
+        else if (m_parsingTrack && !m_parsingTrackSegment)
+            m_trackName = value.toString();
+    } else if (name == u"desc") {
+        if (m_parsingMetadata)
+            m_metadataDesc = value.toString();
+    } else if (name == u"author") {
+        if (m_parsingMetadata)
+            m_metadataAuthor = value.toString();
+    } else if (name == u"sym") {
+        if (m_parsingWaypoint)
+            m_waypointSymbol = value.toString();
+        else if (m_parsingRoutePoint)
+            m_routePoint.symbol = value.toString();
+    } else if (name == u"wpt") {
+        if (m_waypointLat && m_waypointLon)
+            finishWaypoint();
+        m_parsingWaypoint = false;
+    } else if (name == u"rtept") {
+        if (m_routePointLat && m_routePointLon) {
+            m_routePoint.lat = *m_routePointLat;
+            m_routePoint.lon = *m_routePointLon;
+            m_routePoint.extraFieldsXML = unlessEmpty(m_routePointExtra.xml);
+            m_routePoints.append(m_routePoint);
+        }
+        m_parsingRoutePoint = false;
+    } else if (name == u"rte") {
+        m_routes.append(ParsedRoute { m_routeName, m_routePoints, m_routeTransportMode });
+        m_parsingRoute = false;
+    } else if (name == u"trkseg") {
+        m_trackSegments.append(GPXTrackSegment { std::move(m_trackPoints) });
+        m_trackPoints.clear();
+        m_parsingTrackSegment = false;
+    } else if (name == u"trk") {
+        m_tracks.append(ParsedTrack { m_trackName, m_trackSegments });
+        m_parsingTrack = false;
+    } else if (name == u"extensions") {
+        m_parsingExtensions = false;
+    } else if (name == u"trp:Trip") {
+        m_parsingTripExtension = false;
+    } else if (name == u"trp:TransportationMode") {
+        if (m_parsingTripExtension)
+            m_routeTransportMode = transportationModeFromGpxText(value);
+    } else if (name == u"trp:CalculationMode") {
+        if (m_parsingRoutePoint)
+            m_routePoint.calculationMode = value.toString();
+    } else if (name == u"trp:AdventurousLevel") {
+        if (m_parsingRoutePoint) {
+            if (const auto level = gpx::adventurousLevel(value))
+                m_routePoint.adventurousLevel = *level;
+        }
+    } else if (name == u"gpxx:RoutePointExtension") {
+        m_parsingRoutePointExtension = false;
+    } else if (name == u"gpxx:Subclass") {
+        if (m_parsingRoutePointExtension) {
+            if (auto bytes = gpx::subclassBytes(value))
+                m_routePoint.subclass = std::move(*bytes);
+        }
+    } else if (name == u"gpxwl:AdventurousOptions") {
+        m_parsingAdventurousOptions = false;
+    } else if (name == u"gpxwl:ScenicRoads") {
+        if (m_parsingAdventurousOptions && m_parsingRoutePoint)
+            m_routePoint.scenicRoads = gpx::optionFlag(value);
+    } else if (name == u"gpxwl:PopularPaths") {
+        if (m_parsingAdventurousOptions && m_parsingRoutePoint)
+            m_routePoint.popularPaths = gpx::optionFlag(value);
+    } else if (name == u"gpxwl:HillsCurves") {
+        if (m_parsingAdventurousOptions && m_parsingRoutePoint)
+            m_routePoint.hillsCurves = gpx::optionFlag(value);
+    } else if (name == u"gpxwl:PoiSymbol") {
+        if (m_parsingWaypoint)
+            m_waypointCustomSymbol = value.isEmpty() ? std::nullopt : std::optional<QString>(value.toString());
+    }
+}
+
+void GPXImportParser::finishWaypoint()
+{
+    GPXImportWaypoint waypoint;
+    waypoint.name = m_waypointName.value_or(QStringLiteral("Waypoint"));
+    waypoint.editedName = waypoint.name;
+    waypoint.coordinate = Coordinate { *m_waypointLat, *m_waypointLon };
+    waypoint.symbol = m_waypointSymbol;
+    waypoint.resolvedSymbol = m_waypointSymbol.value_or(m_defaults.waypointSymbol);
+    waypoint.poiSymbol = m_waypointCustomSymbol;
+    waypoint.sourceType = WaypointSourceType::standalone;
+    waypoint.shouldImport = true;
+    waypoint.proximityAlertEnabled = false;
+    waypoint.proximityAlertDistance = 100;
+    waypoint.duplicateStatus = WaypointDuplicateStatus::none;
+    waypoint.extraFieldsXML = unlessEmpty(m_waypointExtra.xml);
+    waypoint.comment = m_waypointComment;
+    waypoint.description = m_waypointDescription;
+    m_waypoints.append(std::move(waypoint));
+}
+
+GPXImportRoute GPXImportParser::convertRoute(const ParsedRoute& parsed) const
+{
+    GPXImportRoute route;
+    route.name = parsed.name.value_or(QStringLiteral("Unnamed Route"));
+    route.disambiguatedName = route.name;
+    route.resolvedName = route.name;
+    route.transportationMode = parsed.transportMode.value_or(m_defaults.transportationMode);
+    route.hasNameConflict = false;
+    route.shouldImport = true;
+    route.hasRoutePointExtensions = false;
+    route.canGenerateRoutePointExtensions = false;
+    route.generateRoutePointExtensions = true;
+    route.exportAsGPXRoute = true;
+    route.exportAsTripFile = false;
+    route.points.reserve(parsed.points.size());
+    for (qsizetype i = 0; i < parsed.points.size(); ++i) {
+        const ParsedRoutePoint& p = parsed.points[i];
+        GPXImportRoutePoint point;
+        point.coordinate = Coordinate { p.lat, p.lon };
+        point.name = p.name;
+        point.isViaPoint = p.isViaPoint;
+        point.hasTripExtensionHint = p.hasTripExtensionHint;
+        point.routingMode = (p.calculationMode ? gpx::calculationMode(*p.calculationMode) : std::nullopt)
+                                .value_or(m_defaults.routingMode);
+        point.adventurousLevel = p.adventurousLevel.value_or(m_defaults.adventurousLevel);
+        point.scenicRoads = p.scenicRoads.value_or(m_defaults.scenicRoads);
+        point.popularPaths = p.popularPaths.value_or(m_defaults.popularPaths);
+        point.hillsAndCurves = p.hillsCurves.value_or(m_defaults.hillsAndCurves);
+        // A subclass without road-snapping points describes no road and is dropped.
+        if (!p.extensionPoints.isEmpty())
+            point.routePointExtension = GPXRoutePointExtension { p.extensionPoints, p.subclass };
+        const bool last = i == parsed.points.size() - 1;
+        point.extensionStatus = point.routePointExtension || last ? RoutePointExtensionStatus::available
+                                                                  : RoutePointExtensionStatus::missing;
+        point.symbol = p.symbol;
+        point.extraFieldsXML = p.extraFieldsXML;
+        point.comment = p.comment;
+        point.description = p.description;
+        route.points.append(std::move(point));
+    }
+    return route;
+}
+
+} // namespace wl

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "formats/gpx/GPXEventReader.h"
+#include "model/GPXImportDocument.h"
+#include "model/ImportDefaults.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace wl {
+
+// Reads a GPX file for import: waypoints, routes with their route points (via or shaping,
+// calculation mode, adventurous level and options, Garmin road-snapping points and
+// subclass bytes), tracks, metadata and the file's own gpx start tag. Elements are
+// matched by name as written, prefix included. Child elements of waypoints, route points
+// and track points that are not interpreted (outside their extensions) and the inner XML
+// of the metadata are kept as XML text so an export can write them again. Values the file
+// leaves open are filled from the caller's defaults.
+//
+// One parser reads one file; parse() throws GPXImportParserError when the file is not
+// well-formed XML.
+class GPXImportParser : private GPXEventHandler {
+public:
+    explicit GPXImportParser(ImportDefaults defaults);
+
+    GPXImportDocument parse(const QByteArray& data);
+
+private:
+    struct ParsedRoutePoint {
+        double lat = 0;
+        double lon = 0;
+        std::optional<QString> name;
+        std::optional<QString> symbol;
+        bool isViaPoint = true;
+        bool hasTripExtensionHint = false;
+        std::optional<QString> calculationMode;
+        std::optional<quint8> adventurousLevel;
+        std::optional<bool> scenicRoads;
+        std::optional<bool> popularPaths;
+        std::optional<bool> hillsCurves;
+        QList<Coordinate> extensionPoints;
+        std::optional<QByteArray> subclass;
+        std::optional<QString> extraFieldsXML;
+        std::optional<QString> comment;
+        std::optional<QString> description;
+    };
+    struct ParsedRoute {
+        std::optional<QString> name;
+        QList<ParsedRoutePoint> points;
+        std::optional<GPXTransportationMode> transportMode;
+    };
+    struct ParsedTrack {
+        std::optional<QString> name;
+        QList<GPXTrackSegment> segments;
+    };
+    // The raw-XML capture of the unknown child elements of one waypoint, route point or
+    // track point; it lasts from the start of such a child to its end.
+    struct Capture {
+        QString xml;
+        int depth = 0;
+        bool active = false;
+    };
+
+    void startElement(QStringView name, const QXmlStreamAttributes& attributes) override;
+    void characters(QStringView text) override;
+    void endElement(QStringView name) override;
+
+    bool continueCapture(Capture& capture, QStringView name, const QXmlStreamAttributes& attributes);
+    // Ends an element inside a capture; true when the element belonged to it.
+    bool endCapture(Capture& capture, QStringView name, QStringView value, std::optional<QString>* comment,
+        std::optional<QString>* description);
+    void dispatchStart(QStringView name, const QXmlStreamAttributes& attributes);
+    void dispatchEnd(QStringView name, QStringView value, bool directMetadataChild);
+    void finishWaypoint();
+    GPXImportRoute convertRoute(const ParsedRoute& route) const;
+
+    ImportDefaults m_defaults;
+
+    QList<GPXImportWaypoint> m_waypoints;
+    QList<ParsedRoute> m_routes;
+    QList<ParsedTrack> m_tracks;
+    std::optional<GPXImportMetadata> m_metadata;
+    std::optional<QString> m_gpxOpenTag;
+    QString m_currentText;
+
+    bool m_parsingMetadata = false;
+    // Open elements inside metadata, to tell its own name from an author's name.
+    int m_metadataNesting = 0;
+    std::optional<QString> m_metadataName, m_metadataDesc, m_metadataAuthor;
+    std::optional<QDateTime> m_metadataTime;
+    QString m_metadataRawXML;
+
+    bool m_parsingWaypoint = false;
+    std::optional<double> m_waypointLat, m_waypointLon;
+    std::optional<QString> m_waypointName, m_waypointSymbol, m_waypointComment, m_waypointDescription;
+    std::optional<QString> m_waypointCustomSymbol;
+    Capture m_waypointExtra;
+
+    bool m_parsingRoute = false;
+    std::optional<QString> m_routeName;
+    QList<ParsedRoutePoint> m_routePoints;
+    std::optional<GPXTransportationMode> m_routeTransportMode;
+
+    bool m_parsingRoutePoint = false;
+    std::optional<double> m_routePointLat, m_routePointLon;
+    ParsedRoutePoint m_routePoint;
+    Capture m_routePointExtra;
+
+    bool m_parsingExtensions = false;
+    bool m_parsingTripExtension = false;
+    bool m_parsingRoutePointExtension = false;
+    bool m_parsingAdventurousOptions = false;
+
+    bool m_parsingTrack = false;
+    std::optional<QString> m_trackName;
+    QList<GPXTrackSegment> m_trackSegments;
+    bool m_parsingTrackSegment = false;
+    QList<GPXTrackPoint> m_trackPoints;
+    bool m_parsingTrackPoint = false;
+    std::optional<double> m_trackPointLat, m_trackPointLon, m_trackPointElevation;
+    std::optional<QDateTime> m_trackPointTime;
+    Capture m_trackPointExtra;
+};
+
+} // namespace wl

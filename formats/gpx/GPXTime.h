@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace wl {
+
+// GPX times: ISO 8601 internet date-times, "2024-05-01T08:30:00Z" or with fractional
+// seconds and/or a numeric offset ("2024-05-01T10:30:00.250+02:00"). A zone designator
+// is required; a space instead of "T", a missing zone or an impossible date gives nothing.
+// Fractions finer than a millisecond are cut to the millisecond. The result is in UTC.
+std::optional<QDateTime> parseGPXTime(QStringView text);
+
+// The UTC form writers use: "2024-05-01T08:30:00Z", or "2024-05-01T08:30:00.250Z" with
+// milliseconds.
+QString formatGPXTime(const QDateTime& time, bool withMilliseconds = false);
+
+} // namespace wl

@@ -1,0 +1,107 @@
+#include "formats/gpx/TrackProximityIndex.h"
+
+#include "formats/gpx/GeodesicDistance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace wl {
+
+namespace {
+
+constexpr double meanEarthRadius = 6371008.8;
+// The geodesic lies between 0.9944 and 1.0045 times the spherical distance; the factors
+// used leave room for that and for rounding.
+constexpr double sphereMargin = 1.01;
+constexpr double absoluteMarginMetres = 0.5;
+constexpr double insideMarginMetres = 0.001;
+
+// The chord on the unit sphere of an arc of the given length in metres.
+double chordOf(double metres)
+{
+    const double angle = metres / meanEarthRadius;
+    return angle >= std::numbers::pi ? 2.0 : 2.0 * std::sin(angle / 2.0);
+}
+
+} // namespace
+
+TrackProximityIndex::UnitVector TrackProximityIndex::unitVector(const Coordinate& c)
+{
+    constexpr double toRadians = std::numbers::pi / 180.0;
+    const double lat = c.latitude * toRadians;
+    const double lon = c.longitude * toRadians;
+    return { std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat) };
+}
+
+size_t TrackProximityIndex::CellHash::operator()(const Cell& c) const noexcept
+{
+    std::uint64_t h = std::uint64_t(c.x) * 0x9E3779B97F4A7C15ull;
+    h ^= std::uint64_t(c.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+    h ^= std::uint64_t(c.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+    return size_t(h);
+}
+
+TrackProximityIndex::TrackProximityIndex(const QList<Coordinate>& trackPoints, double toleranceMetres)
+    : m_points(trackPoints)
+    , m_tolerance(toleranceMetres)
+{
+    if (!(m_tolerance >= 0))
+        return; // a negative or undefined tolerance admits no point
+    const double outside = chordOf(m_tolerance * sphereMargin + absoluteMarginMetres);
+    m_outsideChord2 = outside * outside;
+    const double insideMetres = m_tolerance / sphereMargin - insideMarginMetres;
+    if (insideMetres > 0) {
+        const double inside = chordOf(insideMetres);
+        m_insideChord2 = inside * inside;
+    }
+    // At or beyond half the sphere every point is a candidate.
+    m_cellSize = std::max(outside >= 2.0 ? 4.0 : outside, 1e-12);
+    m_vectors.reserve(size_t(m_points.size()));
+    m_cells.reserve(size_t(m_points.size()));
+    for (qsizetype i = 0; i < m_points.size(); ++i) {
+        m_vectors.push_back(unitVector(m_points[i]));
+        m_cells[cellOf(m_vectors.back())].push_back(std::uint32_t(i));
+    }
+}
+
+TrackProximityIndex::Cell TrackProximityIndex::cellOf(const UnitVector& v) const
+{
+    return { std::int64_t(std::floor(v.x / m_cellSize)), std::int64_t(std::floor(v.y / m_cellSize)),
+        std::int64_t(std::floor(v.z / m_cellSize)) };
+}
+
+bool TrackProximityIndex::hasPointWithin(const Coordinate& position) const
+{
+    if (m_cells.empty())
+        return false;
+    const UnitVector p = unitVector(position);
+    const Cell centre = cellOf(p);
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+        for (std::int64_t dy = -1; dy <= 1; ++dy) {
+            for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                const auto found = m_cells.find(Cell { centre.x + dx, centre.y + dy, centre.z + dz });
+                if (found == m_cells.end())
+                    continue;
+                for (const std::uint32_t i : found->second) {
+                    const UnitVector& v = m_vectors[i];
+                    const double chord2
+                        = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y) + (v.z - p.z) * (v.z - p.z);
+                    if (chord2 > m_outsideChord2)
+                        continue;
+                    if (chord2 <= m_insideChord2 || geodesicDistance(position, m_points[qsizetype(i)]) <= m_tolerance)
+                        return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+bool TrackProximityIndex::routeLiesOnTrack(const QList<Coordinate>& routePoints) const
+{
+    return std::all_of(
+        routePoints.begin(), routePoints.end(), [this](const Coordinate& p) { return hasPointWithin(p); });
+}
+
+} // namespace wl

@@ -1,0 +1,265 @@
+#include "formats/gpx/GPXAnalysisParser.h"
+#include "formats/gpx/GPXImportParserError.h"
+#include "formats/gpx/GeodesicDistance.h"
+#include "platform/CLocale.h"
+#include "tests/support/TestSupport.h"
+
+#include <QSet>
+
+using namespace wl;
+
+namespace {
+
+using Points = QList<Coordinate>;
+
+QByteArray pointsXml(const char* element, const Points& points)
+{
+    QByteArray out;
+    for (const Coordinate& p : points)
+        out += cformat("<%s lat=\"%.9f\" lon=\"%.9f\"/>", element, p.latitude, p.longitude).toUtf8();
+    return out;
+}
+
+QByteArray rte(const QByteArray& name, const Points& points)
+{
+    return "<rte><name>" + name + "</name>" + pointsXml("rtept", points) + "</rte>";
+}
+
+QByteArray trk(const QByteArray& name, const QList<Points>& segments)
+{
+    QByteArray out = "<trk>";
+    if (!name.isNull())
+        out += "<name>" + name + "</name>";
+    for (const Points& s : segments)
+        out += "<trkseg>" + pointsXml("trkpt", s) + "</trkseg>";
+    return out + "</trk>";
+}
+
+GPXAnalysisResult analyse(const QByteArray& body, double tolerance = 10)
+{
+    return GPXAnalysisParser(QStringLiteral("tour.gpx"), tolerance).parse("<gpx>" + body + "</gpx>");
+}
+
+// Points about every 5 m northwards from (47, 8): close enough for a 10 m tolerance.
+Points line(double startLat, int count, double stepDegrees = 0.000045)
+{
+    Points out;
+    for (int i = 0; i < count; ++i)
+        out << Coordinate { startLat + i * stepDegrees, 8.0 };
+    return out;
+}
+
+QStringList hintLines(const GPXAnalysisResult& r)
+{
+    QStringList out;
+    for (const AnalysisHint& h : r.hints) {
+        static const char* states[] = { "found", "notFound", "canBeGenerated" };
+        out << h.key.displayText() + u'|' + QLatin1String(states[int(h.state)])
+                + (h.detail ? u'|' + *h.detail : QString());
+    }
+    return out;
+}
+
+} // namespace
+
+class GPXAnalysisParserTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void emptyDocument()
+    {
+        const GPXAnalysisResult r = analyse("");
+        QCOMPARE(r.sourceFileName, QStringLiteral("tour.gpx"));
+        QCOMPARE(r.waypointCount, 0);
+        QVERIFY(r.waypointSymbols.isEmpty() && r.routes.isEmpty() && r.tracks.isEmpty());
+        QCOMPARE(r.hasGarminGpxExtensions, false);
+        QCOMPARE(r.hasGarminTripExtension, false);
+        QCOMPARE(hintLines(r),
+            QStringList({ "Garmin GPX Extensions|notFound", "Garmin Trip Extension|notFound",
+                "Route Point Extensions (road snapping)|notFound", "Subclass Nodes|notFound",
+                "Adventurous Level|notFound", "Waypoints|notFound", "Routes|notFound", "Tracks|notFound" }));
+        QCOMPARE(r.hints[5].key, AnalysisHintKey::waypointsPresent(0));
+        QCOMPARE(r.hints[6].key, AnalysisHintKey::routesPresent(0));
+        QCOMPARE(r.hints[7].key, AnalysisHintKey::tracksPresent(0));
+        QSet<QUuid> ids;
+        for (const AnalysisHint& h : r.hints)
+            ids.insert(h.id);
+        QCOMPARE(ids.size(), 8);
+    }
+
+    void waypointsAndSymbols()
+    {
+        const GPXAnalysisResult r
+            = analyse("<wpt lat=\"1\" lon=\"2\"><sym>b</sym></wpt><wpt lat=\"1\" lon=\"2\"><sym> a </sym></wpt>"
+                      "<wpt><sym>b</sym></wpt><wpt lat=\"x\"><sym> </sym><name>no position, still counted</name></wpt>"
+                      "<wpt lat=\"1\" lon=\"2\"><sym>Z</sym></wpt><wpt lat=\"1\" lon=\"2\"><sym>Caf\xc3\xa9</sym></wpt>"
+                      "<wpt lat=\"1\" lon=\"2\"><sym>Cafe\xcc\x81</sym></wpt>"
+                      "<rte><rtept lat=\"1\" lon=\"2\"><sym>RouteSym</sym></rtept></rte>");
+        QCOMPARE(r.waypointCount, 7);
+        QCOMPARE(r.waypointSymbols, QStringList({ QStringLiteral("Caf\u00e9"), "Z", "a", "b" }));
+        QCOMPARE(r.hints[5].key.displayText(), QStringLiteral("7 Waypoint(s)"));
+        QCOMPARE(r.hints[5].state, AnalysisHint::State::found);
+    }
+
+    void routeDescriptors()
+    {
+        const GPXAnalysisResult r = analyse(
+            "<rte><name>  </name><rtept lat=\"1\" lon=\"2\"><name>Point name</name></rtept><rtept lon=\"2\"/>"
+            "<extensions><gpxx:RouteExtension/><trp:Trip><trp:TransportationMode>OffRoad</trp:TransportationMode>"
+            "</trp:Trip></extensions></rte>"
+            "<rte><extensions><x:TransportationMode>Hovercraft</x:TransportationMode></extensions>"
+            "<rtept lat=\"1\" lon=\"2\"><extensions><ns3:RoutePointExtension><ns3:Subclass>AA==</ns3:Subclass>"
+            "<ns3:rpt lat=\"1\" lon=\"2\"/></ns3:RoutePointExtension><trp:ViaPoint><trp:AdventurousLevel>2"
+            "</trp:AdventurousLevel></trp:ViaPoint></extensions></rtept></rte>"
+            "<rte><name>Plain</name></rte>"
+            + trk("Any", { line(1, 3) }));
+        QCOMPARE(r.routes.size(), 3);
+        const GPXRouteDescriptor& first = r.routes[0];
+        QCOMPARE(first.name, QStringLiteral("Unnamed Route"));
+        QCOMPARE(first.routePointCount, 1);
+        QCOMPARE(first.hasRouteExtension, true);
+        QCOMPARE(first.hasRoutePointExtensions, false);
+        QCOMPARE(first.transportationMode, std::optional(GPXTransportationMode::offroad));
+        const GPXRouteDescriptor& second = r.routes[1];
+        QCOMPARE(second.name, QStringLiteral("Unnamed Route"));
+        QCOMPARE(second.transportationMode, std::optional(GPXTransportationMode::motorcycling));
+        QCOMPARE(second.hasRoutePointExtensions, true);
+        QCOMPARE(second.hasSubclassNodes, true);
+        QCOMPARE(second.hasAdventurousLevelFields, true);
+        QCOMPARE(second.rpxCorrelation.has_value(), false); // it has its own road shapes
+        QCOMPARE(r.routes[2].transportationMode, std::nullopt);
+        QCOMPARE(r.routes[2].rpxCorrelation.has_value(), false); // no points
+        QCOMPARE(r.hasGarminGpxExtensions, true);
+        QCOMPARE(r.hasGarminTripExtension, true);
+        QCOMPARE(hintLines(r),
+            QStringList({ "Garmin GPX Extensions|found", "Garmin Trip Extension|found",
+                "Route Point Extensions (road snapping)|found", "Subclass Nodes|found", "Adventurous Level|found",
+                "Waypoints|notFound", "3 Route(s)|found", "1 Track(s)|found" }));
+    }
+
+    void trackDescriptors()
+    {
+        const GPXAnalysisResult r = analyse(
+            "<trk><name>Day 1</name><trkseg><trkpt lat=\"1\" lon=\"2\"><name>not the track</name></trkpt>"
+            "<trkpt lat=\"1\" lon=\"nan\"/></trkseg><trkseg/><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>"
+            "<trk/><gpx:trk><gpx:name></gpx:name></gpx:trk>"
+            "<wpt lat=\"1\" lon=\"2\"><extensions><gpxx:WaypointExtension/></extensions></wpt>");
+        QCOMPARE(r.tracks.size(), 3);
+        QCOMPARE(r.tracks[0].name, std::optional<QString>(QStringLiteral("Day 1")));
+        QCOMPARE(r.tracks[0].segmentCount, 3);
+        QCOMPARE(r.tracks[0].totalPointCount, 2);
+        QCOMPARE(r.tracks[1].name, std::nullopt);
+        QCOMPARE(r.tracks[2].name, std::optional<QString>(QString()));
+        QCOMPARE(r.hasGarminGpxExtensions, true);
+        QCOMPARE(r.hasGarminTripExtension, false);
+    }
+
+    void correlation_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("matches"); // per route: "-" no result, else "track|canGenerate"
+        QTest::addColumn<QStringList>("sources"); // per track: rpxSourceForRouteName or "-"
+        QTest::addColumn<QStringList>("rpxHints");
+
+        const Points route = line(47.0, 4, 0.0003);
+        const Points onRoute = line(47.0, 200);
+        const Points elsewhere = line(48.0, 200);
+
+        QTest::newRow("name match, case and spaces ignored")
+            << rte("Pass Road", route) + trk("  pass road ", { onRoute }) << QStringList { "pass road|true" }
+            << QStringList { "Pass Road" }
+            << QStringList {
+                   "Route point extensions can be generated for \"Pass Road\"|canBeGenerated|Matched track: pass road"
+               };
+        QTest::newRow("name match off the road stops the search")
+            << rte("Pass Road", route) + trk("PASS ROAD", { elsewhere }) + trk("Other", { onRoute })
+            << QStringList { "PASS ROAD|false" } << QStringList { "-", "-" } << QStringList {};
+        QTest::newRow("no name match: first track the route lies on")
+            << rte("Morning", route) + trk("First", { elsewhere }) + trk("Second", { onRoute })
+            << QStringList { "Second|true" } << QStringList { "-", "Morning" }
+            << QStringList {
+                   "Route point extensions can be generated for \"Morning\"|canBeGenerated|Matched track: Second"
+               };
+        QTest::newRow("no name match and on no track") << rte("Morning", route) + trk("First", { elsewhere })
+                                                       << QStringList { "-" } << QStringList { "-" } << QStringList {};
+        QTest::newRow("unnamed track")
+            << rte("Morning", route) + trk(QByteArray(), { onRoute }) << QStringList { "(none)|true" }
+            << QStringList { "-" }
+            << QStringList {
+                   "Route point extensions can be generated for \"Morning\"|canBeGenerated|Matched track: unnamed"
+               };
+        QTest::newRow("one point beyond the tolerance")
+            << rte("Morning", route + Points { { 47.01, 8.0 } }) + trk("T", { onRoute }) << QStringList { "-" }
+            << QStringList { "-" } << QStringList {};
+        QTest::newRow("track without points fails by name")
+            << rte("Ride", route) + trk("Ride", {}) << QStringList { "Ride|false" } << QStringList { "-" }
+            << QStringList {};
+        QTest::newRow("later route wins the track")
+            << rte("A", route) + rte("B", route) + trk("T", { onRoute }) << QStringList { "T|true", "T|true" }
+            << QStringList { "B" }
+            << QStringList { "Route point extensions can be generated for \"A\"|canBeGenerated|Matched track: T",
+                   "Route point extensions can be generated for \"B\"|canBeGenerated|Matched track: T" };
+        QTest::newRow("all segments of a track count")
+            << rte("R", line(47.0, 2, 0.0003) + line(48.0, 2, 0.0003)) + trk("T", { line(47.0, 10), line(48.0, 10) })
+            << QStringList { "T|true" } << QStringList { "R" }
+            << QStringList { "Route point extensions can be generated for \"R\"|canBeGenerated|Matched track: T" };
+        QTest::newRow("no tracks") << rte("R", route) << QStringList { "-" } << QStringList {} << QStringList {};
+    }
+    void correlation()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, matches);
+        QFETCH(QStringList, sources);
+        QFETCH(QStringList, rpxHints);
+        const GPXAnalysisResult r = analyse(body);
+        QStringList actualMatches;
+        for (const GPXRouteDescriptor& d : r.routes) {
+            actualMatches << (d.rpxCorrelation ? d.rpxCorrelation->matchedTrackName.value_or(QStringLiteral("(none)"))
+                        + (d.rpxCorrelation->canGenerateRPX ? "|true" : "|false")
+                                               : QStringLiteral("-"));
+        }
+        QCOMPARE(actualMatches, matches);
+        QStringList actualSources;
+        for (const GPXTrackDescriptor& t : r.tracks)
+            actualSources << t.rpxSourceForRouteName.value_or(QStringLiteral("-"));
+        QCOMPARE(actualSources, sources);
+        QStringList lines = hintLines(r);
+        // The route hints sit between the first three and the last five.
+        QCOMPARE(lines.mid(3, lines.size() - 8), rpxHints);
+        for (const AnalysisHint& h : r.hints) {
+            if (h.key.kind() == AnalysisHintKey::Kind::rpxCanBeGenerated)
+                QCOMPARE(h.state, AnalysisHint::State::canBeGenerated);
+        }
+    }
+
+    void toleranceIsInclusive()
+    {
+        const Coordinate routePoint { 47.0, 8.0 };
+        const Coordinate trackPoint { 47.0, 8.0002 };
+        const double d = geodesicDistance(routePoint, trackPoint);
+        const QByteArray body = rte("R", { routePoint }) + trk("T", { { trackPoint } });
+        QCOMPARE(analyse(body, d).routes[0].rpxCorrelation->canGenerateRPX, true);
+        QCOMPARE(analyse(body, std::nextafter(d, 0.0)).routes[0].rpxCorrelation.has_value(), false);
+    }
+
+    void malformed()
+    {
+        try {
+            GPXAnalysisParser(QStringLiteral("x.gpx"), 10).parse("<gpx><rte></gpx>");
+            QFAIL("parsed");
+        } catch (const GPXImportParserError& e) {
+            QCOMPARE(e.kind(), GPXImportParserError::Kind::parsingFailed);
+            QVERIFY(e.errorDescription().startsWith(QStringLiteral("Failed to parse GPX file: ")));
+        }
+    }
+
+    void secondParseAdds()
+    {
+        GPXAnalysisParser parser(QStringLiteral("x.gpx"), 10);
+        parser.parse("<gpx><wpt/></gpx>");
+        QCOMPARE(parser.parse("<gpx><wpt/></gpx>").waypointCount, 2);
+    }
+};
+
+WL_TEST_MAIN(GPXAnalysisParserTest)
+#include "tst_GPXAnalysisParser.moc"

@@ -1,0 +1,272 @@
+#include "formats/gpx/GPXDialect.h"
+#include "formats/gpx/GPXTime.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTimeZone>
+
+using namespace wl;
+
+class GPXDialectTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void coordinates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isLatitude");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<double>("value");
+        QTest::newRow("plain latitude") << "48.1234567" << true << true << 48.1234567;
+        QTest::newRow("negative longitude") << "-122.5" << false << true << -122.5;
+        QTest::newRow("exponent") << "4.5e1" << true << true << 45.0;
+        QTest::newRow("latitude at pole") << "90" << true << true << 90.0;
+        QTest::newRow("longitude at antimeridian") << "-180" << false << true << -180.0;
+        QTest::newRow("latitude beyond pole") << "90.0000001" << true << false << 0.0;
+        QTest::newRow("longitude beyond 180") << "180.5" << false << false << 0.0;
+        QTest::newRow("latitude 100 is a fine longitude") << "100" << false << true << 100.0;
+        QTest::newRow("leading space") << " 48.1" << true << false << 0.0;
+        QTest::newRow("trailing text") << "48.1N" << true << false << 0.0;
+        QTest::newRow("decimal comma") << "48,1" << true << false << 0.0;
+        QTest::newRow("empty") << "" << true << false << 0.0;
+        QTest::newRow("nan") << "nan" << true << false << 0.0;
+        QTest::newRow("NAN longitude") << "NAN" << false << false << 0.0;
+        QTest::newRow("inf") << "inf" << false << false << 0.0;
+        QTest::newRow("-infinity") << "-infinity" << true << false << 0.0;
+        QTest::newRow("overflow") << "1e999" << false << false << 0.0;
+    }
+    void coordinates()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isLatitude);
+        QFETCH(bool, valid);
+        QFETCH(double, value);
+        const auto parsed = isLatitude ? gpx::latitude(text) : gpx::longitude(text);
+        QCOMPARE(parsed.has_value(), valid);
+        if (valid)
+            QCOMPARE(*parsed, value);
+    }
+
+    void numbers()
+    {
+        QCOMPARE(gpx::number(u"-12.75"), std::optional<double>(-12.75));
+        QCOMPARE(gpx::number(u"9000"), std::optional<double>(9000.0));
+        QVERIFY(!gpx::number(u"nan"));
+        QVERIFY(!gpx::number(u"Infinity"));
+        QVERIFY(!gpx::number(u"12 m"));
+    }
+
+    void adventurousLevel_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("level"); // -1: none
+        QTest::newRow("Faster") << "Faster" << 0;
+        QTest::newRow("FastAndAdventurous") << "FastAndAdventurous" << 1;
+        QTest::newRow("Adventurous") << "Adventurous" << 2;
+        QTest::newRow("ExtraAdventurous") << "ExtraAdventurous" << 3;
+        QTest::newRow("upper case") << "EXTRAADVENTUROUS" << 3;
+        QTest::newRow("lower case") << "faster" << 0;
+        QTest::newRow("digit 1") << "1" << 0;
+        QTest::newRow("digit 2") << "2" << 1;
+        QTest::newRow("digit 4") << "4" << 3;
+        QTest::newRow("signed digit") << "+3" << 2;
+        QTest::newRow("digit 0") << "0" << -1;
+        QTest::newRow("digit 5") << "5" << -1;
+        QTest::newRow("digit 7") << "7" << -1;
+        QTest::newRow("negative") << "-1" << -1;
+        QTest::newRow("decimal") << "2.0" << -1;
+        QTest::newRow("other word") << "Wild" << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+    void adventurousLevel()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, level);
+        const auto parsed = gpx::adventurousLevel(text);
+        QCOMPARE(parsed.has_value(), level >= 0);
+        if (level >= 0)
+            QCOMPARE(int(*parsed), level);
+    }
+
+    void adventurousLevelTextRoundTrips()
+    {
+        for (std::uint8_t level = 0; level < 4; ++level) {
+            const auto text = gpx::adventurousLevelText(level);
+            QVERIFY(text);
+            QCOMPARE(gpx::adventurousLevel(*text), std::optional<std::uint8_t>(level));
+        }
+        QVERIFY(!gpx::adventurousLevelText(4));
+    }
+
+    void calculationModes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("mode"); // -1: none
+        QTest::newRow("FasterTime") << "FasterTime" << int(RoutingMode::fasterTime);
+        QTest::newRow("ShorterDistance") << "ShorterDistance" << int(RoutingMode::shorterDistance);
+        QTest::newRow("Direct") << "Direct" << int(RoutingMode::direct);
+        QTest::newRow("Adventurous") << "Adventurous" << int(RoutingMode::adventurous);
+        QTest::newRow("capitals") << "SHORTERDISTANCE" << int(RoutingMode::shorterDistance);
+        QTest::newRow("lower case") << "adventurous" << int(RoutingMode::adventurous);
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("number") << "7" << -1;
+        QTest::newRow("other") << "Curvy" << -1;
+    }
+    void calculationModes()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, mode);
+        const auto parsed = gpx::calculationMode(text);
+        QCOMPARE(parsed.has_value(), mode >= 0);
+        if (mode >= 0) {
+            QCOMPARE(int(*parsed), mode);
+            QCOMPARE(gpx::calculationMode(gpx::calculationModeText(*parsed)), parsed);
+        }
+    }
+
+    void transportationModes()
+    {
+        QCOMPARE(gpx::transportationModeText(GPXTransportationMode::automotive), std::optional<QString>("Automotive"));
+        QCOMPARE(
+            gpx::transportationModeText(GPXTransportationMode::motorcycling), std::optional<QString>("Motorcycling"));
+        QCOMPARE(gpx::transportationModeText(GPXTransportationMode::offroad), std::optional<QString>("Offroad"));
+        QCOMPARE(gpx::transportationModeText(GPXTransportationMode::unknown), std::nullopt);
+        for (auto mode :
+            { GPXTransportationMode::automotive, GPXTransportationMode::motorcycling, GPXTransportationMode::offroad })
+            QCOMPARE(transportationModeFromGpxText(*gpx::transportationModeText(mode)), mode);
+    }
+
+    void optionFlags_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("value");
+        QTest::newRow("true") << "true" << true;
+        QTest::newRow("TRUE") << "TRUE" << true;
+        QTest::newRow("True") << "True" << true;
+        QTest::newRow("false") << "false" << false;
+        QTest::newRow("digit 1") << "1" << false;
+        QTest::newRow("yes") << "yes" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void optionFlags()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, value);
+        QCOMPARE(gpx::optionFlag(text), value);
+    }
+
+    void escaping()
+    {
+        const QString raw = QStringLiteral("Fish & Chips <\"Joe's\"> &amp;");
+        QCOMPARE(gpx::escaped(raw), QStringLiteral("Fish &amp; Chips &lt;&quot;Joe&apos;s&quot;&gt; &amp;amp;"));
+        QCOMPARE(gpx::escapedKeepingApostrophes(raw),
+            QStringLiteral("Fish &amp; Chips &lt;&quot;Joe's&quot;&gt; &amp;amp;"));
+        QCOMPARE(gpx::escaped(u"Straße ü"), QStringLiteral("Straße ü"));
+    }
+
+    void localNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("local");
+        QTest::newRow("prefixed") << "gpxx:RoutePointExtension"
+                                  << "RoutePointExtension";
+        QTest::newRow("plain") << "rtept"
+                               << "rtept";
+        QTest::newRow("two colons") << "a:b:c"
+                                    << "b:c";
+        QTest::newRow("empty prefix") << ":rpt"
+                                      << "rpt";
+    }
+    void localNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, local);
+        QCOMPARE(gpx::localName(name).toString(), local);
+    }
+
+    void documentStart_data()
+    {
+        QTest::addColumn<int>("trip");
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<QString>("expected");
+        const QString head
+            = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"Wanderloom\" "
+                             "xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                             "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\"");
+        const QString xsi
+            = QStringLiteral(" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\""
+                             "http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd "
+                             "http://www.garmin.com/xmlschemas/GpxExtensions/v3 "
+                             "http://www.garmin.com/xmlschemas/GpxExtensionsv3.xsd");
+        const QString own = QStringLiteral("https://www.wanderloom.app/wanderloom/gpx-extensions/v1");
+        const QString ownSchema = own + QStringLiteral("/WanderloomGpxExtensionsv1.xsd");
+        QTest::newRow("plain") << int(gpx::TripExtensionsVersion::none) << false << head + xsi + "\">\n";
+        QTest::newRow("trip v1 and own") << int(gpx::TripExtensionsVersion::v1) << true
+                                         << head
+                + " xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\" xmlns:gpxwl=\"" + own + "\"" + xsi
+                + " http://www.garmin.com/xmlschemas/TripExtensions/v1 "
+                  "http://www.garmin.com/xmlschemas/TripExtensionsv1.xsd "
+                + own + " " + ownSchema + "\">\n";
+        QTest::newRow("trip v2") << int(gpx::TripExtensionsVersion::v2) << false
+                                 << head + " xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v2\"" + xsi
+                + " http://www.garmin.com/xmlschemas/TripExtensions/v2 "
+                  "http://www.garmin.com/xmlschemas/TripExtensionsv2.xsd\">\n";
+    }
+    void documentStart()
+    {
+        QFETCH(int, trip);
+        QFETCH(bool, own);
+        QFETCH(QString, expected);
+        QCOMPARE(gpx::documentStart(gpx::TripExtensionsVersion(trip), own), expected);
+    }
+
+    void times_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<qint64>("msecs");
+        QTest::newRow("utc") << "2024-05-01T08:30:00Z" << true << Q_INT64_C(1714552200000);
+        QTest::newRow("fraction") << "2024-05-01T08:30:00.250Z" << true << Q_INT64_C(1714552200250);
+        QTest::newRow("long fraction cut") << "2024-05-01T08:30:00.1239Z" << true << Q_INT64_C(1714552200123);
+        QTest::newRow("one digit fraction") << "2024-05-01T08:30:00.5Z" << true << Q_INT64_C(1714552200500);
+        QTest::newRow("positive offset") << "2024-05-01T10:30:00+02:00" << true << Q_INT64_C(1714552200000);
+        QTest::newRow("negative offset") << "2024-05-01T03:00:00-05:30" << true << Q_INT64_C(1714552200000);
+        QTest::newRow("offset with fraction") << "2024-05-01T10:30:00.250+02:00" << true << Q_INT64_C(1714552200250);
+        QTest::newRow("leap day") << "2024-02-29T00:00:00Z" << true << Q_INT64_C(1709164800000);
+        QTest::newRow("before 1970") << "1969-12-31T23:59:59Z" << true << Q_INT64_C(-1000);
+        QTest::newRow("space separator") << "2024-05-01 08:30:00Z" << false << Q_INT64_C(0);
+        QTest::newRow("no zone") << "2024-05-01T08:30:00" << false << Q_INT64_C(0);
+        QTest::newRow("no zone with fraction") << "2024-05-01T08:30:00.250" << false << Q_INT64_C(0);
+        QTest::newRow("empty fraction") << "2024-05-01T08:30:00.Z" << false << Q_INT64_C(0);
+        QTest::newRow("offset without colon") << "2024-05-01T08:30:00+0200" << false << Q_INT64_C(0);
+        QTest::newRow("not a leap year") << "2023-02-29T00:00:00Z" << false << Q_INT64_C(0);
+        QTest::newRow("month 13") << "2024-13-01T00:00:00Z" << false << Q_INT64_C(0);
+        QTest::newRow("hour 24") << "2024-05-01T24:00:00Z" << false << Q_INT64_C(0);
+        QTest::newRow("date only") << "2024-05-01" << false << Q_INT64_C(0);
+        QTest::newRow("trailing text") << "2024-05-01T08:30:00Zx" << false << Q_INT64_C(0);
+        QTest::newRow("leading blank") << " 2024-05-01T08:30:00Z" << false << Q_INT64_C(0);
+        QTest::newRow("empty") << "" << false << Q_INT64_C(0);
+    }
+    void times()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(qint64, msecs);
+        const auto parsed = parseGPXTime(text);
+        QCOMPARE(parsed.has_value(), valid);
+        if (valid) {
+            QCOMPARE(parsed->toMSecsSinceEpoch(), msecs);
+            QCOMPARE(parsed->timeSpec(), Qt::UTC);
+        }
+    }
+
+    void timeFormatting()
+    {
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1714552200250), QTimeZone(7200));
+        QCOMPARE(formatGPXTime(t), QStringLiteral("2024-05-01T08:30:00Z"));
+        QCOMPARE(formatGPXTime(t, true), QStringLiteral("2024-05-01T08:30:00.250Z"));
+        QCOMPARE(parseGPXTime(formatGPXTime(t, true))->toMSecsSinceEpoch(), t.toMSecsSinceEpoch());
+    }
+};
+
+WL_TEST_MAIN(GPXDialectTest)
+#include "tst_GPXDialect.moc"

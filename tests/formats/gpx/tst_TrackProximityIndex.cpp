@@ -1,0 +1,113 @@
+#include "formats/gpx/GeodesicDistance.h"
+#include "formats/gpx/TrackProximityIndex.h"
+#include "tests/support/TestSupport.h"
+
+#include <QRandomGenerator>
+
+#include <cmath>
+
+using namespace wl;
+
+namespace {
+
+bool bruteForceWithin(const QList<Coordinate>& track, const Coordinate& p, double tolerance)
+{
+    for (const Coordinate& t : track) {
+        if (geodesicDistance(p, t) <= tolerance)
+            return true;
+    }
+    return false;
+}
+
+// A position about `metres` away from `origin` in the given direction (degrees from north).
+Coordinate offset(const Coordinate& origin, double metres, double bearingDegrees)
+{
+    const double r = 6371008.8;
+    const double b = bearingDegrees * M_PI / 180.0;
+    const double dLat = metres * std::cos(b) / r * 180.0 / M_PI;
+    const double dLon = metres * std::sin(b) / (r * std::cos(origin.latitude * M_PI / 180.0)) * 180.0 / M_PI;
+    double lon = origin.longitude + dLon;
+    if (lon > 180)
+        lon -= 360;
+    if (lon < -180)
+        lon += 360;
+    return { std::clamp(origin.latitude + dLat, -90.0, 90.0), lon };
+}
+
+} // namespace
+
+class TrackProximityIndexTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void distances()
+    {
+        // One degree of latitude at the equator on WGS84.
+        QVERIFY(std::abs(geodesicDistance({ 0, 0 }, { 1, 0 }) - 110574.389) < 0.01);
+        QCOMPARE(geodesicDistance({ 47.5, 8.25 }, { 47.5, 8.25 }), 0.0);
+    }
+
+    // Random tracks in awkward places; every query must agree with measuring every point.
+    void agreesWithBruteForce_data()
+    {
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<double>("tolerance");
+        QTest::newRow("alps 10 m") << 46.5 << 8.0 << 10.0;
+        QTest::newRow("equator 50 m") << 0.0 << 0.0 << 50.0;
+        QTest::newRow("antimeridian 25 m") << -17.0 << 179.9995 << 25.0;
+        QTest::newRow("near north pole 10 m") << 89.9999 << 45.0 << 10.0;
+        QTest::newRow("zero tolerance") << 60.0 << 10.0 << 0.0;
+        QTest::newRow("huge tolerance") << 30.0 << -100.0 << 2.0e6;
+        QTest::newRow("half the earth") << 10.0 << 20.0 << 2.5e7;
+    }
+    void agreesWithBruteForce()
+    {
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(double, tolerance);
+        QRandomGenerator rng(42);
+        const Coordinate origin { latitude, longitude };
+        const double spread = std::max(tolerance * 20, 500.0);
+        QList<Coordinate> track;
+        for (int i = 0; i < 400; ++i)
+            track << offset(origin, rng.generateDouble() * spread, rng.generateDouble() * 360);
+        const TrackProximityIndex index(track, tolerance);
+        int within = 0;
+        for (int i = 0; i < 1500; ++i) {
+            // Queries cluster around track points at about the tolerance distance, where it matters.
+            const Coordinate& near = track[qsizetype(rng.bounded(track.size()))];
+            const double scale = std::max(tolerance, 1.0);
+            const double distance = i % 3 == 0 ? scale * 0.95 * rng.generateDouble() // well inside
+                                               : scale * (0.9 + 0.2 * rng.generateDouble()); // near the limit
+            const Coordinate q = i % 10 == 0 ? near : offset(near, distance, rng.generateDouble() * 360);
+            const bool expected = bruteForceWithin(track, q, tolerance);
+            QCOMPARE(index.hasPointWithin(q), expected);
+            within += expected;
+        }
+        QVERIFY(within > 0);
+        QVERIFY(within < 1500 || tolerance >= 1e6);
+    }
+
+    void exactlyAtToleranceCounts()
+    {
+        const Coordinate a { 47.0, 8.0 };
+        const Coordinate b { 47.0001, 8.0 };
+        const double d = geodesicDistance(a, b);
+        QVERIFY(TrackProximityIndex({ b }, d).hasPointWithin(a));
+        QVERIFY(!TrackProximityIndex({ b }, std::nextafter(d, 0.0)).hasPointWithin(a));
+    }
+
+    void routes()
+    {
+        const QList<Coordinate> track { { 47.0, 8.0 }, { 47.001, 8.0 }, { 47.002, 8.0 } };
+        const TrackProximityIndex index(track, 10);
+        QVERIFY(index.routeLiesOnTrack({ { 47.00001, 8.0 }, { 47.002, 8.00005 } }));
+        QVERIFY(!index.routeLiesOnTrack({ { 47.00001, 8.0 }, { 47.0015, 8.0 } }));
+        QVERIFY(!TrackProximityIndex({}, 10).routeLiesOnTrack({ { 47.0, 8.0 } }));
+        QVERIFY(!TrackProximityIndex(track, -1).hasPointWithin({ 47.0, 8.0 }));
+    }
+};
+
+WL_TEST_MAIN(TrackProximityIndexTest)
+#include "tst_TrackProximityIndex.moc"
