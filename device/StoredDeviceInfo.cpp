@@ -1,0 +1,30 @@
+#include "device/StoredDeviceInfo.h"
+
+#include "platform/StrictJson.h"
+
+namespace wl {
+
+QJsonObject StoredDeviceInfo::toJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("deviceId"), deviceId},
+        {QStringLiteral("deviceDisplayName"), deviceDisplayName},
+        {QStringLiteral("extractedDate"), json::fromDate(extractedDate)},
+        {QStringLiteral("sourceDeviceType"), rawValueToJson(sourceDeviceType)},
+    };
+}
+
+StoredDeviceInfo StoredDeviceInfo::fromJson(const QJsonObject& object)
+{
+    StoredDeviceInfo info;
+    info.deviceId = json::requireString(object, QStringLiteral("deviceId"));
+    info.deviceDisplayName = json::requireString(object, QStringLiteral("deviceDisplayName"));
+    info.extractedDate = json::requireDate(object, QStringLiteral("extractedDate"));
+    const QString typeKey = QStringLiteral("sourceDeviceType");
+    if (!object.contains(typeKey))
+        throw JsonDecodeError(QStringLiteral("Missing key \"%1\"").arg(typeKey));
+    info.sourceDeviceType = rawValueFromJson<GarminDeviceType>(object.value(typeKey), typeKey);
+    return info;
+}
+
+} // namespace wl
