@@ -1,0 +1,53 @@
+#include "model/AnalysisHintKey.h"
+
+namespace wl {
+
+namespace {
+QString countedText(qint64 count, const QString& none, const QString& counted)
+{
+    return count < 1 ? none : QString::number(count) + counted;
+}
+} // namespace
+
+QString AnalysisHintKey::displayText() const
+{
+    switch (m_kind) {
+    case Kind::garminGpxExtensions:
+        return QStringLiteral("Garmin GPX Extensions");
+    case Kind::garminTripExtension:
+        return QStringLiteral("Garmin Trip Extension");
+    case Kind::routePointExtensions:
+        return QStringLiteral("Route Point Extensions (road snapping)");
+    case Kind::subclassNodes:
+        return QStringLiteral("Subclass Nodes");
+    case Kind::adventurousLevel:
+        return QStringLiteral("Adventurous Level");
+    case Kind::waypointsPresent:
+        return countedText(m_count, QStringLiteral("Waypoints"), QStringLiteral(" Waypoint(s)"));
+    case Kind::routesPresent:
+        return countedText(m_count, QStringLiteral("Routes"), QStringLiteral(" Route(s)"));
+    case Kind::tracksPresent:
+        return countedText(m_count, QStringLiteral("Tracks"), QStringLiteral(" Track(s)"));
+    case Kind::rpxCanBeGenerated:
+        return QStringLiteral("Route point extensions can be generated for \"") + m_routeName + u'"';
+    }
+    return {};
+}
+
+size_t qHash(const AnalysisHintKey& key, size_t seed)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, int(key.kind()));
+    switch (key.kind()) {
+    case AnalysisHintKey::Kind::waypointsPresent:
+    case AnalysisHintKey::Kind::routesPresent:
+    case AnalysisHintKey::Kind::tracksPresent:
+        return combine(seed, key.count());
+    case AnalysisHintKey::Kind::rpxCanBeGenerated:
+        return combine(seed, key.routeName());
+    default:
+        return seed;
+    }
+}
+
+} // namespace wl

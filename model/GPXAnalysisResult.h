@@ -1,0 +1,26 @@
+#pragma once
+
+#include "model/AnalysisHint.h"
+#include "model/GPXRouteDescriptor.h"
+#include "model/GPXTrackDescriptor.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace wl {
+
+// The summary of a GPX file before import, with the checklist shown to the user.
+struct GPXAnalysisResult {
+    QString sourceFileName {};
+    qint64 waypointCount = 0;
+    // Distinct symbol names, in ascending order.
+    QStringList waypointSymbols {};
+    QList<GPXRouteDescriptor> routes {};
+    QList<GPXTrackDescriptor> tracks {};
+    bool hasGarminGpxExtensions = false;
+    bool hasGarminTripExtension = false;
+    QList<AnalysisHint> hints {};
+};
+
+} // namespace wl

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace wl {
+
+// The metadata element of a GPX file opened for import.
+struct GPXImportMetadata {
+    std::optional<QString> name {};
+    std::optional<QString> description {};
+    std::optional<QString> author {};
+    std::optional<QDateTime> time {};
+    // The whole metadata element as XML text.
+    std::optional<QString> rawXML {};
+};
+
+} // namespace wl

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "model/LibraryStoreError.h"
+
+namespace wl {
+
+using LibraryGPXStoreError = LibraryStoreError<struct LibraryGPXStoreTag>;
+
+} // namespace wl

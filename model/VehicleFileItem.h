@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/MTPObjectLocation.h"
+
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+namespace wl {
+
+// One vehicle icon file (.srf) in the vehicles list; compared and hashed by id alone.
+struct VehicleFileItem {
+    QUuid id = QUuid::createUuid();
+    QString name {};
+    // Absent when the item has only an MTP location.
+    std::optional<QUrl> fileURL {};
+    std::optional<MTPVehicleMetadata> mtpMetadata {};
+    // The vehicle shown with a check mark in the list.
+    bool isActive = false;
+
+    friend bool operator==(const VehicleFileItem& a, const VehicleFileItem& b) { return a.id == b.id; }
+};
+
+inline size_t qHash(const VehicleFileItem& item, size_t seed = 0)
+{
+    return qHash(item.id, seed);
+}
+
+} // namespace wl
