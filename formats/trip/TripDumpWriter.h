@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -45,7 +46,6 @@ private:
     void line(QStringView text);
     void appendHex2(quint8 byte);
     void appendHex(quint64 value, int width);
-    void appendNumber(qint64 value);
     static QString prefix(qint64 dashes);
     static QString detailIndent(qint64 dashes);
     static QString spaces(qint64 count);
@@ -62,11 +62,13 @@ private:
     void dumpLocations(qint64 from, qint64 to, qint64 count, qint64 depth);
     void dumpRouteHandles(qint64 from, qint64 count, qint64 depth);
 
+    using HexTable = std::array<std::array<char16_t, 2>, 256>;
+    static const HexTable& hexTable();
+
     static QString datatypeName(quint8 datatype);
     static QString routePreferenceName(const QString& listName, quint8 value);
     QString listItemText(qint64 at, qint64 itemSize) const;
 
-    const QByteArray& m_data;
     const uchar* m_bytes;
     qint64 m_size;
     QString m_path;
