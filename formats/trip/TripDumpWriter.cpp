@@ -89,8 +89,16 @@ std::optional<QString> TripDumpWriter::stringValue(qint64 valueStart, qint64 val
     return utf32Text(valueStart + 2, length);
 }
 
+void TripDumpWriter::ensureRoom()
+{
+    // A text that outgrows its reservation would otherwise be copied in small steps.
+    if (m_out.capacity() - m_out.size() < 4096)
+        m_out.reserve(std::max<qsizetype>(2 * m_out.capacity(), 64 * 1024));
+}
+
 void TripDumpWriter::line(QStringView text)
 {
+    ensureRoom();
     m_out.append(text);
     m_out.append(QLatin1Char('\n'));
 }
@@ -278,6 +286,7 @@ void TripDumpWriter::appendHexRows(qint64 from, qint64 to, const QString& indent
     const HexTable& table = hexTable();
     char16_t row[96];
     for (qint64 r = std::max<qint64>(from, 0); r < to; r += 16) {
+        ensureRoom();
         const qint64 end = std::min(r + 16, to);
         int n = 0;
         quint64 offset = quint64(r);

@@ -43,6 +43,7 @@ private:
     std::optional<QString> stringValue(qint64 valueStart, qint64 valueLength) const;
 
     // Text pieces.
+    void ensureRoom();
     void line(QStringView text);
     void appendHex2(quint8 byte);
     void appendHex(quint64 value, int width);
