@@ -194,6 +194,18 @@ private slots:
         QCOMPARE(DeviceDatabaseQueries::queryActiveVehicleId(file, GarminDeviceType::zumoXT2), std::nullopt);
     }
 
+    void failuresPrintOneLine()
+    {
+        const QString xt2 = path(QStringLiteral("xt2_vehicle_profile.db"));
+        QCOMPARE(wl::test::captureStandardOutput([&] { DeviceDatabaseQueries::queryActiveVehicleId(xt2, GarminDeviceType::zumoXT3); }),
+                 QByteArray("[DeviceDataExtractionService] vehicleProfile query failed: Failed to prepare SQL statement: no such table: properties\n"));
+        QCOMPARE(wl::test::captureStandardOutput([&] { DeviceDatabaseQueries::queryAvoidancesChangedTime(path(QStringLiteral("absent.db"))); }),
+                 QByteArray("[DeviceDataExtractionService] avoidancesChanged query failed: Failed to open SQLite database: unable to open database file\n"));
+        // No row is not a failure.
+        QCOMPARE(wl::test::captureStandardOutput([&] { DeviceDatabaseQueries::lookupVehicleProfile(xt2, 99, GarminDeviceType::zumoXT2); }),
+                 QByteArray());
+    }
+
     void formatGuid_data()
     {
         QTest::addColumn<QString>("text");

@@ -93,6 +93,13 @@ private slots:
         QCOMPARE(rows[0][0].int64Value(), qint64(12));
     }
 
+    void illFormedUtf8BecomesReplacementCharacters()
+    {
+        SQLiteDatabase database(path(QStringLiteral("typed.db")));
+        const auto rows = database.query(QStringLiteral("SELECT CAST(x'61C32862' AS TEXT)"));
+        QCOMPARE(rows[0][0], SQLiteValue::fromText(QStringLiteral("a\uFFFD(b")));
+    }
+
     void emptyResult()
     {
         SQLiteDatabase database(path(QStringLiteral("typed.db")));

@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 
 namespace wl::test {
 
@@ -39,6 +42,31 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qFatal("Cannot write %s", qPrintable(path));
+}
+
+QByteArray captureStandardOutput(const std::function<void()>& work)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        qFatal("Cannot create a file to capture standard output");
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    if (saved < 0 || ::dup2(capture.handle(), STDOUT_FILENO) < 0)
+        qFatal("Cannot redirect standard output");
+    struct Restore {
+        int saved;
+        ~Restore()
+        {
+            std::fflush(stdout);
+            ::dup2(saved, STDOUT_FILENO);
+            ::close(saved);
+        }
+    };
+    {
+        Restore restore{saved};
+        work();
+    }
+    return readFile(capture.fileName());
 }
 
 } // namespace wl::test

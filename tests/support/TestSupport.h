@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 
@@ -51,6 +52,10 @@ T awaitTask(QCoro::Task<T>&& task)
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
 }
+
+// Runs `work` with the process's standard output sent to a temporary file and returns
+// what was written meanwhile (the log lines of the system go to standard output).
+QByteArray captureStandardOutput(const std::function<void()>& work);
 
 } // namespace wl::test
 
