@@ -23,7 +23,7 @@ QString TripFileDumper::dump(const QString& path)
         throw TripDumpError(QStringLiteral("%1 is too large to be a trip file (more than %2 MiB).")
                                 .arg(fileName)
                                 .arg(maxInputSize / (1024 * 1024)));
-    return TripDumpWriter(data, path).run();
+    return TripDumpWriter(data, QFileInfo(path).absoluteFilePath()).run();
 }
 
 QString TripFileDumper::dumpBytes(const QByteArray& data, const QString& path)
