@@ -1,0 +1,75 @@
+#include "formats/trip/TripFileDumper.h"
+#include "formats/trip/TripTemplateBuilder.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include <benchmark/benchmark.h>
+
+using namespace wl;
+
+namespace {
+
+// A route of `points` points in which every fourth one is a via point.
+TripTemplateBuilder builderWithPoints(int points, GarminDeviceType type)
+{
+    TripTemplateBuilder builder;
+    builder.tripName = QStringLiteral("Alpine loop");
+    builder.tripFilename = QStringLiteral("1135000000.trip");
+    builder.exploreUuid = QStringLiteral("0f8e9c3a-1b2d-4e5f-8a9b-0c1d2e3f4a5b");
+    builder.deviceType = type;
+    for (int i = 0; i < points; ++i) {
+        const bool via = i % 4 == 0 || i == points - 1;
+        builder.locations.push_back(LocationData{QStringLiteral("Point %1").arg(i),
+            Coordinate{46.0 + i * 0.001, 8.0 + i * 0.002}, via, {}});
+        if (via && i != points - 1) {
+            builder.routePreferences.routePreferences.append(char(7));
+            builder.routePreferences.adventurousMode.append(char(2));
+            builder.routePreferences.scenicRoads.append(char(100));
+            builder.routePreferences.popularPaths.append(char(0));
+            builder.routePreferences.hillsAndCurves.append(char(100));
+        }
+    }
+    return builder;
+}
+
+void BM_BuildTrip500Points(benchmark::State& state)
+{
+    const TripTemplateBuilder builder = builderWithPoints(500, GarminDeviceType(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(builder.build());
+}
+BENCHMARK(BM_BuildTrip500Points)->Arg(int(GarminDeviceType::zumoXT))->Arg(int(GarminDeviceType::zumoXT2))->Arg(int(GarminDeviceType::zumoXT3))->Unit(benchmark::kMillisecond);
+
+void BM_DumpTypicalTrip(benchmark::State& state)
+{
+    const QByteArray file = builderWithPoints(60, GarminDeviceType::zumoXT2).build();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TripFileDumper::dumpBytes(file, QStringLiteral("/bench/typical.trip")));
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+BENCHMARK(BM_DumpTypicalTrip)->Unit(benchmark::kMillisecond);
+
+void BM_DumpOneMegabyteTrip(benchmark::State& state)
+{
+    // About 1 MB: each point has a location block and a route point record.
+    const QByteArray file = builderWithPoints(720, GarminDeviceType::zumoXT3).build();
+    state.counters["fileBytes"] = double(file.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TripFileDumper::dumpBytes(file, QStringLiteral("/bench/large.trip")));
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+BENCHMARK(BM_DumpOneMegabyteTrip)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The dump's progress lines would swamp the benchmark's own output.
+    QLoggingCategory::setFilterRules(QStringLiteral("Wanderloom.TripFileDumper.info=false"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
