@@ -20,4 +20,9 @@ inline QString kurvigerWeight(const QString& routingModeRawValue)
 // text, raw value of KurvigerWeight; default "curvature"; read by KurvigerWeight::mapping().
 inline const QString kurvigerDefaultWeight = QStringLiteral("kurviger.defaultWeight");
 
+// text, "garmin" (pictures extracted from the navigator maker's app) or "bundled" (the
+// built-in pictures); absent or any other text means "bundled"; written by the symbol
+// settings, read by WaypointSymbolRegistry at every picture lookup.
+inline const QString symbolSource = QStringLiteral("symbolSource");
+
 } // namespace wl::SettingsKeys

@@ -1,0 +1,64 @@
+#include "symbols/CustomSymbolNameCache.h"
+
+#include "platform/StrictJson.h"
+#include "platform/UuidText.h"
+#include "symbols/CustomSymbolStore.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+#include <system_error>
+
+namespace wl {
+
+CustomSymbolNameCache::CustomSymbolNameCache(QString indexPath)
+    : m_indexPath(indexPath.isEmpty() ? CustomSymbolStore::defaultStorageDirectory() + QStringLiteral("/index.json")
+                                      : std::move(indexPath))
+{
+}
+
+std::optional<QString> CustomSymbolNameCache::name(const QUuid& id)
+{
+    const QMutexLocker locker(&m_lock);
+    refresh();
+    const auto it = m_names.constFind(id);
+    if (it == m_names.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void CustomSymbolNameCache::refresh()
+{
+    std::error_code error;
+    const auto mtime = std::filesystem::last_write_time(QFile::encodeName(m_indexPath).toStdString(), error);
+    if (error) {
+        m_names.clear();
+        m_cachedMtime.reset();
+        return;
+    }
+    if (m_cachedMtime == mtime)
+        return;
+
+    QFile file(m_indexPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    QHash<QUuid, QString> names;
+    try {
+        // Only the entries matter here; the rest of the index is not checked.
+        const QJsonObject root = json::parseObject(bytes);
+        const QJsonArray entries = json::requireArray(root, QStringLiteral("entries"));
+        for (const QJsonValue& value : entries) {
+            const CustomSymbolEntry entry = CustomSymbolEntry::fromJson(json::toObject(value, QStringLiteral("entries")));
+            // A hand-edited index may repeat an id; the first entry keeps its name.
+            if (!names.contains(entry.id))
+                names.insert(entry.id, entry.name);
+        }
+    } catch (const JsonDecodeError&) {
+        return;
+    }
+    m_names = std::move(names);
+    m_cachedMtime = mtime;
+}
+
+} // namespace wl
