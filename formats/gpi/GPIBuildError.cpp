@@ -54,11 +54,16 @@ GPIBuildError GPIBuildError::textTooLong(const QString& text, qsizetype byteCoun
                  .arg(byteCount) };
 }
 
-GPIBuildError GPIBuildError::invalidCoordinate(double degrees)
+GPIBuildError GPIBuildError::invalidCoordinate(double degrees, const QString& pointName)
 {
-    return { Kind::invalidCoordinate, QString(), 0,
-             QStringLiteral("A point has the coordinate %1, which is not a number of degrees.")
-                 .arg(cformat("%g", degrees)) };
+    const QString value = cformat("%g", degrees);
+    if (pointName.isNull()) {
+        return { Kind::invalidCoordinate, pointName, 0,
+                 QStringLiteral("A point has the coordinate %1, which is not a number of degrees.").arg(value) };
+    }
+    return { Kind::invalidCoordinate, pointName, 0,
+             QStringLiteral("The point \u201C%1\u201D has the coordinate %2, which is not a number of degrees.")
+                 .arg(pointName, value) };
 }
 
 GPIBuildError GPIBuildError::recordTooLarge(qsizetype byteCount)

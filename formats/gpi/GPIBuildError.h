@@ -30,11 +30,13 @@ public:
     static GPIBuildError tooManyCategories(qsizetype count);
     // A text whose UTF-8 form does not fit a 16-bit length field.
     static GPIBuildError textTooLong(const QString& text, qsizetype byteCount);
-    static GPIBuildError invalidCoordinate(double degrees);
+    // NaN or an infinity; `pointName` says which point, when known.
+    static GPIBuildError invalidCoordinate(double degrees, const QString& pointName = QString());
     static GPIBuildError recordTooLarge(qsizetype byteCount);
 
     Kind kind() const { return m_kind; }
-    // The symbol of missingSymbolAsset, the start of the text of textTooLong; else empty.
+    // The symbol of missingSymbolAsset, the start of the text of textTooLong, the point of
+    // invalidCoordinate; else empty.
     const QString& subject() const { return m_subject; }
     // The count or byte count of the cases that carry one; else 0.
     qsizetype count() const { return m_count; }

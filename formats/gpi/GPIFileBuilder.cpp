@@ -15,6 +15,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -175,8 +176,10 @@ QByteArray GPIFileBuilder::buildNow(const QString& name, const QList<POIImportEn
 
     // Coordinates first: a point without a real position must not cost a photo conversion.
     for (const POIImportEntry& entry : entries) {
-        semicircles(entry.coordinate.latitude);
-        semicircles(entry.coordinate.longitude);
+        for (double degrees : { entry.coordinate.latitude, entry.coordinate.longitude }) {
+            if (!std::isfinite(degrees))
+                throw GPIBuildError::invalidCoordinate(degrees, entry.name);
+        }
     }
 
     std::vector<QString> normalized;

@@ -25,8 +25,7 @@ class WaypointSymbolRegistry;
 // point, then the categories, the symbol bitmaps and the spoken alerts, each stored once.
 //
 // Stateless between builds; a builder may run several builds at once. The encoding
-// primitives and the record layout they produce are shared with the GPI tests and the
-// package converter.
+// primitives are public for the other writers of GPI records.
 class GPIFileBuilder {
 public:
     using BitmapAllocator = GPIBitmapAllocator;

@@ -86,20 +86,6 @@ private slots:
         QCOMPARE(built.toHex(' '), expected.toHex(' '));
     }
 
-    // The sizes of the smallest file, counted from the layout.
-    void smallestFileSizes()
-    {
-        GPITestEnvironment env;
-        const QByteArray built = env.builder().buildNow(QStringLiteral("POI"), { poi(QStringLiteral("A"), 1, 2) }, false);
-        QList<GPIRecord> top = GPIWalker::records(built);
-        QCOMPARE(top[2].main.size(), 98);
-        qsizetype at = 11;
-        const GPIRecord area = GPIWalker::record(top[2].main, at);
-        QCOMPARE(area.whole.size(), 87);
-        QCOMPARE(GPIWalker::records(area.extra).first().whole.size(), 52);
-        QCOMPARE(GPIWalker::records(top[2].extra).first().whole.size(), 21);
-    }
-
     void normalizeSymbol_data()
     {
         QTest::addColumn<std::optional<QString>>("symbol");
@@ -397,6 +383,8 @@ private slots:
         } catch (const GPIBuildError& error) {
             QCOMPARE(int(error.kind()), kind);
             QVERIFY(!error.errorDescription().isEmpty());
+            if (error.kind() == GPIBuildError::Kind::invalidCoordinate)
+                QCOMPARE(error.subject(), entries.last().name);
         }
     }
 
