@@ -11,19 +11,19 @@ CustomSymbolConversionError::CustomSymbolConversionError(Kind kind, int count, c
 
 CustomSymbolConversionError CustomSymbolConversionError::tooManyColours(int count)
 {
-    return {Kind::tooManyColours, count,
-            QStringLiteral("Image has too many colours (") + QString::number(count)
-                + QStringLiteral(" found, 255 allowed). Simplify the artwork and try again.")};
+    return { Kind::tooManyColours, count,
+        QStringLiteral("Image has too many colours (") + QString::number(count)
+            + QStringLiteral(" found, 255 allowed). Simplify the artwork and try again.") };
 }
 
 CustomSymbolConversionError CustomSymbolConversionError::imageLoadFailed()
 {
-    return {Kind::imageLoadFailed, 0, QStringLiteral("The selected file could not be read as an image.")};
+    return { Kind::imageLoadFailed, 0, QStringLiteral("The selected file could not be read as an image.") };
 }
 
 CustomSymbolConversionError CustomSymbolConversionError::renderingFailed()
 {
-    return {Kind::renderingFailed, 0, QStringLiteral("The image could not be processed. Try a different file.")};
+    return { Kind::renderingFailed, 0, QStringLiteral("The image could not be processed. Try a different file.") };
 }
 
 } // namespace wl

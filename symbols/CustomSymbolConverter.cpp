@@ -18,7 +18,7 @@ constexpr int maximumSide = 4096;
 constexpr int opaqueThreshold = 128;
 constexpr int maximumOpaqueColours = 254;
 constexpr int quantisationPasses = 6;
-constexpr CustomSymbolConverter::Rgb magenta{255, 0, 255};
+constexpr CustomSymbolConverter::Rgb magenta { 255, 0, 255 };
 
 std::uint32_t packed(const CustomSymbolConverter::PixelColour& c)
 {
@@ -41,8 +41,8 @@ bool isMagenta(const CustomSymbolConverter::PixelColour& c)
 
 } // namespace
 
-CustomSymbolConverter::ConversionResult CustomSymbolConverter::convertFile(const QString& path, bool useWhiteOutline,
-                                                                           int size)
+CustomSymbolConverter::ConversionResult CustomSymbolConverter::convertFile(
+    const QString& path, bool useWhiteOutline, int size)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -52,8 +52,8 @@ CustomSymbolConverter::ConversionResult CustomSymbolConverter::convertFile(const
     return convert(image, useWhiteOutline, size);
 }
 
-CustomSymbolConverter::ConversionResult CustomSymbolConverter::convert(const QImage& image, bool useWhiteOutline,
-                                                                       int size)
+CustomSymbolConverter::ConversionResult CustomSymbolConverter::convert(
+    const QImage& image, bool useWhiteOutline, int size)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw CustomSymbolConversionError::imageLoadFailed();
@@ -68,8 +68,8 @@ CustomSymbolConverter::ConversionResult CustomSymbolConverter::convert(const QIm
         const std::vector<Rgba> rgba = readPixels(renderSquare(image, size));
         pixels.reserve(rgba.size());
         for (const Rgba& p : rgba)
-            pixels.push_back(p.alpha >= opaqueThreshold ? PixelColour::rgb(p.red, p.green, p.blue)
-                                                        : PixelColour::transparent());
+            pixels.push_back(
+                p.alpha >= opaqueThreshold ? PixelColour::rgb(p.red, p.green, p.blue) : PixelColour::transparent());
     }
     return buildPalette(std::move(pixels), image, scaled, size);
 }
@@ -104,7 +104,7 @@ std::vector<CustomSymbolConverter::Rgba> CustomSymbolConverter::readPixels(const
     for (int y = 0; y < premultiplied.height(); ++y) {
         const uchar* row = premultiplied.constScanLine(y);
         for (int x = 0; x < premultiplied.width(); ++x) {
-            Rgba p{row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]};
+            Rgba p { row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3] };
             if (p.alpha > 0 && p.alpha < 255) {
                 const auto undo = [&](std::uint8_t c) { return std::uint8_t(std::min(c * 255 / p.alpha, 255)); };
                 p.red = undo(p.red);
@@ -182,9 +182,8 @@ CustomSymbolConverter::PixelColour CustomSymbolConverter::quantise(PixelColour c
     return colour;
 }
 
-CustomSymbolConverter::ConversionResult CustomSymbolConverter::buildPalette(std::vector<PixelColour> pixels,
-                                                                            const QImage& source, const QImage& scaled,
-                                                                            int size)
+CustomSymbolConverter::ConversionResult CustomSymbolConverter::buildPalette(
+    std::vector<PixelColour> pixels, const QImage& source, const QImage& scaled, int size)
 {
     for (PixelColour& pixel : pixels)
         if (isMagenta(pixel))
@@ -196,7 +195,7 @@ CustomSymbolConverter::ConversionResult CustomSymbolConverter::buildPalette(std:
         for (int bits = 1; bits <= quantisationPasses; ++bits) {
             // Each pass starts again from the prepared pixels, not from the previous pass.
             std::transform(pixels.cbegin(), pixels.cend(), quantised.begin(),
-                           [bits](const PixelColour& c) { return quantise(c, bits); });
+                [bits](const PixelColour& c) { return quantise(c, bits); });
             count = countOpaqueColours(quantised);
             if (count <= maximumOpaqueColours)
                 break;
@@ -218,7 +217,7 @@ CustomSymbolConverter::ConversionResult CustomSymbolConverter::buildPalette(std:
         }
         const auto [it, isNew] = indexOf.try_emplace(packed(pixel), std::uint8_t(palette.size()));
         if (isNew)
-            palette.push_back({pixel.red, pixel.green, pixel.blue});
+            palette.push_back({ pixel.red, pixel.green, pixel.blue });
         indices[i] = it->second;
     }
     const auto transparentIndex = std::uint8_t(palette.size());
@@ -234,8 +233,8 @@ CustomSymbolConverter::ConversionResult CustomSymbolConverter::buildPalette(std:
     return result;
 }
 
-QByteArray CustomSymbolConverter::writeBMP(const std::vector<std::uint8_t>& indices, const std::vector<Rgb>& palette,
-                                           int size)
+QByteArray CustomSymbolConverter::writeBMP(
+    const std::vector<std::uint8_t>& indices, const std::vector<Rgb>& palette, int size)
 {
     const auto side = std::uint32_t(size);
     const auto colours = std::uint32_t(palette.size());
@@ -275,8 +274,8 @@ QByteArray CustomSymbolConverter::writeBMP(const std::vector<std::uint8_t>& indi
     return bmp;
 }
 
-QImage CustomSymbolConverter::renderPreview(const std::vector<std::uint8_t>& indices, const std::vector<Rgb>& palette,
-                                            int size)
+QImage CustomSymbolConverter::renderPreview(
+    const std::vector<std::uint8_t>& indices, const std::vector<Rgb>& palette, int size)
 {
     QImage preview(size, size, QImage::Format_RGBA8888);
     if (preview.isNull())

@@ -34,7 +34,7 @@ public:
 
         friend bool operator==(const PixelColour&, const PixelColour&) = default;
         static PixelColour transparent() { return {}; }
-        static PixelColour rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {true, r, g, b}; }
+        static PixelColour rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return { true, r, g, b }; }
     };
 
     struct Rgb {
@@ -66,8 +66,8 @@ private:
     static QImage renderSquare(const QImage& image, int size);
     static std::vector<Rgba> readPixels(const QImage& image);
     static std::vector<PixelColour> convertWithOutline(const QImage& image, int size);
-    static ConversionResult buildPalette(std::vector<PixelColour> pixels, const QImage& source, const QImage& scaled,
-                                         int size);
+    static ConversionResult buildPalette(
+        std::vector<PixelColour> pixels, const QImage& source, const QImage& scaled, int size);
     static QImage renderPreview(const std::vector<std::uint8_t>& indices, const std::vector<Rgb>& palette, int size);
 };
 

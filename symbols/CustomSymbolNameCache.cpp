@@ -49,7 +49,8 @@ void CustomSymbolNameCache::refresh()
         const QJsonObject root = json::parseObject(bytes);
         const QJsonArray entries = json::requireArray(root, QStringLiteral("entries"));
         for (const QJsonValue& value : entries) {
-            const CustomSymbolEntry entry = CustomSymbolEntry::fromJson(json::toObject(value, QStringLiteral("entries")));
+            const CustomSymbolEntry entry
+                = CustomSymbolEntry::fromJson(json::toObject(value, QStringLiteral("entries")));
             // A hand-edited index may repeat an id; the first entry keeps its name.
             if (!names.contains(entry.id))
                 names.insert(entry.id, entry.name);

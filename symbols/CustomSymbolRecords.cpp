@@ -104,7 +104,7 @@ size_t qHash(const CustomSymbolEntry& entry, size_t seed)
 size_t qHash(const CustomSymbolFolder& folder, size_t seed)
 {
     return qHashMulti(seed, folder.id, folder.name, folder.parentId ? folder.parentId->toString() : QString(),
-                      folder.parentId.has_value());
+        folder.parentId.has_value());
 }
 
 } // namespace wl

@@ -19,7 +19,8 @@ namespace {
 
 [[noreturn]] void throwFileError(const QString& action, const QString& path, const QString& reason)
 {
-    throw CustomSymbolStoreError::fileSystemError(action + QStringLiteral(" \"") + path + QStringLiteral("\": ") + reason);
+    throw CustomSymbolStoreError::fileSystemError(
+        action + QStringLiteral(" \"") + path + QStringLiteral("\": ") + reason);
 }
 
 void writeAtomically(const QString& path, const QByteArray& bytes)
@@ -35,8 +36,8 @@ void writeAtomically(const QString& path, const QByteArray& bytes)
 
 const CustomSymbolFolder* findFolder(const CustomSymbolIndex& index, const QUuid& id)
 {
-    const auto it = std::find_if(index.folders.cbegin(), index.folders.cend(),
-                                 [&](const CustomSymbolFolder& f) { return f.id == id; });
+    const auto it = std::find_if(
+        index.folders.cbegin(), index.folders.cend(), [&](const CustomSymbolFolder& f) { return f.id == id; });
     return it == index.folders.cend() ? nullptr : &*it;
 }
 
@@ -69,14 +70,19 @@ QString CustomSymbolStore::defaultStorageDirectory()
     return AppFolders::applicationSupport() + QStringLiteral("/CustomSymbols");
 }
 
-QString CustomSymbolStore::pngPath(const QString& storageDirectory, const QUuid& id)
+QString CustomSymbolStore::filePath(const QString& storageDirectory, const QUuid& id, const QString& suffix)
 {
-    return storageDirectory + QLatin1Char('/') + uuidText(id) + QStringLiteral(".png");
+    return storageDirectory + QLatin1Char('/') + uuidText(id) + suffix;
 }
 
-QString CustomSymbolStore::bmpPath(const QString& storageDirectory, const QUuid& id)
+QUrl CustomSymbolStore::pngURL(const QString& storageDirectory, const QUuid& id)
 {
-    return storageDirectory + QLatin1Char('/') + uuidText(id) + QStringLiteral("_80.bmp");
+    return QUrl::fromLocalFile(filePath(storageDirectory, id, QStringLiteral(".png")));
+}
+
+QUrl CustomSymbolStore::bmpURL(const QString& storageDirectory, const QUuid& id)
+{
+    return QUrl::fromLocalFile(filePath(storageDirectory, id, QStringLiteral("_80.bmp")));
 }
 
 CustomSymbolStore::CustomSymbolStore(Options options)
@@ -98,7 +104,8 @@ void CustomSymbolStore::loadOnExecutor()
     if (m_loaded)
         return;
     if (!QDir().mkpath(m_storageDirectory))
-        throwFileError(QStringLiteral("Could not create the folder"), m_storageDirectory, QStringLiteral("mkdir failed"));
+        throwFileError(
+            QStringLiteral("Could not create the folder"), m_storageDirectory, QStringLiteral("mkdir failed"));
     const QString path = indexPath();
     if (QFile::exists(path)) {
         QFile file(path);
@@ -143,8 +150,7 @@ void CustomSymbolStore::requireFolder(const SymbolIndex& index, const QUuid& id)
 }
 
 void CustomSymbolStore::ensureUniqueFolderName(const SymbolIndex& index, const QString& name,
-                                               const std::optional<QUuid>& parentId,
-                                               const std::optional<QUuid>& excluding) const
+    const std::optional<QUuid>& parentId, const std::optional<QUuid>& excluding) const
 {
     const QUuid parent = parentId.value_or(rootFolderId());
     for (const CustomSymbolFolder& folder : index.folders) {
@@ -155,8 +161,8 @@ void CustomSymbolStore::ensureUniqueFolderName(const SymbolIndex& index, const Q
     }
 }
 
-void CustomSymbolStore::ensureUniqueEntryName(const SymbolIndex& index, const QString& name, const QUuid& folderId,
-                                              const std::optional<QUuid>& excluding) const
+void CustomSymbolStore::ensureUniqueEntryName(
+    const SymbolIndex& index, const QString& name, const QUuid& folderId, const std::optional<QUuid>& excluding) const
 {
     for (const CustomSymbolEntry& entry : index.entries) {
         if (entry.folderId != folderId || entry.id == excluding)
@@ -169,7 +175,7 @@ void CustomSymbolStore::ensureUniqueEntryName(const SymbolIndex& index, const QS
 QSet<QUuid> CustomSymbolStore::folderAndDescendants(const SymbolIndex& index, const QUuid& id) const
 {
     QSet<QUuid> collected;
-    QList<QUuid> queue{id};
+    QList<QUuid> queue { id };
     while (!queue.isEmpty()) {
         const QUuid current = queue.takeFirst();
         collected.insert(current);
@@ -183,8 +189,8 @@ QSet<QUuid> CustomSymbolStore::folderAndDescendants(const SymbolIndex& index, co
 void CustomSymbolStore::deleteFiles(const QUuid& id) const
 {
     // A file already removed by hand must not keep the entry alive.
-    QFile::remove(pngPath(id));
-    QFile::remove(bmpPath(id));
+    QFile::remove(pngURL(id).toLocalFile());
+    QFile::remove(bmpURL(id).toLocalFile());
 }
 
 QList<CustomSymbolEntry> CustomSymbolStore::entriesOnExecutor(const QUuid& folderId, bool recursive) const
@@ -215,13 +221,14 @@ QCoro::Task<void> CustomSymbolStore::load()
     co_await m_executor.run(std::move(job));
 }
 
-QCoro::Task<CustomSymbolFolder> CustomSymbolStore::createFolder(const QString& name, const std::optional<QUuid>& parentId)
+QCoro::Task<CustomSymbolFolder> CustomSymbolStore::createFolder(
+    const QString& name, const std::optional<QUuid>& parentId)
 {
     auto job = [this, name, parentId] {
         loadOnExecutor();
         requireFolder(m_index, parentId.value_or(rootFolderId()));
         ensureUniqueFolderName(m_index, name, parentId, std::nullopt);
-        const CustomSymbolFolder folder{m_makeId(), name, parentId};
+        const CustomSymbolFolder folder { m_makeId(), name, parentId };
         SymbolIndex next = m_index;
         next.folders.append(folder);
         saveIndex(next);
@@ -320,19 +327,19 @@ QCoro::Task<void> CustomSymbolStore::deleteEntries(const QUuid& id)
     co_await m_executor.run(std::move(job));
 }
 
-QCoro::Task<CustomSymbolEntry> CustomSymbolStore::addEntry(const QString& name, const QUuid& folderId, bool useWhiteOutline,
-                                                           const QByteArray& png, const QByteArray& bmp)
+QCoro::Task<CustomSymbolEntry> CustomSymbolStore::addEntry(
+    const QString& name, const QUuid& folderId, bool useWhiteOutline, const QByteArray& png, const QByteArray& bmp)
 {
     auto job = [this, name, folderId, useWhiteOutline, png, bmp] {
         loadOnExecutor();
         requireFolder(m_index, folderId);
         ensureUniqueEntryName(m_index, name, folderId, std::nullopt);
-        const CustomSymbolEntry entry{m_makeId(), name, folderId, useWhiteOutline, m_clock()};
+        const CustomSymbolEntry entry { m_makeId(), name, folderId, useWhiteOutline, m_clock() };
         SymbolIndex next = m_index;
         next.entries.append(entry);
         try {
-            writeAtomically(pngPath(entry.id), png);
-            writeAtomically(bmpPath(entry.id), bmp);
+            writeAtomically(pngURL(entry.id).toLocalFile(), png);
+            writeAtomically(bmpURL(entry.id).toLocalFile(), bmp);
             saveIndex(next);
         } catch (...) {
             deleteFiles(entry.id);

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
@@ -40,9 +41,10 @@ public:
     // The library's top level; it has no folder record of its own.
     static QUuid rootFolderId();
     static QString defaultStorageDirectory();
-    // The files of a symbol in a given library folder; they need not exist.
-    static QString pngPath(const QString& storageDirectory, const QUuid& id);
-    static QString bmpPath(const QString& storageDirectory, const QUuid& id);
+    // The files of a symbol in a given library folder ("<UUID>.png", "<UUID>_80.bmp");
+    // they need not exist.
+    static QUrl pngURL(const QString& storageDirectory, const QUuid& id);
+    static QUrl bmpURL(const QString& storageDirectory, const QUuid& id);
 
     // Does no file input or output.
     explicit CustomSymbolStore(Options options = {});
@@ -50,8 +52,8 @@ public:
     const QString& storageDirectory() const { return m_storageDirectory; }
     QString indexPath() const;
     // Callable from any thread without awaiting the store.
-    QString pngPath(const QUuid& id) const { return pngPath(m_storageDirectory, id); }
-    QString bmpPath(const QUuid& id) const { return bmpPath(m_storageDirectory, id); }
+    QUrl pngURL(const QUuid& id) const { return pngURL(m_storageDirectory, id); }
+    QUrl bmpURL(const QUuid& id) const { return bmpURL(m_storageDirectory, id); }
 
     // Reads the index once; creates the folder and an empty index when there is none.
     // A failure leaves the store unloaded so that the next call tries again.
@@ -67,8 +69,8 @@ public:
     QCoro::Task<void> deleteEntries(const QUuid& id);
     // The import of a new symbol: writes both files, then records the entry. When the
     // index cannot be saved the two new files are removed again.
-    QCoro::Task<CustomSymbolEntry> addEntry(const QString& name, const QUuid& folderId, bool useWhiteOutline, const QByteArray& png,
-                                            const QByteArray& bmp);
+    QCoro::Task<CustomSymbolEntry> addEntry(
+        const QString& name, const QUuid& folderId, bool useWhiteOutline, const QByteArray& png, const QByteArray& bmp);
 
     // Sorted by name without regard to case; names that compare equal keep index order.
     QCoro::Task<QList<CustomSymbolEntry>> entries(const QUuid& folderId, bool recursive);
@@ -80,11 +82,12 @@ private:
     void saveIndex(const SymbolIndex& index) const;
     void requireFolder(const SymbolIndex& index, const QUuid& id) const;
     void ensureUniqueFolderName(const SymbolIndex& index, const QString& name, const std::optional<QUuid>& parentId,
-                                const std::optional<QUuid>& excluding) const;
+        const std::optional<QUuid>& excluding) const;
     void ensureUniqueEntryName(const SymbolIndex& index, const QString& name, const QUuid& folderId,
-                               const std::optional<QUuid>& excluding) const;
+        const std::optional<QUuid>& excluding) const;
     QSet<QUuid> folderAndDescendants(const SymbolIndex& index, const QUuid& id) const;
     QList<CustomSymbolEntry> entriesOnExecutor(const QUuid& folderId, bool recursive) const;
+    static QString filePath(const QString& storageDirectory, const QUuid& id, const QString& suffix);
     void deleteFiles(const QUuid& id) const;
     bool sameName(const QString& a, const QString& b) const;
 

@@ -24,10 +24,10 @@ std::optional<QImage> readImage(const QString& path)
 }
 
 constexpr std::pair<WaypointRole, const char*> markerFiles[] = {
-    {WaypointRole::start, "BMP_MPM_GO_FLAG"},
-    {WaypointRole::via, "BMP_MPM_VIA_FLAG"},
-    {WaypointRole::shaping, "BMP_MAP_SHAPING_FLAG"},
-    {WaypointRole::end, "BMP_MPM_DEST_FLAG"},
+    { WaypointRole::start, "BMP_MPM_GO_FLAG" },
+    { WaypointRole::via, "BMP_MPM_VIA_FLAG" },
+    { WaypointRole::shaping, "BMP_MAP_SHAPING_FLAG" },
+    { WaypointRole::end, "BMP_MPM_DEST_FLAG" },
 };
 
 } // namespace
@@ -184,8 +184,8 @@ std::optional<QImage> WaypointSymbolRegistry::routePointMarkerImage(WaypointRole
     return routePointMarkers()[std::size_t(role)];
 }
 
-std::optional<QUrl> WaypointSymbolRegistry::resolveImage(const QString& reference,
-                                                         const std::optional<QString>& packageFolder) const
+std::optional<QUrl> WaypointSymbolRegistry::resolveImage(
+    const QString& reference, const std::optional<QString>& packageFolder) const
 {
     const QString trimmed = reference.trimmed();
     if (trimmed.isEmpty())
@@ -204,7 +204,7 @@ std::optional<QUrl> WaypointSymbolRegistry::resolveImage(const QString& referenc
         const auto id = parseUuid(QStringView(trimmed).mid(customReferencePrefix().size()));
         if (!id)
             return std::nullopt;
-        return QUrl::fromLocalFile(CustomSymbolStore::pngPath(m_sources.customSymbolsDirectory, *id));
+        return CustomSymbolStore::pngURL(m_sources.customSymbolsDirectory, *id);
     }
     return imageURLForSymbolName(trimmed);
 }

@@ -69,26 +69,38 @@ QList<QStringList> readTable(const QString& path)
 
 const std::map<QString, QColor>& namedColours()
 {
-    static const std::map<QString, QColor> colours{
-        {QStringLiteral("RED"), QColor(0xD3, 0x2F, 0x2F)},    {QStringLiteral("GREEN"), QColor(0x38, 0x8E, 0x3C)},
-        {QStringLiteral("GRN"), QColor(0x38, 0x8E, 0x3C)},    {QStringLiteral("BLUE"), QColor(0x19, 0x76, 0xD2)},
-        {QStringLiteral("YELLOW"), QColor(0xFB, 0xC0, 0x2D)}, {QStringLiteral("YLLW"), QColor(0xFB, 0xC0, 0x2D)},
-        {QStringLiteral("WHITE"), QColor(0xFA, 0xFA, 0xFA)},  {QStringLiteral("WHT"), QColor(0xFA, 0xFA, 0xFA)},
-        {QStringLiteral("AMBER"), QColor(0xFF, 0xA0, 0x00)},  {QStringLiteral("BLACK"), QColor(0x21, 0x21, 0x21)},
-        {QStringLiteral("ORANGE"), QColor(0xF5, 0x7C, 0x00)}, {QStringLiteral("VIOLET"), QColor(0x7B, 0x1F, 0xA2)},
+    static const std::map<QString, QColor> colours {
+        { QStringLiteral("RED"), QColor(0xD3, 0x2F, 0x2F) },
+        { QStringLiteral("GREEN"), QColor(0x38, 0x8E, 0x3C) },
+        { QStringLiteral("GRN"), QColor(0x38, 0x8E, 0x3C) },
+        { QStringLiteral("BLUE"), QColor(0x19, 0x76, 0xD2) },
+        { QStringLiteral("YELLOW"), QColor(0xFB, 0xC0, 0x2D) },
+        { QStringLiteral("YLLW"), QColor(0xFB, 0xC0, 0x2D) },
+        { QStringLiteral("WHITE"), QColor(0xFA, 0xFA, 0xFA) },
+        { QStringLiteral("WHT"), QColor(0xFA, 0xFA, 0xFA) },
+        { QStringLiteral("AMBER"), QColor(0xFF, 0xA0, 0x00) },
+        { QStringLiteral("BLACK"), QColor(0x21, 0x21, 0x21) },
+        { QStringLiteral("ORANGE"), QColor(0xF5, 0x7C, 0x00) },
+        { QStringLiteral("VIOLET"), QColor(0x7B, 0x1F, 0xA2) },
     };
     return colours;
 }
 
 QColor groupColour(const QString& group)
 {
-    static const QHash<QString, QColor> colours{
-        {QStringLiteral("marine"), QColor(0x02, 0x77, 0xBD)},   {QStringLiteral("service"), QColor(0x45, 0x5A, 0x64)},
-        {QStringLiteral("travel"), QColor(0x15, 0x65, 0xC0)},   {QStringLiteral("place"), QColor(0x5D, 0x40, 0x37)},
-        {QStringLiteral("food"), QColor(0xE6, 0x51, 0x00)},     {QStringLiteral("danger"), QColor(0xC6, 0x28, 0x28)},
-        {QStringLiteral("outdoor"), QColor(0x2E, 0x7D, 0x32)},  {QStringLiteral("leisure"), QColor(0x6A, 0x1B, 0x9A)},
-        {QStringLiteral("medical"), QColor(0xC6, 0x28, 0x28)},  {QStringLiteral("hunting"), QColor(0x79, 0x55, 0x48)},
-        {QStringLiteral("air"), QColor(0x37, 0x47, 0x4F)},      {QStringLiteral("favourite"), QColor(0xF9, 0xA8, 0x25)},
+    static const QHash<QString, QColor> colours {
+        { QStringLiteral("marine"), QColor(0x02, 0x77, 0xBD) },
+        { QStringLiteral("service"), QColor(0x45, 0x5A, 0x64) },
+        { QStringLiteral("travel"), QColor(0x15, 0x65, 0xC0) },
+        { QStringLiteral("place"), QColor(0x5D, 0x40, 0x37) },
+        { QStringLiteral("food"), QColor(0xE6, 0x51, 0x00) },
+        { QStringLiteral("danger"), QColor(0xC6, 0x28, 0x28) },
+        { QStringLiteral("outdoor"), QColor(0x2E, 0x7D, 0x32) },
+        { QStringLiteral("leisure"), QColor(0x6A, 0x1B, 0x9A) },
+        { QStringLiteral("medical"), QColor(0xC6, 0x28, 0x28) },
+        { QStringLiteral("hunting"), QColor(0x79, 0x55, 0x48) },
+        { QStringLiteral("air"), QColor(0x37, 0x47, 0x4F) },
+        { QStringLiteral("favourite"), QColor(0xF9, 0xA8, 0x25) },
     };
     const auto it = colours.constFind(group);
     if (it == colours.constEnd())
@@ -193,7 +205,7 @@ QImage shape(Shape kind, const QColor& colour, const QString& label = {})
         p.drawRoundedRect(QRectF(8, 8, side - 16, side - 16), 8, 8);
         break;
     case Shape::triangle: {
-        const QPolygonF triangle{QPointF(side / 2.0, 6), QPointF(side - 5, side - 9), QPointF(5, side - 9)};
+        const QPolygonF triangle { QPointF(side / 2.0, 6), QPointF(side - 5, side - 9), QPointF(5, side - 9) };
         p.drawPolygon(triangle);
         break;
     }
@@ -246,10 +258,15 @@ std::optional<QImage> drawnByRule(const Artist& artist, const QString& suffix)
     static const QRegularExpression shapeColour(QStringLiteral("^(FLAG|PIN|CIRCLE|SQUARE)_(YLLW)$"));
     static const QRegularExpression letter(QStringLiteral("^(RED|BLUE)_([A-D1-4])$"));
     static const QRegularExpression navaid(QStringLiteral("^BUOY_([A-Z]+)(?:_([A-Z]+))?$"));
-    static const QHash<QString, double> arrows{
-        {QStringLiteral("UP"), 0},           {QStringLiteral("UP_RIGHT"), 45},  {QStringLiteral("RIGHT"), 90},
-        {QStringLiteral("DOWN_RIGHT"), 135}, {QStringLiteral("DOWN"), 180},     {QStringLiteral("DOWN_LEFT"), 225},
-        {QStringLiteral("LEFT"), 270},       {QStringLiteral("UP_LEFT"), 315},
+    static const QHash<QString, double> arrows {
+        { QStringLiteral("UP"), 0 },
+        { QStringLiteral("UP_RIGHT"), 45 },
+        { QStringLiteral("RIGHT"), 90 },
+        { QStringLiteral("DOWN_RIGHT"), 135 },
+        { QStringLiteral("DOWN"), 180 },
+        { QStringLiteral("DOWN_LEFT"), 225 },
+        { QStringLiteral("LEFT"), 270 },
+        { QStringLiteral("UP_LEFT"), 315 },
     };
 
     QString kind;
@@ -324,7 +341,8 @@ void save(const QImage& image, const QString& folder, const QString& name, QStri
 int run(const QStringList& args)
 {
     if (args.size() != 6)
-        fail(QStringLiteral("usage: wl_symbol_art <font.ttf> <codepoints.scss> <symbol-glyphs.txt> <icon-glyphs.txt> <output folder>"));
+        fail(QStringLiteral(
+            "usage: wl_symbol_art <font.ttf> <codepoints.scss> <symbol-glyphs.txt> <icon-glyphs.txt> <output folder>"));
     const int fontId = QFontDatabase::addApplicationFont(args[1]);
     if (fontId < 0)
         fail(QStringLiteral("cannot load the icon font %1").arg(args[1]));
@@ -356,7 +374,7 @@ int run(const QStringList& args)
             fail(QStringLiteral("no picture for %1").arg(name));
         }
     }
-    for (const char* name : {"BMP_MPM_GO_FLAG", "BMP_MPM_VIA_FLAG", "BMP_MAP_SHAPING_FLAG", "BMP_MPM_DEST_FLAG"})
+    for (const char* name : { "BMP_MPM_GO_FLAG", "BMP_MPM_VIA_FLAG", "BMP_MAP_SHAPING_FLAG", "BMP_MPM_DEST_FLAG" })
         save(marker(artist, QString::fromLatin1(name)), symbolFolder, QString::fromLatin1(name), files);
     // Icons are drawn black, for the screens to tint.
     for (const QStringList& row : readTable(args[4])) {

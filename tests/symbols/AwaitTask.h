@@ -10,14 +10,12 @@ namespace wl::test {
 
 // Runs a task to its end in a nested event loop and hands back its value, or rethrows
 // what it threw (QCoro::waitFor alone would leave the loop running on an exception).
-template <typename T>
-struct TaskOutcome {
+template <typename T> struct TaskOutcome {
     std::optional<T> value;
     std::exception_ptr error;
 };
 
-template <typename T>
-QCoro::Task<TaskOutcome<T>> captureOutcome(QCoro::Task<T> task)
+template <typename T> QCoro::Task<TaskOutcome<T>> captureOutcome(QCoro::Task<T> task)
 {
     TaskOutcome<T> outcome;
     try {
@@ -44,8 +42,7 @@ inline QCoro::Task<VoidOutcome> captureError(QCoro::Task<void> task)
     co_return outcome;
 }
 
-template <typename T>
-T await(QCoro::Task<T> task)
+template <typename T> T await(QCoro::Task<T> task)
 {
     if constexpr (std::is_void_v<T>) {
         if (const VoidOutcome outcome = QCoro::waitFor(captureError(std::move(task))); outcome.error)

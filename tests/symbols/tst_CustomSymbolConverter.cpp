@@ -65,12 +65,13 @@ DecodedBmp decode(const QByteArray& bmp)
     d.coloursUsed = u32(bmp, 46);
     for (quint32 i = 0; i < d.coloursUsed; ++i) {
         const int at = 54 + int(i) * 4;
-        d.palette.push_back({quint8(bmp[at + 2]), quint8(bmp[at + 1]), quint8(bmp[at])});
+        d.palette.push_back({ quint8(bmp[at + 2]), quint8(bmp[at + 1]), quint8(bmp[at]) });
     }
     d.indices.resize(std::size_t(d.width * d.height));
     for (int row = 0; row < d.height; ++row) // stored bottom-up
         for (int x = 0; x < d.width; ++x)
-            d.indices[std::size_t((d.height - 1 - row) * d.width + x)] = quint8(bmp[int(d.pixelOffset) + row * d.width + x]);
+            d.indices[std::size_t((d.height - 1 - row) * d.width + x)]
+                = quint8(bmp[int(d.pixelOffset) + row * d.width + x]);
     return d;
 }
 
@@ -138,7 +139,7 @@ private slots:
         const QByteArray bmp = CustomSymbolConverter::convert(image, false, 80).bmpFile;
         QCOMPARE(bmp.size(), 6454 + 4 * 3);
         const DecodedBmp d = decode(bmp);
-        QCOMPARE(d.palette, (std::vector<Rgb>{{10, 20, 30}, {40, 50, 60}, {255, 0, 255}}));
+        QCOMPARE(d.palette, (std::vector<Rgb> { { 10, 20, 30 }, { 40, 50, 60 }, { 255, 0, 255 } }));
     }
 
     void alphaThreshold_data()
@@ -146,7 +147,7 @@ private slots:
         QTest::addColumn<int>("alpha");
         QTest::addColumn<bool>("outline");
         QTest::addColumn<bool>("opaque");
-        for (const bool outline : {false, true}) {
+        for (const bool outline : { false, true }) {
             const char* path = outline ? "outline" : "plain";
             QTest::addRow("%s, 0", path) << 0 << outline << false;
             QTest::addRow("%s, 127", path) << 127 << outline << false;
@@ -167,8 +168,8 @@ private slots:
         const int at = outline ? 41 : 40;
         QCOMPARE(!d.transparentAt(at, at), opaque);
         if (opaque)
-            QCOMPARE(d.colourAt(at, at), (Rgb{0, 0, 255}));
-        QCOMPARE(d.count({255, 255, 255}), outline && opaque ? 8 : 0);
+            QCOMPARE(d.colourAt(at, at), (Rgb { 0, 0, 255 }));
+        QCOMPARE(d.count({ 255, 255, 255 }), outline && opaque ? 8 : 0);
     }
 
     void unpremultipliesColours()
@@ -179,7 +180,7 @@ private slots:
         const DecodedBmp d = decode(CustomSymbolConverter::convert(image, false, 80).bmpFile);
         const Rgb c = d.colourAt(5, 5);
         QVERIFY2(qAbs(c.red - 100) <= 1 && qAbs(c.green - 200) <= 1 && qAbs(c.blue - 20) <= 1,
-                 qPrintable(QStringLiteral("%1 %2 %3").arg(c.red).arg(c.green).arg(c.blue)));
+            qPrintable(QStringLiteral("%1 %2 %3").arg(c.red).arg(c.green).arg(c.blue)));
     }
 
     void magentaBecomesAlmostMagenta()
@@ -189,7 +190,7 @@ private slots:
         image.setPixelColor(1, 0, QColor(254, 0, 255));
         const auto result = CustomSymbolConverter::convert(image, false, 80);
         const DecodedBmp d = decode(result.bmpFile);
-        QCOMPARE(d.palette, (std::vector<Rgb>{{254, 0, 255}, {255, 0, 255}}));
+        QCOMPARE(d.palette, (std::vector<Rgb> { { 254, 0, 255 }, { 255, 0, 255 } }));
         QCOMPARE(d.at(0, 0), 0);
         QCOMPARE(d.at(1, 0), 0);
         QCOMPARE(d.at(2, 0), 1);
@@ -213,7 +214,7 @@ private slots:
         std::vector<Rgb> expected;
         for (int i = 0; i < colours; ++i) {
             // Even values only: clearing the lowest bit changes nothing, so a second pass must follow.
-            const Rgb c = allEven ? Rgb{quint8(2 * (i % 128)), quint8(2 * (i / 128)), 8} : Rgb{quint8(i), 7, 9};
+            const Rgb c = allEven ? Rgb { quint8(2 * (i % 128)), quint8(2 * (i / 128)), 8 } : Rgb { quint8(i), 7, 9 };
             image.setPixelColor(i % 80, i / 80, QColor(c.red, c.green, c.blue));
             expected.push_back(c);
         }
@@ -221,17 +222,18 @@ private slots:
         QCOMPARE(int(d.palette.size()), paletteSize);
         QCOMPARE(d.coloursUsed, quint32(paletteSize));
         QCOMPARE(d.fileSize, quint32(6454 + 4 * paletteSize));
-        QCOMPARE(d.palette.back(), (Rgb{255, 0, 255}));
+        QCOMPARE(d.palette.back(), (Rgb { 255, 0, 255 }));
         if (colours == 254) {
-            expected.push_back({255, 0, 255});
+            expected.push_back({ 255, 0, 255 });
             QCOMPARE(d.palette, expected);
         } else {
             const int bits = allEven ? 2 : 1;
             const auto mask = quint8(0xFF << bits);
             for (int i = 0; i < colours; ++i) {
                 const Rgb c = d.colourAt(i % 80, i / 80);
-                QCOMPARE(c, (Rgb{quint8(expected[i].red & mask), quint8(expected[i].green & mask),
-                                 quint8(expected[i].blue & mask)}));
+                QCOMPARE(c,
+                    (Rgb { quint8(expected[i].red & mask), quint8(expected[i].green & mask),
+                        quint8(expected[i].blue & mask) }));
             }
         }
     }
@@ -261,7 +263,7 @@ private slots:
         QFETCH(int, expectedBlue);
         using P = CustomSymbolConverter::PixelColour;
         QCOMPARE(CustomSymbolConverter::quantise(P::rgb(quint8(red), quint8(green), quint8(blue)), bits),
-                 P::rgb(quint8(expectedRed), quint8(expectedGreen), quint8(expectedBlue)));
+            P::rgb(quint8(expectedRed), quint8(expectedGreen), quint8(expectedBlue)));
         QCOMPARE(CustomSymbolConverter::quantise(P::transparent(), bits), P::transparent());
     }
 
@@ -281,14 +283,14 @@ private slots:
         image.setPixelColor(x, y, QColor(0, 128, 0));
         const DecodedBmp d = decode(CustomSymbolConverter::convert(image, true, 80).bmpFile);
         // The pixel moves one step right and down; its eight neighbours, diagonals included, turn white.
-        QCOMPARE(d.colourAt(x + 1, y + 1), (Rgb{0, 128, 0}));
+        QCOMPARE(d.colourAt(x + 1, y + 1), (Rgb { 0, 128, 0 }));
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
                 if (dx || dy)
-                    QCOMPARE(d.colourAt(x + 1 + dx, y + 1 + dy), (Rgb{255, 255, 255}));
-        QCOMPARE(d.count({255, 255, 255}), 8);
+                    QCOMPARE(d.colourAt(x + 1 + dx, y + 1 + dy), (Rgb { 255, 255, 255 }));
+        QCOMPARE(d.count({ 255, 255, 255 }), 8);
         // White is an ordinary colour, indexed in order of first appearance (the ring's top row comes first).
-        QCOMPARE(d.palette, (std::vector<Rgb>{{255, 255, 255}, {0, 128, 0}, {255, 0, 255}}));
+        QCOMPARE(d.palette, (std::vector<Rgb> { { 255, 255, 255 }, { 0, 128, 0 }, { 255, 0, 255 } }));
     }
 
     void outlineNeverReachesScaledPng()
@@ -299,16 +301,17 @@ private slots:
         QCOMPARE(scaled.pixelColor(0, 0), QColor(200, 0, 0));
         QCOMPARE(scaled.pixelColor(79, 79), QColor(200, 0, 0));
         const DecodedBmp d = decode(result.bmpFile);
-        QCOMPARE(d.colourAt(0, 0), (Rgb{255, 255, 255}));
-        QCOMPARE(d.colourAt(40, 40), (Rgb{200, 0, 0}));
+        QCOMPARE(d.colourAt(0, 0), (Rgb { 255, 255, 255 }));
+        QCOMPARE(d.colourAt(40, 40), (Rgb { 200, 0, 0 }));
     }
 
     void aspectFitCentres()
     {
-        const DecodedBmp d = decode(CustomSymbolConverter::convert(solid(200, 100, QColor(0, 0, 200)), false, 80).bmpFile);
+        const DecodedBmp d
+            = decode(CustomSymbolConverter::convert(solid(200, 100, QColor(0, 0, 200)), false, 80).bmpFile);
         for (int y = 0; y < 80; ++y) {
             const bool inside = y >= 20 && y < 60;
-            for (int x : {0, 40, 79})
+            for (int x : { 0, 40, 79 })
                 QVERIFY2(d.transparentAt(x, y) != inside, qPrintable(QStringLiteral("row %1 column %2").arg(y).arg(x)));
         }
     }
@@ -320,8 +323,8 @@ private slots:
         image.setPixelColor(79, 0, QColor(2, 2, 2)); // top-right
         const QByteArray bmp = CustomSymbolConverter::convert(image, false, 80).bmpFile;
         const DecodedBmp d = decode(bmp);
-        QCOMPARE(d.palette[std::size_t(quint8(bmp[int(d.pixelOffset)]))], (Rgb{1, 1, 1}));
-        QCOMPARE(d.palette[std::size_t(quint8(bmp[bmp.size() - 1]))], (Rgb{2, 2, 2}));
+        QCOMPARE(d.palette[std::size_t(quint8(bmp[int(d.pixelOffset)]))], (Rgb { 1, 1, 1 }));
+        QCOMPARE(d.palette[std::size_t(quint8(bmp[bmp.size() - 1]))], (Rgb { 2, 2, 2 }));
     }
 
     void previewShowsTransparencyAsMagenta()
@@ -347,11 +350,12 @@ private slots:
         QTemporaryDir dir;
         const QString notAnImage = dir.filePath(QStringLiteral("notes.png"));
         wl::test::writeFile(notAnImage, "just text");
-        QVERIFY_THROWS_EXCEPTION(CustomSymbolConversionError, CustomSymbolConverter::convertFile(notAnImage, false, 80));
+        QVERIFY_THROWS_EXCEPTION(
+            CustomSymbolConversionError, CustomSymbolConverter::convertFile(notAnImage, false, 80));
         QCOMPARE(CustomSymbolConversionError::tooManyColours(300).errorDescription(),
-                 QStringLiteral("Image has too many colours (300 found, 255 allowed). Simplify the artwork and try again."));
+            QStringLiteral("Image has too many colours (300 found, 255 allowed). Simplify the artwork and try again."));
         QCOMPARE(CustomSymbolConversionError::renderingFailed().errorDescription(),
-                 QStringLiteral("The image could not be processed. Try a different file."));
+            QStringLiteral("The image could not be processed. Try a different file."));
     }
 
     // ImageMagick reads the file on its own: an 80 × 80 image with an 8-bit palette.
@@ -375,12 +379,12 @@ private slots:
         const QByteArray bmp = CustomSymbolConverter::convert(image, true, 80).bmpFile;
         wl::test::writeFile(path, bmp);
         QProcess process;
-        process.start(identify, {QStringLiteral("-format"), QStringLiteral("%m %w %h %z %[type] %k"), path});
+        process.start(identify, { QStringLiteral("-format"), QStringLiteral("%m %w %h %z %[type] %k"), path });
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitCode(), 0);
         // Every palette entry is in use (magenta in the corners), so the distinct colours equal the palette.
         QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
-                 QStringLiteral("BMP3 80 80 8 Palette %1").arg(decode(bmp).coloursUsed));
+            QStringLiteral("BMP3 80 80 8 Palette %1").arg(decode(bmp).coloursUsed));
     }
 };
 

@@ -1,7 +1,7 @@
+#include "platform/StrictJson.h"
 #include "symbols/CustomSymbolRecords.h"
 #include "symbols/CustomSymbolStore.h"
 #include "symbols/CustomSymbolStoreError.h"
-#include "platform/StrictJson.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSet>
@@ -29,11 +29,11 @@ private slots:
     void encodesSortedKeysAndLeavesOutMissingParent()
     {
         CustomSymbolIndex index;
-        index.folders.append({uuid("AAAAAAAA-0000-0000-0000-000000000001"), QStringLiteral("Fuel"),
-                              CustomSymbolStore::rootFolderId()});
-        index.folders.append({uuid("aaaaaaaa-0000-0000-0000-000000000002"), QStringLiteral("Loose"), std::nullopt});
-        index.entries.append({uuid("bbbbbbbb-0000-0000-0000-00000000000c"), QStringLiteral("Pump"),
-                              uuid("AAAAAAAA-0000-0000-0000-000000000001"), true, since2001(700000000.25)});
+        index.folders.append({ uuid("AAAAAAAA-0000-0000-0000-000000000001"), QStringLiteral("Fuel"),
+            CustomSymbolStore::rootFolderId() });
+        index.folders.append({ uuid("aaaaaaaa-0000-0000-0000-000000000002"), QStringLiteral("Loose"), std::nullopt });
+        index.entries.append({ uuid("bbbbbbbb-0000-0000-0000-00000000000c"), QStringLiteral("Pump"),
+            uuid("AAAAAAAA-0000-0000-0000-000000000001"), true, since2001(700000000.25) });
 
         const QByteArray expected = R"({
     "entries": [
@@ -65,10 +65,10 @@ private slots:
     void roundTripKeepsEveryField()
     {
         CustomSymbolIndex index;
-        index.folders.append({QUuid::createUuid(), QStringLiteral("Café \"Ü\""), std::nullopt});
-        index.entries.append({QUuid::createUuid(), QStringLiteral("Ä"), CustomSymbolStore::rootFolderId(), false,
-                              since2001(-12.5)});
-        index.entries.append({QUuid::createUuid(), QString(), index.folders[0].id, true, since2001(789012345.678)});
+        index.folders.append({ QUuid::createUuid(), QStringLiteral("Café \"Ü\""), std::nullopt });
+        index.entries.append(
+            { QUuid::createUuid(), QStringLiteral("Ä"), CustomSymbolStore::rootFolderId(), false, since2001(-12.5) });
+        index.entries.append({ QUuid::createUuid(), QString(), index.folders[0].id, true, since2001(789012345.678) });
         const CustomSymbolIndex back = CustomSymbolIndex::decode(index.encode());
         QCOMPARE(back, index);
         QCOMPARE(qHash(back.entries[1]), qHash(index.entries[1]));
@@ -77,8 +77,9 @@ private slots:
 
     void readsAnyLayoutAndIgnoresUnknownKeys()
     {
-        const QByteArray text = R"({"folders":[{"name":"A","id":"cccccccc-1111-2222-3333-444444444444","parentId":null,"colour":"red"}],)"
-                                R"("entries":[],"version":7})";
+        const QByteArray text
+            = R"({"folders":[{"name":"A","id":"cccccccc-1111-2222-3333-444444444444","parentId":null,"colour":"red"}],)"
+              R"("entries":[],"version":7})";
         const CustomSymbolIndex index = CustomSymbolIndex::decode(text);
         QCOMPARE(index.folders.size(), 1);
         QCOMPARE(index.folders[0].id, uuid("CCCCCCCC-1111-2222-3333-444444444444"));
@@ -89,23 +90,25 @@ private slots:
     void refusesBrokenIndex_data()
     {
         QTest::addColumn<QByteArray>("text");
-        const QByteArray entry = R"({"id":"11111111-1111-1111-1111-111111111111","name":"x","folderId":"00000000-0000-0000-0000-000000000001","useWhiteOutline":false,"createdAt":1})";
+        const QByteArray entry
+            = R"({"id":"11111111-1111-1111-1111-111111111111","name":"x","folderId":"00000000-0000-0000-0000-000000000001","useWhiteOutline":false,"createdAt":1})";
         QTest::newRow("not json") << QByteArray("{\"folders\": [");
         QTest::newRow("array at top") << QByteArray("[]");
         QTest::newRow("no folders") << QByteArray(R"({"entries":[]})");
         QTest::newRow("no entries") << QByteArray(R"({"folders":[]})");
         QTest::newRow("entries not an array") << QByteArray(R"({"folders":[],"entries":{}})");
-        QTest::newRow("entry without createdAt")
-            << QByteArray(R"({"folders":[],"entries":[{"id":"11111111-1111-1111-1111-111111111111","name":"x","folderId":"00000000-0000-0000-0000-000000000001","useWhiteOutline":false}]})");
-        QTest::newRow("createdAt as text")
-            << QByteArray(R"({"folders":[],"entries":[{"id":"11111111-1111-1111-1111-111111111111","name":"x","folderId":"00000000-0000-0000-0000-000000000001","useWhiteOutline":false,"createdAt":"1"}]})");
-        QTest::newRow("outline as number")
-            << QByteArray(R"({"folders":[],"entries":[{"id":"11111111-1111-1111-1111-111111111111","name":"x","folderId":"00000000-0000-0000-0000-000000000001","useWhiteOutline":0,"createdAt":1}]})");
-        QTest::newRow("id not a uuid")
-            << QByteArray(R"({"folders":[],"entries":[{"id":"{11111111-1111-1111-1111-111111111111}","name":"x","folderId":"00000000-0000-0000-0000-000000000001","useWhiteOutline":false,"createdAt":1}]})");
-        QTest::newRow("folder without name") << QByteArray(R"({"entries":[],"folders":[{"id":"11111111-1111-1111-1111-111111111111"}]})");
-        QTest::newRow("parentId not a uuid")
-            << QByteArray(R"({"entries":[],"folders":[{"id":"11111111-1111-1111-1111-111111111111","name":"a","parentId":"root"}]})");
+        QTest::newRow("entry without createdAt") << QByteArray(
+            R"({"folders":[],"entries":[{"id":"11111111-1111-1111-1111-111111111111","name":"x","folderId":"00000000-0000-0000-0000-000000000001","useWhiteOutline":false}]})");
+        QTest::newRow("createdAt as text") << QByteArray(
+            R"({"folders":[],"entries":[{"id":"11111111-1111-1111-1111-111111111111","name":"x","folderId":"00000000-0000-0000-0000-000000000001","useWhiteOutline":false,"createdAt":"1"}]})");
+        QTest::newRow("outline as number") << QByteArray(
+            R"({"folders":[],"entries":[{"id":"11111111-1111-1111-1111-111111111111","name":"x","folderId":"00000000-0000-0000-0000-000000000001","useWhiteOutline":0,"createdAt":1}]})");
+        QTest::newRow("id not a uuid") << QByteArray(
+            R"({"folders":[],"entries":[{"id":"{11111111-1111-1111-1111-111111111111}","name":"x","folderId":"00000000-0000-0000-0000-000000000001","useWhiteOutline":false,"createdAt":1}]})");
+        QTest::newRow("folder without name")
+            << QByteArray(R"({"entries":[],"folders":[{"id":"11111111-1111-1111-1111-111111111111"}]})");
+        QTest::newRow("parentId not a uuid") << QByteArray(
+            R"({"entries":[],"folders":[{"id":"11111111-1111-1111-1111-111111111111","name":"a","parentId":"root"}]})");
         QTest::newRow("one bad entry after a good one")
             << QByteArray(R"({"folders":[],"entries":[)" + entry + R"(,{"id":"x"}]})");
     }

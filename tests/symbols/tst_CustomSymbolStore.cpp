@@ -1,6 +1,6 @@
+#include "platform/StrictJson.h"
 #include "symbols/CustomSymbolNameCache.h"
 #include "symbols/CustomSymbolStore.h"
-#include "platform/StrictJson.h"
 #include "tests/support/TestSupport.h"
 #include "tests/symbols/AwaitTask.h"
 
@@ -33,14 +33,17 @@ struct Fixture {
         CustomSymbolStore::Options options;
         options.storageDirectory = folder;
         options.clock = [] { return json::referenceDate().addSecs(800000000); };
-        options.makeId = [this] { return QUuid::fromString(QStringLiteral("00000000-0000-0000-0000-%1").arg(nextId++, 12, 16, QLatin1Char('0'))); };
+        options.makeId = [this] {
+            return QUuid::fromString(
+                QStringLiteral("00000000-0000-0000-0000-%1").arg(nextId++, 12, 16, QLatin1Char('0')));
+        };
         return std::make_unique<CustomSymbolStore>(options);
     }
 
     CustomSymbolEntry add(const QString& name, const QUuid& folderId)
     {
-        return await(store->addEntry(name, folderId, false, QByteArray("png of ") + name.toUtf8(),
-                                     QByteArray("bmp of ") + name.toUtf8()));
+        return await(store->addEntry(
+            name, folderId, false, QByteArray("png of ") + name.toUtf8(), QByteArray("bmp of ") + name.toUtf8()));
     }
 
     QByteArray indexBytes() const { return wl::test::readFile(folder + QStringLiteral("/index.json")); }
@@ -55,8 +58,7 @@ QStringList names(const QList<CustomSymbolEntry>& entries)
     return result;
 }
 
-template <typename F>
-CustomSymbolStoreError::Kind failureOf(F operation)
+template <typename F> CustomSymbolStoreError::Kind failureOf(F operation)
 {
     try {
         operation();
@@ -90,7 +92,7 @@ private slots:
         Fixture f;
         QVERIFY(QDir().mkpath(f.folder));
         CustomSymbolIndex index;
-        index.folders.append({QUuid::createUuid(), QStringLiteral("Kept"), root});
+        index.folders.append({ QUuid::createUuid(), QStringLiteral("Kept"), root });
         wl::test::writeFile(f.folder + QStringLiteral("/index.json"), index.encode());
         await(f.store->load());
         QCOMPARE(await(f.store->index()), index);
@@ -133,14 +135,14 @@ private slots:
         const CustomSymbolFolder fuel = await(f.store->createFolder(QStringLiteral("Fuel"), root));
         QCOMPARE(fuel.parentId, std::optional<QUuid>(root));
         QCOMPARE(failureOf([&] { await(f.store->createFolder(QStringLiteral("fUEL"), root)); }),
-                 CustomSymbolStoreError::Kind::duplicateName);
+            CustomSymbolStoreError::Kind::duplicateName);
         // A top-level folder asked for with no parent is checked among the root's children too.
         QCOMPARE(failureOf([&] { await(f.store->createFolder(QStringLiteral("FUEL"), std::nullopt)); }),
-                 CustomSymbolStoreError::Kind::duplicateName);
+            CustomSymbolStoreError::Kind::duplicateName);
         const CustomSymbolFolder nested = await(f.store->createFolder(QStringLiteral("Fuel"), fuel.id));
         QCOMPARE(nested.parentId, std::optional<QUuid>(fuel.id));
         QCOMPARE(failureOf([&] { await(f.store->createFolder(QStringLiteral("X"), QUuid::createUuid())); }),
-                 CustomSymbolStoreError::Kind::folderNotFound);
+            CustomSymbolStoreError::Kind::folderNotFound);
         QCOMPARE(f.indexOnDisk(), await(f.store->index()));
         QCOMPARE(f.indexOnDisk().folders.size(), 2);
     }
@@ -155,15 +157,15 @@ private slots:
 
         await(f.store->renameFolder(a.id, QStringLiteral("ALPHA")));
         QCOMPARE(failureOf([&] { await(f.store->renameFolder(a.id, QStringLiteral("beta"))); }),
-                 CustomSymbolStoreError::Kind::duplicateName);
+            CustomSymbolStoreError::Kind::duplicateName);
         QCOMPARE(failureOf([&] { await(f.store->renameFolder(root, QStringLiteral("Top"))); }),
-                 CustomSymbolStoreError::Kind::folderNotFound);
+            CustomSymbolStoreError::Kind::folderNotFound);
 
         await(f.store->renameEntry(pump.id, QStringLiteral("pump")));
         QCOMPARE(failureOf([&] { await(f.store->renameEntry(pump.id, QStringLiteral("TANK"))); }),
-                 CustomSymbolStoreError::Kind::duplicateName);
+            CustomSymbolStoreError::Kind::duplicateName);
         QCOMPARE(failureOf([&] { await(f.store->renameEntry(QUuid::createUuid(), QStringLiteral("x"))); }),
-                 CustomSymbolStoreError::Kind::entryNotFound);
+            CustomSymbolStoreError::Kind::entryNotFound);
 
         const CustomSymbolIndex disk = f.indexOnDisk();
         QCOMPARE(disk.folders[0].name, QStringLiteral("ALPHA"));
@@ -179,11 +181,12 @@ private slots:
         f.add(QStringLiteral("PUMP"), root);
         const QByteArray before = f.indexBytes();
 
-        QCOMPARE(failureOf([&] { await(f.store->moveEntries(pump.id, root)); }), CustomSymbolStoreError::Kind::duplicateName);
+        QCOMPARE(failureOf([&] { await(f.store->moveEntries(pump.id, root)); }),
+            CustomSymbolStoreError::Kind::duplicateName);
         QCOMPARE(failureOf([&] { await(f.store->moveEntries(pump.id, QUuid::createUuid())); }),
-                 CustomSymbolStoreError::Kind::folderNotFound);
+            CustomSymbolStoreError::Kind::folderNotFound);
         QCOMPARE(failureOf([&] { await(f.store->moveEntries(QUuid::createUuid(), root)); }),
-                 CustomSymbolStoreError::Kind::entryNotFound);
+            CustomSymbolStoreError::Kind::entryNotFound);
         QCOMPARE(f.indexBytes(), before);
 
         await(f.store->moveEntries(pump.id, a.id));
@@ -202,17 +205,17 @@ private slots:
         const CustomSymbolEntry inA = f.add(QStringLiteral("1"), a.id);
         const CustomSymbolEntry inC = f.add(QStringLiteral("2"), c.id);
         const CustomSymbolEntry kept = f.add(QStringLiteral("3"), other.id);
-        QFile::remove(f.store->bmpPath(inC.id)); // removed by hand earlier: must not stop the delete
+        QFile::remove(f.store->bmpURL(inC.id).toLocalFile()); // removed by hand earlier: must not stop the delete
 
         await(f.store->deleteFolder(a.id));
         const CustomSymbolIndex disk = f.indexOnDisk();
-        QCOMPARE(disk.folders, QList<CustomSymbolFolder>{other});
-        QCOMPARE(disk.entries, QList<CustomSymbolEntry>{kept});
-        for (const CustomSymbolEntry& gone : {inA, inC}) {
-            QVERIFY(!QFileInfo::exists(f.store->pngPath(gone.id)));
-            QVERIFY(!QFileInfo::exists(f.store->bmpPath(gone.id)));
+        QCOMPARE(disk.folders, QList<CustomSymbolFolder> { other });
+        QCOMPARE(disk.entries, QList<CustomSymbolEntry> { kept });
+        for (const CustomSymbolEntry& gone : { inA, inC }) {
+            QVERIFY(!QFileInfo::exists(f.store->pngURL(gone.id).toLocalFile()));
+            QVERIFY(!QFileInfo::exists(f.store->bmpURL(gone.id).toLocalFile()));
         }
-        QCOMPARE(wl::test::readFile(f.store->pngPath(kept.id)), QByteArray("png of 3"));
+        QCOMPARE(wl::test::readFile(f.store->pngURL(kept.id).toLocalFile()), QByteArray("png of 3"));
         QCOMPARE(failureOf([&] { await(f.store->deleteFolder(root)); }), CustomSymbolStoreError::Kind::folderNotFound);
     }
 
@@ -220,12 +223,14 @@ private slots:
     {
         Fixture f;
         const CustomSymbolEntry pump = f.add(QStringLiteral("Pump"), root);
-        QCOMPARE(QFileInfo(f.store->bmpPath(pump.id)).fileName(), QStringLiteral("00000000-0000-0000-0000-000000000010_80.bmp"));
-        QCOMPARE(wl::test::readFile(f.store->bmpPath(pump.id)), QByteArray("bmp of Pump"));
+        QCOMPARE(QFileInfo(f.store->bmpURL(pump.id).toLocalFile()).fileName(),
+            QStringLiteral("00000000-0000-0000-0000-000000000010_80.bmp"));
+        QCOMPARE(wl::test::readFile(f.store->bmpURL(pump.id).toLocalFile()), QByteArray("bmp of Pump"));
         await(f.store->deleteEntries(pump.id));
         QVERIFY(f.indexOnDisk().entries.isEmpty());
-        QVERIFY(!QFileInfo::exists(f.store->pngPath(pump.id)));
-        QCOMPARE(failureOf([&] { await(f.store->deleteEntries(pump.id)); }), CustomSymbolStoreError::Kind::entryNotFound);
+        QVERIFY(!QFileInfo::exists(f.store->pngURL(pump.id).toLocalFile()));
+        QCOMPARE(
+            failureOf([&] { await(f.store->deleteEntries(pump.id)); }), CustomSymbolStoreError::Kind::entryNotFound);
     }
 
     void addEntryChecksFolderAndName()
@@ -234,7 +239,7 @@ private slots:
         f.add(QStringLiteral("Pump"), root);
         QCOMPARE(failureOf([&] { f.add(QStringLiteral("pump"), root); }), CustomSymbolStoreError::Kind::duplicateName);
         QCOMPARE(failureOf([&] { f.add(QStringLiteral("X"), QUuid::createUuid()); }),
-                 CustomSymbolStoreError::Kind::folderNotFound);
+            CustomSymbolStoreError::Kind::folderNotFound);
         // Nothing of the refused symbols was written.
         QCOMPARE(QDir(f.folder).entryList(QDir::Files).size(), 3);
     }
@@ -251,10 +256,10 @@ private slots:
         f.add(QStringLiteral("c"), b.id);
         f.add(QStringLiteral("lost"), orphan.id);
 
-        QCOMPARE(names(await(f.store->entries(root, false))), (QStringList{"A", "b"}));
-        QCOMPARE(names(await(f.store->entries(root, true))), (QStringList{"A", "a", "b", "c"}));
-        QCOMPARE(names(await(f.store->entries(a.id, true))), (QStringList{"a", "c"}));
-        QCOMPARE(names(await(f.store->entries(orphan.id, false))), (QStringList{"lost"}));
+        QCOMPARE(names(await(f.store->entries(root, false))), (QStringList { "A", "b" }));
+        QCOMPARE(names(await(f.store->entries(root, true))), (QStringList { "A", "a", "b", "c" }));
+        QCOMPARE(names(await(f.store->entries(a.id, true))), (QStringList { "a", "c" }));
+        QCOMPARE(names(await(f.store->entries(orphan.id, false))), (QStringList { "lost" }));
     }
 
     void equalNamesKeepIndexOrder()
@@ -265,7 +270,7 @@ private slots:
         f.add(QStringLiteral("A"), root);
         f.add(QStringLiteral("a"), a.id); // same name as "A" without regard to case, another folder
         const QList<CustomSymbolEntry> listed = await(f.store->entries(root, true));
-        QCOMPARE(names(listed), (QStringList{"A", "a", "b"}));
+        QCOMPARE(names(listed), (QStringList { "A", "a", "b" }));
         QVERIFY(listed[0].folderId == root && listed[1].folderId == a.id);
     }
 
@@ -280,14 +285,14 @@ private slots:
         QVERIFY(QDir().mkpath(f.folder + QStringLiteral("/index.json.tmp/blocker")));
 
         QCOMPARE(failureOf([&] { await(f.store->renameFolder(a.id, QStringLiteral("B"))); }),
-                 CustomSymbolStoreError::Kind::fileSystemError);
+            CustomSymbolStoreError::Kind::fileSystemError);
         QCOMPARE(failureOf([&] { await(f.store->deleteFolder(a.id)); }), CustomSymbolStoreError::Kind::fileSystemError);
         QCOMPARE(failureOf([&] { f.add(QStringLiteral("New"), root); }), CustomSymbolStoreError::Kind::fileSystemError);
 
         QCOMPARE(f.indexBytes(), before);
         QCOMPARE(await(f.store->index()), memoryBefore);
         // The failed delete kept the symbol's files; the failed import left none behind.
-        QCOMPARE(wl::test::readFile(f.store->pngPath(pump.id)), QByteArray("png of Pump"));
+        QCOMPARE(wl::test::readFile(f.store->pngURL(pump.id).toLocalFile()), QByteArray("png of Pump"));
         QCOMPARE(QDir(f.folder).entryList(QDir::Files).size(), 3);
 
         QVERIFY(QDir(f.folder + QStringLiteral("/index.json.tmp")).removeRecursively());

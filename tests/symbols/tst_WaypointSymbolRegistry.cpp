@@ -60,7 +60,8 @@ private slots:
         const QList<QString> fromNames = names.values();
         const QList<QString> fromCodes = codes.values();
         QCOMPARE(QSet<QString>(fromNames.cbegin(), fromNames.cend()).size(), 197);
-        QCOMPARE(QSet<QString>(fromNames.cbegin(), fromNames.cend()), QSet<QString>(fromCodes.cbegin(), fromCodes.cend()));
+        QCOMPARE(
+            QSet<QString>(fromNames.cbegin(), fromNames.cend()), QSet<QString>(fromCodes.cbegin(), fromCodes.cend()));
         int lowerCase = 0;
         for (auto it = names.cbegin(); it != names.cend(); ++it) {
             QVERIFY(it.value().startsWith(QLatin1String("IOP_SYM_")));
@@ -74,16 +75,26 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("iopName"); // empty: not in the catalogue
-        QTest::newRow("default") << "Flag, Blue" << "IOP_SYM_BLUE_FLAG";
-        QTest::newRow("flag is another symbol") << "flag" << "IOP_SYM_AMERICAN_FLAG";
-        QTest::newRow("lower-case b") << "Flag, blue" << "";
-        QTest::newRow("no space") << "Flag,Blue" << "";
-        QTest::newRow("trailing space") << "Flag, Blue " << "";
-        QTest::newRow("code 0") << "Anchor" << "IOP_SYM_ANCHOR";
-        QTest::newRow("slash") << "Navaid, Red/White" << "IOP_SYM_BUOY_RED_WHT";
-        QTest::newRow("parentheses") << "City (Medium)" << "IOP_SYM_MEDIUM_CITY";
-        QTest::newRow("digit first") << "Medical Facility" << "IOP_SYM_1ST_AID";
-        QTest::newRow("last") << "Parachute Area" << "IOP_SYM_PARACHUTE_AREA";
+        QTest::newRow("default") << "Flag, Blue"
+                                 << "IOP_SYM_BLUE_FLAG";
+        QTest::newRow("flag is another symbol") << "flag"
+                                                << "IOP_SYM_AMERICAN_FLAG";
+        QTest::newRow("lower-case b") << "Flag, blue"
+                                      << "";
+        QTest::newRow("no space") << "Flag,Blue"
+                                  << "";
+        QTest::newRow("trailing space") << "Flag, Blue "
+                                        << "";
+        QTest::newRow("code 0") << "Anchor"
+                                << "IOP_SYM_ANCHOR";
+        QTest::newRow("slash") << "Navaid, Red/White"
+                               << "IOP_SYM_BUOY_RED_WHT";
+        QTest::newRow("parentheses") << "City (Medium)"
+                                     << "IOP_SYM_MEDIUM_CITY";
+        QTest::newRow("digit first") << "Medical Facility"
+                                     << "IOP_SYM_1ST_AID";
+        QTest::newRow("last") << "Parachute Area"
+                              << "IOP_SYM_PARACHUTE_AREA";
     }
     void lookups()
     {
@@ -102,7 +113,7 @@ private slots:
         QTest::newRow("0") << qint64(0) << "IOP_SYM_ANCHOR";
         QTest::newRow("16395") << qint64(16395) << "IOP_SYM_PARACHUTE_AREA";
         QTest::newRow("8490") << qint64(8490) << "IOP_SYM_HEART";
-        for (qint64 missing : {2, 3, 15, 8201, -1})
+        for (qint64 missing : { 2, 3, 15, 8201, -1 })
             QTest::addRow("%lld", missing) << missing << "";
     }
     void codes()
@@ -128,7 +139,7 @@ private slots:
         }
         // A picker shows them side by side: no two symbols may look the same.
         QCOMPARE(distinct.size(), 197);
-        for (WaypointRole role : {WaypointRole::start, WaypointRole::via, WaypointRole::shaping, WaypointRole::end})
+        for (WaypointRole role : { WaypointRole::start, WaypointRole::via, WaypointRole::shaping, WaypointRole::end })
             QVERIFY(registry.routePointMarkerImage(role).has_value());
     }
 
@@ -156,8 +167,10 @@ private slots:
         const auto url = registry.imageURLForSymbolName(QStringLiteral("Anchor"));
         QCOMPARE(url->isLocalFile(), extracted);
         // A symbol missing from the extracted set falls back to the built-in picture and file.
-        QCOMPARE(registry.imageForSymbolName(QStringLiteral("Lighthouse")), builtIn.imageForSymbolName(QStringLiteral("Lighthouse")));
-        QCOMPARE(registry.imageURLForSymbolName(QStringLiteral("Lighthouse")), builtIn.imageURLForSymbolName(QStringLiteral("Lighthouse")));
+        QCOMPARE(registry.imageForSymbolName(QStringLiteral("Lighthouse")),
+            builtIn.imageForSymbolName(QStringLiteral("Lighthouse")));
+        QCOMPARE(registry.imageURLForSymbolName(QStringLiteral("Lighthouse")),
+            builtIn.imageURLForSymbolName(QStringLiteral("Lighthouse")));
     }
 
     void noExtractedFolderMeansBuiltIn()
@@ -200,8 +213,10 @@ private slots:
         sources.resourceDirectory = f.root.path() + QStringLiteral("/pictures");
         QDir().mkpath(sources.resourceDirectory);
         const WaypointSymbolRegistry builtIn;
-        for (const char* name : {"BMP_MPM_GO_FLAG", "BMP_MPM_VIA_FLAG", "BMP_MPM_DEST_FLAG"})
-            QVERIFY(builtIn.resourceImage(QLatin1String(name))->save(sources.resourceDirectory + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+        for (const char* name : { "BMP_MPM_GO_FLAG", "BMP_MPM_VIA_FLAG", "BMP_MPM_DEST_FLAG" })
+            QVERIFY(builtIn.resourceImage(QLatin1String(name))
+                        ->save(sources.resourceDirectory + QLatin1Char('/') + QLatin1String(name)
+                            + QStringLiteral(".png")));
         const WaypointSymbolRegistry registry(sources);
         QVERIFY(registry.routePointMarkerImage(WaypointRole::start));
         QVERIFY(registry.routePointMarkerImage(WaypointRole::via));
@@ -217,7 +232,8 @@ private slots:
         QTest::addColumn<QString>("reference");
         QTest::addColumn<bool>("withPackage");
         QTest::addColumn<QString>("expected"); // a path relative to the fixture root, "qrc:…", or empty for none
-        QTest::newRow("catalogue name, padded") << " \tFlag, Blue\n" << false << "qrc:/wl/symbols/IOP_SYM_BLUE_FLAG.png";
+        QTest::newRow("catalogue name, padded") << " \tFlag, Blue\n"
+                                                << false << "qrc:/wl/symbols/IOP_SYM_BLUE_FLAG.png";
         QTest::newRow("unknown name") << "Flag, Purple" << false << "";
         QTest::newRow("empty") << "  \n" << false << "";
         QTest::newRow("package without package") << "Package:pump.bmp" << false << "";
@@ -236,7 +252,8 @@ private slots:
         QFETCH(QString, expected);
         Fixture f;
         const WaypointSymbolRegistry registry(f.sources());
-        const std::optional<QString> package = withPackage ? std::optional<QString>(f.root.path() + QStringLiteral("/Fuel.wlpoi")) : std::nullopt;
+        const std::optional<QString> package
+            = withPackage ? std::optional<QString>(f.root.path() + QStringLiteral("/Fuel.wlpoi")) : std::nullopt;
         const auto url = registry.resolveImage(reference, package);
         if (expected.isEmpty())
             QCOMPARE(url, std::nullopt);
@@ -250,29 +267,52 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("icon");
-        QTest::newRow("padded table name") << "  Gas Station\t" << "fuelpump.fill";
-        QTest::newRow("line break is not trimmed") << "Gas Station\n" << "mappin";
-        QTest::newRow("longer than a table name") << "Gas Station North" << "mappin";
-        QTest::newRow("camping has pin") << "Camping" << "tent.fill";
-        QTest::newRow("shopping") << "shopping" << "bag.fill";
-        QTest::newRow("shopping center") << "Shopping Center" << "bag.fill";
-        QTest::newRow("flag before colour") << "Flag, Red" << "flag.fill";
-        QTest::newRow("pin") << "Pin, Red" << "mappin";
-        QTest::newRow("marker") << "Red Marker" << "mappin";
-        QTest::newRow("block") << "Block, Green" << "circle.fill";
-        QTest::newRow("square") << "Square, Yellow" << "square.fill";
-        QTest::newRow("coloured diamond") << "Diamond, Orange" << "diamond.fill";
-        QTest::newRow("triangle") << "Triangle, Blue" << "circle.fill";
-        QTest::newRow("whole triangle") << "Triangle" << "triangle.fill";
-        QTest::newRow("navaid red") << "Navaid, Red" << "circle.fill";
-        QTest::newRow("navaid violet") << "Navaid, Violet" << "mappin";
-        QTest::newRow("circle with x") << "Circle with X" << "mappin";
-        QTest::newRow("cross") << "cross" << "plus";
-        QTest::newRow("cemetery") << "Cemetery" << "cross";
-        QTest::newRow("empty") << "" << "mappin";
-        QTest::newRow("blanks") << "   " << "mappin";
-        QTest::newRow("waypoint") << "WayPoint" << "mappin";
-        QTest::newRow("bed & breakfast") << "Bed & Breakfast" << "bed.double.fill";
+        QTest::newRow("padded table name") << "  Gas Station\t"
+                                           << "fuelpump.fill";
+        QTest::newRow("line break is not trimmed") << "Gas Station\n"
+                                                   << "mappin";
+        QTest::newRow("longer than a table name") << "Gas Station North"
+                                                  << "mappin";
+        QTest::newRow("camping has pin") << "Camping"
+                                         << "tent.fill";
+        QTest::newRow("shopping") << "shopping"
+                                  << "bag.fill";
+        QTest::newRow("shopping center") << "Shopping Center"
+                                         << "bag.fill";
+        QTest::newRow("flag before colour") << "Flag, Red"
+                                            << "flag.fill";
+        QTest::newRow("pin") << "Pin, Red"
+                             << "mappin";
+        QTest::newRow("marker") << "Red Marker"
+                                << "mappin";
+        QTest::newRow("block") << "Block, Green"
+                               << "circle.fill";
+        QTest::newRow("square") << "Square, Yellow"
+                                << "square.fill";
+        QTest::newRow("coloured diamond") << "Diamond, Orange"
+                                          << "diamond.fill";
+        QTest::newRow("triangle") << "Triangle, Blue"
+                                  << "circle.fill";
+        QTest::newRow("whole triangle") << "Triangle"
+                                        << "triangle.fill";
+        QTest::newRow("navaid red") << "Navaid, Red"
+                                    << "circle.fill";
+        QTest::newRow("navaid violet") << "Navaid, Violet"
+                                       << "mappin";
+        QTest::newRow("circle with x") << "Circle with X"
+                                       << "mappin";
+        QTest::newRow("cross") << "cross"
+                               << "plus";
+        QTest::newRow("cemetery") << "Cemetery"
+                                  << "cross";
+        QTest::newRow("empty") << ""
+                               << "mappin";
+        QTest::newRow("blanks") << "   "
+                                << "mappin";
+        QTest::newRow("waypoint") << "WayPoint"
+                                  << "mappin";
+        QTest::newRow("bed & breakfast") << "Bed & Breakfast"
+                                         << "bed.double.fill";
     }
     void sfSymbolNames()
     {
@@ -283,17 +323,19 @@ private slots:
 
     void everyIconNameIsInTheIconSet()
     {
-        QStringList names{QStringLiteral("waypoint"), QStringLiteral("red diamond"), QStringLiteral("cross"),
-                          QStringLiteral("square"), QStringLiteral("star"), QStringLiteral("ferry"),
-                          QStringLiteral("tunnel"), QStringLiteral("coffee"), QStringLiteral("grocery store"),
-                          QStringLiteral("landmark"), QStringLiteral("fire"), QStringLiteral("atm")};
-        for (auto it = WaypointSymbolRegistry::nameToIOPName().cbegin(); it != WaypointSymbolRegistry::nameToIOPName().cend(); ++it)
+        QStringList names { QStringLiteral("waypoint"), QStringLiteral("red diamond"), QStringLiteral("cross"),
+            QStringLiteral("square"), QStringLiteral("star"), QStringLiteral("ferry"), QStringLiteral("tunnel"),
+            QStringLiteral("coffee"), QStringLiteral("grocery store"), QStringLiteral("landmark"),
+            QStringLiteral("fire"), QStringLiteral("atm") };
+        for (auto it = WaypointSymbolRegistry::nameToIOPName().cbegin();
+             it != WaypointSymbolRegistry::nameToIOPName().cend(); ++it)
             names.append(it.key());
         for (const QString& name : names) {
             const QString icon = WaypointSymbolRegistry::sfSymbolName(name);
             QVERIFY2(IconSet::icon(icon).has_value(), qPrintable(name + QStringLiteral(" → ") + icon));
         }
-        QCOMPARE(IconSet::iconURL(QStringLiteral("fork.knife")), std::optional<QUrl>(QUrl(QStringLiteral("qrc:/wl/icons/fork.knife.png"))));
+        QCOMPARE(IconSet::iconURL(QStringLiteral("fork.knife")),
+            std::optional<QUrl>(QUrl(QStringLiteral("qrc:/wl/icons/fork.knife.png"))));
         QVERIFY(!IconSet::iconURL(QStringLiteral("no.such.icon")));
     }
 
@@ -301,23 +343,40 @@ private slots:
     {
         QTest::addColumn<QString>("category"); // empty: no category
         QTest::addColumn<QString>("symbol");
-        QTest::newRow("none") << "" << "Waypoint";
-        QTest::newRow("cafe") << "cafe" << "Restaurant";
-        QTest::newRow("brewery") << "brewery" << "Restaurant";
-        QTest::newRow("gas station") << "gasStation" << "Gas Station";
-        QTest::newRow("hotel") << "hotel" << "Lodging";
-        QTest::newRow("parking") << "parking" << "Parking Area";
-        QTest::newRow("atm") << "atm" << "Bank";
-        QTest::newRow("pharmacy") << "pharmacy" << "Medical Facility";
-        QTest::newRow("police") << "police" << "Police Station";
-        QTest::newRow("airport") << "airport" << "Airport";
-        QTest::newRow("library") << "library" << "Museum";
-        QTest::newRow("campground") << "campground" << "Park";
-        QTest::newRow("national park") << "nationalPark" << "Park";
-        QTest::newRow("beach") << "beach" << "Beach";
-        QTest::newRow("marina") << "marina" << "Marina";
-        QTest::newRow("zoo") << "zoo" << "Waypoint";
-        QTest::newRow("school") << "school" << "Waypoint";
+        QTest::newRow("none") << ""
+                              << "Waypoint";
+        QTest::newRow("cafe") << "cafe"
+                              << "Restaurant";
+        QTest::newRow("brewery") << "brewery"
+                                 << "Restaurant";
+        QTest::newRow("gas station") << "gasStation"
+                                     << "Gas Station";
+        QTest::newRow("hotel") << "hotel"
+                               << "Lodging";
+        QTest::newRow("parking") << "parking"
+                                 << "Parking Area";
+        QTest::newRow("atm") << "atm"
+                             << "Bank";
+        QTest::newRow("pharmacy") << "pharmacy"
+                                  << "Medical Facility";
+        QTest::newRow("police") << "police"
+                                << "Police Station";
+        QTest::newRow("airport") << "airport"
+                                 << "Airport";
+        QTest::newRow("library") << "library"
+                                 << "Museum";
+        QTest::newRow("campground") << "campground"
+                                    << "Park";
+        QTest::newRow("national park") << "nationalPark"
+                                       << "Park";
+        QTest::newRow("beach") << "beach"
+                               << "Beach";
+        QTest::newRow("marina") << "marina"
+                                << "Marina";
+        QTest::newRow("zoo") << "zoo"
+                             << "Waypoint";
+        QTest::newRow("school") << "school"
+                                << "Waypoint";
     }
     void pointOfInterestCategories()
     {
