@@ -176,7 +176,7 @@ std::optional<QByteArray> GPIFileBuilder::makeCustomSymbolBitmapPayload(const QS
     const std::optional<QUuid> id = parseUuid(QStringView(reference).mid(prefix.size()));
     if (!id)
         return std::nullopt;
-    QFile file(CustomSymbolStore::bmpPath(m_environment.customSymbolsDirectory, *id));
+    QFile file(CustomSymbolStore::bmpURL(m_environment.customSymbolsDirectory, *id).toLocalFile());
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bmp = file.readAll();
