@@ -27,7 +27,8 @@ struct Workload {
 
     Workload()
     {
-        const QString pictures[2] = { dir.filePath(QStringLiteral("fuel.png")), dir.filePath(QStringLiteral("camp.png")) };
+        const QString pictures[2]
+            = { dir.filePath(QStringLiteral("fuel.png")), dir.filePath(QStringLiteral("camp.png")) };
         for (int i = 0; i < 2; ++i) {
             QImage image(64, 64, QImage::Format_ARGB32);
             image.fill(Qt::transparent);
@@ -75,8 +76,8 @@ struct Workload {
 void BM_WriteTenThousandPOIs(benchmark::State& state)
 {
     static const Workload workload;
-    const GPIFileBuilder builder(GPIFileBuilder::Environment{ std::make_shared<const WaypointSymbolRegistry>(), QString(),
-                                                              [](const QString&) {} });
+    const GPIFileBuilder builder(GPIFileBuilder::Environment {
+        std::make_shared<const WaypointSymbolRegistry>(), QString(), [](const QString&) {} });
     qsizetype bytes = 0;
     for (auto _ : state) {
         const QByteArray file = builder.buildNow(QStringLiteral("Benchmark"), workload.entries, true);

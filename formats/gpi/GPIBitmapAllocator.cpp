@@ -47,12 +47,13 @@ int GPIBitmapAllocator::allocate(const POIImportEntry& entry)
 {
     if (entry.bitmapPayloadURL) {
         if (std::optional<QByteArray> digest = fileDigest(*entry.bitmapPayloadURL)) {
-            return allocate(Key{Key::Kind::contentHash, QString(), *digest},
-                            Source{Source::Kind::pngURL, QString(), *entry.bitmapPayloadURL});
+            return allocate(Key { Key::Kind::contentHash, QString(), *digest },
+                Source { Source::Kind::pngURL, QString(), *entry.bitmapPayloadURL });
         }
     }
     const QString symbol = m_normalize(entry.symbol);
-    return allocate(Key{Key::Kind::symbol, symbol, QByteArray()}, Source{Source::Kind::symbolName, symbol, QUrl()});
+    return allocate(
+        Key { Key::Kind::symbol, symbol, QByteArray() }, Source { Source::Kind::symbolName, symbol, QUrl() });
 }
 
 int GPIBitmapAllocator::allocate(const Key& key, const Source& source)
@@ -62,7 +63,7 @@ int GPIBitmapAllocator::allocate(const Key& key, const Source& source)
         return *found;
     const int id = int(m_ordered.size()) + 1;
     m_keyToId.insert(key, id);
-    m_ordered.append(Allocated{id, source});
+    m_ordered.append(Allocated { id, source });
     return id;
 }
 

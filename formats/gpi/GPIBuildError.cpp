@@ -15,7 +15,7 @@ GPIBuildError::GPIBuildError(Kind kind, QString subject, qsizetype count, const 
 GPIBuildError GPIBuildError::missingSymbolAsset(const QString& symbol)
 {
     return { Kind::missingSymbolAsset, symbol, 0,
-             QStringLiteral("Symbol '") + symbol + QStringLiteral("' is not available in WaypointSymbolRegistry.") };
+        QStringLiteral("Symbol '") + symbol + QStringLiteral("' is not available in WaypointSymbolRegistry.") };
 }
 
 GPIBuildError GPIBuildError::noEntries()
@@ -26,20 +26,21 @@ GPIBuildError GPIBuildError::noEntries()
 GPIBuildError GPIBuildError::tooManySounds(qsizetype count)
 {
     return { Kind::tooManySounds, QString(), count,
-             QStringLiteral("The points carry %1 different spoken alerts; a POI file holds at most 255.").arg(count) };
+        QStringLiteral("The points carry %1 different spoken alerts; a POI file holds at most 255.").arg(count) };
 }
 
 GPIBuildError GPIBuildError::tooManyBitmaps(qsizetype count)
 {
     return { Kind::tooManyBitmaps, QString(), count,
-             QStringLiteral("The points use %1 different symbol pictures; a POI file holds at most 65535.").arg(count) };
+        QStringLiteral("The points use %1 different symbol pictures; a POI file holds at most 65535.").arg(count) };
 }
 
 GPIBuildError GPIBuildError::tooManyCategories(qsizetype count)
 {
-    return { Kind::tooManyCategories, QString(), count,
-             QStringLiteral("The points use %1 different symbols as categories; a POI file holds at most 65535.")
-                 .arg(count) };
+    return {
+        Kind::tooManyCategories, QString(), count,
+        QStringLiteral("The points use %1 different symbols as categories; a POI file holds at most 65535.").arg(count)
+    };
 }
 
 GPIBuildError GPIBuildError::textTooLong(const QString& text, qsizetype byteCount)
@@ -49,9 +50,9 @@ GPIBuildError GPIBuildError::textTooLong(const QString& text, qsizetype byteCoun
     if (start.size() > 0 && start.back().isHighSurrogate())
         start.chop(1);
     return { Kind::textTooLong, start, byteCount,
-             QStringLiteral("The text \u201C%1\u2026\u201D is %2 bytes long; a POI file holds at most 65535 bytes per text.")
-                 .arg(start)
-                 .arg(byteCount) };
+        QStringLiteral("The text \u201C%1\u2026\u201D is %2 bytes long; a POI file holds at most 65535 bytes per text.")
+            .arg(start)
+            .arg(byteCount) };
 }
 
 GPIBuildError GPIBuildError::invalidCoordinate(double degrees, const QString& pointName)
@@ -59,18 +60,18 @@ GPIBuildError GPIBuildError::invalidCoordinate(double degrees, const QString& po
     const QString value = cformat("%g", degrees);
     if (pointName.isNull()) {
         return { Kind::invalidCoordinate, pointName, 0,
-                 QStringLiteral("A point has the coordinate %1, which is not a number of degrees.").arg(value) };
+            QStringLiteral("A point has the coordinate %1, which is not a number of degrees.").arg(value) };
     }
     return { Kind::invalidCoordinate, pointName, 0,
-             QStringLiteral("The point \u201C%1\u201D has the coordinate %2, which is not a number of degrees.")
-                 .arg(pointName, value) };
+        QStringLiteral("The point \u201C%1\u201D has the coordinate %2, which is not a number of degrees.")
+            .arg(pointName, value) };
 }
 
 GPIBuildError GPIBuildError::recordTooLarge(qsizetype byteCount)
 {
     return { Kind::recordTooLarge, QString(), byteCount,
-             QStringLiteral("A part of the POI file would be %1 bytes long, more than the file format can hold.")
-                 .arg(byteCount) };
+        QStringLiteral("A part of the POI file would be %1 bytes long, more than the file format can hold.")
+            .arg(byteCount) };
 }
 
 } // namespace wl

@@ -154,21 +154,21 @@ QCoro::Task<QByteArray> GPIFileBuilder::build(QString name, QList<POIImportEntry
     };
     // Everything the worker needs is copied now: the caller's arguments may be gone by
     // the time it runs.
-    auto future = QtConcurrent::run([builder = *this, name = std::move(name), entries = std::move(entries), perSymbolType]() -> Outcome {
-        try {
-            return Outcome{builder.buildNow(name, entries, perSymbolType), nullptr};
-        } catch (...) {
-            return Outcome{QByteArray(), std::current_exception()};
-        }
-    });
+    auto future = QtConcurrent::run(
+        [builder = *this, name = std::move(name), entries = std::move(entries), perSymbolType]() -> Outcome {
+            try {
+                return Outcome { builder.buildNow(name, entries, perSymbolType), nullptr };
+            } catch (...) {
+                return Outcome { QByteArray(), std::current_exception() };
+            }
+        });
     Outcome outcome = co_await future;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return std::move(outcome.bytes);
 }
 
-QByteArray GPIFileBuilder::buildNow(const QString& name, const QList<POIImportEntry>& entries,
-                                    bool perSymbolType) const
+QByteArray GPIFileBuilder::buildNow(const QString& name, const QList<POIImportEntry>& entries, bool perSymbolType) const
 {
     // An empty area cannot be written in the record layout readers expect.
     if (entries.isEmpty())
@@ -200,7 +200,7 @@ QByteArray GPIFileBuilder::buildNow(const QString& name, const QList<POIImportEn
         if (categories.size() > maximumIdentifier)
             throw GPIBuildError::tooManyCategories(categories.size());
         std::sort(categories.begin(), categories.end(),
-                  [](const QString& a, const QString& b) { return compareUnicodeScalars(a, b) < 0; });
+            [](const QString& a, const QString& b) { return compareUnicodeScalars(a, b) < 0; });
         for (qsizetype i = 0; i < categories.size(); ++i)
             categoryIds[categories[i]] = int(i) + 1;
     }
@@ -393,8 +393,8 @@ std::optional<QByteArray> GPIFileBuilder::makeImageJPEG(const QUrl& url) const
     reader.setAutoTransform(true);
     const QImage photo = reader.read();
     if (photo.isNull()) {
-        log(QStringLiteral("[GPIFileBuilder] NSImage load failed for ") + path +
-            QStringLiteral(" \u2014 image record will be skipped."));
+        log(QStringLiteral("[GPIFileBuilder] NSImage load failed for ") + path
+            + QStringLiteral(" \u2014 image record will be skipped."));
         return std::nullopt;
     }
     if (photo.width() < 1 || photo.height() < 1)

@@ -61,7 +61,7 @@ public:
     // Otherwise: flags as given, length = main length, main. Throws recordTooLarge when a
     // length does not fit 32 bits.
     static void writeRecord(QByteArray& buffer, quint16 type, quint16 flags, const QByteArray& main,
-                            const std::optional<QByteArray>& extra = std::nullopt);
+        const std::optional<QByteArray>& extra = std::nullopt);
     // Degrees × 2^32 / 360, rounded half away from zero, low 32 bits. Throws
     // invalidCoordinate for NaN and infinities.
     static qint32 semicircles(double degrees);

@@ -38,8 +38,8 @@ QByteArray utf8OfText(const QString& text)
 
 } // namespace
 
-void GPIFileBuilder::writeRecord(QByteArray& buffer, quint16 type, quint16 flags, const QByteArray& main,
-                                 const std::optional<QByteArray>& extra)
+void GPIFileBuilder::writeRecord(
+    QByteArray& buffer, quint16 type, quint16 flags, const QByteArray& main, const std::optional<QByteArray>& extra)
 {
     appendUInt16LE(buffer, type);
     if (extra && !extra->isEmpty()) {
@@ -140,8 +140,8 @@ std::optional<QByteArray> GPIFileBuilder::makeAddressPayload(const GPIPOIAddress
 
 std::optional<QByteArray> GPIFileBuilder::makeContactPayload(const GPIPOIContact& contact)
 {
-    const std::optional<QString>* fields[] = { &contact.phone, &contact.phone2, &contact.fax, &contact.email,
-                                               &contact.link };
+    const std::optional<QString>* fields[]
+        = { &contact.phone, &contact.phone2, &contact.fax, &contact.email, &contact.link };
     quint16 mask = 0;
     QByteArray texts;
     for (int bit = 0; bit < 5; ++bit) {

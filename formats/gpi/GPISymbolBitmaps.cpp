@@ -78,8 +78,8 @@ quint32 readU32(const QByteArray& bytes, qsizetype offset)
 
 } // namespace
 
-std::optional<QByteArray> GPIFileBuilder::makeBitmapPayload(const QImage& image, quint16 identifier,
-                                                            const QString& label) const
+std::optional<QByteArray> GPIFileBuilder::makeBitmapPayload(
+    const QImage& image, quint16 identifier, const QString& label) const
 {
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return std::nullopt;
@@ -146,12 +146,12 @@ std::optional<QByteArray> GPIFileBuilder::makeBitmapPayload(const QImage& image,
         auto found = indexOf.constFind(packed(p));
         if (found == indexOf.constEnd()) {
             found = indexOf.insert(packed(p), quint8(palette.size()));
-            palette.push_back({p.red, p.green, p.blue});
+            palette.push_back({ p.red, p.green, p.blue });
         }
         indices.push_back(*found);
     }
     const quint8 transparentIndex = quint8(palette.size());
-    palette.push_back({255, 0, 255});
+    palette.push_back({ 255, 0, 255 });
 
     QByteArray out;
     out.reserve(36 + symbolSide * symbolSide + 4 * qsizetype(palette.size()));
@@ -167,8 +167,8 @@ std::optional<QByteArray> GPIFileBuilder::makeBitmapPayload(const QImage& image,
     return out;
 }
 
-std::optional<QByteArray> GPIFileBuilder::makeCustomSymbolBitmapPayload(const QString& reference,
-                                                                        quint16 identifier) const
+std::optional<QByteArray> GPIFileBuilder::makeCustomSymbolBitmapPayload(
+    const QString& reference, quint16 identifier) const
 {
     const QString prefix = QStringLiteral("Custom:");
     if (!reference.startsWith(prefix))

@@ -27,9 +27,9 @@ public:
         QDir(m_dir.path()).mkpath(QStringLiteral("art"));
         QDir(m_dir.path()).mkpath(QStringLiteral("files"));
         QFile::copy(fixturePath(QStringLiteral("gpi/custom-symbol-a~hand.bmp")),
-                    customDirectory() + QStringLiteral("/C0FFEE00-0000-4000-8000-00000000000A_80.bmp"));
+            customDirectory() + QStringLiteral("/C0FFEE00-0000-4000-8000-00000000000A_80.bmp"));
         QFile::copy(fixturePath(QStringLiteral("gpi/custom-symbol-b~hand.bmp")),
-                    customDirectory() + QStringLiteral("/C0FFEE00-0000-4000-8000-00000000000B_80.bmp"));
+            customDirectory() + QStringLiteral("/C0FFEE00-0000-4000-8000-00000000000B_80.bmp"));
         // Three catalogue pictures, each in a colour of its own; every other catalogue
         // symbol has no picture here.
         drawArt(QStringLiteral("IOP_SYM_BLUE_FLAG"), QColor(0, 0, 200));

@@ -46,7 +46,7 @@ struct GPIWalkedFile {
     QList<GPIWalkedWaypoint> waypoints;
     QMap<int, QString> categories;
     QMap<int, QByteArray> bitmaps; // identifier → the whole main part
-    QMap<int, QByteArray> sounds;  // sound number → MP3 bytes
+    QMap<int, QByteArray> sounds; // sound number → MP3 bytes
 };
 
 class GPIWalker {
@@ -156,8 +156,7 @@ public:
                 need(r.flags == 8 && r.main.size() == 3, "media record main part");
                 need(uchar(r.main[1]) == 0x20 && uchar(r.main[2]) == 1, "media record fixed bytes");
                 const qsizetype n = u32(r.extra, 6);
-                need(u32(r.extra, 0) == n + 10 && r.extra.mid(4, 2) == "EN" && r.extra.size() == n + 10,
-                     "media block");
+                need(u32(r.extra, 0) == n + 10 && r.extra.mid(4, 2) == "EN" && r.extra.size() == n + 10, "media block");
                 out.sounds.insert(uchar(r.main[0]), r.extra.mid(10));
             } else {
                 need(false, "unexpected record in the group's extra part");

@@ -66,11 +66,11 @@ private slots:
             fuel.proximityAlertEnabled = true;
             fuel.proximityAlertDistanceMeters = 250;
             fuel.comment = QStringLiteral("Diesel");
-            fuel.address = GPIPOIAddress{};
+            fuel.address = GPIPOIAddress {};
             fuel.address->city = QStringLiteral("Bern");
             fuel.address->postalCode = QStringLiteral("3011");
             fuel.address->street = QString();
-            fuel.contact = GPIPOIContact{};
+            fuel.contact = GPIPOIContact {};
             fuel.contact->phone = QStringLiteral("+41 31");
             fuel.contact->link = QStringLiteral("https://x.ch");
             fuel.description = QString();
@@ -94,10 +94,12 @@ private slots:
         QTest::newRow("absent") << std::optional<QString>() << flag;
         QTest::newRow("empty") << std::optional<QString>(QString()) << flag;
         QTest::newRow("blanks and tabs") << std::optional<QString>(QStringLiteral(" \t ")) << flag;
-        QTest::newRow("catalogue, padded") << std::optional<QString>(QStringLiteral("\t Anchor ")) << QStringLiteral("Anchor");
+        QTest::newRow("catalogue, padded")
+            << std::optional<QString>(QStringLiteral("\t Anchor ")) << QStringLiteral("Anchor");
         QTest::newRow("line breaks are not trimmed") << std::optional<QString>(QStringLiteral("Anchor\n")) << flag;
         QTest::newRow("case matters") << std::optional<QString>(QStringLiteral("anchor")) << flag;
-        QTest::newRow("custom kept") << std::optional<QString>(QStringLiteral(" Custom:xyz")) << QStringLiteral("Custom:xyz");
+        QTest::newRow("custom kept") << std::optional<QString>(QStringLiteral(" Custom:xyz"))
+                                     << QStringLiteral("Custom:xyz");
         QTest::newRow("package") << std::optional<QString>(QStringLiteral("Package:a.png")) << flag;
         QTest::newRow("unknown") << std::optional<QString>(QStringLiteral("Rocket")) << flag;
     }
@@ -112,9 +114,12 @@ private slots:
     void bitmapsAreShared()
     {
         GPITestEnvironment env;
-        writeFile(env.filePath(QStringLiteral("one.png")), readFile(env.artDirectory() + QStringLiteral("/IOP_SYM_KNIFE.png")));
-        writeFile(env.filePath(QStringLiteral("same-bytes.png")), readFile(env.artDirectory() + QStringLiteral("/IOP_SYM_KNIFE.png")));
-        writeFile(env.filePath(QStringLiteral("other.png")), readFile(env.artDirectory() + QStringLiteral("/IOP_SYM_ANCHOR.png")));
+        writeFile(env.filePath(QStringLiteral("one.png")),
+            readFile(env.artDirectory() + QStringLiteral("/IOP_SYM_KNIFE.png")));
+        writeFile(env.filePath(QStringLiteral("same-bytes.png")),
+            readFile(env.artDirectory() + QStringLiteral("/IOP_SYM_KNIFE.png")));
+        writeFile(env.filePath(QStringLiteral("other.png")),
+            readFile(env.artDirectory() + QStringLiteral("/IOP_SYM_ANCHOR.png")));
 
         QList<POIImportEntry> entries = {
             poi(QStringLiteral("a"), 1, 1, QStringLiteral("Flag, Blue")),
@@ -134,8 +139,8 @@ private slots:
         QList<quint16> refs;
         for (const auto& w : file.waypoints)
             refs.append(refOf(w, 4));
-        QCOMPARE(refs, (QList<quint16>{ 1, 1, 1, 2, 3, 3, 4 }));
-        QCOMPARE(file.bitmaps.keys(), (QList<int>{ 1, 2, 3, 4 }));
+        QCOMPARE(refs, (QList<quint16> { 1, 1, 1, 2, 3, 3, 4 }));
+        QCOMPARE(file.bitmaps.keys(), (QList<int> { 1, 2, 3, 4 }));
         // The file picture drawn for "e" and "f" is the red one, not the flag.
         const QByteArray knife = file.bitmaps[3];
         const quint32 colours = GPIWalker::u32(knife, 20);
@@ -155,8 +160,9 @@ private slots:
             poi(QStringLiteral("eat again"), 1, 1, QStringLiteral("Restaurant ")),
         };
         const GPIWalkedFile file = GPIWalker::walk(env.builder().buildNow(QStringLiteral("  "), entries, true));
-        QCOMPARE(file.categories, (QMap<int, QString>{ { 1, QStringLiteral("Symbol:Anchor") },
-                                                       { 2, QStringLiteral("Symbol:Restaurant") } }));
+        QCOMPARE(file.categories,
+            (QMap<int, QString> {
+                { 1, QStringLiteral("Symbol:Anchor") }, { 2, QStringLiteral("Symbol:Restaurant") } }));
         QCOMPARE(refOf(file.waypoints[0], 6), quint16(2));
         QCOMPARE(refOf(file.waypoints[1], 6), quint16(1));
         QCOMPARE(refOf(file.waypoints[2], 6), quint16(2));
@@ -167,11 +173,11 @@ private slots:
     void blankNameInNamedMode()
     {
         GPITestEnvironment env;
-        const GPIWalkedFile file = GPIWalker::walk(
-            env.builder().buildNow(QStringLiteral("  "), { poi(QStringLiteral("x"), 1, 1, QStringLiteral("Anchor")) }, false));
+        const GPIWalkedFile file = GPIWalker::walk(env.builder().buildNow(
+            QStringLiteral("  "), { poi(QStringLiteral("x"), 1, 1, QStringLiteral("Anchor")) }, false));
         QCOMPARE(file.fileName, QStringLiteral("  "));
         QCOMPARE(file.groupName, QStringLiteral("POI"));
-        QCOMPARE(file.categories, (QMap<int, QString>{ { 1, QStringLiteral("POI") } }));
+        QCOMPARE(file.categories, (QMap<int, QString> { { 1, QStringLiteral("POI") } }));
         QCOMPARE(refOf(file.waypoints[0], 6), quint16(1));
     }
 
@@ -179,7 +185,7 @@ private slots:
     {
         GPITestEnvironment env;
         QList<POIImportEntry> entries = { poi(QStringLiteral("zero"), 1, 1), poi(QStringLiteral("far"), 2, 2),
-                                          poi(QStringLiteral("none"), 3, 3), poi(QStringLiteral("near"), 4, 4) };
+            poi(QStringLiteral("none"), 3, 3), poi(QStringLiteral("near"), 4, 4) };
         entries[0].proximityAlertEnabled = true;
         entries[0].proximityAlertDistanceMeters = 0;
         entries[1].proximityAlertEnabled = true;
@@ -193,8 +199,12 @@ private slots:
         QCOMPARE(file.waypoints[2].alertMarker, quint8(0));
         QVERIFY(!file.waypoints[2].sub(3));
         QCOMPARE(file.waypoints[1].alertMarker, quint8(1));
-        QCOMPARE(alertOf(file.waypoints[1]), QByteArray::fromHex("FFFF0000000100010101" "0410"));
-        QCOMPARE(alertOf(file.waypoints[3]), QByteArray::fromHex("01000000000100010101" "0410"));
+        QCOMPARE(alertOf(file.waypoints[1]),
+            QByteArray::fromHex("FFFF0000000100010101"
+                                "0410"));
+        QCOMPARE(alertOf(file.waypoints[3]),
+            QByteArray::fromHex("01000000000100010101"
+                                "0410"));
         QCOMPARE(uchar(file.areaMain[22]), uchar(1));
         QVERIFY(file.sounds.isEmpty());
     }
@@ -204,8 +214,8 @@ private slots:
         GPITestEnvironment env;
         const QByteArray clip("\xFF\xFB\x90\x00 one", 8);
         QList<POIImportEntry> entries = { poi(QStringLiteral("plain"), 1, 1), poi(QStringLiteral("voice"), 2, 2),
-                                          poi(QStringLiteral("same voice"), 3, 3), poi(QStringLiteral("other"), 4, 4),
-                                          poi(QStringLiteral("empty clip"), 5, 5) };
+            poi(QStringLiteral("same voice"), 3, 3), poi(QStringLiteral("other"), 4, 4),
+            poi(QStringLiteral("empty clip"), 5, 5) };
         entries[1].audioData = clip;
         entries[2].audioData = clip;
         entries[2].proximityAlertEnabled = true;
@@ -215,12 +225,22 @@ private slots:
         const GPIWalkedFile file = GPIWalker::walk(env.builder().buildNow(QStringLiteral("A"), entries, false));
         for (const auto& w : file.waypoints)
             QCOMPARE(w.alertMarker, quint8(1));
-        QCOMPARE(alertOf(file.waypoints[0]), QByteArray::fromHex("00000000000100010101" "0000"));
-        QCOMPARE(alertOf(file.waypoints[1]), QByteArray::fromHex("00000000000100010102" "0120"));
-        QCOMPARE(alertOf(file.waypoints[2]), QByteArray::fromHex("F4010000000100010102" "0120"));
-        QCOMPARE(alertOf(file.waypoints[3]), QByteArray::fromHex("00000000000100010102" "0220"));
-        QCOMPARE(alertOf(file.waypoints[4]), QByteArray::fromHex("00000000000100010101" "0000"));
-        QCOMPARE(file.sounds, (QMap<int, QByteArray>{ { 1, clip }, { 2, QByteArray("ID3 two") } }));
+        QCOMPARE(alertOf(file.waypoints[0]),
+            QByteArray::fromHex("00000000000100010101"
+                                "0000"));
+        QCOMPARE(alertOf(file.waypoints[1]),
+            QByteArray::fromHex("00000000000100010102"
+                                "0120"));
+        QCOMPARE(alertOf(file.waypoints[2]),
+            QByteArray::fromHex("F4010000000100010102"
+                                "0120"));
+        QCOMPARE(alertOf(file.waypoints[3]),
+            QByteArray::fromHex("00000000000100010102"
+                                "0220"));
+        QCOMPARE(alertOf(file.waypoints[4]),
+            QByteArray::fromHex("00000000000100010101"
+                                "0000"));
+        QCOMPARE(file.sounds, (QMap<int, QByteArray> { { 1, clip }, { 2, QByteArray("ID3 two") } }));
         QCOMPARE(uchar(file.areaMain[22]), uchar(5));
     }
 
@@ -232,7 +252,9 @@ private slots:
         entry.audioData = QByteArray();
         const GPIWalkedFile file = GPIWalker::walk(env.builder().buildNow(QStringLiteral("A"), { entry }, false));
         QCOMPARE(uchar(file.areaMain[22]), uchar(4));
-        QCOMPARE(alertOf(file.waypoints[0]), QByteArray::fromHex("00000000000100010101" "0000"));
+        QCOMPARE(alertOf(file.waypoints[0]),
+            QByteArray::fromHex("00000000000100010101"
+                                "0000"));
         QVERIFY(file.sounds.isEmpty());
     }
 
@@ -252,17 +274,18 @@ private slots:
         full.proximityAlertEnabled = true;
         full.proximityAlertDistanceMeters = 80;
         full.comment = QStringLiteral("c");
-        full.address = GPIPOIAddress{ QStringLiteral("city"), {}, {}, {}, {}, {} };
-        full.contact = GPIPOIContact{ {}, {}, {}, QStringLiteral("a@b.c"), {} };
+        full.address = GPIPOIAddress { QStringLiteral("city"), {}, {}, {}, {}, {} };
+        full.contact = GPIPOIContact { {}, {}, {}, QStringLiteral("a@b.c"), {} };
         full.imageURL = QUrl::fromLocalFile(env.filePath(QStringLiteral("photo.png")));
         full.description = QStringLiteral("d");
         const QByteArray kept = QByteArray::fromHex("1500000003000000ABCDEF");
-        full.rawExtraRecords = { GPIRawExtraRecord{ 0x15, kept } };
+        full.rawExtraRecords = { GPIRawExtraRecord { 0x15, kept } };
         POIImportEntry samePhoto = poi(QStringLiteral("same photo"), 1, 1);
         samePhoto.imageURL = full.imageURL;
 
-        const GPIWalkedFile file = GPIWalker::walk(env.builder().buildNow(QStringLiteral("A"), { full, samePhoto }, false));
-        QCOMPARE(subTypes(file.waypoints[0]), (QList<quint16>{ 6, 4, 3, 10, 11, 12, 13, 14, 0x15 }));
+        const GPIWalkedFile file
+            = GPIWalker::walk(env.builder().buildNow(QStringLiteral("A"), { full, samePhoto }, false));
+        QCOMPARE(subTypes(file.waypoints[0]), (QList<quint16> { 6, 4, 3, 10, 11, 12, 13, 14, 0x15 }));
         QCOMPARE(file.waypoints[0].subRecords.last().whole, kept);
         QCOMPARE(file.waypoints[0].sub(14)->main, QByteArray::fromHex("0105000000454E0100") + "d");
 
@@ -293,8 +316,9 @@ private slots:
         entry.imageURL = QUrl::fromLocalFile(missing);
         const GPIWalkedFile file = GPIWalker::walk(env.builder().buildNow(QStringLiteral("A"), { entry }, false));
         QVERIFY(!file.waypoints[0].sub(13));
-        QCOMPARE(env.logLines(), QStringList{ QStringLiteral("[GPIFileBuilder] NSImage load failed for ") + missing
-                                              + QStringLiteral(" \u2014 image record will be skipped.") });
+        QCOMPARE(env.logLines(),
+            QStringList { QStringLiteral("[GPIFileBuilder] NSImage load failed for ") + missing
+                + QStringLiteral(" \u2014 image record will be skipped.") });
     }
 
     void missingSymbols_data()
@@ -302,15 +326,17 @@ private slots:
         QTest::addColumn<QString>("symbol");
         QTest::addColumn<QString>("bitmapFile");
         QTest::addColumn<QString>("named");
-        QTest::newRow("catalogue symbol without a picture") << QStringLiteral("Restroom") << QString() << QStringLiteral("Restroom");
-        QTest::newRow("custom reference without a UUID") << QStringLiteral("Custom:nope") << QString() << QStringLiteral("Custom:nope");
+        QTest::newRow("catalogue symbol without a picture")
+            << QStringLiteral("Restroom") << QString() << QStringLiteral("Restroom");
+        QTest::newRow("custom reference without a UUID")
+            << QStringLiteral("Custom:nope") << QString() << QStringLiteral("Custom:nope");
         QTest::newRow("custom symbol without its bitmap")
             << QStringLiteral("Custom:C0FFEE00-0000-4000-8000-0000000000FF") << QString()
             << QStringLiteral("Custom:C0FFEE00-0000-4000-8000-0000000000FF");
-        QTest::newRow("symbol file that is no picture") << QStringLiteral("Anchor") << QStringLiteral("noise.png")
-                                                        << QStringLiteral("PNG noise.png");
-        QTest::newRow("BMP file that is no picture") << QStringLiteral("Anchor") << QStringLiteral("noise.bmp")
-                                                     << QStringLiteral("PNG noise.bmp");
+        QTest::newRow("symbol file that is no picture")
+            << QStringLiteral("Anchor") << QStringLiteral("noise.png") << QStringLiteral("PNG noise.png");
+        QTest::newRow("BMP file that is no picture")
+            << QStringLiteral("Anchor") << QStringLiteral("noise.bmp") << QStringLiteral("PNG noise.bmp");
     }
 
     void missingSymbols()
@@ -320,7 +346,7 @@ private slots:
         QFETCH(QString, named);
         GPITestEnvironment env;
         QList<POIImportEntry> entries = { poi(QStringLiteral("fine"), 1, 1, QStringLiteral("Anchor")),
-                                          poi(QStringLiteral("broken"), 2, 2, symbol) };
+            poi(QStringLiteral("broken"), 2, 2, symbol) };
         if (!bitmapFile.isEmpty()) {
             writeFile(env.filePath(bitmapFile), QByteArray("not a picture at all"));
             entries[1].bitmapPayloadURL = QUrl::fromLocalFile(env.filePath(bitmapFile));
@@ -331,7 +357,7 @@ private slots:
         } catch (const GPIBuildError& error) {
             QCOMPARE(error.kind(), GPIBuildError::Kind::missingSymbolAsset);
             QCOMPARE(error.errorDescription(),
-                     QStringLiteral("Symbol '") + named + QStringLiteral("' is not available in WaypointSymbolRegistry."));
+                QStringLiteral("Symbol '") + named + QStringLiteral("' is not available in WaypointSymbolRegistry."));
         }
     }
 
@@ -341,8 +367,9 @@ private slots:
         QTest::addColumn<bool>("perSymbolType");
         QTest::addColumn<int>("kind");
 
-        QTest::newRow("no entries") << QList<POIImportEntry>{} << false << int(GPIBuildError::Kind::noEntries);
-        QTest::newRow("no entries, per symbol") << QList<POIImportEntry>{} << true << int(GPIBuildError::Kind::noEntries);
+        QTest::newRow("no entries") << QList<POIImportEntry> {} << false << int(GPIBuildError::Kind::noEntries);
+        QTest::newRow("no entries, per symbol")
+            << QList<POIImportEntry> {} << true << int(GPIBuildError::Kind::noEntries);
 
         QList<POIImportEntry> nan = { poi(QStringLiteral("ok"), 1, 1), poi(QStringLiteral("nan"), std::nan(""), 1) };
         QTest::newRow("NaN latitude") << nan << false << int(GPIBuildError::Kind::invalidCoordinate);
@@ -362,13 +389,12 @@ private slots:
         QTest::newRow("65536 category symbols") << symbols << true << int(GPIBuildError::Kind::tooManyCategories);
         QTest::newRow("65536 bitmaps") << symbols << false << int(GPIBuildError::Kind::tooManyBitmaps);
 
-        QTest::newRow("name past 65535 bytes")
-            << QList<POIImportEntry>{ poi(QString(70000, QLatin1Char('n')), 1, 1) } << false
-            << int(GPIBuildError::Kind::textTooLong);
+        QTest::newRow("name past 65535 bytes") << QList<POIImportEntry> { poi(QString(70000, QLatin1Char('n')), 1, 1) }
+                                               << false << int(GPIBuildError::Kind::textTooLong);
         POIImportEntry longComment = poi(QStringLiteral("c"), 1, 1);
         longComment.comment = QString(40000, QChar(0x00FC));
-        QTest::newRow("comment past 65535 bytes") << QList<POIImportEntry>{ longComment } << false
-                                                  << int(GPIBuildError::Kind::textTooLong);
+        QTest::newRow("comment past 65535 bytes")
+            << QList<POIImportEntry> { longComment } << false << int(GPIBuildError::Kind::textTooLong);
     }
 
     void refusals()
@@ -408,17 +434,18 @@ private slots:
         GPITestEnvironment env;
         const QList<POIImportEntry> entries = { poi(QStringLiteral("a"), 10, 20, QStringLiteral("Anchor")) };
         const GPIFileBuilder builder = env.builder();
-        QCOMPARE(awaitTask(builder.build(QStringLiteral("N"), entries, true)), builder.buildNow(QStringLiteral("N"), entries, true));
+        QCOMPARE(awaitTask(builder.build(QStringLiteral("N"), entries, true)),
+            builder.buildNow(QStringLiteral("N"), entries, true));
         QVERIFY_THROWS_EXCEPTION(GPIBuildError, awaitTask(builder.build(QStringLiteral("N"), {}, true)));
     }
 
     // The application's own catalogue pictures make a bitmap for every default symbol.
     void builtInCatalogue()
     {
-        GPIFileBuilder builder(GPIFileBuilder::Environment{ std::make_shared<const WaypointSymbolRegistry>(),
-                                                            QString(), [](const QString&) {} });
-        const GPIWalkedFile file =
-            GPIWalker::walk(builder.buildNow(QStringLiteral("Built in"), { poi(QStringLiteral("x"), 1, 1) }, false));
+        GPIFileBuilder builder(GPIFileBuilder::Environment {
+            std::make_shared<const WaypointSymbolRegistry>(), QString(), [](const QString&) {} });
+        const GPIWalkedFile file
+            = GPIWalker::walk(builder.buildNow(QStringLiteral("Built in"), { poi(QStringLiteral("x"), 1, 1) }, false));
         const QByteArray bitmap = file.bitmaps.value(1);
         QCOMPARE(GPIWalker::u16(bitmap, 2), quint16(80));
         QCOMPARE(GPIWalker::u16(bitmap, 4), quint16(80));

@@ -100,14 +100,16 @@ private slots:
         writeFile(gpi, env.builder().buildNow(QStringLiteral("Ride"), entries, perSymbolType));
 
         QProcess process;
-        process.start(program, { QStringLiteral("-i"), QStringLiteral("garmin_gpi"), QStringLiteral("-f"), gpi,
-                                 QStringLiteral("-o"), QStringLiteral("unicsv"), QStringLiteral("-F"), QStringLiteral("-") });
+        process.start(program,
+            { QStringLiteral("-i"), QStringLiteral("garmin_gpi"), QStringLiteral("-f"), gpi, QStringLiteral("-o"),
+                QStringLiteral("unicsv"), QStringLiteral("-F"), QStringLiteral("-") });
         QVERIFY(process.waitForFinished(60000));
         const QByteArray errors = process.readAllStandardError();
         QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, errors.constData());
         QVERIFY2(errors.isEmpty(), errors.constData());
 
-        QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList lines
+            = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY(!lines.isEmpty());
         const QStringList header = csvFields(lines.takeFirst().trimmed());
         QCOMPARE(lines.size(), entries.size());
@@ -121,9 +123,9 @@ private slots:
             const POIImportEntry& entry = entries[i];
             QCOMPARE(fields[column("Name")], entry.name);
             QVERIFY2(std::abs(fields[column("Latitude")].toDouble() - entry.coordinate.latitude) <= 1e-6,
-                     qPrintable(lines[i]));
+                qPrintable(lines[i]));
             QVERIFY2(std::abs(fields[column("Longitude")].toDouble() - entry.coordinate.longitude) <= 1e-6,
-                     qPrintable(lines[i]));
+                qPrintable(lines[i]));
             // GPSBabel shows the name as description when a point has no comment.
             QCOMPARE(fields[column("Description")], entry.comment.value_or(entry.name));
             const QString proximity = fields[column("Proximity")];

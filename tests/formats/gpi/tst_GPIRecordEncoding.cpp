@@ -67,8 +67,7 @@ private slots:
             }
             QCOMPARE(untouched, QByteArray("keep"));
         }
-        QVERIFY_THROWS_EXCEPTION(GPIBuildError,
-                                 GPIFileBuilder::writePString(buffer, QByteArray(65536, 'b')));
+        QVERIFY_THROWS_EXCEPTION(GPIBuildError, GPIFileBuilder::writePString(buffer, QByteArray(65536, 'b')));
     }
 
     void coordinates_data()
@@ -154,14 +153,14 @@ private slots:
         empty.city = QString();
         empty.street = QString();
         QTest::newRow("only empty fields") << empty << QByteArray();
-        QTest::newRow("nothing") << GPIPOIAddress{} << QByteArray();
+        QTest::newRow("nothing") << GPIPOIAddress {} << QByteArray();
 
-        GPIPOIAddress all{ QStringLiteral("C"), QStringLiteral("Y"), QStringLiteral("S"), QStringLiteral("P"),
-                           QStringLiteral("R"), QStringLiteral("H") };
+        GPIPOIAddress all { QStringLiteral("C"), QStringLiteral("Y"), QStringLiteral("S"), QStringLiteral("P"),
+            QStringLiteral("R"), QStringLiteral("H") };
         QTest::newRow("every field in mask order")
             << all
             << hex("3F00") + hex("05000000454E0100") + "C" + hex("05000000454E0100") + "Y" + hex("05000000454E0100")
-                   + "S" + hex("0100") + "P" + hex("05000000454E0100") + "R" + hex("0100") + "H";
+                + "S" + hex("0100") + "P" + hex("05000000454E0100") + "R" + hex("0100") + "H";
         // Fields are taken as they are: a blank is a present field.
         GPIPOIAddress blank;
         blank.houseNumber = QStringLiteral(" ");
@@ -187,12 +186,12 @@ private slots:
         phoneAndLink.phone = QStringLiteral("12");
         phoneAndLink.email = QString();
         QTest::newRow("phone and link") << phoneAndLink << hex("1100") + hex("0200") + "12" + hex("0100") + "w";
-        GPIPOIContact all{ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
-                           QStringLiteral("e") };
-        QTest::newRow("every field")
-            << all << hex("1F00") + hex("0100") + "a" + hex("0100") + "b" + hex("0100") + "c" + hex("0100") + "d"
-                   + hex("0100") + "e";
-        QTest::newRow("nothing") << GPIPOIContact{} << QByteArray();
+        GPIPOIContact all { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+            QStringLiteral("e") };
+        QTest::newRow("every field") << all
+                                     << hex("1F00") + hex("0100") + "a" + hex("0100") + "b" + hex("0100") + "c"
+                + hex("0100") + "d" + hex("0100") + "e";
+        QTest::newRow("nothing") << GPIPOIContact {} << QByteArray();
     }
 
     void contacts()

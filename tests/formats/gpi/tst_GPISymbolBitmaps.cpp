@@ -75,9 +75,10 @@ QByteArray bmpFile(int width, qint32 height, int bitsPerPixel, int colours, int 
     auto le32 = [](quint32 v) { return bytesOf({ v, v >> 8, v >> 16, v >> 24 }); };
     auto le16 = [](quint16 v) { return bytesOf({ v, quint32(v >> 8) }); };
     const quint32 offset = 54 + quint32(palette.size());
-    return QByteArray("BM") + le32(offset + quint32(pixels.size())) + le32(0) + le32(offset) + le32(40) + le32(quint32(width))
-        + le32(quint32(height)) + le16(1) + le16(quint16(bitsPerPixel)) + le32(0) + le32(quint32(pixels.size())) + le32(2835)
-        + le32(2835) + le32(quint32(declaredColours < 0 ? colours : declaredColours)) + le32(0) + palette + pixels;
+    return QByteArray("BM") + le32(offset + quint32(pixels.size())) + le32(0) + le32(offset) + le32(40)
+        + le32(quint32(width)) + le32(quint32(height)) + le16(1) + le16(quint16(bitsPerPixel)) + le32(0)
+        + le32(quint32(pixels.size())) + le32(2835) + le32(2835)
+        + le32(quint32(declaredColours < 0 ? colours : declaredColours)) + le32(0) + palette + pixels;
 }
 
 } // namespace
@@ -127,7 +128,7 @@ private slots:
         const Bitmap b = split(*env.builder().makeBitmapPayload(image, 1, QStringLiteral("test")));
         QCOMPARE(b.width, 80);
         QCOMPARE(b.height, 80);
-        QCOMPARE(b.palette, QList<QByteArray>{ rgb0(255, 0, 255) });
+        QCOMPARE(b.palette, QList<QByteArray> { rgb0(255, 0, 255) });
         QCOMPARE(b.pixels, QByteArray(6400, 0));
     }
 
@@ -139,7 +140,8 @@ private slots:
         QTest::addColumn<QColor>("stored");
         QTest::newRow("opaque magenta is kept visible") << QColor(255, 0, 255) << true << QColor(254, 0, 255);
         QTest::newRow("alpha 127 is transparent") << QColor(10, 20, 30, 127) << false << QColor();
-        QTest::newRow("alpha 128 is opaque, un-premultiplied") << QColor(200, 100, 50, 128) << true << QColor(200, 100, 50);
+        QTest::newRow("alpha 128 is opaque, un-premultiplied")
+            << QColor(200, 100, 50, 128) << true << QColor(200, 100, 50);
         QTest::newRow("alpha 255") << QColor(1, 2, 3) << true << QColor(1, 2, 3);
     }
 
@@ -163,8 +165,8 @@ private slots:
         const QByteArray entry = b.palette[0];
         // Premultiplying at alpha 128 and back may lose one step.
         QVERIFY2(std::abs(uchar(entry[0]) - stored.red()) <= 1 && std::abs(uchar(entry[1]) - stored.green()) <= 1
-                     && std::abs(uchar(entry[2]) - stored.blue()) <= 1 && entry[3] == 0,
-                 entry.toHex().constData());
+                && std::abs(uchar(entry[2]) - stored.blue()) <= 1 && entry[3] == 0,
+            entry.toHex().constData());
         QVERIFY(entry != rgb0(255, 0, 255));
     }
 
@@ -212,8 +214,9 @@ private slots:
         QCOMPARE(b.pixels.left(30), bmp.mid(offset + 29 * 32, 30));
         QCOMPARE(b.pixels.right(30), bmp.mid(offset, 30));
         // A lower-case UUID names the same symbol.
-        QCOMPARE(env.builder().makeCustomSymbolBitmapPayload(QStringLiteral("Custom:abcdef00-0000-4000-8000-000000000030"), 7),
-                 payload);
+        QCOMPARE(env.builder().makeCustomSymbolBitmapPayload(
+                     QStringLiteral("Custom:abcdef00-0000-4000-8000-000000000030"), 7),
+            payload);
     }
 
     void brokenCustomSymbolBitmaps_data()
@@ -239,7 +242,8 @@ private slots:
         QFETCH(QByteArray, bmp);
         GPITestEnvironment env;
         writeFile(env.customDirectory() + QStringLiteral("/00000000-0000-4000-8000-000000000031_80.bmp"), bmp);
-        QVERIFY(!env.builder().makeCustomSymbolBitmapPayload(QStringLiteral("Custom:00000000-0000-4000-8000-000000000031"), 1));
+        QVERIFY(!env.builder().makeCustomSymbolBitmapPayload(
+            QStringLiteral("Custom:00000000-0000-4000-8000-000000000031"), 1));
         QVERIFY(env.logLines().isEmpty());
     }
 
