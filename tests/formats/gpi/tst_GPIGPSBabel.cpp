@@ -49,8 +49,11 @@ QStringList csvFields(const QString& line)
 
 QString gpsbabel()
 {
+    // CMake's find_program leaves "…-NOTFOUND" when gpsbabel was missing at configure time.
     const QString configured = qEnvironmentVariable("WL_GPSBABEL");
-    return configured.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("gpsbabel")) : configured;
+    if (configured.isEmpty() || configured.endsWith(QLatin1String("-NOTFOUND")))
+        return QStandardPaths::findExecutable(QStringLiteral("gpsbabel"));
+    return configured;
 }
 
 } // namespace
