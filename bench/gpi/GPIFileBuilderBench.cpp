@@ -1,0 +1,106 @@
+// Writing a large GPI file: 10,000 points in 20 categories drawing two symbol pictures.
+// Run with --points-csv=<file> to also write the same points as GPSBabel's unicsv, for
+// comparing with `gpsbabel -i unicsv -f <file> -o garmin_gpi -F out.gpi`.
+
+#include "formats/gpi/GPIFileBuilder.h"
+#include "symbols/WaypointSymbolRegistry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+using namespace wl;
+
+namespace {
+
+constexpr int pointCount = 10000;
+constexpr int categoryCount = 20;
+
+struct Workload {
+    QTemporaryDir dir;
+    QList<POIImportEntry> entries;
+
+    Workload()
+    {
+        const QString pictures[2]
+            = { dir.filePath(QStringLiteral("fuel.png")), dir.filePath(QStringLiteral("camp.png")) };
+        for (int i = 0; i < 2; ++i) {
+            QImage image(64, 64, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            for (int y = 8; y < 56; ++y)
+                for (int x = 8; x < 56; ++x)
+                    image.setPixelColor(x, y, QColor::fromHsv((x * 5 + y * 3 + i * 90) % 360, 200, 220));
+            image.save(pictures[i]);
+        }
+        QStringList symbols = WaypointSymbolRegistry::nameToIOPName().keys();
+        symbols.sort();
+        entries.reserve(pointCount);
+        for (int i = 0; i < pointCount; ++i) {
+            POIImportEntry entry;
+            entry.name = QStringLiteral("Point %1").arg(i);
+            entry.coordinate = { 45.0 + (i % 100) * 0.01 + i * 1e-6, 7.0 + (i / 100) * 0.01 };
+            entry.symbol = symbols[i % categoryCount];
+            entry.bitmapPayloadURL = QUrl::fromLocalFile(pictures[i % 2]);
+            if (i % 3 == 0)
+                entry.comment = QStringLiteral("Comment of point %1").arg(i);
+            if (i % 4 == 0) {
+                entry.proximityAlertEnabled = true;
+                entry.proximityAlertDistanceMeters = 100 + i % 900;
+            }
+            entries.append(entry);
+        }
+    }
+
+    void writeCSV(const QString& path) const
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        file.write("Latitude,Longitude,Name,Comment,Proximity\n");
+        for (const POIImportEntry& e : entries) {
+            file.write(QStringLiteral("%1,%2,\"%3\",\"%4\",%5\n")
+                           .arg(e.coordinate.latitude, 0, 'f', 9)
+                           .arg(e.coordinate.longitude, 0, 'f', 9)
+                           .arg(e.name, e.comment.value_or(QString()))
+                           .arg(e.proximityAlertEnabled ? QString::number(e.proximityAlertDistanceMeters) : QString())
+                           .toUtf8());
+        }
+    }
+};
+
+void BM_WriteTenThousandPOIs(benchmark::State& state)
+{
+    static const Workload workload;
+    const GPIFileBuilder builder(GPIFileBuilder::Environment {
+        std::make_shared<const WaypointSymbolRegistry>(), QString(), [](const QString&) {} });
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const QByteArray file = builder.buildNow(QStringLiteral("Benchmark"), workload.entries, true);
+        bytes = file.size();
+        benchmark::DoNotOptimize(file.constData());
+    }
+    state.counters["file_bytes"] = double(bytes);
+    state.counters["points"] = pointCount;
+}
+BENCHMARK(BM_WriteTenThousandPOIs)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--points-csv=", 13) == 0)
+            Workload().writeCSV(QString::fromLocal8Bit(argv[i] + 13));
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
