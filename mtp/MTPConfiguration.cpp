@@ -1,16 +1,13 @@
 #include "mtp/MTPConfiguration.h"
 
 #include <QDir>
-#include <QStandardPaths>
+#include "platform/AppFolders.h"
 
 namespace dravon {
 
 QString MTPConfiguration::mtpDownloadDirectory()
 {
-    QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (caches.isEmpty())
-        caches = QDir::tempPath();
-    return QDir(caches).filePath(QStringLiteral("WanderloomMTPTrips"));
+    return wl::AppFolders::downloadFolder();
 }
 
 QStringList MTPConfiguration::allowedUploadDirectories()

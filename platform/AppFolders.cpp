@@ -16,8 +16,10 @@ QString AppFolders::applicationSupport()
 
 QString AppFolders::downloadFolder()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
-        .filePath(QStringLiteral("WanderloomMTPTrips"));
+    QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (caches.isEmpty())
+        caches = QDir::tempPath();
+    return QDir(caches).filePath(QStringLiteral("WanderloomMTPTrips"));
 }
 
 std::unique_ptr<QTemporaryDir> AppFolders::makeTemporaryFolder(const QString& purpose)

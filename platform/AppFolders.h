@@ -12,7 +12,8 @@ class AppFolders {
 public:
     // The library: the generic data location with "Wanderloom" appended.
     static QString applicationSupport();
-    // Downloads from the navigator: the generic cache location with "WanderloomMTPTrips" appended.
+    // Downloads from the navigator: the generic cache location (the temporary folder when
+    // there is none) with "WanderloomMTPTrips" appended.
     static QString downloadFolder();
     // A fresh private folder for one operation's temporary work, removed with the object.
     // Throws std::runtime_error when no folder can be made.

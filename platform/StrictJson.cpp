@@ -23,6 +23,13 @@ QJsonValue required(const QJsonObject& object, const QString& key)
     throw JsonDecodeError(QStringLiteral("Expected %1 for \"%2\"").arg(QLatin1String(expected), context));
 }
 
+// A number that reached us as a double is only trusted as an integer while every integer
+// up to it is representable: beyond 2^53 the text may already have been rounded.
+bool isExactIntegralDouble(double d)
+{
+    return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= 9007199254740992.0;
+}
+
 bool absentOrNull(const QJsonValue& v)
 {
     return v.isUndefined() || v.isNull();
@@ -135,8 +142,8 @@ qint64 toInteger(const QJsonValue& value, qint64 min, qint64 max, const QString&
         result = variant.toLongLong();
     } else {
         const double d = value.toDouble();
-        if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
-            throw JsonDecodeError(QStringLiteral("Number for \"%1\" is not an integer in range").arg(context));
+        if (!isExactIntegralDouble(d))
+            throw JsonDecodeError(QStringLiteral("Number for \"%1\" is not an exact integer").arg(context));
         result = qint64(d);
     }
     if (result < min || result > max)
@@ -156,8 +163,8 @@ quint64 toUInt64(const QJsonValue& value, const QString& context)
         return quint64(v);
     }
     const double d = value.toDouble();
-    if (!std::isfinite(d) || std::trunc(d) != d || d < 0 || d >= 18446744073709551616.0)
-        throw JsonDecodeError(QStringLiteral("Number for \"%1\" is not an integer in range").arg(context));
+    if (!isExactIntegralDouble(d) || d < 0)
+        throw JsonDecodeError(QStringLiteral("Number for \"%1\" is not an exact integer in range").arg(context));
     return quint64(d);
 }
 

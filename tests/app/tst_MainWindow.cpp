@@ -2,7 +2,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <QGuiApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -35,7 +39,15 @@ private slots:
     {
         const QString executable = qEnvironmentVariable("WANDERLOOM_EXECUTABLE");
         QVERIFY(!executable.isEmpty());
+        // The download folder lies below a cache folder reached through a symbolic link.
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("real-cache")));
+        QVERIFY(QFile::link(home.filePath(QStringLiteral("real-cache")), home.filePath(QStringLiteral("cache"))));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("DOWNLOAD_DIR"), QStringLiteral("/somewhere/else"));
         QProcess app;
+        app.setProcessEnvironment(environment);
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(executable, {});
         QVERIFY(app.waitForStarted(10000));
@@ -45,6 +57,14 @@ private slots:
         QVERIFY(app.waitForFinished(20000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
+
+        const QString downloads = QFileInfo(home.filePath(QStringLiteral("real-cache"))).canonicalFilePath()
+            + QStringLiteral("/WanderloomMTPTrips");
+        QVERIFY(QFileInfo(downloads).isDir());
+        const QByteArray output = app.readAllStandardOutput();
+        QCOMPARE(output,
+                 "[WanderloomApp] DOWNLOAD_DIR set at launch: " + downloads.toUtf8()
+                     + "\n[WanderloomApp] MTP device pool cleaned up at termination\n");
     }
 };
 

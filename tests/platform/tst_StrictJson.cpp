@@ -42,11 +42,16 @@ private slots:
 
     void largeIntegersStayExact()
     {
-        const QJsonObject object = json::parseObject("{\"a\":9007199254740993,\"b\":18446744073709551615}");
+        const QJsonObject object = json::parseObject(
+            "{\"a\":9007199254740993,\"b\":18446744073709551615,\"c\":9223372036854775809,\"d\":1e3}");
         QCOMPARE(json::requireInt<qint64>(object, QStringLiteral("a")), qint64(9007199254740993LL));
-        // Beyond 64-bit signed range the text arrives as a double: refused rather than rounded silently
-        // when it cannot be represented, accepted for the exactly representable maximum power of two.
+        QCOMPARE(json::requireInt<quint64>(object, QStringLiteral("a")), quint64(9007199254740993ULL));
+        // Beyond the signed 64-bit range the parser keeps only a rounded double: refused, never rounded.
         QVERIFY_THROWS_EXCEPTION(JsonDecodeError, json::requireInt<qint64>(object, QStringLiteral("b")));
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, json::requireInt<quint64>(object, QStringLiteral("b")));
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, json::requireInt<quint64>(object, QStringLiteral("c")));
+        // Exponent forms are integers while they stay exact.
+        QCOMPARE(json::requireInt<quint32>(object, QStringLiteral("d")), quint32(1000));
     }
 
     void missingKeysAndKinds()
