@@ -110,16 +110,17 @@ private slots:
 
     void coordinates()
     {
-        const GPXPreviewDocument doc = read(
-            "<trk><trkseg><trkpt lat=\"1.5\" lon=\"2.5\"/></trkseg><trkseg><trkpt lat=\"3.5\" lon=\"-4.5\"/>"
-            "</trkseg></trk>"
-            "<wpt lat=\"-33.5\" lon=\"151.25\"/>"
-            "<rte><rtept lat=\"10\" lon=\"20\"><extensions><gpxx:RoutePointExtension><gpxx:Subclass>AAA=</gpxx:Subclass>"
-            "<gpxx:rpt lat=\"10.1\" lon=\"20.1\"/><gpxx:rpt lat=\"10.2\" lon=\"east\"/><gpxx:rpt lat=\"10.3\"/>"
-            "<gpxx:rpt lat=\"10.4\" lon=\"20.4\"/></gpxx:RoutePointExtension>"
-            "<gpxx:rpt lat=\"10.5\" lon=\"20.5\"/><g3:RoutePointExtension><g3:rpt lat=\"10.6\" lon=\"20.6\"/>"
-            "</g3:RoutePointExtension></extensions></rtept>"
-            "<rtept lat=\"11\" lon=\"21\"/></rte>");
+        const GPXPreviewDocument doc
+            = read("<trk><trkseg><trkpt lat=\"1.5\" lon=\"2.5\"/></trkseg><trkseg><trkpt lat=\"3.5\" lon=\"-4.5\"/>"
+                   "</trkseg></trk>"
+                   "<wpt lat=\"-33.5\" lon=\"151.25\"/>"
+                   "<rte><rtept lat=\"10\" "
+                   "lon=\"20\"><extensions><gpxx:RoutePointExtension><gpxx:Subclass>AAA=</gpxx:Subclass>"
+                   "<gpxx:rpt lat=\"10.1\" lon=\"20.1\"/><gpxx:rpt lat=\"10.2\" lon=\"east\"/><gpxx:rpt lat=\"10.3\"/>"
+                   "<gpxx:rpt lat=\"10.4\" lon=\"20.4\"/></gpxx:RoutePointExtension>"
+                   "<gpxx:rpt lat=\"10.5\" lon=\"20.5\"/><g3:RoutePointExtension><g3:rpt lat=\"10.6\" lon=\"20.6\"/>"
+                   "</g3:RoutePointExtension></extensions></rtept>"
+                   "<rtept lat=\"11\" lon=\"21\"/></rte>");
         QCOMPARE(doc.items.size(), 3);
         QCOMPARE(doc.items[0].trackCoordinates, (QList<Coordinate> { { 1.5, 2.5 }, { 3.5, -4.5 } }));
         QCOMPARE(doc.items[0].coordinate, std::nullopt);
@@ -166,15 +167,18 @@ private slots:
         QTest::newRow("adventurous 7 with extraadventurous")
             << QByteArray("<trp:ViaPoint><trp:CalculationMode>7</trp:CalculationMode>"
                           "<trp:AdventurousLevel>extraadventurous</trp:AdventurousLevel></trp:ViaPoint>")
-            << true << "Adventurous" << "Level 4" << false << false << false;
+            << true << "Adventurous"
+            << "Level 4" << false << false << false;
         QTest::newRow("level digit 2 on an adventurous via point")
             << QByteArray("<trp:ViaPoint><trp:CalculationMode>Adventurous</trp:CalculationMode>"
                           "<trp:AdventurousLevel>2</trp:AdventurousLevel></trp:ViaPoint>")
-            << true << "Adventurous" << "Level 2" << false << false << false;
+            << true << "Adventurous"
+            << "Level 2" << false << false << false;
         QTest::newRow("level with plus sign")
             << QByteArray("<trp:ViaPoint><trp:CalculationMode>ADVENTUROUS</trp:CalculationMode>"
                           "<trp:AdventurousLevel> +1 </trp:AdventurousLevel></trp:ViaPoint>")
-            << true << "Adventurous" << "Level 1" << false << false << false;
+            << true << "Adventurous"
+            << "Level 1" << false << false << false;
         for (const char* bad : { "5", "0", "-1", "", "Wild" }) {
             QTest::addRow("level %s gives none", bad)
                 << (QByteArray("<trp:ViaPoint><trp:CalculationMode>Adventurous</trp:CalculationMode>"
@@ -189,14 +193,15 @@ private slots:
         QTest::newRow("level outside the via point still read")
             << QByteArray("<trp:ViaPoint><trp:CalculationMode>Adventurous</trp:CalculationMode></trp:ViaPoint>"
                           "<trp:AdventurousLevel>Faster</trp:AdventurousLevel>")
-            << true << "Adventurous" << "Level 1" << false << false << false;
+            << true << "Adventurous"
+            << "Level 1" << false << false << false;
         QTest::newRow("lower-case mode is unknown")
-            << QByteArray("<trp:ViaPoint><trp:CalculationMode>fastertime</trp:CalculationMode></trp:ViaPoint>")
-            << true << QString() << QString() << false << false << false;
+            << QByteArray("<trp:ViaPoint><trp:CalculationMode>fastertime</trp:CalculationMode></trp:ViaPoint>") << true
+            << QString() << QString() << false << false << false;
         QTest::newRow("via point with options") << (QByteArray("<trp:ViaPoint><trp:CalculationMode>FASTER_TIME"
                                                                "</trp:CalculationMode></trp:ViaPoint>")
-                                                       + allOptions)
-                                                << true << "Faster Time" << QString() << true << true << true;
+            + allOptions) << true << "Faster Time"
+                                                << QString() << true << true << true;
         QTest::newRow("options: only the text true counts")
             << QByteArray("<gpxwl:AdventurousOptions><gpxwl:ScenicRoads>yes</gpxwl:ScenicRoads>"
                           "<gpxwl:PopularPaths>1</gpxwl:PopularPaths><gpxwl:HillsCurves> true </gpxwl:HillsCurves>"

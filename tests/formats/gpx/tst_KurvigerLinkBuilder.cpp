@@ -82,10 +82,10 @@ class KurvigerLinkBuilderTest : public QObject {
 private slots:
     void fourPointRoute()
     {
-        const GPXPreviewItem item = route({ via(47.123456789, 8.5, QStringLiteral("A"), QStringLiteral("Faster Time")),
-            shaping(47.2, 8.6), via(-33.5, -0.0000004, QStringLiteral("C"), QStringLiteral("Adventurous"),
-                                    QStringLiteral("Level 2")),
-            via(47.4, 180, QStringLiteral("D")) });
+        const GPXPreviewItem item
+            = route({ via(47.123456789, 8.5, QStringLiteral("A"), QStringLiteral("Faster Time")), shaping(47.2, 8.6),
+                via(-33.5, -0.0000004, QStringLiteral("C"), QStringLiteral("Adventurous"), QStringLiteral("Level 2")),
+                via(47.4, 180, QStringLiteral("D")) });
         const auto url = KurvigerLinkBuilder::makeURL(item, builtIn(), QStringLiteral("kurviger.com"), QLocale::c());
         QVERIFY(url);
         QCOMPARE(url->scheme(), QStringLiteral("https"));
@@ -138,23 +138,20 @@ private slots:
         };
         QTest::newRow("first point never carries a weight")
             << QList { p("Direct"), p({}) } << false << QStringList { "weight.1=beeline" };
-        QTest::newRow("a leg equal to the default carries none")
-            << QList { p("Adventurous", "Level 2"), p("Faster Time"), p({}) } << false
-            << QStringList { "weight.2=fastest" };
+        QTest::newRow("a leg equal to the default carries none") << QList { p("Adventurous", "Level 2"),
+            p("Faster Time"), p({}) } << false << QStringList { "weight.2=fastest" };
         QTest::newRow("adventurous without level keeps the running weighting")
             << QList { p("Shorter Distance"), p("Adventurous"), p({}), p("Adventurous", "Level 4"), p({}) } << false
             << QStringList { "weight.1=fastest", "weight.2=fastest", "weight.3=fastest", "weight.4=curvaturebooster" };
-        QTest::newRow("unknown display text keeps the running weighting")
-            << QList { p("Adventurous", "Level 1"), p("Curvy"), p({}) } << false
-            << QStringList { "weight.1=curvaturefastest", "weight.2=curvaturefastest" };
-        QTest::newRow("a shaping point never changes the weighting")
-            << QList { p({}), [] {
-                   auto s = shaping(1, 2);
-                   s.routingMode = QStringLiteral("Direct");
-                   return s;
-               }(),
-                   p({}) }
-            << false << QStringList();
+        QTest::newRow("unknown display text keeps the running weighting") << QList { p("Adventurous", "Level 1"),
+            p("Curvy"), p({}) } << false << QStringList { "weight.1=curvaturefastest", "weight.2=curvaturefastest" };
+        QTest::newRow("a shaping point never changes the weighting") << QList { p({}),
+            [] {
+                auto s = shaping(1, 2);
+                s.routingMode = QStringLiteral("Direct");
+                return s;
+            }(),
+            p({}) } << false << QStringList();
         QTest::newRow("empty table: no point carries a weight")
             << QList { p("Direct"), p("Faster Time"), p("Adventurous", "Level 4") } << true << QStringList();
     }
@@ -174,10 +171,10 @@ private slots:
     {
         KurvigerWeightMapping mapping { { { GarminRoutingMode::direct, KurvigerWeight::beeline } },
             KurvigerWeight::fastest };
-        const Items all = itemsOf(route({ via(1, 2, {}, QStringLiteral("Faster Time")),
-                                      via(1, 2, {}, QStringLiteral("Direct")), via(1, 2, {}),
-                                      via(1, 2, {}, QStringLiteral("Faster Time")), via(1, 2, {}) }),
-            mapping);
+        const Items all
+            = itemsOf(route({ via(1, 2, {}, QStringLiteral("Faster Time")), via(1, 2, {}, QStringLiteral("Direct")),
+                          via(1, 2, {}), via(1, 2, {}, QStringLiteral("Faster Time")), via(1, 2, {}) }),
+                mapping);
         // Faster Time has no entry: the running weighting (beeline after the direct leg) stays.
         QCOMPARE(valuesOf(all, QStringLiteral("weight")),
             (QStringList { "weight.2=beeline", "weight.3=beeline", "weight.4=beeline", "weighting=fastest" }));
@@ -290,14 +287,16 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("level");
         QTest::addColumn<QString>("expected"); // raw value, empty for none
-        QTest::newRow("faster time, level ignored") << "Faster Time" << "Level 3" << "fasterTime";
+        QTest::newRow("faster time, level ignored") << "Faster Time"
+                                                    << "Level 3"
+                                                    << "fasterTime";
         QTest::newRow("shorter distance") << "Shorter Distance" << QString() << "shorterDistance";
         QTest::newRow("direct") << "Direct" << QString() << "direct";
         for (int level = 1; level <= 4; ++level)
-            QTest::addRow("adventurous level %d", level)
-                << "Adventurous" << QStringLiteral("Level %1").arg(level)
-                << QStringLiteral("adventurousLevel%1").arg(level);
-        QTest::newRow("adventurous level 5") << "Adventurous" << "Level 5" << QString();
+            QTest::addRow("adventurous level %d", level) << "Adventurous" << QStringLiteral("Level %1").arg(level)
+                                                         << QStringLiteral("adventurousLevel%1").arg(level);
+        QTest::newRow("adventurous level 5") << "Adventurous"
+                                             << "Level 5" << QString();
         QTest::newRow("adventurous without level") << "Adventurous" << QString() << QString();
         QTest::newRow("raw calculation mode text") << "FasterTime" << QString() << QString();
         QTest::newRow("no mode") << QString() << "Level 2" << QString();
@@ -337,8 +336,8 @@ private slots:
         if (stored.isValid())
             settings.setValue(SettingsKeys::kurvigerHost, stored);
         QCOMPARE(KurvigerLinkBuilder::host(settings), host);
-        const auto url = KurvigerLinkBuilder::makeURL(
-            route({ via(1, 2, QStringLiteral("P")) }), KurvigerWeights::mapping(settings), KurvigerLinkBuilder::host(settings));
+        const auto url = KurvigerLinkBuilder::makeURL(route({ via(1, 2, QStringLiteral("P")) }),
+            KurvigerWeights::mapping(settings), KurvigerLinkBuilder::host(settings));
         QVERIFY(url);
         QCOMPARE(url->host(), host);
         QCOMPARE(url->port(), -1);
@@ -349,10 +348,11 @@ private slots:
     {
         QTemporaryDir dir;
         Settings settings(dir.filePath(QStringLiteral("settings.ini")));
-        settings.setValue(SettingsKeys::kurvigerWeight(QStringLiteral("fasterTime")), QStringLiteral("curvaturebooster"));
+        settings.setValue(
+            SettingsKeys::kurvigerWeight(QStringLiteral("fasterTime")), QStringLiteral("curvaturebooster"));
         settings.setValue(SettingsKeys::kurvigerDefaultWeight, QStringLiteral("fastest"));
-        const Items all = itemsOf(route({ via(1, 2, {}, QStringLiteral("Faster Time")), via(3, 4, {}) }),
-            KurvigerWeights::mapping(settings));
+        const Items all = itemsOf(
+            route({ via(1, 2, {}, QStringLiteral("Faster Time")), via(3, 4, {}) }), KurvigerWeights::mapping(settings));
         QCOMPARE(valuesOf(all, QStringLiteral("weight")),
             (QStringList { "weight.1=curvaturebooster", "weighting=fastest" }));
     }
