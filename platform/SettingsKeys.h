@@ -20,6 +20,11 @@ inline QString kurvigerWeight(const QString& routingModeRawValue)
 // text, raw value of KurvigerWeight; default "curvature"; read by KurvigerWeight::mapping().
 inline const QString kurvigerDefaultWeight = QStringLiteral("kurviger.defaultWeight");
 
+// text, the host name of the Kurviger planner's web page that "Open in Kurviger" links to;
+// default "kurviger.com" (KurvigerLinkBuilder::defaultHost), also used when the stored text
+// is not a plain host name; read by KurvigerLinkBuilder::host().
+inline const QString kurvigerHost = QStringLiteral("kurviger.host");
+
 // text, "garmin" (pictures extracted from the navigator maker's app) or "bundled" (the
 // built-in pictures); absent or any other text means "bundled"; written by the symbol
 // settings, read by WaypointSymbolRegistry at every picture lookup.

@@ -1,22 +1,29 @@
 // The GPX readers on a large ride: a generated file of about 20 MB with 200,000 track
-// points (time and elevation on each) and one 500-point route that follows the track.
+// points (time and elevation on each) and one 500-point route that follows the track;
+// and the track log reader on a generated navigator track log of about 20 MB (time,
+// elevation, speed, course, lean, acceleration and millisecond stamp on every point,
+// several rides).
 //
-//   bench_gpx [--write-gpx=<path>] [benchmark options]
+//   bench_gpx [--write-gpx=<path>] [--write-track-log=<path>] [benchmark options]
 //
-// --write-gpx saves the generated file, so other tools can be timed on the same bytes.
+// --write-gpx and --write-track-log save the generated files, so other tools can be timed
+// on the same bytes.
 
 #include "formats/gpx/GPXAnalysisParser.h"
 #include "formats/gpx/GPXImportParser.h"
 #include "formats/gpx/GeodesicDistance.h"
+#include "formats/gpx/TrackLogParserDelegate.h"
 #include "formats/gpx/TrackProximityIndex.h"
 #include "platform/CLocale.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 using namespace wl;
 
@@ -70,6 +77,102 @@ const QByteArray& rideGPX()
     static const QByteArray data = generateGPX();
     return data;
 }
+
+constexpr qsizetype trackLogBytes = 20 * 1024 * 1024;
+constexpr int trackLogRides = 8;
+
+// The navigator's own layout: one trk per ride, Garmin's and the navigator's extension
+// blocks on every point.
+QByteArray generateTrackLog()
+{
+    QByteArray out;
+    out.reserve(trackLogBytes + 64 * 1024);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<gpx version=\"1.1\" creator=\"zumo XT2\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+           "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v2\" "
+           "xmlns:tmx=\"http://www.garmin.com/xmlschemas/TrackMotoExtension/v1\">\n"
+           "<metadata><time>2024-05-01T06:00:00Z</time></metadata>\n";
+    const qsizetype perRide = trackLogBytes / trackLogRides;
+    int i = 0;
+    for (int ride = 0; ride < trackLogRides; ++ride) {
+        out += cformat("<trk><name>Ride %d</name><trkseg>\n", ride + 1).toUtf8();
+        const qsizetype end = (ride + 1) * perRide;
+        while (out.size() < end) {
+            const Coordinate c = ridePoint(i);
+            const qint64 s = 1714543200 + i; // from 2024-05-01T06:00:00Z
+            const int hh = int((s / 3600) % 24), mm = int((s / 60) % 60), ss = int(s % 60);
+            const int day = 1 + int((s - 1714521600) / 86400);
+            out += cformat("<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.2f</ele><time>2024-05-%02dT%02d:%02d:%02dZ</time>"
+                           "<extensions><gpxtpx:TrackPointExtension><gpxtpx:speed>%.2f</gpxtpx:speed>"
+                           "<gpxtpx:course>%.1f</gpxtpx:course></gpxtpx:TrackPointExtension><tmx:TrackMotoExtension>"
+                           "<tmx:lean>%.1f</tmx:lean><tmx:accel>%.2f</tmx:accel><tmx:timestamp_ms>%d"
+                           "</tmx:timestamp_ms></tmx:TrackMotoExtension></extensions></trkpt>\n",
+                c.latitude, c.longitude, 400.0 + 300.0 * std::sin(i * 0.001), day, hh, mm, ss,
+                20.0 + 10.0 * std::sin(i * 0.01), std::fmod(i * 0.7, 360.0), 45.0 * std::sin(i * 0.02),
+                std::cos(i * 0.03), (i * 37) % 1000)
+                       .toUtf8();
+            ++i;
+        }
+        out += "</trkseg></trk>\n";
+    }
+    out += "</gpx>\n";
+    return out;
+}
+
+const QByteArray& trackLog()
+{
+    static const QByteArray data = generateTrackLog();
+    return data;
+}
+
+qsizetype pointCount(const QList<TrackLogSession>& sessions)
+{
+    qsizetype n = 0;
+    for (const TrackLogSession& s : sessions)
+        n += s.points.size();
+    return n;
+}
+
+void BM_TrackLogReader(benchmark::State& state)
+{
+    const QByteArray& data = trackLog();
+    for (auto _ : state) {
+        QList<TrackLogSession> sessions = TrackLogParserDelegate::parse(data);
+        benchmark::DoNotOptimize(sessions);
+        if (sessions.size() != trackLogRides || !sessions[0].statistics.maxLeanLeft)
+            state.SkipWithError("unexpected sessions");
+        state.counters["points"] = double(pointCount(sessions));
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_TrackLogReader)->Unit(benchmark::kMillisecond);
+
+// The same log streamed from a file, as the track logs screen reads it.
+void BM_TrackLogFile(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("CurrentTrackLog.gpx"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(trackLog()) != trackLog().size()) {
+            state.SkipWithError("cannot write the track log");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot open the track log");
+            break;
+        }
+        QList<TrackLogSession> sessions = TrackLogParserDelegate::parse(file);
+        benchmark::DoNotOptimize(sessions);
+        if (sessions.size() != trackLogRides)
+            state.SkipWithError("unexpected sessions");
+    }
+    state.SetBytesProcessed(state.iterations() * trackLog().size());
+}
+BENCHMARK(BM_TrackLogFile)->Unit(benchmark::kMillisecond);
 
 ImportDefaults importDefaults()
 {
@@ -147,18 +250,25 @@ BENCHMARK(BM_RouteBesideParkedCluster)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    const char* const flag = "--write-gpx=";
+    const std::pair<const char*, const QByteArray& (*)()> outputs[] = {
+        { "--write-gpx=", rideGPX },
+        { "--write-track-log=", trackLog },
+    };
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) {
+        bool consumed = false;
+        for (const auto& [flag, content] : outputs) {
+            if (std::strncmp(argv[i], flag, std::strlen(flag)) != 0)
+                continue;
+            consumed = true;
             QFile file(QString::fromLocal8Bit(argv[i] + std::strlen(flag)));
-            if (!file.open(QIODevice::WriteOnly) || file.write(rideGPX()) != rideGPX().size()) {
+            if (!file.open(QIODevice::WriteOnly) || file.write(content()) != content().size()) {
                 std::fprintf(stderr, "Cannot write %s\n", argv[i] + std::strlen(flag));
                 return 1;
             }
-        } else {
-            argv[kept++] = argv[i];
         }
+        if (!consumed)
+            argv[kept++] = argv[i];
     }
     argc = kept;
     benchmark::Initialize(&argc, argv);

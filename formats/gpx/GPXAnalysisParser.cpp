@@ -12,15 +12,6 @@ namespace wl {
 
 namespace {
 
-std::optional<double> attributeNumber(const QXmlStreamAttributes& attributes, QStringView name, bool isLatitude)
-{
-    for (const QXmlStreamAttribute& a : attributes) {
-        if (a.qualifiedName() == name)
-            return isLatitude ? gpx::latitude(a.value()) : gpx::longitude(a.value());
-    }
-    return std::nullopt;
-}
-
 QString comparableName(const std::optional<QString>& name)
 {
     return name.value_or(QString()).trimmed().toLower();
@@ -42,8 +33,8 @@ void GPXAnalysisParser::startElement(QStringView qualifiedName, const QXmlStream
     const QStringView name = gpx::localName(qualifiedName);
     if (name == u"trkpt") {
         m_parsingTrackPoint = true;
-        m_trackPointLat = attributeNumber(attributes, u"lat", true);
-        m_trackPointLon = attributeNumber(attributes, u"lon", false);
+        m_trackPointLat = gpx::latitudeAttribute(attributes);
+        m_trackPointLon = gpx::longitudeAttribute(attributes);
     } else if (name == u"wpt") {
         m_parsingWaypoint = true;
         ++m_waypointCount;
@@ -54,8 +45,8 @@ void GPXAnalysisParser::startElement(QStringView qualifiedName, const QXmlStream
         m_currentRoutePoints.clear();
     } else if (name == u"rtept") {
         m_parsingRoutePoint = true;
-        m_routePointLat = attributeNumber(attributes, u"lat", true);
-        m_routePointLon = attributeNumber(attributes, u"lon", false);
+        m_routePointLat = gpx::latitudeAttribute(attributes);
+        m_routePointLon = gpx::longitudeAttribute(attributes);
     } else if (name == u"trk") {
         m_parsingTrack = true;
         m_currentTrack = MutableTrackDescriptor {};

@@ -61,6 +61,29 @@ std::optional<double> longitude(QStringView text)
     return value;
 }
 
+namespace {
+std::optional<QStringView> attribute(const QXmlStreamAttributes& attributes, QStringView name)
+{
+    for (const QXmlStreamAttribute& a : attributes) {
+        if (a.qualifiedName() == name)
+            return a.value();
+    }
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<double> latitudeAttribute(const QXmlStreamAttributes& attributes)
+{
+    const auto text = attribute(attributes, u"lat");
+    return text ? latitude(*text) : std::nullopt;
+}
+
+std::optional<double> longitudeAttribute(const QXmlStreamAttributes& attributes)
+{
+    const auto text = attribute(attributes, u"lon");
+    return text ? longitude(*text) : std::nullopt;
+}
+
 QStringView trimmed(QStringView text)
 {
     return text.trimmed();

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <QXmlStreamAttributes>
 
 #include <cstdint>
 #include <optional>
@@ -54,6 +55,11 @@ std::optional<double> number(QStringView text);
 // or a value that is not a number, gives nothing.
 std::optional<double> latitude(QStringView text);
 std::optional<double> longitude(QStringView text);
+
+// The `lat` or `lon` attribute (matched by its name as written) read as latitude(...) or
+// longitude(...); a missing attribute gives nothing too.
+std::optional<double> latitudeAttribute(const QXmlStreamAttributes& attributes);
+std::optional<double> longitudeAttribute(const QXmlStreamAttributes& attributes);
 
 // The trimmed text of an element (white space and line breaks at both ends removed).
 QStringView trimmed(QStringView text);

@@ -15,7 +15,12 @@ void GPXEventReader::read(const QByteArray& data, GPXEventHandler& handler)
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    QXmlStreamReader xml(&buffer);
+    read(buffer, handler);
+}
+
+void GPXEventReader::read(QIODevice& device, GPXEventHandler& handler)
+{
+    QXmlStreamReader xml(&device);
     xml.setNamespaceProcessing(false);
     int depth = 0;
     while (!xml.atEnd()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QStringView>
 #include <QXmlStreamAttributes>
 
@@ -28,6 +29,9 @@ public:
     static constexpr int maximumDepth = 512;
 
     static void read(const QByteArray& data, GPXEventHandler& handler);
+    // The same pass over an open device, read piece by piece as the XML reader asks for
+    // it, so a large file never has to sit in memory whole.
+    static void read(QIODevice& device, GPXEventHandler& handler);
 };
 
 } // namespace wl

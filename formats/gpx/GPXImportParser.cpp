@@ -30,27 +30,6 @@ void appendEndTag(QString& out, QStringView name)
     out += u'>';
 }
 
-std::optional<QStringView> attribute(const QXmlStreamAttributes& attributes, QStringView name)
-{
-    for (const QXmlStreamAttribute& a : attributes) {
-        if (a.qualifiedName() == name)
-            return a.value();
-    }
-    return std::nullopt;
-}
-
-std::optional<double> latitudeAttribute(const QXmlStreamAttributes& attributes)
-{
-    const auto text = attribute(attributes, u"lat");
-    return text ? gpx::latitude(*text) : std::nullopt;
-}
-
-std::optional<double> longitudeAttribute(const QXmlStreamAttributes& attributes)
-{
-    const auto text = attribute(attributes, u"lon");
-    return text ? gpx::longitude(*text) : std::nullopt;
-}
-
 bool isKnownPointChild(QStringView name, QStringView own)
 {
     return name == own || name == u"name" || name == u"sym" || name == u"extensions";
@@ -140,8 +119,8 @@ void GPXImportParser::dispatchStart(QStringView name, const QXmlStreamAttributes
 {
     if (name == u"trkpt") {
         m_parsingTrackPoint = true;
-        m_trackPointLat = latitudeAttribute(attributes);
-        m_trackPointLon = longitudeAttribute(attributes);
+        m_trackPointLat = gpx::latitudeAttribute(attributes);
+        m_trackPointLon = gpx::longitudeAttribute(attributes);
         m_trackPointElevation.reset();
         m_trackPointTime.reset();
         m_trackPointExtra.xml.truncate(0);
@@ -155,8 +134,8 @@ void GPXImportParser::dispatchStart(QStringView name, const QXmlStreamAttributes
         m_metadataRawXML.clear();
     } else if (name == u"wpt") {
         m_parsingWaypoint = true;
-        m_waypointLat = latitudeAttribute(attributes);
-        m_waypointLon = longitudeAttribute(attributes);
+        m_waypointLat = gpx::latitudeAttribute(attributes);
+        m_waypointLon = gpx::longitudeAttribute(attributes);
         m_waypointName.reset();
         m_waypointSymbol.reset();
         m_waypointCustomSymbol.reset();
@@ -170,8 +149,8 @@ void GPXImportParser::dispatchStart(QStringView name, const QXmlStreamAttributes
         m_routeTransportMode.reset();
     } else if (name == u"rtept") {
         m_parsingRoutePoint = true;
-        m_routePointLat = latitudeAttribute(attributes);
-        m_routePointLon = longitudeAttribute(attributes);
+        m_routePointLat = gpx::latitudeAttribute(attributes);
+        m_routePointLon = gpx::longitudeAttribute(attributes);
         m_routePoint = ParsedRoutePoint {};
         m_routePointExtra.xml.clear();
     } else if (name == u"trk") {
@@ -196,8 +175,8 @@ void GPXImportParser::dispatchStart(QStringView name, const QXmlStreamAttributes
     } else if (name == u"gpxwl:AdventurousOptions") {
         m_parsingAdventurousOptions = true;
     } else if (name == u"gpxx:rpt") {
-        const auto lat = latitudeAttribute(attributes);
-        const auto lon = longitudeAttribute(attributes);
+        const auto lat = gpx::latitudeAttribute(attributes);
+        const auto lon = gpx::longitudeAttribute(attributes);
         if (lat && lon)
             m_routePoint.extensionPoints.append(Coordinate { *lat, *lon });
     }
