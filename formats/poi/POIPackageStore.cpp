@@ -1,6 +1,7 @@
 #include "formats/poi/POIPackageStore.h"
 
 #include "formats/audio/MP3Encoder.h"
+#include "formats/gpi/BMPEncoder.h"
 #include "formats/poi/FolderSwap.h"
 #include "formats/poi/MP3StreamInfo.h"
 #include "formats/poi/POIPackageAssetEncoder.h"
@@ -145,12 +146,6 @@ std::optional<QString> assetSource(const QStringList& sources, const QString& re
         if (info.isFile())
             return info.canonicalFilePath();
     }
-    return std::nullopt;
-}
-
-// Waiting for the shared image-to-BMP conversion of the GPI module.
-std::optional<QByteArray> legacyPNGToBMP(const QByteArray&)
-{
     return std::nullopt;
 }
 
@@ -377,7 +372,7 @@ QString POIPackageStore::embedLibrarySymbolNow(const QUuid& customSymbolID, cons
         bytes = bmp.readAll();
     if (bytes.isEmpty()) {
         if (const auto png = legacySymbolPNGData(customSymbolID, symbols))
-            bytes = legacyPNGToBMP(*png).value_or(QByteArray());
+            bytes = BMPEncoder::bmpFromImageData(*png).value_or(QByteArray());
     }
     if (bytes.isEmpty())
         throw POIPackageStoreError::invalidPackage(QStringLiteral("No BMP source found for library custom symbol ")

@@ -331,6 +331,26 @@ private slots:
         QCOMPARE(entries(symbols), (QStringList { "symbol-003.png", "symbol-004.png" }));
     }
 
+    void symbolsOwnLegacyPictureIsConverted()
+    {
+        POIPackage package = newPackage();
+        const QString symbols = folderOf(package) + "/symbols";
+        QDir().mkpath(symbols);
+        bands(8, { { 8, Qt::red } }).save(symbols + "/symbol-003.png");
+        bands(8, { { 8, Qt::blue } }).save(symbols + "/symbol-004.png");
+        QImage own(4, 2, QImage::Format_RGB32);
+        own.fill(QColor(0, 128, 255));
+        own.save(symbols + u'/' + uuidText(symbolA) + ".png");
+
+        QCOMPARE(test::awaitTask(m_store->embedLibrarySymbol(symbolA, package)), QString("symbol-005.bmp"));
+        QCOMPARE(package.waypoints[1].symbol, POIPackageSymbolReference::packageEmbedded("symbol-005.bmp"));
+        const QByteArray bmp = test::readFile(symbols + "/symbol-005.bmp");
+        QVERIFY(bmp.startsWith("BM"));
+        const QImage stored = QImage::fromData(bmp, "BMP");
+        QCOMPARE(stored.size(), QSize(4, 2));
+        QCOMPARE(stored.pixel(3, 1), qRgb(0, 128, 255));
+    }
+
     void nextSymbolFileNames_data()
     {
         QTest::addColumn<QStringList>("files");
