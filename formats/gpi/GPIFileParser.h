@@ -1,0 +1,99 @@
+#pragma once
+
+#include "model/Coordinate.h"
+#include "model/GPIPointRecords.h"
+#include "model/ParsedPOIWaypoint.h"
+#include "symbols/POISymbolBitmapCache.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace wl {
+
+// Reads the points of interest of a GPI file that is wholly in memory: the files this
+// application writes, and files from the navigator or other tools. The walk is tolerant:
+// damaged or foreign input yields fewer points, down to none, and never an error; every
+// read is bounded by the data. Symbol bitmaps, photos and spoken alerts are written as
+// files into the POI symbol bitmap cache under the given scope.
+//
+// With the environment variable GPIParserLog set to "1", each parse writes "[GPI]" lines
+// describing the walk to standard output. Stateless; parses may run on any thread.
+namespace GPIFileParser {
+
+struct Result {
+    QList<ParsedPOIWaypoint> waypoints;
+    // OR of the area records' flag bytes: 1 some point has an alert, 4 some point a sound.
+    quint8 areaAlertByte = 0;
+    // The first category record's name as stored (a "Symbol:" prefix included).
+    std::optional<QString> firstCategory;
+    // Set when the file is of a kind this reader cannot take (a scrambled file, a file
+    // past the size limit); the text says so for the rider. The points are then empty.
+    std::optional<QString> unsupportedReason;
+};
+
+// Files above this size are not read.
+inline constexpr qint64 maximumFileSize = qint64(512) * 1024 * 1024;
+// Photos written per parse at most; further photo sub-records are dropped.
+inline constexpr qsizetype maximumImageFiles = 100000;
+
+Result parseWaypoints(const QByteArray& data, const POISymbolBitmapCache::Scope& scope);
+
+// ---- The pieces of the walk, public for the asset extraction and the tests.
+
+// A waypoint as read, before its assets are written.
+struct PendingWaypoint {
+    QString name;
+    Coordinate coordinate;
+    bool hasProximityAlert = false;
+    std::optional<qint64> proximityDistanceMeters;
+    std::optional<quint8> soundNbr;
+    std::optional<quint16> categoryRefId;
+    std::optional<quint16> bitmapRefId;
+    std::optional<QString> comment;
+    std::optional<GPIPOIAddress> address;
+    std::optional<GPIPOIContact> contact;
+    QList<QByteArray> imageDataList;
+    std::optional<GPIPOIDescription> poiDescription;
+    QList<GPIRawExtraRecord> rawExtraRecords;
+};
+
+// What one waypoint's sub-records yield.
+struct WaypointExtraData {
+    bool hasAlert = false;
+    std::optional<qint64> proximityMeters;
+    std::optional<quint8> soundNbr;
+    std::optional<quint16> categoryRefId;
+    std::optional<quint16> bitmapRefId;
+    std::optional<QString> comment;
+    std::optional<GPIPOIAddress> address;
+    std::optional<GPIPOIContact> contact;
+    QList<QByteArray> imageDataList;
+    std::optional<GPIPOIDescription> poiDescription;
+    QList<GPIRawExtraRecord> rawExtraRecords;
+};
+
+// Little-endian values at an offset; 0 when the value would reach past the data. The
+// 24-bit reader sign-extends.
+quint16 readUInt16LE(const QByteArray& data, qint64 offset);
+qint32 readInt24LE(const QByteArray& data, qint64 offset);
+quint32 readUInt32LE(const QByteArray& data, qint64 offset);
+
+// At most `maximum` bytes from `offset` as lower-case hex pairs separated by blanks.
+QString hexPreview(const QByteArray& data, qint64 offset, qint64 maximum);
+bool isLoggingEnabled();
+// The name of the text encoding a code page selects ("windows-1252", "utf-8").
+QString textEncoding(quint16 codePage);
+
+// The last stage: the pending points become ParsedPOIWaypoints, their symbol bitmaps
+// PNG files, their JPEG photos and MP3 alerts files in the scope's folder.
+QList<ParsedPOIWaypoint> materializeWaypoints(const QList<PendingWaypoint>& pending,
+    const QHash<quint16, QString>& categoriesById, const QHash<quint16, QByteArray>& bitmapsById,
+    const QHash<quint8, QByteArray>& soundsByNumber, const POISymbolBitmapCache::Scope& scope);
+
+} // namespace GPIFileParser
+
+} // namespace wl

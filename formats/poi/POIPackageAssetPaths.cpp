@@ -1,0 +1,82 @@
+#include "formats/poi/POIPackageAssetPaths.h"
+
+#include "platform/SafePath.h"
+#include "platform/UuidText.h"
+
+#include <QRegularExpression>
+
+namespace wl::POIPackageAssetPaths {
+
+namespace {
+
+const QRegularExpression& imagePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "\\Aimages/[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\.jpg\\z"));
+    return pattern;
+}
+
+const QRegularExpression& audioPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "\\Aaudio/[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\.mp3\\z"));
+    return pattern;
+}
+
+const QRegularExpression& symbolPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\Asymbol-\\d{3,}\\.(png|bmp)\\z"), QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+} // namespace
+
+QString imagePath(const QUuid& waypointID)
+{
+    return QStringLiteral("images/") + uuidText(waypointID) + QStringLiteral(".jpg");
+}
+
+QString audioPath(const QUuid& waypointID)
+{
+    return QStringLiteral("audio/") + uuidText(waypointID) + QStringLiteral(".mp3");
+}
+
+bool isImagePath(QStringView path)
+{
+    return imagePattern().match(path.toString()).hasMatch();
+}
+
+bool isAudioPath(QStringView path)
+{
+    return audioPattern().match(path.toString()).hasMatch();
+}
+
+bool isSymbolFileName(QStringView name)
+{
+    return symbolPattern().match(name.toString()).hasMatch();
+}
+
+QSet<QString> referencedAssets(const POIPackage& package)
+{
+    QSet<QString> paths;
+    for (const POIPackageWaypoint& waypoint : package.waypoints) {
+        if (waypoint.imageRelativePath && !waypoint.imageRelativePath->isEmpty())
+            paths.insert(*waypoint.imageRelativePath);
+        if (waypoint.audioRelativePath && !waypoint.audioRelativePath->isEmpty())
+            paths.insert(*waypoint.audioRelativePath);
+        if (const auto name = waypoint.symbol.packageFileName(); name && !name->isEmpty())
+            paths.insert(QStringLiteral("symbols/") + *name);
+    }
+    return paths;
+}
+
+std::optional<QString> resolveAsset(const QString& packageFolder, QStringView relativePath)
+{
+    const bool symbol = relativePath.startsWith(u"symbols/") && isSymbolFileName(relativePath.mid(8));
+    if (!symbol && !isImagePath(relativePath) && !isAudioPath(relativePath))
+        return std::nullopt;
+    return resolveInside(packageFolder, relativePath);
+}
+
+} // namespace wl::POIPackageAssetPaths

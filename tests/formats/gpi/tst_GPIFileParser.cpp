@@ -1,0 +1,551 @@
+// The GPI reader over our own writer's files, GPSBabel's files and records put together
+// byte by byte, including damaged and foreign ones.
+
+#include "GPIBytes.h"
+#include "GPITestEnvironment.h"
+
+#include "formats/gpi/GPIFileParser.h"
+#include "symbols/POISymbolBitmapCache.h"
+#include "tests/support/TestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+
+#include <cmath>
+
+using namespace wl;
+using namespace wl::test;
+using namespace wl::test::gpi;
+
+namespace {
+
+QByteArray jpegBytes()
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(QColor(10, 200, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+QByteArray pngBytes()
+{
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray imageSub(const QByteArray& bytes)
+{
+    return record(13, u8(0) + u32(quint32(bytes.size())) + bytes);
+}
+
+QString fileName(const std::optional<QUrl>& url)
+{
+    return url ? QFileInfo(url->toLocalFile()).fileName() : QString();
+}
+
+} // namespace
+
+class GPIFileParserTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    POISymbolBitmapCache::Scope m_scope;
+
+    GPIFileParser::Result parse(const QByteArray& bytes) { return GPIFileParser::parseWaypoints(bytes, m_scope); }
+
+private slots:
+    void initTestCase()
+    {
+        // The symbol cache lives under the (test-mode) Caches folder of this home only.
+        qputenv("HOME", m_home.path().toUtf8());
+        qunsetenv("GPIParserLog");
+        m_scope = { POISymbolBitmapCache::Category::session, QUrl::fromLocalFile(m_home.filePath(QStringLiteral("t.gpi"))) };
+    }
+
+    void cleanup() { POISymbolBitmapCache::cleanupAtTermination(); }
+
+    void readsOneWaypointFixture()
+    {
+        const QByteArray bytes = readFile(fixturePath(QStringLiteral("gpi/one-waypoint~hand.gpi")));
+        const GPIFileParser::Result result = parse(bytes);
+        QCOMPARE(result.waypoints.size(), 1);
+        QVERIFY(!result.unsupportedReason);
+        QCOMPARE(result.firstCategory, QStringLiteral("POI"));
+        QCOMPARE(result.areaAlertByte, quint8(0));
+        const ParsedPOIWaypoint& w = result.waypoints[0];
+        QCOMPARE(w.name, QStringLiteral("A"));
+        QCOMPARE(w.coordinate.latitude, 45.0);
+        QVERIFY(std::abs(w.coordinate.longitude + 0.5) < 1e-7);
+        QCOMPARE(w.symbolName, QStringLiteral("POI"));
+        QVERIFY(!w.hasProximityAlert);
+        QCOMPARE(w.symbolBitmapPayload, bytes.mid(bytes.indexOf(QByteArray::fromHex("0100020002000200080000")), 48));
+        QVERIFY(w.symbolImageURL);
+        QCOMPARE(fileName(w.symbolImageURL), QStringLiteral("poi_symbol_1.png"));
+        QVERIFY(w.symbolImageURL->toLocalFile().startsWith(POISymbolBitmapCache::scopeDirectory(m_scope) + QLatin1Char('/')));
+        const QImage symbol(w.symbolImageURL->toLocalFile());
+        QCOMPARE(symbol.size(), QSize(2, 2));
+        QCOMPARE(symbol.pixelColor(0, 0), QColor(255, 0, 0));
+        QCOMPARE(symbol.pixelColor(1, 0).alpha(), 0);
+    }
+
+    void readsTwoWaypointFixture()
+    {
+        const GPIFileParser::Result result = parse(readFile(fixturePath(QStringLiteral("gpi/two-waypoints~hand.gpi"))));
+        QCOMPARE(result.waypoints.size(), 2);
+        QCOMPARE(result.areaAlertByte, quint8(5));
+        QCOMPARE(result.firstCategory, QStringLiteral("Two"));
+
+        const ParsedPOIWaypoint& fuel = result.waypoints[0];
+        QCOMPARE(fuel.name, QStringLiteral("Fuel stop"));
+        QVERIFY(fuel.hasProximityAlert);
+        QCOMPARE(fuel.proximityDistanceMeters, qint64(250));
+        QCOMPARE(fuel.comment, QStringLiteral("Diesel"));
+        GPIPOIAddress address;
+        address.city = QStringLiteral("Bern");
+        address.postalCode = QStringLiteral("3011");
+        QCOMPARE(fuel.address, address);
+        GPIPOIContact contact;
+        contact.phone = QStringLiteral("+41 31");
+        contact.link = QStringLiteral("https://x.ch");
+        QCOMPARE(fuel.contact, contact);
+        QCOMPARE(fuel.symbolName, QStringLiteral("Two"));
+        QVERIFY(!fuel.audioURL);
+
+        const ParsedPOIWaypoint& pass = result.waypoints[1];
+        QCOMPARE(pass.name, QStringLiteral("Pass"));
+        QVERIFY(pass.hasProximityAlert);
+        QVERIFY(!pass.proximityDistanceMeters);
+        QCOMPARE(pass.poiDescription, (GPIPOIDescription { QStringLiteral("Open late"), std::nullopt }));
+        QCOMPARE(fileName(pass.audioURL), QStringLiteral("poi_audio_1.mp3"));
+        QCOMPARE(readFile(pass.audioURL->toLocalFile()), QByteArray("ID3\x04\x00", 5));
+        QCOMPARE(fileName(pass.symbolImageURL), QStringLiteral("poi_symbol_2.png"));
+        QCOMPARE(QImage(pass.symbolImageURL->toLocalFile()).pixelColor(0, 0), QColor(0, 128, 0));
+        QVERIFY(fuel.id != pass.id);
+    }
+
+    // Everything the writer puts into a file comes back from the reader.
+    void readsWhatTheWriterWrote()
+    {
+        GPITestEnvironment env;
+        const QByteArray jpeg = jpegBytes();
+        const QString photo = env.filePath(QStringLiteral("photo.jpg"));
+        writeFile(photo, jpeg);
+
+        POIImportEntry first = poi(QStringLiteral("Gipfel ⛰ Café"), 46.5, 7.25, QStringLiteral("Anchor"));
+        first.proximityAlertEnabled = true;
+        first.proximityAlertDistanceMeters = 300;
+        first.comment = QStringLiteral("Kommentar");
+        first.description = QStringLiteral("Beschreibung");
+        first.imageURL = QUrl::fromLocalFile(photo);
+        first.audioData = QByteArray("\xFF\xFB\x90\x00 frame", 10);
+        GPIPOIContact contact;
+        contact.email = QStringLiteral("a@b.ch");
+        first.contact = contact;
+        first.rawExtraRecords = { GPIRawExtraRecord { 0x15, QByteArray::fromHex("1500000003000000AABBCC") } };
+        POIImportEntry second = poi(QStringLiteral("Zweiter"), -33.9, -70.125, QStringLiteral("Restaurant"));
+
+        const QByteArray bytes = env.builder().buildNow(QStringLiteral("Ride"), { first, second }, true);
+        const GPIFileParser::Result result = parse(bytes);
+        QCOMPARE(result.waypoints.size(), 2);
+        QCOMPARE(result.areaAlertByte, quint8(5));
+        QCOMPARE(result.firstCategory, QStringLiteral("Symbol:Anchor"));
+
+        const ParsedPOIWaypoint& a = result.waypoints[0];
+        QCOMPARE(a.name, first.name);
+        QVERIFY(std::abs(a.coordinate.latitude - 46.5) < 1e-7 && std::abs(a.coordinate.longitude - 7.25) < 1e-7);
+        QVERIFY(a.hasProximityAlert);
+        QCOMPARE(a.proximityDistanceMeters, qint64(300));
+        QCOMPARE(a.comment, first.comment);
+        QCOMPARE(a.poiDescription->text, QStringLiteral("Beschreibung"));
+        QCOMPARE(a.contact, contact);
+        QCOMPARE(a.symbolName, QStringLiteral("Anchor"));
+        QCOMPARE(a.rawExtraRecords, first.rawExtraRecords);
+        QCOMPARE(a.images.size(), 1);
+        QCOMPARE(QFileInfo(a.images[0].toLocalFile()).fileName(), QStringLiteral("poi_image_0_0.jpg"));
+        QVERIFY(readFile(a.images[0].toLocalFile()).startsWith("\xFF\xD8"));
+        QCOMPARE(readFile(a.audioURL->toLocalFile()), first.audioData.value());
+        QVERIFY(a.symbolImageURL && a.symbolBitmapPayload);
+        QCOMPARE(QImage(a.symbolImageURL->toLocalFile()).size(), QSize(80, 80));
+
+        const ParsedPOIWaypoint& b = result.waypoints[1];
+        QCOMPARE(b.symbolName, QStringLiteral("Restaurant"));
+        QVERIFY(!b.hasProximityAlert || !b.proximityDistanceMeters);
+        QVERIFY(!b.audioURL);
+        QVERIFY(b.symbolImageURL != a.symbolImageURL);
+    }
+
+    // A foreign file: GPSBabel with Windows-1252 texts, proximity alerts and a bitmap. It
+    // names its one category only in the group name, so the points carry no symbol name.
+    void readsGPSBabelFile()
+    {
+        const GPIFileParser::Result result = parse(readFile(fixturePath(QStringLiteral("gpi/cafes-cp1252~gpsbabel.gpi"))));
+        QVERIFY(!result.unsupportedReason);
+        QVERIFY(!result.firstCategory);
+        QCOMPARE(result.waypoints.size(), 3);
+        const QStringList names { QStringLiteral("Café Müller"), QStringLiteral("Harbour Kiosk"), QStringLiteral("Þingholt Bakarí") };
+        const QList<Coordinate> positions { { 48.137154, 11.576124 }, { -33.856784, 151.215297 }, { 64.146582, -21.942635 } };
+        for (qsizetype i = 0; i < 3; ++i) {
+            const ParsedPOIWaypoint& w = result.waypoints[i];
+            QCOMPARE(w.name, names[i]);
+            QVERIFY2(std::abs(w.coordinate.latitude - positions[i].latitude) < 1e-6, qPrintable(w.name));
+            QVERIFY2(std::abs(w.coordinate.longitude - positions[i].longitude) < 1e-6, qPrintable(w.name));
+            QVERIFY(w.hasProximityAlert);
+            QCOMPARE(w.proximityDistanceMeters, qint64(500));
+            QVERIFY(!w.symbolName);
+            QVERIFY(w.symbolImageURL);
+            QCOMPARE(w.symbolImageURL, result.waypoints[0].symbolImageURL);
+        }
+        QCOMPARE(result.waypoints[0].comment, QStringLiteral("Straße 1"));
+        QCOMPARE(result.waypoints[1].comment, QStringLiteral("Tea"));
+        const QImage symbol(result.waypoints[0].symbolImageURL->toLocalFile());
+        QCOMPARE(symbol.size(), QSize(8, 8));
+        QCOMPARE(symbol.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(symbol.pixelColor(2, 3), QColor(200, 30, 30));
+        QCOMPARE(symbol.pixelColor(5, 3), QColor(20, 20, 200));
+    }
+
+    void damagedAndOddFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("names");
+
+        const QByteArray one = waypoint(10, 20, "One");
+        const QByteArray two = waypoint(-10, -20, "Two");
+        const QByteArray fine = file(group(one + two));
+        QTest::newRow("well formed") << fine << QStringList { "One", "Two" };
+        QTest::newRow("7 bytes") << fine.left(7) << QStringList {};
+        QTest::newRow("first header claims more than the file")
+            << (u16(0) + u16(0) + u32(4000) + QByteArray(20, 'x')) << QStringList {};
+        QTest::newRow("second header cut short") << headers().left(headers().size() - 3) << QStringList {};
+        QTest::newRow("ends after the second header") << headers() << QStringList {};
+        QTest::newRow("empty name") << file(group(waypoint(1, 2, ""))) << QStringList { "POI" };
+        QTest::newRow("10-byte waypoint main part skipped")
+            << file(group(record(2, coordinate(1) + coordinate(2) + u16(1)) + one)) << QStringList { "One" };
+        QTest::newRow("name longer than its main part")
+            << file(group(record(2, coordinate(1) + coordinate(2) + u16(1) + u8(0) + u32(30) + "EN" + u16(26) + "ab") + one))
+            << QStringList { "POI", "One" };
+        // The group's main part holds the area with every waypoint: cut short, it is not read.
+        QTest::newRow("truncated inside the waypoints") << fine.left(fine.size() - 8 - 10) << QStringList {};
+        const QByteArray withExtra = file(group(one + two, category(1, "Cat") + record(5, bitmapBody(1))));
+        QTest::newRow("truncated in the group's extra part") << withExtra.left(withExtra.size() - 8 - 20)
+                                                             << QStringList { "One", "Two" };
+        QTest::newRow("no end record") << fine.left(fine.size() - 8) << QStringList { "One", "Two" };
+        QTest::newRow("unknown records between") << file(record(42, "junk") + group(one) + record(3, "xx"))
+                                                 << QStringList { "One" };
+        QTest::newRow("group name unreadable: its waypoints are passed over")
+            << file(record(9, u32(99) + "EN" + u16(90) + "x" + record(8, QByteArray(23, '\0'), one), category(1, "C")))
+            << QStringList {};
+        QTest::newRow("multi-language group name: the walk goes on inside the name")
+            << file(record(9, u32(20) + "EN" + u16(1) + "a" + "DE" + u16(1) + "b" + record(8, QByteArray(23, '\0'), one)))
+            << QStringList {};
+        QTest::newRow("header of a record past the end") << (headers() + group(one) + u16(2) + u16(8) + u32(5))
+                                                         << QStringList { "One" };
+        QTest::newRow("record with a huge length") << (headers() + group(one) + u16(2) + u16(0) + u32(0xFFFFFFFF) + "abc")
+                                                   << QStringList { "One" };
+        QTest::newRow("main length past the end stops the walk")
+            << file(group(one + u16(42) + u16(8) + u32(0) + u32(0xFFFFFFF0) + two)) << QStringList { "One" };
+        QTest::newRow("speed cameras")
+            << file(record(19, i24(0) + i24(0) + i24(0x400000) + i24(0x400000) + QByteArray(4, '\0'))
+                   + record(19, i24(-0x400000) + i24(-0x400000) + i24(0) + i24(0)) + record(19, QByteArray(11, '\0')))
+            << QStringList { "Safety Camera", "Safety Camera" };
+    }
+
+    void damagedAndOddFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, names);
+        const GPIFileParser::Result result = parse(bytes);
+        QStringList read;
+        for (const ParsedPOIWaypoint& w : result.waypoints)
+            read.append(w.name);
+        QCOMPARE(read, names);
+        QVERIFY(!result.unsupportedReason);
+    }
+
+    void positions()
+    {
+        const QByteArray bytes = file(record(2, u32(0xC0000000) + u32(0x80000000) + u16(1) + u8(0) + lstring("S"))
+            + record(19, i24(0) + i24(0) + i24(0x400000) + i24(0x400000))
+            + record(19, i24(-0x400000) + i24(-0x400000) + i24(0) + i24(0)));
+        const GPIFileParser::Result result = parse(bytes);
+        QCOMPARE(result.waypoints.size(), 3);
+        QCOMPARE(result.waypoints[0].coordinate, (Coordinate { -90.0, -180.0 }));
+        QCOMPARE(result.waypoints[1].coordinate, (Coordinate { 45.0, 45.0 }));
+        QVERIFY(result.waypoints[1].hasProximityAlert);
+        QCOMPARE(result.waypoints[2].coordinate, (Coordinate { -45.0, -45.0 }));
+    }
+
+    void subRecords()
+    {
+        const QByteArray subs = record(10, lstring("first")) + record(10, lstring("second"))
+            + record(14, u8(7) + lstring("Text") + pstring("https://x")) + alert(0, 0, true)
+            + record(5, QByteArray::fromHex("0100")) + record(0x30, "zz");
+        const QByteArray subs2 = record(14, u8(6) + pstring("Kurz")) + alert(120, 0, false);
+        const QByteArray subs3 = alert(75, 3, true) + record(14, u8(1) + lstring(""));
+        const GPIFileParser::Result result
+            = parse(file(group(waypoint(1, 1, "A", subs) + waypoint(1, 1, "B", subs2) + waypoint(1, 1, "C", subs3))));
+        QCOMPARE(result.waypoints.size(), 3);
+        const ParsedPOIWaypoint& a = result.waypoints[0];
+        QCOMPARE(a.comment, QStringLiteral("second"));
+        QCOMPARE(a.poiDescription, (GPIPOIDescription { QStringLiteral("Text"), QStringLiteral("https://x") }));
+        QVERIFY(a.hasProximityAlert);
+        QVERIFY(!a.proximityDistanceMeters);
+        QCOMPARE(a.rawExtraRecords.size(), 2);
+        QCOMPARE(a.rawExtraRecords[0], (GPIRawExtraRecord { 5, record(5, QByteArray::fromHex("0100")) }));
+        QCOMPARE(a.rawExtraRecords[1], (GPIRawExtraRecord { 0x30, record(0x30, "zz") }));
+        const ParsedPOIWaypoint& b = result.waypoints[1];
+        QCOMPARE(b.poiDescription, (GPIPOIDescription { QStringLiteral("Kurz"), std::nullopt }));
+        QCOMPARE(b.proximityDistanceMeters, qint64(120));
+        QVERIFY(!b.audioURL);
+        const ParsedPOIWaypoint& c = result.waypoints[2];
+        QVERIFY(!c.poiDescription);
+        QCOMPARE(c.proximityDistanceMeters, qint64(75));
+        QVERIFY(!c.audioURL); // sound 3 has no media record
+    }
+
+    void addressFieldsAfterAFailedRead()
+    {
+        // The city claims more bytes than the record holds: it and what follows are absent.
+        const QByteArray address = record(11, u16(1 | 8) + u32(10) + "EN" + u16(40) + "Bern");
+        const QByteArray fine = record(11, u16(2 | 32) + lstring("CH") + pstring("12a"));
+        const GPIFileParser::Result result = parse(file(group(waypoint(1, 1, "A", address) + waypoint(1, 1, "B", fine))));
+        QCOMPARE(result.waypoints.size(), 2);
+        QVERIFY(result.waypoints[0].address);
+        QVERIFY(!result.waypoints[0].address->city);
+        QVERIFY(!result.waypoints[0].address->postalCode);
+        GPIPOIAddress expected;
+        expected.country = QStringLiteral("CH");
+        expected.houseNumber = QStringLiteral("12a");
+        QCOMPARE(result.waypoints[1].address, expected);
+    }
+
+    void codePages_data()
+    {
+        QTest::addColumn<quint16>("codePage");
+        QTest::addColumn<QByteArray>("nameBytes");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("1252, valid UTF-8 stays UTF-8") << quint16(1252) << QByteArray("Caf\xC3\xA9") << QStringLiteral("Café");
+        QTest::newRow("1252") << quint16(1252) << QByteArray("Caf\xE9 \x80") << QStringLiteral("Café €");
+        QTest::newRow("1250") << quint16(1250) << QByteArray("\xA3\xF3\x64\x9F") << QStringLiteral("Łódź");
+        QTest::newRow("1251") << quint16(1251) << QByteArray("\xCC\xEE\xF1\xEA\xE2\xE0") << QStringLiteral("Москва");
+        QTest::newRow("1253") << quint16(1253) << QByteArray("\xC1\xE8\xDE\xED\xE1") << QStringLiteral("Αθήνα");
+        QTest::newRow("1254") << quint16(1254) << QByteArray("\xDDzmir") << QStringLiteral("İzmir");
+        QTest::newRow("65001, not UTF-8: empty, then POI") << quint16(65001) << QByteArray("Caf\xE9") << QStringLiteral("POI");
+        QTest::newRow("unknown code page is UTF-8") << quint16(437) << QByteArray("\xC3\xBC") << QStringLiteral("ü");
+    }
+
+    void codePages()
+    {
+        QFETCH(quint16, codePage);
+        QFETCH(QByteArray, nameBytes);
+        QFETCH(QString, name);
+        const GPIFileParser::Result result = parse(file(group(waypoint(1, 1, nameBytes)), 0, codePage));
+        QCOMPARE(result.waypoints.size(), 1);
+        QCOMPARE(result.waypoints[0].name, name);
+    }
+
+    void scrambledFilesAreRefused_data()
+    {
+        QTest::addColumn<quint8>("marker");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("0") << quint8(0) << false;
+        QTest::newRow("1") << quint8(1) << false;
+        QTest::newRow("3") << quint8(3) << true;
+        QTest::newRow("5") << quint8(5) << true;
+    }
+
+    void scrambledFilesAreRefused()
+    {
+        QFETCH(quint8, marker);
+        QFETCH(bool, refused);
+        const GPIFileParser::Result result = parse(file(group(waypoint(1, 1, "A")), marker));
+        QCOMPARE(result.waypoints.isEmpty(), refused);
+        QCOMPARE(bool(result.unsupportedReason), refused);
+        if (refused)
+            QVERIFY(result.unsupportedReason->contains(QLatin1String("scrambled")));
+    }
+
+    void categoriesAndSymbols()
+    {
+        const QByteArray points = waypoint(1, 1, "A", categoryRef(1) + bitmapRef(3))
+            + waypoint(1, 1, "B", categoryRef(2) + bitmapRef(3)) + waypoint(1, 1, "C", categoryRef(9) + bitmapRef(4))
+            + waypoint(1, 1, "D", bitmapRef(5));
+        QByteArray broken = bitmapBody(5);
+        broken[6] = 1; // line size below the width
+        const QByteArray extra = category(1, "Symbol:Flag, Blue") + category(2, "POI") + category(2, "Later")
+            + record(5, bitmapBody(3)) + record(5, broken);
+        const GPIFileParser::Result result = parse(file(group(points, extra)));
+        QCOMPARE(result.firstCategory, QStringLiteral("Symbol:Flag, Blue"));
+        QCOMPARE(result.waypoints.size(), 4);
+        QCOMPARE(result.waypoints[0].symbolName, QStringLiteral("Flag, Blue"));
+        QCOMPARE(result.waypoints[1].symbolName, QStringLiteral("Later"));
+        QVERIFY(!result.waypoints[2].symbolName);
+        QVERIFY(!result.waypoints[3].symbolName);
+
+        QCOMPARE(fileName(result.waypoints[0].symbolImageURL), QStringLiteral("poi_symbol_3.png"));
+        QCOMPARE(result.waypoints[1].symbolImageURL, result.waypoints[0].symbolImageURL);
+        QCOMPARE(result.waypoints[0].symbolBitmapPayload, bitmapBody(3));
+        const QImage symbol(result.waypoints[0].symbolImageURL->toLocalFile());
+        QCOMPARE(symbol.pixelColor(0, 0), QColor(255, 0, 0));
+        QCOMPARE(symbol.pixelColor(1, 0), QColor(0, 0, 255));
+        QCOMPARE(symbol.pixelColor(0, 1), QColor(0, 255, 0));
+        QCOMPARE(symbol.pixelColor(1, 1).alpha(), 0);
+        // No bitmap record: nothing; an undecodable one: its bytes but no picture.
+        QVERIFY(!result.waypoints[2].symbolImageURL && !result.waypoints[2].symbolBitmapPayload);
+        QVERIFY(!result.waypoints[3].symbolImageURL);
+        QCOMPARE(result.waypoints[3].symbolBitmapPayload, broken);
+        const QStringList written = QDir(POISymbolBitmapCache::scopeDirectory(m_scope)).entryList(QDir::Files);
+        QCOMPARE(written, QStringList { QStringLiteral("poi_symbol_3.png") });
+    }
+
+    void imagesAndSounds()
+    {
+        const QByteArray jpeg = jpegBytes();
+        const QByteArray mp3 = QByteArray("ID3\x03\x00 tag", 9);
+        const QByteArray points = record(19, QByteArray(12, '\0'))
+            + waypoint(1, 1, "A", imageSub(pngBytes()) + imageSub(jpeg) + alert(50, 1))
+            + waypoint(1, 1, "B", alert(50, 2) + record(13, u8(0) + u32(1000) + "\xFF\xD8"))
+            + waypoint(1, 1, "C", alert(50, 3));
+        const QByteArray extra = media(1, mp3) + media(2, "not an mp3") + media(3, "\xFF\xE2\x00");
+        const GPIFileParser::Result result = parse(file(group(points, extra)));
+        QCOMPARE(result.waypoints.size(), 4);
+        const ParsedPOIWaypoint& a = result.waypoints[1];
+        QCOMPARE(a.images.size(), 1);
+        QCOMPARE(QFileInfo(a.images[0].toLocalFile()).fileName(), QStringLiteral("poi_image_1_1.jpg"));
+        QCOMPARE(readFile(a.images[0].toLocalFile()), jpeg);
+        QCOMPARE(fileName(a.audioURL), QStringLiteral("poi_audio_1.mp3"));
+        QCOMPARE(readFile(a.audioURL->toLocalFile()), mp3);
+        QVERIFY(result.waypoints[2].images.isEmpty());
+        QVERIFY(!result.waypoints[2].audioURL);
+        QCOMPARE(fileName(result.waypoints[3].audioURL), QStringLiteral("poi_audio_3.mp3"));
+
+        // The same file again: the same files, replaced in place.
+        const GPIFileParser::Result again = parse(file(group(points, extra)));
+        QCOMPARE(again.waypoints[1].audioURL, a.audioURL);
+        QCOMPARE(again.waypoints[1].images, a.images);
+        QVERIFY(again.waypoints[1].id != a.id);
+    }
+
+    void soundTruncatedInsideItsData()
+    {
+        const QByteArray points = waypoint(1, 1, "A", alert(50, 1)) + waypoint(1, 1, "B");
+        const QByteArray whole = headers() + group(points, media(1, QByteArray(400, '\xFF')));
+        const GPIFileParser::Result result = parse(whole.left(whole.size() - 100));
+        QCOMPARE(result.waypoints.size(), 2);
+        QVERIFY(result.waypoints[0].hasProximityAlert);
+        QVERIFY(!result.waypoints[0].audioURL);
+    }
+
+    void scopesKeepTheirFilesApart()
+    {
+        const QByteArray bytes = file(group(waypoint(1, 1, "A", bitmapRef(3)), record(5, bitmapBody(3))));
+        const POISymbolBitmapCache::Scope library { POISymbolBitmapCache::Category::library, m_scope.fileURL };
+        const GPIFileParser::Result inSession = parse(bytes);
+        const GPIFileParser::Result inLibrary = GPIFileParser::parseWaypoints(bytes, library);
+        QVERIFY(inSession.waypoints[0].symbolImageURL && inLibrary.waypoints[0].symbolImageURL);
+        QVERIFY(inSession.waypoints[0].symbolImageURL != inLibrary.waypoints[0].symbolImageURL);
+        QVERIFY(inLibrary.waypoints[0].symbolImageURL->toLocalFile().contains(QLatin1String("/library/")));
+        QVERIFY(QFile::exists(inSession.waypoints[0].symbolImageURL->toLocalFile()));
+    }
+
+    void logOnlyWhenAskedFor_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("logs");
+        QTest::newRow("1") << QByteArray("1") << true;
+        QTest::newRow("true") << QByteArray("true") << false;
+        QTest::newRow("unset") << QByteArray() << false;
+    }
+
+    void logOnlyWhenAskedFor()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, logs);
+        if (value.isNull())
+            qunsetenv("GPIParserLog");
+        else
+            qputenv("GPIParserLog", value);
+        const QByteArray bytes = readFile(fixturePath(QStringLiteral("gpi/two-waypoints~hand.gpi")));
+        const QByteArray output = captureStandardOutput([&] { parse(bytes); });
+        qunsetenv("GPIParserLog");
+        if (!logs) {
+            QCOMPARE(output, QByteArray());
+            return;
+        }
+        const QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& line : lines)
+            QVERIFY2(line.startsWith(QLatin1String("[GPI] ")), qPrintable(line));
+        QCOMPARE(lines.first(), QStringLiteral("[GPI] ========== parse start data.count=%1").arg(bytes.size()));
+        QVERIFY(lines.contains(QStringLiteral("[GPI]     Category id=1 name='Two'")));
+        QVERIFY(lines.contains(QStringLiteral("[GPI] Header2: codePage=65001 (0xfde9)")));
+        QVERIFY(lines.contains(QStringLiteral("[GPI]     Audio (type 18) soundNbr=1 mp3Bytes=5")));
+        QVERIFY(lines.last().startsWith(
+            QStringLiteral("[GPI] ========== parse done waypoints.count=2 areaAlertByte=0x05 firstCategory=Two finalOffset=")));
+    }
+
+    void helpers()
+    {
+        const QByteArray b = QByteArray::fromHex("0102FF7F80AB");
+        QCOMPARE(GPIFileParser::readUInt16LE(b, 0), quint16(0x0201));
+        QCOMPARE(GPIFileParser::readUInt16LE(b, 5), quint16(0));
+        QCOMPARE(GPIFileParser::readUInt32LE(b, 2), quint32(0xAB807FFF));
+        QCOMPARE(GPIFileParser::readUInt32LE(b, 3), quint32(0));
+        QCOMPARE(GPIFileParser::readInt24LE(b, 3), qint32(0xAB807F) - 0x1000000);
+        QCOMPARE(GPIFileParser::readInt24LE(b, 0), qint32(0xFF0201) - 0x1000000);
+        QCOMPARE(GPIFileParser::readInt24LE(b, 4), 0);
+        QCOMPARE(GPIFileParser::hexPreview(b, 4, 10), QStringLiteral("80 ab"));
+        QCOMPARE(GPIFileParser::hexPreview(b, 6, 10), QString());
+        QCOMPARE(GPIFileParser::textEncoding(1251), QStringLiteral("windows-1251"));
+        QCOMPARE(GPIFileParser::textEncoding(65001), QStringLiteral("utf-8"));
+    }
+
+    // Random, truncated and flipped inputs never crash the reader or make it read out of
+    // bounds (the sanitizers watch every read); the seed is fixed.
+    void survivesRandomAndDamagedInput()
+    {
+        QRandomGenerator random(20261213);
+        QList<QByteArray> seeds { readFile(fixturePath(QStringLiteral("gpi/one-waypoint~hand.gpi"))),
+            readFile(fixturePath(QStringLiteral("gpi/two-waypoints~hand.gpi"))),
+            readFile(fixturePath(QStringLiteral("gpi/cafes-cp1252~gpsbabel.gpi"))),
+            file(group(waypoint(1, 1, "A", imageSub(jpegBytes()) + alert(5, 1) + bitmapRef(3)),
+                record(5, bitmapBody(3)) + media(1, "ID3xx"))) };
+        qsizetype parsed = 0;
+        for (const QByteArray& seed : seeds) {
+            for (qsizetype n = 0; n <= seed.size(); ++n) {
+                parse(seed.left(n));
+                ++parsed;
+            }
+            for (int round = 0; round < 300; ++round) {
+                QByteArray damaged = seed;
+                const int flips = 1 + int(random.bounded(8));
+                for (int f = 0; f < flips; ++f)
+                    damaged[random.bounded(int(damaged.size()))] = char(random.bounded(256));
+                const GPIFileParser::Result result = parse(damaged);
+                QVERIFY(result.waypoints.size() <= damaged.size());
+                ++parsed;
+            }
+        }
+        for (int round = 0; round < 500; ++round) {
+            QByteArray noise(qsizetype(random.bounded(600)), '\0');
+            for (char& c : noise)
+                c = char(random.bounded(256));
+            // Half of them behind valid headers, so the record walk sees the noise.
+            parse(round % 2 ? headers() + noise : noise);
+            ++parsed;
+        }
+        QVERIFY(parsed > 2000);
+    }
+};
+
+WL_TEST_GUI_MAIN(GPIFileParserTest)
+#include "tst_GPIFileParser.moc"

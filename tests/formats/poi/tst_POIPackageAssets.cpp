@@ -1,0 +1,386 @@
+#include "formats/audio/MP3Encoder.h"
+#include "formats/poi/POIPackageStore.h"
+#include "model/POIPackageStoreError.h"
+#include "platform/UuidText.h"
+#include "symbols/CustomSymbolStore.h"
+#include "tests/formats/audio/AudioTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+using namespace wl;
+
+namespace {
+
+const QUuid pointID = *parseUuid(u"0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9");
+const QUuid symbolA = *parseUuid(u"AAAAAAAA-0000-4000-8000-000000000001");
+const QUuid symbolB = *parseUuid(u"BBBBBBBB-0000-4000-8000-000000000002");
+const QUuid symbolC = *parseUuid(u"CCCCCCCC-0000-4000-8000-000000000003");
+
+POIPackageStoreError expectError(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const POIPackageStoreError& error) {
+        return error;
+    }
+    throw std::runtime_error("no POIPackageStoreError was thrown");
+}
+
+// Horizontal bands of colour, top to bottom, each `rows` high.
+QImage bands(int width, const QList<QPair<int, QColor>>& rows)
+{
+    int height = 0;
+    for (const auto& band : rows)
+        height += band.first;
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    int y = 0;
+    for (const auto& band : rows) {
+        painter.fillRect(0, y, width, band.first, band.second);
+        y += band.first;
+    }
+    return image;
+}
+
+bool near(QRgb pixel, const QColor& colour)
+{
+    return std::abs(qRed(pixel) - colour.red()) < 40 && std::abs(qGreen(pixel) - colour.green()) < 40
+        && std::abs(qBlue(pixel) - colour.blue()) < 40;
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class POIPackageAssetsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    QString m_library;
+    std::unique_ptr<POIPackageStore> m_store;
+    QString m_sources;
+    int m_packages = 0;
+
+    // A saved package with one waypoint (pointID) and one using each of the custom symbols.
+    POIPackage newPackage()
+    {
+        POIPackage package;
+        package.url = QUrl::fromLocalFile(m_root.filePath(QStringLiteral("P%1.wlpoi").arg(++m_packages)));
+        POIPackageWaypoint point;
+        point.id = pointID;
+        package.waypoints.append(point);
+        for (const QUuid& symbol : { symbolA, symbolB, symbolC }) {
+            POIPackageWaypoint waypoint;
+            waypoint.symbol = POIPackageSymbolReference::libraryCustom(symbol);
+            package.waypoints.append(waypoint);
+        }
+        test::awaitTask(m_store->save(package, package.url));
+        return package;
+    }
+
+    QString source(const QString& name) const { return m_sources + u'/' + name; }
+
+    QString folderOf(const POIPackage& package) const { return package.url.toLocalFile(); }
+
+private slots:
+    void initTestCase()
+    {
+        m_library = m_root.filePath("CustomSymbols");
+        m_sources = m_root.filePath("sources");
+        QDir().mkpath(m_library);
+        QDir().mkpath(m_sources);
+        m_store = std::make_unique<POIPackageStore>(POIPackageStore::Options { m_library });
+
+        // The left quarter red: it must stay in view.
+        QImage landscape(4000, 3000, QImage::Format_RGB32);
+        landscape.fill(Qt::blue);
+        QPainter(&landscape).fillRect(0, 0, 1000, 3000, Qt::red);
+        landscape.save(source("landscape.png"));
+        bands(1000, { { 125, Qt::red }, { 750, Qt::green }, { 125, Qt::red } }).save(source("square.png"));
+        bands(300, { { 180, Qt::red }, { 240, Qt::green }, { 180, Qt::red } }).save(source("portrait.jpg"), "JPEG", 95);
+        test::writeFile(source("photo.jpg"), "not a picture");
+
+        test::writeSine(source("mono44.wav"), 44100, 1, 0.5);
+        test::writeSine(source("mono22.wav"), 22050, 1, 0.5);
+        test::writeSine(source("stereo.wav"), 44100, 2, 0.5);
+        MP3Encoder::encodeNow(source("mono44.wav"), 128, 44100, source("navigator.mp3"));
+        MP3Encoder::encodeNow(source("mono44.wav"), 128, 44100, source("alert.MP3"));
+        MP3Encoder::encodeNow(source("mono44.wav"), 192, 44100, source("rate192.mp3"));
+        MP3Encoder::encodeNow(source("mono22.wav"), 64, 22050, source("low22.mp3"));
+        QFile::copy(source("navigator.mp3"), source("navigator.wav"));
+        test::writeFile(source("text.mp3"), "ID3 but no audio");
+    }
+
+    void assetsNeedThePackageOnDisk()
+    {
+        POIPackage package;
+        package.url = QUrl::fromLocalFile(m_root.filePath("Unsaved.wlpoi"));
+        const QString expected = QStringLiteral("Invalid POI package: package not on disk yet");
+        QCOMPARE(expectError([&] {
+            test::awaitTask(m_store->attachImage(pointID, QUrl::fromLocalFile(source("square.png")), package));
+        }).errorDescription(),
+            expected);
+        QCOMPARE(expectError([&] {
+            test::awaitTask(m_store->attachAudio(pointID, QUrl::fromLocalFile(source("navigator.mp3")), package));
+        }).errorDescription(),
+            expected);
+        QCOMPARE(expectError([&] { test::awaitTask(m_store->embedLibrarySymbol(symbolA, package)); }).errorDescription(),
+            expected);
+        QCOMPARE(expectError([&] { POIPackageStore::embedSymbolBitmap("BM", "bmp", package.url); }).errorDescription(),
+            expected);
+        QVERIFY(!QFileInfo::exists(folderOf(package)));
+    }
+
+    void picturesBecomeFilledJPEGs_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QList<QPoint>>("points");
+        QTest::addColumn<QList<QColor>>("colours");
+        QTest::newRow("4000 × 3000 whole") << "landscape.png"
+                                           << QList<QPoint> { { 5, 5 }, { 110, 354 }, { 130, 5 }, { 474, 354 } }
+                                           << QList<QColor> { Qt::red, Qt::red, Qt::blue, Qt::blue };
+        QTest::newRow("1000 × 1000 loses 60 rows at top and bottom")
+            << "square.png" << QList<QPoint> { { 240, 3 }, { 240, 180 }, { 240, 356 } }
+            << QList<QColor> { Qt::green, Qt::green, Qt::green };
+        QTest::newRow("300 × 600 keeps the middle") << "portrait.jpg" << QList<QPoint> { { 2, 2 }, { 477, 357 } }
+                                                    << QList<QColor> { Qt::green, Qt::green };
+    }
+
+    void picturesBecomeFilledJPEGs()
+    {
+        QFETCH(QString, file);
+        QFETCH(QList<QPoint>, points);
+        QFETCH(QList<QColor>, colours);
+        POIPackage package = newPackage();
+        test::awaitTask(m_store->attachImage(pointID, QUrl::fromLocalFile(source(file)), package));
+        const QString relative = "images/" + uuidText(pointID) + ".jpg";
+        QCOMPARE(package.waypoints[0].imageRelativePath, std::optional<QString>(relative));
+        const QByteArray bytes = test::readFile(folderOf(package) + u'/' + relative);
+        QVERIFY(bytes.startsWith("\xFF\xD8"));
+        const QImage jpeg = QImage::fromData(bytes, "JPEG");
+        QCOMPARE(jpeg.size(), QSize(480, 360));
+        for (int i = 0; i < points.size(); ++i)
+            QVERIFY2(near(jpeg.pixel(points[i]), colours[i]), qPrintable(QString::number(i)));
+    }
+
+    void secondPictureReplacesTheFirst()
+    {
+        POIPackage package = newPackage();
+        test::awaitTask(m_store->attachImage(pointID, QUrl::fromLocalFile(source("square.png")), package));
+        const QString path = folderOf(package) + "/images/" + uuidText(pointID) + ".jpg";
+        const QByteArray first = test::readFile(path);
+        test::awaitTask(m_store->attachImage(pointID, QUrl::fromLocalFile(source("landscape.png")), package));
+        QVERIFY(test::readFile(path) != first);
+        QCOMPARE(entries(folderOf(package) + "/images").size(), 1);
+    }
+
+    void unreadablePictureFailsAndKeepsTheOldOne()
+    {
+        POIPackage package = newPackage();
+        test::awaitTask(m_store->attachImage(pointID, QUrl::fromLocalFile(source("square.png")), package));
+        const QString path = folderOf(package) + "/images/" + uuidText(pointID) + ".jpg";
+        const QByteArray before = test::readFile(path);
+        POIPackageStoreError error = POIPackageStoreError::invalidPackage({});
+        const QByteArray log = test::captureStandardOutput([&] {
+            error = expectError([&] {
+                test::awaitTask(m_store->attachImage(pointID, QUrl::fromLocalFile(source("photo.jpg")), package));
+            });
+        });
+        QCOMPARE(error.errorDescription(),
+            "Failed to encode asset at " + source("photo.jpg") + ": Image re-encode failed for photo.jpg");
+        QCOMPARE(log, "[POIPackageAssetEncoder] NSImage load failed for " + source("photo.jpg").toUtf8() + "\n");
+        QCOMPARE(test::readFile(path), before);
+    }
+
+    void soundsAreCopiedOrEncoded_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("mono 44.1 kHz 128 kbit/s") << "navigator.mp3" << true;
+        QTest::newRow("upper-case extension") << "alert.MP3" << true;
+        QTest::newRow("192 kbit/s") << "rate192.mp3" << false;
+        QTest::newRow("22,050 Hz") << "low22.mp3" << false;
+        QTest::newRow("MP3 named .wav") << "navigator.wav" << false;
+        QTest::newRow("PCM") << "mono44.wav" << false;
+    }
+
+    void soundsAreCopiedOrEncoded()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, copied);
+        const QUrl url = QUrl::fromLocalFile(source(file));
+        QCOMPARE(POIPackageStore::isCompatibleMP3(url), copied);
+
+        POIPackage package = newPackage();
+        test::awaitTask(m_store->attachAudio(pointID, url, package));
+        const QString relative = "audio/" + uuidText(pointID) + ".mp3";
+        QCOMPARE(package.waypoints[0].audioRelativePath, std::optional<QString>(relative));
+        const QString stored = folderOf(package) + u'/' + relative;
+        QCOMPARE(test::readFile(stored) == test::readFile(source(file)), copied);
+        QVERIFY(POIPackageStore::isCompatibleMP3(QUrl::fromLocalFile(stored)));
+        const auto probed = test::probeAudio(stored);
+        QCOMPARE(probed.codecName, QString("mp3"));
+        QCOMPARE(probed.channels, 1);
+        QCOMPARE(probed.sampleRate, 44100);
+        QCOMPARE(entries(folderOf(package) + "/audio"), QStringList { uuidText(pointID) + ".mp3" });
+    }
+
+    void notEverySoundIsAnMP3()
+    {
+        QVERIFY(!POIPackageStore::isCompatibleMP3(QUrl::fromLocalFile(source("text.mp3"))));
+        QVERIFY(!POIPackageStore::isCompatibleMP3(QUrl::fromLocalFile(source("missing.mp3"))));
+    }
+
+    void failedEncodingKeepsTheOldSound()
+    {
+        POIPackage package = newPackage();
+        test::awaitTask(m_store->attachAudio(pointID, QUrl::fromLocalFile(source("navigator.mp3")), package));
+        POIPackage unchanged = package;
+        const auto error = expectError([&] {
+            test::awaitTask(m_store->attachAudio(pointID, QUrl::fromLocalFile(source("stereo.wav")), package));
+        });
+        QCOMPARE(error.kind(), POIPackageStoreError::Kind::assetEncodeFailed);
+        QCOMPARE(error.errorDescription(),
+            "Failed to encode asset at " + source("stereo.wav")
+                + ": MP3Encoder requires mono PCM input (got 2 channels).");
+        QCOMPARE(package, unchanged);
+        QCOMPARE(entries(folderOf(package) + "/audio"), QStringList { uuidText(pointID) + ".mp3" });
+        QCOMPARE(test::readFile(folderOf(package) + "/audio/" + uuidText(pointID) + ".mp3"),
+            test::readFile(source("navigator.mp3")));
+    }
+
+    void assetsAreNeverWrittenOutsideThePackage()
+    {
+        POIPackage package = newPackage();
+        const QString outside = m_root.filePath("outside");
+        QDir().mkpath(outside);
+        QVERIFY(QFile::link(outside, folderOf(package) + "/audio"));
+        QVERIFY(QFile::link(outside, folderOf(package) + "/images"));
+        QVERIFY(QFile::link(outside, folderOf(package) + "/symbols"));
+        const POIPackage unchanged = package;
+        QCOMPARE(expectError([&] {
+            test::awaitTask(m_store->attachAudio(pointID, QUrl::fromLocalFile(source("navigator.mp3")), package));
+        }).kind(),
+            POIPackageStoreError::Kind::assetEncodeFailed);
+        QCOMPARE(expectError([&] {
+            test::awaitTask(m_store->attachImage(pointID, QUrl::fromLocalFile(source("square.png")), package));
+        }).kind(),
+            POIPackageStoreError::Kind::assetEncodeFailed);
+        QCOMPARE(expectError([&] { POIPackageStore::embedSymbolBitmap("BM1", "bmp", package.url); }).kind(),
+            POIPackageStoreError::Kind::fileSystemError);
+        QCOMPARE(package, unchanged);
+        QCOMPARE(entries(outside), QStringList());
+    }
+
+    void librarySymbolsAreStoredOnce()
+    {
+        test::writeFile(CustomSymbolStore::bmpURL(m_library, symbolA).toLocalFile(), "BM-same");
+        test::writeFile(CustomSymbolStore::bmpURL(m_library, symbolB).toLocalFile(), "BM-same");
+        test::writeFile(CustomSymbolStore::bmpURL(m_library, symbolC).toLocalFile(), "BM-other");
+        POIPackage package = newPackage();
+        const QString symbols = folderOf(package) + "/symbols";
+
+        QCOMPARE(test::awaitTask(m_store->embedLibrarySymbol(symbolA, package)), QString("symbol-001.bmp"));
+        QCOMPARE(package.waypoints[1].symbol, POIPackageSymbolReference::packageEmbedded("symbol-001.bmp"));
+        QCOMPARE(package.waypoints[2].symbol, POIPackageSymbolReference::libraryCustom(symbolB));
+        QCOMPARE(test::awaitTask(m_store->embedLibrarySymbol(symbolA, package)), QString("symbol-001.bmp"));
+        QCOMPARE(test::awaitTask(m_store->embedLibrarySymbol(symbolB, package)), QString("symbol-001.bmp"));
+        QCOMPARE(package.waypoints[2].symbol, POIPackageSymbolReference::packageEmbedded("symbol-001.bmp"));
+        QCOMPARE(test::awaitTask(m_store->embedLibrarySymbol(symbolC, package)), QString("symbol-002.bmp"));
+        QCOMPARE(entries(symbols), (QStringList { "symbol-001.bmp", "symbol-002.bmp" }));
+        QCOMPARE(test::readFile(symbols + "/symbol-002.bmp"), QByteArray("BM-other"));
+
+        QCOMPARE(POIPackageStore::embedSymbolBitmap("BM-same", "bmp", package.url), QString("symbol-001.bmp"));
+        QCOMPARE(POIPackageStore::embedSymbolBitmap("PNG", "PNG", package.url), QString("symbol-003.png"));
+        QCOMPARE(POIPackageStore::contentDigest("abc"),
+            QString("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        for (const QUuid& id : { symbolA, symbolB, symbolC })
+            QFile::remove(CustomSymbolStore::bmpURL(m_library, id).toLocalFile());
+    }
+
+    void onlyNumberedSymbolFilesAreReused()
+    {
+        POIPackage package = newPackage();
+        QDir().mkpath(folderOf(package) + "/symbols");
+        test::writeFile(folderOf(package) + "/symbols/custom.bmp", "BM-x");
+        QCOMPARE(POIPackageStore::embedSymbolBitmap("BM-x", "bmp", package.url), QString("symbol-001.bmp"));
+    }
+
+    void anotherSymbolNeverStandsIn()
+    {
+        POIPackage package = newPackage();
+        const QString symbols = folderOf(package) + "/symbols";
+        QDir().mkpath(symbols);
+        bands(8, { { 8, Qt::red } }).save(symbols + "/symbol-003.png");
+        bands(8, { { 8, Qt::blue } }).save(symbols + "/symbol-004.png");
+        const POIPackage unchanged = package;
+        const auto error = expectError([&] { test::awaitTask(m_store->embedLibrarySymbol(symbolA, package)); });
+        QCOMPARE(error.errorDescription(),
+            "Invalid POI package: No BMP source found for library custom symbol " + uuidText(symbolA)
+                + " (checked Library BMP + legacy embedded PNG paths).");
+        QCOMPARE(package, unchanged);
+        QCOMPARE(entries(symbols), (QStringList { "symbol-003.png", "symbol-004.png" }));
+    }
+
+    void symbolsOwnLegacyPictureIsConverted()
+    {
+        POIPackage package = newPackage();
+        const QString symbols = folderOf(package) + "/symbols";
+        QDir().mkpath(symbols);
+        bands(8, { { 8, Qt::red } }).save(symbols + "/symbol-003.png");
+        bands(8, { { 8, Qt::blue } }).save(symbols + "/symbol-004.png");
+        QImage own(4, 2, QImage::Format_RGB32);
+        own.fill(QColor(0, 128, 255));
+        own.save(symbols + u'/' + uuidText(symbolA) + ".png");
+
+        QCOMPARE(test::awaitTask(m_store->embedLibrarySymbol(symbolA, package)), QString("symbol-005.bmp"));
+        QCOMPARE(package.waypoints[1].symbol, POIPackageSymbolReference::packageEmbedded("symbol-005.bmp"));
+        const QByteArray bmp = test::readFile(symbols + "/symbol-005.bmp");
+        QVERIFY(bmp.startsWith("BM"));
+        const QImage stored = QImage::fromData(bmp, "BMP");
+        QCOMPARE(stored.size(), QSize(4, 2));
+        QCOMPARE(stored.pixel(3, 1), qRgb(0, 128, 255));
+    }
+
+    void nextSymbolFileNames_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << QStringList() << "bmp" << "symbol-001.bmp";
+        QTest::newRow("both extensions, any case") << QStringList { "symbol-007.png", "symbol-012.BMP" } << "bmp"
+                                                   << "symbol-013.bmp";
+        QTest::newRow("999") << QStringList { "symbol-999.bmp" } << "bmp" << "symbol-1000.bmp";
+        QTest::newRow("1000") << QStringList { "symbol-1000.bmp", "symbol-999.bmp" } << "PNG" << "symbol-1001.png";
+        QTest::newRow("two digits do not count") << QStringList { "symbol-01.bmp", "symbol-5.png" } << "bmp"
+                                                 << "symbol-001.bmp";
+        QTest::newRow("gaps are not filled") << QStringList { "symbol-002.bmp", "symbol-010.png" } << "bmp"
+                                             << "symbol-011.bmp";
+        QTest::newRow("beyond 64 bits") << QStringList { "symbol-99999999999999999999.bmp", "symbol-003.bmp" } << "bmp"
+                                        << "symbol-004.bmp";
+        QTest::newRow("other names") << QStringList { "symbol-050.jpg", "x-symbol-060.bmp", "symbol-070.bmp.bak" }
+                                     << "bmp" << "symbol-001.bmp";
+    }
+
+    void nextSymbolFileNames()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, extension);
+        QTemporaryDir folder;
+        for (const QString& name : files)
+            test::writeFile(folder.filePath(name), "x");
+        QTEST(POIPackageStore::nextSymbolFileName(folder.path(), extension), "expected");
+    }
+};
+
+WL_TEST_GUI_MAIN(POIPackageAssetsTest)
+#include "tst_POIPackageAssets.moc"

@@ -1,0 +1,275 @@
+#include "formats/poi/FolderSwap.h"
+#include "formats/poi/POIPackageGPXParser.h"
+#include "formats/poi/POIPackageStore.h"
+#include "model/POIPackageStoreError.h"
+#include "platform/UuidText.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+using namespace wl;
+
+namespace {
+
+const QUuid pictured = *parseUuid(u"0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9");
+const QUuid plain = *parseUuid(u"FFFFFFFF-0000-4000-8000-000000000001");
+
+QString imageOf(const QUuid& id)
+{
+    return QStringLiteral("images/") + uuidText(id) + QStringLiteral(".jpg");
+}
+
+QString audioOf(const QUuid& id)
+{
+    return QStringLiteral("audio/") + uuidText(id) + QStringLiteral(".mp3");
+}
+
+POIPackage twoWaypoints(const QString& folder)
+{
+    POIPackage package;
+    package.url = QUrl::fromLocalFile(folder);
+    package.categoryMode = POIPackageCategoryMode::named(QStringLiteral("Alps"));
+    POIPackageWaypoint first;
+    first.id = pictured;
+    first.name = QStringLiteral("Pass");
+    first.coordinate = { 46.5, 8.25 };
+    POIPackageWaypoint second;
+    second.id = plain;
+    second.name = QStringLiteral("Hut");
+    second.coordinate = { 46.75, 8.5 };
+    package.waypoints = { first, second };
+    return package;
+}
+
+// Every file below the folder, as relative path and content.
+QMap<QString, QByteArray> contentOf(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), test::readFile(path));
+    }
+    return files;
+}
+
+QStringList subfolders(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void put(const QString& folder, const QString& relativePath, const QByteArray& bytes)
+{
+    QDir(folder).mkpath(QFileInfo(relativePath).path());
+    test::writeFile(folder + u'/' + relativePath, bytes);
+}
+
+ino_t inode(const QString& path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_ino;
+}
+
+POIPackageStoreError expectError(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const POIPackageStoreError& error) {
+        return error;
+    }
+    throw std::runtime_error("no POIPackageStoreError was thrown");
+}
+
+} // namespace
+
+class POIPackageStoreTest : public QObject {
+    Q_OBJECT
+
+private:
+    POIPackageStore store;
+
+    void save(const POIPackage& package, const QString& folder)
+    {
+        test::awaitTask(store.save(package, QUrl::fromLocalFile(folder)));
+    }
+
+    POIPackage load(const QString& folder) { return test::awaitTask(store.load(QUrl::fromLocalFile(folder))); }
+
+private slots:
+    void loadRefusesWhatIsNoPackage_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("nothing") << "Gone.wlpoi" << "Not a directory: %1/Gone.wlpoi";
+        QTest::newRow("a file") << "File.wlpoi" << "Not a directory: %1/File.wlpoi";
+        QTest::newRow("empty folder") << "Alps.wlpoi" << "Missing waypoints.gpx in Alps.wlpoi";
+    }
+
+    void loadRefusesWhatIsNoPackage()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, reason);
+        QTemporaryDir root;
+        test::writeFile(root.filePath("File.wlpoi"), "x");
+        QDir(root.path()).mkdir("Alps.wlpoi");
+        const auto error = expectError([&] { load(root.filePath(entry)); });
+        QCOMPARE(error.kind(), POIPackageStoreError::Kind::invalidPackage);
+        QCOMPARE(error.errorDescription(), "Invalid POI package: " + reason.arg(root.path()));
+    }
+
+    void loadPassesOnMalformedGPX()
+    {
+        QTemporaryDir root;
+        put(root.filePath("Alps.wlpoi"), "waypoints.gpx", "<gpx>");
+        const auto error = expectError([&] { load(root.filePath("Alps.wlpoi")); });
+        QCOMPARE(error.kind(), POIPackageStoreError::Kind::invalidGPX);
+    }
+
+    void newPackageHoldsOnlyItsWaypointFile()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath("Alps.wlpoi");
+        const POIPackage package = twoWaypoints(folder);
+        save(package, folder);
+        QCOMPARE(contentOf(folder).keys(), QStringList { "waypoints.gpx" });
+        QCOMPARE(contentOf(folder).value("waypoints.gpx"), POIPackageGPXParser::write(package).toUtf8());
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "Alps.wlpoi" });
+        QCOMPARE(load(folder), package);
+    }
+
+    void resaveKeepsReferencedAssetsAndPrunesTheRest()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath("Alps.wlpoi");
+        POIPackage package = twoWaypoints(folder);
+        save(package, folder);
+        put(folder, imageOf(pictured), "jpeg");
+        put(folder, audioOf(pictured), "mp3");
+        put(folder, audioOf(plain), "stale");
+        put(folder, "symbols/symbol-001.bmp", "bmp");
+        put(folder, "symbols/symbol-002.bmp", "unused");
+        put(folder, "notes.txt", "not an asset");
+        package.waypoints[0].imageRelativePath = imageOf(pictured);
+        package.waypoints[0].audioRelativePath = audioOf(pictured);
+        package.waypoints[1].symbol = POIPackageSymbolReference::packageEmbedded("symbol-001.bmp");
+        const ino_t imageInode = inode(folder + u'/' + imageOf(pictured));
+
+        save(package, folder);
+        const QMap<QString, QByteArray> expected { { "waypoints.gpx", POIPackageGPXParser::write(package).toUtf8() },
+            { imageOf(pictured), "jpeg" }, { audioOf(pictured), "mp3" }, { "symbols/symbol-001.bmp", "bmp" } };
+        QCOMPARE(contentOf(folder), expected);
+        // Carried over by a second name, not by copying the bytes.
+        QCOMPARE(inode(folder + u'/' + imageOf(pictured)), imageInode);
+
+        save(package, folder);
+        QCOMPARE(contentOf(folder), expected);
+        QCOMPARE(load(folder), package);
+
+        package.waypoints[0].imageRelativePath = QString();
+        save(package, folder);
+        QCOMPARE(subfolders(folder), (QStringList { "audio", "symbols" }));
+        QVERIFY(!contentOf(folder).contains(imageOf(pictured)));
+    }
+
+    void missingAssetsAreWrittenButNotCarried()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath("Alps.wlpoi");
+        POIPackage package = twoWaypoints(folder);
+        package.waypoints[0].audioRelativePath = audioOf(pictured);
+        save(package, folder);
+        QCOMPARE(contentOf(folder).keys(), QStringList { "waypoints.gpx" });
+        QCOMPARE(load(folder).waypoints[0].audioRelativePath, std::optional<QString>(audioOf(pictured)));
+    }
+
+    void leftoverStagingFolderIsReplaced()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath("Alps.wlpoi");
+        POIPackage package = twoWaypoints(folder);
+        save(package, folder);
+        put(root.filePath("Alps.wlpoi.tmp"), "stray.txt", "x");
+        put(root.filePath("Alps.wlpoi.tmp"), imageOf(pictured), "half-written");
+        package.waypoints[0].imageRelativePath = imageOf(pictured);
+        save(package, folder);
+        QCOMPARE(contentOf(folder).keys(), QStringList { "waypoints.gpx" });
+        QVERIFY(!QFileInfo::exists(root.filePath("Alps.wlpoi.tmp")));
+    }
+
+    void savingToAnotherFolderCarriesTheAssets()
+    {
+        QTemporaryDir root;
+        const QString a = root.filePath("A.wlpoi");
+        POIPackage package = twoWaypoints(a);
+        save(package, a);
+        put(a, imageOf(pictured), "jpeg");
+        put(a, "symbols/symbol-001.bmp", "bmp");
+        package.waypoints[0].imageRelativePath = imageOf(pictured);
+        package.waypoints[1].symbol = POIPackageSymbolReference::packageEmbedded("symbol-001.bmp");
+        save(package, a);
+
+        const POIPackage loaded = load(a);
+        const QString b = root.filePath("B.wlpoi");
+        save(loaded, b);
+        QCOMPARE(contentOf(b),
+            (QMap<QString, QByteArray> { { "waypoints.gpx", POIPackageGPXParser::write(loaded).toUtf8() },
+                { imageOf(pictured), "jpeg" }, { "symbols/symbol-001.bmp", "bmp" } }));
+        QCOMPARE(contentOf(a).size(), 3);
+    }
+
+    void saveNeverCarriesFilesFromOutsideThePackage()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath("Alps.wlpoi");
+        put(root.path(), "secret/secret.jpg", "private");
+        put(root.path(), "secret/" + uuidText(pictured) + ".jpg", "private");
+        POIPackage package = twoWaypoints(folder);
+        save(package, folder);
+        QVERIFY(QFile::link(root.filePath("secret"), folder + QStringLiteral("/images")));
+        package.waypoints[0].imageRelativePath = imageOf(pictured);
+        package.waypoints[1].imageRelativePath = QStringLiteral("../secret/secret.jpg");
+        save(package, folder);
+        QCOMPARE(contentOf(folder).keys(), QStringList { "waypoints.gpx" });
+        QCOMPARE(contentOf(root.filePath("secret")).size(), 2);
+    }
+
+    void failedSaveLeavesTheOldPackage()
+    {
+        QTemporaryDir root;
+        // The staging folder's name (+ ".tmp") is longer than a file name may be.
+        const QString folder = root.filePath(QString(248, u'a') + QStringLiteral(".wlpoi"));
+        POIPackage package = twoWaypoints(folder);
+        package.waypoints[0].imageRelativePath = imageOf(pictured);
+        put(folder, "waypoints.gpx", POIPackageGPXParser::write(package).toUtf8());
+        put(folder, imageOf(pictured), "jpeg");
+        const auto before = contentOf(folder);
+        QCOMPARE(before.size(), 2);
+
+        package.waypoints[1].name = QStringLiteral("Changed");
+        const auto error = expectError([&] { save(package, folder); });
+        QCOMPARE(error.kind(), POIPackageStoreError::Kind::fileSystemError);
+        QVERIFY(error.errorDescription().startsWith("Filesystem error: File name too long"));
+        QCOMPARE(contentOf(folder), before);
+    }
+
+    void swapLeavesTheOldFolderBehindForRemoval()
+    {
+        QTemporaryDir root;
+        put(root.filePath("old"), "a.txt", "old");
+        put(root.filePath("new"), "b.txt", "new");
+        QVERIFY(!FolderSwap::replace(root.filePath("old"), root.filePath("new")));
+        QCOMPARE(contentOf(root.filePath("old")).keys(), QStringList { "b.txt" });
+        QCOMPARE(contentOf(root.filePath("new")).keys(), QStringList { "a.txt" });
+
+        QVERIFY(FolderSwap::replace(root.filePath("old"), root.filePath("missing")));
+        QCOMPARE(contentOf(root.filePath("old")).keys(), QStringList { "b.txt" });
+    }
+};
+
+WL_TEST_MAIN(POIPackageStoreTest)
+#include "tst_POIPackageStore.moc"
