@@ -5,6 +5,7 @@
 #include "mtp/MTPDeviceMonitor.h"
 #include "mtp/MTPDeviceStream.h"
 #include "mtp/MTPErrors.h"
+#include "mtp/MTPPoolCleanup.h"
 #include "mtp/MTPSession.h"
 #include "platform/UuidText.h"
 #include "tests/engine/SimulatedNavigator.h"
@@ -488,6 +489,55 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_navigator->root() + "/outside"));
         const auto listing = failureOf<MTPFileSystemError>(m_session->listFiles(kStorage, 987654));
         QVERIFY(listing && listing->as<MTPFileSystemError::InvalidPath>());
+    }
+
+    void pollingAndTransfersNeverOverlapInsideTheEngine()
+    {
+        const MTPDevice device = connectedDevice();
+        const MTPFile ride = childrenOf("GPX").front();
+        m_navigator->setFaults(QJsonObject{{"delayMilliseconds", QJsonObject{{"download", 5}, {"scan", 2}}}});
+        const std::shared_ptr<MTPDeviceStream> stream = awaitTask(m_monitor->deviceStream(0.0));
+        const QString destination = QDir(MTPConfiguration::mtpDownloadDirectory()).filePath("ride.gpx");
+        for (int i = 0; i < 10; ++i)
+            awaitTask(m_session->download(ride.objectId(), destination, true));
+        awaitTask(m_monitor->stopScanning());
+        while (awaitTask(stream->next())) {
+        }
+        QFile::remove(destination);
+
+        QList<QJsonObject> calls;
+        for (const QJsonObject& entry : m_navigator->operations()) {
+            if (entry.contains("ended"))
+                calls.append(entry);
+        }
+        std::sort(calls.begin(), calls.end(),
+                  [](const QJsonObject& a, const QJsonObject& b) { return a["started"].toInteger() < b["started"].toInteger(); });
+        QCOMPARE(m_navigator->operations("download").size(), 10);
+        QVERIFY(m_navigator->operations("scan").size() > 1);
+        for (qsizetype i = 1; i < calls.size(); ++i)
+            QVERIFY2(calls[i]["started"].toInteger() >= calls[i - 1]["ended"].toInteger(),
+                     qPrintable(calls[i - 1]["op"].toString() + " overlapped " + calls[i]["op"].toString()));
+        Q_UNUSED(device);
+    }
+
+    void poolCleanupAtExitReleasesThePoolAlone()
+    {
+        connectedDevice();
+        const qsizetype before = m_navigator->operations().size();
+        MTPPoolCleanup::cleanupDevicePool();
+        const QList<QJsonObject> log = m_navigator->operations();
+        QCOMPARE(log.size(), before + 1);
+        QCOMPARE(log.constLast()["op"].toString(), QStringLiteral("cleanupDevicePool"));
+    }
+
+    void withoutASimulatedNavigatorTheUsbBackEndFindsNothing()
+    {
+        connectedDevice();
+        // No navigator is attached to the machine that runs the tests.
+        qunsetenv("DAZUDODA_SIMULATED_DEVICE");
+        QVERIFY(awaitTask(m_monitor->scanOnce()).empty());
+        const auto listing = failureOf<MTPError>(m_session->listFiles(kStorage, MTPConfiguration::rootDirectoryId));
+        QVERIFY(listing && listing->as<MTPError::DeviceDisconnected>());
     }
 
     void downloadFolderIsExportedResolved()
