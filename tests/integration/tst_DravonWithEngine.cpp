@@ -548,15 +548,31 @@ private slots:
         const QString requested = scratch.filePath("link/nested/Downloads");
         const QString resolved = QFileInfo(scratch.filePath("real")).canonicalFilePath() + "/nested/Downloads";
 
-        auto monitor = MTPDeviceMonitor::create(requested);
+        std::shared_ptr<MTPDeviceMonitor> monitor;
+        const QByteArray made = wl::test::captureStandardOutput([&] { monitor = MTPDeviceMonitor::create(requested); });
         QVERIFY(QFileInfo(resolved).isDir());
         QCOMPARE(QFile::decodeName(std::getenv("DOWNLOAD_DIR")), resolved);
+        QCOMPARE(QString::fromUtf8(made), QStringLiteral("[KalamBridge] setenv result: 0, DOWNLOAD_DIR=%1\n"
+                                                         "[KalamBridge] getenv DOWNLOAD_DIR: %1\n")
+                                              .arg(resolved));
 
-        // The engine still answers through the monitor made last.
-        QCOMPARE(awaitTask(monitor->scanOnce()).size(), size_t(1));
+        // The engine still answers through the monitor made last, and a download names both folders.
+        const std::vector<MTPDevice> devices = awaitTask(monitor->scanOnce());
+        QCOMPARE(devices.size(), size_t(1));
+        MTPSession session(requested, nullptr);
+        awaitTask(session.connect(devices.front()));
+        const quint32 notes = findByName(awaitTask(session.getRootFiles(devices.front())), "notes.txt")->objectId();
+        const QString destination = requested + "/notes.txt";
+        const QByteArray downloaded =
+            wl::test::captureStandardOutput([&] { awaitTask(session.download(notes, destination, false)); });
+        QCOMPARE(QString::fromUtf8(downloaded),
+                 QStringLiteral("[KalamBridge] downloadFile - DOWNLOAD_DIR: %1\n"
+                                "[KalamBridge] downloadFile - destinationPath: %1/notes.txt\n")
+                     .arg(resolved));
+        QCOMPARE(wl::test::readFile(resolved + "/notes.txt"), QByteArray("hello"));
 
         // A session for the usual folder sets it back.
-        MTPSession session(MTPConfiguration::mtpDownloadDirectory(), nullptr);
+        MTPSession usual(MTPConfiguration::mtpDownloadDirectory(), nullptr);
         QCOMPARE(QFile::decodeName(std::getenv("DOWNLOAD_DIR")),
                  QFileInfo(MTPConfiguration::mtpDownloadDirectory()).canonicalFilePath());
     }
