@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -321,7 +322,7 @@ private slots:
 
     void uploadCreateDeleteAndRefresh()
     {
-        const MTPDevice device = connectedDevice();
+        connectedDevice();
         const MTPFile gpxFolder = *findByName(root(), "GPX");
         const QString source = writeHomeFile("Downloads/tour.gpx", "<gpx>tour</gpx>");
         awaitTask(m_session->upload(source, gpxFolder.objectId(), kStorage));
@@ -352,7 +353,6 @@ private slots:
 
         awaitTask(m_session->refreshStorage(kStorage));
         awaitTask(m_session->resetDeviceCache());
-        Q_UNUSED(device);
     }
 
     void taskIdsReachTheEngineAsUpperCaseText()
@@ -493,7 +493,7 @@ private slots:
 
     void pollingAndTransfersNeverOverlapInsideTheEngine()
     {
-        const MTPDevice device = connectedDevice();
+        connectedDevice();
         const MTPFile ride = childrenOf("GPX").front();
         m_navigator->setFaults(QJsonObject{{"delayMilliseconds", QJsonObject{{"download", 5}, {"scan", 2}}}});
         const std::shared_ptr<MTPDeviceStream> stream = awaitTask(m_monitor->deviceStream(0.0));
@@ -517,7 +517,6 @@ private slots:
         for (qsizetype i = 1; i < calls.size(); ++i)
             QVERIFY2(calls[i]["started"].toInteger() >= calls[i - 1]["ended"].toInteger(),
                      qPrintable(calls[i - 1]["op"].toString() + " overlapped " + calls[i]["op"].toString()));
-        Q_UNUSED(device);
     }
 
     void poolCleanupAtExitReleasesThePoolAlone()
