@@ -202,6 +202,13 @@ QString WaypointSymbolRegistry::symbolName(std::optional<PointOfInterestCategory
         return QStringLiteral("Beach");
     case C::marina:
         return QStringLiteral("Marina");
+    case C::amusementPark:
+    case C::aquarium:
+    case C::carRental:
+    case C::laundry:
+    case C::restroom:
+    case C::stadium:
+    case C::university:
     case C::evCharger:
     case C::fireStation:
     case C::fitnessCenter:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "symbols/PointOfInterestCategory.h"
+#include "model/PointOfInterestCategory.h"
 #include "symbols/WaypointRole.h"
 #include "symbols/WaypointSymbolCatalogue.h"
 
