@@ -20,10 +20,7 @@ StoredDeviceInfo StoredDeviceInfo::fromJson(const QJsonObject& object)
     info.deviceId = json::requireString(object, QStringLiteral("deviceId"));
     info.deviceDisplayName = json::requireString(object, QStringLiteral("deviceDisplayName"));
     info.extractedDate = json::requireDate(object, QStringLiteral("extractedDate"));
-    const QString typeKey = QStringLiteral("sourceDeviceType");
-    if (!object.contains(typeKey))
-        throw JsonDecodeError(QStringLiteral("Missing key \"%1\"").arg(typeKey));
-    info.sourceDeviceType = rawValueFromJson<GarminDeviceType>(object.value(typeKey), typeKey);
+    info.sourceDeviceType = requireRawValue<GarminDeviceType>(object, QStringLiteral("sourceDeviceType"));
     return info;
 }
 

@@ -30,9 +30,7 @@ GarminDeviceIdentity GarminDeviceIdentity::fromJson(const QJsonObject& object)
     identity.deviceId = json::requireString(object, kDeviceId);
     identity.displayName = json::requireString(object, kDisplayName);
     identity.model = json::optionalString(object, kModel);
-    if (!object.contains(kDetectedType))
-        throw JsonDecodeError(QStringLiteral("Missing key \"%1\"").arg(kDetectedType));
-    identity.detectedType = rawValueFromJson<GarminDeviceType>(object.value(kDetectedType), kDetectedType);
+    identity.detectedType = requireRawValue<GarminDeviceType>(object, kDetectedType);
     identity.lastSeen = json::requireDate(object, kLastSeen);
     return identity;
 }

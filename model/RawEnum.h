@@ -3,6 +3,7 @@
 #include "platform/StrictJson.h"
 
 #include <QHashFunctions>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QStringView>
@@ -68,6 +69,15 @@ E rawValueFromJson(const QJsonValue& value, const QString& context)
     if (const auto result = fromRawValue<E>(text))
         return *result;
     throw JsonDecodeError(QStringLiteral("Cannot initialize %1 from invalid raw value \"%2\"").arg(context, text));
+}
+
+// The case stored under a required key of a JSON object.
+template <typename E>
+E requireRawValue(const QJsonObject& object, const QString& key)
+{
+    if (!object.contains(key))
+        throw JsonDecodeError(QStringLiteral("Missing key \"%1\"").arg(key));
+    return rawValueFromJson<E>(object.value(key), key);
 }
 
 // The hash of a raw-valued case is that of its raw text.
