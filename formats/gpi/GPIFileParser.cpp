@@ -54,6 +54,7 @@ public:
         : m_data(data)
         , m_count(data.size())
         , m_log(log)
+        , m_budget(2 * m_count + (qint64(1) << 20))
     {
     }
 
@@ -65,6 +66,8 @@ private:
     quint16 u16(qint64 at) const { return readUInt16LE(m_data, at); }
     quint32 u32(qint64 at) const { return readUInt32LE(m_data, at); }
     QString preview(qint64 at, qint64 maximum) const { return hexPreview(m_data, at, maximum); }
+    QByteArray copy(qint64 at, qint64 length);
+    bool spend(qint64 bytes);
 
     std::optional<Header1> parseHeader1();
     std::optional<Header2> parseHeader2(qint64 offset);
@@ -81,6 +84,12 @@ private:
     const QByteArray& m_data;
     const qint64 m_count;
     const bool m_log;
+    // Bytes copied or decoded so far may not exceed twice the file (plus a margin). A
+    // sound file copies each byte once; records whose length is below their main length
+    // overlap what follows, and a chain of them could otherwise copy the file again and
+    // again. When the budget runs out the walk stops, keeping what it read.
+    qint64 m_budget;
+    bool m_exhausted = false;
     std::unique_ptr<GPITextDecoder> m_decoder;
 
     QHash<quint16, QString> m_categoriesById;
@@ -156,8 +165,29 @@ std::optional<Header2> RecordWalk::parseHeader2(qint64 offset)
     return header;
 }
 
+bool RecordWalk::spend(qint64 bytes)
+{
+    if (bytes > m_budget) {
+        if (m_log && !m_exhausted)
+            print(QStringLiteral("break: read budget exhausted"));
+        m_exhausted = true;
+        return false;
+    }
+    m_budget -= bytes;
+    return true;
+}
+
+QByteArray RecordWalk::copy(qint64 at, qint64 length)
+{
+    if (!spend(length))
+        return QByteArray();
+    return m_data.mid(at, length);
+}
+
 QString RecordWalk::decode(qint64 at, qint64 length)
 {
+    if (!spend(length))
+        return QString();
     return m_decoder->decode(QByteArray::fromRawData(m_data.constData() + at, qsizetype(length)));
 }
 
@@ -258,7 +288,9 @@ std::optional<QByteArray> RecordWalk::parseImage(qint64 start, qint64 end)
             print(QStringLiteral("      Image: imgLen=%1 overflow").arg(length));
         return std::nullopt;
     }
-    QByteArray image = m_data.mid(imageStart, length);
+    QByteArray image = copy(imageStart, length);
+    if (m_exhausted)
+        return std::nullopt;
     if (m_log)
         print(QStringLiteral("      Image: %1 bytes, first2=%2")
                   .arg(length)
@@ -272,7 +304,7 @@ WaypointExtraData RecordWalk::parseWaypointSubRecords(qint64 start, qint64 waypo
     WaypointExtraData extra;
     const qint64 limit = std::min(waypointEnd, m_count);
     qint64 position = start;
-    while (position + 4 <= limit) {
+    while (!m_exhausted && position + 4 <= limit) {
         const quint16 type = u16(position);
         const quint16 flags = u16(position + 2);
         const qint64 headerSize = (flags & extraFlag) ? 12 : 8;
@@ -381,7 +413,9 @@ WaypointExtraData RecordWalk::parseWaypointSubRecords(qint64 start, qint64 waypo
             break;
         }
         default: {
-            GPIRawExtraRecord raw { type, m_data.mid(position, end - position) };
+            GPIRawExtraRecord raw { type, copy(position, end - position) };
+            if (m_exhausted)
+                break;
             if (m_log)
                 print(QStringLiteral("      extra sub-record type %1: captured raw (%2 bytes)").arg(type).arg(raw.data.size()));
             extra.rawExtraRecords.append(raw);
@@ -416,7 +450,10 @@ void RecordWalk::readMedia(qint64 payloadStart, qint64 mainLength, qint64 mainEn
                           .arg(mp3Length)
                           .arg(mp3Start)
                           .arg(recordEnd));
-    m_soundsByNumber.insert(soundNumber, m_data.mid(mp3Start, mp3Length));
+    QByteArray mp3 = copy(mp3Start, mp3Length);
+    if (m_exhausted)
+        return;
+    m_soundsByNumber.insert(soundNumber, mp3);
     if (m_log)
         print(QStringLiteral("    Audio (type 18) soundNbr=%1 mp3Bytes=%2").arg(soundNumber).arg(mp3Length));
 }
@@ -501,7 +538,7 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
 
     qint64 offset = header2->next;
     qint64 recordNumber = 0;
-    while (offset + 4 <= m_count) {
+    while (!m_exhausted && offset + 4 <= m_count) {
         const quint16 type = u16(offset);
         const quint16 flags = u16(offset + 2);
         const bool hasExtra = flags & extraFlag;
@@ -624,7 +661,10 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
         case 5:
             if (mainLength >= 2) {
                 const quint16 identifier = u16(payloadStart);
-                m_bitmapsById.insert(identifier, m_data.mid(payloadStart, mainLength));
+                QByteArray body = copy(payloadStart, mainLength);
+                if (m_exhausted)
+                    break;
+                m_bitmapsById.insert(identifier, body);
                 if (m_log)
                     print(QStringLiteral("    Bitmap id=%1 mainLength=%2").arg(identifier).arg(mainLength));
             }

@@ -272,6 +272,22 @@ private slots:
         QVERIFY(!result.unsupportedReason);
     }
 
+    // Records whose length is below their main length overlap the records after them; a
+    // chain of them stops once the reader has copied twice the file, keeping what it read.
+    void overlappingRecordsStopTheWalk()
+    {
+        constexpr int links = 20000;
+        QByteArray chain;
+        for (int i = 0; i < links; ++i) {
+            const quint32 rest = quint32((links - i - 1) * 12);
+            chain += u16(5) + u16(8) + u32(0) + u32(rest);
+        }
+        const QByteArray bytes = headers() + group(waypoint(1, 1, "One")) + chain + group(waypoint(1, 1, "Two"));
+        const GPIFileParser::Result result = parse(bytes);
+        QCOMPARE(result.waypoints.size(), 1);
+        QCOMPARE(result.waypoints[0].name, QStringLiteral("One"));
+    }
+
     void positions()
     {
         const QByteArray bytes = file(record(2, u32(0xC0000000) + u32(0x80000000) + u16(1) + u8(0) + lstring("S"))
