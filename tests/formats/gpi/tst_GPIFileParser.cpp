@@ -11,7 +11,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include <cmath>
 
@@ -46,6 +48,15 @@ QByteArray pngBytes()
 QByteArray imageSub(const QByteArray& bytes)
 {
     return record(13, u8(0) + u32(quint32(bytes.size())) + bytes);
+}
+
+QString gpsbabel()
+{
+    // CMake's find_program leaves "…-NOTFOUND" when gpsbabel was missing at configure time.
+    const QString configured = qEnvironmentVariable("WL_GPSBABEL");
+    if (configured.isEmpty() || configured.endsWith(QLatin1String("-NOTFOUND")))
+        return QStandardPaths::findExecutable(QStringLiteral("gpsbabel"));
+    return configured;
 }
 
 QString fileName(const std::optional<QUrl>& url)
@@ -212,6 +223,37 @@ private slots:
         QCOMPARE(symbol.pixelColor(0, 0).alpha(), 0);
         QCOMPARE(symbol.pixelColor(2, 3), QColor(200, 30, 30));
         QCOMPARE(symbol.pixelColor(5, 3), QColor(20, 20, 200));
+    }
+
+    // The GPSBabel installed here writes the same points again, in each text encoding.
+    void readsFilesGPSBabelWritesNow_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::newRow("UTF-8") << QStringLiteral("garmin_gpi,alerts=1,proximity=250m");
+        QTest::newRow("Windows-1252 with a bitmap")
+            << QStringLiteral("garmin_gpi,alerts=1,proximity=250m,writecodec=windows-1252,bitmap=")
+                + fixturePath(QStringLiteral("gpi/cafes-symbol~hand.bmp"));
+    }
+
+    void readsFilesGPSBabelWritesNow()
+    {
+        QFETCH(QString, options);
+        const QString program = gpsbabel();
+        QVERIFY2(!program.isEmpty(), "gpsbabel is not installed (scripts/install-deps.sh installs it)");
+        const QString out = m_home.filePath(QStringLiteral("now.gpi"));
+        QProcess process;
+        process.start(program, { QStringLiteral("-i"), QStringLiteral("gpx"), QStringLiteral("-f"),
+                                   fixturePath(QStringLiteral("gpi/cafes-cp1252~gpsbabel.gpx")), QStringLiteral("-o"), options,
+                                   QStringLiteral("-F"), out });
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        const GPIFileParser::Result result = parse(readFile(out));
+        QCOMPARE(result.waypoints.size(), 3);
+        QCOMPARE(result.waypoints[0].name, QStringLiteral("Café Müller"));
+        QCOMPARE(result.waypoints[2].name, QStringLiteral("Þingholt Bakarí"));
+        QCOMPARE(result.waypoints[0].comment, QStringLiteral("Straße 1"));
+        QCOMPARE(result.waypoints[1].proximityDistanceMeters, qint64(250));
+        QVERIFY(std::abs(result.waypoints[1].coordinate.longitude - 151.215297) < 1e-6);
     }
 
     void damagedAndOddFiles_data()
