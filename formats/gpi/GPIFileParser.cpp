@@ -95,7 +95,7 @@ private:
     QHash<quint16, QString> m_categoriesById;
     QHash<quint16, QByteArray> m_bitmapsById;
     QHash<quint8, QByteArray> m_soundsByNumber;
-    QList<PendingWaypoint> m_pending;
+    std::vector<PendingWaypoint> m_pending;
     quint8 m_areaAlertByte = 0;
     std::optional<QString> m_firstCategory;
 };
@@ -475,10 +475,10 @@ void RecordWalk::readSpeedCamera(qint64 payloadStart, qint64 mainLength)
     camera.name = QStringLiteral("Safety Camera");
     camera.coordinate = { (a + c) / 2 * cameraUnitDegrees, (b + d) / 2 * cameraUnitDegrees };
     camera.hasProximityAlert = true;
-    m_pending.append(camera);
+    m_pending.push_back(std::move(camera));
     if (m_log)
         print(QStringLiteral("    -> cyclops #%1 'Safety Camera' lat=%2 lon=%3")
-                  .arg(m_pending.size())
+                  .arg(qsizetype(m_pending.size()))
                   .arg(degrees(camera.coordinate.latitude), degrees(camera.coordinate.longitude)));
 }
 
@@ -635,11 +635,11 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
             waypoint.imageDataList = std::move(extra.imageDataList);
             waypoint.poiDescription = std::move(extra.poiDescription);
             waypoint.rawExtraRecords = std::move(extra.rawExtraRecords);
-            m_pending.append(std::move(waypoint));
+            m_pending.push_back(std::move(waypoint));
             if (m_log) {
-                const PendingWaypoint& w = m_pending.last();
+                const PendingWaypoint& w = m_pending.back();
                 print(QStringLiteral("    -> waypoint #%1 '%2' bitmapRefId=%3 soundNbr=%4 lat=%5 lon=%6")
-                          .arg(m_pending.size())
+                          .arg(qsizetype(m_pending.size()))
                           .arg(w.name, optionalNumber(w.bitmapRefId), optionalNumber(w.soundNbr),
                               degrees(w.coordinate.latitude), degrees(w.coordinate.longitude)));
             }
