@@ -1,5 +1,6 @@
 #include "symbols/POISymbolBitmapCache.h"
 
+#include "platform/SafePath.h"
 #include "symbols/POISymbolImage.h"
 
 #include <QCryptographicHash>
@@ -79,11 +80,13 @@ std::optional<QUrl> storeAudio(qint64 index, const QByteArray& data, const Scope
         return std::nullopt;
     const QString folder = scopeDirectory(scope);
     QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QStringLiteral("poi_audio_%1.mp3").arg(index));
-    QSaveFile file(path);
+    const std::optional<QString> path = joinInside(folder, QStringLiteral("poi_audio_%1.mp3").arg(index));
+    if (!path)
+        return std::nullopt;
+    QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         return std::nullopt;
-    return QUrl::fromLocalFile(path);
+    return QUrl::fromLocalFile(*path);
 }
 
 std::optional<QImage> decodeGPIBitmap(const QByteArray& body)

@@ -4,6 +4,7 @@
 
 #include "formats/gpi/GPIFileParser.h"
 
+#include "platform/SafePath.h"
 #include "symbols/POISymbolImage.h"
 
 #include <QBuffer>
@@ -69,10 +70,10 @@ public:
 private:
     std::optional<QUrl> write(const QString& name, const QByteArray& bytes)
     {
-        const QString path = QDir(m_folder).filePath(name);
-        if (!writeAtomically(path, bytes))
+        const std::optional<QString> path = joinInside(m_folder, name);
+        if (!path || !writeAtomically(*path, bytes))
             return std::nullopt;
-        const QUrl url = QUrl::fromLocalFile(path);
+        const QUrl url = QUrl::fromLocalFile(*path);
         POISymbolImageCache::shared().invalidate(url);
         return url;
     }

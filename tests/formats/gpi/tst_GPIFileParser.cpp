@@ -466,6 +466,22 @@ private slots:
         QCOMPARE(written, QStringList { QStringLiteral("poi_symbol_3.png") });
     }
 
+    // A link planted under an asset's name never leads a write outside the cache.
+    void plantedLinksAreNotFollowed()
+    {
+        QTemporaryDir outside;
+        const QString target = outside.filePath(QStringLiteral("victim.txt"));
+        writeFile(target, "keep");
+        const QString folder = POISymbolBitmapCache::scopeDirectory(m_scope);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(target, folder + QStringLiteral("/poi_symbol_3.png")));
+        QVERIFY(QFile::link(target, folder + QStringLiteral("/poi_audio_0.mp3")));
+        const GPIFileParser::Result result
+            = parse(file(group(waypoint(1, 1, "A", bitmapRef(3) + alert(5, 1)), record(5, bitmapBody(3)) + media(1, "ID3 x"))));
+        QCOMPARE(result.waypoints.size(), 1);
+        QCOMPARE(readFile(target), QByteArray("keep"));
+    }
+
     void imagesAndSounds()
     {
         const QByteArray jpeg = jpegBytes();
