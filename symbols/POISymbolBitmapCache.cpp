@@ -31,7 +31,8 @@ quint32 u32(const QByteArray& data, qsizetype at)
 void removeContents(const QString& folder)
 {
     QDir dir(folder);
-    const QFileInfoList items = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList items
+        = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& item : items) {
         if (item.isDir() && !item.isSymLink())
             QDir(item.filePath()).removeRecursively();
@@ -114,7 +115,8 @@ std::optional<QImage> decodeGPIBitmap(const QByteArray& body)
     std::optional<qint64> transparentEntry;
     for (qint64 i = 0; i < entries; ++i) {
         const uchar* e = palette + 4 * i;
-        if (e[0] == (transparent & 0xFF) && e[1] == ((transparent >> 8) & 0xFF) && e[2] == ((transparent >> 16) & 0xFF)) {
+        if (e[0] == (transparent & 0xFF) && e[1] == ((transparent >> 8) & 0xFF)
+            && e[2] == ((transparent >> 16) & 0xFF)) {
             transparentEntry = i;
             break;
         }

@@ -48,8 +48,8 @@ QByteArray makeFile(const QTemporaryDir& dir)
         }
         entries.append(entry);
     }
-    const GPIFileBuilder builder(
-        GPIFileBuilder::Environment { std::make_shared<const WaypointSymbolRegistry>(), QString(), [](const QString&) {} });
+    const GPIFileBuilder builder(GPIFileBuilder::Environment {
+        std::make_shared<const WaypointSymbolRegistry>(), QString(), [](const QString&) {} });
     return builder.buildNow(QStringLiteral("Benchmark"), entries, true);
 }
 

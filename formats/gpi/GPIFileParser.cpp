@@ -152,8 +152,9 @@ std::optional<Header2> RecordWalk::parseHeader2(qint64 offset)
     const qint64 payloadStart = offset + (hasExtra ? 12 : 8);
     if (payloadStart + length > m_count) {
         if (m_log)
-            print(hasExtra ? QStringLiteral("Header2: overflow with extra")
-                           : QStringLiteral("Header2: overflow need %1 have %2").arg(payloadStart + length).arg(m_count));
+            print(hasExtra
+                    ? QStringLiteral("Header2: overflow with extra")
+                    : QStringLiteral("Header2: overflow need %1 have %2").arg(payloadStart + length).arg(m_count));
         return std::nullopt;
     }
     Header2 header;
@@ -237,7 +238,10 @@ std::optional<QString> RecordWalk::readPString(qint64& position, qint64 end)
     position += 2;
     if (position + n > end || position + n > m_count) {
         if (m_log)
-            print(QStringLiteral("      readPString: len=%1 overflow pos+len=%2 end=%3").arg(n).arg(position + n).arg(end));
+            print(QStringLiteral("      readPString: len=%1 overflow pos+len=%2 end=%3")
+                      .arg(n)
+                      .arg(position + n)
+                      .arg(end));
         return std::nullopt;
     }
     const QString text = decode(position, n);
@@ -251,12 +255,14 @@ std::optional<std::pair<QString, Coordinate>> RecordWalk::parseWaypointMain(qint
 {
     if (mainEnd - mainStart < 11) {
         if (m_log)
-            print(QStringLiteral("      parseWaypointMain: too short mainEnd-mainStart=%1 need 11").arg(mainEnd - mainStart));
+            print(QStringLiteral("      parseWaypointMain: too short mainEnd-mainStart=%1 need 11")
+                      .arg(mainEnd - mainStart));
         return std::nullopt;
     }
     const quint32 latRaw = u32(mainStart);
     const quint32 lonRaw = u32(mainStart + 4);
-    const Coordinate coordinate { double(qint32(latRaw)) * semicircleDegrees, double(qint32(lonRaw)) * semicircleDegrees };
+    const Coordinate coordinate { double(qint32(latRaw)) * semicircleDegrees,
+        double(qint32(lonRaw)) * semicircleDegrees };
     if (m_log)
         print(QStringLiteral("      latRaw=%1 lonRaw=%2 -> lat=%3 lon=%4 dummy1=%5 hasAlert=%6")
                   .arg(latRaw)
@@ -369,7 +375,8 @@ WaypointExtraData RecordWalk::parseWaypointSubRecords(qint64 start, qint64 waypo
                 address.street = field(16, true);
                 address.houseNumber = field(32, false);
                 if (m_log)
-                    print(QStringLiteral("      Address flags=0x%1 city=%2 country=%3 state=%4 zip=%5 street=%6 houseNr=%7")
+                    print(QStringLiteral(
+                        "      Address flags=0x%1 city=%2 country=%3 state=%4 zip=%5 street=%6 houseNr=%7")
                               .arg(hex(mask, 4), orDash(address.city), orDash(address.country), orDash(address.state),
                                   orDash(address.postalCode), orDash(address.street), orDash(address.houseNumber)));
                 extra.address = address;
@@ -417,7 +424,9 @@ WaypointExtraData RecordWalk::parseWaypointSubRecords(qint64 start, qint64 waypo
             if (m_exhausted)
                 break;
             if (m_log)
-                print(QStringLiteral("      extra sub-record type %1: captured raw (%2 bytes)").arg(type).arg(raw.data.size()));
+                print(QStringLiteral("      extra sub-record type %1: captured raw (%2 bytes)")
+                          .arg(type)
+                          .arg(raw.data.size()));
             extra.rawExtraRecords.append(raw);
             break;
         }
@@ -490,9 +499,10 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
     }
     Result result;
     if (m_count > maximumFileSize) {
-        result.unsupportedReason = QStringLiteral("The POI file is too large to read (%1 bytes; at most %2 bytes are read).")
-                                       .arg(m_count)
-                                       .arg(maximumFileSize);
+        result.unsupportedReason
+            = QStringLiteral("The POI file is too large to read (%1 bytes; at most %2 bytes are read).")
+                  .arg(m_count)
+                  .arg(maximumFileSize);
         if (m_log)
             print(QStringLiteral("abort: ") + *result.unsupportedReason);
         return result;
@@ -528,8 +538,8 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
     // as they stand they would give invented points, so such a file is refused with a
     // clear reason instead.
     if (header1->marker == 3 || header1->marker == 5) {
-        result.unsupportedReason = QStringLiteral(
-            "This POI file is scrambled (obfuscation type %1) and cannot be read. Only unscrambled GPI files are supported.")
+        result.unsupportedReason = QStringLiteral("This POI file is scrambled (obfuscation type %1) and cannot be "
+                                                  "read. Only unscrambled GPI files are supported.")
                                        .arg(header1->marker);
         if (m_log)
             print(QStringLiteral("abort: scrambled file (obfuscation=%1) is not supported").arg(header1->marker));
@@ -545,7 +555,8 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
         const qint64 headerSize = hasExtra ? 12 : 8;
         if (offset + headerSize > m_count) {
             if (m_log) {
-                print(QStringLiteral("--- record #%1 at offset=%2 type=%3 (0x%4) flags=%5 headerSize=0 mainLen=0 totalPayload=-1")
+                print(QStringLiteral(
+                    "--- record #%1 at offset=%2 type=%3 (0x%4) flags=%5 headerSize=0 mainLen=0 totalPayload=-1")
                           .arg(recordNumber)
                           .arg(offset)
                           .arg(type)
@@ -561,7 +572,8 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
         const qint64 mainEnd = payloadStart + mainLength;
         const qint64 recordEnd = payloadStart + length;
         if (m_log) {
-            print(QStringLiteral("--- record #%1 at offset=%2 type=%3 (0x%4) flags=%5 headerSize=%6 mainLen=%7 totalPayload=%8")
+            print(QStringLiteral(
+                "--- record #%1 at offset=%2 type=%3 (0x%4) flags=%5 headerSize=%6 mainLen=%7 totalPayload=%8")
                       .arg(recordNumber)
                       .arg(offset)
                       .arg(type)
@@ -594,7 +606,8 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
             } else {
                 next = mainEnd;
                 if (m_log)
-                    print(QStringLiteral("    POI Group: LString read failed, skip full payload nextOffset=%1").arg(next));
+                    print(QStringLiteral("    POI Group: LString read failed, skip full payload nextOffset=%1")
+                              .arg(next));
             }
             break;
         }
@@ -603,9 +616,13 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
             if (mainLength >= 23) {
                 m_areaAlertByte |= byteAt(mainEnd - 1);
                 if (m_log)
-                    print(QStringLiteral("    Area: alertByte accumulated=0x%1 nextOffset=%2").arg(hex(m_areaAlertByte, 2)).arg(next));
+                    print(QStringLiteral("    Area: alertByte accumulated=0x%1 nextOffset=%2")
+                              .arg(hex(m_areaAlertByte, 2))
+                              .arg(next));
             } else if (m_log) {
-                print(QStringLiteral("    Area: mainLength=%1 < 23, no alert byte, nextOffset=%2").arg(mainLength).arg(next));
+                print(QStringLiteral("    Area: mainLength=%1 < 23, no alert byte, nextOffset=%2")
+                          .arg(mainLength)
+                          .arg(next));
             }
             break;
         case 2: {
@@ -700,7 +717,8 @@ Result RecordWalk::finish(const POISymbolBitmapCache::Scope& scope, qint64 final
     result.areaAlertByte = m_areaAlertByte;
     result.firstCategory = m_firstCategory;
     if (m_log)
-        print(QStringLiteral("========== parse done waypoints.count=%1 areaAlertByte=0x%2 firstCategory=%3 finalOffset=%4")
+        print(QStringLiteral(
+            "========== parse done waypoints.count=%1 areaAlertByte=0x%2 firstCategory=%3 finalOffset=%4")
                   .arg(result.waypoints.size())
                   .arg(hex(m_areaAlertByte, 2), m_firstCategory.value_or(QStringLiteral("<nil>")))
                   .arg(finalOffset));

@@ -80,7 +80,8 @@ private slots:
         // The symbol cache lives under the (test-mode) Caches folder of this home only.
         qputenv("HOME", m_home.path().toUtf8());
         qunsetenv("GPIParserLog");
-        m_scope = { POISymbolBitmapCache::Category::session, QUrl::fromLocalFile(m_home.filePath(QStringLiteral("t.gpi"))) };
+        m_scope = { POISymbolBitmapCache::Category::session,
+            QUrl::fromLocalFile(m_home.filePath(QStringLiteral("t.gpi"))) };
     }
 
     void cleanup() { POISymbolBitmapCache::cleanupAtTermination(); }
@@ -102,7 +103,8 @@ private slots:
         QCOMPARE(w.symbolBitmapPayload, bytes.mid(bytes.indexOf(QByteArray::fromHex("0100020002000200080000")), 48));
         QVERIFY(w.symbolImageURL);
         QCOMPARE(fileName(w.symbolImageURL), QStringLiteral("poi_symbol_1.png"));
-        QVERIFY(w.symbolImageURL->toLocalFile().startsWith(POISymbolBitmapCache::scopeDirectory(m_scope) + QLatin1Char('/')));
+        QVERIFY(w.symbolImageURL->toLocalFile().startsWith(
+            POISymbolBitmapCache::scopeDirectory(m_scope) + QLatin1Char('/')));
         const QImage symbol(w.symbolImageURL->toLocalFile());
         QCOMPARE(symbol.size(), QSize(2, 2));
         QCOMPARE(symbol.pixelColor(0, 0), QColor(255, 0, 0));
@@ -199,12 +201,15 @@ private slots:
     // names its one category only in the group name, so the points carry no symbol name.
     void readsGPSBabelFile()
     {
-        const GPIFileParser::Result result = parse(readFile(fixturePath(QStringLiteral("gpi/cafes-cp1252~gpsbabel.gpi"))));
+        const GPIFileParser::Result result
+            = parse(readFile(fixturePath(QStringLiteral("gpi/cafes-cp1252~gpsbabel.gpi"))));
         QVERIFY(!result.unsupportedReason);
         QVERIFY(!result.firstCategory);
         QCOMPARE(result.waypoints.size(), 3);
-        const QStringList names { QStringLiteral("Café Müller"), QStringLiteral("Harbour Kiosk"), QStringLiteral("Þingholt Bakarí") };
-        const QList<Coordinate> positions { { 48.137154, 11.576124 }, { -33.856784, 151.215297 }, { 64.146582, -21.942635 } };
+        const QStringList names { QStringLiteral("Café Müller"), QStringLiteral("Harbour Kiosk"),
+            QStringLiteral("Þingholt Bakarí") };
+        const QList<Coordinate> positions { { 48.137154, 11.576124 }, { -33.856784, 151.215297 },
+            { 64.146582, -21.942635 } };
         for (qsizetype i = 0; i < 3; ++i) {
             const ParsedPOIWaypoint& w = result.waypoints[i];
             QCOMPARE(w.name, names[i]);
@@ -242,9 +247,10 @@ private slots:
         QVERIFY2(!program.isEmpty(), "gpsbabel is not installed (scripts/install-deps.sh installs it)");
         const QString out = m_home.filePath(QStringLiteral("now.gpi"));
         QProcess process;
-        process.start(program, { QStringLiteral("-i"), QStringLiteral("gpx"), QStringLiteral("-f"),
-                                   fixturePath(QStringLiteral("gpi/cafes-cp1252~gpsbabel.gpx")), QStringLiteral("-o"), options,
-                                   QStringLiteral("-F"), out });
+        process.start(program,
+            { QStringLiteral("-i"), QStringLiteral("gpx"), QStringLiteral("-f"),
+                fixturePath(QStringLiteral("gpi/cafes-cp1252~gpsbabel.gpx")), QStringLiteral("-o"), options,
+                QStringLiteral("-F"), out });
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitCode(), 0);
         const GPIFileParser::Result result = parse(readFile(out));
@@ -273,33 +279,33 @@ private slots:
         QTest::newRow("empty name") << file(group(waypoint(1, 2, ""))) << QStringList { "POI" };
         QTest::newRow("10-byte waypoint main part skipped")
             << file(group(record(2, coordinate(1) + coordinate(2) + u16(1)) + one)) << QStringList { "One" };
-        QTest::newRow("name longer than its main part")
-            << file(group(record(2, coordinate(1) + coordinate(2) + u16(1) + u8(0) + u32(30) + "EN" + u16(26) + "ab") + one))
-            << QStringList { "POI", "One" };
+        QTest::newRow("name longer than its main part") << file(
+            group(record(2, coordinate(1) + coordinate(2) + u16(1) + u8(0) + u32(30) + "EN" + u16(26) + "ab") + one))
+                                                        << QStringList { "POI", "One" };
         // The group's main part holds the area with every waypoint: cut short, it is not read.
         QTest::newRow("truncated inside the waypoints") << fine.left(fine.size() - 8 - 10) << QStringList {};
         const QByteArray withExtra = file(group(one + two, category(1, "Cat") + record(5, bitmapBody(1))));
-        QTest::newRow("truncated in the group's extra part") << withExtra.left(withExtra.size() - 8 - 20)
-                                                             << QStringList { "One", "Two" };
+        QTest::newRow("truncated in the group's extra part")
+            << withExtra.left(withExtra.size() - 8 - 20) << QStringList { "One", "Two" };
         QTest::newRow("no end record") << fine.left(fine.size() - 8) << QStringList { "One", "Two" };
-        QTest::newRow("unknown records between") << file(record(42, "junk") + group(one) + record(3, "xx"))
-                                                 << QStringList { "One" };
+        QTest::newRow("unknown records between")
+            << file(record(42, "junk") + group(one) + record(3, "xx")) << QStringList { "One" };
         QTest::newRow("group name unreadable: its waypoints are passed over")
             << file(record(9, u32(99) + "EN" + u16(90) + "x" + record(8, QByteArray(23, '\0'), one), category(1, "C")))
             << QStringList {};
-        QTest::newRow("multi-language group name: the walk goes on inside the name")
-            << file(record(9, u32(20) + "EN" + u16(1) + "a" + "DE" + u16(1) + "b" + record(8, QByteArray(23, '\0'), one)))
-            << QStringList {};
-        QTest::newRow("header of a record past the end") << (headers() + group(one) + u16(2) + u16(8) + u32(5))
-                                                         << QStringList { "One" };
-        QTest::newRow("record with a huge length") << (headers() + group(one) + u16(2) + u16(0) + u32(0xFFFFFFFF) + "abc")
-                                                   << QStringList { "One" };
+        QTest::newRow("multi-language group name: the walk goes on inside the name") << file(
+            record(9, u32(20) + "EN" + u16(1) + "a" + "DE" + u16(1) + "b" + record(8, QByteArray(23, '\0'), one)))
+                                                                                     << QStringList {};
+        QTest::newRow("header of a record past the end")
+            << (headers() + group(one) + u16(2) + u16(8) + u32(5)) << QStringList { "One" };
+        QTest::newRow("record with a huge length")
+            << (headers() + group(one) + u16(2) + u16(0) + u32(0xFFFFFFFF) + "abc") << QStringList { "One" };
         QTest::newRow("main length past the end stops the walk")
             << file(group(one + u16(42) + u16(8) + u32(0) + u32(0xFFFFFFF0) + two)) << QStringList { "One" };
-        QTest::newRow("speed cameras")
-            << file(record(19, i24(0) + i24(0) + i24(0x400000) + i24(0x400000) + QByteArray(4, '\0'))
-                   + record(19, i24(-0x400000) + i24(-0x400000) + i24(0) + i24(0)) + record(19, QByteArray(11, '\0')))
-            << QStringList { "Safety Camera", "Safety Camera" };
+        QTest::newRow("speed cameras") << file(
+            record(19, i24(0) + i24(0) + i24(0x400000) + i24(0x400000) + QByteArray(4, '\0'))
+            + record(19, i24(-0x400000) + i24(-0x400000) + i24(0) + i24(0)) + record(19, QByteArray(11, '\0')))
+                                       << QStringList { "Safety Camera", "Safety Camera" };
     }
 
     void damagedAndOddFiles()
@@ -376,7 +382,8 @@ private slots:
         // The city claims more bytes than the record holds: it and what follows are absent.
         const QByteArray address = record(11, u16(1 | 8) + u32(10) + "EN" + u16(40) + "Bern");
         const QByteArray fine = record(11, u16(2 | 32) + lstring("CH") + pstring("12a"));
-        const GPIFileParser::Result result = parse(file(group(waypoint(1, 1, "A", address) + waypoint(1, 1, "B", fine))));
+        const GPIFileParser::Result result
+            = parse(file(group(waypoint(1, 1, "A", address) + waypoint(1, 1, "B", fine))));
         QCOMPARE(result.waypoints.size(), 2);
         QVERIFY(result.waypoints[0].address);
         QVERIFY(!result.waypoints[0].address->city);
@@ -392,13 +399,15 @@ private slots:
         QTest::addColumn<quint16>("codePage");
         QTest::addColumn<QByteArray>("nameBytes");
         QTest::addColumn<QString>("name");
-        QTest::newRow("1252, valid UTF-8 stays UTF-8") << quint16(1252) << QByteArray("Caf\xC3\xA9") << QStringLiteral("Café");
+        QTest::newRow("1252, valid UTF-8 stays UTF-8")
+            << quint16(1252) << QByteArray("Caf\xC3\xA9") << QStringLiteral("Café");
         QTest::newRow("1252") << quint16(1252) << QByteArray("Caf\xE9 \x80") << QStringLiteral("Café €");
         QTest::newRow("1250") << quint16(1250) << QByteArray("\xA3\xF3\x64\x9F") << QStringLiteral("Łódź");
         QTest::newRow("1251") << quint16(1251) << QByteArray("\xCC\xEE\xF1\xEA\xE2\xE0") << QStringLiteral("Москва");
         QTest::newRow("1253") << quint16(1253) << QByteArray("\xC1\xE8\xDE\xED\xE1") << QStringLiteral("Αθήνα");
         QTest::newRow("1254") << quint16(1254) << QByteArray("\xDDzmir") << QStringLiteral("İzmir");
-        QTest::newRow("65001, not UTF-8: empty, then POI") << quint16(65001) << QByteArray("Caf\xE9") << QStringLiteral("POI");
+        QTest::newRow("65001, not UTF-8: empty, then POI")
+            << quint16(65001) << QByteArray("Caf\xE9") << QStringLiteral("POI");
         QTest::newRow("unknown code page is UTF-8") << quint16(437) << QByteArray("\xC3\xBC") << QStringLiteral("ü");
     }
 
@@ -476,8 +485,8 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::link(target, folder + QStringLiteral("/poi_symbol_3.png")));
         QVERIFY(QFile::link(target, folder + QStringLiteral("/poi_audio_0.mp3")));
-        const GPIFileParser::Result result
-            = parse(file(group(waypoint(1, 1, "A", bitmapRef(3) + alert(5, 1)), record(5, bitmapBody(3)) + media(1, "ID3 x"))));
+        const GPIFileParser::Result result = parse(
+            file(group(waypoint(1, 1, "A", bitmapRef(3) + alert(5, 1)), record(5, bitmapBody(3)) + media(1, "ID3 x"))));
         QCOMPARE(result.waypoints.size(), 1);
         QCOMPARE(readFile(target), QByteArray("keep"));
     }
@@ -563,8 +572,8 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("[GPI]     Category id=1 name='Two'")));
         QVERIFY(lines.contains(QStringLiteral("[GPI] Header2: codePage=65001 (0xfde9)")));
         QVERIFY(lines.contains(QStringLiteral("[GPI]     Audio (type 18) soundNbr=1 mp3Bytes=5")));
-        QVERIFY(lines.last().startsWith(
-            QStringLiteral("[GPI] ========== parse done waypoints.count=2 areaAlertByte=0x05 firstCategory=Two finalOffset=")));
+        QVERIFY(lines.last().startsWith(QStringLiteral(
+            "[GPI] ========== parse done waypoints.count=2 areaAlertByte=0x05 firstCategory=Two finalOffset=")));
     }
 
     void helpers()
