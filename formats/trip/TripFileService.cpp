@@ -23,6 +23,11 @@ std::optional<QByteArray> tryReadWholeFile(const QString& path, QString& error)
         error = file.errorString();
         return std::nullopt;
     }
+    if (file.size() > TripFileService::maxTripFileSize) {
+        error = QStringLiteral("The file is larger than %1 MB, far too large for a trip.")
+                    .arg(TripFileService::maxTripFileSize / (1024 * 1024));
+        return std::nullopt;
+    }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         error = file.errorString();

@@ -20,6 +20,10 @@ namespace wl {
 // All operations throw TripFileServiceError.
 class TripFileService {
 public:
+    // Trips are tens of kilobytes; a file far larger than any trip is not read into
+    // memory (a listing shows it with a warning).
+    static constexpr qint64 maxTripFileSize = 64 * 1024 * 1024;
+
     TripFileService();
 
     // The trips in the volume's system folder ".System/Trips" (both names found without

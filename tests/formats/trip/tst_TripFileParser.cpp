@@ -1,8 +1,10 @@
 #include "formats/trip/TripFileParser.h"
+#include "formats/trip/TripPatchError.h"
 #include "formats/trip/TripTemplateBuilder.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
 #include "tests/support/TestSupport.h"
 
+#include <QRandomGenerator>
 #include <QTimeZone>
 #include <QtEndian>
 
@@ -613,6 +615,46 @@ private slots:
             QCOMPARE(prefs("mRoutePreferencesAdventurousScenicRoads"), QStringLiteral("pref:100/2 pref:0/2"));
             QCOMPARE(prefs("mRoutePreferencesAdventurousHillsAndCurves"), QStringLiteral("pref:100/2 pref:0/2"));
         }
+    }
+
+    // Cut off anywhere, or with bytes flipped, a real trip is read as far as it goes and
+    // never read out of bounds (the sanitizers check every access).
+    void damagedCopiesOfARealTrip()
+    {
+        const QByteArray file = wl::test::readFile(wl::test::fixturePath(QStringLiteral("trip/xt2-two-points~hand.trip")));
+        QRandomGenerator random(20261213);
+        wl::test::captureStandardOutput([&] {
+            for (qsizetype length = 0; length < file.size(); ++length) {
+                const QByteArray cut = file.left(length);
+                const std::vector<TripFileItem> items = TripFileParser::parseItems(cut, QStringLiteral("cut.trip"));
+                TripFileParser::parseSummary(cut, QStringLiteral("cut.trip"));
+                TripFileParser::detectDeviceType(items);
+                try {
+                    TripFileParser::adventurousRepairModifications(cut, items, 2, true, true, true);
+                    TripFileParser::singleLocationModifications(cut, 0, 2, true, true, true);
+                } catch (const TripPatchError&) {
+                }
+            }
+            for (int round = 0; round < 300; ++round) {
+                QByteArray flipped = file;
+                for (int i = 0; i < 4; ++i)
+                    flipped[qsizetype(random.bounded(int(file.size())))] = char(random.bounded(256));
+                const std::vector<TripFileItem> items = TripFileParser::parseItems(flipped, QStringLiteral("flip.trip"));
+                TripFileParser::parseSummary(flipped, QStringLiteral("flip.trip"));
+                try {
+                    for (const TripFileModification& patch :
+                        TripFileParser::adventurousRepairModifications(flipped, items, 3, true, false, true))
+                        QVERIFY(patch.offset >= 0 && patch.offset < flipped.size());
+                } catch (const TripPatchError&) {
+                }
+            }
+        });
+        // A prefix holding the first records gives exactly those records.
+        const qsizetype firstTwo = 13 + 1 + 4 + 18 + 4 + 1 + 4 + 1 + 4 + 28 + 4 + 1 + 4;
+        std::vector<TripFileItem> items;
+        wl::test::captureStandardOutput([&] { items = TripFileParser::parseItems(file.left(firstTwo), QStringLiteral("cut.trip")); });
+        QCOMPARE(items.size(), size_t(2));
+        QCOMPARE(items[1].name, QStringLiteral("mAvoidancesChangedTimeAtSave"));
     }
 
     void decodeUTF32StringNeedsWholeUnits()

@@ -159,6 +159,23 @@ private slots:
             TripFileServiceError::Kind::directoryNotFound);
     }
 
+    void hugeFilesAreNotRead()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("huge.trip"));
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.write(namedTrip(QStringLiteral("Huge"))) > 0);
+        QVERIFY(huge.resize(TripFileService::maxTripFileSize + 1)); // sparse, nothing is written
+        huge.close();
+        TripFileService service;
+        const QList<TripItem> items = awaitTask(service.listDirectoryTrips(folder.path()));
+        QCOMPARE(items.size(), qsizetype(1));
+        QCOMPARE(items[0].name, QStringLiteral("huge"));
+        QVERIFY(items[0].parsingWarning && items[0].parsingWarning->contains(QStringLiteral("too large")));
+        QCOMPARE(errorKind([&] { awaitTask(service.loadTrip(path)); }), TripFileServiceError::Kind::fileSystemError);
+    }
+
     void loadOneTrip()
     {
         QTemporaryDir folder;
