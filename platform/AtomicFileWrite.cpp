@@ -55,13 +55,14 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
         return QStringLiteral("Is a directory");
 
     const QByteArray targetBytes = QFile::encodeName(target);
-    QByteArray temporary = QFile::encodeName(targetInfo.absolutePath() + u'/' + targetInfo.fileName() + QStringLiteral(".XXXXXX"));
+    QByteArray temporary
+        = QFile::encodeName(targetInfo.absolutePath() + u'/' + targetInfo.fileName() + QStringLiteral(".XXXXXX"));
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return systemError(errno);
 
     int error = 0;
-    struct stat existing {};
+    struct stat existing { };
     bool good = true;
     if (::stat(targetBytes.constData(), &existing) == 0) {
         if (::fchmod(fd, existing.st_mode & 07777) != 0) {

@@ -29,8 +29,8 @@ QString fileTag(const QString& fileName)
 
 bool isDateKey(const QString& name)
 {
-    static const std::array<QString, 3> dateKeys {
-        QStringLiteral("mTripDate"), QStringLiteral("mArrival"), QStringLiteral("mAvoidancesChangedTimeAtSave")};
+    static const std::array<QString, 3> dateKeys { QStringLiteral("mTripDate"), QStringLiteral("mArrival"),
+        QStringLiteral("mAvoidancesChangedTimeAtSave") };
     for (const QString& key : dateKeys) {
         if (key == name)
             return true;
@@ -59,8 +59,10 @@ std::optional<Header> parseHeader(QByteArrayView data, const QString& fileName)
         bool ascii = true;
         for (char c : magic)
             ascii = ascii && quint8(c) < 0x80;
-        const QString shown = ascii ? QString::fromLatin1(magic) : QString::fromLatin1(magic.toByteArray().toHex().toUpper());
-        printLine(fileTag(fileName) + QStringLiteral("] Invalid magic bytes: ") + shown + QStringLiteral(", expected TRPL"));
+        const QString shown
+            = ascii ? QString::fromLatin1(magic) : QString::fromLatin1(magic.toByteArray().toHex().toUpper());
+        printLine(
+            fileTag(fileName) + QStringLiteral("] Invalid magic bytes: ") + shown + QStringLiteral(", expected TRPL"));
         return std::nullopt;
     }
     Header header;
@@ -71,8 +73,8 @@ std::optional<Header> parseHeader(QByteArrayView data, const QString& fileName)
 
 TripValue decodeValue(quint8 datatype, QByteArrayView value, const QString& name, const QString& fileName, int depth);
 
-std::optional<std::pair<TripFileItem, qint64>> parseItem(QByteArrayView data, qint64 offset, qint64 index,
-    qint64 nestingLevel, const QString& fileName, int depth)
+std::optional<std::pair<TripFileItem, qint64>> parseItem(
+    QByteArrayView data, qint64 offset, qint64 index, qint64 nestingLevel, const QString& fileName, int depth)
 {
     const qint64 size = data.size();
     const QString item = fileTag(fileName) + QStringLiteral("] Item %1").arg(index);
@@ -113,20 +115,20 @@ std::optional<std::pair<TripFileItem, qint64>> parseItem(QByteArrayView data, qi
     result.rawData = value.toByteArray();
     result.value = decodeValue(datatype, value, name, fileName, depth);
     result.nestingLevel = nestingLevel;
-    return std::pair {std::move(result), e + 5 + (valueLength - 1)};
+    return std::pair { std::move(result), e + 5 + (valueLength - 1) };
 }
 
 TripValue decodeArrayElement(quint8 datatype, QByteArrayView value)
 {
     if (datatype == 0x01 && value.size() == 1)
-        return TripValue::Byte {u8(value, 0)};
+        return TripValue::Byte { u8(value, 0) };
     if (datatype == 0x03 && value.size() == 4)
-        return TripValue::Cardinal {be32(value, 0)};
+        return TripValue::Cardinal { be32(value, 0) };
     if (datatype == 0x04 && value.size() == 4)
-        return TripValue::Single {std::bit_cast<float>(be32(value, 0))};
+        return TripValue::Single { std::bit_cast<float>(be32(value, 0)) };
     if (datatype == 0x07 && value.size() == 1)
-        return TripValue::Bool {u8(value, 0) != 0};
-    return TripValue::Bytes {value.toByteArray()};
+        return TripValue::Bool { u8(value, 0) != 0 };
+    return TripValue::Bytes { value.toByteArray() };
 }
 
 std::vector<TripFileItem> parseRoutePreferenceList(QByteArrayView value, const QString& name)
@@ -143,7 +145,7 @@ std::vector<TripFileItem> parseRoutePreferenceList(QByteArrayView value, const Q
     for (qint64 j = 0; j < count; ++j) {
         TripFileItem item;
         item.name = QStringLiteral("Route Section %1").arg(j + 1);
-        item.value = TripValue::RoutePreference {u8(value, 5 + 2 * j), type};
+        item.value = TripValue::RoutePreference { u8(value, 5 + 2 * j), type };
         item.rawType = 0x01;
         item.rawData = value.sliced(4 + 2 * j, 2).toByteArray();
         item.nestingLevel = 1;
@@ -181,7 +183,7 @@ std::vector<TripFileItem> parseLocationList(QByteArrayView value, const QString&
         }
         TripFileItem location;
         location.name = QStringLiteral("Location %1").arg(locations.size() + 1);
-        location.value = TripValue::List {fieldCount, std::move(fields)};
+        location.value = TripValue::List { fieldCount, std::move(fields) };
         location.rawType = type;
         location.nestingLevel = 1;
         locations.push_back(std::move(location));
@@ -236,7 +238,7 @@ std::vector<TripFileItem> parseListItems(QByteArrayView value, const QString& na
 
 TripValue unknown(quint8 datatype, QByteArrayView value)
 {
-    return TripValue::Unknown {datatype, value.toByteArray()};
+    return TripValue::Unknown { datatype, value.toByteArray() };
 }
 
 TripValue decodeValue(quint8 datatype, QByteArrayView value, const QString& name, const QString& fileName, int depth)
@@ -245,25 +247,25 @@ TripValue decodeValue(quint8 datatype, QByteArrayView value, const QString& name
     case 0x01:
         if (value.size() < 1)
             return unknown(datatype, value);
-        return TripValue::Byte {u8(value, 0)};
+        return TripValue::Byte { u8(value, 0) };
     case 0x03: {
         if (value.size() < 4)
             return unknown(datatype, value);
         const quint32 x = be32(value, 0);
         if (isDateKey(name) && x >= 1 && x <= 0xFFFFFFFEu)
-            return TripValue::CardinalDate {deviceEpoch().addSecs(x)};
+            return TripValue::CardinalDate { deviceEpoch().addSecs(x) };
         if (name == QLatin1String("mAttr"))
-            return TripValue::LocationType {x};
-        return TripValue::Cardinal {x};
+            return TripValue::LocationType { x };
+        return TripValue::Cardinal { x };
     }
     case 0x04:
         if (value.size() < 4)
             return unknown(datatype, value);
-        return TripValue::Single {std::bit_cast<float>(be32(value, 0))};
+        return TripValue::Single { std::bit_cast<float>(be32(value, 0)) };
     case 0x07:
         if (value.size() < 1)
             return unknown(datatype, value);
-        return TripValue::Bool {u8(value, 0) != 0};
+        return TripValue::Bool { u8(value, 0) != 0 };
     case 0x08: {
         if (value.size() < 4)
             return unknown(datatype, value);
@@ -273,8 +275,8 @@ TripValue decodeValue(quint8 datatype, QByteArrayView value, const QString& name
         if (name == QLatin1String("mScPosn") && length >= 8) {
             // The position words are little-endian inside an otherwise big-endian record.
             const qint64 w = length & ~qint64(3);
-            return TripValue::Coordinates {
-                Semicircles::toDegrees(le32(value, w - 4)), Semicircles::toDegrees(le32(value, w))};
+            return TripValue::Coordinates { Semicircles::toDegrees(le32(value, w - 4)),
+                Semicircles::toDegrees(le32(value, w)) };
         }
         TripValue::CardinalArray array;
         array.values.reserve(size_t(length / 4));
@@ -283,14 +285,14 @@ TripValue decodeValue(quint8 datatype, QByteArrayView value, const QString& name
         return array;
     }
     case 0x0A:
-        return TripValue::Prefix {value.toByteArray()};
+        return TripValue::Prefix { value.toByteArray() };
     case 0x0B:
-        return TripValue::UdbHandle {value.toByteArray()};
+        return TripValue::UdbHandle { value.toByteArray() };
     case 0x0C: {
         bool allZero = true;
         for (char c : value)
             allZero = allZero && c == 0;
-        return TripValue::MapType {allZero ? QByteArray() : value.toByteArray()};
+        return TripValue::MapType { allZero ? QByteArray() : value.toByteArray() };
     }
     case 0x0E: {
         if (value.size() < 2)
@@ -301,15 +303,15 @@ TripValue decodeValue(quint8 datatype, QByteArrayView value, const QString& name
                 + QStringLiteral("': Invalid string length %1").arg(length));
             return unknown(datatype, value);
         }
-        return TripValue::String {decodeUTF32String(value.sliced(2, length)).value_or(QString())};
+        return TripValue::String { decodeUTF32String(value.sliced(2, length)).value_or(QString()) };
     }
     case 0x80: {
         if (value.size() < 4)
             return unknown(datatype, value);
         const qint64 count = be32(value, 0);
         if (depth >= maxListDepth)
-            return TripValue::List {count, {}};
-        return TripValue::List {count, parseListItems(value, name, fileName, depth + 1)};
+            return TripValue::List { count, {} };
+        return TripValue::List { count, parseListItems(value, name, fileName, depth + 1) };
     }
     default:
         printLine(fileTag(fileName) + QStringLiteral("] Unknown datatype 0x")
@@ -354,7 +356,8 @@ std::vector<TripFileItem> parseItems(const QByteArray& bytes, const QString& fil
         printLine(fileTag(fileName) + QStringLiteral("] Failed to parse header"));
         return {};
     }
-    printLine(fileTag(fileName) + QStringLiteral("] Header parsed: %1 items, data starts at offset 0x").arg(header->itemCount)
+    printLine(fileTag(fileName)
+        + QStringLiteral("] Header parsed: %1 items, data starts at offset 0x").arg(header->itemCount)
         + hexUpper(header->dataStart));
     std::vector<TripFileItem> items;
     qint64 offset = header->dataStart;
@@ -369,7 +372,8 @@ std::vector<TripFileItem> parseItems(const QByteArray& bytes, const QString& fil
             offset = parsed->second;
             continue;
         }
-        printLine(fileTag(fileName) + QStringLiteral("] Failed to parse item %1 at offset 0x").arg(i) + hexUpper(offset));
+        printLine(
+            fileTag(fileName) + QStringLiteral("] Failed to parse item %1 at offset 0x").arg(i) + hexUpper(offset));
         const std::optional<qint64> next = findNextInitiator(data, offset + 1);
         if (!next)
             break;

@@ -71,10 +71,11 @@ QList<TripItem> listTripsIn(const QString& folder)
 {
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isReadable() || !folderInfo.isExecutable())
-        throw TripFileServiceError::fileSystem(QStringLiteral("list the folder"), folder, QStringLiteral("Permission denied"));
+        throw TripFileServiceError::fileSystem(
+            QStringLiteral("list the folder"), folder, QStringLiteral("Permission denied"));
     const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDir::Unsorted);
+    const QStringList names
+        = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     QList<TripItem> items;
     for (const QString& name : names) {
         const QString path = dir.filePath(name);

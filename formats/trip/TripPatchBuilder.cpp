@@ -50,7 +50,7 @@ std::optional<RawRecord> topLevelRecord(QByteArrayView data, QByteArrayView want
             if (good) {
                 const qint64 v = be32(data, e);
                 good = v != 0 && e + 4 + v <= size;
-                record = {data.sliced(o + 5, n), u8(data, e + 4), e + 5, v - 1};
+                record = { data.sliced(o + 5, n), u8(data, e + 4), e + 5, v - 1 };
                 next = e + 4 + v;
             }
         }
@@ -76,14 +76,15 @@ std::optional<ListPlacement> placeList(const QString& name, QByteArrayView data)
         if (findBytes(data, nameBytes))
             printLine(QStringLiteral("[TripFileParser] Invalid record start for '") + name + QStringLiteral("'"));
         else
-            printLine(QStringLiteral("[TripFileParser] Route preference '") + name + QStringLiteral("' not found in file"));
+            printLine(
+                QStringLiteral("[TripFileParser] Route preference '") + name + QStringLiteral("' not found in file"));
         return std::nullopt;
     }
     if (record->datatype != 0x80) {
         printLine(QStringLiteral("[TripFileParser] '") + name + QStringLiteral("' is not a list type"));
         return std::nullopt;
     }
-    ListPlacement placement {record->valueOffset, 0};
+    ListPlacement placement { record->valueOffset, 0 };
     if (record->valueSize >= 4)
         placement.elementCount = std::min<qint64>(be32(data, record->valueOffset), (record->valueSize - 4) / 2);
     return placement;
@@ -99,12 +100,12 @@ std::array<AdventurousList, 4> adventurousLists(int level, bool scenicRoads, boo
 {
     const quint8 levelByte = quint8(std::clamp(level - 1, 0, 3));
     const auto option = [](bool on) { return on ? quint8(100) : quint8(0); };
-    return {{
-        {"mRoutePreferencesAdventurousMode", "AdventurousMode", levelByte},
-        {"mRoutePreferencesAdventurousScenicRoads", "ScenicRoads", option(scenicRoads)},
-        {"mRoutePreferencesAdventurousPopularPaths", "PopularPaths", option(popularPaths)},
-        {"mRoutePreferencesAdventurousHillsAndCurves", "HillsAndCurves", option(hillsAndCurves)},
-    }};
+    return { {
+        { "mRoutePreferencesAdventurousMode", "AdventurousMode", levelByte },
+        { "mRoutePreferencesAdventurousScenicRoads", "ScenicRoads", option(scenicRoads) },
+        { "mRoutePreferencesAdventurousPopularPaths", "PopularPaths", option(popularPaths) },
+        { "mRoutePreferencesAdventurousHillsAndCurves", "HillsAndCurves", option(hillsAndCurves) },
+    } };
 }
 
 qint64 valueByteOffset(const ListPlacement& list, qint64 element)
@@ -175,7 +176,7 @@ std::vector<TripFileModification> adventurousRepairModifications(const QByteArra
     for (qint64 j : indices) {
         for (size_t l = 0; l < lists.size(); ++l) {
             if (placements[l])
-                patches.push_back({valueByteOffset(*placements[l], j), lists[l].value});
+                patches.push_back({ valueByteOffset(*placements[l], j), lists[l].value });
         }
     }
     printLine(QStringLiteral("[TripFileParser] Generated %1 route preference modifications").arg(patches.size()));
@@ -186,7 +187,8 @@ std::vector<TripFileModification> singleLocationModifications(const QByteArray& 
     int adventurousLevel, bool scenicRoads, bool popularPaths, bool hillsAndCurves)
 {
     const auto lists = adventurousLists(adventurousLevel, scenicRoads, popularPaths, hillsAndCurves);
-    printLine(QStringLiteral("[TripFileParser] Building single-location modifications for via point index %1").arg(elementIndex));
+    printLine(QStringLiteral("[TripFileParser] Building single-location modifications for via point index %1")
+                  .arg(elementIndex));
     std::array<std::optional<ListPlacement>, 4> placements;
     for (size_t l = 0; l < lists.size(); ++l) {
         placements[l] = placeList(QString::fromLatin1(lists[l].name), data);
@@ -198,7 +200,7 @@ std::vector<TripFileModification> singleLocationModifications(const QByteArray& 
         if (!placements[l])
             continue;
         const qint64 offset = valueByteOffset(*placements[l], elementIndex);
-        patches.push_back({offset, lists[l].value});
+        patches.push_back({ offset, lists[l].value });
         printLine(QStringLiteral("[TripFileParser] ") + QString::fromLatin1(lists[l].logLabel)
             + QStringLiteral(" modification at offset %1: 0x").arg(offset) + cformat("%02X", unsigned(lists[l].value)));
     }

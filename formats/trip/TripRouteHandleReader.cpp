@@ -85,7 +85,7 @@ std::vector<TripFileItem> parseAllRoutes(QByteArrayView v)
             break;
         }
         if (u8(v, q) != 0x09) {
-            const qint64 limit = std::min({start + 33, endOffset, size});
+            const qint64 limit = std::min({ start + 33, endOffset, size });
             qint64 found = -1;
             for (qint64 i = q; i < limit; ++i) {
                 if (u8(v, i) == 0x09) {
@@ -121,10 +121,11 @@ std::vector<TripFileItem> parseAllRoutes(QByteArrayView v)
             break;
         const qint64 pointCount = le16(v, r);
         const qint64 unknown3 = udbHandleSize - routePointSize * pointCount - unknown2 - 6;
-        printLine(tag + QStringLiteral(": udbHandleSize=%1, udbDirCount=%2, unknown3Size=%3")
-                            .arg(udbHandleSize)
-                            .arg(pointCount)
-                            .arg(unknown3));
+        printLine(tag
+            + QStringLiteral(": udbHandleSize=%1, udbDirCount=%2, unknown3Size=%3")
+                  .arg(udbHandleSize)
+                  .arg(pointCount)
+                  .arg(unknown3));
         if (pointCount >= maxRoutePoints) {
             printLine(tag + QStringLiteral(": SKIPPED - udbDirCount too large: %1").arg(pointCount));
             continue;
@@ -144,8 +145,8 @@ std::vector<TripFileItem> parseAllRoutes(QByteArrayView v)
             const QByteArrayView point = v.sliced(at, routePointSize);
             TripFileItem item;
             item.name = QStringLiteral("UdbDir %1").arg(d + 1);
-            item.value = TripValue::UdbDir {d, Semicircles::toDegrees(le32(point, 16)),
-                Semicircles::toDegrees(le32(point, 20)), decodeAddress(point.sliced(48, 484)), u8(point, 8)};
+            item.value = TripValue::UdbDir { d, Semicircles::toDegrees(le32(point, 16)),
+                Semicircles::toDegrees(le32(point, 20)), decodeAddress(point.sliced(48, 484)), u8(point, 8) };
             item.rawType = 0;
             item.nestingLevel = 2;
             handle.items.push_back(std::move(item));

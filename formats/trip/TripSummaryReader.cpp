@@ -32,8 +32,8 @@ Lookup lookUp(QByteArrayView data, const char* name)
         return {};
     const qint64 r = *at - 5;
     if (r < 0 || r >= data.size() || u8(data, r) != 0x09)
-        return {true, std::nullopt};
-    return {true, r};
+        return { true, std::nullopt };
+    return { true, r };
 }
 
 std::optional<QString> readStringRecordValue(QByteArrayView data, qint64 r, const QString& fileName)
@@ -60,7 +60,8 @@ std::optional<QString> readStringRecordValue(QByteArrayView data, qint64 r, cons
     printLine(QStringLiteral("[TripFileParser] Key bytes: ") + dump(data.sliced(r + 5, n)));
     const qint64 k = r + 5 + n;
     if (k + 4 > size) {
-        printLine(QStringLiteral("[TripFileParser] Not enough bytes for value region length at offset 0x") + hexUpper(k));
+        printLine(
+            QStringLiteral("[TripFileParser] Not enough bytes for value region length at offset 0x") + hexUpper(k));
         return std::nullopt;
     }
     const qint64 valueLength = be32(data, k);
@@ -83,16 +84,18 @@ std::optional<QString> readStringRecordValue(QByteArrayView data, qint64 r, cons
         return std::nullopt;
     }
     const qint64 length = be16(data, k + 5);
-    printLine(tag + QStringLiteral("] String byte length: %1 bytes = %2 characters at offset 0x").arg(length).arg(length / 4)
+    printLine(tag
+        + QStringLiteral("] String byte length: %1 bytes = %2 characters at offset 0x").arg(length).arg(length / 4)
         + hexUpper(k + 5));
     if (length != 0 && length % 4 == 0 && k + 7 + length <= size) {
         printLine(tag + QStringLiteral("] String data (first 20 bytes): ")
             + dump(data.sliced(k + 7, std::min<qint64>(20, length))));
         return decodeUTF32String(data.sliced(k + 7, length));
     }
-    printLine(tag + QStringLiteral("] Invalid string byte length or not enough bytes: need %1, have %2")
-                        .arg(length)
-                        .arg(size - (k + 7)));
+    printLine(tag
+        + QStringLiteral("] Invalid string byte length or not enough bytes: need %1, have %2")
+              .arg(length)
+              .arg(size - (k + 7)));
     return std::nullopt;
 }
 
@@ -146,7 +149,7 @@ std::optional<std::pair<bool, qint64>> readImportedFlag(QByteArrayView data, qin
     printLine(QStringLiteral("[TripFileParser] mImported value: 0x") + hexUpper(u8(data, v)) + QStringLiteral(" = ")
         + (imported ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" at offset 0x")
         + hexUpper(v));
-    return std::pair {imported, v};
+    return std::pair { imported, v };
 }
 
 std::optional<quint32> readCardinalRecord(QByteArrayView data, qint64 r)
@@ -181,7 +184,7 @@ std::pair<std::optional<quint32>, std::optional<quint32>> readVehicleIds(const Q
             return std::nullopt;
         return readCardinalRecord(data, *lookup.recordStart);
     };
-    return {cardinal("mVehicleId"), cardinal("mVehicleProfileHash")};
+    return { cardinal("mVehicleId"), cardinal("mVehicleProfileHash") };
 }
 
 ParsedTripFile parseSummary(const QByteArray& bytes, const QString& fileName)
@@ -208,7 +211,8 @@ ParsedTripFile parseSummary(const QByteArray& bytes, const QString& fileName)
     if (!importedRecord.found) {
         printLine(tag + QStringLiteral("] mImported key not found"));
     } else if (importedRecord.recordStart) {
-        printLine(tag + QStringLiteral("] Found mImported record at offset 0x") + hexUpper(*importedRecord.recordStart));
+        printLine(
+            tag + QStringLiteral("] Found mImported record at offset 0x") + hexUpper(*importedRecord.recordStart));
         const auto flag = readImportedFlag(data, *importedRecord.recordStart, fileName);
         if (!flag) {
             printLine(tag + QStringLiteral("] Failed to parse mImported value"));
@@ -256,7 +260,8 @@ GarminDeviceType detectDeviceType(const std::vector<TripFileItem>& items)
     }
     if (singlePreference)
         return GarminDeviceType::zumoXT;
-    printLine(QStringLiteral("[TripFileParser] Neither mRoutePreference nor mRoutePreferences found, defaulting to XT2"));
+    printLine(
+        QStringLiteral("[TripFileParser] Neither mRoutePreference nor mRoutePreferences found, defaulting to XT2"));
     return GarminDeviceType::zumoXT2;
 }
 

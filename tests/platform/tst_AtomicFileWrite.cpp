@@ -38,7 +38,7 @@ private slots:
         const QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
             | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
         QCOMPARE(QFile::permissions(path) & modeBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
-        QCOMPARE(entriesOf(folder.path()), QStringList {QStringLiteral("Ride.trip")});
+        QCOMPARE(entriesOf(folder.path()), QStringList { QStringLiteral("Ride.trip") });
     }
 
     void createsANewFile()
@@ -94,7 +94,7 @@ private slots:
         std::signal(SIGXFSZ, previousHandler);
         QVERIFY(error.has_value());
         QCOMPARE(readFile(path), original);
-        QCOMPARE(entriesOf(folder.path()), QStringList {QStringLiteral("Ride.trip")});
+        QCOMPARE(entriesOf(folder.path()), QStringList { QStringLiteral("Ride.trip") });
     }
 };
 

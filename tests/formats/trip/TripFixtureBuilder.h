@@ -15,25 +15,25 @@ namespace wl::test::trip {
 
 inline QByteArray be32(quint32 v)
 {
-    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    const char b[4] = { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
     return QByteArray(b, 4);
 }
 
 inline QByteArray le32(quint32 v)
 {
-    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    const char b[4] = { char(v), char(v >> 8), char(v >> 16), char(v >> 24) };
     return QByteArray(b, 4);
 }
 
 inline QByteArray be16(quint16 v)
 {
-    const char b[2] = {char(v >> 8), char(v)};
+    const char b[2] = { char(v >> 8), char(v) };
     return QByteArray(b, 2);
 }
 
 inline QByteArray le16(quint16 v)
 {
-    const char b[2] = {char(v), char(v >> 8)};
+    const char b[2] = { char(v), char(v >> 8) };
     return QByteArray(b, 2);
 }
 
@@ -149,7 +149,8 @@ inline QByteArray routeHandle(const HandleSpec& spec)
         unknown3.replace(20, 4, le32(spec.distance));
         unknown3.replace(24, 4, le32(spec.time));
     }
-    QByteArray body = le32(spec.calcStatus) + QByteArray(int(spec.unknown2Size), '\0') + le16(spec.pointCount) + unknown3;
+    QByteArray body
+        = le32(spec.calcStatus) + QByteArray(int(spec.unknown2Size), '\0') + le16(spec.pointCount) + unknown3;
     for (const QByteArray& point : spec.points)
         body += point;
     const quint32 handleSize = spec.udbHandleSizeOverride.value_or(quint32(body.size()));

@@ -20,8 +20,8 @@ namespace {
 
 QByteArray namedTrip(const QString& name, quint8 imported = 0)
 {
-    return tripFile({stringRecord("mTripName", name), boolRecord("mImported", imported),
-        locationsRecord({locationBlock({}, 0), locationBlock({}, 0)}), cardinalRecord("mVehicleId", 4)});
+    return tripFile({ stringRecord("mTripName", name), boolRecord("mImported", imported),
+        locationsRecord({ locationBlock({}, 0), locationBlock({}, 0) }), cardinalRecord("mVehicleId", 4) });
 }
 
 void makeFolder(const QString& path)
@@ -77,7 +77,7 @@ private slots:
         const QString trips = volume.filePath(systemName + u'/' + tripsName);
         makeFolder(trips);
         writeFile(trips + QStringLiteral("/1135000000.trip"), namedTrip(QStringLiteral("Alps"), 1));
-        writeFile(trips + QStringLiteral("/Nameless.trip"), tripFile({boolRecord("mImported", 0)}));
+        writeFile(trips + QStringLiteral("/Nameless.trip"), tripFile({ boolRecord("mImported", 0) }));
         writeFile(trips + QStringLiteral("/Loud.TRIP"), namedTrip(QStringLiteral("Loud")));
         writeFile(trips + QStringLiteral("/Ride.trip.tmp"), namedTrip(QStringLiteral("Tmp")));
         writeFile(trips + QStringLiteral("/Ride.trip.bak"), namedTrip(QStringLiteral("Bak")));
@@ -85,8 +85,9 @@ private slots:
 
         TripFileService service;
         const QList<TripItem> items = awaitTask(service.listVolumeTrips(volume.path()));
-        QCOMPARE(namesOf(items), (QStringList {QStringLiteral("Alps"), QStringLiteral("Nameless")}));
-        const auto alps = std::find_if(items.begin(), items.end(), [](const TripItem& i) { return i.name == QLatin1String("Alps"); });
+        QCOMPARE(namesOf(items), (QStringList { QStringLiteral("Alps"), QStringLiteral("Nameless") }));
+        const auto alps = std::find_if(
+            items.begin(), items.end(), [](const TripItem& i) { return i.name == QLatin1String("Alps"); });
         QCOMPARE(alps->fileURL, QUrl::fromLocalFile(trips + QStringLiteral("/1135000000.trip")));
         QCOMPARE(alps->isImported, true);
         QVERIFY(alps->mImportedOffset);
@@ -95,8 +96,10 @@ private slots:
         QVERIFY(!alps->parsingWarning);
         QVERIFY(!alps->deviceType);
         QVERIFY(!alps->mtpMetadata);
-        const auto nameless = std::find_if(items.begin(), items.end(), [](const TripItem& i) { return i.name == QLatin1String("Nameless"); });
-        QCOMPARE(nameless->parsingWarning, std::optional<QString>(QStringLiteral("Could not parse trip name from file")));
+        const auto nameless = std::find_if(
+            items.begin(), items.end(), [](const TripItem& i) { return i.name == QLatin1String("Nameless"); });
+        QCOMPARE(
+            nameless->parsingWarning, std::optional<QString>(QStringLiteral("Could not parse trip name from file")));
     }
 
     void missingVolumeFolders()
@@ -116,7 +119,8 @@ private slots:
             QFAIL("listed a volume without a Trips folder");
         } catch (const TripFileServiceError& error) {
             QCOMPARE(error.kind(), TripFileServiceError::Kind::tripsFolderNotFound);
-            QCOMPARE(error.description(), QStringLiteral("The Trips folder (.system/Trips) was not found on the selected volume."));
+            QCOMPARE(error.description(),
+                QStringLiteral("The Trips folder (.system/Trips) was not found on the selected volume."));
         }
     }
 
@@ -140,13 +144,16 @@ private slots:
         writeFile(folder.filePath(QStringLiteral(".System/Trips/deep.trip")), namedTrip(QStringLiteral("Deep")));
         TripFileService service;
         const QList<TripItem> items = awaitTask(service.listDirectoryTrips(folder.path()));
-        QCOMPARE(namesOf(items), (QStringList {QStringLiteral("A"), QStringLiteral("Folder"), QStringLiteral("garbage")}));
+        QCOMPARE(
+            namesOf(items), (QStringList { QStringLiteral("A"), QStringLiteral("Folder"), QStringLiteral("garbage") }));
         for (const TripItem& item : items) {
             if (item.name == QLatin1String("Folder"))
-                QVERIFY2(item.parsingWarning && item.parsingWarning->startsWith(QStringLiteral("Failed to parse file: ")),
+                QVERIFY2(
+                    item.parsingWarning && item.parsingWarning->startsWith(QStringLiteral("Failed to parse file: ")),
                     qPrintable(item.parsingWarning.value_or(QString())));
             if (item.name == QLatin1String("garbage"))
-                QCOMPARE(item.parsingWarning, std::optional<QString>(QStringLiteral("Could not parse trip name from file")));
+                QCOMPARE(
+                    item.parsingWarning, std::optional<QString>(QStringLiteral("Could not parse trip name from file")));
         }
         // Every listing makes new items.
         const QList<TripItem> again = awaitTask(service.listDirectoryTrips(folder.path()));
@@ -204,14 +211,14 @@ private slots:
 
         const qint64 offset = *before.mImportedOffset;
         QByteArray out = captureStandardOutput([&] {
-            awaitTask(service.applyModifications(path, {{offset, 7}, {0, 'X'}, {offset, 0}}));
+            awaitTask(service.applyModifications(path, { { offset, 7 }, { 0, 'X' }, { offset, 0 } }));
         });
         QCOMPARE(out, QByteArray("[TripFileService] Applied 3 modifications to Ride.trip\n"));
         QByteArray expected = original;
         expected[qsizetype(offset)] = 0;
         expected[0] = 'X';
         QCOMPARE(readFile(path), expected);
-        QCOMPARE(entriesOf(folder.path()), QStringList {QStringLiteral("Ride.trip")});
+        QCOMPARE(entriesOf(folder.path()), QStringList { QStringLiteral("Ride.trip") });
 
         out = captureStandardOutput([&] { awaitTask(service.applyModifications(path, {})); });
         QVERIFY(out.isEmpty());
@@ -235,14 +242,14 @@ private slots:
         const qint64 offset = badOffset == -2 ? original.size() : badOffset;
         TripFileService service;
         try {
-            awaitTask(service.applyModifications(path, {{0, 'X'}, {offset, 1}}));
+            awaitTask(service.applyModifications(path, { { 0, 'X' }, { offset, 1 } }));
             QFAIL("an offset outside the file was accepted");
         } catch (const TripFileServiceError& error) {
             QCOMPARE(error.kind(), TripFileServiceError::Kind::invalidOffset);
             QCOMPARE(error.description(), QStringLiteral("Invalid file offset for mImported flag."));
         }
         QCOMPARE(readFile(path), original);
-        QCOMPARE(entriesOf(folder.path()), QStringList {QStringLiteral("Ride.trip")});
+        QCOMPARE(entriesOf(folder.path()), QStringList { QStringLiteral("Ride.trip") });
     }
 
     void failedWriteLeavesTheTripUntouched()
@@ -262,7 +269,7 @@ private slots:
         TripFileServiceError::Kind kind = TripFileServiceError::Kind::fileReadError;
         QString description;
         try {
-            awaitTask(service.applyModifications(path, {{0, 'X'}}));
+            awaitTask(service.applyModifications(path, { { 0, 'X' } }));
         } catch (const TripFileServiceError& error) {
             kind = error.kind();
             description = error.description();
@@ -272,14 +279,16 @@ private slots:
         QCOMPARE(kind, TripFileServiceError::Kind::fileSystemError);
         QVERIFY2(description.contains(QStringLiteral("Ride.trip")), qPrintable(description));
         QCOMPARE(readFile(path), original);
-        QCOMPARE(entriesOf(folder.path()), QStringList {QStringLiteral("Ride.trip")});
+        QCOMPARE(entriesOf(folder.path()), QStringList { QStringLiteral("Ride.trip") });
     }
 
     void missingFileToPatch()
     {
         QTemporaryDir folder;
         TripFileService service;
-        QCOMPARE(errorKind([&] { awaitTask(service.applyModifications(folder.filePath(QStringLiteral("x.trip")), {{0, 1}})); }),
+        QCOMPARE(errorKind([&] {
+            awaitTask(service.applyModifications(folder.filePath(QStringLiteral("x.trip")), { { 0, 1 } }));
+        }),
             TripFileServiceError::Kind::fileSystemError);
         QVERIFY(entriesOf(folder.path()).isEmpty());
     }

@@ -38,15 +38,15 @@ Fixture fixture(const QList<std::pair<QByteArray, QByteArray>>& namedRecords)
 
 std::pair<QByteArray, QByteArray> list(const QByteArray& name, const QList<quint8>& values, qint64 declared = -1)
 {
-    return {name, byteListRecord(name, values, declared)};
+    return { name, byteListRecord(name, values, declared) };
 }
 
 // Modes 0, 7, 1, 7 and the four option lists.
 Fixture fourSegments()
 {
-    return fixture({{QByteArray(), stringRecord("mTripName", QStringLiteral("Ride"))},
-        list("mRoutePreferences", {0, 7, 1, 7}), list(modeList, {0, 0, 0, 0}), list(scenicList, {0, 0, 0, 0}),
-        list(popularList, {0, 0, 0, 0}), list(hillsList, {0, 0, 0, 0})});
+    return fixture({ { QByteArray(), stringRecord("mTripName", QStringLiteral("Ride")) },
+        list("mRoutePreferences", { 0, 7, 1, 7 }), list(modeList, { 0, 0, 0, 0 }), list(scenicList, { 0, 0, 0, 0 }),
+        list(popularList, { 0, 0, 0, 0 }), list(hillsList, { 0, 0, 0, 0 }) });
 }
 
 struct Run {
@@ -69,9 +69,8 @@ Run repair(const QByteArray& data, int level, bool scenic, bool popular, bool hi
 Run single(const QByteArray& data, qint64 index, int level, bool scenic, bool popular, bool hills)
 {
     Run run;
-    const QByteArray out = wl::test::captureStandardOutput([&] {
-        run.patches = TripFileParser::singleLocationModifications(data, index, level, scenic, popular, hills);
-    });
+    const QByteArray out = wl::test::captureStandardOutput(
+        [&] { run.patches = TripFileParser::singleLocationModifications(data, index, level, scenic, popular, hills); });
     run.lines = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
     return run;
 }
@@ -99,16 +98,16 @@ private slots:
         const Fixture f = fourSegments();
         const Run run = repair(f.data, 3, true, true, true);
         std::vector<TripFileModification> expected;
-        for (qint64 j : {1, 3}) {
-            expected.push_back({valueByte(f, modeList, j), 2});
-            expected.push_back({valueByte(f, scenicList, j), 100});
-            expected.push_back({valueByte(f, popularList, j), 100});
-            expected.push_back({valueByte(f, hillsList, j), 100});
+        for (qint64 j : { 1, 3 }) {
+            expected.push_back({ valueByte(f, modeList, j), 2 });
+            expected.push_back({ valueByte(f, scenicList, j), 100 });
+            expected.push_back({ valueByte(f, popularList, j), 100 });
+            expected.push_back({ valueByte(f, hillsList, j), 100 });
         }
         QCOMPARE(run.patches, expected);
         QCOMPARE(run.lines,
-            (QStringList {QStringLiteral("[TripFileParser] Found 2 Adventurous routing entries at indices: [1, 3]"),
-                QStringLiteral("[TripFileParser] Generated 8 route preference modifications")}));
+            (QStringList { QStringLiteral("[TripFileParser] Found 2 Adventurous routing entries at indices: [1, 3]"),
+                QStringLiteral("[TripFileParser] Generated 8 route preference modifications") }));
     }
 
     void levelAndSwitchBytes_data()
@@ -141,63 +140,69 @@ private slots:
 
     void repairWithoutAdventurousSegments()
     {
-        const Fixture f = fixture({list("mRoutePreferences", {0, 1}), list(modeList, {0, 0})});
+        const Fixture f = fixture({ list("mRoutePreferences", { 0, 1 }), list(modeList, { 0, 0 }) });
         const Run run = repair(f.data, 2, true, true, true);
         QVERIFY(run.patches.empty());
-        QCOMPARE(run.lines, QStringList {QStringLiteral("[TripFileParser] No Adventurous routing entries found")});
+        QCOMPARE(run.lines, QStringList { QStringLiteral("[TripFileParser] No Adventurous routing entries found") });
     }
 
     void repairWithoutRoutingModes_data()
     {
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("missing") << fixture({list(modeList, {0})}).data;
-        QTest::newRow("not a list") << fixture({{QByteArray(), byteRecord("mRoutePreferences", 7)}}).data;
+        QTest::newRow("missing") << fixture({ list(modeList, { 0 }) }).data;
+        QTest::newRow("not a list") << fixture({ { QByteArray(), byteRecord("mRoutePreferences", 7) } }).data;
     }
     void repairWithoutRoutingModes()
     {
         QFETCH(QByteArray, data);
         const Run run = repair(data, 2, true, true, true);
         QVERIFY(run.patches.empty());
-        QCOMPARE(run.lines, QStringList {QStringLiteral("[TripFileParser] mRoutePreferences not found or not a list")});
+        QCOMPARE(
+            run.lines, QStringList { QStringLiteral("[TripFileParser] mRoutePreferences not found or not a list") });
     }
 
     void repairWithoutHillsList()
     {
-        const Fixture f = fixture({list("mRoutePreferences", {7, 7}), list(modeList, {0, 0}), list(scenicList, {0, 0}),
-            list(popularList, {0, 0})});
+        const Fixture f = fixture({ list("mRoutePreferences", { 7, 7 }), list(modeList, { 0, 0 }),
+            list(scenicList, { 0, 0 }), list(popularList, { 0, 0 }) });
         const Run run = repair(f.data, 2, false, true, false);
-        const std::vector<TripFileModification> expected {{valueByte(f, modeList, 0), 1}, {valueByte(f, scenicList, 0), 0},
-            {valueByte(f, popularList, 0), 100}, {valueByte(f, modeList, 1), 1}, {valueByte(f, scenicList, 1), 0},
-            {valueByte(f, popularList, 1), 100}};
+        const std::vector<TripFileModification> expected { { valueByte(f, modeList, 0), 1 },
+            { valueByte(f, scenicList, 0), 0 }, { valueByte(f, popularList, 0), 100 }, { valueByte(f, modeList, 1), 1 },
+            { valueByte(f, scenicList, 1), 0 }, { valueByte(f, popularList, 1), 100 } };
         QCOMPARE(run.patches, expected);
-        QVERIFY(run.lines.contains(
-            QStringLiteral("[TripFileParser] Route preference 'mRoutePreferencesAdventurousHillsAndCurves' not found in file")));
+        QVERIFY(run.lines.contains(QStringLiteral(
+            "[TripFileParser] Route preference 'mRoutePreferencesAdventurousHillsAndCurves' not found in file")));
     }
 
     void modeRecordThatIsNotAList()
     {
-        const Fixture f = fixture({list("mRoutePreferences", {7}), {QByteArray(), byteRecord(modeList, 2)}, list(scenicList, {0}),
-            list(popularList, {0}), list(hillsList, {0})});
+        const Fixture f = fixture({ list("mRoutePreferences", { 7 }), { QByteArray(), byteRecord(modeList, 2) },
+            list(scenicList, { 0 }), list(popularList, { 0 }), list(hillsList, { 0 }) });
         const Run run = repair(f.data, 2, true, true, true);
         QCOMPARE(run.patches.size(), size_t(3));
         QCOMPARE(run.patches[0].offset, valueByte(f, scenicList, 0));
-        QVERIFY(run.lines.contains(QStringLiteral("[TripFileParser] 'mRoutePreferencesAdventurousMode' is not a list type")));
+        QVERIFY(run.lines.contains(
+            QStringLiteral("[TripFileParser] 'mRoutePreferencesAdventurousMode' is not a list type")));
     }
 
     void singleLocationAtIndexZero()
     {
         const Fixture f = fourSegments();
         const Run run = single(f.data, 0, 4, true, false, true);
-        const std::vector<TripFileModification> expected {{valueByte(f, modeList, 0), 3}, {valueByte(f, scenicList, 0), 100},
-            {valueByte(f, popularList, 0), 0}, {valueByte(f, hillsList, 0), 100}};
+        const std::vector<TripFileModification> expected { { valueByte(f, modeList, 0), 3 },
+            { valueByte(f, scenicList, 0), 100 }, { valueByte(f, popularList, 0), 0 },
+            { valueByte(f, hillsList, 0), 100 } };
         QCOMPARE(run.patches, expected);
         QCOMPARE(run.lines,
-            (QStringList {QStringLiteral("[TripFileParser] Building single-location modifications for via point index 0"),
-                QStringLiteral("[TripFileParser] AdventurousMode modification at offset %1: 0x03").arg(expected[0].offset),
+            (QStringList {
+                QStringLiteral("[TripFileParser] Building single-location modifications for via point index 0"),
+                QStringLiteral("[TripFileParser] AdventurousMode modification at offset %1: 0x03")
+                    .arg(expected[0].offset),
                 QStringLiteral("[TripFileParser] ScenicRoads modification at offset %1: 0x64").arg(expected[1].offset),
                 QStringLiteral("[TripFileParser] PopularPaths modification at offset %1: 0x00").arg(expected[2].offset),
-                QStringLiteral("[TripFileParser] HillsAndCurves modification at offset %1: 0x64").arg(expected[3].offset),
-                QStringLiteral("[TripFileParser] Generated 4 single-location modifications")}));
+                QStringLiteral("[TripFileParser] HillsAndCurves modification at offset %1: 0x64")
+                    .arg(expected[3].offset),
+                QStringLiteral("[TripFileParser] Generated 4 single-location modifications") }));
     }
 
     // A patch is placed on the list's own elements or not at all: an index past a list
@@ -208,11 +213,13 @@ private slots:
         QTest::addColumn<qint64>("index");
         QTest::newRow("past the count") << fourSegments().data << qint64(4);
         QTest::newRow("negative") << fourSegments().data << qint64(-1);
-        QTest::newRow("declared more than present")
-            << fixture({list(modeList, {0, 0}, 4), list(scenicList, {0, 0, 0, 0}), list(popularList, {0, 0, 0, 0})}).data
-            << qint64(3);
+        QTest::newRow("declared more than present") << fixture(
+            { list(modeList, { 0, 0 }, 4), list(scenicList, { 0, 0, 0, 0 }), list(popularList, { 0, 0, 0, 0 }) })
+                                                           .data
+                                                    << qint64(3);
         QTest::newRow("one list shorter")
-            << fixture({list(modeList, {0, 0, 0}), list(scenicList, {0, 0}), list(popularList, {0, 0, 0})}).data << qint64(2);
+            << fixture({ list(modeList, { 0, 0, 0 }), list(scenicList, { 0, 0 }), list(popularList, { 0, 0, 0 }) }).data
+            << qint64(2);
     }
     void indexOutsideAListIsRefused()
     {
@@ -223,8 +230,8 @@ private slots:
 
     void repairRefusesOptionListsShorterThanTheModes()
     {
-        const Fixture f = fixture({list("mRoutePreferences", {0, 7, 7}), list(modeList, {0, 0, 0}), list(scenicList, {0, 0}),
-            list(popularList, {0, 0, 0}), list(hillsList, {0, 0, 0})});
+        const Fixture f = fixture({ list("mRoutePreferences", { 0, 7, 7 }), list(modeList, { 0, 0, 0 }),
+            list(scenicList, { 0, 0 }), list(popularList, { 0, 0, 0 }), list(hillsList, { 0, 0, 0 }) });
         try {
             repair(f.data, 2, true, true, true);
             QFAIL("a short list was patched past its end");
@@ -237,12 +244,13 @@ private slots:
     // still go to the lists themselves.
     void listNameInsideAnotherRecord()
     {
-        const Fixture f = fixture({{QByteArray(), record("mNote", 0x0A, hex("0900000020") + modeList + be32(1) + hex("80"))},
-            list("mRoutePreferences", {7}), list(modeList, {0}), list(scenicList, {0}), list(popularList, {0}),
-            list(hillsList, {0})});
+        const Fixture f
+            = fixture({ { QByteArray(), record("mNote", 0x0A, hex("0900000020") + modeList + be32(1) + hex("80")) },
+                list("mRoutePreferences", { 7 }), list(modeList, { 0 }), list(scenicList, { 0 }),
+                list(popularList, { 0 }), list(hillsList, { 0 }) });
         const Run run = repair(f.data, 4, true, true, true);
         QCOMPARE(run.patches.size(), size_t(4));
-        QCOMPARE(run.patches[0], (TripFileModification {valueByte(f, modeList, 0), 3}));
+        QCOMPARE(run.patches[0], (TripFileModification { valueByte(f, modeList, 0), 3 }));
     }
 
     // Patching a file the builder wrote and reading it again shows the new preferences,
@@ -254,10 +262,10 @@ private slots:
         builder.tripFilename = QStringLiteral("1.trip");
         builder.exploreUuid = QStringLiteral("0f8e9c3a-1b2d-4e5f-8a9b-0c1d2e3f4a5b");
         builder.deviceType = GarminDeviceType::zumoXT2;
-        builder.locations = {LocationData {QStringLiteral("A"), Coordinate {46, 8}, true, {}},
-            LocationData {QStringLiteral("B"), Coordinate {46.1, 8.1}, true, {}},
-            LocationData {QStringLiteral("C"), Coordinate {46.2, 8.2}, true, {}}};
-        builder.routePreferences = {hex("0707"), hex("0000"), hex("0000"), hex("0000"), hex("0000")};
+        builder.locations = { LocationData { QStringLiteral("A"), Coordinate { 46, 8 }, true, {} },
+            LocationData { QStringLiteral("B"), Coordinate { 46.1, 8.1 }, true, {} },
+            LocationData { QStringLiteral("C"), Coordinate { 46.2, 8.2 }, true, {} } };
+        builder.routePreferences = { hex("0707"), hex("0000"), hex("0000"), hex("0000"), hex("0000") };
         const QByteArray original = builder.build();
         const Run run = repair(original, 3, true, false, true);
         QCOMPARE(run.patches.size(), size_t(8));
@@ -281,8 +289,8 @@ private slots:
         }
         values.sort();
         QCOMPARE(values,
-            (QStringList {"mRoutePreferencesAdventurousHillsAndCurves=100,100", "mRoutePreferencesAdventurousMode=2,2",
-                "mRoutePreferencesAdventurousPopularPaths=0,0", "mRoutePreferencesAdventurousScenicRoads=100,100"}));
+            (QStringList { "mRoutePreferencesAdventurousHillsAndCurves=100,100", "mRoutePreferencesAdventurousMode=2,2",
+                "mRoutePreferencesAdventurousPopularPaths=0,0", "mRoutePreferencesAdventurousScenicRoads=100,100" }));
     }
 
     void listValueOffsetFindsTopLevelLists()
@@ -290,10 +298,12 @@ private slots:
         const Fixture f = fourSegments();
         QByteArray out;
         std::optional<qint64> offset;
-        out = wl::test::captureStandardOutput([&] { offset = TripFileParser::listValueOffset(QString::fromLatin1(hillsList), f.data); });
+        out = wl::test::captureStandardOutput(
+            [&] { offset = TripFileParser::listValueOffset(QString::fromLatin1(hillsList), f.data); });
         QCOMPARE(offset, std::optional<qint64>(f.valueOffsets.at(hillsList)));
         QVERIFY(out.isEmpty());
-        out = wl::test::captureStandardOutput([&] { offset = TripFileParser::listValueOffset(QStringLiteral("mNothing"), f.data); });
+        out = wl::test::captureStandardOutput(
+            [&] { offset = TripFileParser::listValueOffset(QStringLiteral("mNothing"), f.data); });
         QVERIFY(!offset);
         QCOMPARE(out, QByteArray("[TripFileParser] Route preference 'mNothing' not found in file\n"));
     }

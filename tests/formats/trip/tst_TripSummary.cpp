@@ -42,9 +42,10 @@ private slots:
     {
         const QByteArray name = stringRecord("mTripName", QStringLiteral("Ride"));
         const QByteArray imported = boolRecord("mImported", 1);
-        const QByteArray data = tripFile({name, imported, stringRecord("mExploreUuid", QStringLiteral("ab-cd")),
+        const QByteArray data = tripFile({ name, imported, stringRecord("mExploreUuid", QStringLiteral("ab-cd")),
             cardinalRecord("mVehicleId", 3), cardinalRecord("mVehicleProfileHash", 0xA1B2C3D4),
-            locationsRecord({locationBlock(QByteArray(), 0), locationBlock(QByteArray(), 0), locationBlock(QByteArray(), 0)})});
+            locationsRecord(
+                { locationBlock(QByteArray(), 0), locationBlock(QByteArray(), 0), locationBlock(QByteArray(), 0) }) });
         const Summary result = summarise(data);
         const qint64 importedStart = 13 + name.size();
         ParsedTripFile expected;
@@ -90,25 +91,32 @@ private slots:
         QTest::addColumn<qint64>("importedOffset"); // -1: none
         QTest::addColumn<QString>("line");
         const QByteArray flag = boolRecord("mImported", 0);
-        QTest::newRow("no name") << tripFile({flag}) << QString() << false << qint64(13 + 19)
+        QTest::newRow("no name") << tripFile({ flag }) << QString() << false << qint64(13 + 19)
                                  << QStringLiteral("[TripFileParser] [s.trip] mTripName key not found");
-        QTest::newRow("empty name") << tripFile({stringRecord("mTripName", QString())}) << QString() << false << qint64(-1)
+        QTest::newRow("empty name") << tripFile({ stringRecord("mTripName", QString()) }) << QString() << false
+                                    << qint64(-1)
                                     << QStringLiteral("[TripFileParser] [s.trip] Failed to parse trip name value");
-        QTest::newRow("name of wrong type") << tripFile({cardinalRecord("mTripName", 5)}) << QString() << false << qint64(-1)
-                                            << QStringLiteral("[TripFileParser] Unexpected datatype for mTripName: 0x3, expected 0x0E");
-        QTest::newRow("name cut off") << (tripFile({stringRecord("mTripName", QStringLiteral("Ride"))}).chopped(3)) << QString()
-                                      << false << qint64(-1)
-                                      << QStringLiteral("[TripFileParser] [s.trip] Invalid string byte length or not enough bytes: need 16, have 13");
-        QTest::newRow("imported 2") << tripFile({stringRecord("mTripName", QStringLiteral("R")), boolRecord("mImported", 2)})
+        QTest::newRow("name of wrong type")
+            << tripFile({ cardinalRecord("mTripName", 5) }) << QString() << false << qint64(-1)
+            << QStringLiteral("[TripFileParser] Unexpected datatype for mTripName: 0x3, expected 0x0E");
+        QTest::newRow("name cut off")
+            << (tripFile({ stringRecord("mTripName", QStringLiteral("Ride")) }).chopped(3)) << QString() << false
+            << qint64(-1)
+            << QStringLiteral(
+                   "[TripFileParser] [s.trip] Invalid string byte length or not enough bytes: need 16, have 13");
+        QTest::newRow("imported 2") << tripFile(
+            { stringRecord("mTripName", QStringLiteral("R")), boolRecord("mImported", 2) })
                                     << QStringLiteral("R") << false << qint64(13 + 25 + 19)
                                     << QStringLiteral("[TripFileParser] mImported value: 0x2 = false at offset 0x39");
         QTest::newRow("imported of wrong type")
-            << tripFile({stringRecord("mTripName", QStringLiteral("R")), byteRecord("mImported", 1)}) << QStringLiteral("R") << false
-            << qint64(-1) << QStringLiteral("[TripFileParser] Unexpected datatype for mImported: 0x1, expected 0x07");
-        QTest::newRow("imported missing") << tripFile({stringRecord("mTripName", QStringLiteral("R"))}) << QStringLiteral("R")
-                                          << false << qint64(-1) << QStringLiteral("[TripFileParser] [s.trip] mImported key not found");
+            << tripFile({ stringRecord("mTripName", QStringLiteral("R")), byteRecord("mImported", 1) })
+            << QStringLiteral("R") << false << qint64(-1)
+            << QStringLiteral("[TripFileParser] Unexpected datatype for mImported: 0x1, expected 0x07");
+        QTest::newRow("imported missing")
+            << tripFile({ stringRecord("mTripName", QStringLiteral("R")) }) << QStringLiteral("R") << false
+            << qint64(-1) << QStringLiteral("[TripFileParser] [s.trip] mImported key not found");
         QTest::newRow("imported value cut off")
-            << tripFile({stringRecord("mTripName", QStringLiteral("R")), boolRecord("mImported", 1)}).chopped(1)
+            << tripFile({ stringRecord("mTripName", QStringLiteral("R")), boolRecord("mImported", 1) }).chopped(1)
             << QStringLiteral("R") << false << qint64(-1)
             << QStringLiteral("[TripFileParser] Not enough bytes for boolean value at offset 0x39");
     }
@@ -123,7 +131,8 @@ private slots:
         QCOMPARE(result.summary.name, name);
         QCOMPARE(result.summary.parsingWarning, name.isEmpty() ? std::optional<QString>(noName) : std::nullopt);
         QCOMPARE(result.summary.isImported, imported);
-        QCOMPARE(result.summary.mImportedOffset, importedOffset < 0 ? std::nullopt : std::optional<qint64>(importedOffset));
+        QCOMPARE(
+            result.summary.mImportedOffset, importedOffset < 0 ? std::nullopt : std::optional<qint64>(importedOffset));
         QVERIFY2(result.lines.contains(line), qPrintable(result.lines.join(u'\n')));
     }
 
@@ -131,12 +140,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<std::optional<qint64>>("count");
-        QTest::newRow("three") << tripFile({locationsRecord({locationBlock({}, 0), locationBlock({}, 0), locationBlock({}, 0)})})
+        QTest::newRow("three") << tripFile(
+            { locationsRecord({ locationBlock({}, 0), locationBlock({}, 0), locationBlock({}, 0) }) })
                                << std::optional<qint64>(3);
-        QTest::newRow("none listed") << tripFile({locationsRecord({})}) << std::optional<qint64>(0);
-        QTest::newRow("LCTN without list") << tripFile({record("mOther", 0x0A, QByteArray("LCTNLCTN"))}) << std::optional<qint64>();
+        QTest::newRow("none listed") << tripFile({ locationsRecord({}) }) << std::optional<qint64>(0);
+        QTest::newRow("LCTN without list")
+            << tripFile({ record("mOther", 0x0A, QByteArray("LCTNLCTN")) }) << std::optional<qint64>();
         QTest::newRow("LCTN before the list is not counted")
-            << tripFile({record("mOther", 0x0A, QByteArray("LCTN")), locationsRecord({locationBlock({}, 0)})})
+            << tripFile({ record("mOther", 0x0A, QByteArray("LCTN")), locationsRecord({ locationBlock({}, 0) }) })
             << std::optional<qint64>(1);
     }
     void locationCount()
@@ -151,15 +162,18 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<std::optional<quint32>>("vehicleId");
         QTest::addColumn<std::optional<quint32>>("hash");
-        QTest::newRow("both") << tripFile({cardinalRecord("mVehicleProfileHash", 7), cardinalRecord("mVehicleId", 9)})
+        QTest::newRow("both") << tripFile({ cardinalRecord("mVehicleProfileHash", 7), cardinalRecord("mVehicleId", 9) })
                               << std::optional<quint32>(9) << std::optional<quint32>(7);
-        QTest::newRow("id of wrong type") << tripFile({byteRecord("mVehicleId", 9), cardinalRecord("mVehicleProfileHash", 7)})
-                                          << std::optional<quint32>() << std::optional<quint32>(7);
-        QTest::newRow("none") << tripFile({byteRecord("mOther", 1)}) << std::optional<quint32>() << std::optional<quint32>();
-        QTest::newRow("cut off") << tripFile({cardinalRecord("mVehicleId", 9)}).chopped(1) << std::optional<quint32>()
+        QTest::newRow("id of wrong type")
+            << tripFile({ byteRecord("mVehicleId", 9), cardinalRecord("mVehicleProfileHash", 7) })
+            << std::optional<quint32>() << std::optional<quint32>(7);
+        QTest::newRow("none") << tripFile({ byteRecord("mOther", 1) }) << std::optional<quint32>()
+                              << std::optional<quint32>();
+        QTest::newRow("cut off") << tripFile({ cardinalRecord("mVehicleId", 9) }).chopped(1) << std::optional<quint32>()
                                  << std::optional<quint32>();
-        QTest::newRow("name bytes inside a value") << tripFile({stringRecord("mNote", QStringLiteral("x")) + QByteArray("mVehicleId")})
-                                                   << std::optional<quint32>() << std::optional<quint32>();
+        QTest::newRow("name bytes inside a value")
+            << tripFile({ stringRecord("mNote", QStringLiteral("x")) + QByteArray("mVehicleId") })
+            << std::optional<quint32>() << std::optional<quint32>();
     }
     void vehicleIds()
     {
@@ -203,12 +217,13 @@ private slots:
         QTest::addColumn<GarminDeviceType>("expected");
         QTest::addColumn<bool>("logged");
         const QByteArray single = byteRecord("mRoutePreference", 7);
-        const QByteArray lists = byteListRecord("mRoutePreferences", {7});
-        QTest::newRow("byte only") << tripFile({single}) << GarminDeviceType::zumoXT << false;
-        QTest::newRow("list then byte") << tripFile({lists, single}) << GarminDeviceType::zumoXT2 << false;
-        QTest::newRow("byte then list") << tripFile({single, lists}) << GarminDeviceType::zumoXT2 << false;
-        QTest::newRow("neither") << tripFile({byteRecord("mDayNumber", 1)}) << GarminDeviceType::zumoXT2 << true;
-        QTest::newRow("byte of wrong kind") << tripFile({cardinalRecord("mRoutePreference", 7)}) << GarminDeviceType::zumoXT2 << true;
+        const QByteArray lists = byteListRecord("mRoutePreferences", { 7 });
+        QTest::newRow("byte only") << tripFile({ single }) << GarminDeviceType::zumoXT << false;
+        QTest::newRow("list then byte") << tripFile({ lists, single }) << GarminDeviceType::zumoXT2 << false;
+        QTest::newRow("byte then list") << tripFile({ single, lists }) << GarminDeviceType::zumoXT2 << false;
+        QTest::newRow("neither") << tripFile({ byteRecord("mDayNumber", 1) }) << GarminDeviceType::zumoXT2 << true;
+        QTest::newRow("byte of wrong kind")
+            << tripFile({ cardinalRecord("mRoutePreference", 7) }) << GarminDeviceType::zumoXT2 << true;
     }
     void deviceType()
     {
@@ -217,9 +232,12 @@ private slots:
         QFETCH(bool, logged);
         const std::vector<TripFileItem> items = itemsOf(data);
         GarminDeviceType found = GarminDeviceType::zumoXT3;
-        const QByteArray out = wl::test::captureStandardOutput([&] { found = TripFileParser::detectDeviceType(items); });
+        const QByteArray out
+            = wl::test::captureStandardOutput([&] { found = TripFileParser::detectDeviceType(items); });
         QCOMPARE(found, expected);
-        QCOMPARE(out.contains("[TripFileParser] Neither mRoutePreference nor mRoutePreferences found, defaulting to XT2\n"), logged);
+        QCOMPARE(
+            out.contains("[TripFileParser] Neither mRoutePreference nor mRoutePreferences found, defaulting to XT2\n"),
+            logged);
     }
 };
 
