@@ -1,8 +1,13 @@
 #include "formats/trip/TripFileDumper.h"
+#include "formats/trip/TripFileParser.h"
+#include "formats/trip/TripFileService.h"
 #include "formats/trip/TripTemplateBuilder.h"
+#include "tests/support/AwaitTask.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +65,49 @@ void BM_DumpOneMegabyteTrip(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * file.size());
 }
 BENCHMARK(BM_DumpOneMegabyteTrip)->Unit(benchmark::kMillisecond);
+
+// The reader logs a line per file and per damaged record to standard output; run
+// these with `| grep -v '^\['` to keep only the benchmark's own table.
+void BM_ParseOneMegabyteTrip(benchmark::State& state)
+{
+    const QByteArray file = builderWithPoints(720, GarminDeviceType::zumoXT3).build();
+    state.counters["fileBytes"] = double(file.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TripFileParser::parseItems(file, QStringLiteral("large.trip")));
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+BENCHMARK(BM_ParseOneMegabyteTrip)->Unit(benchmark::kMillisecond);
+
+void BM_SummariseOneMegabyteTrip(benchmark::State& state)
+{
+    const QByteArray file = builderWithPoints(720, GarminDeviceType::zumoXT3).build();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TripFileParser::parseSummary(file, QStringLiteral("large.trip")));
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+BENCHMARK(BM_SummariseOneMegabyteTrip)->Unit(benchmark::kMillisecond);
+
+// A folder of 200 typical trips, listed as the trips screen lists a directory.
+void BM_ListFolderOf200Trips(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QByteArray file = builderWithPoints(60, GarminDeviceType::zumoXT2).build();
+    for (int i = 0; i < 200; ++i) {
+        QFile out(folder.filePath(QStringLiteral("%1.trip").arg(1135000000 + i)));
+        if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size()) {
+            state.SkipWithError("could not write the trips");
+            return;
+        }
+    }
+    TripFileService service;
+    for (auto _ : state) {
+        const QList<TripItem> items = wl::test::awaitTask(service.listDirectoryTrips(folder.path()));
+        if (items.size() != 200)
+            state.SkipWithError("the listing lost trips");
+        benchmark::DoNotOptimize(items);
+    }
+}
+BENCHMARK(BM_ListFolderOf200Trips)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

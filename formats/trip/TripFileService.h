@@ -1,0 +1,44 @@
+#pragma once
+
+#include "formats/trip/TripFileModification.h"
+#include "model/TripItem.h"
+#include "platform/SerialExecutor.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+namespace wl {
+
+// Works on .trip files in the local file system: a mounted navigator volume, a folder, a
+// single file, or the local copy of a trip downloaded over MTP. Its operations run one
+// at a time on the service's own executor. It keeps no state between calls; every
+// screen creates its own instance.
+//
+// All operations throw TripFileServiceError.
+class TripFileService {
+public:
+    // Trips are tens of kilobytes; a file far larger than any trip is not read into
+    // memory (a listing shows it with a warning).
+    static constexpr qint64 maxTripFileSize = 64 * 1024 * 1024;
+
+    TripFileService();
+
+    // The trips in the volume's system folder ".System/Trips" (both names found without
+    // regard to case), in listing order. A file that cannot be read is listed with a
+    // warning instead of failing the listing.
+    QCoro::Task<QList<TripItem>> listVolumeTrips(QString volumeRoot);
+    // The same for the ".trip" files directly inside a folder.
+    QCoro::Task<QList<TripItem>> listDirectoryTrips(QString folder);
+    QCoro::Task<TripItem> loadTrip(QString filePath);
+    // Sets single bytes of a local trip file. Every offset is checked before anything is
+    // written, and the file is replaced atomically: on any failure it stays as it was.
+    QCoro::Task<> applyModifications(QString filePath, std::vector<TripFileModification> modifications);
+
+private:
+    SerialExecutor m_executor;
+};
+
+} // namespace wl

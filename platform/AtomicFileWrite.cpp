@@ -1,0 +1,106 @@
+#include "platform/AtomicFileWrite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wl {
+
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool writeAll(int fd, const QByteArray& bytes, int& error)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        if (written == 0) {
+            error = EIO;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo info(path);
+    QString target = info.absoluteFilePath();
+    if (info.isSymLink() && info.exists())
+        target = info.canonicalFilePath();
+    const QFileInfo targetInfo(target);
+    if (targetInfo.isDir())
+        return QStringLiteral("Is a directory");
+
+    const QByteArray targetBytes = QFile::encodeName(target);
+    QByteArray temporary
+        = QFile::encodeName(targetInfo.absolutePath() + u'/' + targetInfo.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return systemError(errno);
+
+    int error = 0;
+    struct stat existing { };
+    bool good = true;
+    if (::stat(targetBytes.constData(), &existing) == 0) {
+        if (::fchmod(fd, existing.st_mode & 07777) != 0) {
+            error = errno;
+            good = false;
+        }
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(fd, 0666 & ~mask) != 0) {
+            error = errno;
+            good = false;
+        }
+    }
+    good = good && writeAll(fd, bytes, error);
+    if (good && ::fsync(fd) != 0) {
+        error = errno;
+        good = false;
+    }
+    if (::close(fd) != 0 && good) {
+        error = errno;
+        good = false;
+    }
+    if (good && ::rename(temporary.constData(), targetBytes.constData()) != 0) {
+        error = errno;
+        good = false;
+    }
+    if (!good) {
+        ::unlink(temporary.constData());
+        return systemError(error);
+    }
+    // The rename itself must reach the disk before the caller treats the file as saved.
+    const int folder = ::open(QFile::encodeName(targetInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return std::nullopt;
+}
+
+} // namespace wl

@@ -1,0 +1,102 @@
+#include "platform/AtomicFileWrite.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+#include <sys/resource.h>
+
+using namespace wl;
+using namespace wl::test;
+
+namespace {
+
+QStringList entriesOf(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestAtomicFileWrite : public QObject {
+    Q_OBJECT
+
+private slots:
+    void replacesContentsAndKeepsPermissions()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Ride.trip"));
+        writeFile(path, "old contents that are longer");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QCOMPARE(writeFileAtomically(path, "new"), std::nullopt);
+        QCOMPARE(readFile(path), QByteArray("new"));
+        const QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+            | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(path) & modeBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QCOMPARE(entriesOf(folder.path()), QStringList { QStringLiteral("Ride.trip") });
+    }
+
+    void createsANewFile()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("new.bin"));
+        QCOMPARE(writeFileAtomically(path, QByteArray(3, '\0')), std::nullopt);
+        QCOMPARE(readFile(path), QByteArray(3, '\0'));
+    }
+
+    void followsASymbolicLink()
+    {
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("real.trip"));
+        const QString link = folder.filePath(QStringLiteral("link.trip"));
+        writeFile(target, "old");
+        QVERIFY(QFile::link(target, link));
+        QCOMPARE(writeFileAtomically(link, "new"), std::nullopt);
+        QCOMPARE(readFile(target), QByteArray("new"));
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    void neverReplacesADirectory()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("dir"));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+        QVERIFY(writeFileAtomically(path, "x").has_value());
+        QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
+    }
+
+    void failsInAMissingFolder()
+    {
+        QTemporaryDir folder;
+        QVERIFY(writeFileAtomically(folder.filePath(QStringLiteral("no/such.trip")), "x").has_value());
+    }
+
+    // A write cut short by a file size limit is a failure, and the old file stays whole.
+    void shortWriteLeavesTheOldFile()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Ride.trip"));
+        const QByteArray original(64, 'o');
+        writeFile(path, original);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit tight = previous;
+        tight.rlim_cur = 16;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+        const std::optional<QString> error = writeFileAtomically(path, QByteArray(100, 'n'));
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+        QVERIFY(error.has_value());
+        QCOMPARE(readFile(path), original);
+        QCOMPARE(entriesOf(folder.path()), QStringList { QStringLiteral("Ride.trip") });
+    }
+};
+
+WL_TEST_MAIN(TestAtomicFileWrite)
+#include "tst_AtomicFileWrite.moc"
