@@ -42,6 +42,24 @@ bool writeAll(int fd, const QByteArray& bytes, int& error)
     return true;
 }
 
+// The process's file creation mask, read without changing it: setting and restoring it
+// would briefly give files created meanwhile by other threads the wrong permissions.
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    return 022;
+}
+
 } // namespace
 
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes)
@@ -70,9 +88,7 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
             good = false;
         }
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::fchmod(fd, 0666 & ~mask) != 0) {
+        if (::fchmod(fd, 0666 & ~currentUmask()) != 0) {
             error = errno;
             good = false;
         }

@@ -1,12 +1,13 @@
 #include "symbols/CustomSymbolStore.h"
 
+#include "platform/AtomicFileWrite.h"
+
 #include "platform/AppFolders.h"
 #include "platform/UuidText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,13 +26,8 @@ namespace {
 
 void writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throwFileError(QStringLiteral("Could not write"), path, file.errorString());
-    if (file.write(bytes) != bytes.size())
-        throwFileError(QStringLiteral("Could not write"), path, file.errorString());
-    if (!file.commit())
-        throwFileError(QStringLiteral("Could not write"), path, file.errorString());
+    if (const auto reason = writeFileAtomically(path, bytes))
+        throwFileError(QStringLiteral("Could not write"), path, *reason);
 }
 
 const CustomSymbolFolder* findFolder(const CustomSymbolIndex& index, const QUuid& id)

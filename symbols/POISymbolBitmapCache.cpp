@@ -1,12 +1,13 @@
 #include "symbols/POISymbolBitmapCache.h"
 
+#include "platform/AtomicFileWrite.h"
+
 #include "platform/SafePath.h"
 #include "symbols/POISymbolImage.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace wl::POISymbolBitmapCache {
@@ -84,8 +85,7 @@ std::optional<QUrl> storeAudio(qint64 index, const QByteArray& data, const Scope
     const std::optional<QString> path = joinInside(folder, QStringLiteral("poi_audio_%1.mp3").arg(index));
     if (!path)
         return std::nullopt;
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (writeFileAtomically(*path, data))
         return std::nullopt;
     return QUrl::fromLocalFile(*path);
 }

@@ -9,7 +9,7 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QSaveFile>
+#include "platform/AtomicFileWrite.h"
 
 namespace wl::GPIFileParser {
 
@@ -17,8 +17,7 @@ namespace {
 
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return !writeFileAtomically(path, bytes);
 }
 
 std::optional<QByteArray> pngOf(const QImage& image)

@@ -1,5 +1,7 @@
 #include "formats/poi/POIPackageStore.h"
 
+#include "platform/AtomicFileWrite.h"
+
 #include "formats/audio/MP3Encoder.h"
 #include "formats/gpi/BMPEncoder.h"
 #include "formats/poi/FolderSwap.h"
@@ -18,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 #include <filesystem>
@@ -74,9 +75,8 @@ QString makeSubfolder(const QString& packageFolder, const QString& relativeFolde
 
 void writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw file.errorString() + QStringLiteral(" (") + path + u')';
+    if (const auto reason = writeFileAtomically(path, bytes))
+        throw *reason + QStringLiteral(" (") + path + u')';
 }
 
 QString symbolsFolderOf(const QString& packageFolder)

@@ -1,5 +1,7 @@
 #include "formats/trip/ReferenceTripManager.h"
 
+#include "platform/AtomicFileWrite.h"
+
 #include "formats/trip/LegacyReferenceTripInfo.h"
 #include "formats/trip/ReferenceTripError.h"
 #include "platform/AppFolders.h"
@@ -45,16 +47,8 @@ bool keepsCharacter(char32_t c)
 // which is renamed over the old file only once everything is written.
 void writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ReferenceTripError::fileFailed(QStringLiteral("write"), path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw ReferenceTripError::fileFailed(QStringLiteral("write"), path, reason);
-    }
-    if (!file.commit())
-        throw ReferenceTripError::fileFailed(QStringLiteral("write"), path, file.errorString());
+    if (const auto reason = writeFileAtomically(path, bytes))
+        throw ReferenceTripError::fileFailed(QStringLiteral("write"), path, *reason);
 }
 
 // Copies `source` into a temporary file beside `target`; the caller commits it. False when
