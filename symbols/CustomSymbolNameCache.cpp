@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 
-#include <system_error>
+#include <sys/stat.h>
 
 namespace wl {
 
@@ -29,14 +29,15 @@ std::optional<QString> CustomSymbolNameCache::name(const QUuid& id)
 
 void CustomSymbolNameCache::refresh()
 {
-    std::error_code error;
-    const auto mtime = std::filesystem::last_write_time(QFile::encodeName(m_indexPath).toStdString(), error);
-    if (error) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_indexPath).constData(), &info) != 0) {
         m_names.clear();
-        m_cachedMtime.reset();
+        m_cachedStamp.reset();
         return;
     }
-    if (m_cachedMtime == mtime)
+    const FileStamp stamp{quint64(info.st_ino), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec),
+                          qint64(info.st_size)};
+    if (m_cachedStamp == stamp)
         return;
 
     QFile file(m_indexPath);
@@ -59,7 +60,7 @@ void CustomSymbolNameCache::refresh()
         return;
     }
     m_names = std::move(names);
-    m_cachedMtime = mtime;
+    m_cachedStamp = stamp;
 }
 
 } // namespace wl

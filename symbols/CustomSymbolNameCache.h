@@ -5,7 +5,7 @@
 #include <QString>
 #include <QUuid>
 
-#include <filesystem>
+#include <tuple>
 #include <optional>
 
 namespace wl {
@@ -28,7 +28,10 @@ private:
     const QString m_indexPath;
     QMutex m_lock;
     QHash<QUuid, QString> m_names;
-    std::optional<std::filesystem::file_time_type> m_cachedMtime;
+    // Which file the names were read from: the index is replaced by a rename, so the file
+    // number tells a new index even when two saves fall in the same clock tick.
+    using FileStamp = std::tuple<quint64, qint64, qint64, qint64>; // inode, mtime s, mtime ns, size
+    std::optional<FileStamp> m_cachedStamp;
 };
 
 } // namespace wl

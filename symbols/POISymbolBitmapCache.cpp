@@ -1,6 +1,7 @@
 #include "symbols/POISymbolBitmapCache.h"
 
 #include "platform/AtomicFileWrite.h"
+#include "symbols/GPIBitmapLayout.h"
 
 #include "platform/SafePath.h"
 #include "symbols/POISymbolImage.h"
@@ -14,18 +15,8 @@ namespace wl::POISymbolBitmapCache {
 
 namespace {
 
-constexpr qsizetype bitmapHeaderSize = 36;
 
-quint16 u16(const QByteArray& data, qsizetype at)
-{
-    return quint16(uchar(data[at]) | (uchar(data[at + 1]) << 8));
-}
 
-quint32 u32(const QByteArray& data, qsizetype at)
-{
-    return quint32(uchar(data[at])) | (quint32(uchar(data[at + 1])) << 8) | (quint32(uchar(data[at + 2])) << 16)
-        | (quint32(uchar(data[at + 3])) << 24);
-}
 
 // Removes what the folder holds, each item with everything below it; symbolic links are
 // removed, never followed. The folder itself stays.
@@ -92,42 +83,21 @@ std::optional<QUrl> storeAudio(qint64 index, const QByteArray& data, const Scope
 
 std::optional<QImage> decodeGPIBitmap(const QByteArray& body)
 {
-    if (body.size() < bitmapHeaderSize)
+    const std::optional<GPIBitmapLayout> layout = GPIBitmapLayout::parse(body);
+    if (!layout)
         return std::nullopt;
-    const qint64 height = u16(body, 2);
-    const qint64 width = u16(body, 4);
-    const qint64 lineSize = u16(body, 6);
-    const quint16 bitsPerPixel = u16(body, 8);
-    const qint64 imageSize = u32(body, 12);
-    const qint64 entries = u32(body, 20);
-    const quint32 transparent = u32(body, 24);
-    if (bitsPerPixel != 8 || width == 0 || height == 0 || lineSize < width || entries < 1 || entries > 256)
-        return std::nullopt;
-    if (bitmapHeaderSize + imageSize + 4 * entries > body.size())
-        return std::nullopt;
-    // The rows must lie inside the stated pixel area, or the last rows would be taken
-    // from the palette.
-    if ((height - 1) * lineSize + width > imageSize)
-        return std::nullopt;
-
-    const uchar* pixels = reinterpret_cast<const uchar*>(body.constData()) + bitmapHeaderSize;
-    const uchar* palette = pixels + imageSize;
-    std::optional<qint64> transparentEntry;
-    for (qint64 i = 0; i < entries; ++i) {
-        const uchar* e = palette + 4 * i;
-        if (e[0] == (transparent & 0xFF) && e[1] == ((transparent >> 8) & 0xFF)
-            && e[2] == ((transparent >> 16) & 0xFF)) {
-            transparentEntry = i;
-            break;
-        }
-    }
+    const qint64 width = layout->width;
+    const qint64 height = layout->height;
+    const qint64 entries = layout->paletteEntries;
+    const uchar* palette = layout->palette;
+    const std::optional<qint64> transparentEntry = layout->transparentEntry;
 
     QImage image(int(width), int(height), QImage::Format_RGBA8888_Premultiplied);
     if (image.isNull())
         return std::nullopt;
     for (qint64 r = 0; r < height; ++r) {
         uchar* out = image.scanLine(int(r));
-        const uchar* row = pixels + r * lineSize;
+        const uchar* row = layout->row(r);
         for (qint64 c = 0; c < width; ++c) {
             const qint64 index = row[c];
             uchar* p = out + 4 * c;

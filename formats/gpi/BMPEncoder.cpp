@@ -1,6 +1,7 @@
 #include "formats/gpi/BMPEncoder.h"
 
 #include "platform/LittleEndian.h"
+#include "symbols/GPIBitmapLayout.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -12,22 +13,12 @@ namespace wl::BMPEncoder {
 
 namespace {
 
-constexpr qint64 gpiHeaderSize = 36;
 constexpr qint64 bmpHeaderSize = 54;
 constexpr quint32 pixelsPerMetre = 2835;
 constexpr qint64 maximumFileSize = 0xFFFFFFFFLL;
 constexpr qint64 maximumSide = 0x7FFFFFFFLL;
 
-quint16 u16(const QByteArray& data, qint64 at)
-{
-    return quint16(uchar(data[at]) | (uchar(data[at + 1]) << 8));
-}
 
-quint32 u32(const QByteArray& data, qint64 at)
-{
-    return quint32(uchar(data[at])) | (quint32(uchar(data[at + 1])) << 8) | (quint32(uchar(data[at + 2])) << 16)
-        | (quint32(uchar(data[at + 3])) << 24);
-}
 
 qint64 paddedToFour(qint64 bytes)
 {
@@ -62,42 +53,19 @@ QByteArray headers(qint64 width, qint64 height, quint16 bitsPerPixel, qint64 col
 
 std::optional<QByteArray> bmpFromGPIBitmap(const QByteArray& body)
 {
-    if (body.size() < gpiHeaderSize)
+    const std::optional<GPIBitmapLayout> layout = GPIBitmapLayout::parse(body);
+    if (!layout)
         return std::nullopt;
-    const qint64 height = u16(body, 2);
-    const qint64 width = u16(body, 4);
-    const qint64 lineSize = u16(body, 6);
-    const quint16 bitsPerPixel = u16(body, 8);
-    const qint64 imageSize = u32(body, 12);
-    const qint64 colours = u32(body, 20);
-    const quint32 transparent = u32(body, 24);
-    if (bitsPerPixel != 8 || width < 1 || height < 1 || width > lineSize || colours < 1 || colours > 256)
-        return std::nullopt;
-    if (gpiHeaderSize + imageSize + 4 * colours > body.size())
-        return std::nullopt;
-    // The rows must lie inside the stated pixel area, or the last rows would be read from
-    // the palette.
-    if ((height - 1) * lineSize + width > imageSize)
-        return std::nullopt;
-
-    const uchar* source = reinterpret_cast<const uchar*>(body.constData());
-    const uchar* palette = source + gpiHeaderSize + imageSize;
-    std::optional<qint64> transparentEntry;
-    for (qint64 i = 0; i < colours; ++i) {
-        const uchar* e = palette + 4 * i;
-        if (e[0] == (transparent & 0xFF) && e[1] == ((transparent >> 8) & 0xFF)
-            && e[2] == ((transparent >> 16) & 0xFF)) {
-            transparentEntry = i;
-            break;
-        }
-    }
+    const qint64 width = layout->width;
+    const qint64 height = layout->height;
+    const qint64 colours = layout->paletteEntries;
 
     const qint64 stride = paddedToFour(width);
     const qint64 pixelBytes = stride * height;
     QByteArray out = headers(width, height, 8, colours, pixelBytes);
     for (qint64 i = 0; i < colours; ++i) {
-        const uchar* e = palette + 4 * i;
-        if (transparentEntry && i == *transparentEntry) {
+        const uchar* e = layout->paletteEntry(i);
+        if (layout->transparentEntry && i == *layout->transparentEntry) {
             out.append(char(255)).append(char(0)).append(char(255));
         } else if (e[0] == 255 && e[1] == 0 && e[2] == 255) {
             out.append(char(255)).append(char(0)).append(char(254));
@@ -109,10 +77,8 @@ std::optional<QByteArray> bmpFromGPIBitmap(const QByteArray& body)
     const qsizetype rowsStart = out.size();
     out.resize(rowsStart + qsizetype(pixelBytes), char(0));
     char* rows = out.data() + rowsStart;
-    for (qint64 r = 0; r < height; ++r) {
-        const uchar* sourceRow = source + gpiHeaderSize + (height - 1 - r) * lineSize;
-        std::memcpy(rows + r * stride, sourceRow, size_t(width));
-    }
+    for (qint64 r = 0; r < height; ++r)
+        std::memcpy(rows + r * stride, layout->row(height - 1 - r), size_t(width));
     return out;
 }
 
