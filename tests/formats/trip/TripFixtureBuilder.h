@@ -142,20 +142,20 @@ struct HandleSpec {
 };
 
 // A UdbPrefix wrapper around an "mUdbDataHndl" record.
-inline QByteArray routeHandle(const HandleSpec& spec)
+inline QByteArray routeHandle(const HandleSpec& shape)
 {
-    QByteArray unknown3(int(spec.unknown3Size), '\0');
-    if (spec.unknown3Size >= 28) {
-        unknown3.replace(20, 4, le32(spec.distance));
-        unknown3.replace(24, 4, le32(spec.time));
+    QByteArray unknown3(int(shape.unknown3Size), '\0');
+    if (shape.unknown3Size >= 28) {
+        unknown3.replace(20, 4, le32(shape.distance));
+        unknown3.replace(24, 4, le32(shape.time));
     }
     QByteArray body
-        = le32(spec.calcStatus) + QByteArray(int(spec.unknown2Size), '\0') + le16(spec.pointCount) + unknown3;
-    for (const QByteArray& point : spec.points)
+        = le32(shape.calcStatus) + QByteArray(int(shape.unknown2Size), '\0') + le16(shape.pointCount) + unknown3;
+    for (const QByteArray& point : shape.points)
         body += point;
-    const quint32 handleSize = spec.udbHandleSizeOverride.value_or(quint32(body.size()));
-    const QByteArray handle = record(spec.key, 0x0B, be32(handleSize) + body);
-    return QByteArray(4, '\0') + be32(quint32(5 + spec.gap.size() + handle.size())) + char(0x0A) + be32(1) + spec.gap
+    const quint32 handleSize = shape.udbHandleSizeOverride.value_or(quint32(body.size()));
+    const QByteArray handle = record(shape.key, 0x0B, be32(handleSize) + body);
+    return QByteArray(4, '\0') + be32(quint32(5 + shape.gap.size() + handle.size())) + char(0x0A) + be32(1) + shape.gap
         + handle;
 }
 

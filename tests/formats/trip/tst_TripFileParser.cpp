@@ -509,13 +509,13 @@ private slots:
     void unknownCalcStatusIsDetected()
     {
         QFETCH(qint64, unknown2);
-        HandleSpec spec;
-        spec.calcStatus = 0x12345678;
-        spec.unknown2Size = unknown2;
-        spec.pointCount = 1;
-        spec.unknown3Size = 200;
-        spec.points = { routePoint(3, 10, 20, QByteArray()) };
-        QByteArray handle = routeHandle(spec);
+        HandleSpec shape;
+        shape.calcStatus = 0x12345678;
+        shape.unknown2Size = unknown2;
+        shape.pointCount = 1;
+        shape.unknown3Size = 200;
+        shape.points = { routePoint(3, 10, 20, QByteArray()) };
+        QByteArray handle = routeHandle(shape);
         // Where a 150-byte block would end, an implausible count, so the smaller sizes are tried.
         if (unknown2 != 150) {
             const qint64 body = 13 + 5 + 12 + 9;
@@ -535,19 +535,19 @@ private slots:
 
     void truncatedRouteListKeepsWhatWasRead()
     {
-        HandleSpec spec;
-        spec.pointCount = 3;
-        spec.points = { routePoint(3, 1, 1, QByteArray()), routePoint(3, 2, 2, QByteArray()),
+        HandleSpec shape;
+        shape.pointCount = 3;
+        shape.points = { routePoint(3, 1, 1, QByteArray()), routePoint(3, 2, 2, QByteArray()),
             routePoint(3, 3, 3, QByteArray()) };
         // The last point is cut off by the end of the list's value.
-        const QByteArray handles = be32(2) + routeHandle(spec).left(routeHandle(spec).size() - 100);
+        const QByteArray handles = be32(2) + routeHandle(shape).left(routeHandle(shape).size() - 100);
         const Parse result = parse(tripFile({ record("mAllRoutes", 0x80, handles) }));
         const auto& list = listOf(result.items[0]);
         QCOMPARE(list.items.size(), size_t(1));
         QCOMPARE(list.items[0].value.get<TripValue::UdbHandleWithItems>()->items.size(), size_t(2));
         QVERIFY(result.lines.contains(
             QStringLiteral("[parseAllRoutes] Handle 2: Not enough data for UdbPrefix at offset %1")
-                .arg(routeHandle(spec).size() + 4)));
+                .arg(routeHandle(shape).size() + 4)));
     }
 
     void handFixturesParse_data()
