@@ -1,5 +1,6 @@
 #include "symbols/POISymbolBitmapCache.h"
 
+#include "platform/SafePath.h"
 #include "symbols/POISymbolImage.h"
 
 #include <QCryptographicHash>
@@ -30,7 +31,8 @@ quint32 u32(const QByteArray& data, qsizetype at)
 void removeContents(const QString& folder)
 {
     QDir dir(folder);
-    const QFileInfoList items = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList items
+        = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& item : items) {
         if (item.isDir() && !item.isSymLink())
             QDir(item.filePath()).removeRecursively();
@@ -79,11 +81,13 @@ std::optional<QUrl> storeAudio(qint64 index, const QByteArray& data, const Scope
         return std::nullopt;
     const QString folder = scopeDirectory(scope);
     QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QStringLiteral("poi_audio_%1.mp3").arg(index));
-    QSaveFile file(path);
+    const std::optional<QString> path = joinInside(folder, QStringLiteral("poi_audio_%1.mp3").arg(index));
+    if (!path)
+        return std::nullopt;
+    QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         return std::nullopt;
-    return QUrl::fromLocalFile(path);
+    return QUrl::fromLocalFile(*path);
 }
 
 std::optional<QImage> decodeGPIBitmap(const QByteArray& body)
@@ -111,7 +115,8 @@ std::optional<QImage> decodeGPIBitmap(const QByteArray& body)
     std::optional<qint64> transparentEntry;
     for (qint64 i = 0; i < entries; ++i) {
         const uchar* e = palette + 4 * i;
-        if (e[0] == (transparent & 0xFF) && e[1] == ((transparent >> 8) & 0xFF) && e[2] == ((transparent >> 16) & 0xFF)) {
+        if (e[0] == (transparent & 0xFF) && e[1] == ((transparent >> 8) & 0xFF)
+            && e[2] == ((transparent >> 16) & 0xFF)) {
             transparentEntry = i;
             break;
         }

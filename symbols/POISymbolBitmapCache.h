@@ -61,8 +61,7 @@ void cleanupAtTermination();
 
 } // namespace POISymbolBitmapCache
 
-template <>
-struct RawEnumTraits<POISymbolBitmapCache::Category> {
+template <> struct RawEnumTraits<POISymbolBitmapCache::Category> {
     static constexpr std::array<std::pair<POISymbolBitmapCache::Category, const char16_t*>, 2> cases { {
         { POISymbolBitmapCache::Category::library, u"library" },
         { POISymbolBitmapCache::Category::session, u"session" },

@@ -138,8 +138,8 @@ std::optional<QImage> POISymbolImageCache::image(const QUrl& url)
         if (const QImage* cached = m_cache.object(key))
             return *cached;
     }
-    std::optional<QImage> loaded = lowerExtension(url) == QLatin1String("bmp") ? POISymbolImage::image(url)
-                                                                                : readImage(url.toLocalFile());
+    std::optional<QImage> loaded
+        = lowerExtension(url) == QLatin1String("bmp") ? POISymbolImage::image(url) : readImage(url.toLocalFile());
     if (!loaded)
         return std::nullopt;
     QMutexLocker locker(&m_lock);

@@ -85,7 +85,8 @@ std::optional<QByteArray> bmpFromGPIBitmap(const QByteArray& body)
     std::optional<qint64> transparentEntry;
     for (qint64 i = 0; i < colours; ++i) {
         const uchar* e = palette + 4 * i;
-        if (e[0] == (transparent & 0xFF) && e[1] == ((transparent >> 8) & 0xFF) && e[2] == ((transparent >> 16) & 0xFF)) {
+        if (e[0] == (transparent & 0xFF) && e[1] == ((transparent >> 8) & 0xFF)
+            && e[2] == ((transparent >> 16) & 0xFF)) {
             transparentEntry = i;
             break;
         }

@@ -4,6 +4,7 @@
 
 #include "formats/gpi/GPIFileParser.h"
 
+#include "platform/SafePath.h"
 #include "symbols/POISymbolImage.h"
 
 #include <QBuffer>
@@ -69,10 +70,10 @@ public:
 private:
     std::optional<QUrl> write(const QString& name, const QByteArray& bytes)
     {
-        const QString path = QDir(m_folder).filePath(name);
-        if (!writeAtomically(path, bytes))
+        const std::optional<QString> path = joinInside(m_folder, name);
+        if (!path || !writeAtomically(*path, bytes))
             return std::nullopt;
-        const QUrl url = QUrl::fromLocalFile(path);
+        const QUrl url = QUrl::fromLocalFile(*path);
         POISymbolImageCache::shared().invalidate(url);
         return url;
     }
@@ -82,11 +83,11 @@ private:
     qsizetype m_imagesWritten = 0;
 };
 
-ParsedPOIWaypoint materializeWaypoint(qsizetype index, const PendingWaypoint& pending,
+// Fills `waypoint`, a fresh record in the result list (built in place: the records are large).
+void materializeWaypoint(ParsedPOIWaypoint& waypoint, qsizetype index, const PendingWaypoint& pending,
     const QHash<quint16, QString>& categoriesById, const QHash<quint16, QUrl>& bitmapURLs, AssetWriter& writer,
     const QHash<quint8, QByteArray>& soundsByNumber, const QHash<quint16, QByteArray>& bitmapsById)
 {
-    ParsedPOIWaypoint waypoint;
     waypoint.name = pending.name;
     waypoint.coordinate = pending.coordinate;
     waypoint.hasProximityAlert = pending.hasProximityAlert;
@@ -124,17 +125,16 @@ ParsedPOIWaypoint materializeWaypoint(qsizetype index, const PendingWaypoint& pe
         if (sound != soundsByNumber.cend())
             waypoint.audioURL = POISymbolBitmapCache::storeAudio(index, *sound, writer.scope());
     }
-    return waypoint;
 }
 
 } // namespace
 
-QList<ParsedPOIWaypoint> materializeWaypoints(const QList<PendingWaypoint>& pending,
+QList<ParsedPOIWaypoint> materializeWaypoints(const std::vector<PendingWaypoint>& pending,
     const QHash<quint16, QString>& categoriesById, const QHash<quint16, QByteArray>& bitmapsById,
     const QHash<quint8, QByteArray>& soundsByNumber, const POISymbolBitmapCache::Scope& scope)
 {
     QList<ParsedPOIWaypoint> waypoints;
-    if (pending.isEmpty())
+    if (pending.empty())
         return waypoints;
     AssetWriter writer(scope);
 
@@ -151,10 +151,10 @@ QList<ParsedPOIWaypoint> materializeWaypoints(const QList<PendingWaypoint>& pend
             bitmapURLs.insert(*waypoint.bitmapRefId, *url);
     }
 
-    waypoints.reserve(pending.size());
-    for (qsizetype i = 0; i < pending.size(); ++i)
-        waypoints.append(
-            materializeWaypoint(i, pending[i], categoriesById, bitmapURLs, writer, soundsByNumber, bitmapsById));
+    waypoints.resize(qsizetype(pending.size()));
+    for (qsizetype i = 0; i < waypoints.size(); ++i)
+        materializeWaypoint(
+            waypoints[i], i, pending[size_t(i)], categoriesById, bitmapURLs, writer, soundsByNumber, bitmapsById);
     return waypoints;
 }
 

@@ -54,6 +54,7 @@ public:
         : m_data(data)
         , m_count(data.size())
         , m_log(log)
+        , m_budget(2 * m_count + (qint64(1) << 20))
     {
     }
 
@@ -65,6 +66,8 @@ private:
     quint16 u16(qint64 at) const { return readUInt16LE(m_data, at); }
     quint32 u32(qint64 at) const { return readUInt32LE(m_data, at); }
     QString preview(qint64 at, qint64 maximum) const { return hexPreview(m_data, at, maximum); }
+    QByteArray copy(qint64 at, qint64 length);
+    bool spend(qint64 bytes);
 
     std::optional<Header1> parseHeader1();
     std::optional<Header2> parseHeader2(qint64 offset);
@@ -81,12 +84,18 @@ private:
     const QByteArray& m_data;
     const qint64 m_count;
     const bool m_log;
+    // Bytes copied or decoded so far may not exceed twice the file (plus a margin). A
+    // sound file copies each byte once; records whose length is below their main length
+    // overlap what follows, and a chain of them could otherwise copy the file again and
+    // again. When the budget runs out the walk stops, keeping what it read.
+    qint64 m_budget;
+    bool m_exhausted = false;
     std::unique_ptr<GPITextDecoder> m_decoder;
 
     QHash<quint16, QString> m_categoriesById;
     QHash<quint16, QByteArray> m_bitmapsById;
     QHash<quint8, QByteArray> m_soundsByNumber;
-    QList<PendingWaypoint> m_pending;
+    std::vector<PendingWaypoint> m_pending;
     quint8 m_areaAlertByte = 0;
     std::optional<QString> m_firstCategory;
 };
@@ -143,8 +152,9 @@ std::optional<Header2> RecordWalk::parseHeader2(qint64 offset)
     const qint64 payloadStart = offset + (hasExtra ? 12 : 8);
     if (payloadStart + length > m_count) {
         if (m_log)
-            print(hasExtra ? QStringLiteral("Header2: overflow with extra")
-                           : QStringLiteral("Header2: overflow need %1 have %2").arg(payloadStart + length).arg(m_count));
+            print(hasExtra
+                    ? QStringLiteral("Header2: overflow with extra")
+                    : QStringLiteral("Header2: overflow need %1 have %2").arg(payloadStart + length).arg(m_count));
         return std::nullopt;
     }
     Header2 header;
@@ -156,8 +166,29 @@ std::optional<Header2> RecordWalk::parseHeader2(qint64 offset)
     return header;
 }
 
+bool RecordWalk::spend(qint64 bytes)
+{
+    if (bytes > m_budget) {
+        if (m_log && !m_exhausted)
+            print(QStringLiteral("break: read budget exhausted"));
+        m_exhausted = true;
+        return false;
+    }
+    m_budget -= bytes;
+    return true;
+}
+
+QByteArray RecordWalk::copy(qint64 at, qint64 length)
+{
+    if (!spend(length))
+        return QByteArray();
+    return m_data.mid(at, length);
+}
+
 QString RecordWalk::decode(qint64 at, qint64 length)
 {
+    if (!spend(length))
+        return QString();
     return m_decoder->decode(QByteArray::fromRawData(m_data.constData() + at, qsizetype(length)));
 }
 
@@ -207,7 +238,10 @@ std::optional<QString> RecordWalk::readPString(qint64& position, qint64 end)
     position += 2;
     if (position + n > end || position + n > m_count) {
         if (m_log)
-            print(QStringLiteral("      readPString: len=%1 overflow pos+len=%2 end=%3").arg(n).arg(position + n).arg(end));
+            print(QStringLiteral("      readPString: len=%1 overflow pos+len=%2 end=%3")
+                      .arg(n)
+                      .arg(position + n)
+                      .arg(end));
         return std::nullopt;
     }
     const QString text = decode(position, n);
@@ -221,12 +255,14 @@ std::optional<std::pair<QString, Coordinate>> RecordWalk::parseWaypointMain(qint
 {
     if (mainEnd - mainStart < 11) {
         if (m_log)
-            print(QStringLiteral("      parseWaypointMain: too short mainEnd-mainStart=%1 need 11").arg(mainEnd - mainStart));
+            print(QStringLiteral("      parseWaypointMain: too short mainEnd-mainStart=%1 need 11")
+                      .arg(mainEnd - mainStart));
         return std::nullopt;
     }
     const quint32 latRaw = u32(mainStart);
     const quint32 lonRaw = u32(mainStart + 4);
-    const Coordinate coordinate { double(qint32(latRaw)) * semicircleDegrees, double(qint32(lonRaw)) * semicircleDegrees };
+    const Coordinate coordinate { double(qint32(latRaw)) * semicircleDegrees,
+        double(qint32(lonRaw)) * semicircleDegrees };
     if (m_log)
         print(QStringLiteral("      latRaw=%1 lonRaw=%2 -> lat=%3 lon=%4 dummy1=%5 hasAlert=%6")
                   .arg(latRaw)
@@ -258,7 +294,9 @@ std::optional<QByteArray> RecordWalk::parseImage(qint64 start, qint64 end)
             print(QStringLiteral("      Image: imgLen=%1 overflow").arg(length));
         return std::nullopt;
     }
-    QByteArray image = m_data.mid(imageStart, length);
+    QByteArray image = copy(imageStart, length);
+    if (m_exhausted)
+        return std::nullopt;
     if (m_log)
         print(QStringLiteral("      Image: %1 bytes, first2=%2")
                   .arg(length)
@@ -272,7 +310,7 @@ WaypointExtraData RecordWalk::parseWaypointSubRecords(qint64 start, qint64 waypo
     WaypointExtraData extra;
     const qint64 limit = std::min(waypointEnd, m_count);
     qint64 position = start;
-    while (position + 4 <= limit) {
+    while (!m_exhausted && position + 4 <= limit) {
         const quint16 type = u16(position);
         const quint16 flags = u16(position + 2);
         const qint64 headerSize = (flags & extraFlag) ? 12 : 8;
@@ -337,7 +375,8 @@ WaypointExtraData RecordWalk::parseWaypointSubRecords(qint64 start, qint64 waypo
                 address.street = field(16, true);
                 address.houseNumber = field(32, false);
                 if (m_log)
-                    print(QStringLiteral("      Address flags=0x%1 city=%2 country=%3 state=%4 zip=%5 street=%6 houseNr=%7")
+                    print(QStringLiteral(
+                        "      Address flags=0x%1 city=%2 country=%3 state=%4 zip=%5 street=%6 houseNr=%7")
                               .arg(hex(mask, 4), orDash(address.city), orDash(address.country), orDash(address.state),
                                   orDash(address.postalCode), orDash(address.street), orDash(address.houseNumber)));
                 extra.address = address;
@@ -381,9 +420,13 @@ WaypointExtraData RecordWalk::parseWaypointSubRecords(qint64 start, qint64 waypo
             break;
         }
         default: {
-            GPIRawExtraRecord raw { type, m_data.mid(position, end - position) };
+            GPIRawExtraRecord raw { type, copy(position, end - position) };
+            if (m_exhausted)
+                break;
             if (m_log)
-                print(QStringLiteral("      extra sub-record type %1: captured raw (%2 bytes)").arg(type).arg(raw.data.size()));
+                print(QStringLiteral("      extra sub-record type %1: captured raw (%2 bytes)")
+                          .arg(type)
+                          .arg(raw.data.size()));
             extra.rawExtraRecords.append(raw);
             break;
         }
@@ -416,7 +459,10 @@ void RecordWalk::readMedia(qint64 payloadStart, qint64 mainLength, qint64 mainEn
                           .arg(mp3Length)
                           .arg(mp3Start)
                           .arg(recordEnd));
-    m_soundsByNumber.insert(soundNumber, m_data.mid(mp3Start, mp3Length));
+    QByteArray mp3 = copy(mp3Start, mp3Length);
+    if (m_exhausted)
+        return;
+    m_soundsByNumber.insert(soundNumber, mp3);
     if (m_log)
         print(QStringLiteral("    Audio (type 18) soundNbr=%1 mp3Bytes=%2").arg(soundNumber).arg(mp3Length));
 }
@@ -438,10 +484,10 @@ void RecordWalk::readSpeedCamera(qint64 payloadStart, qint64 mainLength)
     camera.name = QStringLiteral("Safety Camera");
     camera.coordinate = { (a + c) / 2 * cameraUnitDegrees, (b + d) / 2 * cameraUnitDegrees };
     camera.hasProximityAlert = true;
-    m_pending.append(camera);
+    m_pending.push_back(std::move(camera));
     if (m_log)
         print(QStringLiteral("    -> cyclops #%1 'Safety Camera' lat=%2 lon=%3")
-                  .arg(m_pending.size())
+                  .arg(qsizetype(m_pending.size()))
                   .arg(degrees(camera.coordinate.latitude), degrees(camera.coordinate.longitude)));
 }
 
@@ -453,9 +499,10 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
     }
     Result result;
     if (m_count > maximumFileSize) {
-        result.unsupportedReason = QStringLiteral("The POI file is too large to read (%1 bytes; at most %2 bytes are read).")
-                                       .arg(m_count)
-                                       .arg(maximumFileSize);
+        result.unsupportedReason
+            = QStringLiteral("The POI file is too large to read (%1 bytes; at most %2 bytes are read).")
+                  .arg(m_count)
+                  .arg(maximumFileSize);
         if (m_log)
             print(QStringLiteral("abort: ") + *result.unsupportedReason);
         return result;
@@ -491,8 +538,8 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
     // as they stand they would give invented points, so such a file is refused with a
     // clear reason instead.
     if (header1->marker == 3 || header1->marker == 5) {
-        result.unsupportedReason = QStringLiteral(
-            "This POI file is scrambled (obfuscation type %1) and cannot be read. Only unscrambled GPI files are supported.")
+        result.unsupportedReason = QStringLiteral("This POI file is scrambled (obfuscation type %1) and cannot be "
+                                                  "read. Only unscrambled GPI files are supported.")
                                        .arg(header1->marker);
         if (m_log)
             print(QStringLiteral("abort: scrambled file (obfuscation=%1) is not supported").arg(header1->marker));
@@ -501,14 +548,15 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
 
     qint64 offset = header2->next;
     qint64 recordNumber = 0;
-    while (offset + 4 <= m_count) {
+    while (!m_exhausted && offset + 4 <= m_count) {
         const quint16 type = u16(offset);
         const quint16 flags = u16(offset + 2);
         const bool hasExtra = flags & extraFlag;
         const qint64 headerSize = hasExtra ? 12 : 8;
         if (offset + headerSize > m_count) {
             if (m_log) {
-                print(QStringLiteral("--- record #%1 at offset=%2 type=%3 (0x%4) flags=%5 headerSize=0 mainLen=0 totalPayload=-1")
+                print(QStringLiteral(
+                    "--- record #%1 at offset=%2 type=%3 (0x%4) flags=%5 headerSize=0 mainLen=0 totalPayload=-1")
                           .arg(recordNumber)
                           .arg(offset)
                           .arg(type)
@@ -524,7 +572,8 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
         const qint64 mainEnd = payloadStart + mainLength;
         const qint64 recordEnd = payloadStart + length;
         if (m_log) {
-            print(QStringLiteral("--- record #%1 at offset=%2 type=%3 (0x%4) flags=%5 headerSize=%6 mainLen=%7 totalPayload=%8")
+            print(QStringLiteral(
+                "--- record #%1 at offset=%2 type=%3 (0x%4) flags=%5 headerSize=%6 mainLen=%7 totalPayload=%8")
                       .arg(recordNumber)
                       .arg(offset)
                       .arg(type)
@@ -557,7 +606,8 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
             } else {
                 next = mainEnd;
                 if (m_log)
-                    print(QStringLiteral("    POI Group: LString read failed, skip full payload nextOffset=%1").arg(next));
+                    print(QStringLiteral("    POI Group: LString read failed, skip full payload nextOffset=%1")
+                              .arg(next));
             }
             break;
         }
@@ -566,9 +616,13 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
             if (mainLength >= 23) {
                 m_areaAlertByte |= byteAt(mainEnd - 1);
                 if (m_log)
-                    print(QStringLiteral("    Area: alertByte accumulated=0x%1 nextOffset=%2").arg(hex(m_areaAlertByte, 2)).arg(next));
+                    print(QStringLiteral("    Area: alertByte accumulated=0x%1 nextOffset=%2")
+                              .arg(hex(m_areaAlertByte, 2))
+                              .arg(next));
             } else if (m_log) {
-                print(QStringLiteral("    Area: mainLength=%1 < 23, no alert byte, nextOffset=%2").arg(mainLength).arg(next));
+                print(QStringLiteral("    Area: mainLength=%1 < 23, no alert byte, nextOffset=%2")
+                          .arg(mainLength)
+                          .arg(next));
             }
             break;
         case 2: {
@@ -598,11 +652,11 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
             waypoint.imageDataList = std::move(extra.imageDataList);
             waypoint.poiDescription = std::move(extra.poiDescription);
             waypoint.rawExtraRecords = std::move(extra.rawExtraRecords);
-            m_pending.append(std::move(waypoint));
+            m_pending.push_back(std::move(waypoint));
             if (m_log) {
-                const PendingWaypoint& w = m_pending.last();
+                const PendingWaypoint& w = m_pending.back();
                 print(QStringLiteral("    -> waypoint #%1 '%2' bitmapRefId=%3 soundNbr=%4 lat=%5 lon=%6")
-                          .arg(m_pending.size())
+                          .arg(qsizetype(m_pending.size()))
                           .arg(w.name, optionalNumber(w.bitmapRefId), optionalNumber(w.soundNbr),
                               degrees(w.coordinate.latitude), degrees(w.coordinate.longitude)));
             }
@@ -624,7 +678,10 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
         case 5:
             if (mainLength >= 2) {
                 const quint16 identifier = u16(payloadStart);
-                m_bitmapsById.insert(identifier, m_data.mid(payloadStart, mainLength));
+                QByteArray body = copy(payloadStart, mainLength);
+                if (m_exhausted)
+                    break;
+                m_bitmapsById.insert(identifier, body);
                 if (m_log)
                     print(QStringLiteral("    Bitmap id=%1 mainLength=%2").arg(identifier).arg(mainLength));
             }
@@ -660,7 +717,8 @@ Result RecordWalk::finish(const POISymbolBitmapCache::Scope& scope, qint64 final
     result.areaAlertByte = m_areaAlertByte;
     result.firstCategory = m_firstCategory;
     if (m_log)
-        print(QStringLiteral("========== parse done waypoints.count=%1 areaAlertByte=0x%2 firstCategory=%3 finalOffset=%4")
+        print(QStringLiteral(
+            "========== parse done waypoints.count=%1 areaAlertByte=0x%2 firstCategory=%3 finalOffset=%4")
                   .arg(result.waypoints.size())
                   .arg(hex(m_areaAlertByte, 2), m_firstCategory.value_or(QStringLiteral("<nil>")))
                   .arg(finalOffset));

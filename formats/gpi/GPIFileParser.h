@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace wl {
 
@@ -90,7 +91,7 @@ QString textEncoding(quint16 codePage);
 
 // The last stage: the pending points become ParsedPOIWaypoints, their symbol bitmaps
 // PNG files, their JPEG photos and MP3 alerts files in the scope's folder.
-QList<ParsedPOIWaypoint> materializeWaypoints(const QList<PendingWaypoint>& pending,
+QList<ParsedPOIWaypoint> materializeWaypoints(const std::vector<PendingWaypoint>& pending,
     const QHash<quint16, QString>& categoriesById, const QHash<quint16, QByteArray>& bitmapsById,
     const QHash<quint8, QByteArray>& soundsByNumber, const POISymbolBitmapCache::Scope& scope);
 

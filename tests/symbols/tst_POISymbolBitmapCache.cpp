@@ -30,8 +30,8 @@ QByteArray bitmap(quint16 width, quint16 height, quint16 lineSize, const QByteAr
     quint16 bits = 8, std::optional<quint32> entries = std::nullopt, std::optional<quint32> imageSize = std::nullopt)
 {
     return le16(1) + le16(height) + le16(width) + le16(lineSize) + le16(bits) + le16(0)
-        + le32(imageSize.value_or(quint32(pixels.size()))) + le32(44) + le32(entries.value_or(quint32(palette.size() / 4)))
-        + le32(0x00FF00FF) + le32(1) + le32(0) + pixels + palette;
+        + le32(imageSize.value_or(quint32(pixels.size()))) + le32(44)
+        + le32(entries.value_or(quint32(palette.size() / 4))) + le32(0x00FF00FF) + le32(1) + le32(0) + pixels + palette;
 }
 
 void touch(const QString& path)
@@ -57,15 +57,20 @@ private slots:
         const Scope library { Category::library, url };
         const Scope session { Category::session, url };
         QCOMPARE(POISymbolBitmapCache::rootDirectory(),
-            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/WanderloomPOISymbols"));
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                + QStringLiteral("/WanderloomPOISymbols"));
         const QString name = POISymbolBitmapCache::scopeFolderName(library);
         QCOMPARE(name.size(), 16);
-        QCOMPARE(name, QString::fromLatin1(
-                           QCryptographicHash::hash("file:///tmp/My%20POIs/a.gpi", QCryptographicHash::Sha256).first(8).toHex()));
+        QCOMPARE(name,
+            QString::fromLatin1(
+                QCryptographicHash::hash("file:///tmp/My%20POIs/a.gpi", QCryptographicHash::Sha256).first(8).toHex()));
         QCOMPARE(POISymbolBitmapCache::scopeFolderName(session), name);
-        QCOMPARE(POISymbolBitmapCache::scopeDirectory(library), POISymbolBitmapCache::rootDirectory() + "/library/" + name);
-        QCOMPARE(POISymbolBitmapCache::scopeDirectory(session), POISymbolBitmapCache::rootDirectory() + "/session/" + name);
-        QVERIFY(POISymbolBitmapCache::scopeFolderName({ Category::library, QUrl::fromLocalFile("/tmp/b.gpi") }) != name);
+        QCOMPARE(
+            POISymbolBitmapCache::scopeDirectory(library), POISymbolBitmapCache::rootDirectory() + "/library/" + name);
+        QCOMPARE(
+            POISymbolBitmapCache::scopeDirectory(session), POISymbolBitmapCache::rootDirectory() + "/session/" + name);
+        QVERIFY(
+            POISymbolBitmapCache::scopeFolderName({ Category::library, QUrl::fromLocalFile("/tmp/b.gpi") }) != name);
         QVERIFY(!(library == session));
         QVERIFY(qHash(library) != qHash(session));
         QCOMPARE(rawValue(Category::library), QStringLiteral("library"));
@@ -108,8 +113,12 @@ private slots:
     void decodesBitmaps()
     {
         // 3 × 2, line size 4: red, magenta (transparent), index 9 (past the palette) / blue ×3.
-        const QByteArray body = bitmap(3, 2, 4, QByteArray::fromHex("00010977" "02020277"),
-            QByteArray::fromHex("FF000000" "FF00FF00" "0000FF00"));
+        const QByteArray body = bitmap(3, 2, 4,
+            QByteArray::fromHex("00010977"
+                                "02020277"),
+            QByteArray::fromHex("FF000000"
+                                "FF00FF00"
+                                "0000FF00"));
         const std::optional<QImage> image = POISymbolBitmapCache::decodeGPIBitmap(body);
         QVERIFY(image);
         QCOMPARE(image->size(), QSize(3, 2));
@@ -122,8 +131,10 @@ private slots:
     void refusesBitmaps_data()
     {
         QTest::addColumn<QByteArray>("body");
-        const QByteArray pixels = QByteArray::fromHex("0001" "0100");
-        const QByteArray palette = QByteArray::fromHex("FF000000" "00FF0000");
+        const QByteArray pixels = QByteArray::fromHex("0001"
+                                                      "0100");
+        const QByteArray palette = QByteArray::fromHex("FF000000"
+                                                       "00FF0000");
         QTest::newRow("35 bytes") << bitmap(2, 2, 2, pixels, palette).left(35);
         QTest::newRow("4 bits") << bitmap(2, 2, 2, pixels, palette, 4);
         QTest::newRow("16 bits") << bitmap(2, 2, 2, pixels, palette, 16);

@@ -154,7 +154,8 @@ private slots:
         for (std::thread& thread : threads)
             thread.join();
         QVERIFY(cache.trackedCount() <= 8);
-        QCOMPARE(cache.image(QUrl::fromLocalFile(dir.filePath(QStringLiteral("3.bmp"))))->pixelColor(0, 0), QColor(60, 0, 0));
+        QCOMPARE(cache.image(QUrl::fromLocalFile(dir.filePath(QStringLiteral("3.bmp"))))->pixelColor(0, 0),
+            QColor(60, 0, 0));
     }
 };
 

@@ -75,7 +75,8 @@ inline QByteArray waypointMain(double latitude, double longitude, const QByteArr
 
 inline QByteArray waypoint(double latitude, double longitude, const QByteArray& name, const QByteArray& subRecords = {})
 {
-    return record(2, waypointMain(latitude, longitude, name), subRecords.isEmpty() ? std::nullopt : std::optional(subRecords));
+    return record(
+        2, waypointMain(latitude, longitude, name), subRecords.isEmpty() ? std::nullopt : std::optional(subRecords));
 }
 
 // A group holding one area around the given waypoint records, then the extra records.
@@ -109,15 +110,20 @@ inline QByteArray category(quint16 id, const QByteArray& name)
 // A 2 × 2 bitmap with line size 4: red, blue / green, transparent magenta.
 inline QByteArray bitmapBody(quint16 id)
 {
-    const QByteArray pixels = QByteArray::fromHex("00010000" "02030000");
-    const QByteArray palette = QByteArray::fromHex("FF000000" "0000FF00" "00FF0000" "FF00FF00");
+    const QByteArray pixels = QByteArray::fromHex("00010000"
+                                                  "02030000");
+    const QByteArray palette = QByteArray::fromHex("FF000000"
+                                                   "0000FF00"
+                                                   "00FF0000"
+                                                   "FF00FF00");
     return u16(id) + u16(2) + u16(2) + u16(4) + u16(8) + u16(0) + u32(8) + u32(44) + u32(4) + u32(0x00FF00FF) + u32(1)
         + u32(52) + pixels + palette;
 }
 
 inline QByteArray media(quint8 number, const QByteArray& mp3)
 {
-    return record(18, u8(number) + u8(0x20) + u8(1), u32(quint32(mp3.size() + 10)) + "EN" + u32(quint32(mp3.size())) + mp3);
+    return record(
+        18, u8(number) + u8(0x20) + u8(1), u32(quint32(mp3.size() + 10)) + "EN" + u32(quint32(mp3.size())) + mp3);
 }
 
 // Proximity alert sub-record: distance at +0, the sound byte at +10 (10 bytes long without it).

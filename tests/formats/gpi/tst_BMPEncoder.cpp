@@ -50,12 +50,19 @@ private slots:
     void threeByTwoBitmap()
     {
         // Rows: 0 1 0 / 1 0 1, line size 4; red and blue.
-        const QByteArray body = gpiBitmap(3, 2, 4, QByteArray::fromHex("00010099" "01000199"),
-            QByteArray::fromHex("FF000000" "0000FF00"), 0x00123456);
+        const QByteArray body = gpiBitmap(3, 2, 4,
+            QByteArray::fromHex("00010099"
+                                "01000199"),
+            QByteArray::fromHex("FF000000"
+                                "0000FF00"),
+            0x00123456);
         const std::optional<QByteArray> bmp = BMPEncoder::bmpFromGPIBitmap(body);
         QVERIFY(bmp);
-        const QByteArray expected = bmpHeaders(3, 2, 8, 2, 8) + QByteArray::fromHex("0000FF00" "FF000000")
-            + QByteArray::fromHex("01000100" "00010000");
+        const QByteArray expected = bmpHeaders(3, 2, 8, 2, 8)
+            + QByteArray::fromHex("0000FF00"
+                                  "FF000000")
+            + QByteArray::fromHex("01000100"
+                                  "00010000");
         QCOMPARE(*bmp, expected);
         QCOMPARE(bmp->size(), 70);
         const QImage read = QImage::fromData(*bmp, "BMP");
@@ -69,18 +76,27 @@ private slots:
         QTest::addColumn<quint32>("transparent");
         QTest::addColumn<QByteArray>("table");
         QTest::newRow("transparent magenta: first magenta entry stays magenta, a second becomes red 254")
-            << quint32(0x00FF00FF) << QByteArray::fromHex("1E140A00" "FF00FF00" "FF00FE00");
-        QTest::newRow("transparent matches no entry: every magenta becomes red 254")
-            << quint32(0x00010203) << QByteArray::fromHex("1E140A00" "FF00FE00" "FF00FE00");
+            << quint32(0x00FF00FF)
+            << QByteArray::fromHex("1E140A00"
+                                   "FF00FF00"
+                                   "FF00FE00");
+        QTest::newRow("transparent matches no entry: every magenta becomes red 254") << quint32(0x00010203)
+                                                                                     << QByteArray::fromHex("1E140A00"
+                                                                                                            "FF00FE00"
+                                                                                                            "FF00FE00");
         QTest::newRow("transparent is the first entry") << quint32(0x001E140A)
-                                                        << QByteArray::fromHex("FF00FF00" "FF00FE00" "FF00FE00");
+                                                        << QByteArray::fromHex("FF00FF00"
+                                                                               "FF00FE00"
+                                                                               "FF00FE00");
     }
 
     void magentaEntries()
     {
         QFETCH(quint32, transparent);
         QFETCH(QByteArray, table);
-        const QByteArray palette = QByteArray::fromHex("0A141E00" "FF00FF00" "FF00FF00");
+        const QByteArray palette = QByteArray::fromHex("0A141E00"
+                                                       "FF00FF00"
+                                                       "FF00FF00");
         const std::optional<QByteArray> bmp
             = BMPEncoder::bmpFromGPIBitmap(gpiBitmap(1, 1, 1, QByteArray::fromHex("02"), palette, transparent));
         QVERIFY(bmp);
@@ -91,8 +107,10 @@ private slots:
     void refusedBitmaps_data()
     {
         QTest::addColumn<QByteArray>("body");
-        const QByteArray pixels = QByteArray::fromHex("0001" "0100");
-        const QByteArray palette = QByteArray::fromHex("FF000000" "00FF0000");
+        const QByteArray pixels = QByteArray::fromHex("0001"
+                                                      "0100");
+        const QByteArray palette = QByteArray::fromHex("FF000000"
+                                                       "00FF0000");
         QTest::newRow("35 bytes") << gpiBitmap(2, 2, 2, pixels, palette).left(35);
         QTest::newRow("4 bits per pixel") << gpiBitmap(2, 2, 2, pixels, palette, 0x00FF00FF, 4);
         QTest::newRow("no colours") << gpiBitmap(2, 2, 2, pixels, palette, 0x00FF00FF, 8, 0);
@@ -120,8 +138,8 @@ private slots:
         QTest::newRow("fully transparent: magenta") << QColor(10, 20, 30, 0) << QByteArray::fromHex("FF00FF");
         QTest::newRow("opaque magenta: red 254") << QColor(255, 0, 255) << QByteArray::fromHex("FF00FE");
         QTest::newRow("opaque colour") << QColor(10, 20, 30) << QByteArray::fromHex("1E140A");
-        QTest::newRow("half-transparent white: premultiplied grey") << QColor(255, 255, 255, 128)
-                                                                    << QByteArray::fromHex("808080");
+        QTest::newRow("half-transparent white: premultiplied grey")
+            << QColor(255, 255, 255, 128) << QByteArray::fromHex("808080");
     }
 
     void onePixelImages()
@@ -144,7 +162,9 @@ private slots:
         const std::optional<QByteArray> bmp = BMPEncoder::bmpFromImageData(png(image));
         QVERIFY(bmp);
         QCOMPARE(bmp->size(), 54 + 2 * 16);
-        QCOMPARE(bmp->mid(54, 16), QByteArray::fromHex("030201030201030201030201030201" "00"));
+        QCOMPARE(bmp->mid(54, 16),
+            QByteArray::fromHex("030201030201030201030201030201"
+                                "00"));
         QCOMPARE(bmp->mid(70, 3), QByteArray::fromHex("3264C8"));
         QCOMPARE(bmp->mid(85, 1), QByteArray(1, '\0'));
     }

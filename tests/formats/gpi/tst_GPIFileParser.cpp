@@ -11,7 +11,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include <cmath>
 
@@ -48,6 +50,15 @@ QByteArray imageSub(const QByteArray& bytes)
     return record(13, u8(0) + u32(quint32(bytes.size())) + bytes);
 }
 
+QString gpsbabel()
+{
+    // CMake's find_program leaves "…-NOTFOUND" when gpsbabel was missing at configure time.
+    const QString configured = qEnvironmentVariable("WL_GPSBABEL");
+    if (configured.isEmpty() || configured.endsWith(QLatin1String("-NOTFOUND")))
+        return QStandardPaths::findExecutable(QStringLiteral("gpsbabel"));
+    return configured;
+}
+
 QString fileName(const std::optional<QUrl>& url)
 {
     return url ? QFileInfo(url->toLocalFile()).fileName() : QString();
@@ -69,7 +80,8 @@ private slots:
         // The symbol cache lives under the (test-mode) Caches folder of this home only.
         qputenv("HOME", m_home.path().toUtf8());
         qunsetenv("GPIParserLog");
-        m_scope = { POISymbolBitmapCache::Category::session, QUrl::fromLocalFile(m_home.filePath(QStringLiteral("t.gpi"))) };
+        m_scope = { POISymbolBitmapCache::Category::session,
+            QUrl::fromLocalFile(m_home.filePath(QStringLiteral("t.gpi"))) };
     }
 
     void cleanup() { POISymbolBitmapCache::cleanupAtTermination(); }
@@ -91,7 +103,8 @@ private slots:
         QCOMPARE(w.symbolBitmapPayload, bytes.mid(bytes.indexOf(QByteArray::fromHex("0100020002000200080000")), 48));
         QVERIFY(w.symbolImageURL);
         QCOMPARE(fileName(w.symbolImageURL), QStringLiteral("poi_symbol_1.png"));
-        QVERIFY(w.symbolImageURL->toLocalFile().startsWith(POISymbolBitmapCache::scopeDirectory(m_scope) + QLatin1Char('/')));
+        QVERIFY(w.symbolImageURL->toLocalFile().startsWith(
+            POISymbolBitmapCache::scopeDirectory(m_scope) + QLatin1Char('/')));
         const QImage symbol(w.symbolImageURL->toLocalFile());
         QCOMPARE(symbol.size(), QSize(2, 2));
         QCOMPARE(symbol.pixelColor(0, 0), QColor(255, 0, 0));
@@ -188,12 +201,15 @@ private slots:
     // names its one category only in the group name, so the points carry no symbol name.
     void readsGPSBabelFile()
     {
-        const GPIFileParser::Result result = parse(readFile(fixturePath(QStringLiteral("gpi/cafes-cp1252~gpsbabel.gpi"))));
+        const GPIFileParser::Result result
+            = parse(readFile(fixturePath(QStringLiteral("gpi/cafes-cp1252~gpsbabel.gpi"))));
         QVERIFY(!result.unsupportedReason);
         QVERIFY(!result.firstCategory);
         QCOMPARE(result.waypoints.size(), 3);
-        const QStringList names { QStringLiteral("Café Müller"), QStringLiteral("Harbour Kiosk"), QStringLiteral("Þingholt Bakarí") };
-        const QList<Coordinate> positions { { 48.137154, 11.576124 }, { -33.856784, 151.215297 }, { 64.146582, -21.942635 } };
+        const QStringList names { QStringLiteral("Café Müller"), QStringLiteral("Harbour Kiosk"),
+            QStringLiteral("Þingholt Bakarí") };
+        const QList<Coordinate> positions { { 48.137154, 11.576124 }, { -33.856784, 151.215297 },
+            { 64.146582, -21.942635 } };
         for (qsizetype i = 0; i < 3; ++i) {
             const ParsedPOIWaypoint& w = result.waypoints[i];
             QCOMPARE(w.name, names[i]);
@@ -214,6 +230,38 @@ private slots:
         QCOMPARE(symbol.pixelColor(5, 3), QColor(20, 20, 200));
     }
 
+    // The GPSBabel installed here writes the same points again, in each text encoding.
+    void readsFilesGPSBabelWritesNow_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::newRow("UTF-8") << QStringLiteral("garmin_gpi,alerts=1,proximity=250m");
+        QTest::newRow("Windows-1252 with a bitmap")
+            << QStringLiteral("garmin_gpi,alerts=1,proximity=250m,writecodec=windows-1252,bitmap=")
+                + fixturePath(QStringLiteral("gpi/cafes-symbol~hand.bmp"));
+    }
+
+    void readsFilesGPSBabelWritesNow()
+    {
+        QFETCH(QString, options);
+        const QString program = gpsbabel();
+        QVERIFY2(!program.isEmpty(), "gpsbabel is not installed (scripts/install-deps.sh installs it)");
+        const QString out = m_home.filePath(QStringLiteral("now.gpi"));
+        QProcess process;
+        process.start(program,
+            { QStringLiteral("-i"), QStringLiteral("gpx"), QStringLiteral("-f"),
+                fixturePath(QStringLiteral("gpi/cafes-cp1252~gpsbabel.gpx")), QStringLiteral("-o"), options,
+                QStringLiteral("-F"), out });
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        const GPIFileParser::Result result = parse(readFile(out));
+        QCOMPARE(result.waypoints.size(), 3);
+        QCOMPARE(result.waypoints[0].name, QStringLiteral("Café Müller"));
+        QCOMPARE(result.waypoints[2].name, QStringLiteral("Þingholt Bakarí"));
+        QCOMPARE(result.waypoints[0].comment, QStringLiteral("Straße 1"));
+        QCOMPARE(result.waypoints[1].proximityDistanceMeters, qint64(250));
+        QVERIFY(std::abs(result.waypoints[1].coordinate.longitude - 151.215297) < 1e-6);
+    }
+
     void damagedAndOddFiles_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -231,33 +279,33 @@ private slots:
         QTest::newRow("empty name") << file(group(waypoint(1, 2, ""))) << QStringList { "POI" };
         QTest::newRow("10-byte waypoint main part skipped")
             << file(group(record(2, coordinate(1) + coordinate(2) + u16(1)) + one)) << QStringList { "One" };
-        QTest::newRow("name longer than its main part")
-            << file(group(record(2, coordinate(1) + coordinate(2) + u16(1) + u8(0) + u32(30) + "EN" + u16(26) + "ab") + one))
-            << QStringList { "POI", "One" };
+        QTest::newRow("name longer than its main part") << file(
+            group(record(2, coordinate(1) + coordinate(2) + u16(1) + u8(0) + u32(30) + "EN" + u16(26) + "ab") + one))
+                                                        << QStringList { "POI", "One" };
         // The group's main part holds the area with every waypoint: cut short, it is not read.
         QTest::newRow("truncated inside the waypoints") << fine.left(fine.size() - 8 - 10) << QStringList {};
         const QByteArray withExtra = file(group(one + two, category(1, "Cat") + record(5, bitmapBody(1))));
-        QTest::newRow("truncated in the group's extra part") << withExtra.left(withExtra.size() - 8 - 20)
-                                                             << QStringList { "One", "Two" };
+        QTest::newRow("truncated in the group's extra part")
+            << withExtra.left(withExtra.size() - 8 - 20) << QStringList { "One", "Two" };
         QTest::newRow("no end record") << fine.left(fine.size() - 8) << QStringList { "One", "Two" };
-        QTest::newRow("unknown records between") << file(record(42, "junk") + group(one) + record(3, "xx"))
-                                                 << QStringList { "One" };
+        QTest::newRow("unknown records between")
+            << file(record(42, "junk") + group(one) + record(3, "xx")) << QStringList { "One" };
         QTest::newRow("group name unreadable: its waypoints are passed over")
             << file(record(9, u32(99) + "EN" + u16(90) + "x" + record(8, QByteArray(23, '\0'), one), category(1, "C")))
             << QStringList {};
-        QTest::newRow("multi-language group name: the walk goes on inside the name")
-            << file(record(9, u32(20) + "EN" + u16(1) + "a" + "DE" + u16(1) + "b" + record(8, QByteArray(23, '\0'), one)))
-            << QStringList {};
-        QTest::newRow("header of a record past the end") << (headers() + group(one) + u16(2) + u16(8) + u32(5))
-                                                         << QStringList { "One" };
-        QTest::newRow("record with a huge length") << (headers() + group(one) + u16(2) + u16(0) + u32(0xFFFFFFFF) + "abc")
-                                                   << QStringList { "One" };
+        QTest::newRow("multi-language group name: the walk goes on inside the name") << file(
+            record(9, u32(20) + "EN" + u16(1) + "a" + "DE" + u16(1) + "b" + record(8, QByteArray(23, '\0'), one)))
+                                                                                     << QStringList {};
+        QTest::newRow("header of a record past the end")
+            << (headers() + group(one) + u16(2) + u16(8) + u32(5)) << QStringList { "One" };
+        QTest::newRow("record with a huge length")
+            << (headers() + group(one) + u16(2) + u16(0) + u32(0xFFFFFFFF) + "abc") << QStringList { "One" };
         QTest::newRow("main length past the end stops the walk")
             << file(group(one + u16(42) + u16(8) + u32(0) + u32(0xFFFFFFF0) + two)) << QStringList { "One" };
-        QTest::newRow("speed cameras")
-            << file(record(19, i24(0) + i24(0) + i24(0x400000) + i24(0x400000) + QByteArray(4, '\0'))
-                   + record(19, i24(-0x400000) + i24(-0x400000) + i24(0) + i24(0)) + record(19, QByteArray(11, '\0')))
-            << QStringList { "Safety Camera", "Safety Camera" };
+        QTest::newRow("speed cameras") << file(
+            record(19, i24(0) + i24(0) + i24(0x400000) + i24(0x400000) + QByteArray(4, '\0'))
+            + record(19, i24(-0x400000) + i24(-0x400000) + i24(0) + i24(0)) + record(19, QByteArray(11, '\0')))
+                                       << QStringList { "Safety Camera", "Safety Camera" };
     }
 
     void damagedAndOddFiles()
@@ -270,6 +318,22 @@ private slots:
             read.append(w.name);
         QCOMPARE(read, names);
         QVERIFY(!result.unsupportedReason);
+    }
+
+    // Records whose length is below their main length overlap the records after them; a
+    // chain of them stops once the reader has copied twice the file, keeping what it read.
+    void overlappingRecordsStopTheWalk()
+    {
+        constexpr int links = 20000;
+        QByteArray chain;
+        for (int i = 0; i < links; ++i) {
+            const quint32 rest = quint32((links - i - 1) * 12);
+            chain += u16(5) + u16(8) + u32(0) + u32(rest);
+        }
+        const QByteArray bytes = headers() + group(waypoint(1, 1, "One")) + chain + group(waypoint(1, 1, "Two"));
+        const GPIFileParser::Result result = parse(bytes);
+        QCOMPARE(result.waypoints.size(), 1);
+        QCOMPARE(result.waypoints[0].name, QStringLiteral("One"));
     }
 
     void positions()
@@ -318,7 +382,8 @@ private slots:
         // The city claims more bytes than the record holds: it and what follows are absent.
         const QByteArray address = record(11, u16(1 | 8) + u32(10) + "EN" + u16(40) + "Bern");
         const QByteArray fine = record(11, u16(2 | 32) + lstring("CH") + pstring("12a"));
-        const GPIFileParser::Result result = parse(file(group(waypoint(1, 1, "A", address) + waypoint(1, 1, "B", fine))));
+        const GPIFileParser::Result result
+            = parse(file(group(waypoint(1, 1, "A", address) + waypoint(1, 1, "B", fine))));
         QCOMPARE(result.waypoints.size(), 2);
         QVERIFY(result.waypoints[0].address);
         QVERIFY(!result.waypoints[0].address->city);
@@ -334,13 +399,15 @@ private slots:
         QTest::addColumn<quint16>("codePage");
         QTest::addColumn<QByteArray>("nameBytes");
         QTest::addColumn<QString>("name");
-        QTest::newRow("1252, valid UTF-8 stays UTF-8") << quint16(1252) << QByteArray("Caf\xC3\xA9") << QStringLiteral("Café");
+        QTest::newRow("1252, valid UTF-8 stays UTF-8")
+            << quint16(1252) << QByteArray("Caf\xC3\xA9") << QStringLiteral("Café");
         QTest::newRow("1252") << quint16(1252) << QByteArray("Caf\xE9 \x80") << QStringLiteral("Café €");
         QTest::newRow("1250") << quint16(1250) << QByteArray("\xA3\xF3\x64\x9F") << QStringLiteral("Łódź");
         QTest::newRow("1251") << quint16(1251) << QByteArray("\xCC\xEE\xF1\xEA\xE2\xE0") << QStringLiteral("Москва");
         QTest::newRow("1253") << quint16(1253) << QByteArray("\xC1\xE8\xDE\xED\xE1") << QStringLiteral("Αθήνα");
         QTest::newRow("1254") << quint16(1254) << QByteArray("\xDDzmir") << QStringLiteral("İzmir");
-        QTest::newRow("65001, not UTF-8: empty, then POI") << quint16(65001) << QByteArray("Caf\xE9") << QStringLiteral("POI");
+        QTest::newRow("65001, not UTF-8: empty, then POI")
+            << quint16(65001) << QByteArray("Caf\xE9") << QStringLiteral("POI");
         QTest::newRow("unknown code page is UTF-8") << quint16(437) << QByteArray("\xC3\xBC") << QStringLiteral("ü");
     }
 
@@ -406,6 +473,22 @@ private slots:
         QCOMPARE(result.waypoints[3].symbolBitmapPayload, broken);
         const QStringList written = QDir(POISymbolBitmapCache::scopeDirectory(m_scope)).entryList(QDir::Files);
         QCOMPARE(written, QStringList { QStringLiteral("poi_symbol_3.png") });
+    }
+
+    // A link planted under an asset's name never leads a write outside the cache.
+    void plantedLinksAreNotFollowed()
+    {
+        QTemporaryDir outside;
+        const QString target = outside.filePath(QStringLiteral("victim.txt"));
+        writeFile(target, "keep");
+        const QString folder = POISymbolBitmapCache::scopeDirectory(m_scope);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(target, folder + QStringLiteral("/poi_symbol_3.png")));
+        QVERIFY(QFile::link(target, folder + QStringLiteral("/poi_audio_0.mp3")));
+        const GPIFileParser::Result result = parse(
+            file(group(waypoint(1, 1, "A", bitmapRef(3) + alert(5, 1)), record(5, bitmapBody(3)) + media(1, "ID3 x"))));
+        QCOMPARE(result.waypoints.size(), 1);
+        QCOMPARE(readFile(target), QByteArray("keep"));
     }
 
     void imagesAndSounds()
@@ -489,8 +572,8 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("[GPI]     Category id=1 name='Two'")));
         QVERIFY(lines.contains(QStringLiteral("[GPI] Header2: codePage=65001 (0xfde9)")));
         QVERIFY(lines.contains(QStringLiteral("[GPI]     Audio (type 18) soundNbr=1 mp3Bytes=5")));
-        QVERIFY(lines.last().startsWith(
-            QStringLiteral("[GPI] ========== parse done waypoints.count=2 areaAlertByte=0x05 firstCategory=Two finalOffset=")));
+        QVERIFY(lines.last().startsWith(QStringLiteral(
+            "[GPI] ========== parse done waypoints.count=2 areaAlertByte=0x05 firstCategory=Two finalOffset=")));
     }
 
     void helpers()
