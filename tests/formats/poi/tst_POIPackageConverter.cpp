@@ -214,6 +214,32 @@ private slots:
         QCOMPARE(QDir(url.toLocalFile() + QStringLiteral("/symbols")).entryList(QDir::Files).size(), 1);
     }
 
+    // What a package cannot hold is logged per point, address before contact; an alert without a distance, or a distance without an alert, is
+    // not carried over.
+    void droppedDataIsLogged()
+    {
+        test::GPITestEnvironment gpi;
+        QList<POIImportEntry> entries = { test::poi(QStringLiteral("Shop"), 46.5, 8.25, QStringLiteral("Anchor")),
+            test::poi(QStringLiteral("Bench"), 46.6, 8.3, QStringLiteral("Anchor")) };
+        entries[0].address = GPIPOIAddress { QStringLiteral("Bern"), {}, {}, {}, QStringLiteral("Hauptgasse"), {} };
+        entries[0].contact = GPIPOIContact { QStringLiteral("+41 31 000 00 00"), {}, {}, {}, {} };
+        entries[0].proximityAlertEnabled = true;
+        entries[0].proximityAlertDistanceMeters = 0;
+        entries[1].proximityAlertDistanceMeters = 300;
+        const QString source = path(QStringLiteral("dropped/Shops.gpi"));
+        test::writeFile(source, gpi.builder().buildNow(QStringLiteral("Shops"), entries, false));
+
+        QUrl url;
+        const QByteArray output = test::captureStandardOutput([&] { url = convert(source, path(QStringLiteral("dropped/Shops.wlpoi"))); });
+        const QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines, (QStringList { QStringLiteral("[POIPackageConverter] dropped Address for 'Shop'"),
+                            QStringLiteral("[POIPackageConverter] dropped Contact for 'Shop'") }));
+        const POIPackage package = load(url);
+        QCOMPARE(package.waypoints.size(), 2);
+        QVERIFY(!package.waypoints[0].proximityDistanceMeters);
+        QVERIFY(!package.waypoints[1].proximityDistanceMeters);
+    }
+
     void freeFolderNames()
     {
         const QString source = path(QStringLiteral("names/Alps.gpi"));
