@@ -240,6 +240,22 @@ private slots:
         QVERIFY(!package.waypoints[1].proximityDistanceMeters);
     }
 
+    // A point without a bitmap whose category is no catalogue symbol gets "Flag, Blue".
+    void unknownSymbolFallsBack()
+    {
+        const QString source = path(QStringLiteral("fallback/Plain.gpi"));
+        QVERIFY(QFile::copy(test::fixturePath(QStringLiteral("gpi/no-bitmap~hand.gpi")), source));
+        QUrl url;
+        const QByteArray output = test::captureStandardOutput([&] { url = convert(source, path(QStringLiteral("fallback/Plain.wlpoi"))); });
+        QCOMPARE(QString::fromUtf8(output),
+            QStringLiteral("[POIPackageConverter] symbol 'POI' for 'A' is neither embedded nor standard \u2014 falling back to 'Flag, Blue'\n"));
+        const POIPackage package = load(url);
+        QCOMPARE(package.waypoints.size(), 1);
+        QCOMPARE(package.waypoints[0].name, QStringLiteral("A"));
+        QCOMPARE(package.waypoints[0].symbol, POIPackageSymbolReference::garminStandard(QStringLiteral("Flag, Blue")));
+        QVERIFY(!QFileInfo::exists(url.toLocalFile() + QStringLiteral("/symbols")) || QDir(url.toLocalFile() + QStringLiteral("/symbols")).isEmpty());
+    }
+
     void freeFolderNames()
     {
         const QString source = path(QStringLiteral("names/Alps.gpi"));
