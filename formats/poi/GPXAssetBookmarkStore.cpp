@@ -61,8 +61,8 @@ std::optional<QUrl> GPXAssetBookmarkStore::resolveAccess(const QUrl& folder)
         return std::nullopt;
     }
     if (!info.isReadable() || !info.isExecutable()) {
-        printLine(logTag + QStringLiteral("startAccessingSecurityScopedResource() denied for ") + key
-            + QStringLiteral("."));
+        printLine(
+            logTag + QStringLiteral("startAccessingSecurityScopedResource() denied for ") + key + QStringLiteral("."));
         return std::nullopt;
     }
     return QUrl::fromLocalFile(path);
@@ -72,7 +72,8 @@ void GPXAssetBookmarkStore::storeBookmark(const QUrl& folder)
 {
     const QString path = localPath(folder);
     if (path.isEmpty())
-        throw GPXAssetBookmarkError(QStringLiteral("Only folders on this computer can be remembered: ") + folder.toString());
+        throw GPXAssetBookmarkError(
+            QStringLiteral("Only folders on this computer can be remembered: ") + folder.toString());
     if (!QFileInfo(path).isDir())
         throw GPXAssetBookmarkError(QStringLiteral("The folder “") + path + QStringLiteral("” does not exist."));
     const QString key = folderKey(folder);

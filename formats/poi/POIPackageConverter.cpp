@@ -70,7 +70,8 @@ POIPackageSymbolReference chooseSymbol(const ParsedPOIWaypoint& point, const QUr
     if (WaypointSymbolRegistry::nameToIOPName().contains(point.symbolName->trimmed()))
         return POIPackageSymbolReference::garminStandard(*point.symbolName);
     printLine(logTag + QStringLiteral("symbol '") + *point.symbolName + QStringLiteral("' for '") + point.name
-        + QStringLiteral("' is neither embedded nor standard") + emDash + QStringLiteral("falling back to 'Flag, Blue'"));
+        + QStringLiteral("' is neither embedded nor standard") + emDash
+        + QStringLiteral("falling back to 'Flag, Blue'"));
     return POIPackageSymbolReference::garminStandard(fallbackSymbol);
 }
 
@@ -123,9 +124,10 @@ QCoro::Task<QUrl> convert(QUrl source, QUrl proposal, POIPackageStore& store)
         // The reader refuses such files anyway; this spares reading them into memory.
         if (file.size() > GPIFileParser::maximumFileSize) {
             GPIFileParser::Result tooLarge;
-            tooLarge.unsupportedReason = QStringLiteral("The POI file is too large to read (%1 bytes; at most %2 bytes are read).")
-                                             .arg(file.size())
-                                             .arg(GPIFileParser::maximumFileSize);
+            tooLarge.unsupportedReason
+                = QStringLiteral("The POI file is too large to read (%1 bytes; at most %2 bytes are read).")
+                      .arg(file.size())
+                      .arg(GPIFileParser::maximumFileSize);
             return tooLarge;
         }
         const QByteArray bytes = file.readAll();
@@ -158,7 +160,8 @@ QCoro::Task<QUrl> convert(QUrl source, QUrl proposal, POIPackageStore& store)
         if (point.contact)
             printLine(logTag + QStringLiteral("dropped Contact for '") + point.name + QStringLiteral("'"));
         if (!point.rawExtraRecords.isEmpty())
-            printLine(logTag + QStringLiteral("dropped %1 raw GPI extra record(s) for '").arg(point.rawExtraRecords.size())
+            printLine(logTag
+                + QStringLiteral("dropped %1 raw GPI extra record(s) for '").arg(point.rawExtraRecords.size())
                 + point.name + QStringLiteral("'"));
         POIPackageWaypoint waypoint = packageWaypoint(point, chooseSymbol(point, destination));
         PendingAssets assets;
@@ -178,14 +181,16 @@ QCoro::Task<QUrl> convert(QUrl source, QUrl proposal, POIPackageStore& store)
             try {
                 co_await store.attachImage(id, *assets.imageURL, package);
             } catch (const std::exception& error) {
-                printLine(logTag + QStringLiteral("image attach failed for '") + name + QStringLiteral("': ") + describe(error));
+                printLine(logTag + QStringLiteral("image attach failed for '") + name + QStringLiteral("': ")
+                    + describe(error));
             }
         }
         if (assets.audioURL) {
             try {
                 co_await store.attachAudio(id, *assets.audioURL, package);
             } catch (const std::exception& error) {
-                printLine(logTag + QStringLiteral("audio attach failed for '") + name + QStringLiteral("': ") + describe(error));
+                printLine(logTag + QStringLiteral("audio attach failed for '") + name + QStringLiteral("': ")
+                    + describe(error));
             }
         }
     }

@@ -85,14 +85,12 @@ std::optional<QByteArray> POIPackageGPIBuilder::readAudio(
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return fail(path, file.exists() ? file.errorString() : QStringLiteral("The file does not exist."));
     if (file.size() > maximumAudioFileSize)
-        return fail(path,
-            QStringLiteral("The file is larger than %1 MB.").arg(maximumAudioFileSize / (1024 * 1024)));
+        return fail(path, QStringLiteral("The file is larger than %1 MB.").arg(maximumAudioFileSize / (1024 * 1024)));
     QByteArray bytes = file.read(maximumAudioFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         return fail(path, file.errorString());
     if (bytes.size() > maximumAudioFileSize)
-        return fail(path,
-            QStringLiteral("The file is larger than %1 MB.").arg(maximumAudioFileSize / (1024 * 1024)));
+        return fail(path, QStringLiteral("The file is larger than %1 MB.").arg(maximumAudioFileSize / (1024 * 1024)));
     return bytes;
 }
 

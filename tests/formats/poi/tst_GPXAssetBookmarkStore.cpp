@@ -20,7 +20,10 @@ class TestGPXAssetBookmarkStore : public QObject {
         QDir(m_dir.path()).mkpath(name);
         return m_dir.filePath(name);
     }
-    QVariantMap stored() const { return Settings(settingsPath()).value(SettingsKeys::generatePOIAssetBookmarks).toMap(); }
+    QVariantMap stored() const
+    {
+        return Settings(settingsPath()).value(SettingsKeys::generatePOIAssetBookmarks).toMap();
+    }
 
 private slots:
     void init() { QFile::remove(settingsPath()); }
@@ -53,7 +56,8 @@ private slots:
         QVERIFY(QDir(path).removeRecursively());
 
         std::optional<QUrl> result;
-        const QByteArray output = test::captureStandardOutput([&] { result = store.resolveAccess(QUrl::fromLocalFile(path)); });
+        const QByteArray output
+            = test::captureStandardOutput([&] { result = store.resolveAccess(QUrl::fromLocalFile(path)); });
         QVERIFY(!result);
         QCOMPARE(QString::fromUtf8(output),
             QStringLiteral("[GPXAssetBookmarkStore] Bookmark is stale for ") + path
@@ -68,13 +72,15 @@ private slots:
         {
             Settings settings(settingsPath());
             settings.setValue(SettingsKeys::generatePOIAssetBookmarks,
-                QVariantMap { { path, QByteArray("relative/path") }, { QStringLiteral("/text"), QStringLiteral("not data") } });
+                QVariantMap {
+                    { path, QByteArray("relative/path") }, { QStringLiteral("/text"), QStringLiteral("not data") } });
         }
         Settings settings(settingsPath());
         GPXAssetBookmarkStore store(settings);
         QCOMPARE(store.bookmarks().keys(), QStringList { path });
         std::optional<QUrl> result;
-        const QByteArray output = test::captureStandardOutput([&] { result = store.resolveAccess(QUrl::fromLocalFile(path)); });
+        const QByteArray output
+            = test::captureStandardOutput([&] { result = store.resolveAccess(QUrl::fromLocalFile(path)); });
         QVERIFY(!result);
         QCOMPARE(QString::fromUtf8(output),
             QStringLiteral("[GPXAssetBookmarkStore] Failed to resolve bookmark for ") + path
@@ -111,7 +117,8 @@ private slots:
         GPXAssetBookmarkStore store(settings);
         const QString missing = m_dir.filePath(QStringLiteral("missing"));
         QVERIFY_THROWS_EXCEPTION(GPXAssetBookmarkError, store.storeBookmark(QUrl::fromLocalFile(missing)));
-        QVERIFY_THROWS_EXCEPTION(GPXAssetBookmarkError, store.storeBookmark(QUrl(QStringLiteral("https://example.com/x"))));
+        QVERIFY_THROWS_EXCEPTION(
+            GPXAssetBookmarkError, store.storeBookmark(QUrl(QStringLiteral("https://example.com/x"))));
         QVERIFY(store.bookmarks().isEmpty());
         QVERIFY(!settings.contains(SettingsKeys::generatePOIAssetBookmarks));
     }

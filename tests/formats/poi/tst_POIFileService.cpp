@@ -34,8 +34,8 @@ private slots:
                                       << QStringList { "Alps", "alps2", "b", "Cafe" };
         QTest::newRow("only gpi kept") << QStringList { "notes.txt", "backup.gpi.bak", "Upper.GPI", "lower.gpi", "gpi" }
                                        << QStringList { "lower", "Upper" };
-        QTest::newRow("hidden and folders") << QStringList { ".secret.gpi", "Folder.gpi/", "Folder/" }
-                                            << QStringList { ".secret", "Folder" };
+        QTest::newRow("hidden and folders")
+            << QStringList { ".secret.gpi", "Folder.gpi/", "Folder/" } << QStringList { ".secret", "Folder" };
         QTest::newRow("dots in names") << QStringList { "a.b.gpi", "a.gpi" } << QStringList { "a", "a.b" };
         QTest::newRow("empty") << QStringList {} << QStringList {};
     }
@@ -51,7 +51,8 @@ private slots:
                 test::writeFile(dir.filePath(entry), entry.toUtf8());
         }
         POIFileService service;
-        const auto items = test::awaitTask(service.listGPIFiles(QUrl::fromLocalFile(dir.path()), POIStorageLocation::sdCard));
+        const auto items
+            = test::awaitTask(service.listGPIFiles(QUrl::fromLocalFile(dir.path()), POIStorageLocation::sdCard));
         QTEST(namesOf(items), "expected");
         for (const POIFileItem& item : items)
             QCOMPARE(item.storageLocation, POIStorageLocation::sdCard);

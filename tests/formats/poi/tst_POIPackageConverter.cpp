@@ -76,7 +76,8 @@ class TestPOIPackageConverter : public QObject {
 
     QUrl convert(const QString& gpi, const QString& proposal)
     {
-        return test::awaitTask(POIPackageConverter::convert(QUrl::fromLocalFile(gpi), QUrl::fromLocalFile(proposal), m_store));
+        return test::awaitTask(
+            POIPackageConverter::convert(QUrl::fromLocalFile(gpi), QUrl::fromLocalFile(proposal), m_store));
     }
 
     POIPackage load(const QUrl& url) { return test::awaitTask(m_store.load(url)); }
@@ -115,9 +116,12 @@ private slots:
         package.waypoints = { harbour, cafe, pass };
         test::awaitTask(m_store.save(package, package.url));
         package.waypoints[1].symbol = POIPackageSymbolReference::packageEmbedded(POIPackageStore::embedSymbolBitmap(
-            test::readFile(test::fixturePath(QStringLiteral("gpi/cafes-symbol~hand.bmp"))), QStringLiteral("bmp"), package.url));
-        test::awaitTask(m_store.attachImage(harbour.id, QUrl::fromLocalFile(path(QStringLiteral("src/photo.png"))), package));
-        test::awaitTask(m_store.attachAudio(harbour.id, QUrl::fromLocalFile(path(QStringLiteral("src/tone.mp3"))), package));
+            test::readFile(test::fixturePath(QStringLiteral("gpi/cafes-symbol~hand.bmp"))), QStringLiteral("bmp"),
+            package.url));
+        test::awaitTask(
+            m_store.attachImage(harbour.id, QUrl::fromLocalFile(path(QStringLiteral("src/photo.png"))), package));
+        test::awaitTask(
+            m_store.attachAudio(harbour.id, QUrl::fromLocalFile(path(QStringLiteral("src/tone.mp3"))), package));
         test::awaitTask(m_store.save(package, package.url));
 
         POIPackageGPIBuilder::Environment environment { gpi.customDirectory(), gpi.builder(), {} };
@@ -147,14 +151,16 @@ private slots:
         // The sound is the navigator's form already, so it comes back byte for byte.
         QCOMPARE(test::readFile(converted.assetURL(*converted.waypoints[0].audioRelativePath)->toLocalFile()),
             test::readFile(package.assetURL(*package.waypoints[0].audioRelativePath)->toLocalFile()));
-        QCOMPARE(QImage(converted.assetURL(*converted.waypoints[0].imageRelativePath)->toLocalFile()).size(), QSize(480, 360));
+        QCOMPARE(QImage(converted.assetURL(*converted.waypoints[0].imageRelativePath)->toLocalFile()).size(),
+            QSize(480, 360));
         QVERIFY(!converted.waypoints[1].audioRelativePath && !converted.waypoints[1].imageRelativePath);
 
         const QByteArray second = test::awaitTask(builder.build(converted));
         const QString secondPath = path(QStringLiteral("round/Ride again.gpi"));
         test::writeFile(secondPath, second);
         QTemporaryDir cache;
-        const POISymbolBitmapCache::Scope scope { POISymbolBitmapCache::Category::session, QUrl::fromLocalFile(secondPath) };
+        const POISymbolBitmapCache::Scope scope { POISymbolBitmapCache::Category::session,
+            QUrl::fromLocalFile(secondPath) };
         const auto before = GPIFileParser::parseWaypoints(first, scope);
         const auto after = GPIFileParser::parseWaypoints(second, scope);
         QCOMPARE(after.waypoints.size(), 3);
@@ -181,15 +187,20 @@ private slots:
         const QImage embedded = argb(converted.symbolFileURL(converted.waypoints[1].symbol)->toLocalFile());
         QCOMPARE(embedded.pixel(45, 45), hand.pixel(4, 4));
         QCOMPARE(embedded.pixel(5, 5), hand.pixel(0, 0));
-        QCOMPARE(test::readFile(after.waypoints[0].audioURL->toLocalFile()), test::readFile(before.waypoints[0].audioURL->toLocalFile()));
+        QCOMPARE(test::readFile(after.waypoints[0].audioURL->toLocalFile()),
+            test::readFile(before.waypoints[0].audioURL->toLocalFile()));
 
         QVERIFY2(!gpsbabel().isEmpty(), "gpsbabel is not installed (scripts/install-deps.sh installs it)");
         const auto rows = readWithGPSBabel(secondPath);
         QCOMPARE(rows.size(), 3);
         for (qsizetype i = 0; i < 3; ++i) {
             QCOMPARE(rows[i].value(QStringLiteral("Name")), package.waypoints[i].name);
-            QVERIFY(std::abs(rows[i].value(QStringLiteral("Latitude")).toDouble() - package.waypoints[i].coordinate.latitude) <= 1e-6);
-            QVERIFY(std::abs(rows[i].value(QStringLiteral("Longitude")).toDouble() - package.waypoints[i].coordinate.longitude) <= 1e-6);
+            QVERIFY(std::abs(
+                        rows[i].value(QStringLiteral("Latitude")).toDouble() - package.waypoints[i].coordinate.latitude)
+                <= 1e-6);
+            QVERIFY(std::abs(rows[i].value(QStringLiteral("Longitude")).toDouble()
+                        - package.waypoints[i].coordinate.longitude)
+                <= 1e-6);
         }
         QCOMPARE(rows[0].value(QStringLiteral("Proximity")).toDouble(), 250.0);
     }
@@ -214,8 +225,8 @@ private slots:
         QCOMPARE(QDir(url.toLocalFile() + QStringLiteral("/symbols")).entryList(QDir::Files).size(), 1);
     }
 
-    // What a package cannot hold is logged per point, address before contact; an alert without a distance, or a distance without an alert, is
-    // not carried over.
+    // What a package cannot hold is logged per point, address before contact; an alert without a distance, or a
+    // distance without an alert, is not carried over.
     void droppedDataIsLogged()
     {
         test::GPITestEnvironment gpi;
@@ -230,10 +241,12 @@ private slots:
         test::writeFile(source, gpi.builder().buildNow(QStringLiteral("Shops"), entries, false));
 
         QUrl url;
-        const QByteArray output = test::captureStandardOutput([&] { url = convert(source, path(QStringLiteral("dropped/Shops.wlpoi"))); });
+        const QByteArray output
+            = test::captureStandardOutput([&] { url = convert(source, path(QStringLiteral("dropped/Shops.wlpoi"))); });
         const QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines, (QStringList { QStringLiteral("[POIPackageConverter] dropped Address for 'Shop'"),
-                            QStringLiteral("[POIPackageConverter] dropped Contact for 'Shop'") }));
+        QCOMPARE(lines,
+            (QStringList { QStringLiteral("[POIPackageConverter] dropped Address for 'Shop'"),
+                QStringLiteral("[POIPackageConverter] dropped Contact for 'Shop'") }));
         const POIPackage package = load(url);
         QCOMPARE(package.waypoints.size(), 2);
         QVERIFY(!package.waypoints[0].proximityDistanceMeters);
@@ -246,14 +259,17 @@ private slots:
         const QString source = path(QStringLiteral("fallback/Plain.gpi"));
         QVERIFY(QFile::copy(test::fixturePath(QStringLiteral("gpi/no-bitmap~hand.gpi")), source));
         QUrl url;
-        const QByteArray output = test::captureStandardOutput([&] { url = convert(source, path(QStringLiteral("fallback/Plain.wlpoi"))); });
+        const QByteArray output
+            = test::captureStandardOutput([&] { url = convert(source, path(QStringLiteral("fallback/Plain.wlpoi"))); });
         QCOMPARE(QString::fromUtf8(output),
-            QStringLiteral("[POIPackageConverter] symbol 'POI' for 'A' is neither embedded nor standard \u2014 falling back to 'Flag, Blue'\n"));
+            QStringLiteral("[POIPackageConverter] symbol 'POI' for 'A' is neither embedded nor standard \u2014 falling "
+                           "back to 'Flag, Blue'\n"));
         const POIPackage package = load(url);
         QCOMPARE(package.waypoints.size(), 1);
         QCOMPARE(package.waypoints[0].name, QStringLiteral("A"));
         QCOMPARE(package.waypoints[0].symbol, POIPackageSymbolReference::garminStandard(QStringLiteral("Flag, Blue")));
-        QVERIFY(!QFileInfo::exists(url.toLocalFile() + QStringLiteral("/symbols")) || QDir(url.toLocalFile() + QStringLiteral("/symbols")).isEmpty());
+        QVERIFY(!QFileInfo::exists(url.toLocalFile() + QStringLiteral("/symbols"))
+            || QDir(url.toLocalFile() + QStringLiteral("/symbols")).isEmpty());
     }
 
     void freeFolderNames()
@@ -262,7 +278,8 @@ private slots:
         QVERIFY(QFile::copy(test::fixturePath(QStringLiteral("gpi/two-waypoints~hand.gpi")), source));
         const QString proposal = path(QStringLiteral("names/Alps.wlpoi"));
         QCOMPARE(convert(source, proposal), QUrl::fromLocalFile(proposal));
-        QCOMPARE(convert(source, proposal + QLatin1Char('/')), QUrl::fromLocalFile(path(QStringLiteral("names/Alps 2.wlpoi"))));
+        QCOMPARE(convert(source, proposal + QLatin1Char('/')),
+            QUrl::fromLocalFile(path(QStringLiteral("names/Alps 2.wlpoi"))));
         test::writeFile(path(QStringLiteral("names/Alps 3.wlpoi")), "a file takes the name too");
         QCOMPARE(convert(source, proposal), QUrl::fromLocalFile(path(QStringLiteral("names/Alps 4.wlpoi"))));
         QCOMPARE(load(QUrl::fromLocalFile(path(QStringLiteral("names/Alps 4.wlpoi")))).waypoints.size(), 2);
@@ -302,7 +319,8 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(int, kind);
         QFETCH(QString, detailStart);
-        const QString folder = path(QStringLiteral("refused/") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("/x"));
+        const QString folder
+            = path(QStringLiteral("refused/") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("/x"));
         const QString source = fileName.isEmpty() ? QFileInfo(folder).path() + QStringLiteral("/missing.gpi")
                                                   : QFileInfo(folder).path() + QLatin1Char('/') + fileName;
         if (!fileName.isEmpty())
@@ -335,7 +353,8 @@ private slots:
     {
         QFETCH(QStringList, sounds);
         QFETCH(bool, shared);
-        const QString folder = path(QStringLiteral("shared/") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("/P.wlpoi/audio/x"));
+        const QString folder = path(QStringLiteral("shared/") + QString::fromLatin1(QTest::currentDataTag())
+            + QStringLiteral("/P.wlpoi/audio/x"));
         const QString packagePath = QFileInfo(QFileInfo(folder).path()).path();
         for (const QString& name : { QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3") })
             test::writeFile(packagePath + QStringLiteral("/audio/") + name, "same sound");
@@ -351,7 +370,9 @@ private slots:
         }
         const auto [url, mode] = test::awaitTask(POIPackageConverter::prepareWaypointAssets(package));
         QCOMPARE(mode, shared ? POIPackageEditAudioMode::perFile : POIPackageEditAudioMode::perWaypoint);
-        QCOMPARE(url, shared ? std::optional<QUrl>(QUrl::fromLocalFile(packagePath + QStringLiteral("/audio/a.mp3"))) : std::nullopt);
+        QCOMPARE(url,
+            shared ? std::optional<QUrl>(QUrl::fromLocalFile(packagePath + QStringLiteral("/audio/a.mp3")))
+                   : std::nullopt);
     }
 
     void contentHash()
@@ -360,7 +381,8 @@ private slots:
         test::writeFile(file, "abc");
         QCOMPARE(test::awaitTask(POIPackageConverter::contentHash(QUrl::fromLocalFile(file))),
             std::optional<QString>(QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad")));
-        QVERIFY(!test::awaitTask(POIPackageConverter::contentHash(QUrl::fromLocalFile(path(QStringLiteral("hash/none"))))));
+        QVERIFY(
+            !test::awaitTask(POIPackageConverter::contentHash(QUrl::fromLocalFile(path(QStringLiteral("hash/none"))))));
     }
 };
 

@@ -108,23 +108,27 @@ private slots:
         const POIPackage package = fixture.package();
         const POIPackageGPIBuilder builder = fixture.builder();
 
-        auto [text, bitmap] = builder.symbolText(POIPackageSymbolReference::garminStandard(QStringLiteral("Anchor")), package);
+        auto [text, bitmap]
+            = builder.symbolText(POIPackageSymbolReference::garminStandard(QStringLiteral("Anchor")), package);
         QCOMPARE(text, QStringLiteral("Anchor"));
         QVERIFY(!bitmap);
 
-        std::tie(text, bitmap) = builder.symbolText(POIPackageSymbolReference::packageEmbedded(QStringLiteral("symbol-001.bmp")), package);
+        std::tie(text, bitmap)
+            = builder.symbolText(POIPackageSymbolReference::packageEmbedded(QStringLiteral("symbol-001.bmp")), package);
         QCOMPARE(text, QStringLiteral("Package:symbol-001.bmp"));
         QCOMPARE(bitmap, QUrl::fromLocalFile(fixture.packagePath() + QStringLiteral("/symbols/symbol-001.bmp")));
 
-        std::tie(text, bitmap) = builder.symbolText(POIPackageSymbolReference::packageEmbedded(QStringLiteral("../x.bmp")), package);
+        std::tie(text, bitmap)
+            = builder.symbolText(POIPackageSymbolReference::packageEmbedded(QStringLiteral("../x.bmp")), package);
         QCOMPARE(text, QStringLiteral("Package:../x.bmp"));
         QVERIFY(!bitmap);
 
         std::tie(text, bitmap) = builder.symbolText(POIPackageSymbolReference::libraryCustom(customID), package);
         QCOMPARE(text, QStringLiteral("Custom:C0FFEE00-0000-4000-8000-00000000000A"));
         QVERIFY(!bitmap);
-        QCOMPARE(*fixture.log, QStringList { QStringLiteral(
-            "[POIPackageGPIBuilder] No Library PNG for C0FFEE00-0000-4000-8000-00000000000A; GPI builder falls back to default.") });
+        QCOMPARE(*fixture.log,
+            QStringList { QStringLiteral("[POIPackageGPIBuilder] No Library PNG for "
+                                         "C0FFEE00-0000-4000-8000-00000000000A; GPI builder falls back to default.") });
 
         const QString png = fixture.gpi.customDirectory() + QStringLiteral("/C0FFEE00-0000-4000-8000-00000000000A.png");
         test::writeFile(png, "png");
@@ -176,7 +180,8 @@ private slots:
             QVERIFY(fixture.log->isEmpty());
         } else {
             QCOMPARE(fixture.log->size(), 1);
-            QVERIFY2(fixture.log->first().startsWith(QStringLiteral("[POIPackageGPIBuilder] audio read failed for 'Pass' (")),
+            QVERIFY2(fixture.log->first().startsWith(
+                         QStringLiteral("[POIPackageGPIBuilder] audio read failed for 'Pass' (")),
                 qPrintable(fixture.log->first()));
             QVERIFY(fixture.log->first().endsWith(QStringLiteral("): ") + reason));
         }
@@ -225,7 +230,8 @@ private slots:
 
         QTemporaryDir cache;
         const auto result = GPIFileParser::parseWaypoints(bytes,
-            POISymbolBitmapCache::Scope { POISymbolBitmapCache::Category::session, QUrl::fromLocalFile(cache.path() + "/a.gpi") });
+            POISymbolBitmapCache::Scope {
+                POISymbolBitmapCache::Category::session, QUrl::fromLocalFile(cache.path() + "/a.gpi") });
         QCOMPARE(result.firstCategory, std::optional<QString>(QStringLiteral("Alps")));
         QCOMPARE(result.waypoints.size(), 2);
         QCOMPARE(result.waypoints[0].name, QStringLiteral("Pass"));
