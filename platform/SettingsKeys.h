@@ -34,4 +34,8 @@ inline const QString symbolSource = QStringLiteral("symbolSource");
 // (how close a track point must lie to a route point for the route to follow the track).
 inline const QString importCoordinateTolerance = QStringLiteral("import.coordinateTolerance");
 
+// dictionary from text (a folder's canonical path) to data (its bookmark: the canonical
+// path in UTF-8); default empty; read and written by GPXAssetBookmarkStore.
+inline const QString generatePOIAssetBookmarks = QStringLiteral("GeneratePOIAssetBookmarks");
+
 } // namespace wl::SettingsKeys

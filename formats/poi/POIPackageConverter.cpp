@@ -1,0 +1,261 @@
+#include "formats/poi/POIPackageConverter.h"
+
+#include "formats/gpi/BMPEncoder.h"
+#include "formats/gpi/GPIFileParser.h"
+#include "formats/poi/POIPackageStore.h"
+#include "model/POIPackageStoreError.h"
+#include "platform/ConcurrentTask.h"
+#include "platform/StandardOutput.h"
+#include "platform/UuidText.h"
+#include "symbols/POISymbolBitmapCache.h"
+#include "symbols/WaypointSymbolRegistry.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace wl::POIPackageConverter {
+
+namespace {
+
+const QString logTag = QStringLiteral("[POIPackageConverter] ");
+const QString fallbackSymbol = QStringLiteral("Flag, Blue");
+const QString emDash = QStringLiteral(" \u2014 ");
+
+QString describe(const std::exception& error)
+{
+    if (const auto* store = dynamic_cast<const POIPackageStoreError*>(&error))
+        return store->errorDescription();
+    return QString::fromUtf8(error.what());
+}
+
+bool existsAt(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+POIPackageSymbolReference embedded(const QByteArray& bmp, const ParsedPOIWaypoint& point, const QUrl& packageURL)
+{
+    try {
+        return POIPackageSymbolReference::packageEmbedded(
+            POIPackageStore::embedSymbolBitmap(bmp, QStringLiteral("bmp"), packageURL));
+    } catch (const std::exception& error) {
+        printLine(logTag + QStringLiteral("symbol embedding failed for '") + point.name + QStringLiteral("': ")
+            + describe(error) + emDash + QStringLiteral("falling back to standard 'Flag, Blue'"));
+        return POIPackageSymbolReference::garminStandard(fallbackSymbol);
+    }
+}
+
+POIPackageSymbolReference chooseSymbol(const ParsedPOIWaypoint& point, const QUrl& packageURL)
+{
+    if (point.symbolBitmapPayload) {
+        if (const auto bmp = BMPEncoder::bmpFromGPIBitmap(*point.symbolBitmapPayload))
+            return embedded(*bmp, point, packageURL);
+    }
+    if (point.symbolImageURL && point.symbolImageURL->isLocalFile()) {
+        QFile file(point.symbolImageURL->toLocalFile());
+        if (file.open(QIODevice::ReadOnly)) {
+            if (const auto bmp = BMPEncoder::bmpFromImageData(file.readAll()))
+                return embedded(*bmp, point, packageURL);
+        }
+    }
+    if (!point.symbolName) {
+        printLine(logTag + QStringLiteral("no symbol for '") + point.name + QStringLiteral("'") + emDash
+            + QStringLiteral("falling back to 'Flag, Blue'"));
+        return POIPackageSymbolReference::garminStandard(fallbackSymbol);
+    }
+    if (WaypointSymbolRegistry::nameToIOPName().contains(point.symbolName->trimmed()))
+        return POIPackageSymbolReference::garminStandard(*point.symbolName);
+    printLine(logTag + QStringLiteral("symbol '") + *point.symbolName + QStringLiteral("' for '") + point.name
+        + QStringLiteral("' is neither embedded nor standard") + emDash
+        + QStringLiteral("falling back to 'Flag, Blue'"));
+    return POIPackageSymbolReference::garminStandard(fallbackSymbol);
+}
+
+POIPackageWaypoint packageWaypoint(const ParsedPOIWaypoint& point, POIPackageSymbolReference symbol)
+{
+    POIPackageWaypoint waypoint;
+    waypoint.id = QUuid::createUuid();
+    waypoint.name = point.name;
+    waypoint.coordinate = point.coordinate;
+    waypoint.symbol = std::move(symbol);
+    waypoint.comment = point.comment;
+    if (point.poiDescription)
+        waypoint.description = point.poiDescription->text;
+    if (point.hasProximityAlert && point.proximityDistanceMeters && *point.proximityDistanceMeters >= 1)
+        waypoint.proximityDistanceMeters = point.proximityDistanceMeters;
+    return waypoint;
+}
+
+QCoro::Task<void> saveStep(POIPackageStore& store, const POIPackage& package, const QUrl& url)
+{
+    try {
+        co_await store.save(package, url);
+    } catch (const std::exception& error) {
+        throw POIPackageStoreError::fileSystemError(describe(error));
+    }
+}
+
+} // namespace
+
+QCoro::Task<QUrl> convert(QUrl source, QUrl proposal)
+{
+    co_return co_await convert(std::move(source), std::move(proposal), POIPackageStore::shared());
+}
+
+QCoro::Task<QUrl> convert(QUrl source, QUrl proposal, POIPackageStore& store)
+{
+    const QString sourcePath = source.toLocalFile();
+    const QFileInfo sourceInfo(sourcePath);
+    if (sourceInfo.suffix().toLower() != QLatin1String("gpi"))
+        throw POIPackageStoreError::invalidPackage(
+            QStringLiteral("Source file does not have a .gpi extension: ") + sourceInfo.fileName());
+
+    // Read and parse off the caller's thread: a navigator's POI file can be large.
+    const POISymbolBitmapCache::Scope scope { POISymbolBitmapCache::Category::session,
+        QUrl::fromLocalFile(QDir::cleanPath(sourceInfo.absoluteFilePath())) };
+    auto parse = [sourcePath, scope]() -> GPIFileParser::Result {
+        QFile file(sourcePath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw POIPackageStoreError::fileSystemError(file.errorString());
+        // The reader refuses such files anyway; this spares reading them into memory.
+        if (file.size() > GPIFileParser::maximumFileSize) {
+            GPIFileParser::Result tooLarge;
+            tooLarge.unsupportedReason
+                = QStringLiteral("The POI file is too large to read (%1 bytes; at most %2 bytes are read).")
+                      .arg(file.size())
+                      .arg(GPIFileParser::maximumFileSize);
+            return tooLarge;
+        }
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw POIPackageStoreError::fileSystemError(file.errorString());
+        return GPIFileParser::parseWaypoints(bytes, scope);
+    };
+    GPIFileParser::Result parsed = co_await runConcurrently(std::move(parse));
+    // A scrambled or oversized file must not become an empty package that looks like a success.
+    if (parsed.unsupportedReason)
+        throw POIPackageStoreError::invalidPackage(QStringLiteral("Failed to parse GPI: ") + *parsed.unsupportedReason);
+
+    const QString proposalPath = QDir::cleanPath(proposal.toLocalFile());
+    const QUrl destination = uniqueDestination(QUrl::fromLocalFile(proposalPath), QFileInfo(proposalPath).path());
+
+    POIPackage package;
+    package.url = destination;
+    package.fileType = ParsedPOIWaypoint::anyHasAudio(parsed.waypoints, parsed.areaAlertByte)
+        ? POIPackageFileType::tourGuide
+        : POIPackageFileType::poi;
+    package.categoryMode = POIPackageCategoryMode::named(sourceInfo.completeBaseName());
+    co_await saveStep(store, package, destination);
+
+    QHash<QUuid, PendingAssets> pending;
+    pending.reserve(parsed.waypoints.size());
+    package.waypoints.reserve(parsed.waypoints.size());
+    for (const ParsedPOIWaypoint& point : std::as_const(parsed.waypoints)) {
+        if (point.address)
+            printLine(logTag + QStringLiteral("dropped Address for '") + point.name + QStringLiteral("'"));
+        if (point.contact)
+            printLine(logTag + QStringLiteral("dropped Contact for '") + point.name + QStringLiteral("'"));
+        if (!point.rawExtraRecords.isEmpty())
+            printLine(logTag
+                + QStringLiteral("dropped %1 raw GPI extra record(s) for '").arg(point.rawExtraRecords.size())
+                + point.name + QStringLiteral("'"));
+        POIPackageWaypoint waypoint = packageWaypoint(point, chooseSymbol(point, destination));
+        PendingAssets assets;
+        if (!point.images.isEmpty())
+            assets.imageURL = point.images.first();
+        assets.audioURL = point.audioURL;
+        pending.insert(waypoint.id, assets);
+        package.waypoints.append(std::move(waypoint));
+    }
+    co_await saveStep(store, package, destination);
+
+    for (qsizetype index = 0; index < package.waypoints.size(); ++index) {
+        const QUuid id = package.waypoints[index].id;
+        const QString name = package.waypoints[index].name;
+        const PendingAssets assets = pending.value(id);
+        if (assets.imageURL) {
+            try {
+                co_await store.attachImage(id, *assets.imageURL, package);
+            } catch (const std::exception& error) {
+                printLine(logTag + QStringLiteral("image attach failed for '") + name + QStringLiteral("': ")
+                    + describe(error));
+            }
+        }
+        if (assets.audioURL) {
+            try {
+                co_await store.attachAudio(id, *assets.audioURL, package);
+            } catch (const std::exception& error) {
+                printLine(logTag + QStringLiteral("audio attach failed for '") + name + QStringLiteral("': ")
+                    + describe(error));
+            }
+        }
+    }
+    co_await saveStep(store, package, destination);
+    co_return destination;
+}
+
+QUrl uniqueDestination(const QUrl& proposal, const QString& folder)
+{
+    const QString proposalPath = QDir::cleanPath(proposal.toLocalFile());
+    if (!existsAt(proposalPath))
+        return proposal;
+    const QFileInfo info(proposalPath);
+    const QString base = info.completeBaseName();
+    const QString ext = info.suffix();
+    const QString dottedExt = ext.isEmpty() ? QString() : QLatin1Char('.') + ext;
+    const QDir directory(folder);
+    for (int n = 2; n <= 9999; ++n) {
+        const QString candidate = directory.filePath(base + QLatin1Char(' ') + QString::number(n) + dottedExt);
+        if (!existsAt(candidate))
+            return QUrl::fromLocalFile(candidate);
+    }
+    return QUrl::fromLocalFile(directory.filePath(base + QLatin1Char('-') + uuidText(QUuid::createUuid()) + dottedExt));
+}
+
+QCoro::Task<std::optional<QString>> contentHash(QUrl file)
+{
+    auto job = [file]() -> std::optional<QString> {
+        QFile input(file.toLocalFile());
+        if (!file.isLocalFile() || !input.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!hash.addData(&input) || input.error() != QFileDevice::NoError)
+            return std::nullopt;
+        return QString::fromLatin1(hash.result().toHex());
+    };
+    co_return co_await runConcurrently(std::move(job));
+}
+
+QCoro::Task<std::pair<std::optional<QUrl>, POIPackageEditAudioMode>> prepareWaypointAssets(POIPackage package)
+{
+    using Result = std::pair<std::optional<QUrl>, POIPackageEditAudioMode>;
+    const Result perWaypoint { std::nullopt, POIPackageEditAudioMode::perWaypoint };
+    const auto soundOf = [&package](const POIPackageWaypoint& waypoint) -> std::optional<QUrl> {
+        if (!waypoint.audioRelativePath)
+            return std::nullopt;
+        return package.assetURL(*waypoint.audioRelativePath);
+    };
+    if (package.waypoints.isEmpty())
+        co_return perWaypoint;
+    const auto firstSound = soundOf(package.waypoints.first());
+    if (!firstSound)
+        co_return perWaypoint;
+    const auto firstDigest = co_await contentHash(*firstSound);
+    if (!firstDigest)
+        co_return perWaypoint;
+    for (qsizetype index = 1; index < package.waypoints.size(); ++index) {
+        const auto sound = soundOf(package.waypoints[index]);
+        if (!sound)
+            co_return perWaypoint;
+        const auto digest = co_await contentHash(*sound);
+        if (!digest || *digest != *firstDigest)
+            co_return perWaypoint;
+    }
+    co_return Result { firstSound, POIPackageEditAudioMode::perFile };
+}
+
+} // namespace wl::POIPackageConverter

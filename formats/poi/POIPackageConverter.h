@@ -1,0 +1,51 @@
+#pragma once
+
+#include "model/POIPackage.h"
+#include "model/POIPackageFileEditOptions.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <utility>
+
+namespace wl {
+
+class POIPackageStore;
+
+// Turns a GPI file into an editable POI package, and tells the package editor whether all
+// points of a package share one alert sound. Stateless.
+namespace POIPackageConverter {
+
+// The cache files of one new package point still to be attached.
+struct PendingAssets {
+    std::optional<QUrl> imageURL;
+    std::optional<QUrl> audioURL;
+};
+
+// Writes the package made from the GPI file at `source` at `proposal`, or at a free
+// variant of it beside it ("Alps 2.wlpoi"); returns the folder written. Carries over name,
+// position, comment, description text, alert distance, symbol, the first photo and the
+// sound of each point; addresses, contact data and undecoded records are logged and
+// dropped. Throws POIPackageStoreError; before the file is read successfully no folder
+// is written.
+QCoro::Task<QUrl> convert(QUrl source, QUrl proposal, POIPackageStore& store);
+QCoro::Task<QUrl> convert(QUrl source, QUrl proposal);
+
+// The proposal when nothing is there; otherwise the first free "<base> <n>.<ext>" for n
+// from 2 to 9999; past that "<base>-<UUID>.<ext>" untested.
+QUrl uniqueDestination(const QUrl& proposal, const QString& folder);
+
+// The sound shared by every point (then perFile), or nothing and perWaypoint. Only sounds
+// inside the package are looked at. Stops at the first point whose sound differs.
+QCoro::Task<std::pair<std::optional<QUrl>, POIPackageEditAudioMode>> prepareWaypointAssets(POIPackage package);
+
+// SHA-256 of the file's bytes as 64 lower-case hex digits, read off the caller's thread
+// in pieces; nothing when the file cannot be read.
+QCoro::Task<std::optional<QString>> contentHash(QUrl file);
+
+} // namespace POIPackageConverter
+
+} // namespace wl

@@ -1,0 +1,131 @@
+#include "formats/poi/POIPackageGPIBuilder.h"
+
+#include "formats/gpi/GPIBuildError.h"
+#include "platform/StandardOutput.h"
+#include "platform/UuidText.h"
+#include "symbols/CustomSymbolStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace wl {
+
+namespace {
+
+const qint64 defaultAlertDistanceMeters = 500;
+
+} // namespace
+
+POIPackageGPIBuilder::Environment POIPackageGPIBuilder::defaultEnvironment()
+{
+    return Environment { QString(), GPIFileBuilder(), [](const QString& line) { printLine(line); } };
+}
+
+POIPackageGPIBuilder::POIPackageGPIBuilder(Environment environment)
+    : m_environment(std::move(environment))
+{
+}
+
+void POIPackageGPIBuilder::log(const QString& line) const
+{
+    if (m_environment.log)
+        m_environment.log(line);
+}
+
+QCoro::Task<QByteArray> POIPackageGPIBuilder::build(POIPackage package) const
+{
+    // Checked first so that no sound is read for a file that cannot be written.
+    if (package.waypoints.isEmpty())
+        throw GPIBuildError::noEntries();
+
+    QList<POIImportEntry> entries;
+    entries.reserve(package.waypoints.size());
+    for (const POIPackageWaypoint& waypoint : std::as_const(package.waypoints))
+        entries.append(entry(waypoint, package));
+    const auto [categoryName, perSymbol] = categorySettings(package.categoryMode);
+    co_return co_await m_environment.writer.build(categoryName, std::move(entries), perSymbol);
+}
+
+POIImportEntry POIPackageGPIBuilder::entry(const POIPackageWaypoint& waypoint, const POIPackage& package) const
+{
+    POIImportEntry entry;
+    entry.id = waypoint.id;
+    entry.kind = POIPointKind::waypoint;
+    if (waypoint.imageRelativePath)
+        entry.imageURL = package.assetURL(*waypoint.imageRelativePath);
+    entry.audioData = readAudio(waypoint, package);
+    auto [symbol, bitmap] = symbolText(waypoint.symbol, package);
+    entry.symbol = std::move(symbol);
+    entry.bitmapPayloadURL = std::move(bitmap);
+    entry.proximityAlertEnabled = waypoint.proximityDistanceMeters && *waypoint.proximityDistanceMeters > 0;
+    entry.proximityAlertDistanceMeters = waypoint.proximityDistanceMeters.value_or(defaultAlertDistanceMeters);
+    entry.name = waypoint.name;
+    entry.coordinate = waypoint.coordinate;
+    entry.includeInExport = true;
+    entry.comment = waypoint.comment;
+    entry.description = waypoint.description;
+    return entry;
+}
+
+std::optional<QByteArray> POIPackageGPIBuilder::readAudio(
+    const POIPackageWaypoint& waypoint, const POIPackage& package) const
+{
+    if (!waypoint.audioRelativePath)
+        return std::nullopt;
+    const auto fail = [&](const QString& path, const QString& reason) {
+        log(QStringLiteral("[POIPackageGPIBuilder] audio read failed for '") + waypoint.name + QStringLiteral("' (")
+            + path + QStringLiteral("): ") + reason);
+        return std::nullopt;
+    };
+    const auto url = package.assetURL(*waypoint.audioRelativePath);
+    if (!url)
+        return fail(*waypoint.audioRelativePath, QStringLiteral("The path leads out of the package folder."));
+    const QString path = url->toLocalFile();
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return fail(path, file.exists() ? file.errorString() : QStringLiteral("The file does not exist."));
+    if (file.size() > maximumAudioFileSize)
+        return fail(path, QStringLiteral("The file is larger than %1 MB.").arg(maximumAudioFileSize / (1024 * 1024)));
+    QByteArray bytes = file.read(maximumAudioFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(path, file.errorString());
+    if (bytes.size() > maximumAudioFileSize)
+        return fail(path, QStringLiteral("The file is larger than %1 MB.").arg(maximumAudioFileSize / (1024 * 1024)));
+    return bytes;
+}
+
+std::pair<QString, std::optional<QUrl>> POIPackageGPIBuilder::symbolText(
+    const POIPackageSymbolReference& symbol, const POIPackage& package) const
+{
+    switch (symbol.kind()) {
+    case POIPackageSymbolReference::Kind::garminStandard:
+        return { *symbol.standardName(), std::nullopt };
+    case POIPackageSymbolReference::Kind::libraryCustom: {
+        const QUuid id = *symbol.customSymbolId();
+        CustomSymbolStore::Options options;
+        options.storageDirectory = m_environment.customSymbolsDirectory;
+        const CustomSymbolStore store(options);
+        const QUrl png = store.pngURL(id);
+        const QString text = QStringLiteral("Custom:") + uuidText(id);
+        if (QFileInfo::exists(png.toLocalFile()))
+            return { text, png };
+        log(QStringLiteral("[POIPackageGPIBuilder] No Library PNG for ") + uuidText(id)
+            + QStringLiteral("; GPI builder falls back to default."));
+        return { text, std::nullopt };
+    }
+    case POIPackageSymbolReference::Kind::packageEmbedded:
+        // A name that is not one plain file name gets no file; the writer then falls back.
+        return { QStringLiteral("Package:") + *symbol.packageFileName(), package.symbolFileURL(symbol) };
+    }
+    return { *symbol.standardName(), std::nullopt };
+}
+
+std::pair<QString, bool> POIPackageGPIBuilder::categorySettings(const POIPackageCategoryMode& mode)
+{
+    if (!mode.isNamed())
+        return { QStringLiteral("POI"), true };
+    const QString name = mode.name().trimmed();
+    return { name.isEmpty() ? QStringLiteral("POI") : name, false };
+}
+
+} // namespace wl

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "formats/gpi/GPIFileBuilder.h"
+#include "model/POIImportEntry.h"
+#include "model/POIPackage.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace wl {
+
+// Turns a loaded POI package into the bytes of a GPI file: one entry per waypoint, in the
+// package's order, with its symbol resolved, its sound read into memory and its picture
+// referenced inside the package, then the GPI writer. Writes nothing to disk.
+class POIPackageGPIBuilder {
+public:
+    // A sound file larger than this is not put into the GPI file: a spoken alert is a few
+    // seconds, and a package from elsewhere must not make us read an arbitrary file whole.
+    static constexpr qint64 maximumAudioFileSize = qint64(16) * 1024 * 1024;
+
+    struct Environment {
+        // Where the custom symbols' "<UUID>.png" live; empty: the default library.
+        QString customSymbolsDirectory;
+        GPIFileBuilder writer;
+        // One "[POIPackageGPIBuilder]" line per call; standard output unless a test listens.
+        std::function<void(const QString&)> log;
+    };
+    static Environment defaultEnvironment();
+
+    explicit POIPackageGPIBuilder(Environment environment = defaultEnvironment());
+
+    // Throws what the GPI writer throws; a package without waypoints gives
+    // GPIBuildError::noEntries before any sound is read.
+    QCoro::Task<QByteArray> build(POIPackage package) const;
+
+    // The entry of one waypoint; never fails. Picture and sound are taken only from inside
+    // the package folder.
+    POIImportEntry entry(const POIPackageWaypoint& waypoint, const POIPackage& package) const;
+    // The symbol text and the bitmap file that replaces the catalogue picture.
+    std::pair<QString, std::optional<QUrl>> symbolText(
+        const POIPackageSymbolReference& symbol, const POIPackage& package) const;
+    // The category name and whether each symbol gets its own category.
+    static std::pair<QString, bool> categorySettings(const POIPackageCategoryMode& mode);
+
+private:
+    std::optional<QByteArray> readAudio(const POIPackageWaypoint& waypoint, const POIPackage& package) const;
+    void log(const QString& line) const;
+
+    Environment m_environment;
+};
+
+} // namespace wl
