@@ -2,6 +2,7 @@
 // Run with --points-csv=<file> to also write the same points as GPSBabel's unicsv, for
 // comparing with `gpsbabel -i unicsv -f <file> -o garmin_gpi -F out.gpi`.
 
+#include "bench/gpi/BenchPoints.h"
 #include "formats/gpi/GPIFileBuilder.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
@@ -27,33 +28,7 @@ struct Workload {
 
     Workload()
     {
-        const QString pictures[2]
-            = { dir.filePath(QStringLiteral("fuel.png")), dir.filePath(QStringLiteral("camp.png")) };
-        for (int i = 0; i < 2; ++i) {
-            QImage image(64, 64, QImage::Format_ARGB32);
-            image.fill(Qt::transparent);
-            for (int y = 8; y < 56; ++y)
-                for (int x = 8; x < 56; ++x)
-                    image.setPixelColor(x, y, QColor::fromHsv((x * 5 + y * 3 + i * 90) % 360, 200, 220));
-            image.save(pictures[i]);
-        }
-        QStringList symbols = WaypointSymbolRegistry::nameToIOPName().keys();
-        symbols.sort();
-        entries.reserve(pointCount);
-        for (int i = 0; i < pointCount; ++i) {
-            POIImportEntry entry;
-            entry.name = QStringLiteral("Point %1").arg(i);
-            entry.coordinate = { 45.0 + (i % 100) * 0.01 + i * 1e-6, 7.0 + (i / 100) * 0.01 };
-            entry.symbol = symbols[i % categoryCount];
-            entry.bitmapPayloadURL = QUrl::fromLocalFile(pictures[i % 2]);
-            if (i % 3 == 0)
-                entry.comment = QStringLiteral("Comment of point %1").arg(i);
-            if (i % 4 == 0) {
-                entry.proximityAlertEnabled = true;
-                entry.proximityAlertDistanceMeters = 100 + i % 900;
-            }
-            entries.append(entry);
-        }
+        entries = bench::makeBenchPoints(dir.path(), pointCount, categoryCount, 100);
     }
 
     void writeCSV(const QString& path) const
