@@ -11,7 +11,7 @@ std::vector<MTPEngineDevice> KalamEngine::scan()
     std::vector<MTPEngineDevice> devices;
     for (const KalamDevice& d : m_bridge->scan()) {
         MTPEngineDevice device{d.id, d.name, d.manufacturer, d.model, d.serialNumber, {},
-                               d.mtpSupport.mtpVersion, d.mtpSupport.deviceVersion, d.mtpSupport.vendorExtension};
+                               d.mtpSupport.mtpVersion, d.mtpSupport.deviceVersion, d.mtpSupport.vendorExtension, d.vendorId};
         for (const KalamStorage& s : d.storage)
             device.storage.push_back(MTPEngineStorage{s.id, s.description, s.freeSpace, s.maxCapacity});
         devices.push_back(std::move(device));

@@ -36,6 +36,12 @@ KalamDevice deviceFrom(const json::Value& v)
     device.mtpSupport = KalamMTPSupport{json::requireString(support, QStringLiteral("mtpVersion")),
                                         json::requireString(support, QStringLiteral("deviceVersion")),
                                         json::requireString(support, QStringLiteral("vendorExtension"))};
+    if (const json::Value* vendor = v.find(QStringLiteral("vendorId")); vendor && vendor->kind() != json::Value::Kind::null) {
+        const quint32 value = json::requireUInt32(v, QStringLiteral("vendorId"));
+        if (value > 0xFFFF)
+            throw wl::JsonDecodeError(QStringLiteral("vendorId is out of range"));
+        device.vendorId = static_cast<quint16>(value);
+    }
     return device;
 }
 

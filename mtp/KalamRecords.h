@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace dravon {
@@ -32,6 +33,8 @@ struct KalamDevice {
     QString serialNumber;
     std::vector<KalamStorage> storage;
     KalamMTPSupport mtpSupport;
+    // USB vendor id; absent in the answers of engines that do not report it.
+    std::optional<quint16> vendorId;
 };
 
 struct KalamFile {

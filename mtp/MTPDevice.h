@@ -78,6 +78,13 @@ public:
     void setStorageInfo(std::vector<MTPStorage> storages) { m_storageInfo = std::move(storages); }
     const std::optional<MTPSupportInfo>& mtpSupportInfo() const { return m_mtpSupportInfo; }
     void setMtpSupportInfo(std::optional<MTPSupportInfo> info) { m_mtpSupportInfo = std::move(info); }
+    // The USB vendor id the engine reported, if any.
+    std::optional<quint16> vendorId() const { return m_vendorId; }
+    void setVendorId(std::optional<quint16> vendorId) { m_vendorId = vendorId; }
+    // Only devices reported with the navigator maker's vendor id (0x091E) are written to.
+    bool isGarminVendor() const { return m_vendorId == garminVendorId; }
+    static constexpr quint16 garminVendorId = 0x091E;
+
     bool isConnected() const { return m_isConnected; }
     void setConnected(bool connected) { m_isConnected = connected; }
 
@@ -103,6 +110,7 @@ private:
     std::vector<MTPStorage> m_storageInfo;
     std::optional<MTPSupportInfo> m_mtpSupportInfo;
     bool m_isConnected;
+    std::optional<quint16> m_vendorId;
 };
 
 DRAVON_EXPORT size_t qHash(const MTPDevice& device, size_t seed = 0);

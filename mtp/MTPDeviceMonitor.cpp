@@ -53,6 +53,7 @@ std::vector<MTPDevice> MTPDeviceMonitor::scanOnExecutor()
         devices.emplace_back(id, d.id, d.name, d.manufacturer, d.model, d.serialNumber, std::nullopt, std::move(storages),
                              MTPSupportInfo(QUuid::createUuid(), d.mtpVersion, d.deviceVersion, d.vendorExtension),
                              true);
+        devices.back().setVendorId(d.vendorId);
     }
     return devices;
 }

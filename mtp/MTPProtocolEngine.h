@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
 #include <vector>
 
 namespace dravon {
@@ -29,6 +30,7 @@ struct MTPEngineDevice {
     QString mtpVersion;
     QString deviceVersion;
     QString vendorExtension;
+    std::optional<quint16> vendorId; // USB vendor id, when the engine reports it
 };
 
 struct MTPEngineFile {
