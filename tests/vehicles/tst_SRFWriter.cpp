@@ -79,45 +79,13 @@ private slots:
         QTest::addColumn<qsizetype>("recordsEnd");
         QTest::addColumn<qsizetype>("total");
         QTest::addColumn<QByteArray>("dimension3D");
-        QTest::addColumn<QByteArray>("dimension2D");
+        QTest::addColumn<QByteArray>("dimension2D"); // tag, length, 0, S, W, flags, then 2 × W or 8 and 2 × W
         QTest::newRow("small") << SRFVariant::small << qsizetype(1220551) << qsizetype(1220608)
-                               << hex("00000000"
-                                      "10000000"
-                                      "00000000"
-                                      "5000"
-                                      "400B"
-                                      "1008"
-                                      "8016"
-                                      "0000"
-                                      "0000")
-                               << hex("00000000"
-                                      "10000000"
-                                      "00000000"
-                                      "4600"
-                                      "D809"
-                                      "1008"
-                                      "B013"
-                                      "0000"
-                                      "0000");
+                               << hex("00000000 10000000 00000000 5000 400B 1008 8016 0000 0000")
+                               << hex("00000000 10000000 00000000 4600 D809 1008 B013 0000 0000");
         QTest::newRow("large") << SRFVariant::large << qsizetype(5372559) << qsizetype(5372672)
-                               << hex("0D000000"
-                                      "14000000"
-                                      "00000000"
-                                      "DC00"
-                                      "F01E"
-                                      "1000"
-                                      "0800"
-                                      "E03D"
-                                      "000000000000")
-                               << hex("0D000000"
-                                      "14000000"
-                                      "00000000"
-                                      "DC00"
-                                      "DC00"
-                                      "1000"
-                                      "0800"
-                                      "B801"
-                                      "000000000000");
+                               << hex("0D000000 14000000 00000000 DC00 F01E 1000 0800 E03D 000000000000")
+                               << hex("0D000000 14000000 00000000 DC00 DC00 1000 0800 B801 000000000000");
     }
 
     void fullSizeLayouts()
