@@ -38,4 +38,8 @@ inline const QString importCoordinateTolerance = QStringLiteral("import.coordina
 // path in UTF-8); default empty; read and written by GPXAssetBookmarkStore.
 inline const QString generatePOIAssetBookmarks = QStringLiteral("GeneratePOIAssetBookmarks");
 
+// data, the canonical path (UTF-8) of the navigator volume the user opened last; absent by
+// default; written and removed by VolumeBookmarkManager, tested for by the main window.
+inline const QString zumoVolumeBookmark = QStringLiteral("ZumoVolumeBookmark");
+
 } // namespace wl::SettingsKeys
