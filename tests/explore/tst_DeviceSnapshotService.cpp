@@ -332,10 +332,26 @@ private slots:
         QCOMPARE(leftoverDownloads(), QStringList());
     }
 
-    // Cancelled midway: the run ends with the cancellation, reports nothing after it, and
-    // leaves its folder marked as incomplete.
+    // Cancelled midway: the file in flight is finished, nothing after it is started, the
+    // run ends with the cancellation, reports nothing after it, and leaves its folder marked
+    // as incomplete. Cancelled during the very last file, nothing is left to stop: the run
+    // ends normally and its folder is complete.
+    void cancelledRunLeavesAMarkedFolder_data()
+    {
+        QTest::addColumn<QString>("cancelAt");
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("midway") << "b.gpx" << false
+                                << QStringList { "GPX/a.gpx", "GPX/b.gpx",
+                                       DeviceSnapshotService::incompleteMarkerName };
+        QTest::newRow("during the last file")
+            << "v.srf" << true << QStringList { "GPX/a.gpx", "GPX/b.gpx", "GPX/c.gpx", "Vehicle/v.srf" };
+    }
     void cancelledRunLeavesAMarkedFolder()
     {
+        QFETCH(QString, cancelAt);
+        QFETCH(bool, ended);
+        QFETCH(QStringList, expected);
         navigator().addFile("GPX/a.gpx", "a");
         navigator().addFile("GPX/b.gpx", "b");
         navigator().addFile("GPX/c.gpx", "c");
@@ -344,17 +360,22 @@ private slots:
         selection.gpx = selection.vehicle = true;
         CancellationToken token;
         int eventsAtCancel = -1;
-        QVERIFY_THROWS_EXCEPTION(CancelledError, runSnapshot(selection, token, [&](const SnapshotProgressEvent& e) {
-            if (e.kind == Kind::fileStarted && e.name == "b.gpx") {
+        const auto cancelling = [&](const SnapshotProgressEvent& e) {
+            if (e.kind == Kind::fileStarted && e.name == cancelAt) {
                 token.cancel();
                 eventsAtCancel = int(m_events.size());
             }
-        }));
+        };
+        bool cancelled = false;
+        try {
+            const SnapshotResult result = runSnapshot(selection, token, cancelling);
+            QCOMPARE(result.fileCount, 4);
+        } catch (const CancelledError&) {
+            cancelled = true;
+        }
+        QCOMPARE(cancelled, !ended);
         QCOMPARE(m_events.size(), eventsAtCancel);
-        QVERIFY(!kinds().contains(Kind::folderCompleted));
-        // The file in flight was finished; nothing after it was started.
-        QCOMPARE(filesBelow(destination()),
-            (QStringList { "GPX/a.gpx", "GPX/b.gpx", DeviceSnapshotService::incompleteMarkerName }));
+        QCOMPARE(filesBelow(destination()), expected);
         QCOMPARE(leftoverDownloads(), QStringList());
     }
 

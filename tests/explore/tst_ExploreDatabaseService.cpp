@@ -1,5 +1,6 @@
 // The Explore database service over a database built from SQL: finding and copying it
 // from a volume or a simulated navigator, the queries, and the decoding of item rows.
+#include "device/SQLiteError.h"
 #include "explore/ExploreDatabaseError.h"
 #include "explore/ExploreDatabaseService.h"
 #include "explore/ExploreRowDecoder.h"
@@ -269,6 +270,26 @@ private slots:
         QCOMPARE(exploreFailure(service.fetchUntaggedItems()), ExploreDatabaseError::Kind::databaseNotLoaded);
         // The navigator's own file is untouched.
         QVERIFY(QFileInfo::exists(volume.filePath(".System/SQLite/Explore.db")));
+    }
+
+    // A file that is not a database is opened, but every query says what is wrong.
+    void damagedDatabaseFailsWithTheDatabaseError()
+    {
+        QTemporaryDir volume;
+        QDir().mkpath(volume.filePath(".System/SQLite"));
+        writeFile(volume.filePath(".System/SQLite/Explore.db"), QByteArray(4096, 'x'));
+        auto service = loadedService(volume);
+        try {
+            awaitTask(service->fetchCollections());
+            QFAIL("a damaged database gave collections");
+        } catch (const SQLiteError& error) {
+            QCOMPARE(error.kind(), SQLiteError::Kind::prepareFailed);
+            QCOMPARE(error.description(), QStringLiteral("Failed to prepare SQL statement: file is not a database"));
+        }
+        const std::optional<QString> copy = awaitTask(service->tempFilePath());
+        QVERIFY(copy);
+        awaitTask(service->close());
+        QVERIFY(!QFileInfo::exists(*copy));
     }
 
     void releasingTheServiceRemovesTheCopy()
