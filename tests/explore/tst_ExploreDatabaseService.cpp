@@ -82,6 +82,21 @@ QStringList entriesOf(const QString& folder)
 
 } // namespace
 
+// Writes a database for the service, after letting the service be closed meanwhile (as a
+// rider leaving the Explore area while the navigator is still being read).
+class OvertakenDownloader : public ExploreDatabaseDownloader {
+public:
+    ExploreDatabaseService* service = nullptr;
+    QString written;
+
+    QCoro::Task<> download(QString destination) override
+    {
+        co_await service->close();
+        buildDatabase(destination, sampleDatabase());
+        written = destination;
+    }
+};
+
 class ExploreDatabaseServiceTest : public QObject {
     Q_OBJECT
 
@@ -290,6 +305,19 @@ private slots:
         QVERIFY(copy);
         awaitTask(service->close());
         QVERIFY(!QFileInfo::exists(*copy));
+    }
+
+    void overtakenLoadIsDropped()
+    {
+        ExploreDatabaseService service(temporaryRoot());
+        auto downloader = std::make_shared<OvertakenDownloader>();
+        downloader->service = &service;
+        QVERIFY_THROWS_EXCEPTION(
+            CancelledError, awaitTask(service.loadDatabase(TripSource::mtp("zumo"), downloader, std::nullopt)));
+        QVERIFY(!downloader->written.isEmpty());
+        QVERIFY(!QFileInfo::exists(QFileInfo(downloader->written).path()));
+        QCOMPARE(awaitTask(service.tempFilePath()), std::nullopt);
+        QCOMPARE(exploreFailure(service.fetchCollections()), ExploreDatabaseError::Kind::databaseNotLoaded);
     }
 
     void releasingTheServiceRemovesTheCopy()
