@@ -1,0 +1,240 @@
+#include "explore/ExploreDatabaseService.h"
+
+#include "explore/ExploreDatabaseError.h"
+#include "explore/ExploreRowDecoder.h"
+#include "platform/CancellationToken.h"
+#include "platform/UuidText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace wl {
+
+namespace {
+
+const QString selectedItemColumns = QStringLiteral(
+    "SELECT i.id, i.type, i.name, i.lat, i.lon, i.track_points, i.route_points, i.color, i.icon, i.uuid, i.metadata\n");
+
+std::optional<TrackPointsFormat> layoutOf(std::optional<GarminDeviceType> deviceType)
+{
+    if (deviceType == GarminDeviceType::zumoXT2)
+        return TrackPointsFormat::xt2;
+    if (deviceType == GarminDeviceType::zumoXT3)
+        return TrackPointsFormat::xt3;
+    return std::nullopt;
+}
+
+} // namespace
+
+struct ExploreDatabaseService::State {
+    std::unique_ptr<SQLiteDatabase> db;
+    std::optional<QString> tempFile;
+    std::optional<TrackPointsFormat> deviceHint;
+    // Counts loads and closes, so that a load finishing after a newer one is dropped.
+    quint64 generation = 0;
+
+    void close()
+    {
+        db.reset();
+        deviceHint.reset();
+        if (tempFile) {
+            removeCopy(*tempFile);
+            tempFile.reset();
+        }
+        ++generation;
+    }
+
+    const SQLiteDatabase& database() const
+    {
+        if (!db)
+            throw ExploreDatabaseError(ExploreDatabaseError::Kind::databaseNotLoaded);
+        return *db;
+    }
+};
+
+ExploreDatabaseService::ExploreDatabaseService(QString temporaryRoot)
+    : m_temporaryRoot(temporaryRoot.isEmpty() ? QDir::tempPath() : std::move(temporaryRoot))
+    , m_state(std::make_shared<State>())
+    , m_executor(QStringLiteral("ExploreDatabaseService"))
+{
+}
+
+ExploreDatabaseService::~ExploreDatabaseService()
+{
+    m_executor.waitForIdle();
+    m_state->close();
+}
+
+void ExploreDatabaseService::removeCopy(const QString& databasePath)
+{
+    QFile::remove(databasePath);
+    // The folder was made for this copy alone; rmdir leaves it when anything else is inside.
+    QDir().rmdir(QFileInfo(databasePath).path());
+}
+
+QString ExploreDatabaseService::makeTempDatabasePath() const
+{
+    const QString name = QStringLiteral("WanderloomExplore_") + uuidText(QUuid::createUuid());
+    QDir root(m_temporaryRoot);
+    // A folder of a new name, private to the user: mkdir fails rather than reuse anything.
+    if (!QDir().mkpath(m_temporaryRoot)
+        || !root.mkdir(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        throw ExploreDatabaseError(ExploreDatabaseError::Kind::fileOperationFailed,
+            QStringLiteral("Could not create the folder %1.").arg(root.filePath(name)));
+    return root.filePath(name) + QStringLiteral("/Explore.db");
+}
+
+std::optional<QString> ExploreDatabaseService::findOnVolume(const QString& volumeRoot)
+{
+    static const QStringList systemNames { QStringLiteral(".system"), QStringLiteral(".System"),
+        QStringLiteral("system"), QStringLiteral("System") };
+    static const QStringList sqliteNames { QStringLiteral("SQLite"), QStringLiteral("SQlite"),
+        QStringLiteral("sqlite") };
+    const QDir root(volumeRoot);
+    for (const QString& system : systemNames) {
+        for (const QString& sqlite : sqliteNames) {
+            const QString path = root.filePath(system + QLatin1Char('/') + sqlite + QStringLiteral("/Explore.db"));
+            if (QFileInfo::exists(path))
+                return path;
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> ExploreDatabaseService::loadDatabase(TripSource source,
+    std::shared_ptr<ExploreDatabaseDownloader> downloader, std::optional<GarminDeviceType> deviceType)
+{
+    const std::shared_ptr<State> state = m_state;
+    auto begin = [state, deviceType] {
+        state->close();
+        state->deviceHint = layoutOf(deviceType);
+        return state->generation;
+    };
+    const quint64 generation = co_await m_executor.run(std::move(begin));
+
+    QString copy;
+    switch (source.kind()) {
+    case TripSource::Kind::mtp: {
+        if (!downloader)
+            throw ExploreDatabaseError(ExploreDatabaseError::Kind::databaseNotFound);
+        auto makePath = [this] { return makeTempDatabasePath(); };
+        copy = co_await m_executor.run(std::move(makePath));
+        std::exception_ptr failure;
+        try {
+            co_await downloader->download(copy);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            removeCopy(copy);
+            std::rethrow_exception(failure);
+        }
+        break;
+    }
+    case TripSource::Kind::volume: {
+        auto copyFromVolume = [this, root = source.path().toLocalFile()] {
+            const std::optional<QString> original = findOnVolume(root);
+            if (!original)
+                throw ExploreDatabaseError(ExploreDatabaseError::Kind::databaseNotFound);
+            const QString destination = makeTempDatabasePath();
+            QFile file(*original);
+            if (!file.copy(destination)) {
+                const QString reason = file.errorString();
+                removeCopy(destination);
+                throw ExploreDatabaseError(ExploreDatabaseError::Kind::fileOperationFailed,
+                    QStringLiteral("Could not copy %1: %2").arg(*original, reason));
+            }
+            return destination;
+        };
+        copy = co_await m_executor.run(std::move(copyFromVolume));
+        break;
+    }
+    case TripSource::Kind::directory:
+    case TripSource::Kind::singleFile:
+        throw ExploreDatabaseError(ExploreDatabaseError::Kind::databaseNotFound);
+    }
+
+    auto open = [state, copy, generation] {
+        if (state->generation != generation) {
+            removeCopy(copy);
+            throw CancelledError();
+        }
+        state->tempFile = copy;
+        state->db = std::make_unique<SQLiteDatabase>(copy);
+    };
+    co_await m_executor.run(std::move(open));
+}
+
+QCoro::Task<> ExploreDatabaseService::close()
+{
+    auto job = [state = m_state] { state->close(); };
+    co_await m_executor.run(std::move(job));
+}
+
+QCoro::Task<std::optional<QString>> ExploreDatabaseService::tempFilePath()
+{
+    auto job = [state = m_state] { return state->tempFile; };
+    co_return co_await m_executor.run(std::move(job));
+}
+
+QString ExploreDatabaseService::itemsStatement(qint64 collectionId)
+{
+    return selectedItemColumns
+        + QStringLiteral("FROM items i\nJOIN tags t ON t.item_id = i.id\nWHERE t.collection_id = ")
+        + QString::number(collectionId) + QStringLiteral("\n  AND t.included = 1\nORDER BY i.name COLLATE NOCASE;");
+}
+
+QCoro::Task<QList<ExploreCollection>> ExploreDatabaseService::fetchCollections()
+{
+    auto job = [state = m_state] {
+        const std::vector<SQLiteDatabase::Row> rows
+            = state->database().query(QStringLiteral("SELECT id, name, show_on_map FROM collections ORDER BY name;"));
+        QList<ExploreCollection> collections;
+        for (const SQLiteDatabase::Row& row : rows) {
+            if (row.size() < 3)
+                continue;
+            collections.append(
+                { row[0].int64Value(), ExploreRowDecoder::textReading(row[1]), row[2].int64Value() != 0 });
+        }
+        return collections;
+    };
+    co_return co_await m_executor.run(std::move(job));
+}
+
+QCoro::Task<QList<ExploreItem>> ExploreDatabaseService::fetchItems(qint64 collectionId)
+{
+    auto job = [state = m_state, collectionId] {
+        const std::vector<SQLiteDatabase::Row> rows = state->database().query(itemsStatement(collectionId));
+        return ExploreRowDecoder::decodeItemRows(rows, state->deviceHint);
+    };
+    co_return co_await m_executor.run(std::move(job));
+}
+
+QCoro::Task<qint64> ExploreDatabaseService::countUntaggedItems()
+{
+    auto job = [state = m_state] {
+        const std::vector<SQLiteDatabase::Row> rows = state->database().query(
+            QStringLiteral("SELECT COUNT(*) FROM items i\nWHERE NOT EXISTS (\n    SELECT 1 FROM tags t WHERE "
+                           "t.item_id = i.id AND t.included = 1\n);"));
+        if (rows.empty() || rows.front().isEmpty())
+            return qint64(0);
+        return rows.front().front().int64Value();
+    };
+    co_return co_await m_executor.run(std::move(job));
+}
+
+QCoro::Task<QList<ExploreItem>> ExploreDatabaseService::fetchUntaggedItems()
+{
+    auto job = [state = m_state] {
+        const std::vector<SQLiteDatabase::Row> rows = state->database().query(selectedItemColumns
+            + QStringLiteral("FROM items i\nWHERE NOT EXISTS (\n    SELECT 1 FROM tags t WHERE t.item_id = i.id AND "
+                             "t.included = 1\n)\nORDER BY i.name COLLATE NOCASE;"));
+        return ExploreRowDecoder::decodeItemRows(rows, state->deviceHint);
+    };
+    co_return co_await m_executor.run(std::move(job));
+}
+
+} // namespace wl

@@ -1,0 +1,112 @@
+#include "explore/MTPExploreDatabaseDownloader.h"
+
+#include "explore/ExploreDatabaseError.h"
+#include "mtp/MTPConfiguration.h"
+#include "mtp/MTPDeviceMonitor.h"
+#include "mtp/MTPSession.h"
+#include "platform/UuidText.h"
+
+#include <QFile>
+
+#include <exception>
+
+namespace wl {
+
+using dravon::MTPFile;
+
+namespace {
+
+const QStringList systemFolderNames { QStringLiteral(".system"), QStringLiteral(".System"), QStringLiteral("system"),
+    QStringLiteral("System") };
+const QStringList sqliteFolderNames { QStringLiteral("SQLite"), QStringLiteral("SQlite"), QStringLiteral("sqlite") };
+
+QString describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace
+
+MTPExploreDatabaseDownloader::MTPExploreDatabaseDownloader(QString downloadDirectory,
+    std::shared_ptr<dravon::MTPTemporaryFileManager> sessionFiles,
+    std::shared_ptr<dravon::MTPTemporaryFileManager> downloadFiles)
+    : m_downloadDirectory(std::move(downloadDirectory))
+    , m_sessionFiles(std::move(sessionFiles))
+    , m_downloadFiles(std::move(downloadFiles))
+{
+}
+
+std::optional<MTPFile> MTPExploreDatabaseDownloader::findFolderExactly(
+    const std::vector<MTPFile>& files, const QStringList& names)
+{
+    for (const MTPFile& file : files) {
+        if (file.isDirectory() && names.contains(file.name(), Qt::CaseSensitive))
+            return file;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> MTPExploreDatabaseDownloader::download(QString destination)
+{
+    auto session = std::make_unique<dravon::MTPSession>(m_downloadDirectory, m_sessionFiles);
+    const std::shared_ptr<dravon::MTPDeviceMonitor> monitor = dravon::MTPDeviceMonitor::create(m_downloadDirectory);
+    const std::vector<dravon::MTPDevice> devices = co_await monitor->scanOnce();
+    if (devices.empty())
+        throw ExploreDatabaseError(ExploreDatabaseError::Kind::databaseNotFound);
+    const dravon::MTPDevice device = devices.front();
+    co_await session->connect(device);
+
+    std::exception_ptr failure;
+    try {
+        if (device.storageInfo().empty())
+            throw ExploreDatabaseError(ExploreDatabaseError::Kind::noStorage);
+        const quint32 storageId = device.storageInfo().front().storageId();
+        const std::vector<MTPFile> root
+            = co_await session->listFiles(storageId, dravon::MTPConfiguration::rootDirectoryId);
+        const std::optional<MTPFile> system = findFolderExactly(root, systemFolderNames);
+        if (!system)
+            throw ExploreDatabaseError(ExploreDatabaseError::Kind::databaseNotFound);
+        const std::vector<MTPFile> systemFiles = co_await session->listFiles(storageId, system->objectId());
+        const std::optional<MTPFile> sqlite = findFolderExactly(systemFiles, sqliteFolderNames);
+        if (!sqlite)
+            throw ExploreDatabaseError(ExploreDatabaseError::Kind::databaseNotFound);
+        const std::vector<MTPFile> databases = co_await session->listFiles(storageId, sqlite->objectId());
+        std::optional<MTPFile> database;
+        for (const MTPFile& file : databases) {
+            if (!file.isDirectory() && file.name().toLower() == QLatin1String("explore.db")) {
+                database = file;
+                break;
+            }
+        }
+        if (!database)
+            throw ExploreDatabaseError(ExploreDatabaseError::Kind::databaseNotFound);
+
+        const QString temporary = co_await m_downloadFiles->createTemporaryFileFlat(
+            QStringLiteral("Explore_") + uuidText(QUuid::createUuid()) + QStringLiteral(".db"));
+        std::exception_ptr transferFailure;
+        try {
+            co_await session->download(database->objectId(), temporary, true);
+            QFile source(temporary);
+            if (!source.copy(destination))
+                throw std::runtime_error(source.errorString().toStdString());
+        } catch (...) {
+            transferFailure = std::current_exception();
+        }
+        co_await m_downloadFiles->cleanup(temporary);
+        if (transferFailure)
+            throw ExploreDatabaseError(ExploreDatabaseError::Kind::downloadFailed, describe(transferFailure));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await session->disconnect();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace wl
