@@ -150,6 +150,9 @@ GarminSymbolExtractor::GarminSymbolExtractor(Options options)
 
 QString GarminSymbolExtractor::findAtlas(const QString& appFolder)
 {
+    // An empty path would mean the process's working folder, which nobody chose.
+    if (appFolder.isEmpty())
+        throw GarminSymbolExtractionError::atlasNotFound();
     const QDir app(appFolder);
     for (const QString& candidate : atlasFolderCandidates()) {
         const QString folder = QDir::cleanPath(app.filePath(candidate));

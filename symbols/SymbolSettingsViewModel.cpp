@@ -4,6 +4,8 @@
 #include "platform/SettingsKeys.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <exception>
@@ -13,7 +15,10 @@ namespace wl {
 
 SymbolSettingsViewModel::TreadAppPanel SymbolSettingsViewModel::treadAppPanel()
 {
-    return { QStringLiteral("/Applications"), QStringLiteral("Select Tread App"),
+    // Where the maker's app would be installed; on a computer without that folder the
+    // chooser starts in the user's home.
+    const QString applications = QStringLiteral("/Applications");
+    return { QFileInfo(applications).isDir() ? applications : QDir::homePath(), QStringLiteral("Select Tread App"),
         QStringLiteral("Select the Garmin Tread app to extract waypoint symbols from your licensed installation.") };
 }
 
@@ -114,7 +119,8 @@ QCoro::Task<void> SymbolSettingsViewModel::askAndExtract()
     std::optional<QString> chosen;
     if (m_services.chooseFolder) {
         try {
-            chosen = co_await m_services.chooseFolder(treadAppPanel());
+            QCoro::Task<std::optional<QString>> asking = m_services.chooseFolder(treadAppPanel());
+            chosen = co_await asking;
         } catch (const std::exception& error) {
             if (self)
                 setError(QString::fromStdString(error.what()));
@@ -153,7 +159,8 @@ QCoro::Task<void> SymbolSettingsViewModel::runExtraction(
     bool finished = false;
     try {
         const std::shared_ptr<GarminSymbolExtractor> extractor = services.extractor;
-        co_await extractor->extract(appFolder, progress, cancel);
+        QCoro::Task<GarminSymbolExtractor::Outcome> extraction = extractor->extract(appFolder, progress, cancel);
+        co_await extraction;
         finished = true;
     } catch (const CancelledError&) {
     } catch (const std::exception& error) {

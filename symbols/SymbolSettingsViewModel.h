@@ -42,7 +42,8 @@ public:
     enum class ExtractionState { notExtracted, extracting, extracted };
     Q_ENUM(ExtractionState)
 
-    // What the panel asks of the user: an app (or, here, the folder of a copy of it).
+    // What the folder chooser asks of the user: the folder of a copy of the maker's app
+    // (or the atlas folder inside it). One folder; nothing is created.
     struct TreadAppPanel {
         QString startFolder;
         QString prompt;

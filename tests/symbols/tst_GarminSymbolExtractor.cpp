@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -143,10 +144,11 @@ struct Fixture {
         return wl::test::awaitTask(extractor->extract(app, progress, cancel));
     }
 
-    Kind failureOf(CancellationToken cancel = CancellationToken())
+    Kind failureOf(std::optional<QString> chosen = std::nullopt)
     {
         try {
-            extract(cancel);
+            wl::test::awaitTask(
+                extractor->extract(chosen.value_or(app), [this](double fraction) { reports.append(fraction); }));
         } catch (const GarminSymbolExtractionError& error) {
             lastError = error.errorDescription();
             return error.kind();
@@ -335,6 +337,17 @@ private slots:
         } else {
             QCOMPARE(wl::test::awaitTask(f.extractor->locateAtlas(f.app)), f.app + u'/' + expected);
         }
+    }
+
+    void emptyChoiceIsNotTheWorkingFolder()
+    {
+        Fixture f;
+        const QString atlas = f.writeAtlas(fourSprites, QString());
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(atlas));
+        const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+        QCOMPARE(f.failureOf(QString()), Kind::atlasNotFound);
+        QVERIFY(!QFileInfo::exists(f.output));
     }
 
     void damagedAtlasKeepsPreviousExtraction_data()

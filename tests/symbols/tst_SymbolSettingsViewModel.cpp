@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QSemaphore>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -205,7 +206,8 @@ private slots:
 
         model->chooseTreadApp();
         QCOMPARE(f.panels.size(), 1);
-        QCOMPARE(f.panels.first().startFolder, QStringLiteral("/Applications"));
+        QCOMPARE(f.panels.first().startFolder,
+            QFileInfo(QStringLiteral("/Applications")).isDir() ? QStringLiteral("/Applications") : QDir::homePath());
         QCOMPARE(f.panels.first().prompt, QStringLiteral("Select Tread App"));
         QCOMPARE(f.panels.first().message,
             QStringLiteral("Select the Garmin Tread app to extract waypoint symbols from your licensed installation."));
@@ -336,6 +338,11 @@ private slots:
 
         model->setUseGarminSymbols(false);
         QCOMPARE(f.storedSource(), std::optional<QString>("bundled"));
+        // Under the key and with the text that the catalogue and earlier versions read.
+        f.settings->sync();
+        QCOMPARE(QSettings(f.root.path() + QStringLiteral("/settings.ini"), QSettings::IniFormat)
+                     .value(QStringLiteral("symbolSource")),
+            QVariant(QStringLiteral("bundled")));
         QVERIFY(!model->useGarminSymbols());
         QCOMPARE(changes.size(), 1);
         QVERIFY(f.flagColour() != QColor(Qt::red));
