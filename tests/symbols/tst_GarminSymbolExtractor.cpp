@@ -405,7 +405,8 @@ private slots:
         QTest::newRow("parent folder") << "../escape.png" << QStringList({ ".._escape.png" });
         QTest::newRow("two levels up") << "../../Tread.app/Contents/x.png"
                                        << QStringList({ ".._.._Tread.app_Contents_x.png" });
-        QTest::newRow("absolute path") << "/tmp/evil.png" << QStringList({ "_tmp_evil.png" });
+        QTest::newRow("absolute path") << "/nonexistent-folder/evil.png"
+                                       << QStringList({ "_nonexistent-folder_evil.png" });
         QTest::newRow("backslashes") << "..\\\\evil.png" << QStringList({ ".._evil.png" });
         QTest::newRow("symbol with separators")
             << "IOP_SYM_../../up.png" << QStringList({ "IOP_SYM_.._.._up.bmp", "IOP_SYM_.._.._up.png" });
