@@ -81,6 +81,14 @@ void SymbolSettingsViewModel::setUseGarminSymbolsValue(bool use)
     emit useGarminSymbolsChanged();
 }
 
+void SymbolSettingsViewModel::setSkippedSprites(const QStringList& sprites)
+{
+    if (m_skippedSprites == sprites)
+        return;
+    m_skippedSprites = sprites;
+    emit skippedSpritesChanged();
+}
+
 QCoro::Task<void> SymbolSettingsViewModel::loadState()
 {
     if (m_skipInitialLoad)
@@ -131,6 +139,7 @@ QCoro::Task<void> SymbolSettingsViewModel::askAndExtract()
         co_return;
     setState(ExtractionState::extracting);
     setProgress(0);
+    setSkippedSprites({});
     CancellationToken cancel;
     // The previous task, if any, is replaced but not cancelled: it ends on its own.
     m_extractionTask = cancel;
@@ -156,19 +165,19 @@ QCoro::Task<void> SymbolSettingsViewModel::runExtraction(
     };
 
     std::optional<QString> failure;
-    bool finished = false;
+    std::optional<GarminSymbolExtractor::Outcome> outcome;
     try {
         const std::shared_ptr<GarminSymbolExtractor> extractor = services.extractor;
         QCoro::Task<GarminSymbolExtractor::Outcome> extraction = extractor->extract(appFolder, progress, cancel);
-        co_await extraction;
-        finished = true;
+        outcome = co_await extraction;
     } catch (const CancelledError&) {
     } catch (const std::exception& error) {
         failure = QString::fromStdString(error.what());
     }
 
-    if (finished) {
-        co_await finishExtraction(self, services);
+    if (outcome) {
+        QCoro::Task<void> finishing = finishExtraction(self, services, *outcome);
+        co_await finishing;
     } else if (self) {
         self->setState(ExtractionState::notExtracted);
         if (failure)
@@ -178,7 +187,8 @@ QCoro::Task<void> SymbolSettingsViewModel::runExtraction(
         emit self->extractionFinished();
 }
 
-QCoro::Task<void> SymbolSettingsViewModel::finishExtraction(QPointer<SymbolSettingsViewModel> self, Services services)
+QCoro::Task<void> SymbolSettingsViewModel::finishExtraction(
+    QPointer<SymbolSettingsViewModel> self, Services services, GarminSymbolExtractor::Outcome outcome)
 {
     const std::shared_ptr<GarminSymbolExtractor> extractor = services.extractor;
     try {
@@ -193,6 +203,8 @@ QCoro::Task<void> SymbolSettingsViewModel::finishExtraction(QPointer<SymbolSetti
         if (self) {
             self->setState(ExtractionState::extracted, extractedAt);
             self->setUseGarminSymbolsValue(true);
+            if (!outcome.cancelled)
+                self->setSkippedSprites(outcome.skippedSprites);
         }
         services.registry->clearExtractedImageCache();
     } catch (const std::exception& error) {

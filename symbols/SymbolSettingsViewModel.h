@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <QCoro/QCoroTask>
@@ -37,6 +38,7 @@ class SymbolSettingsViewModel : public QObject {
     Q_PROPERTY(QString extractionError READ extractionError NOTIFY extractionErrorChanged)
     Q_PROPERTY(bool hasExtractionError READ hasExtractionError NOTIFY extractionErrorChanged)
     Q_PROPERTY(bool useGarminSymbols READ useGarminSymbols WRITE setUseGarminSymbols NOTIFY useGarminSymbolsChanged)
+    Q_PROPERTY(QStringList skippedSprites READ skippedSprites NOTIFY skippedSpritesChanged)
 
 public:
     enum class ExtractionState { notExtracted, extracting, extracted };
@@ -82,6 +84,9 @@ public:
     QString extractionError() const { return m_error.value_or(QString()); }
     bool hasExtractionError() const { return m_error.has_value(); }
     bool useGarminSymbols() const { return m_useGarminSymbols; }
+    // The sprites the last complete extraction left out, each with its reason; emptied
+    // when the next extraction starts.
+    QStringList skippedSprites() const { return m_skippedSprites; }
 
     // While true, loadState does nothing (for previews that set the state themselves).
     bool skipInitialLoad() const { return m_skipInitialLoad; }
@@ -104,6 +109,7 @@ signals:
     void extractionProgressChanged();
     void extractionErrorChanged();
     void useGarminSymbolsChanged();
+    void skippedSpritesChanged();
     // An extraction task has ended (normally, cancelled or failed) and its state is applied.
     void extractionFinished();
 
@@ -111,13 +117,15 @@ private:
     QCoro::Task<void> askAndExtract();
     static QCoro::Task<void> runExtraction(
         QPointer<SymbolSettingsViewModel> self, Services services, QString appFolder, CancellationToken cancel);
-    static QCoro::Task<void> finishExtraction(QPointer<SymbolSettingsViewModel> self, Services services);
+    static QCoro::Task<void> finishExtraction(
+        QPointer<SymbolSettingsViewModel> self, Services services, GarminSymbolExtractor::Outcome outcome);
 
     QString storedSource() const;
     void setState(ExtractionState state, const QDateTime& extractedAt = {});
     void setProgress(double progress);
     void setError(std::optional<QString> error);
     void setUseGarminSymbolsValue(bool use);
+    void setSkippedSprites(const QStringList& sprites);
 
     Services m_services;
     ExtractionState m_state = ExtractionState::notExtracted;
@@ -125,6 +133,7 @@ private:
     double m_progress = 0;
     std::optional<QString> m_error;
     bool m_useGarminSymbols = false;
+    QStringList m_skippedSprites;
     // The cancellation handle of the running extraction task; a new extraction replaces it.
     std::optional<CancellationToken> m_extractionTask;
     bool m_skipInitialLoad = false;

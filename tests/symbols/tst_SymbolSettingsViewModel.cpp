@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
@@ -224,6 +225,34 @@ private slots:
         QVERIFY(progress.size() >= 2);
         // The cache was emptied: the catalogue reads the new picture.
         QCOMPARE(f.flagColour(), QColor(Qt::green));
+    }
+
+    void extractionListsSkippedSprites()
+    {
+        Fixture f;
+        f.writeAtlas(Qt::green);
+        wl::test::writeFile(f.app + QStringLiteral("/Contents/AtlasPages/UserData/2pt0X/manifest.json"),
+            "{\"Items\": [{\"Name\": \"IOP_SYM_flag_blue.png\", \"X\": 0, \"Y\": 0, \"Width\": 8, \"Height\": 8}, "
+            "{\"Name\": \"../IOP_SYM_off.png\", \"X\": 6, \"Y\": 6, \"Width\": 4, \"Height\": 4}]}");
+        const auto model = f.makeModel();
+        f.answers = { f.app, f.app };
+        QSignalSpy finished(model.get(), &SymbolSettingsViewModel::extractionFinished);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Skipped sprite \"../IOP_SYM_off.png\""));
+        model->chooseTreadApp();
+        QVERIFY(waitForFinish(finished));
+        QCOMPARE(model->extractionState(), State::extracted);
+        QCOMPARE(model->skippedSprites(),
+            QStringList({ QStringLiteral("../IOP_SYM_off.png: its rectangle (6, 6, 4 \u00D7 4) does not lie on the "
+                                         "8 \u00D7 8 sprite sheet") }));
+
+        // The next extraction starts with an empty list.
+        wl::test::writeFile(
+            f.app + QStringLiteral("/Contents/AtlasPages/UserData/2pt0X/manifest.json"), "{\"Items\": []}");
+        finished.clear();
+        model->chooseTreadApp();
+        QCOMPARE(model->skippedSprites(), QStringList());
+        QVERIFY(waitForFinish(finished));
+        QCOMPARE(model->skippedSprites(), QStringList());
     }
 
     void failedExtractionShowsErrorUntilPanelOpensAgain_data()
