@@ -76,7 +76,7 @@ public:
     // Nothing when the record is missing, unreadable or malformed.
     QCoro::Task<std::optional<ExtractionInfo>> readExtractionInfo();
 
-    // The synchronous forms of the operations above, for the executor's jobs.
+    // locateAtlas on the calling thread; only reads whether the files exist.
     static QString findAtlas(const QString& appFolder);
 
 private:
