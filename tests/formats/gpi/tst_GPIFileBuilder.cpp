@@ -368,11 +368,13 @@ private slots:
         GPITestEnvironment env;
         const QList<POIImportEntry> entries = { poi(QStringLiteral("a"), 1, 1, QStringLiteral("Anchor")),
             poi(QStringLiteral("b"), 2, 2, QStringLiteral("Flag, Blue")) };
+        const QByteArray expected = env.builder().buildNow(QStringLiteral("A"), entries, false);
         const GPIFileBuilder first(GPIFileBuilder::defaultEnvironment(env.symbols()));
         QByteArray firstFile;
         const QByteArray log
             = captureStandardOutput([&] { firstFile = first.buildNow(QStringLiteral("A"), entries, false); });
         QCOMPARE(log, QByteArray());
+        QCOMPARE(firstFile, expected);
         QVERIFY(QDir(env.artDirectory()).removeRecursively());
 
         const GPIFileBuilder second(GPIFileBuilder::defaultEnvironment(env.symbols()));
