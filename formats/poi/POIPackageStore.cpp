@@ -432,7 +432,8 @@ std::optional<QString> POIPackageStore::existingSymbolFileName(const QString& sy
     if (!QFileInfo(symbolsFolder).isDir())
         return std::nullopt;
     for (const QString& name : entryNames(symbolsFolder)) {
-        // Only names a package may refer to: any other file would be dropped at the next load.
+        // Only files the store numbered itself are reused; files named by hand or by other
+        // tools are left to the waypoints that name them.
         if (!POIPackageAssetPaths::isSymbolFileName(name))
             continue;
         QFile file(symbolsFolder + u'/' + name);
