@@ -64,12 +64,13 @@ mode_t currentUmask()
 
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    const QFileInfo info(path);
-    QString target = info.absoluteFilePath();
-    if (info.isSymLink() && info.exists())
-        target = info.canonicalFilePath();
+    // The path itself is replaced, whatever it is now: a symbolic link planted there is
+    // swapped for the new file and never written through (it could point anywhere).
+    const QString target = QFileInfo(path).absoluteFilePath();
     const QFileInfo targetInfo(target);
-    if (targetInfo.isDir())
+    struct stat present { };
+    const bool exists = ::lstat(QFile::encodeName(target).constData(), &present) == 0;
+    if (exists && S_ISDIR(present.st_mode))
         return QStringLiteral("Is a directory");
 
     const QByteArray targetBytes = QFile::encodeName(target);
@@ -80,10 +81,10 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
         return systemError(errno);
 
     int error = 0;
-    struct stat existing { };
     bool good = true;
-    if (::stat(targetBytes.constData(), &existing) == 0) {
-        if (::fchmod(fd, existing.st_mode & 07777) != 0) {
+    // A regular file keeps its permissions; anything else gets those of a new file.
+    if (exists && S_ISREG(present.st_mode)) {
+        if (::fchmod(fd, present.st_mode & 07777) != 0) {
             error = errno;
             good = false;
         }

@@ -1,5 +1,9 @@
 #include "symbols/GPIBitmapLayout.h"
 
+#include "platform/StandardOutput.h"
+
+#include <QString>
+
 namespace wl {
 
 namespace {
@@ -32,6 +36,13 @@ std::optional<GPIBitmapLayout> GPIBitmapLayout::parse(const QByteArray& body)
     if (bitsPerPixel != 8 || layout.width < 1 || layout.height < 1 || layout.lineSize < layout.width
         || layout.paletteEntries < 1 || layout.paletteEntries > 256)
         return std::nullopt;
+    if (layout.width > maximumSide || layout.height > maximumSide) {
+        printLine(QStringLiteral("[GPIBitmapLayout] Refused a symbol bitmap of ") + QString::number(layout.width)
+            + QStringLiteral(" \u00D7 ") + QString::number(layout.height) + QStringLiteral(" pixels (at most ")
+            + QString::number(maximumSide) + QStringLiteral(" \u00D7 ") + QString::number(maximumSide)
+            + QStringLiteral(")."));
+        return std::nullopt;
+    }
     if (headerSize + imageSize + 4 * layout.paletteEntries > body.size())
         return std::nullopt;
     // The rows must lie inside the stated pixel area, or the last rows would be read from
@@ -43,7 +54,8 @@ std::optional<GPIBitmapLayout> GPIBitmapLayout::parse(const QByteArray& body)
     layout.palette = layout.pixels + imageSize;
     for (qint64 i = 0; i < layout.paletteEntries; ++i) {
         const uchar* e = layout.paletteEntry(i);
-        if (e[0] == (transparent & 0xFF) && e[1] == ((transparent >> 8) & 0xFF) && e[2] == ((transparent >> 16) & 0xFF)) {
+        if (e[0] == (transparent & 0xFF) && e[1] == ((transparent >> 8) & 0xFF)
+            && e[2] == ((transparent >> 16) & 0xFF)) {
             layout.transparentEntry = i;
             break;
         }

@@ -51,8 +51,7 @@ GPIBuildError GPIBuildError::textTooLong(const QString& text, qsizetype byteCoun
         start.chop(1);
     return { Kind::textTooLong, start, byteCount,
         QStringLiteral("The text \u201C%1\u2026\u201D is %2 bytes long; a POI file holds at most 65535 bytes per text.")
-            .arg(start)
-            .arg(byteCount) };
+            .arg(start, QString::number(byteCount)) };
 }
 
 GPIBuildError GPIBuildError::invalidCoordinate(double degrees, const QString& pointName)

@@ -111,10 +111,10 @@ std::vector<std::optional<QByteArray>> loadImages(const GPIFileBuilder& builder,
 
 } // namespace
 
-GPIFileBuilder::Environment GPIFileBuilder::defaultEnvironment()
+GPIFileBuilder::Environment GPIFileBuilder::defaultEnvironment(std::shared_ptr<const WaypointSymbolRegistry> symbols)
 {
     Environment environment;
-    environment.symbols = std::make_shared<const WaypointSymbolRegistry>();
+    environment.symbols = std::move(symbols);
     environment.customSymbolsDirectory = CustomSymbolStore::defaultStorageDirectory();
     environment.log = [](const QString& line) {
         std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
@@ -247,24 +247,27 @@ QByteArray GPIFileBuilder::buildNow(const QString& name, const QList<POIImportEn
     if (!perSymbolType && name.trimmed().isEmpty())
         groupName = QStringLiteral("POI");
 
-    double maxLatitude = entries.front().coordinate.latitude;
-    double minLatitude = maxLatitude;
-    double maxLongitude = entries.front().coordinate.longitude;
-    double minLongitude = maxLongitude;
+    // The bounds are taken over the semicircles the waypoints are written with: a longitude
+    // that rounds to +180 is stored as -180, and bounds taken in degrees would then leave
+    // that point (or, as the maximum, every point) outside its own area.
+    qint32 maxLatitude = semicircles(entries.front().coordinate.latitude);
+    qint32 minLatitude = maxLatitude;
+    qint32 maxLongitude = semicircles(entries.front().coordinate.longitude);
+    qint32 minLongitude = maxLongitude;
     bool anyAlert = false;
     for (const POIImportEntry& entry : entries) {
-        maxLatitude = std::max(maxLatitude, entry.coordinate.latitude);
-        minLatitude = std::min(minLatitude, entry.coordinate.latitude);
-        maxLongitude = std::max(maxLongitude, entry.coordinate.longitude);
-        minLongitude = std::min(minLongitude, entry.coordinate.longitude);
+        const qint32 latitude = semicircles(entry.coordinate.latitude);
+        const qint32 longitude = semicircles(entry.coordinate.longitude);
+        maxLatitude = std::max(maxLatitude, latitude);
+        minLatitude = std::min(minLatitude, latitude);
+        maxLongitude = std::max(maxLongitude, longitude);
+        minLongitude = std::min(minLongitude, longitude);
         anyAlert = anyAlert || (entry.proximityAlertEnabled && entry.proximityAlertDistanceMeters > 0);
     }
 
     QByteArray areaMain;
-    writeCoordinate(areaMain, maxLatitude);
-    writeCoordinate(areaMain, maxLongitude);
-    writeCoordinate(areaMain, minLatitude);
-    writeCoordinate(areaMain, minLongitude);
+    for (const qint32 bound : { maxLatitude, maxLongitude, minLatitude, minLongitude })
+        appendUInt32LE(areaMain, quint32(bound));
     appendUInt32LE(areaMain, 0);
     appendUInt16LE(areaMain, 1);
     areaMain.append(char((anyAlert ? 1 : 0) + (anyAudio ? 4 : 0)));

@@ -31,17 +31,20 @@ public:
     using BitmapAllocator = GPIBitmapAllocator;
 
     struct Environment {
-        // Catalogue pictures of the navigator's symbols.
+        // Catalogue pictures of the navigator's symbols. The registry decodes its built-in
+        // pictures once, so the application hands the one registry it keeps for the whole
+        // run to every builder instead of making one per build.
         std::shared_ptr<const WaypointSymbolRegistry> symbols;
         // Where custom symbols keep their "<UUID>_80.bmp".
         QString customSymbolsDirectory;
         // One bracketed line per call; standard output unless a test listens.
         std::function<void(const QString&)> log;
     };
-    // The application's symbol catalogue and custom symbol library, logging to standard output.
-    static Environment defaultEnvironment();
+    // The given symbol registry and the application's custom symbol library, logging to
+    // standard output.
+    static Environment defaultEnvironment(std::shared_ptr<const WaypointSymbolRegistry> symbols);
 
-    explicit GPIFileBuilder(Environment environment = defaultEnvironment());
+    explicit GPIFileBuilder(Environment environment);
 
     // The whole file, built on a worker thread; throws GPIBuildError, in which case no
     // bytes are produced. `perSymbolType` makes one category per symbol instead of one

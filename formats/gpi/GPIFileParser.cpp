@@ -222,7 +222,7 @@ std::optional<QString> RecordWalk::readLString(qint64& position, qint64 end)
     }
     const QString text = decode(position, n);
     if (m_log)
-        print(QStringLiteral("      LString decoded '%1' (%2 bytes)").arg(text).arg(n));
+        print(QStringLiteral("      LString decoded '%1' (%2 bytes)").arg(text, QString::number(n)));
     position += n;
     return text;
 }
@@ -246,7 +246,7 @@ std::optional<QString> RecordWalk::readPString(qint64& position, qint64 end)
     }
     const QString text = decode(position, n);
     if (m_log)
-        print(QStringLiteral("      PString decoded '%1' (%2 bytes)").arg(text).arg(n));
+        print(QStringLiteral("      PString decoded '%1' (%2 bytes)").arg(text, QString::number(n)));
     position += n;
     return text;
 }

@@ -129,8 +129,7 @@ std::optional<QByteArray> GPIFileBuilder::makeBitmapPayload(
     }
     if (colourCount > maximumOpaqueColours) {
         log(QStringLiteral("[GPIFileBuilder] Palette overflow for %1: %2 unique colours after quantisation")
-                .arg(label)
-                .arg(colourCount));
+                .arg(label, QString::number(colourCount)));
         return std::nullopt;
     }
 

@@ -197,9 +197,27 @@ std::optional<QByteArray> subclassBytes(QStringView text)
 
 namespace {
 
+// Characters XML 1.0 allows: tab, line feed, carriage return, U+0020 to U+D7FF, U+E000 to
+// U+FFFD and the supplementary planes. A control character or a lone surrogate written
+// raw makes the whole file unreadable (readers stop at the first one), so they are dropped.
+bool isAllowedInXML(char16_t c)
+{
+    if (c < 0x20)
+        return c == u'\t' || c == u'\n' || c == u'\r';
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
 void appendEscaped(QString& out, QStringView text, bool apostrophes)
 {
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isSurrogate()) {
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                out += c;
+                out += text[++i];
+            }
+            continue;
+        }
         switch (c.unicode()) {
         case u'&':
             out += QLatin1String("&amp;");
@@ -220,12 +238,28 @@ void appendEscaped(QString& out, QStringView text, bool apostrophes)
                 out += c;
             break;
         default:
-            out += c;
+            if (isAllowedInXML(c.unicode()))
+                out += c;
         }
     }
 }
 
 } // namespace
+
+QString latitudeText(double degrees)
+{
+    return cformat("%.7f", degrees);
+}
+
+QString longitudeText(double degrees)
+{
+    QString text = cformat("%.7f", degrees);
+    // GPX 1.1 longitudes lie in [-180, 180): a value that rounds up to the antimeridian is
+    // written as its western twin, the same meridian.
+    if (text == QLatin1String("180.0000000"))
+        text = QStringLiteral("-180.0000000");
+    return text;
+}
 
 QString escaped(QStringView text)
 {

@@ -91,7 +91,14 @@ inline QString optionFlagText(bool value)
 // included, makes the text unreadable (nothing).
 std::optional<QByteArray> subclassBytes(QStringView text);
 
-// Element text and attribute values of writers: &, <, >, " and ' as entities.
+// Coordinates as every GPX writer prints them: seven decimals in the C locale. A longitude
+// that prints as 180.0000000 is written -180.0000000 (GPX 1.1 allows [-180, 180)).
+QString latitudeText(double degrees);
+QString longitudeText(double degrees);
+
+// Element text and attribute values of writers: &, <, >, " and ' as entities. Characters
+// XML 1.0 does not allow (controls other than tab, line feed and carriage return, lone
+// surrogates, U+FFFE and U+FFFF) are dropped by both helpers.
 QString escaped(QStringView text);
 // Character data kept as raw XML by the import reader: &, <, > and " as entities;
 // apostrophes stay.

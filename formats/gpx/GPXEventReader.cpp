@@ -54,7 +54,8 @@ void GPXEventReader::read(QIODevice& device, GPXEventHandler& handler)
         const QString message
             = xml.errorString().isEmpty() ? QStringLiteral("Unknown parsing error") : xml.errorString();
         throw GPXImportParserError::parsingFailed(
-            QStringLiteral("%1 (line %2, column %3)").arg(message).arg(xml.lineNumber()).arg(xml.columnNumber()));
+            QStringLiteral("%1 (line %2, column %3)")
+                .arg(message, QString::number(xml.lineNumber()), QString::number(xml.columnNumber())));
     }
 }
 

@@ -54,9 +54,14 @@ std::optional<QUrl> GPXAssetBookmarkStore::resolveAccess(const QUrl& folder)
         return std::nullopt;
     }
     const QFileInfo info(path);
-    if (!info.isDir()) {
-        printLine(logTag + QStringLiteral("Bookmark is stale for ") + key
-            + QStringLiteral(" \u2014 clearing so the user will be re-prompted."));
+    // A bookmark names the folder's real path: when nothing, or no folder, is there any
+    // more, it does not resolve at all.
+    if (!info.exists() || !info.isDir()) {
+        const QString reason = info.exists()
+            ? QStringLiteral("The item at ") + path + QStringLiteral(" is not a folder.")
+            : QStringLiteral("The folder ") + path + QStringLiteral(" does not exist.");
+        printLine(logTag + QStringLiteral("Failed to resolve bookmark for ") + key + QStringLiteral(": ") + reason
+            + QStringLiteral(" \u2014 clearing."));
         removeBookmark(key);
         return std::nullopt;
     }

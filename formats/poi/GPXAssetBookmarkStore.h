@@ -26,7 +26,8 @@ public:
 // once, so that a later POI generation reads them without asking again. A bookmark is the
 // folder's canonical path, kept under "GeneratePOIAssetBookmarks" in the user defaults.
 //
-// A bookmark whose folder is gone is stale and dropped so that the rider is asked again;
+// A bookmark whose folder is gone (or is no folder any more) fails to resolve and is
+// dropped so that the rider is asked again;
 // a folder that exists but cannot be read keeps its bookmark and is reported as no access.
 //
 // Belongs to the main thread.

@@ -16,6 +16,8 @@ std::optional<QByteArray> POIPackageAssetEncoder::encodeJPEG(const QUrl& sourceU
 {
     const QString path = sourceURL.toLocalFile();
     QImageReader reader(path);
+    // Cameras store portraits as landscape pixels with an EXIF orientation.
+    reader.setAutoTransform(true);
     QImage source = reader.read();
     if (source.isNull()) {
         printLine(QStringLiteral("[POIPackageAssetEncoder] NSImage load failed for ") + path);

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace wl::POIPackageAssetPaths {
 
 namespace {
@@ -71,10 +73,23 @@ QSet<QString> referencedAssets(const POIPackage& package)
     return paths;
 }
 
+bool isPlainFileName(QStringView name)
+{
+    const auto component = safeComponent(name);
+    return component && *component == name;
+}
+
+bool isAssetPath(QStringView path)
+{
+    const QList<QStringView> parts = path.split(u'/');
+    if (parts.size() > 2)
+        return false;
+    return std::all_of(parts.begin(), parts.end(), [](QStringView part) { return isPlainFileName(part); });
+}
+
 std::optional<QString> resolveAsset(const QString& packageFolder, QStringView relativePath)
 {
-    const bool symbol = relativePath.startsWith(u"symbols/") && isSymbolFileName(relativePath.mid(8));
-    if (!symbol && !isImagePath(relativePath) && !isAudioPath(relativePath))
+    if (!isAssetPath(relativePath))
         return std::nullopt;
     return resolveInside(packageFolder, relativePath);
 }

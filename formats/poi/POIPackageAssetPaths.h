@@ -10,10 +10,12 @@
 
 namespace wl {
 
-// The only asset paths a package may name: the forms the store itself writes
-// ("images/<UUID>.jpg", "audio/<UUID>.mp3", "symbols/symbol-NNN.bmp|png"). A package that
-// came from someone else can name nothing else, so it can never make the application read,
-// copy or remove a file outside its own folder.
+// The asset paths of a package. The store writes its own forms ("images/<UUID>.jpg",
+// "audio/<UUID>.mp3", "symbols/symbol-NNN.bmp|png"); a package made by hand or by another
+// tool may name its files freely, as long as each path stays one plain file name, or one
+// folder and one file name, inside the package. So a package can never make the
+// application read, copy or remove a file outside its own folder, and whatever it names
+// survives the next save.
 namespace POIPackageAssetPaths {
 
 inline constexpr char16_t waypointsFileName[] = u"waypoints.gpx";
@@ -30,8 +32,15 @@ bool isSymbolFileName(QStringView name);
 // "symbols/" + the file of each embedded symbol; empty paths are left out.
 QSet<QString> referencedAssets(const POIPackage& package);
 
-// The absolute path of an asset of the folder, when the relative path has one of the
-// forms above and resolves inside the folder (symbolic links included).
+// True for a name that is one path component exactly as written: not empty, not "." or
+// "..", without '/', '\\' or NUL.
+bool isPlainFileName(QStringView name);
+// True for "name" or "folder/name", each part a plain file name. Deeper paths are refused:
+// a save prunes the subfolders' direct entries and would remove their folders.
+bool isAssetPath(QStringView path);
+
+// The absolute path of an asset of the folder, when the relative path is an asset path
+// and resolves inside the folder (symbolic links included).
 std::optional<QString> resolveAsset(const QString& packageFolder, QStringView relativePath);
 
 } // namespace POIPackageAssetPaths

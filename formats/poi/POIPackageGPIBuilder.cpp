@@ -16,9 +16,11 @@ const qint64 defaultAlertDistanceMeters = 500;
 
 } // namespace
 
-POIPackageGPIBuilder::Environment POIPackageGPIBuilder::defaultEnvironment()
+POIPackageGPIBuilder::Environment POIPackageGPIBuilder::defaultEnvironment(
+    std::shared_ptr<const WaypointSymbolRegistry> symbols)
 {
-    return Environment { QString(), GPIFileBuilder(), [](const QString& line) { printLine(line); } };
+    return Environment { QString(), GPIFileBuilder(GPIFileBuilder::defaultEnvironment(std::move(symbols))),
+        [](const QString& line) { printLine(line); } };
 }
 
 POIPackageGPIBuilder::POIPackageGPIBuilder(Environment environment)

@@ -32,9 +32,11 @@ public:
         // One "[POIPackageGPIBuilder]" line per call; standard output unless a test listens.
         std::function<void(const QString&)> log;
     };
-    static Environment defaultEnvironment();
+    // The default library, logging to standard output, and a GPI writer with the given
+    // symbol registry (the one the application keeps for the whole run).
+    static Environment defaultEnvironment(std::shared_ptr<const WaypointSymbolRegistry> symbols);
 
-    explicit POIPackageGPIBuilder(Environment environment = defaultEnvironment());
+    explicit POIPackageGPIBuilder(Environment environment);
 
     // Throws what the GPI writer throws; a package without waypoints gives
     // GPIBuildError::noEntries before any sound is read.

@@ -196,16 +196,15 @@ private:
         return std::nullopt;
     }
 
-    // A path that is not one the store writes, or that leaves the folder, is dropped:
+    // A path that is not a plain asset path, or that leaves the folder, is dropped:
     // loading never lets a package point the application at someone else's files.
-    std::optional<QString> checkedAssetPath(
-        const std::optional<QString>& path, QStringView kind, const QUuid& id)
+    std::optional<QString> checkedAssetPath(const std::optional<QString>& path, QStringView kind, const QUuid& id)
     {
         if (!path)
             return std::nullopt;
         if (!POIPackageAssetPaths::resolveAsset(m_packageFolder, *path)) {
-            printLine(QStringLiteral("[POIPackageGPXParser] Ignoring ") + kind.toString() + QStringLiteral(" path ") + *path
-                + QStringLiteral(" referenced by waypoint ") + uuidText(id) + QStringLiteral(" in ")
+            printLine(QStringLiteral("[POIPackageGPXParser] Ignoring ") + kind.toString() + QStringLiteral(" path ")
+                + *path + QStringLiteral(" referenced by waypoint ") + uuidText(id) + QStringLiteral(" in ")
                 + folderName(m_packageURL) + QStringLiteral(": not a file of the package."));
             return std::nullopt;
         }
@@ -222,7 +221,8 @@ private:
         waypoint.coordinate = Coordinate { *m_wpt.lat, *m_wpt.lon };
         waypoint.symbol = POIPackageSymbolReference::fromEncoded(m_wpt.symbolRaw.value_or(QString()));
         if (const auto file = waypoint.symbol.packageFileName()) {
-            if (!POIPackageAssetPaths::resolveAsset(m_packageFolder, QStringLiteral("symbols/") + *file)) {
+            if (!POIPackageAssetPaths::isPlainFileName(*file)
+                || !POIPackageAssetPaths::resolveAsset(m_packageFolder, QStringLiteral("symbols/") + *file)) {
                 printLine(QStringLiteral("[POIPackageGPXParser] Ignoring symbol ") + waypoint.symbol.encoded()
                     + QStringLiteral(" of waypoint ") + uuidText(waypoint.id) + QStringLiteral(" in ")
                     + folderName(m_packageURL) + QStringLiteral(": not a file of the package."));
@@ -290,8 +290,8 @@ QString POIPackageGPXParser::write(const POIPackage& package)
 
 QString POIPackageGPXParser::writeWaypoint(const POIPackageWaypoint& waypoint)
 {
-    QString out = QStringLiteral("  <wpt lat=\"") + cformat("%.7f", waypoint.coordinate.latitude)
-        + QStringLiteral("\" lon=\"") + cformat("%.7f", waypoint.coordinate.longitude) + QStringLiteral("\">\n");
+    QString out = QStringLiteral("  <wpt lat=\"") + gpx::latitudeText(waypoint.coordinate.latitude)
+        + QStringLiteral("\" lon=\"") + gpx::longitudeText(waypoint.coordinate.longitude) + QStringLiteral("\">\n");
     appendElement(out, 4, u"name", escaped(waypoint.name));
     if (hasText(waypoint.comment))
         appendElement(out, 4, u"cmt", escaped(*waypoint.comment));

@@ -90,7 +90,8 @@ QString symbolsFolderOf(const QString& packageFolder)
 
 QString storeSymbolBytes(const QString& symbolsFolder, const QByteArray& bytes, const QString& extension)
 {
-    if (const auto existing = POIPackageStore::existingSymbolFileName(symbolsFolder, POIPackageStore::contentDigest(bytes)))
+    if (const auto existing
+        = POIPackageStore::existingSymbolFileName(symbolsFolder, POIPackageStore::contentDigest(bytes)))
         return *existing;
     const QString name = POIPackageStore::nextSymbolFileName(symbolsFolder, extension);
     try {
@@ -380,7 +381,8 @@ QString POIPackageStore::embedLibrarySymbolNow(const QUuid& customSymbolID, cons
     return storeSymbolBytes(symbols, bytes, QStringLiteral("bmp"));
 }
 
-QString POIPackageStore::embedSymbolBitmap(const QByteArray& bytes, const QString& fileExtension, const QUrl& packageURL)
+QString POIPackageStore::embedSymbolBitmap(
+    const QByteArray& bytes, const QString& fileExtension, const QUrl& packageURL)
 {
     const QString folder = localFolder(packageURL);
     requireOnDisk(folder);
@@ -416,9 +418,8 @@ QString POIPackageStore::nextSymbolFileName(const QString& symbolsFolder, const 
             highest = std::max(highest, number);
     }
     if (highest == std::numeric_limits<qint64>::max())
-        throw POIPackageStoreError::fileSystemError(
-            QStringLiteral("No symbol file number is left after ") + QString::number(highest) + QStringLiteral(" in ")
-            + symbolsFolder);
+        throw POIPackageStoreError::fileSystemError(QStringLiteral("No symbol file number is left after ")
+            + QString::number(highest) + QStringLiteral(" in ") + symbolsFolder);
     const qint64 next = highest + 1;
     const QString extension = fileExtension.toLower();
     if (next < 1000)
@@ -431,7 +432,8 @@ std::optional<QString> POIPackageStore::existingSymbolFileName(const QString& sy
     if (!QFileInfo(symbolsFolder).isDir())
         return std::nullopt;
     for (const QString& name : entryNames(symbolsFolder)) {
-        // Only names a package may refer to: any other file would be dropped at the next load.
+        // Only files the store numbered itself are reused; files named by hand or by other
+        // tools are left to the waypoints that name them.
         if (!POIPackageAssetPaths::isSymbolFileName(name))
             continue;
         QFile file(symbolsFolder + u'/' + name);
@@ -443,15 +445,34 @@ std::optional<QString> POIPackageStore::existingSymbolFileName(const QString& sy
     return std::nullopt;
 }
 
-std::optional<QByteArray> POIPackageStore::legacySymbolPNGData(const QUuid& customSymbolID, const QString& symbolsFolder)
+std::optional<QByteArray> POIPackageStore::legacySymbolPNGData(
+    const QUuid& customSymbolID, const QString& symbolsFolder)
 {
-    QFile file(symbolsFolder + u'/' + uuidText(customSymbolID) + QStringLiteral(".png"));
-    if (!file.open(QIODevice::ReadOnly))
+    const auto readWhole = [](const QString& path) -> std::optional<QByteArray> {
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QByteArray bytes = file.readAll();
+        if (bytes.isEmpty() || file.error() != QFileDevice::NoError)
+            return std::nullopt;
+        return bytes;
+    };
+    if (auto own = readWhole(symbolsFolder + u'/' + uuidText(customSymbolID) + QStringLiteral(".png")))
+        return own;
+
+    // Older packages named their one embedded picture by number only. With a single such
+    // picture it can only be this symbol's; of several, any other symbol's could stand in
+    // for it, so none is taken.
+    static const QRegularExpression legacyName(
+        QStringLiteral("\\Asymbol-\\d{3,}\\.png\\z"), QRegularExpression::CaseInsensitiveOption);
+    QStringList candidates;
+    for (const QString& name : entryNames(symbolsFolder)) {
+        if (legacyName.match(name).hasMatch())
+            candidates.append(name);
+    }
+    if (candidates.size() != 1)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return std::nullopt;
-    return bytes;
+    return readWhole(symbolsFolder + u'/' + candidates.first());
 }
 
 QString POIPackageStore::contentDigest(const QByteArray& bytes)

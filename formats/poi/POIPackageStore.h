@@ -64,7 +64,8 @@ public:
     static QString nextSymbolFileName(const QString& symbolsFolder, const QString& fileExtension);
     // The first PNG or BMP of the folder whose SHA-256 digest (lower-case hex) is `digest`.
     static std::optional<QString> existingSymbolFileName(const QString& symbolsFolder, const QString& digest);
-    // The symbol's own "<UUID>.png" as older versions embedded it.
+    // The symbol's own "<UUID>.png" as older versions embedded it; else the folder's
+    // legacy "symbol-NNN.png" when it holds exactly one.
     static std::optional<QByteArray> legacySymbolPNGData(const QUuid& customSymbolID, const QString& symbolsFolder);
     static QString contentDigest(const QByteArray& bytes);
 

@@ -132,8 +132,8 @@ void TripDumpWriter::dumpValue(const Framing& record, qint64 recordOffset, qint6
     const quint8 b = byteAt(vs);
 
     const bool known = datatype == dt::byte || datatype == dt::cardinal || datatype == dt::single
-        || datatype == dt::boolean || datatype == dt::cardinalArray || datatype == dt::mapType
-        || datatype == dt::string || datatype == dt::list;
+        || datatype == dt::boolean || datatype == dt::cardinalArray || datatype == dt::mapType || datatype == dt::string
+        || datatype == dt::list;
     if (!known) {
         m_out.append(QStringLiteral("- Unknown field: \"%1\" | DataType 0x").arg(name));
         appendHex2(datatype);
@@ -156,7 +156,9 @@ void TripDumpWriter::dumpValue(const Framing& record, qint64 recordOffset, qint6
     case dt::boolean:
         endHead();
         valueLine(QStringLiteral("Value: ")
-            + (vl < 1 ? QStringLiteral("<empty>") : b != 0 ? QStringLiteral("true") : QStringLiteral("false")));
+            + (vl < 1        ? QStringLiteral("<empty>")
+                    : b != 0 ? QStringLiteral("true")
+                             : QStringLiteral("false")));
         hexBlock();
         return;
     case dt::string: {
@@ -276,8 +278,7 @@ void TripDumpWriter::dumpValue(const Framing& record, qint64 recordOffset, qint6
         }
         qCInfo(lcTripFileDumper).noquote()
             << QString::fromLatin1(isLocations ? "[%1] mLocations: %2 locations" : "[%1] mAllRoutes: %2 handles")
-                   .arg(m_fileName)
-                   .arg(c);
+                   .arg(m_fileName, QString::number(c));
         appendHexBlock(recordOffset, std::min(ve, vs + 4), depth);
         if (isLocations)
             dumpLocations(vs + 4, ve, c, depth);

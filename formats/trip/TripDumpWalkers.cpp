@@ -72,11 +72,9 @@ void TripDumpWriter::dumpLocations(qint64 from, qint64 to, qint64 count, qint64 
         }
         const qint64 fields = u32be(p + 9);
         const qint64 end = p + 8 + qint64(u32be(p + 4));
-        qCDebug(lcTripFileDumper).noquote() << QStringLiteral("[%1] Location[%2] at 0x%3, %4 fields")
-                                                   .arg(m_fileName)
-                                                   .arg(n)
-                                                   .arg(QString::number(p, 16).toUpper())
-                                                   .arg(fields);
+        qCDebug(lcTripFileDumper).noquote()
+            << QStringLiteral("[%1] Location[%2] at 0x%3, %4 fields")
+                   .arg(m_fileName, QString::number(n), QString::number(p, 16).toUpper(), QString::number(fields));
         m_out.append(i2 + QStringLiteral("Location[%1] (LCTN) | Offset 0x").arg(n));
         appendHex(quint64(p), 4);
         line(QStringLiteral("  [fields: %1]").arg(fields));
@@ -167,11 +165,9 @@ void TripDumpWriter::dumpRouteHandles(qint64 from, qint64 count, qint64 depth)
         const qint64 s = countAt + 2 + unknown3;
         if (s > m_size)
             continue;
-        qCInfo(lcTripFileDumper).noquote() << QStringLiteral("[%1] UdbHandle[%2]: %3 dirs, calcStatus=0x%4")
-                                                  .arg(m_fileName)
-                                                  .arg(i)
-                                                  .arg(dirCount)
-                                                  .arg(cformat("%08X", status));
+        qCInfo(lcTripFileDumper).noquote()
+            << QStringLiteral("[%1] UdbHandle[%2]: %3 dirs, calcStatus=0x%4")
+                   .arg(m_fileName, QString::number(i), QString::number(dirCount), cformat("%08X", status));
         line(QString(i2 + QStringLiteral("- Hex:")));
         appendHexRows(container, s, h2);
 
@@ -192,8 +188,8 @@ void TripDumpWriter::dumpRouteHandles(qint64 from, qint64 count, qint64 depth)
             const quint16 time = u16le(u + 28);
             line(QString(i3 + cformat("UdbDirMagic: 0x%08X  Time: ", u32be(u + 24))
                 + (time == 0xFFFF ? QStringLiteral("n/a") : QStringLiteral("%1s").arg(time))));
-            const QString address = byteAt(u + 52) == 0x47 && byteAt(u + 53) == 0x4E ? QStringLiteral("Turn")
-                                                                                     : utf32Text(u + 48, 484);
+            const QString address
+                = byteAt(u + 52) == 0x47 && byteAt(u + 53) == 0x4E ? QStringLiteral("Turn") : utf32Text(u + 48, 484);
             if (!address.isEmpty())
                 line(QString(i3 + QStringLiteral("Address: \"") + address + QLatin1Char('"')));
             line(QString(i3 + QStringLiteral("- Hex:")));

@@ -15,10 +15,10 @@ Q_LOGGING_CATEGORY(lcTripFileDumper, "Wanderloom.TripFileDumper", QtInfoMsg)
 const TripDumpWriter::HexTable& TripDumpWriter::hexTable()
 {
     static const HexTable table = [] {
-        HexTable t{};
+        HexTable t {};
         constexpr char16_t digits[] = u"0123456789ABCDEF";
         for (int i = 0; i < 256; ++i)
-            t[size_t(i)] = {digits[i >> 4], digits[i & 0x0F]};
+            t[size_t(i)] = { digits[i >> 4], digits[i & 0x0F] };
         return t;
     }();
     return table;
@@ -156,7 +156,8 @@ QString TripDumpWriter::run()
 {
     QElapsedTimer timer;
     timer.start();
-    qCInfo(lcTripFileDumper).noquote() << QStringLiteral("[%1] File loaded: %2 bytes").arg(m_fileName).arg(m_size);
+    qCInfo(lcTripFileDumper).noquote()
+        << QStringLiteral("[%1] File loaded: %2 bytes").arg(m_fileName, QString::number(m_size));
     m_out.reserve(qsizetype(std::min<qint64>(4 * m_size, m_budget)));
 
     QString title = m_fileName;
@@ -171,7 +172,7 @@ QString TripDumpWriter::run()
         return m_out;
     const auto [itemCount, firstRecord] = *header;
     qCInfo(lcTripFileDumper).noquote()
-        << QStringLiteral("[%1] Header parsed \u2014 %2 top-level records").arg(m_fileName).arg(itemCount);
+        << QStringLiteral("[%1] Header parsed \u2014 %2 top-level records").arg(m_fileName, QString::number(itemCount));
     line(u"=== RECORDS ===");
 
     qint64 offset = firstRecord;
@@ -179,10 +180,8 @@ QString TripDumpWriter::run()
         if (offset >= m_size || overBudget())
             break;
         qCDebug(lcTripFileDumper).noquote() << QStringLiteral("[%1] Record %2/%3 at offset 0x%4")
-                                                   .arg(m_fileName)
-                                                   .arg(i)
-                                                   .arg(itemCount)
-                                                   .arg(QString::number(offset, 16).toUpper());
+                                                   .arg(m_fileName, QString::number(i), QString::number(itemCount),
+                                                       QString::number(offset, 16).toUpper());
         const auto next = dumpRecord(offset, 0);
         if (!next)
             break;
@@ -191,8 +190,8 @@ QString TripDumpWriter::run()
     }
 
     qCInfo(lcTripFileDumper).noquote() << QStringLiteral("[%1] Dump complete in %2s \u2014 output %3 chars")
-                                              .arg(m_fileName, cformat("%.2f", double(timer.nsecsElapsed()) / 1e9))
-                                              .arg(m_out.size());
+                                              .arg(m_fileName, cformat("%.2f", double(timer.nsecsElapsed()) / 1e9),
+                                                  QString::number(m_out.size()));
     return m_out;
 }
 
@@ -223,7 +222,7 @@ std::optional<std::pair<qint64, qint64>> TripDumpWriter::dumpHeader()
     line(u"  - Hex:");
     appendHexRows(0, 13, spaces(4));
     line(u"");
-    return std::pair<qint64, qint64>{itemCount, 13};
+    return std::pair<qint64, qint64> { itemCount, 13 };
 }
 
 std::optional<TripDumpWriter::Framing> TripDumpWriter::readFraming(qint64 o) const

@@ -21,8 +21,7 @@ QString TripFileDumper::dump(const QString& path)
         throw TripDumpError(QStringLiteral("%1: %2").arg(path, file.errorString()));
     if (data.size() > maxInputSize)
         throw TripDumpError(QStringLiteral("%1 is too large to be a trip file (more than %2 MiB).")
-                                .arg(fileName)
-                                .arg(maxInputSize / (1024 * 1024)));
+                                .arg(fileName, QString::number(maxInputSize / (1024 * 1024))));
     return TripDumpWriter(data, QFileInfo(path).absoluteFilePath()).run();
 }
 
@@ -32,8 +31,7 @@ QString TripFileDumper::dumpBytes(const QByteArray& data, const QString& path)
     qCInfo(lcTripFileDumper).noquote() << QStringLiteral("[%1] Starting dump").arg(fileName);
     if (data.size() > maxInputSize)
         throw TripDumpError(QStringLiteral("%1 is too large to be a trip file (more than %2 MiB).")
-                                .arg(fileName)
-                                .arg(maxInputSize / (1024 * 1024)));
+                                .arg(fileName, QString::number(maxInputSize / (1024 * 1024))));
     return TripDumpWriter(data, path).run();
 }
 

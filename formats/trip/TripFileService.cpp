@@ -11,15 +11,47 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace wl {
 
 namespace {
 
 // The whole file, or nothing with the platform's reason in `error`.
+//
+// Only regular files are opened: opening or reading a FIFO (or a device) named *.trip
+// would block the service's executor for good. The type is checked before the open and
+// again on the opened descriptor, so a FIFO swapped in between cannot block either
+// (O_NONBLOCK keeps that open from waiting for a writer).
 std::optional<QByteArray> tryReadWholeFile(const QString& path, QString& error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        error = qt_error_string(EISDIR);
+        return std::nullopt;
+    }
+    if (info.exists() && !info.isFile()) {
+        error = TripFileService::notRegularFileReason;
+        return std::nullopt;
+    }
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        error = qt_error_string(errno);
+        return std::nullopt;
+    }
+    struct stat facts { };
+    if (::fstat(descriptor, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+        ::close(descriptor);
+        error = TripFileService::notRegularFileReason;
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
         error = file.errorString();
         return std::nullopt;
     }
@@ -83,6 +115,9 @@ QList<TripItem> listTripsIn(const QString& folder)
         // The navigator names its trips in lower case; ".TRIP", ".tmp" and ".bak" files
         // are not trips.
         if (info.suffix() != QLatin1String("trip"))
+            continue;
+        // ".trip" alone is a hidden file without an extension, not a trip without a name.
+        if (name == QLatin1String(".trip"))
             continue;
         QString error;
         if (const std::optional<QByteArray> bytes = tryReadWholeFile(path, error)) {

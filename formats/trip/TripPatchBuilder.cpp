@@ -115,11 +115,10 @@ qint64 valueByteOffset(const ListPlacement& list, qint64 element)
 
 TripPatchError missingSegment(const char* listName, qint64 element, qint64 elementCount)
 {
-    return TripPatchError(QStringLiteral("The trip's route preferences could not be changed: the list %1 has %2 "
-                                         "segment(s), but segment %3 was to be changed. The trip file was not changed.")
-                              .arg(QString::fromLatin1(listName))
-                              .arg(elementCount)
-                              .arg(element + 1));
+    return TripPatchError(
+        QStringLiteral("The trip's route preferences could not be changed: the list %1 has %2 "
+                       "segment(s), but segment %3 was to be changed. The trip file was not changed.")
+            .arg(QString::fromLatin1(listName), QString::number(elementCount), QString::number(element + 1)));
 }
 
 } // namespace

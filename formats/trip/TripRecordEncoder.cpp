@@ -17,7 +17,7 @@ void requireU32Length(qsizetype length, const QString& what)
 {
     if (length > maxU32)
         throw TripEncodingError(TripEncodingError::Kind::valueTooLarge,
-            QStringLiteral("%1 is too large for a trip file (%2 bytes).").arg(what).arg(length));
+            QStringLiteral("%1 is too large for a trip file (%2 bytes).").arg(what, QString::number(length)));
 }
 
 QByteArray utf32le(const QString& text)
@@ -82,9 +82,7 @@ QByteArray TripRecordEncoder::encodeString(const QString& text)
     if (characters.size() > maxStringBytes)
         throw TripEncodingError(TripEncodingError::Kind::textTooLong,
             QStringLiteral("The text \u201C%1\u2026\u201D is too long for a trip file (%2 characters; at most %3).")
-                .arg(text.left(40))
-                .arg(characters.size() / 4)
-                .arg(maxStringBytes / 4));
+                .arg(text.left(40), QString::number(characters.size() / 4), QString::number(maxStringBytes / 4)));
     QByteArray out;
     out.reserve(2 + characters.size());
     appendU16BE(out, quint16(characters.size()));
@@ -126,8 +124,8 @@ QByteArray TripRecordEncoder::encodeLocation(const QString& name, bool isViaPoin
         return b;
     };
     const QByteArray falseByte(1, '\0');
-    const QByteArray shapingCenter = encodeRecord(QStringLiteral("mShapingCenter"), cardinalArray,
-        encodeRawCardinalArray({0x80000000u, 0x80000000u}));
+    const QByteArray shapingCenter = encodeRecord(
+        QStringLiteral("mShapingCenter"), cardinalArray, encodeRawCardinalArray({ 0x80000000u, 0x80000000u }));
     const QByteArray attr = encodeRecord(QStringLiteral("mAttr"), cardinal, cardinalValue(isViaPoint ? 0 : 1));
     const QByteArray isDFSPoint = encodeRecord(QStringLiteral("mIsDFSPoint"), boolean, falseByte);
     const QByteArray duration = encodeRecord(QStringLiteral("mDuration"), cardinal, cardinalValue(0xFFFFFFFFu));
@@ -150,7 +148,8 @@ QByteArray TripRecordEncoder::encodeLocation(const QString& name, bool isViaPoin
     for (const QByteArray& extra : extraRecords)
         body.append(extra);
     if (extraRecords.size() > 0xFFFFFFFFu - 10)
-        throw TripEncodingError(TripEncodingError::Kind::valueTooLarge, QStringLiteral("A location has too many records."));
+        throw TripEncodingError(
+            TripEncodingError::Kind::valueTooLarge, QStringLiteral("A location has too many records."));
     return block("LCTN", quint32(10 + extraRecords.size()), body);
 }
 
@@ -166,7 +165,8 @@ QByteArray TripRecordEncoder::encodeRoutePoint(const QString& name, double latit
     out.append("\x00\xF0\xFF\xFF", 4); // RoadId
     out.append(char(3)); // PointType: route point
     // The navigator packs the upper bytes of both words ahead of the full words.
-    const char packed[7] = {byteOf(lat, 3), byteOf(lon, 3), 0, byteOf(lat, 1), byteOf(lat, 2), byteOf(lon, 1), byteOf(lon, 2)};
+    const char packed[7]
+        = { byteOf(lat, 3), byteOf(lon, 3), 0, byteOf(lat, 1), byteOf(lat, 2), byteOf(lon, 1), byteOf(lon, 2) };
     out.append(packed, 7);
     appendU32LE(out, lat);
     appendU32LE(out, lon);

@@ -49,16 +49,38 @@ private slots:
         QCOMPARE(readFile(path), QByteArray(3, '\0'));
     }
 
-    void followsASymbolicLink()
+    // A link at the path is replaced by the new file; what it points to is never written,
+    // be it a file, a missing file or a folder.
+    void replacesASymbolicLinkItself_data()
     {
+        QTest::addColumn<QString>("pointsTo");
+        QTest::newRow("a file") << QStringLiteral("file");
+        QTest::newRow("nothing") << QStringLiteral("nothing");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+    }
+    void replacesASymbolicLinkItself()
+    {
+        QFETCH(QString, pointsTo);
+        QTemporaryDir outside;
         QTemporaryDir folder;
-        const QString target = folder.filePath(QStringLiteral("real.trip"));
+        QString target = outside.filePath(QStringLiteral("victim.trip"));
+        if (pointsTo == QLatin1String("file")) {
+            writeFile(target, "old");
+            QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+        } else if (pointsTo == QLatin1String("folder")) {
+            target = outside.path();
+        }
         const QString link = folder.filePath(QStringLiteral("link.trip"));
-        writeFile(target, "old");
         QVERIFY(QFile::link(target, link));
+        const QStringList outsideBefore = entriesOf(outside.path());
+
         QCOMPARE(writeFileAtomically(link, "new"), std::nullopt);
-        QCOMPARE(readFile(target), QByteArray("new"));
-        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(!QFileInfo(link).isSymLink());
+        QCOMPARE(readFile(link), QByteArray("new"));
+        QCOMPARE(entriesOf(outside.path()), outsideBefore);
+        if (pointsTo == QLatin1String("file"))
+            QCOMPARE(readFile(target), QByteArray("old"));
+        QCOMPARE(entriesOf(folder.path()), QStringList { QStringLiteral("link.trip") });
     }
 
     void neverReplacesADirectory()

@@ -152,6 +152,44 @@ private slots:
         QVERIFY(!POISymbolBitmapCache::decodeGPIBitmap(body));
     }
 
+    // Sizes beyond any navigator symbol are refused before anything is decoded.
+    void capsBitmapSides_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("decoded");
+        QTest::newRow("1024 wide") << 1024 << 1 << true;
+        QTest::newRow("1024 high") << 1 << 1024 << true;
+        QTest::newRow("1025 wide") << 1025 << 1 << false;
+        QTest::newRow("1025 high") << 1 << 1025 << false;
+        QTest::newRow("65535 square") << 65535 << 65535 << false;
+    }
+    void capsBitmapSides()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, decoded);
+        // The pixel data is present only where it is small; a refused header needs none to be refused.
+        const qint64 pixelBytes = qint64(width) * height;
+        const QByteArray pixels(pixelBytes <= 2048 ? pixelBytes : 0, '\0');
+        const QByteArray body = bitmap(quint16(width), quint16(height), quint16(width), pixels,
+            QByteArray::fromHex("FF000000"), 8, std::nullopt, quint32(pixelBytes));
+        std::optional<QImage> image;
+        const QByteArray log
+            = test::captureStandardOutput([&] { image = POISymbolBitmapCache::decodeGPIBitmap(body); });
+        if (decoded) {
+            QVERIFY(image);
+            QCOMPARE(image->size(), QSize(width, height));
+            QCOMPARE(log, QByteArray());
+        } else {
+            QVERIFY(!image);
+            QCOMPARE(QString::fromUtf8(log),
+                QStringLiteral(
+                    "[GPIBitmapLayout] Refused a symbol bitmap of %1 \u00D7 %2 pixels (at most 1024 \u00D7 1024).\n")
+                    .arg(QString::number(width), QString::number(height)));
+        }
+    }
+
     void clearing()
     {
         const Scope a { Category::library, QUrl::fromLocalFile("/x/a.gpi") };

@@ -42,14 +42,23 @@ public:
     QString filePath(const QString& name) const { return m_dir.path() + QStringLiteral("/files/") + name; }
     const QStringList& logLines() const { return *m_log; }
 
+    // One registry for every builder of the environment, as the application keeps one.
+    const std::shared_ptr<const WaypointSymbolRegistry>& symbols() const
+    {
+        if (!m_symbols) {
+            WaypointSymbolRegistry::Sources sources;
+            sources.symbolSource = [] { return QString(); };
+            sources.customSymbolsDirectory = customDirectory();
+            sources.resourceDirectory = artDirectory();
+            m_symbols = std::make_shared<const WaypointSymbolRegistry>(sources);
+        }
+        return m_symbols;
+    }
+
     GPIFileBuilder builder() const
     {
-        WaypointSymbolRegistry::Sources sources;
-        sources.symbolSource = [] { return QString(); };
-        sources.customSymbolsDirectory = customDirectory();
-        sources.resourceDirectory = artDirectory();
         GPIFileBuilder::Environment environment;
-        environment.symbols = std::make_shared<const WaypointSymbolRegistry>(sources);
+        environment.symbols = symbols();
         environment.customSymbolsDirectory = customDirectory();
         environment.log = [log = m_log](const QString& line) { log->append(line); };
         return GPIFileBuilder(environment);
@@ -67,6 +76,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    mutable std::shared_ptr<const WaypointSymbolRegistry> m_symbols;
     std::shared_ptr<QStringList> m_log = std::make_shared<QStringList>();
 };
 

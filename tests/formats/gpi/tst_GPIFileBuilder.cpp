@@ -1,5 +1,6 @@
 #include "GPITestEnvironment.h"
 #include "GPITestWalk.h"
+#include "OrientedJPEG.h"
 
 #include "formats/gpi/GPIFileBuilder.h"
 #include "symbols/WaypointSymbolRegistry.h"
@@ -181,6 +182,40 @@ private slots:
         QCOMPARE(refOf(file.waypoints[0], 6), quint16(1));
     }
 
+    // Every waypoint lies inside its area's bounds as written, also where a longitude
+    // rounds to +180 and is stored as -180.
+    void areaBoundsHoldEveryPoint_data()
+    {
+        QTest::addColumn<QList<double>>("longitudes");
+        QTest::addColumn<qint32>("maxLongitude");
+        QTest::addColumn<qint32>("minLongitude");
+        constexpr qint32 west = std::numeric_limits<qint32>::min();
+        QTest::newRow("inland") << QList<double> { 7.25, -0.5 } << qint32(86495869) << qint32(-5965232);
+        QTest::newRow("rounds to +180") << QList<double> { 10.0, 179.99999996 } << qint32(119304647) << west;
+        QTest::newRow("only the edge") << QList<double> { 179.99999996 } << west << west;
+        QTest::newRow("both edges") << QList<double> { -179.99999996, 179.99999996, 179.9999999 } << qint32(2147483647)
+                                    << west;
+    }
+    void areaBoundsHoldEveryPoint()
+    {
+        QFETCH(QList<double>, longitudes);
+        QFETCH(qint32, maxLongitude);
+        QFETCH(qint32, minLongitude);
+        GPITestEnvironment env;
+        QList<POIImportEntry> entries;
+        for (const double longitude : longitudes)
+            entries.append(poi(QStringLiteral("P"), 45, longitude));
+        const GPIWalkedFile file = GPIWalker::walk(env.builder().buildNow(QStringLiteral("A"), entries, false));
+        const auto bound = [&](int index) { return qint32(GPIWalker::u32(file.areaMain, index * 4)); };
+        QCOMPARE(bound(1), maxLongitude);
+        QCOMPARE(bound(3), minLongitude);
+        for (const GPIWalkedWaypoint& waypoint : file.waypoints) {
+            QVERIFY(waypoint.latitude <= bound(0) && waypoint.latitude >= bound(2));
+            QVERIFY2(waypoint.longitude <= bound(1) && waypoint.longitude >= bound(3),
+                qPrintable(QString::number(waypoint.longitude)));
+        }
+    }
+
     void alertsWithoutAudio()
     {
         GPITestEnvironment env;
@@ -306,6 +341,46 @@ private slots:
         }
         QCOMPARE(file.waypoints[1].sub(13)->main, image);
         QVERIFY(env.logLines().isEmpty());
+    }
+
+    // A portrait stored as landscape pixels with an EXIF orientation arrives upright.
+    void photoHonoursItsOrientation()
+    {
+        GPITestEnvironment env;
+        const QByteArray oriented = orientedJPEG();
+        QVERIFY(!oriented.isEmpty());
+        writeFile(env.filePath(QStringLiteral("portrait.jpg")), oriented);
+        POIImportEntry entry = poi(QStringLiteral("x"), 1, 1);
+        entry.imageURL = QUrl::fromLocalFile(env.filePath(QStringLiteral("portrait.jpg")));
+        const GPIWalkedFile file = GPIWalker::walk(env.builder().buildNow(QStringLiteral("A"), { entry }, false));
+        const auto image = file.waypoints[0].sub(13);
+        QVERIFY(image);
+        const QImage decoded = QImage::fromData(image->main.mid(5), "JPEG");
+        QCOMPARE(decoded.size(), QSize(480, 360));
+        QVERIFY(isRed(decoded.pixel(120, 60)));
+        QVERIFY(isBlue(decoded.pixel(120, 300)));
+    }
+
+    // Builders made for the application share its one registry: the catalogue pictures
+    // are decoded by the first build and not read again by later ones.
+    void buildsShareTheCatalogue()
+    {
+        GPITestEnvironment env;
+        const QList<POIImportEntry> entries = { poi(QStringLiteral("a"), 1, 1, QStringLiteral("Anchor")),
+            poi(QStringLiteral("b"), 2, 2, QStringLiteral("Flag, Blue")) };
+        const QByteArray expected = env.builder().buildNow(QStringLiteral("A"), entries, false);
+        const GPIFileBuilder first(GPIFileBuilder::defaultEnvironment(env.symbols()));
+        QByteArray firstFile;
+        const QByteArray log
+            = captureStandardOutput([&] { firstFile = first.buildNow(QStringLiteral("A"), entries, false); });
+        QCOMPARE(log, QByteArray());
+        QCOMPARE(firstFile, expected);
+        QVERIFY(QDir(env.artDirectory()).removeRecursively());
+
+        const GPIFileBuilder second(GPIFileBuilder::defaultEnvironment(env.symbols()));
+        QCOMPARE(second.buildNow(QStringLiteral("A"), entries, false), firstFile);
+        const GPIWalkedFile walked = GPIWalker::walk(firstFile);
+        QCOMPARE(walked.bitmaps.size(), 2);
     }
 
     void unreadablePhotoIsSkipped()

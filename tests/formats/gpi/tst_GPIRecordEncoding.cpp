@@ -70,6 +70,22 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(GPIBuildError, GPIFileBuilder::writePString(buffer, QByteArray(65536, 'b')));
     }
 
+    // The message quotes the text as it is, also where it holds placeholders of its own.
+    void textTooLongQuotesTheText()
+    {
+        const QString tooLong = QStringLiteral("100%1 %2 sure") + QString(65530, QLatin1Char('a'));
+        QByteArray buffer;
+        try {
+            GPIFileBuilder::writeLString(buffer, tooLong);
+            QFAIL("a text of 65543 bytes was written");
+        } catch (const GPIBuildError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()),
+                QStringLiteral("The text \u201C100%1 %2 sure") + QString(27, QLatin1Char('a'))
+                    + QStringLiteral(
+                        "\u2026\u201D is 65543 bytes long; a POI file holds at most 65535 bytes per text."));
+        }
+    }
+
     void coordinates_data()
     {
         QTest::addColumn<double>("degrees");

@@ -163,6 +163,54 @@ private slots:
         QCOMPARE(gpx::escaped(u"Straße ü"), QStringLiteral("Straße ü"));
     }
 
+    // What XML 1.0 does not allow never reaches a written file; everything it allows,
+    // supplementary characters included, is kept.
+    void escapingDropsWhatXMLForbids_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("controls") << QString::fromUtf16(u"a\u0001b\u0008c\u000Bd\u000Ce\u001Ff") << QStringLiteral("abcdef");
+        QTest::newRow("nul") << QString::fromUtf16(u"x\0y", 3) << QStringLiteral("xy");
+        QTest::newRow("tab and line breaks stay") << QStringLiteral("a\tb\nc\rd") << QStringLiteral("a\tb\nc\rd");
+        QTest::newRow("non-characters") << QString::fromUtf16(u"a\uFFFEb\uFFFFc\uFFFD") << QString::fromUtf16(u"abc\uFFFD");
+        QTest::newRow("pair kept") << QString::fromUtf16(u"\U0001F3CD ride") << QString::fromUtf16(u"\U0001F3CD ride");
+        QTest::newRow("lone high") << (QStringLiteral("a") + QChar(0xD83C) + QStringLiteral("b"))
+                                   << QStringLiteral("ab");
+        QTest::newRow("lone low") << (QStringLiteral("a") + QChar(0xDFCD) + QStringLiteral("&"))
+                                  << QStringLiteral("a&amp;");
+        QTest::newRow("high at the end") << (QStringLiteral("a") + QChar(0xD83C)) << QStringLiteral("a");
+        QTest::newRow("two highs then low")
+            << (QString(QChar(0xD83C)) + QChar(0xD83C) + QChar(0xDFCD)) << QString::fromUtf16(u"\U0001F3CD");
+    }
+    void escapingDropsWhatXMLForbids()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, written);
+        QCOMPARE(gpx::escaped(raw), written);
+        QCOMPARE(gpx::escapedKeepingApostrophes(raw), written);
+        QString appended = QStringLiteral(">");
+        gpx::appendEscapedKeepingApostrophes(appended, raw);
+        QCOMPARE(appended, QStringLiteral(">") + written);
+    }
+
+    void longitudeTexts_data()
+    {
+        QTest::addColumn<double>("degrees");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << 7.25 << QStringLiteral("7.2500000");
+        QTest::newRow("rounds to the antimeridian") << 179.99999996 << QStringLiteral("-180.0000000");
+        QTest::newRow("antimeridian") << 180.0 << QStringLiteral("-180.0000000");
+        QTest::newRow("just west of it") << 179.99999994 << QStringLiteral("179.9999999");
+        QTest::newRow("west") << -180.0 << QStringLiteral("-180.0000000");
+        QTest::newRow("negative zero") << -0.0 << QStringLiteral("-0.0000000");
+    }
+    void longitudeTexts()
+    {
+        QFETCH(double, degrees);
+        QFETCH(QString, text);
+        QCOMPARE(gpx::longitudeText(degrees), text);
+    }
+
     void localNames_data()
     {
         QTest::addColumn<QString>("name");

@@ -45,25 +45,40 @@ private slots:
         QFile::remove(link);
     }
 
-    // A gone folder is dropped and the rider asked again.
-    void staleBookmarkIsDropped()
+    // A folder that is gone, or is no folder any more, fails to resolve: it is dropped and
+    // the rider asked again.
+    void vanishedFolderIsDropped_data()
     {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("deleted") << QStringLiteral("delete")
+                                 << QStringLiteral("Failed to resolve bookmark for %1: The folder %1 does not exist. "
+                                                   "\u2014 clearing.");
+        QTest::newRow("a file in its place")
+            << QStringLiteral("file")
+            << QStringLiteral("Failed to resolve bookmark for %1: The item at %1 is not a folder. \u2014 clearing.");
+    }
+    void vanishedFolderIsDropped()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, line);
         const QString path = folder(QStringLiteral("gone"));
         Settings settings(settingsPath());
         GPXAssetBookmarkStore store(settings);
         store.storeBookmark(QUrl::fromLocalFile(path));
         QVERIFY(stored().contains(path));
         QVERIFY(QDir(path).removeRecursively());
+        if (change == QLatin1String("file"))
+            test::writeFile(path, "x");
 
         std::optional<QUrl> result;
         const QByteArray output
             = test::captureStandardOutput([&] { result = store.resolveAccess(QUrl::fromLocalFile(path)); });
         QVERIFY(!result);
-        QCOMPARE(QString::fromUtf8(output),
-            QStringLiteral("[GPXAssetBookmarkStore] Bookmark is stale for ") + path
-                + QStringLiteral(" \u2014 clearing so the user will be re-prompted.\n"));
+        QCOMPARE(QString::fromUtf8(output), QStringLiteral("[GPXAssetBookmarkStore] ") + line.arg(path) + u'\n');
         QVERIFY(store.bookmarks().isEmpty());
         QVERIFY(!stored().contains(path));
+        QFile::remove(path);
     }
 
     void unreadableBookmarkIsDropped()

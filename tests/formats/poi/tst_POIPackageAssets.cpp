@@ -4,6 +4,7 @@
 #include "platform/UuidText.h"
 #include "symbols/CustomSymbolStore.h"
 #include "tests/formats/audio/AudioTestSupport.h"
+#include "tests/formats/gpi/OrientedJPEG.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -108,6 +109,7 @@ private slots:
         bands(1000, { { 125, Qt::red }, { 750, Qt::green }, { 125, Qt::red } }).save(source("square.png"));
         bands(300, { { 180, Qt::red }, { 240, Qt::green }, { 180, Qt::red } }).save(source("portrait.jpg"), "JPEG", 95);
         test::writeFile(source("photo.jpg"), "not a picture");
+        test::writeFile(source("oriented.jpg"), test::orientedJPEG());
 
         test::writeSine(source("mono44.wav"), 44100, 1, 0.5);
         test::writeSine(source("mono22.wav"), 22050, 1, 0.5);
@@ -133,7 +135,8 @@ private slots:
             test::awaitTask(m_store->attachAudio(pointID, QUrl::fromLocalFile(source("navigator.mp3")), package));
         }).errorDescription(),
             expected);
-        QCOMPARE(expectError([&] { test::awaitTask(m_store->embedLibrarySymbol(symbolA, package)); }).errorDescription(),
+        QCOMPARE(
+            expectError([&] { test::awaitTask(m_store->embedLibrarySymbol(symbolA, package)); }).errorDescription(),
             expected);
         QCOMPARE(expectError([&] { POIPackageStore::embedSymbolBitmap("BM", "bmp", package.url); }).errorDescription(),
             expected);
@@ -145,14 +148,17 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QList<QPoint>>("points");
         QTest::addColumn<QList<QColor>>("colours");
-        QTest::newRow("4000 × 3000 whole") << "landscape.png"
-                                           << QList<QPoint> { { 5, 5 }, { 110, 354 }, { 130, 5 }, { 474, 354 } }
-                                           << QList<QColor> { Qt::red, Qt::red, Qt::blue, Qt::blue };
+        QTest::newRow("4000 × 3000 whole")
+            << "landscape.png" << QList<QPoint> { { 5, 5 }, { 110, 354 }, { 130, 5 }, { 474, 354 } }
+            << QList<QColor> { Qt::red, Qt::red, Qt::blue, Qt::blue };
         QTest::newRow("1000 × 1000 loses 60 rows at top and bottom")
             << "square.png" << QList<QPoint> { { 240, 3 }, { 240, 180 }, { 240, 356 } }
             << QList<QColor> { Qt::green, Qt::green, Qt::green };
-        QTest::newRow("300 × 600 keeps the middle") << "portrait.jpg" << QList<QPoint> { { 2, 2 }, { 477, 357 } }
-                                                    << QList<QColor> { Qt::green, Qt::green };
+        QTest::newRow("300 × 600 keeps the middle")
+            << "portrait.jpg" << QList<QPoint> { { 2, 2 }, { 477, 357 } } << QList<QColor> { Qt::green, Qt::green };
+        // Stored 40 × 20, left red and right blue, shown turned a quarter clockwise.
+        QTest::newRow("EXIF orientation turns it upright")
+            << "oriented.jpg" << QList<QPoint> { { 120, 60 }, { 120, 300 } } << QList<QColor> { Qt::red, Qt::blue };
     }
 
     void picturesBecomeFilledJPEGs()
@@ -281,6 +287,32 @@ private slots:
         QCOMPARE(entries(outside), QStringList());
     }
 
+    // A link planted where a picture or sound goes is replaced; its target stays as it was.
+    void plantedAssetLinksAreReplaced()
+    {
+        POIPackage package = newPackage();
+        const QString outside = m_root.filePath("planted");
+        QDir().mkpath(outside);
+        test::writeFile(outside + "/victim.jpg", "keep me");
+        test::writeFile(outside + "/victim.mp3", "keep me too");
+        QDir().mkpath(folderOf(package) + "/images");
+        QDir().mkpath(folderOf(package) + "/audio");
+        const QString image = folderOf(package) + "/images/" + uuidText(pointID) + ".jpg";
+        const QString audio = folderOf(package) + "/audio/" + uuidText(pointID) + ".mp3";
+        QVERIFY(QFile::link(outside + "/victim.jpg", image));
+        QVERIFY(QFile::link(outside + "/victim.mp3", audio));
+
+        test::awaitTask(m_store->attachImage(pointID, QUrl::fromLocalFile(source("square.png")), package));
+        test::awaitTask(m_store->attachAudio(pointID, QUrl::fromLocalFile(source("navigator.mp3")), package));
+        QCOMPARE(test::readFile(outside + "/victim.jpg"), QByteArray("keep me"));
+        QCOMPARE(test::readFile(outside + "/victim.mp3"), QByteArray("keep me too"));
+        QVERIFY(!QFileInfo(image).isSymLink());
+        QVERIFY(!QFileInfo(audio).isSymLink());
+        QVERIFY(test::readFile(image).startsWith("\xFF\xD8"));
+        QCOMPARE(test::readFile(audio), test::readFile(source("navigator.mp3")));
+        QCOMPARE(entries(outside), (QStringList { "victim.jpg", "victim.mp3" }));
+    }
+
     void librarySymbolsAreStoredOnce()
     {
         test::writeFile(CustomSymbolStore::bmpURL(m_library, symbolA).toLocalFile(), "BM-same");
@@ -331,6 +363,23 @@ private slots:
         QCOMPARE(entries(symbols), (QStringList { "symbol-003.png", "symbol-004.png" }));
     }
 
+    // An older package's one numbered picture is the symbol's; it becomes the next BMP.
+    void loneLegacyPictureIsConverted()
+    {
+        POIPackage package = newPackage();
+        const QString symbols = folderOf(package) + "/symbols";
+        QDir().mkpath(symbols);
+        bands(6, { { 3, QColor(255, 0, 0) }, { 3, QColor(0, 0, 255) } }).save(symbols + "/Symbol-003.PNG");
+        test::writeFile(symbols + "/notes.png", "not numbered");
+
+        QCOMPARE(test::awaitTask(m_store->embedLibrarySymbol(symbolA, package)), QString("symbol-004.bmp"));
+        QCOMPARE(package.waypoints[1].symbol, POIPackageSymbolReference::packageEmbedded("symbol-004.bmp"));
+        const QImage stored = QImage::fromData(test::readFile(symbols + "/symbol-004.bmp"), "BMP");
+        QCOMPARE(stored.size(), QSize(6, 6));
+        QCOMPARE(stored.pixel(0, 0), qRgb(255, 0, 0));
+        QCOMPARE(stored.pixel(5, 5), qRgb(0, 0, 255));
+    }
+
     void symbolsOwnLegacyPictureIsConverted()
     {
         POIPackage package = newPackage();
@@ -356,11 +405,14 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << QStringList() << "bmp" << "symbol-001.bmp";
+        QTest::newRow("empty") << QStringList() << "bmp"
+                               << "symbol-001.bmp";
         QTest::newRow("both extensions, any case") << QStringList { "symbol-007.png", "symbol-012.BMP" } << "bmp"
                                                    << "symbol-013.bmp";
-        QTest::newRow("999") << QStringList { "symbol-999.bmp" } << "bmp" << "symbol-1000.bmp";
-        QTest::newRow("1000") << QStringList { "symbol-1000.bmp", "symbol-999.bmp" } << "PNG" << "symbol-1001.png";
+        QTest::newRow("999") << QStringList { "symbol-999.bmp" } << "bmp"
+                             << "symbol-1000.bmp";
+        QTest::newRow("1000") << QStringList { "symbol-1000.bmp", "symbol-999.bmp" } << "PNG"
+                              << "symbol-1001.png";
         QTest::newRow("two digits do not count") << QStringList { "symbol-01.bmp", "symbol-5.png" } << "bmp"
                                                  << "symbol-001.bmp";
         QTest::newRow("gaps are not filled") << QStringList { "symbol-002.bmp", "symbol-010.png" } << "bmp"
@@ -368,7 +420,8 @@ private slots:
         QTest::newRow("beyond 64 bits") << QStringList { "symbol-99999999999999999999.bmp", "symbol-003.bmp" } << "bmp"
                                         << "symbol-004.bmp";
         QTest::newRow("other names") << QStringList { "symbol-050.jpg", "x-symbol-060.bmp", "symbol-070.bmp.bak" }
-                                     << "bmp" << "symbol-001.bmp";
+                                     << "bmp"
+                                     << "symbol-001.bmp";
     }
 
     void nextSymbolFileNames()

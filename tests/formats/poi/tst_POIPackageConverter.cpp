@@ -272,6 +272,26 @@ private slots:
             || QDir(url.toLocalFile() + QStringLiteral("/symbols")).isEmpty());
     }
 
+    // Texts from a GPI file may hold characters an XML file cannot; the package drops them
+    // and loads again.
+    void controlCharactersConvertToALoadablePackage()
+    {
+        test::GPITestEnvironment gpi;
+        POIImportEntry bell = test::poi(QStringLiteral("Bell\u0007 Tower"), 46.5, 8.25, QStringLiteral("Anchor"));
+        bell.comment = QStringLiteral("Ring\u001B twice");
+        bell.description = QString::fromUtf16(u"Old\uFFFF gate");
+        const QString source = path(QStringLiteral("controls/Bells.gpi"));
+        test::writeFile(source, gpi.builder().buildNow(QStringLiteral("Bells"), { bell }, false));
+
+        const QUrl url = convert(source, path(QStringLiteral("controls/Bells.wlpoi")));
+        const POIPackage package = load(url);
+        QCOMPARE(package.waypoints.size(), 1);
+        QCOMPARE(package.waypoints[0].name, QStringLiteral("Bell Tower"));
+        QCOMPARE(package.waypoints[0].comment, std::optional<QString>(QStringLiteral("Ring twice")));
+        QCOMPARE(package.waypoints[0].description, std::optional<QString>(QStringLiteral("Old gate")));
+        QCOMPARE(package.categoryMode, POIPackageCategoryMode::named(QStringLiteral("Bells")));
+    }
+
     void freeFolderNames()
     {
         const QString source = path(QStringLiteral("names/Alps.gpi"));

@@ -50,7 +50,8 @@ POIPackage namedTwoWaypointsAsWritten(const QUrl& url)
 
 QByteArray document(const QByteArray& metadata, const QByteArray& waypoints)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" xmlns:gpxwl=\"urn:x\" xmlns:gpxx=\"urn:y\">\n"
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" xmlns:gpxwl=\"urn:x\" "
+           "xmlns:gpxx=\"urn:y\">\n"
         + metadata + waypoints + "</gpx>\n";
 }
 
@@ -112,6 +113,31 @@ private slots:
         QCOMPARE(POIPackageGPXParser::write(package).toUtf8(), bytes);
     }
 
+    // A longitude that prints as 180.0000000 is written as -180 (GPX 1.1 allows
+    // [-180, 180)), and texts lose what XML 1.0 forbids, so the file reads back.
+    void writesOnlyWhatGPXAllows()
+    {
+        POIPackage package;
+        package.categoryMode = POIPackageCategoryMode::named(QStringLiteral("Edge\u0002"));
+        POIPackageWaypoint edge;
+        edge.id = firstID;
+        edge.name = QStringLiteral("Date") + QChar(0) + QStringLiteral("line\u0019");
+        edge.comment = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+        edge.coordinate = { -16.5, 179.99999996 };
+        edge.symbol = POIPackageSymbolReference::garminStandard(QStringLiteral("Flag, Blue"));
+        package.waypoints = { edge };
+        const QString written = POIPackageGPXParser::write(package);
+        QVERIFY2(
+            written.contains(QStringLiteral("<wpt lat=\"-16.5000000\" lon=\"-180.0000000\">")), qPrintable(written));
+
+        const auto contents = POIPackageGPXParser::read(written.toUtf8(), QUrl());
+        QCOMPARE(contents.categoryMode, POIPackageCategoryMode::named(QStringLiteral("Edge")));
+        QCOMPARE(contents.waypoints.size(), 1);
+        QCOMPARE(contents.waypoints[0].name, QStringLiteral("Dateline"));
+        QCOMPARE(contents.waypoints[0].comment, std::optional<QString>(QStringLiteral("ab")));
+        QCOMPARE(contents.waypoints[0].coordinate.longitude, -180.0);
+    }
+
     void readsWaypointFields_data()
     {
         QTest::addColumn<QByteArray>("wpt");
@@ -150,11 +176,12 @@ private slots:
             << QByteArray("<wpt lat=\"1\" lon=\"2\"><link href=\"images/0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9.jpg\">"
                           "<type>image/png</type></link></wpt>")
             << 1 << "" << none << noPath << QString();
-        QTest::newRow("image link")
-            << QByteArray("<wpt lat=\"1\" lon=\"2\"><link href=\"images/0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9.jpg\">"
-                          "<type> image/jpeg </type></link><sym></sym></wpt>")
-            << 1 << "" << none << std::optional<QString>("images/0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9.jpg")
-            << QString();
+        QTest::newRow("image link") << QByteArray(
+            "<wpt lat=\"1\" lon=\"2\"><link href=\"images/0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9.jpg\">"
+            "<type> image/jpeg </type></link><sym></sym></wpt>")
+                                    << 1 << "" << none
+                                    << std::optional<QString>("images/0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9.jpg")
+                                    << QString();
         QTest::newRow("standard symbol") << QByteArray("<wpt lat=\"1\" lon=\"2\"><sym>Fuel</sym></wpt>") << 1 << ""
                                          << none << noPath << "Fuel";
     }
@@ -198,10 +225,10 @@ private slots:
         QTest::newRow("unknown file type")
             << packageBlock("<gpxwl:FileType>tourguide</gpxwl:FileType><gpxwl:CategoryName>A</gpxwl:CategoryName>")
             << POIPackageFileType::poi << POIPackageCategoryMode::named("A") << false;
-        QTest::newRow("other prefix")
-            << QByteArray("<metadata><extensions><ext:POIPackage><ext:FileType>TourGuide</ext:FileType>"
-                          "</ext:POIPackage></extensions></metadata>")
-            << POIPackageFileType::poi << POIPackageCategoryMode::named("Imported") << true;
+        QTest::newRow("other prefix") << QByteArray(
+            "<metadata><extensions><ext:POIPackage><ext:FileType>TourGuide</ext:FileType>"
+            "</ext:POIPackage></extensions></metadata>")
+                                      << POIPackageFileType::poi << POIPackageCategoryMode::named("Imported") << true;
         QTest::newRow("block outside metadata")
             << QByteArray("<extensions><gpxwl:POIPackage><gpxwl:FileType>TourGuide</gpxwl:FileType>"
                           "</gpxwl:POIPackage></extensions>")
@@ -249,9 +276,8 @@ private slots:
                                "<type>audio/mpeg</type></link><extensions><gpxwl:WaypointID>"
                                "0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9</gpxwl:WaypointID></extensions></wpt>";
         POIPackageGPXParser::Contents contents;
-        const QByteArray log = test::captureStandardOutput([&] {
-            contents = POIPackageGPXParser::read(document(packageBlock({}), wpt), QUrl::fromLocalFile(path));
-        });
+        const QByteArray log = test::captureStandardOutput(
+            [&] { contents = POIPackageGPXParser::read(document(packageBlock({}), wpt), QUrl::fromLocalFile(path)); });
         QCOMPARE(log,
             QByteArray("[POIPackageGPXParser] Missing audio asset audio/0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9.mp3 "
                        "referenced by waypoint 0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9 in Alps.wlpoi.\n"));
@@ -267,8 +293,12 @@ private slots:
         QTest::newRow("through images") << QByteArray("images/../../secret.jpg")
                                         << QByteArray("Package:symbol-001.bmp/../../../secret.bmp");
         QTest::newRow("absolute") << QByteArray("/etc/passwd") << QByteArray("Package:/etc/passwd");
-        QTest::newRow("not a form the store writes") << QByteArray("images/holiday.jpg")
-                                                     << QByteArray("Package:holiday.bmp");
+        QTest::newRow("deeper than one folder")
+            << QByteArray("images/2024/holiday.jpg") << QByteArray("Package:2024/holiday.bmp");
+        QTest::newRow("empty and dot parts")
+            << QByteArray("images//holiday.jpg") << QByteArray("Package:./symbol-001.bmp");
+        QTest::newRow("a dot folder") << QByteArray("./holiday.jpg") << QByteArray("Package:..");
+        QTest::newRow("backslash") << QByteArray("images\\holiday.jpg") << QByteArray("Package:a\\b.bmp");
         QTest::newRow("linked out of the folder")
             << QByteArray("images/0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9.jpg") << QByteArray("Package:symbol-002.bmp");
     }
@@ -285,7 +315,8 @@ private slots:
         test::writeFile(outside + QStringLiteral("/0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9.jpg"), "private");
         test::writeFile(outside + QStringLiteral("/symbol-002.bmp"), "private");
         QVERIFY(QFile::link(outside, package + QStringLiteral("/images")));
-        QVERIFY(QFile::link(outside + QStringLiteral("/symbol-002.bmp"), package + QStringLiteral("/symbols/symbol-002.bmp")));
+        QVERIFY(QFile::link(
+            outside + QStringLiteral("/symbol-002.bmp"), package + QStringLiteral("/symbols/symbol-002.bmp")));
 
         const QByteArray wpt = "<wpt lat=\"1\" lon=\"2\"><link href=\"" + image + "\"><type>image/jpeg</type></link>"
             + "<sym>" + symbol + "</sym></wpt>";

@@ -70,7 +70,7 @@ void put(const QString& folder, const QString& relativePath, const QByteArray& b
 
 ino_t inode(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     ::stat(QFile::encodeName(path).constData(), &info);
     return info.st_ino;
 }
@@ -105,9 +105,12 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("nothing") << "Gone.wlpoi" << "Not a directory: %1/Gone.wlpoi";
-        QTest::newRow("a file") << "File.wlpoi" << "Not a directory: %1/File.wlpoi";
-        QTest::newRow("empty folder") << "Alps.wlpoi" << "Missing waypoints.gpx in Alps.wlpoi";
+        QTest::newRow("nothing") << "Gone.wlpoi"
+                                 << "Not a directory: %1/Gone.wlpoi";
+        QTest::newRow("a file") << "File.wlpoi"
+                                << "Not a directory: %1/File.wlpoi";
+        QTest::newRow("empty folder") << "Alps.wlpoi"
+                                      << "Missing waypoints.gpx in Alps.wlpoi";
     }
 
     void loadRefusesWhatIsNoPackage()
@@ -174,6 +177,42 @@ private slots:
         save(package, folder);
         QCOMPARE(subfolders(folder), (QStringList { "audio", "symbols" }));
         QVERIFY(!contentOf(folder).contains(imageOf(pictured)));
+    }
+
+    // A package made by hand or by another tool names its files as it likes; loading and
+    // saving it again keeps every one of them.
+    void handMadeAssetNamesSurviveASave()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath("Hand.wlpoi");
+        const QByteArray gpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n"
+                               "<wpt lat=\"46.5\" lon=\"8.25\"><name>Pass</name>"
+                               "<link href=\"images/Pass at dawn.jpg\"><type>image/jpeg</type></link>"
+                               "<link href=\"bell.mp3\"><type>audio/mpeg</type></link>"
+                               "<sym>Package:pass-icon.bmp</sym></wpt>\n"
+                               "<wpt lat=\"46.7\" lon=\"8.5\"><name>Hut</name><sym>Package:Symbol-7.BMP</sym></wpt>\n"
+                               "</gpx>\n";
+        put(folder, "waypoints.gpx", gpx);
+        put(folder, "images/Pass at dawn.jpg", "jpeg");
+        put(folder, "bell.mp3", "mp3");
+        put(folder, "symbols/pass-icon.bmp", "bmp 1");
+        put(folder, "symbols/Symbol-7.BMP", "bmp 2");
+
+        POIPackage package;
+        const QByteArray log = test::captureStandardOutput([&] { package = load(folder); });
+        QCOMPARE(package.waypoints.size(), 2);
+        QCOMPARE(package.waypoints[0].imageRelativePath, std::optional<QString>("images/Pass at dawn.jpg"));
+        QCOMPARE(package.waypoints[0].audioRelativePath, std::optional<QString>("bell.mp3"));
+        QCOMPARE(package.waypoints[0].symbol, POIPackageSymbolReference::packageEmbedded("pass-icon.bmp"));
+        QCOMPARE(package.waypoints[1].symbol, POIPackageSymbolReference::packageEmbedded("Symbol-7.BMP"));
+        QVERIFY2(!log.contains("Ignoring"), log.constData());
+
+        save(package, folder);
+        const QMap<QString, QByteArray> expected { { "waypoints.gpx", POIPackageGPXParser::write(package).toUtf8() },
+            { "images/Pass at dawn.jpg", "jpeg" }, { "bell.mp3", "mp3" }, { "symbols/pass-icon.bmp", "bmp 1" },
+            { "symbols/Symbol-7.BMP", "bmp 2" } };
+        QCOMPARE(contentOf(folder), expected);
+        QCOMPARE(load(folder), package);
     }
 
     void missingAssetsAreWrittenButNotCarried()

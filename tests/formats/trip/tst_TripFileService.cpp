@@ -8,9 +8,14 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace wl;
 using namespace wl::test;
@@ -54,6 +59,43 @@ QStringList entriesOf(const QString& folder)
     names.sort();
     return names;
 }
+
+// Watches a FIFO from the writing side while it lives: a writer's non-blocking open
+// succeeds only while some reader has the FIFO open, so `wasOpened()` tells whether the
+// code under test opened it. Closing the writer again hands such a reader an end of file,
+// so a faulty reader fails the test instead of hanging it.
+class FifoWatch {
+public:
+    explicit FifoWatch(const QString& path)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this] { watch(); })
+    {
+    }
+    ~FifoWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool wasOpened() const { return m_opened; }
+
+private:
+    void watch()
+    {
+        while (!m_stop) {
+            const int descriptor = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (descriptor >= 0) {
+                m_opened = true;
+                ::close(descriptor);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    QByteArray m_path;
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_opened { false };
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -164,6 +206,36 @@ private slots:
             TripFileServiceError::Kind::directoryNotFound);
         QCOMPARE(errorKind([&] { awaitTask(service.listDirectoryTrips(folder.filePath(QStringLiteral("a.trip")))); }),
             TripFileServiceError::Kind::directoryNotFound);
+    }
+
+    void specialFilesAreNeverOpened()
+    {
+        QTemporaryDir folder;
+        writeFile(folder.filePath(QStringLiteral("a.trip")), namedTrip(QStringLiteral("A")));
+        writeFile(folder.filePath(QStringLiteral(".trip")), namedTrip(QStringLiteral("No name")));
+        const QString fifo = folder.filePath(QStringLiteral("Pipe.trip"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        // A link to the FIFO is no more a trip than the FIFO itself.
+        QVERIFY(QFile::link(fifo, folder.filePath(QStringLiteral("Linked.trip"))));
+        FifoWatch watch(fifo);
+
+        TripFileService service;
+        const QList<TripItem> items = awaitTask(service.listDirectoryTrips(folder.path()));
+        QCOMPARE(
+            namesOf(items), (QStringList { QStringLiteral("A"), QStringLiteral("Linked"), QStringLiteral("Pipe") }));
+        for (const TripItem& item : items) {
+            if (item.name == QLatin1String("A"))
+                continue;
+            QCOMPARE(item.parsingWarning,
+                std::optional<QString>(QStringLiteral("Failed to parse file: Not a regular file.")));
+            QCOMPARE(item.waypointCount, std::optional<qint64>());
+        }
+        QCOMPARE(errorKind([&] { awaitTask(service.loadTrip(fifo)); }), TripFileServiceError::Kind::fileSystemError);
+        QCOMPARE(errorKind([&] {
+            awaitTask(service.applyModifications(fifo, { { 0, 1 } }));
+        }),
+            TripFileServiceError::Kind::fileSystemError);
+        QVERIFY2(!watch.wasOpened(), "the FIFO was opened");
     }
 
     void hugeFilesAreNotRead()

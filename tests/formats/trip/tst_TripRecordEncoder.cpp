@@ -22,7 +22,7 @@ QByteArray hex(const char* text)
 
 LocationData point(const QString& name, double lat, double lon)
 {
-    return LocationData{name, Coordinate{lat, lon}, true, {}};
+    return LocationData { name, Coordinate { lat, lon }, true, {} };
 }
 
 } // namespace
@@ -58,6 +58,19 @@ private slots:
         } catch (const TripEncodingError& error) {
             QCOMPARE(error.kind(), TripEncodingError::Kind::textTooLong);
             QVERIFY(error.description().contains(QStringLiteral("16384 characters")));
+        }
+    }
+
+    void textTooLongQuotesTheText()
+    {
+        const QString tooLong = QStringLiteral("50%1 off %2") + QString(16384, QLatin1Char('x'));
+        try {
+            Enc::encodeString(tooLong);
+            QFAIL("a text past the 16-bit length was encoded");
+        } catch (const TripEncodingError& error) {
+            QCOMPARE(error.description(),
+                QStringLiteral("The text \u201C50%1 off %2") + QString(29, QLatin1Char('x'))
+                    + QStringLiteral("\u2026\u201D is too long for a trip file (16395 characters; at most 16383)."));
         }
     }
 
@@ -112,8 +125,8 @@ private slots:
 
     void cardinalArrays()
     {
-        QCOMPARE(Enc::encodeCardinalArray({0x10000000u}), hex("00000004 10000000"));
-        QCOMPARE(Enc::encodeRawCardinalArray({0x80000000u, 0x80000000u}), hex("00000008 00000080 00000080"));
+        QCOMPARE(Enc::encodeCardinalArray({ 0x10000000u }), hex("00000004 10000000"));
+        QCOMPARE(Enc::encodeRawCardinalArray({ 0x80000000u, 0x80000000u }), hex("00000008 00000080 00000080"));
         QCOMPARE(Enc::encodeCardinalArray({}), hex("00000000"));
     }
 
@@ -121,7 +134,7 @@ private slots:
     {
         QCOMPARE(Enc::encodeByteList(hex("07 00")), hex("00000002 0107 0100"));
         QCOMPARE(Enc::encodeByteList(QByteArray()), hex("00000000"));
-        QCOMPARE(Enc::encodeSingleList({-1.0f, -1.0f, -1.0f}), hex("00000003 04BF800000 04BF800000 04BF800000"));
+        QCOMPARE(Enc::encodeSingleList({ -1.0f, -1.0f, -1.0f }), hex("00000003 04BF800000 04BF800000 04BF800000"));
     }
 
     void routePoint()
@@ -130,8 +143,8 @@ private slots:
         const QByteArray dir = Enc::encodeRoutePoint(name, -33.5, -70.25);
         QCOMPARE(dir.size(), 532);
         // lat = E82D82D9, lon = CE0B60B7.
-        QCOMPARE(dir.left(48), hex("00000180 00F0FFFF 03 E8 CE 00 82 2D 60 0B D9822DE8 B7600BCE 51590469 FFFF")
-                + QByteArray(18, '\0'));
+        QCOMPARE(dir.left(48),
+            hex("00000180 00F0FFFF 03 E8 CE 00 82 2D 60 0B D9822DE8 B7600BCE 51590469 FFFF") + QByteArray(18, '\0'));
         // A 130-character name is cut to its first 121 characters in the address field.
         QByteArray address;
         for (int i = 0; i < 121; ++i)
@@ -156,7 +169,7 @@ private slots:
         QFETCH(GarminDeviceType, type);
         QFETCH(int, blobSize);
         QFETCH(int, unknown3);
-        const std::vector<LocationData> points{point("A", 1, 2), point("B", 3, 4)};
+        const std::vector<LocationData> points { point("A", 1, 2), point("B", 3, 4) };
         const QByteArray rec = Enc::encodeRouteHandle(points, type);
         QByteArray head = hex("09 0000000C") + QByteArray("mUdbDataHndl");
         QByteArray len;
@@ -175,7 +188,10 @@ private slots:
         QCOMPARE(blob.right(532), Enc::encodeRoutePoint(QStringLiteral("B"), 3, 4));
 
         const QByteArray container = Enc::encodeRouteContainer(rec);
-        QCOMPARE(container.left(13), hex("00000000") + QByteArray::fromHex(QByteArray::number(qlonglong(rec.size() + 5), 16).rightJustified(8, '0')) + hex("0A 00000001"));
+        QCOMPARE(container.left(13),
+            hex("00000000")
+                + QByteArray::fromHex(QByteArray::number(qlonglong(rec.size() + 5), 16).rightJustified(8, '0'))
+                + hex("0A 00000001"));
         QCOMPARE(container.mid(13), rec);
     }
 
@@ -195,18 +211,20 @@ private slots:
         QTest::addColumn<GarminDeviceType>("type");
         QTest::addColumn<QStringList>("order");
         QTest::newRow("XT2") << GarminDeviceType::zumoXT2
-                             << QStringList{"mShapingCenter", "mAttr", "mIsDFSPoint", "mDuration", "mArrival", "mScPosn",
-                                    "mAddress", "mIsTravelapseDestination", "mShapingRadius", "mName", "mExtra"};
+                             << QStringList { "mShapingCenter", "mAttr", "mIsDFSPoint", "mDuration", "mArrival",
+                                    "mScPosn", "mAddress", "mIsTravelapseDestination", "mShapingRadius", "mName",
+                                    "mExtra" };
         QTest::newRow("XT3") << GarminDeviceType::zumoXT3
-                             << QStringList{"mIsDFSPoint", "mIsTravelapseDestination", "mShapingRadius", "mShapingCenter",
-                                    "mDuration", "mArrival", "mScPosn", "mAttr", "mAddress", "mName", "mExtra"};
+                             << QStringList { "mIsDFSPoint", "mIsTravelapseDestination", "mShapingRadius",
+                                    "mShapingCenter", "mDuration", "mArrival", "mScPosn", "mAttr", "mAddress", "mName",
+                                    "mExtra" };
     }
     void locationOrder()
     {
         QFETCH(GarminDeviceType, type);
         QFETCH(QStringList, order);
         const QByteArray extra = Enc::encodeRecord(QStringLiteral("mExtra"), tripdatatype::byte, hex("05"));
-        const QByteArray block = Enc::encodeLocation(QStringLiteral("Stop"), false, type, {extra}, 1, 2);
+        const QByteArray block = Enc::encodeLocation(QStringLiteral("Stop"), false, type, { extra }, 1, 2);
         QCOMPARE(block.left(4), QByteArray("LCTN"));
         QCOMPARE(block.mid(8, 5), hex("0A 0000000B"));
         const quint32 subLength = qFromBigEndian<quint32>(block.constData() + 4);
