@@ -66,7 +66,9 @@ DestinationFile::DestinationFile(const std::string& destinationPath) : m_destina
         return;
     m_replaces = fs::exists(status);
     // "." + name + ".partial-" + 16 digits must stay within the file system's 255 bytes.
-    const std::string prefix = "." + cutName(m_destination.filename().string(), kMaxStagedNameBytes) + ".partial-";
+    std::string prefix(".");
+    prefix.append(cutName(m_destination.filename().string(), kMaxStagedNameBytes));
+    prefix.append(".partial-");
     for (int attempt = 0; attempt < 16; ++attempt) {
         const fs::path candidate = m_destination.parent_path() / (prefix + randomSuffix());
         // 0666 lets the user's umask (or the folder's default ACL) decide, as for any new file.
