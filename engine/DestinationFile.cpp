@@ -1,14 +1,58 @@
 #include "engine/DestinationFile.h"
 
-#include <cstdlib>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <system_error>
+
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
-#include <vector>
 
 namespace wl::engine {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Sixteen hexadecimal digits from the system's random source.
+std::string randomSuffix()
+{
+    static thread_local std::mt19937_64 generator { std::random_device {}() };
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
+    return text;
+}
+
+// At most `limit` bytes of `name`, never ending inside a UTF-8 sequence.
+std::string cutName(const std::string& name, std::size_t limit)
+{
+    if (name.size() <= limit)
+        return name;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return name.substr(0, end);
+}
+
+// Moves `from` to `to` unless `to` exists, atomically.
+bool renameNoReplace(const fs::path& from, const fs::path& to)
+{
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link fails just as well when the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+} // namespace
 
 DestinationFile::DestinationFile(const std::string& destinationPath) : m_destination(destinationPath)
 {
@@ -17,24 +61,28 @@ DestinationFile::DestinationFile(const std::string& destinationPath) : m_destina
     std::error_code error;
     if (!fs::is_directory(m_destination.parent_path(), error))
         return;
-    if (fs::is_directory(m_destination, error))
+    const auto status = fs::symlink_status(m_destination, error);
+    if (fs::is_directory(fs::status(m_destination, error)))
         return;
-    // mkstemp makes the name unique among concurrent downloads into the same folder; the cut
-    // keeps a long destination name within the file system's limit.
-    std::string hidden(".");
-    hidden.append(m_destination.filename().string(), 0, 200);
-    hidden.append(".partial-XXXXXX");
-    const std::string pattern = (m_destination.parent_path() / hidden).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
+    m_replaces = fs::exists(status);
+    // "." + name + ".partial-" + 16 digits must stay within the file system's 255 bytes.
+    std::string prefix(".");
+    prefix.append(cutName(m_destination.filename().string(), kMaxStagedNameBytes));
+    prefix.append(".partial-");
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const fs::path candidate = m_destination.parent_path() / (prefix + randomSuffix());
+        // 0666 lets the user's umask (or the folder's default ACL) decide, as for any new file.
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return;
+        }
+        ::close(fd);
+        m_partial = candidate;
+        m_valid = true;
         return;
-    // mkstemp makes the file private; a downloaded document gets the usual rw-r--r--.
-    ::fchmod(fd, 0644);
-    ::close(fd);
-    m_partial = name.data();
-    m_valid = true;
+    }
 }
 
 DestinationFile::~DestinationFile()
@@ -47,12 +95,15 @@ DestinationFile::~DestinationFile()
 
 bool DestinationFile::commit()
 {
-    if (!m_valid)
+    if (!m_valid || m_committed)
         return false;
-    std::error_code error;
-    fs::rename(m_partial, m_destination, error);
-    if (error)
+    const bool moved = m_replaces ? ::rename(m_partial.c_str(), m_destination.c_str()) == 0
+                                  : renameNoReplace(m_partial, m_destination);
+    if (!moved) {
+        std::fprintf(stderr, "[dazudoda] cannot put %s in place: %s\n", m_destination.c_str(),
+            errno == EEXIST ? "a file of that name appeared meanwhile" : std::strerror(errno));
         return false;
+    }
     m_committed = true;
     return true;
 }

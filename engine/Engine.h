@@ -1,10 +1,12 @@
 #pragma once
 
 #include "engine/Backend.h"
+#include "engine/DeviceIdSpaces.h"
 #include "engine/StringRegistry.h"
 #include "engine/TransferRegistry.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,11 +21,18 @@ namespace wl::engine {
 // The back end is chosen at Kalam_Init and again at every scan: the simulated device when
 // DAZUDODA_SIMULATED_DEVICE names a folder, libmtp otherwise. Naming another folder starts a
 // fresh simulated device (new ids, scan count and log).
+//
+// Storage and object ids are the engine's own (DeviceIdSpaces): each names one device, so a
+// call reaches the device the id came from, whichever device was used last. Writes (upload,
+// folder creation, deletion) reach only devices with the navigators' USB vendor id.
 class Engine {
 public:
     // The C interface carries no handle, so the process has one engine. It is never destroyed:
     // a caller may still be inside a function while the process exits.
     static Engine& instance();
+
+    // An engine over one fixed back end, never chosen again: for tests of the back ends.
+    explicit Engine(std::shared_ptr<Backend> backend);
 
     void init();
     char* scan();
@@ -45,12 +54,20 @@ private:
     // Under m_callMutex.
     void selectBackend();
     std::shared_ptr<Backend> currentBackend() const;
+    // The device and its own id, or nothing (logged) when the id names no present device.
+    std::optional<DeviceIdSpaces::Local> storage(uint32_t storageId, const char* operation) const;
+    std::optional<DeviceIdSpaces::Local> object(uint32_t objectId, const char* operation) const;
+    // False (logged) for a device that is not a navigator.
+    bool mayWrite(int64_t device, const char* operation) const;
 
     std::mutex m_callMutex;
     mutable std::mutex m_backendMutex; // guards the pointer only, for cancels outside m_callMutex
     std::shared_ptr<Backend> m_backend;
     std::optional<std::string> m_simulatedFolder; // the folder of the simulated back end in use
     bool m_libmtpInitialised = false;
+    bool m_fixedBackend = false;
+    DeviceIdSpaces m_ids;
+    std::map<int64_t, uint16_t> m_vendorIds; // of the devices of the latest scan
     StringRegistry m_strings;
     TransferRegistry m_transfers;
 };

@@ -33,7 +33,11 @@ struct DeviceRecord {
     std::string mtpVersion;
     std::string deviceVersion;
     std::string vendorExtension;
+    uint16_t vendorId = 0; // USB vendor id
 };
+
+// The USB vendor id of the navigators' maker: the only devices the engine writes to.
+inline constexpr uint16_t kNavigatorVendorId = 0x091E;
 
 struct FileRecord {
     uint32_t id = 0;

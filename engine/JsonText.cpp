@@ -128,7 +128,8 @@ std::string devicesJson(const std::vector<DeviceRecord>& devices)
         }
         out.raw("],\"mtpSupport\":{\"mtpVersion\":").string(device.mtpVersion);
         out.raw(",\"deviceVersion\":").string(device.deviceVersion);
-        out.raw(",\"vendorExtension\":").string(device.vendorExtension).raw("}}");
+        out.raw(",\"vendorExtension\":").string(device.vendorExtension).raw("}");
+        out.raw(",\"vendorId\":").number(device.vendorId).raw("}");
     }
     out.raw("]");
     return out.take();

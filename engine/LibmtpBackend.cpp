@@ -63,31 +63,44 @@ bool LibmtpBackend::drainErrors(LIBMTP_mtpdevice_t* handle, std::string* text)
     return usbFailure;
 }
 
-LibmtpBackend::PooledDevice* LibmtpBackend::byId(int64_t id)
+LIBMTP_mtpdevice_t* LibmtpBackend::present(int64_t id, PooledDevice** found)
 {
+    if (std::find(m_present.begin(), m_present.end(), id) == m_present.end())
+        return nullptr;
     for (auto& device : m_pool) {
-        if (device->id == id)
-            return device.get();
+        if (device->id != id)
+            continue;
+        if (found)
+            *found = device.get();
+        return use(*device);
     }
     return nullptr;
 }
 
-LibmtpBackend::PooledDevice* LibmtpBackend::owningStorage(uint32_t storageId)
+bool LibmtpBackend::hasStorage(const PooledDevice& device, uint32_t storageId) const
 {
-    for (auto& device : m_pool) {
-        const auto& ids = device->storageIds;
-        if (std::find(ids.begin(), ids.end(), storageId) != ids.end()) {
-            m_addressing.addressed(device->id);
-            return device.get();
-        }
-    }
-    return nullptr;
+    return std::find(device.storageIds.begin(), device.storageIds.end(), storageId) != device.storageIds.end();
 }
 
-LibmtpBackend::PooledDevice* LibmtpBackend::forObjects()
+std::optional<bool> LibmtpBackend::nameTaken(
+    LIBMTP_mtpdevice_t* handle, uint32_t storageId, uint32_t parentId, const std::string& name)
 {
-    auto id = m_addressing.deviceForObjects();
-    return id ? byId(*id) : nullptr;
+    LIBMTP_Clear_Errorstack(handle);
+    const uint32_t parent = isRootParent(parentId) ? LIBMTP_FILES_AND_FOLDERS_ROOT : parentId;
+    LIBMTP_file_t* first = LIBMTP_Get_Files_And_Folders(handle, storageId, parent);
+    const bool failed = LIBMTP_Get_Errorstack(handle) != nullptr;
+    bool taken = false;
+    for (LIBMTP_file_t* file = first; file;) {
+        taken = taken || (file->filename && name == file->filename);
+        LIBMTP_file_t* next = file->next;
+        LIBMTP_destroy_file_t(file);
+        file = next;
+    }
+    if (failed) {
+        drainErrors(handle, nullptr);
+        return std::nullopt;
+    }
+    return taken;
 }
 
 LIBMTP_mtpdevice_t* LibmtpBackend::use(PooledDevice& device)
@@ -148,6 +161,7 @@ DeviceRecord LibmtpBackend::describe(PooledDevice& device)
         record.name = record.model;
     record.serialNumber = take(LIBMTP_Get_Serialnumber(handle));
     record.deviceVersion = take(LIBMTP_Get_Deviceversion(handle));
+    record.vendorId = device.raw.device_entry.vendor_id;
     for (LIBMTP_device_extension_t* extension = handle->extensions; extension; extension = extension->next) {
         const std::string name = extension->name ? extension->name : "";
         const std::string version = std::to_string(extension->major) + "." + std::to_string(extension->minor);
@@ -224,15 +238,15 @@ std::optional<std::vector<DeviceRecord>> LibmtpBackend::scan()
         devices.push_back(describe(*device));
         present.push_back(device->id);
     }
-    m_addressing.setPresent(std::move(present));
+    m_present = std::move(present);
     return devices;
 }
 
-ListOutcome LibmtpBackend::listFiles(uint32_t storageId, uint32_t parentId)
+ListOutcome LibmtpBackend::listFiles(int64_t deviceId, uint32_t storageId, uint32_t parentId)
 {
-    PooledDevice* device = owningStorage(storageId);
-    LIBMTP_mtpdevice_t* handle = device ? use(*device) : nullptr;
-    if (!handle)
+    PooledDevice* device = nullptr;
+    LIBMTP_mtpdevice_t* handle = present(deviceId, &device);
+    if (!handle || !hasStorage(*device, storageId))
         return DeviceUnreachable{};
     LIBMTP_Clear_Errorstack(handle);
     const uint32_t parent = isRootParent(parentId) ? LIBMTP_FILES_AND_FOLDERS_ROOT : parentId;
@@ -263,14 +277,20 @@ ListOutcome LibmtpBackend::listFiles(uint32_t storageId, uint32_t parentId)
     return files;
 }
 
-uint32_t LibmtpBackend::createFolder(uint32_t storageId, uint32_t parentId, const std::string& name)
+uint32_t LibmtpBackend::createFolder(int64_t deviceId, uint32_t storageId, uint32_t parentId, const std::string& name)
 {
     if (!isSafeComponent(name))
         return 0;
-    PooledDevice* device = owningStorage(storageId);
-    LIBMTP_mtpdevice_t* handle = device ? use(*device) : nullptr;
-    if (!handle)
+    PooledDevice* device = nullptr;
+    LIBMTP_mtpdevice_t* handle = present(deviceId, &device);
+    if (!handle || !hasStorage(*device, storageId))
         return 0;
+    // MTP lets a folder hold two objects of one name; the navigator's software does not expect it.
+    if (nameTaken(handle, storageId, parentId, name) != false) {
+        std::fprintf(stderr, "[dazudoda] cannot create folder \"%s\": the name is taken or the parent unreadable\n",
+            name.c_str());
+        return 0;
+    }
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     // libmtp names the top folder of a storage 0 when creating.
@@ -280,10 +300,9 @@ uint32_t LibmtpBackend::createFolder(uint32_t storageId, uint32_t parentId, cons
     return id;
 }
 
-bool LibmtpBackend::deleteObject(uint32_t objectId)
+bool LibmtpBackend::deleteObject(int64_t deviceId, uint32_t objectId)
 {
-    PooledDevice* device = forObjects();
-    LIBMTP_mtpdevice_t* handle = device ? use(*device) : nullptr;
+    LIBMTP_mtpdevice_t* handle = present(deviceId);
     if (!handle || objectId == 0 || objectId == 0xFFFFFFFFu)
         return false;
     if (LIBMTP_Delete_Object(handle, objectId) != 0) {
@@ -293,11 +312,10 @@ bool LibmtpBackend::deleteObject(uint32_t objectId)
     return true;
 }
 
-bool LibmtpBackend::downloadFile(uint32_t objectId, const std::string& destinationPath,
-                                 const TransferControl& control)
+bool LibmtpBackend::downloadFile(
+    int64_t deviceId, uint32_t objectId, const std::string& destinationPath, const TransferControl& control)
 {
-    PooledDevice* device = forObjects();
-    LIBMTP_mtpdevice_t* handle = device ? use(*device) : nullptr;
+    LIBMTP_mtpdevice_t* handle = present(deviceId);
     if (!handle || control.cancelled())
         return false;
     DestinationFile destination(destinationPath);
@@ -312,8 +330,8 @@ bool LibmtpBackend::downloadFile(uint32_t objectId, const std::string& destinati
     return destination.commit();
 }
 
-bool LibmtpBackend::uploadFile(uint32_t storageId, uint32_t parentId, const std::string& sourcePath,
-                               const TransferControl& control)
+bool LibmtpBackend::uploadFile(int64_t deviceId, uint32_t storageId, uint32_t parentId, const std::string& sourcePath,
+    const TransferControl& control)
 {
     std::error_code error;
     const fs::path source(sourcePath);
@@ -323,10 +341,26 @@ bool LibmtpBackend::uploadFile(uint32_t storageId, uint32_t parentId, const std:
     const std::string name = source.filename().string();
     if (error || !isSafeComponent(name))
         return false;
-    PooledDevice* device = owningStorage(storageId);
-    LIBMTP_mtpdevice_t* handle = device ? use(*device) : nullptr;
-    if (!handle || control.cancelled())
+    PooledDevice* device = nullptr;
+    LIBMTP_mtpdevice_t* handle = present(deviceId, &device);
+    if (!handle || control.cancelled() || !hasStorage(*device, storageId))
         return false;
+    // Free space as the device reports it now, not as at the scan.
+    if (!readStorages(*device) || !hasStorage(*device, storageId))
+        return false;
+    for (LIBMTP_devicestorage_t* storage = handle->storage; storage; storage = storage->next) {
+        if (storage->id == storageId && storage->FreeSpaceInBytes < size) {
+            std::fprintf(stderr, "[dazudoda] cannot upload \"%s\": %llu bytes do not fit in the %llu bytes free\n",
+                name.c_str(), static_cast<unsigned long long>(size),
+                static_cast<unsigned long long>(storage->FreeSpaceInBytes));
+            return false;
+        }
+    }
+    if (nameTaken(handle, storageId, parentId, name) != false) {
+        std::fprintf(
+            stderr, "[dazudoda] cannot upload \"%s\": the name is taken or the parent unreadable\n", name.c_str());
+        return false;
+    }
     LIBMTP_file_t* file = LIBMTP_new_file_t();
     if (!file)
         return false;
@@ -335,23 +369,31 @@ bool LibmtpBackend::uploadFile(uint32_t storageId, uint32_t parentId, const std:
     file->filetype = LIBMTP_FILETYPE_UNKNOWN;
     file->parent_id = isRootParent(parentId) ? 0 : parentId;
     file->storage_id = storageId;
+    file->item_id = 0;
     const int result = file->filename ? LIBMTP_Send_File_From_File(handle, sourcePath.c_str(), file, progress, &control)
                                       : -1;
+    // The object exists on the device from the moment its description was accepted, before any
+    // data: a failed or cancelled transfer would leave a truncated file the navigator then reads.
+    const uint32_t created = file->item_id;
     LIBMTP_destroy_file_t(file);
     if (result != 0) {
         drainErrors(handle, nullptr);
+        if (created != 0 && created != 0xFFFFFFFFu && LIBMTP_Delete_Object(handle, created) != 0) {
+            std::fprintf(
+                stderr, "[dazudoda] cannot remove the incomplete upload \"%s\" (object %u)\n", name.c_str(), created);
+            drainErrors(handle, nullptr);
+        }
         return false;
     }
     return true;
 }
 
-bool LibmtpBackend::refreshStorage(uint32_t storageId)
+bool LibmtpBackend::refreshStorage(int64_t deviceId, uint32_t storageId)
 {
-    PooledDevice* device = owningStorage(storageId);
-    if (!device || !readStorages(*device))
+    PooledDevice* device = nullptr;
+    if (!present(deviceId, &device) || !hasStorage(*device, storageId) || !readStorages(*device))
         return false;
-    const auto& ids = device->storageIds;
-    return std::find(ids.begin(), ids.end(), storageId) != ids.end();
+    return hasStorage(*device, storageId);
 }
 
 bool LibmtpBackend::resetDeviceCache()
@@ -359,7 +401,7 @@ bool LibmtpBackend::resetDeviceCache()
     bool any = false;
     bool ok = true;
     for (auto& device : m_pool) {
-        if (!m_addressing.isPresent(device->id))
+        if (std::find(m_present.begin(), m_present.end(), device->id) == m_present.end())
             continue;
         any = true;
         ok = readStorages(*device) && ok;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/Backend.h"
-#include "engine/DeviceAddressing.h"
 
 #include <libmtp.h>
 
@@ -30,13 +29,14 @@ public:
     LibmtpBackend& operator=(const LibmtpBackend&) = delete;
 
     std::optional<std::vector<DeviceRecord>> scan() override;
-    ListOutcome listFiles(uint32_t storageId, uint32_t parentId) override;
-    uint32_t createFolder(uint32_t storageId, uint32_t parentId, const std::string& name) override;
-    bool deleteObject(uint32_t objectId) override;
-    bool downloadFile(uint32_t objectId, const std::string& destinationPath, const TransferControl& control) override;
-    bool uploadFile(uint32_t storageId, uint32_t parentId, const std::string& sourcePath,
-                    const TransferControl& control) override;
-    bool refreshStorage(uint32_t storageId) override;
+    ListOutcome listFiles(int64_t device, uint32_t storageId, uint32_t parentId) override;
+    uint32_t createFolder(int64_t device, uint32_t storageId, uint32_t parentId, const std::string& name) override;
+    bool deleteObject(int64_t device, uint32_t objectId) override;
+    bool downloadFile(
+        int64_t device, uint32_t objectId, const std::string& destinationPath, const TransferControl& control) override;
+    bool uploadFile(int64_t device, uint32_t storageId, uint32_t parentId, const std::string& sourcePath,
+        const TransferControl& control) override;
+    bool refreshStorage(int64_t device, uint32_t storageId) override;
     bool resetDeviceCache() override;
     void cleanupDevicePool() override;
     void noteCancel(const std::string&) override {}
@@ -50,9 +50,12 @@ private:
         std::chrono::steady_clock::time_point lastUsed;
     };
 
-    PooledDevice* byId(int64_t id);
-    PooledDevice* owningStorage(uint32_t storageId);
-    PooledDevice* forObjects();
+    // The present device, opened again if the pool closed it; null when absent or unopenable.
+    LIBMTP_mtpdevice_t* present(int64_t id, PooledDevice** device = nullptr);
+    bool hasStorage(const PooledDevice& device, uint32_t storageId) const;
+    // Whether the parent folder holds an object of that name; nothing when it cannot be listed.
+    std::optional<bool> nameTaken(
+        LIBMTP_mtpdevice_t* handle, uint32_t storageId, uint32_t parentId, const std::string& name);
     // Opens the device again if the pool closed it; marks it used.
     LIBMTP_mtpdevice_t* use(PooledDevice& device);
     void close(PooledDevice& device);
@@ -65,7 +68,7 @@ private:
     std::vector<std::unique_ptr<PooledDevice>> m_pool;
     std::map<std::string, int64_t> m_ids; // serial number (or bus location) to the scan's device id
     int64_t m_nextId = 1;
-    DeviceAddressing m_addressing;
+    std::vector<int64_t> m_present; // the devices of the latest scan
 };
 
 } // namespace wl::engine

@@ -67,15 +67,22 @@ fs::path SimulatedBackend::storageFolder(const SimulatedStorage& storage) const
     return m_folder / storage.folder;
 }
 
-SimulatedBackend::StorageRef SimulatedBackend::presentStorage(const SimulatedDescription& description,
-                                                              uint32_t storageId) const
+bool SimulatedBackend::isPresent(int64_t device) const
 {
-    for (const SimulatedDevice& device : description.devices) {
-        if (!m_addressing.isPresent(device.id))
+    return std::find(m_present.begin(), m_present.end(), device) != m_present.end();
+}
+
+SimulatedBackend::StorageRef SimulatedBackend::presentStorage(
+    const SimulatedDescription& description, int64_t device, uint32_t storageId) const
+{
+    if (!isPresent(device))
+        return {};
+    for (const SimulatedDevice& candidate : description.devices) {
+        if (candidate.id != device)
             continue;
-        for (const SimulatedStorage& storage : device.storages) {
+        for (const SimulatedStorage& storage : candidate.storages) {
             if (storage.id == storageId)
-                return {&device, &storage};
+                return { &candidate, &storage };
         }
     }
     return {};
@@ -91,7 +98,10 @@ std::optional<SimulatedBackend::ObjectRef> SimulatedBackend::resolveParent(const
             return std::nullopt;
         return ObjectRef{owner, {}, path, owner.storage->folder, true};
     }
-    auto location = m_objects.find(parentId);
+    auto table = m_objects.find(owner.device->id);
+    if (table == m_objects.end())
+        return std::nullopt;
+    auto location = table->second.find(parentId);
     if (!location || location->storageId != owner.storage->id)
         return std::nullopt;
     const fs::path path = storageFolder(*owner.storage) / location->relativePath;
@@ -102,15 +112,17 @@ std::optional<SimulatedBackend::ObjectRef> SimulatedBackend::resolveParent(const
     return ObjectRef{owner, location->relativePath, path, path.filename().string(), fs::is_directory(status)};
 }
 
-std::optional<SimulatedBackend::ObjectRef> SimulatedBackend::resolveObject(const SimulatedDescription& description,
-                                                                           uint32_t objectId) const
+std::optional<SimulatedBackend::ObjectRef> SimulatedBackend::resolveObject(
+    const SimulatedDescription& description, int64_t device, uint32_t objectId) const
 {
-    const auto deviceId = m_addressing.deviceForObjects();
-    auto location = m_objects.find(objectId);
-    if (!deviceId || !location)
+    auto table = m_objects.find(device);
+    if (table == m_objects.end())
         return std::nullopt;
-    const StorageRef owner = presentStorage(description, location->storageId);
-    if (!owner.device || owner.device->id != *deviceId)
+    auto location = table->second.find(objectId);
+    if (!location)
+        return std::nullopt;
+    const StorageRef owner = presentStorage(description, device, location->storageId);
+    if (!owner.device)
         return std::nullopt;
     auto object = resolveParent(owner, objectId);
     if (!object)
@@ -172,7 +184,7 @@ std::optional<std::vector<DeviceRecord>> SimulatedBackend::scan()
     entry.update(json{{"scan", ++m_scans}});
     auto description = load(entry);
     if (!description) {
-        m_addressing.setPresent({});
+        m_present.clear();
         return std::nullopt;
     }
     wait(description->faults.delayFor("scan"), nullptr);
@@ -185,15 +197,14 @@ std::optional<std::vector<DeviceRecord>> SimulatedBackend::scan()
     for (const SimulatedDevice& device : description->devices) {
         if (device.appearsOnScan > m_scans)
             continue;
-        DeviceRecord record{device.id,         device.name,          device.manufacturer,
-                            device.model,      device.serialNumber,  {},
-                            device.mtpVersion, device.deviceVersion, device.vendorExtension};
+        DeviceRecord record { device.id, device.name, device.manufacturer, device.model, device.serialNumber, {},
+            device.mtpVersion, device.deviceVersion, device.vendorExtension, device.vendorId };
         for (const SimulatedStorage& storage : device.storages) {
             std::error_code error;
             if (!fs::is_directory(fs::symlink_status(storageFolder(storage), error))) {
                 const std::string reason = "storage folder " + storageFolder(storage).string() + " is missing";
                 std::fprintf(stderr, "[dazudoda] simulated device: %s\n", reason.c_str());
-                m_addressing.setPresent({});
+                m_present.clear();
                 finish(entry, false, "failed", reason);
                 return std::nullopt;
             }
@@ -202,25 +213,24 @@ std::optional<std::vector<DeviceRecord>> SimulatedBackend::scan()
         present.push_back(device.id);
         devices.push_back(std::move(record));
     }
-    m_addressing.setPresent(std::move(present));
+    m_present = std::move(present);
     entry["devices"] = devices.size();
     finish(entry, true, "ok");
     return devices;
 }
 
-ListOutcome SimulatedBackend::listFiles(uint32_t storageId, uint32_t parentId)
+ListOutcome SimulatedBackend::listFiles(int64_t device, uint32_t storageId, uint32_t parentId)
 {
     json entry = operation("list");
-    entry.update(json{{"storageId", storageId}, {"parentId", parentId}});
+    entry.update(json { { "device", device }, { "storageId", storageId }, { "parentId", parentId } });
     auto description = load(entry);
     if (!description)
-        return DeviceUnreachable{};
-    const StorageRef owner = presentStorage(*description, storageId);
+        return DeviceUnreachable {};
+    const StorageRef owner = presentStorage(*description, device, storageId);
     if (!owner.device) {
-        finish(entry, false, "failed", "no device present has this storage");
-        return DeviceUnreachable{};
+        finish(entry, false, "failed", "the device is not present or has no such storage");
+        return DeviceUnreachable {};
     }
-    m_addressing.addressed(owner.device->id);
     auto parent = resolveParent(owner, parentId);
     if (!parent || !parent->isFolder) {
         const std::string message = "No folder with id " + std::to_string(parentId) + " on storage " +
@@ -267,7 +277,7 @@ ListOutcome SimulatedBackend::listFiles(uint32_t storageId, uint32_t parentId)
     files.reserve(children.size());
     for (const Child& child : children) {
         FileRecord file;
-        file.id = m_objects.idFor(storageId, joinRelative(parent->relativePath, child.name));
+        file.id = m_objects[device].idFor(storageId, joinRelative(parent->relativePath, child.name));
         file.parentId = parent->relativePath.empty() ? 0 : parentId;
         file.storageId = storageId;
         file.name = child.name;
@@ -281,17 +291,16 @@ ListOutcome SimulatedBackend::listFiles(uint32_t storageId, uint32_t parentId)
     return files;
 }
 
-uint32_t SimulatedBackend::createFolder(uint32_t storageId, uint32_t parentId, const std::string& name)
+uint32_t SimulatedBackend::createFolder(int64_t device, uint32_t storageId, uint32_t parentId, const std::string& name)
 {
     json entry = operation("createFolder");
-    entry.update(json{{"storageId", storageId}, {"parentId", parentId}, {"name", name}});
+    entry.update(json { { "device", device }, { "storageId", storageId }, { "parentId", parentId }, { "name", name } });
     auto description = load(entry);
     if (!description)
         return 0;
-    const StorageRef owner = presentStorage(*description, storageId);
+    const StorageRef owner = presentStorage(*description, device, storageId);
     if (!owner.device)
-        return finish(entry, false, "failed", "no device present has this storage"), 0;
-    m_addressing.addressed(owner.device->id);
+        return finish(entry, false, "failed", "the device is not present or has no such storage"), 0;
     auto parent = resolveParent(owner, parentId);
     if (!parent || !parent->isFolder)
         return finish(entry, false, "failed", "no such parent folder"), 0;
@@ -306,22 +315,22 @@ uint32_t SimulatedBackend::createFolder(uint32_t storageId, uint32_t parentId, c
         return finish(entry, false, "failed", "an object of that name exists"), 0;
     if (!fs::create_directory(path, error) || error)
         return finish(entry, false, "failed", "cannot create " + path.string()), 0;
-    const uint32_t id = m_objects.idFor(storageId, joinRelative(parent->relativePath, name));
+    const uint32_t id = m_objects[device].idFor(storageId, joinRelative(parent->relativePath, name));
     entry["objectId"] = id;
     finish(entry, true, "ok");
     return id;
 }
 
-bool SimulatedBackend::deleteObject(uint32_t objectId)
+bool SimulatedBackend::deleteObject(int64_t device, uint32_t objectId)
 {
     json entry = operation("delete");
-    entry.update(json{{"objectId", objectId}});
+    entry.update(json { { "device", device }, { "objectId", objectId } });
     auto description = load(entry);
     if (!description)
         return false;
-    auto object = resolveObject(*description, objectId);
+    auto object = resolveObject(*description, device, objectId);
     if (!object || object->relativePath.empty())
-        return finish(entry, false, "failed", "no such object on the device addressed last");
+        return finish(entry, false, "failed", "no such object on the device");
     entry["name"] = object->name;
     wait(description->faults.delayFor("delete"), nullptr);
     if (description->faults.deleteFails.contains(object->name))
@@ -333,21 +342,21 @@ bool SimulatedBackend::deleteObject(uint32_t objectId)
         fs::remove(object->path, error);
     if (error)
         return finish(entry, false, "failed", error.message());
-    m_objects.forget(object->owner.storage->id, object->relativePath);
+    m_objects[device].forget(object->owner.storage->id, object->relativePath);
     return finish(entry, true, "ok");
 }
 
-bool SimulatedBackend::downloadFile(uint32_t objectId, const std::string& destinationPath,
-                                    const TransferControl& control)
+bool SimulatedBackend::downloadFile(
+    int64_t device, uint32_t objectId, const std::string& destinationPath, const TransferControl& control)
 {
     json entry = operation("download");
-    entry.update(json{{"objectId", objectId}, {"destination", destinationPath}});
+    entry.update(json { { "device", device }, { "objectId", objectId }, { "destination", destinationPath } });
     auto description = load(entry);
     if (!description)
         return false;
-    auto object = resolveObject(*description, objectId);
+    auto object = resolveObject(*description, device, objectId);
     if (!object || object->isFolder)
-        return finish(entry, false, "failed", "no such file on the device addressed last");
+        return finish(entry, false, "failed", "no such file on the device");
     entry["name"] = object->name;
     if (description->faults.downloadFails.contains(object->name))
         return finish(entry, false, "fault");
@@ -366,18 +375,18 @@ bool SimulatedBackend::downloadFile(uint32_t objectId, const std::string& destin
     return finish(entry, true, "ok");
 }
 
-bool SimulatedBackend::uploadFile(uint32_t storageId, uint32_t parentId, const std::string& sourcePath,
-                                  const TransferControl& control)
+bool SimulatedBackend::uploadFile(int64_t device, uint32_t storageId, uint32_t parentId, const std::string& sourcePath,
+    const TransferControl& control)
 {
     json entry = operation("upload");
-    entry.update(json{{"storageId", storageId}, {"parentId", parentId}, {"source", sourcePath}});
+    entry.update(
+        json { { "device", device }, { "storageId", storageId }, { "parentId", parentId }, { "source", sourcePath } });
     auto description = load(entry);
     if (!description)
         return false;
-    const StorageRef owner = presentStorage(*description, storageId);
+    const StorageRef owner = presentStorage(*description, device, storageId);
     if (!owner.device)
-        return finish(entry, false, "failed", "no device present has this storage");
-    m_addressing.addressed(owner.device->id);
+        return finish(entry, false, "failed", "the device is not present or has no such storage");
     auto parent = resolveParent(owner, parentId);
     if (!parent || !parent->isFolder)
         return finish(entry, false, "failed", "no such parent folder");
@@ -411,21 +420,20 @@ bool SimulatedBackend::uploadFile(uint32_t storageId, uint32_t parentId, const s
     }
     if (!destination.commit())
         return finish(entry, false, "failed", "cannot move the file into place");
-    entry["objectId"] = m_objects.idFor(storageId, joinRelative(parent->relativePath, name));
+    entry["objectId"] = m_objects[device].idFor(storageId, joinRelative(parent->relativePath, name));
     return finish(entry, true, "ok");
 }
 
-bool SimulatedBackend::refreshStorage(uint32_t storageId)
+bool SimulatedBackend::refreshStorage(int64_t device, uint32_t storageId)
 {
     json entry = operation("refresh");
-    entry.update(json{{"storageId", storageId}});
+    entry.update(json { { "device", device }, { "storageId", storageId } });
     auto description = load(entry);
     if (!description)
         return false;
-    const StorageRef owner = presentStorage(*description, storageId);
+    const StorageRef owner = presentStorage(*description, device, storageId);
     if (!owner.device)
-        return finish(entry, false, "failed", "no device present has this storage");
-    m_addressing.addressed(owner.device->id);
+        return finish(entry, false, "failed", "the device is not present or has no such storage");
     wait(description->faults.delayFor("refresh"), nullptr);
     if (description->faults.refreshFails)
         return finish(entry, false, "fault");
@@ -438,7 +446,7 @@ bool SimulatedBackend::resetDeviceCache()
     auto description = load(entry);
     if (!description)
         return false;
-    if (m_addressing.present().empty())
+    if (m_present.empty())
         return finish(entry, false, "failed", "no device present");
     wait(description->faults.delayFor("reset"), nullptr);
     if (description->faults.resetFails)

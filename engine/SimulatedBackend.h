@@ -1,12 +1,12 @@
 #pragma once
 
 #include "engine/Backend.h"
-#include "engine/DeviceAddressing.h"
 #include "engine/OperationLog.h"
 #include "engine/SimulatedDescription.h"
 #include "engine/SimulatedObjectTable.h"
 
 #include <filesystem>
+#include <map>
 
 namespace wl::engine {
 
@@ -20,13 +20,14 @@ public:
     const std::filesystem::path& folder() const { return m_folder; }
 
     std::optional<std::vector<DeviceRecord>> scan() override;
-    ListOutcome listFiles(uint32_t storageId, uint32_t parentId) override;
-    uint32_t createFolder(uint32_t storageId, uint32_t parentId, const std::string& name) override;
-    bool deleteObject(uint32_t objectId) override;
-    bool downloadFile(uint32_t objectId, const std::string& destinationPath, const TransferControl& control) override;
-    bool uploadFile(uint32_t storageId, uint32_t parentId, const std::string& sourcePath,
-                    const TransferControl& control) override;
-    bool refreshStorage(uint32_t storageId) override;
+    ListOutcome listFiles(int64_t device, uint32_t storageId, uint32_t parentId) override;
+    uint32_t createFolder(int64_t device, uint32_t storageId, uint32_t parentId, const std::string& name) override;
+    bool deleteObject(int64_t device, uint32_t objectId) override;
+    bool downloadFile(
+        int64_t device, uint32_t objectId, const std::string& destinationPath, const TransferControl& control) override;
+    bool uploadFile(int64_t device, uint32_t storageId, uint32_t parentId, const std::string& sourcePath,
+        const TransferControl& control) override;
+    bool refreshStorage(int64_t device, uint32_t storageId) override;
     bool resetDeviceCache() override;
     void cleanupDevicePool() override;
     void noteCancel(const std::string& taskId) override;
@@ -46,8 +47,10 @@ private:
     };
 
     std::optional<SimulatedDescription> load(nlohmann::json& entry);
-    StorageRef presentStorage(const SimulatedDescription& description, uint32_t storageId) const;
-    std::optional<ObjectRef> resolveObject(const SimulatedDescription& description, uint32_t objectId) const;
+    bool isPresent(int64_t device) const;
+    StorageRef presentStorage(const SimulatedDescription& description, int64_t device, uint32_t storageId) const;
+    std::optional<ObjectRef> resolveObject(
+        const SimulatedDescription& description, int64_t device, uint32_t objectId) const;
     std::optional<ObjectRef> resolveParent(const StorageRef& owner, uint32_t parentId) const;
     std::filesystem::path storageFolder(const SimulatedStorage& storage) const;
     // Waits the scripted delay; a transfer stops waiting when cancelled.
@@ -58,8 +61,8 @@ private:
 
     std::filesystem::path m_folder;
     OperationLog m_log;
-    SimulatedObjectTable m_objects;
-    DeviceAddressing m_addressing;
+    std::map<int64_t, SimulatedObjectTable> m_objects; // each device numbers its own objects
+    std::vector<int64_t> m_present;
     int64_t m_scans = 0;
 };
 

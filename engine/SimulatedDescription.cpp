@@ -109,6 +109,8 @@ SimulatedDevice readDevice(const json& object, int64_t id, const std::string& wh
     device.mtpVersion = optionalString(object, "mtpVersion", where, "1.0");
     device.deviceVersion = optionalString(object, "deviceVersion", where, "");
     device.vendorExtension = optionalString(object, "vendorExtension", where, "microsoft.com: 1.0");
+    if (object.contains("vendorId"))
+        device.vendorId = static_cast<uint16_t>(requireUnsigned(object["vendorId"], where + ": \"vendorId\"", 0xFFFF));
     if (object.contains("appearsOnScan")) {
         const uint64_t scan = requireUnsigned(object["appearsOnScan"], where + ": \"appearsOnScan\"", 1000000);
         device.appearsOnScan = static_cast<int64_t>(scan == 0 ? 1 : scan);
@@ -180,12 +182,15 @@ std::variant<SimulatedDescription, std::string> SimulatedDescription::load(const
         }
         if (auto faults = root.find("faults"); faults != root.end())
             description.faults = readFaults(*faults);
-        std::set<uint32_t> storageIds;
+        // Two devices may well have the same storage ids (65537 is nearly every device's first);
+        // one device may not.
         std::set<std::string> folders;
         for (const SimulatedDevice& device : description.devices) {
+            std::set<uint32_t> storageIds;
             for (const SimulatedStorage& storage : device.storages) {
                 if (!storageIds.insert(storage.id).second)
-                    throw DescriptionError("storage id " + std::to_string(storage.id) + " is used twice");
+                    throw DescriptionError("device " + std::to_string(device.id) + ": storage id "
+                        + std::to_string(storage.id) + " is used twice");
                 if (!folders.insert(storage.folder).second)
                     throw DescriptionError("storage folder \"" + storage.folder + "\" is used twice");
             }

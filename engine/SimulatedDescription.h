@@ -16,10 +16,13 @@ namespace wl::engine {
 //   {
 //     "name": "zumo XT2", "manufacturer": "Garmin", "model": "zumo XT2", "serialNumber": "3400000001",
 //     "mtpVersion": "1.0", "deviceVersion": "7.20", "vendorExtension": "microsoft.com: 1.0",  (optional)
+//     "vendorId": 2334,          (optional: the USB vendor id, 0 to 65535; 2334 = 0x091E, a navigator,
+//                                 when absent; the engine writes to no device with another one)
 //     "appearsOnScan": 1,                                        (optional: first scan that reports it)
 //     "storages": [{"id": 65537, "description": "Internal Storage", "folder": "internal",
 //                   "maxCapacity": 32000000000, "freeSpace": 8000000000}],
-//     "additionalDevices": [ { a device like this one, without "faults" } ],     (optional)
+//     "additionalDevices": [ { a device like this one, without "faults" } ],     (optional;
+//                             storage ids may repeat those of other devices, never folders)
 //     "faults": {                                                                 (optional)
 //       "scanFails": false,
 //       "listError": ["Trips"], "listNull": ["GPX"],        (folder names; a storage's top folder by its "folder")
@@ -46,6 +49,7 @@ struct SimulatedDevice {
     std::string mtpVersion;
     std::string deviceVersion;
     std::string vendorExtension;
+    uint16_t vendorId = 0x091E;
     int64_t appearsOnScan = 1;
     std::vector<SimulatedStorage> storages;
 };

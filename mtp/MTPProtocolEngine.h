@@ -55,6 +55,7 @@ public:
     virtual quint32 createFolder(quint32 storageId, quint32 parentId, const QString& name) = 0;
     virtual qint32 deleteObject(quint32 objectId) = 0;
     virtual void downloadFile(quint32 objectId, const QString& destinationPath, const QUuid& taskId) = 0;
+    // May come from any thread while another call of the same engine runs (the transfer).
     virtual void cancelTask(const QUuid& taskId) = 0;
     virtual qint32 uploadFile(const QString& sourcePath, quint32 parentId, quint32 storageId, const QUuid& taskId) = 0;
     virtual qint32 refreshStorage(quint32 storageId) = 0;

@@ -25,7 +25,39 @@ std::system_error fileSystemError(int error, const QString& path)
     return std::system_error(error, std::generic_category(), QFile::encodeName(path).toStdString());
 }
 
+// Where a download with overwrite is fetched before it replaces the destination: hidden
+// beside it, unique per transfer, and within the file system's 255 bytes however long the
+// destination's name is.
+QString stagingPath(const QFileInfo& destination, const QUuid& taskId)
+{
+    constexpr qsizetype kMaxNameBytes = 200;
+    QString name = destination.fileName();
+    while (QFile::encodeName(name).size() > kMaxNameBytes)
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    return QDir(destination.path()).filePath(QStringLiteral(".%1.%2.download").arg(name, wl::uuidText(taskId)));
+}
+
 } // namespace
+
+class MTPSession::RunningTransfer {
+public:
+    RunningTransfer(MTPSession& session, const QUuid& taskId)
+        : m_session(session)
+    {
+        std::lock_guard lock(m_session.m_transferMutex);
+        m_session.m_runningTransfer = taskId;
+    }
+    ~RunningTransfer()
+    {
+        std::lock_guard lock(m_session.m_transferMutex);
+        m_session.m_runningTransfer.reset();
+    }
+    RunningTransfer(const RunningTransfer&) = delete;
+    RunningTransfer& operator=(const RunningTransfer&) = delete;
+
+private:
+    MTPSession& m_session;
+};
 
 MTPSession::MTPSession(const QString& downloadDirectory, std::shared_ptr<MTPTemporaryFileManager> temporaryFileManager,
                        KalamRuntime& runtime, MTPFileCache::Clock clock)
@@ -145,20 +177,25 @@ QCoro::Task<> MTPSession::deleteObject(quint32 objectId)
 
 QCoro::Task<> MTPSession::download(quint32 objectId, QString destination, bool overwrite)
 {
-    auto job = [this, objectId, destination, overwrite] {
+    QCoro::Task<> transfer = download(objectId, std::move(destination), overwrite, QUuid::createUuid());
+    co_await transfer;
+}
+
+QCoro::Task<> MTPSession::download(quint32 objectId, QString destination, bool overwrite, QUuid taskId)
+{
+    auto job = [this, objectId, destination, overwrite, taskId] {
         const QString path = wl::resolveSymbolicLinks(destination);
         const QFileInfo existing(path);
         const bool occupied = existing.exists() || existing.isSymLink();
         // A folder is never replaced by a download.
         if (occupied && (!overwrite || (existing.isDir() && !existing.isSymLink())))
             throw MTPTransferError(MTPTransferError::FileAlreadyExistsAtDestination{path});
-        const QUuid taskId = QUuid::createUuid();
+        const RunningTransfer running(*this, taskId);
         if (!occupied) {
             m_engine->downloadFile(objectId, path, taskId);
             return;
         }
-        const QString partial = QDir(existing.path()).filePath(
-            QStringLiteral(".%1.%2.download").arg(existing.fileName(), wl::uuidText(taskId)));
+        const QString partial = stagingPath(existing, taskId);
         try {
             m_engine->downloadFile(objectId, partial, taskId);
         } catch (...) {
@@ -184,7 +221,13 @@ bool MTPSession::isPathAllowed(const QString& path)
 
 QCoro::Task<> MTPSession::upload(QString sourcePath, quint32 parentId, quint32 storageId)
 {
-    auto job = [this, sourcePath, parentId, storageId] {
+    QCoro::Task<> transfer = upload(std::move(sourcePath), parentId, storageId, QUuid::createUuid());
+    co_await transfer;
+}
+
+QCoro::Task<> MTPSession::upload(QString sourcePath, quint32 parentId, quint32 storageId, QUuid taskId)
+{
+    auto job = [this, sourcePath, parentId, storageId, taskId] {
         const QString& p = sourcePath;
         const QFileInfo info(p);
         if (!info.exists())
@@ -210,7 +253,8 @@ QCoro::Task<> MTPSession::upload(QString sourcePath, quint32 parentId, quint32 s
         }
         if (!isPathAllowed(p))
             throw MTPFileSystemError(MTPFileSystemError::PermissionDenied{});
-        if (m_engine->uploadFile(p, parentId, storageId, QUuid::createUuid()) < 1)
+        const RunningTransfer running(*this, taskId);
+        if (m_engine->uploadFile(p, parentId, storageId, taskId) < 1)
             throw MTPTransferError(MTPTransferError::UploadFailed{p, QStringLiteral("Upload failed")});
     };
     co_await m_executor.run(std::move(job));
@@ -237,8 +281,14 @@ QCoro::Task<> MTPSession::resetDeviceCache()
 
 QCoro::Task<> MTPSession::cancelTransfer(QUuid taskId)
 {
-    auto job = [this, taskId] { m_engine->cancelTask(taskId); };
-    co_await m_executor.run(std::move(job));
+    m_engine->cancelTask(taskId);
+    co_return;
+}
+
+std::optional<QUuid> MTPSession::runningTransferTaskId() const
+{
+    std::lock_guard lock(m_transferMutex);
+    return m_runningTransfer;
 }
 
 } // namespace dravon

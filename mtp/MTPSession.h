@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -43,10 +44,18 @@ public:
     // With `overwrite`, the object is fetched into a file beside the destination that
     // replaces the destination only once the engine succeeded: a failure keeps the old file.
     QCoro::Task<> download(quint32 objectId, QString destination, bool overwrite);
+    // As above under the caller's task id, so that the caller can cancel the transfer
+    // (cancelTransfer) without asking for its id first.
+    QCoro::Task<> download(quint32 objectId, QString destination, bool overwrite, QUuid taskId);
     QCoro::Task<> upload(QString sourcePath, quint32 parentId, quint32 storageId);
+    QCoro::Task<> upload(QString sourcePath, quint32 parentId, quint32 storageId, QUuid taskId);
     QCoro::Task<> refreshStorage(quint32 storageId);
     QCoro::Task<> resetDeviceCache();
+    // Goes to the engine at once, from the caller's thread, even while a transfer occupies the
+    // session's executor: waiting behind the transfer would cancel it only once it is over.
     QCoro::Task<> cancelTransfer(QUuid taskId);
+    // The task id of the download or upload inside the engine now; safe from any thread.
+    std::optional<QUuid> runningTransferTaskId() const;
 
     // True when the (canonical) path lies inside one of the allowed upload folders,
     // compared component by component.
@@ -54,13 +63,17 @@ public:
 
 private:
     static MTPFile fileFrom(const MTPEngineFile& record);
+    // Marks a transfer as running for as long as it lives.
+    class RunningTransfer;
     QCoro::Task<> invalidateCurrentDevice();
 
     std::unique_ptr<MTPProtocolEngine> m_engine;
     MTPFileCache m_cache;
     std::optional<MTPDevice> m_currentDevice;
     std::shared_ptr<MTPTemporaryFileManager> m_temporaryFileManager;
-    wl::SerialExecutor m_executor{QStringLiteral("MTPSession")};
+    mutable std::mutex m_transferMutex;
+    std::optional<QUuid> m_runningTransfer; // under m_transferMutex
+    wl::SerialExecutor m_executor { QStringLiteral("MTPSession") };
 };
 
 } // namespace dravon

@@ -3,8 +3,37 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+namespace {
+
+// USB devices that could answer as MTP devices, read from sysfs without libmtp: interfaces of
+// the still-image class (PTP and MTP), vendor-specific interfaces that call themselves MTP,
+// and any device of the navigators' maker.
+QStringList attachedMtpCandidates()
+{
+    const QString root = QStringLiteral("/sys/bus/usb/devices");
+    auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+    };
+    QStringList found;
+    for (const QString& entry : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = root + "/" + entry;
+        if (entry.contains(':')) {
+            const QString interfaceClass = read(folder + "/bInterfaceClass");
+            if (interfaceClass == "06" || (interfaceClass == "ff" && read(folder + "/interface").contains("MTP")))
+                found.append(entry);
+        } else if (read(folder + "/idVendor").compare("091e", Qt::CaseInsensitive) == 0) {
+            found.append(entry);
+        }
+    }
+    return found;
+}
+
+} // namespace
 
 using wl::test::KalamLibrary;
 using wl::test::kRoot;
@@ -27,6 +56,10 @@ private slots:
 
     void scanWithoutDeviceIsAnEmptyList()
     {
+        const QStringList attached = attachedMtpCandidates();
+        if (!attached.isEmpty())
+            QSKIP(qPrintable("an MTP-capable USB device is attached (" + attached.join(", ")
+                + "); this test needs a machine without one"));
         const auto text = k->scanText();
         QVERIFY2(text, "a scan without a device must not fail");
         QCOMPARE(*text, QByteArray("[]"));

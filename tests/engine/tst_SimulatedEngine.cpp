@@ -126,24 +126,21 @@ private slots:
         QVERIFY(text);
         const QJsonArray devices = parseArray(text);
         QCOMPARE(devices.size(), 1);
-        const QJsonObject expected{
-            {"id", 1},
-            {"name", "zumo XT2"},
-            {"manufacturer", "Garmin"},
-            {"model", "zumo XT2"},
-            {"serialNumber", "3400000001"},
-            {"storage",
-             QJsonArray{QJsonObject{{"id", 65537},
-                                    {"description", "Internal Storage"},
-                                    {"freeSpace", 7500000000LL},
-                                    {"maxCapacity", 32000000000LL}},
-                        QJsonObject{{"id", 131073},
-                                    {"description", "SD Card"},
-                                    {"freeSpace", 60000000000LL},
-                                    {"maxCapacity", 64000000000LL}}}},
-            {"mtpSupport", QJsonObject{{"mtpVersion", "1.1"},
-                                       {"deviceVersion", "7.20"},
-                                       {"vendorExtension", "microsoft.com: 1.0; garmin.com: 1.0"}}},
+        const QJsonObject expected {
+            { "id", 1 },
+            { "name", "zumo XT2" },
+            { "manufacturer", "Garmin" },
+            { "model", "zumo XT2" },
+            { "serialNumber", "3400000001" },
+            { "storage",
+                QJsonArray { QJsonObject { { "id", 65537 }, { "description", "Internal Storage" },
+                                 { "freeSpace", 7500000000LL }, { "maxCapacity", 32000000000LL } },
+                    QJsonObject { { "id", 131073 }, { "description", "SD Card" }, { "freeSpace", 60000000000LL },
+                        { "maxCapacity", 64000000000LL } } } },
+            { "mtpSupport",
+                QJsonObject { { "mtpVersion", "1.1" }, { "deviceVersion", "7.20" },
+                    { "vendorExtension", "microsoft.com: 1.0; garmin.com: 1.0" } } },
+            { "vendorId", 0x091E },
         };
         QCOMPARE(devices[0].toObject(), expected);
         QCOMPARE(nav.operations("scan").size(), 1);
@@ -153,11 +150,9 @@ private slots:
     void scan_secondDeviceHasItsOwnId()
     {
         SimulatedNavigator nav;
-        nav.addDevice(QJsonObject{{"name", "zumo XT"},
-                                  {"manufacturer", "Garmin"},
-                                  {"model", "zumo XT"},
-                                  {"serialNumber", "3300000002"},
-                                  {"storages", QJsonArray{SimulatedNavigator::storage(65538, "Internal", "second")}}});
+        nav.addDevice(QJsonObject { { "name", "zumo XT" }, { "manufacturer", "Garmin" }, { "model", "zumo XT" },
+            { "serialNumber", "3300000002" }, { "vendorId", 0x04E8 },
+            { "storages", QJsonArray { SimulatedNavigator::storage(65538, "Internal", "second") } } });
         nav.activate();
         const QJsonArray devices = parseArray(k->scanText());
         QCOMPARE(devices.size(), 2);
@@ -166,6 +161,8 @@ private slots:
         QCOMPARE(devices[1]["serialNumber"].toString(), "3300000002");
         QCOMPARE(devices[1]["mtpSupport"]["vendorExtension"].toString(), "microsoft.com: 1.0");
         QCOMPARE(devices[1]["storage"][0]["id"].toInteger(), 65538);
+        QCOMPARE(devices[0]["vendorId"].toInteger(), 0x091E);
+        QCOMPARE(devices[1]["vendorId"].toInteger(), 0x04E8);
     }
 
     void scan_deviceAppearsOnTheNthScan()
@@ -667,40 +664,79 @@ private slots:
         QCOMPARE(nav.operations("reset").last()["result"].toString(), "fault");
     }
 
-    void objectIdsFollowTheDeviceAddressedLast()
+    // A phone and a navigator both call their first storage 65537 and number their objects
+    // alike: every id must reach the device it came from, whichever device was used last.
+    void idsReachOnlyTheirOwnDevice()
     {
         SimulatedNavigator nav;
         nav.addFile("one.gpx", "FIRST");
-        nav.addDevice(QJsonObject{{"name", "zumo XT"},
-                                  {"manufacturer", "Garmin"},
-                                  {"model", "zumo XT"},
-                                  {"serialNumber", "3300000002"},
-                                  {"storages", QJsonArray{SimulatedNavigator::storage(65538, "Internal", "second")}}});
-        nav.addFile("two.gpx", "SECOND", 1700000000, "second");
+        nav.addFile("keep.gpx", "KEEP");
+        nav.addDevice(QJsonObject { { "name", "zumo XT" }, { "manufacturer", "Garmin" }, { "model", "zumo XT" },
+            { "serialNumber", "3300000002" },
+            { "storages", QJsonArray { SimulatedNavigator::storage(65537, "Internal", "second") } } });
+        nav.addFile("one.gpx", "SECOND", 1700000000, "second");
         nav.activate();
-        QCOMPARE(parseArray(k->scanText()).size(), 2);
-        const uint32_t one = idOf(entryNamed(list(kRoot, 65537), "one.gpx"));
-        const uint32_t two = idOf(entryNamed(list(kRoot, 65538), "two.gpx"));
+        const QJsonArray devices = parseArray(k->scanText());
+        QCOMPARE(devices.size(), 2);
+        const uint32_t firstStorage = uint32_t(devices[0]["storage"][0]["id"].toInteger());
+        const uint32_t secondStorage = uint32_t(devices[1]["storage"][0]["id"].toInteger());
+        QCOMPARE(firstStorage, 65537u);
+        QVERIFY(secondStorage != firstStorage);
+        const uint32_t one = idOf(entryNamed(list(kRoot, firstStorage), "one.gpx"));
+        const uint32_t two = idOf(entryNamed(list(kRoot, secondStorage), "one.gpx"));
+        QVERIFY(one != 0 && two != 0 && one != two);
         QTemporaryDir target;
         const QByteArray destination = (target.path() + "/out.gpx").toUtf8();
-        // The second device was addressed last: its objects only.
-        QCOMPARE(k->downloadFile(one, destination.constData(), kTask), 0);
-        QCOMPARE(k->deleteObject(one), 0);
-        QCOMPARE(k->downloadFile(two, destination.constData(), kTask), 1);
-        QCOMPARE(wl::test::readFile(QString::fromUtf8(destination)), QByteArray("SECOND"));
-        QCOMPARE(k->refreshStorage(65537), 1);
         QCOMPARE(k->downloadFile(one, destination.constData(), kTask), 1);
         QCOMPARE(wl::test::readFile(QString::fromUtf8(destination)), QByteArray("FIRST"));
-        QVERIFY(QFile::exists(nav.storagePath() + "/one.gpx"));
 
-        // The device addressed last leaves: objects go to the first device found again.
-        QVERIFY(k->listText(65538, kRoot));
+        // The second device was listed last; the delete still reaches the first.
+        QCOMPARE(k->deleteObject(one), 1);
+        QVERIFY(!QFile::exists(nav.storagePath() + "/one.gpx"));
+        QCOMPARE(wl::test::readFile(nav.storagePath("second") + "/one.gpx"), QByteArray("SECOND"));
+        // An upload to the second storage lands on the second device only.
+        const QString source = target.path() + "/up.gpx";
+        wl::test::writeFile(source, "UP");
+        QCOMPARE(k->uploadFile(secondStorage, kRoot, source.toUtf8().constData(), kTask), 1);
+        QCOMPARE(wl::test::readFile(nav.storagePath("second") + "/up.gpx"), QByteArray("UP"));
+        QVERIFY(!QFile::exists(nav.storagePath() + "/up.gpx"));
+        QCOMPARE(nav.operations("upload").last()["device"].toInteger(), 2);
+
+        // A device that leaves takes its ids along; the other device's ids still work.
+        const uint32_t keep = idOf(entryNamed(list(kRoot, firstStorage), "keep.gpx"));
         nav.description().remove("additionalDevices");
         nav.write();
         QCOMPARE(parseArray(k->scanText()).size(), 1);
-        QVERIFY(!k->listText(65538, kRoot));
+        QVERIFY(!k->listText(secondStorage, kRoot));
         QCOMPARE(k->downloadFile(two, destination.constData(), kTask), 0);
-        QCOMPARE(k->downloadFile(one, destination.constData(), kTask), 1);
+        QCOMPARE(k->deleteObject(two), 0);
+        QVERIFY(QFile::exists(nav.storagePath("second") + "/one.gpx"));
+        QCOMPARE(k->downloadFile(keep, destination.constData(), kTask), 1);
+        QCOMPARE(wl::test::readFile(QString::fromUtf8(destination)), QByteArray("KEEP"));
+    }
+
+    void writesReachOnlyNavigators()
+    {
+        SimulatedNavigator nav;
+        nav.description()["vendorId"] = 0x04E8;
+        nav.addFile("photo.jpg", "JPEG");
+        nav.activate();
+        QCOMPARE(parseArray(k->scanText()).at(0)["vendorId"].toInteger(), 0x04E8);
+        const uint32_t photo = idOf(entryNamed(list(kRoot), "photo.jpg"));
+        QTemporaryDir target;
+        const QString source = target.path() + "/up.gpx";
+        wl::test::writeFile(source, "UP");
+        QCOMPARE(k->uploadFile(SimulatedNavigator::kStorage, kRoot, source.toUtf8().constData(), kTask), 0);
+        QCOMPARE(k->createFolder(SimulatedNavigator::kStorage, kRoot, "New"), 0u);
+        QCOMPARE(k->deleteObject(photo), 0);
+        QCOMPARE(
+            QDir(nav.storagePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "photo.jpg" });
+        // The refusals never reached the device.
+        QVERIFY(nav.operations("upload").isEmpty());
+        QVERIFY(nav.operations("createFolder").isEmpty());
+        QVERIFY(nav.operations("delete").isEmpty());
+        const QByteArray destination = (target.path() + "/photo.jpg").toUtf8();
+        QCOMPARE(k->downloadFile(photo, destination.constData(), kTask), 1);
     }
 
     void callsAreSerialised()

@@ -67,6 +67,8 @@ std::int32_t fakeDownloadFile(std::uint32_t objectId, const char* destination, c
 {
     FakeKalam& f = fake();
     f.record(QStringLiteral("Kalam_DownloadFile %1 %2 %3").arg(objectId).arg(text(destination), text(taskId)));
+    if (f.duringTransfer)
+        f.duringTransfer();
     if (f.downloadResult >= 1) {
         QFile file(QString::fromUtf8(destination));
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -81,6 +83,8 @@ std::int32_t fakeUploadFile(std::uint32_t storageId, std::uint32_t parentId, con
 {
     FakeKalam& f = fake();
     f.record(QStringLiteral("Kalam_UploadFile %1 %2 %3 %4").arg(storageId).arg(parentId).arg(text(source), text(taskId)));
+    if (f.duringTransfer)
+        f.duringTransfer();
     return f.uploadResult;
 }
 

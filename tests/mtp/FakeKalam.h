@@ -41,6 +41,8 @@ public:
     qint32 resetResult = 1;
     // Called inside Kalam_Scan before it answers (to fail or to pause a scan).
     std::function<void()> duringScan;
+    // Called inside Kalam_DownloadFile and Kalam_UploadFile before they answer (to hold a transfer).
+    std::function<void()> duringTransfer;
 
     // What happened, in order: "Kalam_Init", "Kalam_ListFiles 65537 4294967295", ...
     QStringList calls() const;

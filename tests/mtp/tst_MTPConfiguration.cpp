@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QTimeZone>
 
 using namespace dravon;
 using dravon::test::FakeKalam;
@@ -59,6 +60,28 @@ private slots:
         QVERIFY(wl::test::awaitTask(cache.get(b, 1, 2)).has_value());
         wl::test::awaitTask(cache.invalidateAll());
         QVERIFY(!wl::test::awaitTask(cache.get(b, 1, 2)));
+    }
+
+    void cacheFreshnessEndsAtSixtySeconds_data()
+    {
+        QTest::addColumn<qint64>("ageMilliseconds");
+        QTest::addColumn<bool>("fresh");
+        QTest::newRow("59.999 s") << qint64(59999) << true;
+        QTest::newRow("60.000 s") << qint64(60000) << true;
+        QTest::newRow("60.001 s") << qint64(60001) << false;
+    }
+
+    void cacheFreshnessEndsAtSixtySeconds()
+    {
+        QFETCH(qint64, ageMilliseconds);
+        QFETCH(bool, fresh);
+        const QDateTime stored(QDate(2026, 5, 1), QTime(12, 0), QTimeZone::utc());
+        QDateTime now = stored;
+        MTPFileCache cache([&] { return now; });
+        const QUuid device("{e621e1f8-c36c-495a-93fc-0c247a3e6e5f}");
+        wl::test::awaitTask(cache.set({}, device, 65537, 4294967295u));
+        now = stored.addMSecs(ageMilliseconds);
+        QCOMPARE(wl::test::awaitTask(cache.get(device, 65537, 4294967295u)).has_value(), fresh);
     }
 
     void poolCleanupOnlyAfterTheEngineWasInitialised()

@@ -54,6 +54,46 @@ private slots:
         QVERIFY(wl::test::awaitTask(other->scanOnce())[0].id() != d.id());
     }
 
+    // The engine's USB vendor id tells navigators from other MTP devices; an engine that does
+    // not send it leaves it unknown.
+    void vendorIdReachesTheDevice_data()
+    {
+        QTest::addColumn<QByteArray>("vendorKey"); // inserted before "mtpSupport"
+        QTest::addColumn<bool>("decodes");
+        QTest::addColumn<std::optional<quint16>>("vendorId");
+        QTest::addColumn<bool>("garmin");
+        QTest::newRow("navigator") << QByteArray("\"vendorId\":2334,") << true << std::optional<quint16>(0x091E)
+                                   << true;
+        QTest::newRow("phone") << QByteArray("\"vendorId\":1256,") << true << std::optional<quint16>(0x04E8) << false;
+        QTest::newRow("largest") << QByteArray("\"vendorId\":65535,") << true << std::optional<quint16>(0xFFFF)
+                                 << false;
+        QTest::newRow("absent") << QByteArray() << true << std::optional<quint16>() << false;
+        QTest::newRow("null") << QByteArray("\"vendorId\":null,") << true << std::optional<quint16>() << false;
+        QTest::newRow("over 16 bits") << QByteArray("\"vendorId\":65536,") << false << std::optional<quint16>()
+                                      << false;
+        QTest::newRow("negative") << QByteArray("\"vendorId\":-1,") << false << std::optional<quint16>() << false;
+        QTest::newRow("text") << QByteArray("\"vendorId\":\"091E\",") << false << std::optional<quint16>() << false;
+    }
+
+    void vendorIdReachesTheDevice()
+    {
+        QFETCH(QByteArray, vendorKey);
+        QFETCH(bool, decodes);
+        QFETCH(std::optional<quint16>, vendorId);
+        QFETCH(bool, garmin);
+        FakeKalam fake;
+        fake.scanText = "[" + test::deviceJson(5, "zumo").replace("\"mtpSupport\"", vendorKey + "\"mtpSupport\"") + "]";
+        auto monitor = MTPDeviceMonitor::create(folder(), fake.runtime());
+        if (!decodes) {
+            QVERIFY_THROWS_EXCEPTION(wl::JsonDecodeError, wl::test::awaitTask(monitor->scanOnce()));
+            return;
+        }
+        const std::vector<MTPDevice> devices = wl::test::awaitTask(monitor->scanOnce());
+        QCOMPARE(devices.size(), size_t(1));
+        QCOMPARE(devices[0].vendorId(), vendorId);
+        QCOMPARE(devices[0].isGarminVendor(), garmin);
+    }
+
     void failedScanChangesNothing()
     {
         FakeKalam fake;

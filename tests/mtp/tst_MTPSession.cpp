@@ -5,10 +5,14 @@
 #include "tests/mtp/FakeKalam.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeZone>
+
+#include <atomic>
 
 using namespace dravon;
 using dravon::test::FakeKalam;
@@ -322,6 +326,59 @@ private slots:
         QCOMPARE(QDir(home("real")).entryList(QDir::Files | QDir::Hidden).size(), content.isNull() ? 0 : 1);
         if (outcome != "exists")
             QVERIFY(!m_fake->calls().filter(QRegularExpression("^Kalam_DownloadFile 42 " + QRegularExpression::escape(QDir(home("real")).canonicalPath()))).isEmpty());
+    }
+
+    // A name of 255 bytes leaves no room for a staging name built by appending to it.
+    void overwritingALongNamedFileStaysWithinTheNameLimit()
+    {
+        QDir().mkpath(home("long"));
+        const QString name = "x" + QString(127, QChar(0xE9)); // 1 + 127 * 2 = 255 bytes
+        QCOMPARE(QFile::encodeName(name).size(), 255);
+        const QString destination = QDir(home("long")).canonicalPath() + "/" + name;
+        wl::test::writeFile(destination, "old");
+        wl::test::awaitTask(m_session->download(42, destination, true));
+        QCOMPARE(wl::test::readFile(destination), QByteArray("downloaded"));
+        QCOMPARE(QDir(home("long")).entryList(QDir::Files | QDir::Hidden), QStringList { name });
+    }
+
+    void aRunningTransferIsCancelledAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("download") << "download";
+        QTest::newRow("upload") << "upload";
+    }
+
+    void aRunningTransferIsCancelledAtOnce()
+    {
+        QFETCH(QString, kind);
+        const QString source = writeFile("Downloads/up.gpx");
+        QDir(home("in")).removeRecursively();
+        QDir().mkpath(home("in"));
+        const QUuid task("{e621e1f8-c36c-495a-93fc-0c247a3e6e5f}");
+        std::atomic<bool> cancelSeen { false };
+        // The transfer goes on until it is cancelled, as a long one would; a cancel that waits
+        // behind it arrives only after this bound.
+        m_fake->duringTransfer = [&] {
+            const QDeadlineTimer deadline(10000);
+            while (m_fake->count("Kalam_CancelTask") == 0 && !deadline.hasExpired())
+                QThread::msleep(2);
+            cancelSeen = m_fake->count("Kalam_CancelTask") > 0;
+            m_fake->downloadResult = 0;
+            m_fake->uploadResult = 0;
+        };
+        QCOMPARE(m_session->runningTransferTaskId(), std::nullopt);
+        QCoro::Task<> transfer = kind == "download" ? m_session->download(42, home("in/t.trip"), false, task)
+                                                    : m_session->upload(source, 0xFFFFFFFFu, 65537, task);
+        QTRY_COMPARE(m_session->runningTransferTaskId(), std::optional<QUuid>(task));
+        wl::test::awaitTask(m_session->cancelTransfer(task));
+        if (kind == "download")
+            QVERIFY((expectError<MTPTransferError, MTPTransferError::DownloadFailed>(std::move(transfer))));
+        else
+            QVERIFY((expectError<MTPTransferError, MTPTransferError::UploadFailed>(std::move(transfer))));
+        QVERIFY2(cancelSeen, "the cancel waited for the transfer to end");
+        QCOMPARE(m_session->runningTransferTaskId(), std::nullopt);
+        // The engine ran the transfer under the caller's task id.
+        QCOMPARE(m_fake->calls().filter("E621E1F8-C36C-495A-93FC-0C247A3E6E5F").size(), 2);
     }
 
     void deviceCommandsReadTheEngineResult()
