@@ -38,4 +38,8 @@ inline const QString importCoordinateTolerance = QStringLiteral("import.coordina
 // path in UTF-8); default empty; read and written by GPXAssetBookmarkStore.
 inline const QString generatePOIAssetBookmarks = QStringLiteral("GeneratePOIAssetBookmarks");
 
+// data, the JSON text of an array of safe-write transactions (oldest first); default empty;
+// read and written by TransactionJournal (every device file service's journal).
+inline const QString refinedSafeWriteTransactions = QStringLiteral("RefinedSafeWriteTransactions");
+
 } // namespace wl::SettingsKeys
