@@ -2,7 +2,10 @@
 // its operation log tells which engine calls were made.
 #include "tests/device/DeviceServiceFixture.h"
 
+#include "mtp/MTPDeviceMonitor.h"
 #include "mtp/MTPErrors.h"
+#include "mtp/MTPProtocolEngine.h"
+#include "mtp/MTPSession.h"
 #include "platform/SafePath.h"
 
 #include <QUrl>
@@ -42,6 +45,58 @@ QJsonObject secondNavigator(const QString& serial, qint64 vendorId)
         device["vendorId"] = vendorId;
     return device;
 }
+
+// A navigator whose listings report names no file system would hold: the engine is scripted
+// in memory, with one trips folder whose entries carry the given names.
+class HostileNamesEngine final : public dravon::MTPProtocolEngine {
+public:
+    explicit HostileNamesEngine(QStringList names)
+        : m_names(std::move(names))
+    {
+    }
+
+    std::vector<dravon::MTPEngineDevice> scan() override
+    {
+        dravon::MTPEngineDevice device;
+        device.id = 1;
+        device.name = QStringLiteral("zumo XT2");
+        device.serialNumber = QStringLiteral("3400000001");
+        device.storage = { { 65537, QStringLiteral("Internal Storage"), 8000000000ULL, 32000000000ULL } };
+        device.vendorId = quint16(DeviceServiceFixture::kGarminVendor);
+        return { device };
+    }
+    std::vector<dravon::MTPEngineFile> listFiles(quint32 storageId, quint32 parentId) override
+    {
+        if (parentId == dravon::MTPConfiguration::rootDirectoryId)
+            return { { 1, parentId, storageId, QStringLiteral(".System"), 0, true, 0 } };
+        if (parentId == 1)
+            return { { 2, parentId, storageId, QStringLiteral("Trips"), 0, true, 0 } };
+        std::vector<dravon::MTPEngineFile> files;
+        for (int i = 0; i < m_names.size(); ++i)
+            files.push_back(
+                { quint32(100 + i), 2, storageId, m_names[i], quint64(contentOf(100 + i).size()), false, 0 });
+        return files;
+    }
+    quint32 createFolder(quint32, quint32, const QString&) override { return 0; }
+    qint32 deleteObject(quint32) override { return 0; }
+    void downloadFile(quint32 objectId, const QString& destinationPath, const QUuid&) override
+    {
+        QFile file(destinationPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(contentOf(objectId)) != contentOf(objectId).size())
+            throw dravon::MTPTransferError(
+                dravon::MTPTransferError::DownloadFailed { objectId, QStringLiteral("Download failed") });
+    }
+    void cancelTask(const QUuid&) override { }
+    qint32 uploadFile(const QString&, quint32, quint32, const QUuid&) override { return 0; }
+    qint32 refreshStorage(quint32) override { return 1; }
+    qint32 resetDeviceCache() override { return 1; }
+    void cleanup() override { }
+
+    static QByteArray contentOf(quint32 objectId) { return "trip " + QByteArray::number(objectId); }
+
+private:
+    QStringList m_names;
+};
 
 } // namespace
 
@@ -540,12 +595,51 @@ private slots:
             f->service->downloadPOIFile(items[0].mtpMetadata->objectId, "../../escape.gpi", f->downloadDirectory()));
         QVERIFY(wl::isInside(f->downloadDirectory(), hostile));
         QCOMPARE(QFileInfo(hostile).fileName(), QStringLiteral(".._.._escape.gpi"));
+        QVERIFY_THROWS_EXCEPTION(dravon::MTPFileSystemError,
+            awaitTask(f->service->downloadPOIFile(items[0].mtpMetadata->objectId, "..", f->downloadDirectory())));
 
         const std::optional<QString> settings
             = awaitTask(f->service->downloadSettingsDatabase(device, f->downloadDirectory()));
         QVERIFY(settings);
         QCOMPARE(QFileInfo(*settings).fileName(), QStringLiteral("Settings_vehicle.db"));
         QCOMPARE(wl::test::readFile(*settings), QByteArray("db"));
+    }
+
+    void hostileNamesFromTheDeviceStayInsideTheDownloadFolder()
+    {
+        const QStringList names { "../x.trip", "a/b.trip", "..", QStringLiteral("nul") + QChar(0) + ".trip",
+            QString(300, 'L') + ".trip", "a_b.trip", "ok.trip" };
+        GarminDeviceService service(std::make_shared<dravon::MTPTemporaryFileManager>(f->downloadDirectory()),
+            f->journal, std::make_shared<MTPSessionSerializer>(),
+            [names](const QString&, std::shared_ptr<dravon::MTPTemporaryFileManager> manager) {
+                return MTPClient(
+                    std::make_shared<dravon::MTPSession>(std::make_unique<HostileNamesEngine>(names), manager), manager,
+                    dravon::MTPDeviceMonitor::create(std::make_unique<HostileNamesEngine>(names)));
+            });
+        const MTPDevice device = *awaitTask(service.findDevice(f->downloadDirectory()));
+        auto list = [&](MTPClient client) { return service.listTripFiles(client, device, f->downloadDirectory()); };
+        QList<TripItem> trips;
+        const QByteArray output = wl::test::captureStandardOutput(
+            [&] { trips = awaitTask(service.withSession(device, f->downloadDirectory(), list)); });
+        // ".." is no trip; the name too long for any file system is left out with a line;
+        // every other trip gets its own copy inside the download folder.
+        QStringList listed = namesOf(trips);
+        QCOMPARE(listed,
+            QStringList(
+                { "../x.trip", "a/b.trip", QStringLiteral("nul") + QChar(0) + ".trip", "a_b.trip", "ok.trip" }));
+        QSet<QString> paths;
+        for (const TripItem& trip : trips) {
+            const QString path = trip.fileURL.toLocalFile();
+            QVERIFY2(wl::isInside(f->downloadDirectory(), path), qPrintable(path));
+            QVERIFY(!QFileInfo(path).fileName().contains('/'));
+            QCOMPARE(wl::test::readFile(path), HostileNamesEngine::contentOf(trip.mtpMetadata->objectId));
+            paths.insert(path);
+        }
+        QCOMPARE(paths.size(), trips.size());
+        QCOMPARE(output.count("[GarminDeviceService] Failed to process "), 1);
+
+        // Nothing was written anywhere above the download folder.
+        QVERIFY(!QFileInfo::exists(QFileInfo(f->downloadDirectory()).path() + "/x.trip"));
     }
 
     void anOperationThatThrowsDisconnectsAndTheNextScopeRuns()
