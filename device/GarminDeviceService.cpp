@@ -365,7 +365,8 @@ QCoro::Task<std::optional<QString>> GarminDeviceService::fetchGPXFile(QString do
             co_return std::nullopt;
         }
         log(QStringLiteral("Downloading ") + current->name());
-        co_return co_await downloadInScope(client, current->objectId(), QStringLiteral("Current.gpx"));
+        const QString localName = QStringLiteral("Current.gpx");
+        co_return co_await downloadInScope(client, current->objectId(), localName);
     };
     co_return co_await withSession(device, downloadDirectory, std::move(operation));
 }

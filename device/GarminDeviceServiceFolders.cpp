@@ -466,8 +466,10 @@ QCoro::Task<std::optional<QString>> GarminDeviceService::downloadSettingsDatabas
             co_return std::nullopt;
         const std::vector<MTPFile> databases = co_await session->listFiles(storageId, sqlite->objectId());
         for (const MTPFile& entry : databases) {
-            if (!entry.isDirectory() && entry.name().toLower() == QStringLiteral("settings.db"))
-                co_return co_await downloadInScope(client, entry.objectId(), QStringLiteral("Settings_vehicle.db"));
+            if (!entry.isDirectory() && entry.name().toLower() == QStringLiteral("settings.db")) {
+                const QString localName = QStringLiteral("Settings_vehicle.db");
+                co_return co_await downloadInScope(client, entry.objectId(), localName);
+            }
         }
         co_return std::nullopt;
     };

@@ -81,6 +81,8 @@ QCoro::Task<quint32> SafeWriteCoordinator::performSafeWrite(QString localFilePat
 {
     const std::shared_ptr<dravon::MTPSession> session = m_client.session();
     const QString fileName = QFileInfo(localFilePath).fileName();
+    const QString canaryName = fileName + QStringLiteral(".tmp");
+    const QString deviceBackupName = fileName + QStringLiteral(".bak");
 
     m_transaction = SafeWriteTransaction {};
     m_transaction.id = QUuid::createUuid();
@@ -94,8 +96,7 @@ QCoro::Task<quint32> SafeWriteCoordinator::performSafeWrite(QString localFilePat
     m_journal->upsert(m_transaction);
     printLine(QStringLiteral("[SafeWrite] Started transaction for ") + fileName);
 
-    const quint32 canaryId
-        = co_await preflightCanary(localFilePath, fileName + QStringLiteral(".tmp"), storageId, parentId);
+    const quint32 canaryId = co_await preflightCanary(localFilePath, canaryName, storageId, parentId);
     record(Stage::canaryUploaded);
     m_transaction.canaryObjectId = canaryId;
     m_journal->upsert(m_transaction);
@@ -152,9 +153,9 @@ QCoro::Task<quint32> SafeWriteCoordinator::performSafeWrite(QString localFilePat
         std::optional<dravon::MTPFile> found;
         QString staged;
         try {
-            staged = co_await stageForUpload(backup, fileName + QStringLiteral(".bak"));
+            staged = co_await stageForUpload(backup, deviceBackupName);
             co_await session->upload(staged, parentId, storageId);
-            found = co_await findFile(fileName + QStringLiteral(".bak"), originalSize, storageId, parentId);
+            found = co_await findFile(deviceBackupName, originalSize, storageId, parentId);
             if (!found)
                 throw SafeWriteError(SafeWriteError::Kind::backupFailed,
                     QStringLiteral("Verified upload but could not find device backup ID"));
