@@ -193,21 +193,6 @@ QCoro::Task<QString> GarminDeviceService::downloadInScope(MTPClient client, quin
     co_return path;
 }
 
-QCoro::Task<> GarminDeviceService::deleteSameNamedFiles(std::shared_ptr<MTPSession> session,
-    std::vector<MTPFile> entries, QString name, std::optional<quint32> keepObjectId)
-{
-    const QString target = name.toLower();
-    for (const MTPFile& entry : entries) {
-        if (entry.isDirectory() || entry.name().toLower() != target || entry.objectId() == keepObjectId.value_or(0))
-            continue;
-        try {
-            co_await session->deleteObject(entry.objectId());
-        } catch (...) {
-            // A file that cannot be deleted does not stop the upload; the new file is written beside it.
-        }
-    }
-}
-
 void GarminDeviceService::currentGPXChanged() const
 {
     if (m_currentGPXChanged)

@@ -184,10 +184,6 @@ private:
     QCoro::Task<QString> downloadInScope(dravon::MTPClient client, quint32 objectId, QString fileName) const;
     // Into a fresh folder of its own under the (safe) name.
     QCoro::Task<QString> downloadInOwnFolder(dravon::MTPClient client, quint32 objectId, QString fileName) const;
-    // Deletes every file of the folder whose name equals `name` without regard to case,
-    // except `keepObjectId`; failed deletes are dropped.
-    static QCoro::Task<> deleteSameNamedFiles(std::shared_ptr<dravon::MTPSession> session,
-        std::vector<dravon::MTPFile> entries, QString name, std::optional<quint32> keepObjectId);
     QCoro::Task<quint32> safeWriteInScope(
         dravon::MTPClient client, dravon::MTPDevice device, QString localFilePath, MTPTripMetadata metadata) const;
     void currentGPXChanged() const;
