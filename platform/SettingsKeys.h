@@ -42,4 +42,8 @@ inline const QString generatePOIAssetBookmarks = QStringLiteral("GeneratePOIAsse
 // default; written and removed by VolumeBookmarkManager, tested for by the main window.
 inline const QString zumoVolumeBookmark = QStringLiteral("ZumoVolumeBookmark");
 
+// data, the JSON text of an array of safe-write transactions (oldest first); default empty;
+// read and written by TransactionJournal (every device file service's journal).
+inline const QString refinedSafeWriteTransactions = QStringLiteral("RefinedSafeWriteTransactions");
+
 } // namespace wl::SettingsKeys

@@ -1,0 +1,359 @@
+#include "device/GarminDeviceService.h"
+
+#include "device/SafeWriteCoordinator.h"
+#include "formats/trip/TripFileParser.h"
+#include "mtp/MTPConfiguration.h"
+#include "mtp/MTPErrors.h"
+#include "platform/AppFolders.h"
+#include "platform/SafePath.h"
+#include "platform/StandardOutput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <set>
+
+namespace wl {
+
+using dravon::MTPClient;
+using dravon::MTPConfiguration;
+using dravon::MTPDevice;
+using dravon::MTPFile;
+using dravon::MTPSession;
+using dravon::MTPStorage;
+
+const QStringList GarminDeviceService::systemFolderNames
+    = { QStringLiteral(".system"), QStringLiteral(".System"), QStringLiteral("system"), QStringLiteral("System") };
+const QStringList GarminDeviceService::tripsFolderNames = { QStringLiteral("Trips"), QStringLiteral("trips") };
+const QStringList GarminDeviceService::sqliteFolderNames = { QStringLiteral("SQLite"), QStringLiteral("sqlite") };
+const QStringList GarminDeviceService::vehicleFolderNames = { QStringLiteral("Vehicle"), QStringLiteral("vehicle") };
+const QStringList GarminDeviceService::gpxFolderNames = { QStringLiteral("GPX"), QStringLiteral("gpx") };
+const QStringList GarminDeviceService::garminFolderNames = { QStringLiteral("Garmin"), QStringLiteral("garmin") };
+const QStringList GarminDeviceService::poiFolderNames = { QStringLiteral("POI"), QStringLiteral("poi") };
+const QStringList GarminDeviceService::themesFolderNames = { QStringLiteral("Themes"), QStringLiteral("themes") };
+const QStringList GarminDeviceService::mapFolderNames = { QStringLiteral("Map"), QStringLiteral("map") };
+
+namespace {
+
+void log(const QString& text)
+{
+    printLine(QStringLiteral("[GarminDeviceService] ") + text);
+}
+
+QString fileNameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+GarminDeviceService::GarminDeviceService(std::shared_ptr<dravon::MTPTemporaryFileManager> temporaryFileManager,
+    std::shared_ptr<TransactionJournal> transactionJournal, std::shared_ptr<MTPSessionSerializer> serializer,
+    ClientFactory clientFactory)
+    : m_temporaryFileManager(std::move(temporaryFileManager))
+    , m_transactionJournal(std::move(transactionJournal))
+    , m_serializer(std::move(serializer))
+    , m_clientFactory(std::move(clientFactory))
+    , m_backupDirectory(QDir(AppFolders::applicationSupport()).filePath(QStringLiteral("SafeWriteBackups")))
+{
+}
+
+GarminDeviceService::ClientFactory GarminDeviceService::defaultClientFactory()
+{
+    return [](const QString& downloadDirectory, std::shared_ptr<dravon::MTPTemporaryFileManager> manager) {
+        return MTPClient(downloadDirectory, std::move(manager));
+    };
+}
+
+// ---- Shared steps ----
+
+std::optional<MTPFile> GarminDeviceService::findChild(
+    const std::vector<MTPFile>& entries, const QStringList& candidates)
+{
+    std::set<QString> names;
+    for (const QString& candidate : candidates)
+        names.insert(candidate.toLower());
+    for (const MTPFile& entry : entries) {
+        if (entry.isDirectory() && names.count(entry.name().toLower()))
+            return entry;
+    }
+    return std::nullopt;
+}
+
+void GarminDeviceService::logEntryPreview(const std::vector<MTPFile>& entries, const QString& label)
+{
+    QStringList names;
+    for (size_t i = 0; i < entries.size() && i < 10; ++i)
+        names.append(entries[i].name() + (entries[i].isDirectory() ? QStringLiteral("/") : QString()));
+    log(label + QStringLiteral(" preview: ")
+        + (names.isEmpty() ? QStringLiteral("<none>") : names.join(QStringLiteral(", "))));
+}
+
+std::optional<MTPStorage> GarminDeviceService::chooseStorage(const MTPDevice& device, bool sdCard)
+{
+    const std::vector<MTPStorage>& storages = device.storageInfo();
+    if (storages.empty())
+        return std::nullopt;
+    if (sdCard && storages.size() >= 2)
+        return storages[1];
+    return storages.front();
+}
+
+QString GarminDeviceService::nameWithoutExtension(const QString& name)
+{
+    const QString extension = MTPFile::pathExtension(name);
+    const QString base = extension.isEmpty() ? name : name.left(name.size() - extension.size() - 1);
+    return base.isEmpty() ? name : base;
+}
+
+QString GarminDeviceService::localCopyPath(
+    const QString& downloadDirectory, quint32 storageId, quint32 objectId, const QString& deviceName)
+{
+    const QString folder
+        = QDir(downloadDirectory).filePath(QStringLiteral("object-%1-%2").arg(storageId).arg(objectId));
+    const std::optional<QString> path = joinInside(folder, deviceName);
+    if (!path)
+        throw dravon::MTPFileSystemError(
+            dravon::MTPFileSystemError::InvalidFileName { deviceName, QStringLiteral("Invalid file name") });
+    if (!QDir().mkpath(folder))
+        throw dravon::MTPFileSystemError(
+            dravon::MTPFileSystemError::InvalidPath { folder, QStringLiteral("The folder could not be created") });
+    return *path;
+}
+
+QCoro::Task<std::vector<MTPDevice>> GarminDeviceService::scanNavigators(QString downloadDirectory) const
+{
+    MTPClient client = m_clientFactory(downloadDirectory, m_temporaryFileManager);
+    const std::vector<MTPDevice> devices = co_await client.scanOnce();
+    std::vector<MTPDevice> navigators;
+    for (const MTPDevice& device : devices) {
+        if (device.isGarminVendor())
+            navigators.push_back(device);
+    }
+    co_return navigators;
+}
+
+QCoro::Task<MTPDevice> GarminDeviceService::requireDevice(
+    QString downloadDirectory, std::optional<QString> serial) const
+{
+    const std::vector<MTPDevice> devices = co_await scanNavigators(downloadDirectory);
+    for (const MTPDevice& device : devices) {
+        if (!serial || device.serialNumber() == *serial)
+            co_return device;
+    }
+    throw GarminDeviceServiceError::deviceNotFound();
+}
+
+QCoro::Task<std::optional<MTPDevice>> GarminDeviceService::findDevice(QString downloadDirectory) const
+{
+    const std::vector<MTPDevice> devices = co_await scanNavigators(downloadDirectory);
+    if (devices.empty()) {
+        log(QStringLiteral("No MTP devices found"));
+        co_return std::nullopt;
+    }
+    const MTPDevice& device = devices.front();
+    log(QStringLiteral("Found device: ") + device.displayName() + QStringLiteral(" (") + device.serialNumber()
+        + QStringLiteral(")"));
+    co_return device;
+}
+
+QCoro::Task<std::optional<MTPDeviceDetectionResult>> GarminDeviceService::detectDevice(QString downloadDirectory) const
+{
+    const std::vector<MTPDevice> devices = co_await scanNavigators(downloadDirectory);
+    if (devices.empty()) {
+        log(QStringLiteral("No MTP devices found"));
+        co_return std::nullopt;
+    }
+    const MTPDevice device = devices.front();
+    log(QStringLiteral("Detected device: ") + device.displayName() + QStringLiteral(" (") + device.serialNumber()
+        + QStringLiteral(")"));
+    auto operation = [device](MTPClient client) -> QCoro::Task<MTPDeviceDetectionResult> {
+        MTPDeviceDetectionResult result { device.displayName(), device, false, false };
+        if (device.storageInfo().empty()) {
+            log(QStringLiteral("Device has no storage entries"));
+            co_return result;
+        }
+        const std::vector<MTPFile> root = co_await client.session()->listFiles(
+            device.storageInfo().front().storageId(), MTPConfiguration::rootDirectoryId);
+        logEntryPreview(root, QStringLiteral("Root"));
+        result.systemFolderFound = findChild(root, systemFolderNames).has_value();
+        if (!result.systemFolderFound)
+            log(QStringLiteral(".system folder not found in root"));
+        result.vehicleFolderFound = findChild(root, vehicleFolderNames).has_value();
+        co_return result;
+    };
+    co_return co_await withSession(device, downloadDirectory, std::move(operation));
+}
+
+QCoro::Task<QString> GarminDeviceService::downloadInScope(MTPClient client, quint32 objectId, QString fileName) const
+{
+    const QString path = co_await m_temporaryFileManager->createTemporaryFileFlat(fileName);
+    co_await client.session()->download(objectId, path, true);
+    co_return path;
+}
+
+void GarminDeviceService::currentGPXChanged() const
+{
+    if (m_currentGPXChanged)
+        m_currentGPXChanged();
+}
+
+// ---- Trips ----
+
+QCoro::Task<QList<TripItem>> GarminDeviceService::listTripFiles(
+    MTPClient client, MTPDevice device, QString downloadDirectory) const
+{
+    if (device.storageInfo().empty()) {
+        log(QStringLiteral("Device has no storage entries"));
+        co_return {};
+    }
+    const MTPStorage storage = device.storageInfo().front();
+    log(QStringLiteral("Storage: %1 (id: %2)").arg(storage.description()).arg(storage.storageId()));
+    const std::shared_ptr<MTPSession> session = client.session();
+    const std::vector<MTPFile> root
+        = co_await session->listFiles(storage.storageId(), MTPConfiguration::rootDirectoryId);
+    log(QStringLiteral("Root entries: %1").arg(root.size()));
+    logEntryPreview(root, QStringLiteral("Root"));
+    const std::optional<MTPFile> system = findChild(root, systemFolderNames);
+    if (!system) {
+        log(QStringLiteral(".system folder not found in root"));
+        co_return {};
+    }
+    const std::vector<MTPFile> systemEntries = co_await session->listFiles(storage.storageId(), system->objectId());
+    log(QStringLiteral(".system entries: %1").arg(systemEntries.size()));
+    logEntryPreview(systemEntries, QStringLiteral(".system"));
+    const std::optional<MTPFile> trips = findChild(systemEntries, tripsFolderNames);
+    if (!trips) {
+        log(QStringLiteral(".system/Trips folder not found"));
+        co_return {};
+    }
+    std::vector<MTPFile> tripFiles;
+    const std::vector<MTPFile> tripEntries = co_await session->listFiles(storage.storageId(), trips->objectId());
+    for (const MTPFile& entry : tripEntries) {
+        if (!entry.isDirectory() && entry.fileExtension().toLower() == QStringLiteral("trip"))
+            tripFiles.push_back(entry);
+    }
+    log(QStringLiteral("Trips found: %1").arg(tripFiles.size()));
+    co_return co_await downloadTripFiles(
+        std::move(tripFiles), storage.storageId(), trips->objectId(), downloadDirectory, session);
+}
+
+QCoro::Task<QList<TripItem>> GarminDeviceService::downloadTripFiles(std::vector<MTPFile> files, quint32 storageId,
+    quint32 parentId, QString downloadDirectory, std::shared_ptr<MTPSession> session) const
+{
+    if (!QDir().mkpath(downloadDirectory))
+        throw dravon::MTPFileSystemError(dravon::MTPFileSystemError::InvalidPath {
+            downloadDirectory, QStringLiteral("The folder could not be created") });
+    log(QStringLiteral("Download directory: ") + downloadDirectory);
+    QList<TripItem> items;
+    // Each trip is copied into a folder of its own (by storage and object id) under the name
+    // it has on the device: two trips whose names differ only in case, or whose names reduce
+    // to the same safe name, never share a copy, and a write-back carries the device's name.
+    const QString base = m_temporaryFileManager->temporaryDirectory();
+    for (const MTPFile& file : files) {
+        QString path;
+        std::exception_ptr failure;
+        try {
+            path = localCopyPath(base, storageId, file.objectId(), file.name());
+            log(QStringLiteral("Downloading %1 (id: %2)").arg(file.name()).arg(file.objectId()));
+            co_await session->download(file.objectId(), path, true);
+            QFile local(path);
+            if (!local.open(QIODevice::ReadOnly))
+                throw std::runtime_error(local.errorString().toStdString());
+            const QByteArray bytes = local.readAll();
+            const ParsedTripFile summary = TripFileParser::parseSummary(bytes, file.name());
+            TripItem item;
+            item.fileURL = QUrl::fromLocalFile(path);
+            item.name = summary.name.isEmpty() ? file.name() : summary.name;
+            item.isImported = summary.isImported;
+            item.mImportedOffset = summary.mImportedOffset;
+            item.parsingWarning = summary.parsingWarning;
+            item.mtpMetadata = MTPTripMetadata { file.objectId(), storageId, parentId };
+            item.waypointCount = summary.waypointCount;
+            item.exploreUuid = summary.exploreUuid;
+            item.vehicleId = summary.vehicleId;
+            item.vehicleProfileHash = summary.vehicleProfileHash;
+            items.append(std::move(item));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            log(QStringLiteral("Failed to process ") + file.name() + QStringLiteral(": ") + errorDescription(failure));
+            if (!path.isEmpty()) {
+                QFile::remove(path);
+                QDir().rmdir(QFileInfo(path).path());
+            }
+        }
+    }
+    co_return items;
+}
+
+QCoro::Task<quint32> GarminDeviceService::safeWriteInScope(
+    MTPClient client, MTPDevice device, QString localFilePath, MTPTripMetadata metadata) const
+{
+    SafeWriteCoordinator coordinator(
+        client, m_transactionJournal, m_temporaryFileManager, largeFileThreshold, m_backupDirectory);
+    const bool critical = fileNameOf(localFilePath).toLower() == QStringLiteral("current.gpx");
+    co_return co_await coordinator.performSafeWrite(
+        localFilePath, metadata.objectId, metadata.storageId, metadata.parentId, device, critical);
+}
+
+QCoro::Task<quint32> GarminDeviceService::updateTripFile(
+    QString localFilePath, MTPTripMetadata metadata, QString downloadDirectory, QString deviceSerial) const
+{
+    if (!QFileInfo(localFilePath).isFile())
+        throw GarminDeviceServiceError::fileNotFound(localFilePath);
+    const QString fileName = fileNameOf(localFilePath);
+    log(QStringLiteral("Initiating Safe Write for: ") + fileName);
+    const MTPDevice device = co_await requireDevice(downloadDirectory, deviceSerial);
+    auto operation = [this, device, localFilePath, metadata](MTPClient client) -> QCoro::Task<quint32> {
+        co_return co_await safeWriteInScope(client, device, localFilePath, metadata);
+    };
+    const quint32 newId = co_await withSession(device, downloadDirectory, std::move(operation));
+    if (fileName.toLower() == QStringLiteral("current.gpx"))
+        currentGPXChanged();
+    co_return newId;
+}
+
+// ---- Current GPX ----
+
+QCoro::Task<std::optional<QString>> GarminDeviceService::fetchGPXFile(QString downloadDirectory) const
+{
+    const std::vector<MTPDevice> devices = co_await scanNavigators(downloadDirectory);
+    if (devices.empty()) {
+        log(QStringLiteral("No device found for GPX fetch"));
+        co_return std::nullopt;
+    }
+    const MTPDevice device = devices.front();
+    auto operation = [this, device](MTPClient client) -> QCoro::Task<std::optional<QString>> {
+        if (device.storageInfo().empty())
+            co_return std::nullopt;
+        const quint32 storageId = device.storageInfo().front().storageId();
+        const std::vector<MTPFile> root
+            = co_await client.session()->listFiles(storageId, MTPConfiguration::rootDirectoryId);
+        const std::optional<MTPFile> gpx = findChild(root, gpxFolderNames);
+        if (!gpx) {
+            log(QStringLiteral("GPX folder not found"));
+            co_return std::nullopt;
+        }
+        std::optional<MTPFile> current;
+        const std::vector<MTPFile> gpxEntries = co_await client.session()->listFiles(storageId, gpx->objectId());
+        for (const MTPFile& entry : gpxEntries) {
+            if (!entry.isDirectory() && entry.name().toLower() == QStringLiteral("current.gpx")) {
+                current = entry;
+                break;
+            }
+        }
+        if (!current) {
+            log(QStringLiteral("Current.gpx not found"));
+            co_return std::nullopt;
+        }
+        log(QStringLiteral("Downloading ") + current->name());
+        const QString localName = QStringLiteral("Current.gpx");
+        co_return co_await downloadInScope(client, current->objectId(), localName);
+    };
+    co_return co_await withSession(device, downloadDirectory, std::move(operation));
+}
+
+} // namespace wl

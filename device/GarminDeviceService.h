@@ -1,0 +1,241 @@
+#pragma once
+
+#include "device/GarminDeviceServiceError.h"
+#include "device/MTPSessionSerializer.h"
+#include "device/TransactionJournal.h"
+#include "model/MTPObjectLocation.h"
+#include "model/POIFileItem.h"
+#include "model/POIStorageLocation.h"
+#include "model/StorageTarget.h"
+#include "model/ThemeFileItem.h"
+#include "model/ThemeStorageLocation.h"
+#include "model/TripItem.h"
+#include "model/VehicleFileItem.h"
+#include "mtp/MTPClient.h"
+#include "mtp/MTPDevice.h"
+#include "mtp/MTPFile.h"
+#include "mtp/MTPTemporaryFileManager.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace wl {
+
+// What the trips screen learns when it connects to a navigator.
+struct MTPDeviceDetectionResult {
+    QString deviceName;
+    dravon::MTPDevice device;
+    bool systemFolderFound = false;
+    bool vehicleFolderFound = false;
+};
+
+// The device file service over MTP: finds the navigator, opens a session on it for one
+// operation, walks its folders and moves trips, the current GPX file, POI files, themes,
+// vehicles and the settings database to and from it.
+//
+// Every operation scans once, builds its own client, connects, works and disconnects; the
+// MTP work passes the session serializer first. Operations start and end on the GUI thread;
+// the service must outlive the tasks it hands out. A copy shares the temporary-file manager,
+// the journal and the serializer.
+//
+// Only navigators reported with the navigator maker's USB vendor id are used. A write that
+// names objects of an earlier listing goes to the device of that listing (its serial), and an
+// object is deleted only after a fresh listing shows that its id still names that file.
+// Names read from the device become local paths only as one safe component inside the
+// download folder, and each downloaded object gets its own folder there, so two objects
+// whose names look alike never share a local copy.
+//
+// Errors: GarminDeviceServiceError, SafeWriteError (trip replacement), and the errors of
+// Dravon and of the file system unchanged.
+class GarminDeviceService {
+public:
+    using ClientFactory = std::function<dravon::MTPClient(
+        const QString& downloadDirectory, std::shared_ptr<dravon::MTPTemporaryFileManager>)>;
+    // Called after a replacement of the navigator's current GPX file succeeded, so that a
+    // cached copy of it is read again.
+    using CurrentGPXChanged = std::function<void()>;
+
+    static constexpr quint64 largeFileThreshold = 1048576;
+
+    GarminDeviceService(std::shared_ptr<dravon::MTPTemporaryFileManager> temporaryFileManager,
+        std::shared_ptr<TransactionJournal> transactionJournal,
+        std::shared_ptr<MTPSessionSerializer> serializer = MTPSessionSerializer::shared(),
+        ClientFactory clientFactory = defaultClientFactory());
+
+    static ClientFactory defaultClientFactory();
+
+    const std::shared_ptr<dravon::MTPTemporaryFileManager>& temporaryFileManager() const
+    {
+        return m_temporaryFileManager;
+    }
+    const std::shared_ptr<TransactionJournal>& transactionJournal() const { return m_transactionJournal; }
+    void setCurrentGPXChanged(CurrentGPXChanged callback) { m_currentGPXChanged = std::move(callback); }
+    // Where the safe write keeps its local backups (outside the download folder, which the
+    // transfer clean-up empties); by default "SafeWriteBackups" in the app's data folder.
+    void setBackupDirectory(QString folder) { m_backupDirectory = std::move(folder); }
+    const QString& backupDirectory() const { return m_backupDirectory; }
+
+    // ---- Device discovery and the session scope ----
+    QCoro::Task<std::optional<dravon::MTPDevice>> findDevice(QString downloadDirectory) const;
+    QCoro::Task<std::optional<MTPDeviceDetectionResult>> detectDevice(QString downloadDirectory) const;
+
+    // Passes the serializer's gate, builds a client, connects its session to `device`, runs
+    // `operation(client)` and disconnects on both outcomes.
+    template <typename Operation>
+    auto withSession(dravon::MTPDevice device, QString downloadDirectory, Operation operation) const
+        -> std::invoke_result_t<Operation, dravon::MTPClient>;
+
+    // ---- Trips ----
+    QCoro::Task<QList<TripItem>> listTripFiles(
+        dravon::MTPClient client, dravon::MTPDevice device, QString downloadDirectory) const;
+    QCoro::Task<QList<TripItem>> downloadTripFiles(std::vector<dravon::MTPFile> files, quint32 storageId,
+        quint32 parentId, QString downloadDirectory, std::shared_ptr<dravon::MTPSession> session) const;
+    // Replaces the trip through the safe write on the navigator with serial `deviceSerial`
+    // (the one the trip was listed from) and returns the new object id.
+    QCoro::Task<quint32> updateTripFile(
+        QString localFilePath, MTPTripMetadata metadata, QString downloadDirectory, QString deviceSerial) const;
+
+    // ---- Current GPX ----
+    QCoro::Task<std::optional<QString>> fetchGPXFile(QString downloadDirectory) const;
+
+    // ---- POI files ----
+    QCoro::Task<QList<POIFileItem>> listPOIFiles(
+        dravon::MTPClient client, dravon::MTPDevice device, POIStorageLocation storage) const;
+    QCoro::Task<QString> downloadPOIFile(quint32 objectId, QString fileName, QString downloadDirectory,
+        std::optional<QString> deviceSerial = std::nullopt) const;
+    QCoro::Task<> uploadPOIFile(QString localFilePath, POIStorageLocation storage, QString downloadDirectory,
+        std::optional<QString> deviceSerial = std::nullopt) const;
+
+    // ---- Themes ----
+    QCoro::Task<QList<ThemeFileItem>> listThemeFiles(
+        dravon::MTPClient client, dravon::MTPDevice device, ThemeStorageLocation storage) const;
+    QCoro::Task<QString> downloadThemeFile(quint32 objectId, QString fileName, QString downloadDirectory,
+        std::optional<QString> deviceSerial = std::nullopt) const;
+    // With `replacingObjectId`, `deviceSerial` must name the device the theme was listed from.
+    QCoro::Task<> uploadThemeFile(QString localFilePath, ThemeStorageLocation storage, QString downloadDirectory,
+        std::optional<quint32> replacingObjectId, std::optional<QString> deviceSerial = std::nullopt) const;
+
+    // ---- Vehicles and the settings database ----
+    QCoro::Task<QList<VehicleFileItem>> listVehicleFiles(
+        std::shared_ptr<dravon::MTPSession> session, dravon::MTPDevice device) const;
+    QCoro::Task<QString> downloadVehicleFile(MTPVehicleMetadata metadata, QString fileName, QString downloadDirectory,
+        std::optional<QString> deviceSerial = std::nullopt) const;
+    QCoro::Task<std::optional<QString>> downloadSettingsDatabase(
+        dravon::MTPDevice device, QString downloadDirectory) const;
+    QCoro::Task<> uploadVehicleFile(
+        QString localFilePath, QString downloadDirectory, std::optional<QString> deviceSerial = std::nullopt) const;
+
+    // ---- GPX and new trips ----
+    QCoro::Task<> uploadGPXFile(QString localFilePath, StorageTarget storageTarget,
+        std::optional<QString> customFolderName, QString downloadDirectory,
+        std::optional<QString> deviceSerial = std::nullopt) const;
+    QCoro::Task<> uploadTripFile(
+        QString localFilePath, QString downloadDirectory, std::optional<QString> deviceSerial = std::nullopt) const;
+
+    // ---- Shared steps ----
+    // The first directory, in listing order, whose lower-cased name is one of the candidates'.
+    static std::optional<dravon::MTPFile> findChild(
+        const std::vector<dravon::MTPFile>& entries, const QStringList& candidates);
+    static void logEntryPreview(const std::vector<dravon::MTPFile>& entries, const QString& label);
+    // The first storage; for the SD card the second one when there are at least two.
+    static std::optional<dravon::MTPStorage> chooseStorage(const dravon::MTPDevice& device, bool sdCard);
+    // The navigators of one scan: devices with the maker's vendor id, in the engine's order.
+    QCoro::Task<std::vector<dravon::MTPDevice>> scanNavigators(QString downloadDirectory) const;
+    // The object's own folder in the download folder ("object-<storage>-<id>"), made when missing,
+    // and the safe local name of the object in it; throws MTPFileSystemError for a refused name.
+    static QString localCopyPath(
+        const QString& downloadDirectory, quint32 storageId, quint32 objectId, const QString& deviceName);
+    // The name without its last extension; the whole name when that leaves nothing.
+    static QString nameWithoutExtension(const QString& name);
+    // A custom GPX folder name as one clean folder name: trimmed, without / \\ : * ? " < > |,
+    // at most 63 characters, "GPXImport" when nothing is left.
+    static QString sanitizedFolderName(const QString& text);
+
+    static const QStringList systemFolderNames;
+    static const QStringList tripsFolderNames;
+    static const QStringList sqliteFolderNames;
+    static const QStringList vehicleFolderNames;
+    static const QStringList gpxFolderNames;
+    static const QStringList garminFolderNames;
+    static const QStringList poiFolderNames;
+    static const QStringList themesFolderNames;
+    static const QStringList mapFolderNames;
+
+private:
+    template <typename T> struct TaskValue;
+    template <typename T> struct TaskValue<QCoro::Task<T>> {
+        using type = T;
+    };
+
+    // The device a write or download goes to: the navigator with `serial` when given, else the
+    // first navigator; deviceNotFound when there is none.
+    QCoro::Task<dravon::MTPDevice> requireDevice(QString downloadDirectory, std::optional<QString> serial) const;
+    // Into the temporary-file manager's folder under a fixed local name (Current.gpx, Settings_vehicle.db).
+    QCoro::Task<QString> downloadInScope(dravon::MTPClient client, quint32 objectId, QString fileName) const;
+    // Into a fresh folder of its own under the (safe) name.
+    QCoro::Task<QString> downloadInOwnFolder(dravon::MTPClient client, quint32 objectId, QString fileName) const;
+    QCoro::Task<quint32> safeWriteInScope(
+        dravon::MTPClient client, dravon::MTPDevice device, QString localFilePath, MTPTripMetadata metadata) const;
+    void currentGPXChanged() const;
+    // Puts the local file into the folder in place of `replaced` (files of a fresh listing of
+    // that folder): each is downloaded to a local backup first and only then deleted (one
+    // that cannot be backed up is not deleted); the upload is checked by a fresh listing
+    // (name and size). When the new file does not arrive, the old files are put back and the
+    // upload's failure is reported. With `deleteFailureIsFatal`, a failed delete ends the
+    // upload with that error.
+    QCoro::Task<> replaceByUpload(std::shared_ptr<dravon::MTPSession> session, quint32 storageId, quint32 folderId,
+        std::vector<dravon::MTPFile> replaced, QString localFilePath, bool deleteFailureIsFatal) const;
+
+    std::shared_ptr<dravon::MTPTemporaryFileManager> m_temporaryFileManager;
+    std::shared_ptr<TransactionJournal> m_transactionJournal;
+    std::shared_ptr<MTPSessionSerializer> m_serializer;
+    ClientFactory m_clientFactory;
+    CurrentGPXChanged m_currentGPXChanged;
+    QString m_backupDirectory;
+};
+
+template <typename Operation>
+auto GarminDeviceService::withSession(dravon::MTPDevice device, QString downloadDirectory, Operation operation) const
+    -> std::invoke_result_t<Operation, dravon::MTPClient>
+{
+    using T = typename TaskValue<std::invoke_result_t<Operation, dravon::MTPClient>>::type;
+    auto scope = [this, device, downloadDirectory, operation]() mutable -> QCoro::Task<T> {
+        dravon::MTPClient client = m_clientFactory(downloadDirectory, m_temporaryFileManager);
+        co_await client.session()->connect(device);
+        std::exception_ptr error;
+        if constexpr (std::is_void_v<T>) {
+            try {
+                co_await operation(client);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            co_await client.session()->disconnect();
+            if (error)
+                std::rethrow_exception(error);
+        } else {
+            std::optional<T> result;
+            try {
+                result.emplace(co_await operation(client));
+            } catch (...) {
+                error = std::current_exception();
+            }
+            co_await client.session()->disconnect();
+            if (error)
+                std::rethrow_exception(error);
+            co_return std::move(*result);
+        }
+    };
+    co_return co_await m_serializer->run(std::move(scope));
+}
+
+} // namespace wl

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "device/GarminDeviceService.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "tests/device/NavigatorClients.h"
+#include "tests/engine/SimulatedNavigator.h"
+#include "tests/support/TestSupport.h"
+
+#include "mtp/MTPConfiguration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace wl::test {
+
+// A device file service over a simulated navigator in a private home folder: its own
+// download folder, journal, serializer and backup folder.
+class DeviceServiceFixture {
+public:
+    static constexpr qint64 kGarminVendor = 2334;
+
+    DeviceServiceFixture()
+    {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));
+        navigator.description()[QStringLiteral("vendorId")] = kGarminVendor;
+        settings = std::make_unique<Settings>(m_home.filePath(QStringLiteral("defaults.ini")));
+        journal = std::make_shared<TransactionJournal>(*settings, SettingsKeys::refinedSafeWriteTransactions);
+        service = std::make_unique<GarminDeviceService>(
+            std::make_shared<dravon::MTPTemporaryFileManager>(downloadDirectory()), journal,
+            std::make_shared<MTPSessionSerializer>(), simulatedNavigatorClients(navigator.root()));
+        service->setBackupDirectory(backupDirectory());
+    }
+
+    QString downloadDirectory() const { return dravon::MTPConfiguration::mtpDownloadDirectory(); }
+    QString backupDirectory() const { return m_home.filePath(QStringLiteral("SafeWriteBackups")); }
+
+    // A local file in the download folder, from where uploads are allowed.
+    QString stage(const QString& name, const QByteArray& bytes) const
+    {
+        const QString folder = QDir(downloadDirectory()).filePath(QStringLiteral("outgoing"));
+        QDir().mkpath(folder);
+        const QString path = folder + QLatin1Char('/') + name;
+        writeFile(path, bytes);
+        return path;
+    }
+
+    dravon::MTPDevice device(const std::optional<QString>& serial = std::nullopt)
+    {
+        const std::vector<dravon::MTPDevice> devices = awaitTask(service->scanNavigators(downloadDirectory()));
+        for (const dravon::MTPDevice& d : devices) {
+            if (!serial || d.serialNumber() == *serial)
+                return d;
+        }
+        qFatal("no navigator found");
+    }
+
+    QByteArray deviceFile(const QString& relativePath, const QString& storage = QStringLiteral("internal")) const
+    {
+        const QString path = navigator.storagePath(storage) + QLatin1Char('/') + relativePath;
+        return QFile::exists(path) ? readFile(path) : QByteArray("<missing>");
+    }
+
+    QStringList deviceFolder(const QString& relativePath, const QString& storage = QStringLiteral("internal")) const
+    {
+        return QDir(navigator.storagePath(storage) + QLatin1Char('/') + relativePath)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    // The names of one kind of engine call, in order.
+    QStringList operationNames(const QString& op) const
+    {
+        QStringList names;
+        for (const QJsonObject& entry : navigator.operations(op))
+            names.append(entry[QStringLiteral("name")].toString());
+        return names;
+    }
+
+    void clearOperations() const { QFile::remove(navigator.root() + QStringLiteral("/operations.log")); }
+
+    static QStringList serviceLines(
+        const QByteArray& output, const QString& tag = QStringLiteral("[GarminDeviceService]"))
+    {
+        QStringList lines;
+        for (const QByteArray& line : output.split('\n')) {
+            if (line.startsWith(tag.toUtf8()))
+                lines.append(QString::fromUtf8(line));
+        }
+        return lines;
+    }
+
+private:
+    QTemporaryDir m_home;
+
+public:
+    SimulatedNavigator navigator;
+    std::unique_ptr<Settings> settings;
+    std::shared_ptr<TransactionJournal> journal;
+    std::unique_ptr<GarminDeviceService> service;
+};
+
+} // namespace wl::test

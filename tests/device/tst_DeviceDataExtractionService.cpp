@@ -1,0 +1,299 @@
+#include "device/DeviceDataExtractionService.h"
+#include "formats/trip/ReferenceTripManager.h"
+#include "tests/device/DeviceServiceFixture.h"
+#include "tests/device/SqlFixture.h"
+
+#include <QtEndian>
+
+using namespace wl;
+using wl::test::awaitTask;
+using wl::test::buildDatabase;
+using wl::test::DeviceServiceFixture;
+using Kind = DeviceDataExtractionError::Kind;
+
+namespace {
+
+const char* const kSettings = "CREATE TABLE data_number (context TEXT, name TEXT, value INTEGER);"
+                              "INSERT INTO data_number VALUES ('None', 'AvoidancesChanged', 1081234567);";
+const char* const kProfiles
+    = "CREATE TABLE vehicle_profile (vehicle_id INTEGER, truck_type INTEGER, name TEXT, guid_data BLOB,"
+      "                              vehicle_type INTEGER, transport_mode INTEGER, adventurous_route_mode INTEGER);"
+      "CREATE TABLE active_vehicle (vehicle_id INTEGER);"
+      "INSERT INTO vehicle_profile VALUES (3, 1, 'Tiger', x'00112233445566778899AABBCCDDEEFF', 1, 2, 3);"
+      "INSERT INTO active_vehicle VALUES (3);";
+
+// The zumo XT2 hand fixture: vehicle id 3, profile hash 2712847316.
+QByteArray xt2Trip()
+{
+    return wl::test::readFile(wl::test::fixturePath(QStringLiteral("trip/xt2-two-points~hand.trip")));
+}
+
+// One Cardinal record (marker 0x09, name length, name, value length, type 0x03, value),
+// all big-endian: a trip that names a profile hash and no vehicle id.
+QByteArray hashOnlyTrip()
+{
+    QByteArray bytes("\x09", 1);
+    const QByteArray name = "mVehicleProfileHash";
+    char word[4];
+    qToBigEndian<quint32>(quint32(name.size()), word);
+    bytes += QByteArray(word, 4) + name;
+    qToBigEndian<quint32>(5, word);
+    bytes += QByteArray(word, 4) + QByteArray("\x03", 1);
+    qToBigEndian<quint32>(0xCAFEBABE, word);
+    return bytes + QByteArray(word, 4);
+}
+
+} // namespace
+
+class DeviceDataExtractionServiceTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DeviceServiceFixture> f;
+    std::unique_ptr<QTemporaryDir> m_work;
+    std::unique_ptr<ReferenceTripManager> m_referenceTrips;
+    std::unique_ptr<DeviceDataExtractionService> m_service;
+
+    QString volume() const { return m_work->filePath(QStringLiteral("volume")); }
+    QString temporary() const { return m_work->filePath(QStringLiteral("tmp")); }
+
+    void addVolumeFile(const QString& relative, const QByteArray& bytes)
+    {
+        const QString path = volume() + "/" + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        wl::test::writeFile(path, bytes);
+    }
+
+    QStringList extractionFoldersLeft() const
+    {
+        return QDir(temporary()).entryList({ QStringLiteral("WanderloomDeviceData_*") }, QDir::Dirs);
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<DeviceServiceFixture>();
+        m_work = std::make_unique<QTemporaryDir>();
+        QDir().mkpath(volume());
+        m_referenceTrips = std::make_unique<ReferenceTripManager>(m_work->filePath(QStringLiteral("support")));
+        m_service = std::make_unique<DeviceDataExtractionService>(*m_referenceTrips, *f->service, temporary());
+    }
+    void cleanup()
+    {
+        m_service.reset();
+        m_referenceTrips.reset();
+        m_work.reset();
+        f.reset();
+    }
+
+    void extractFromAVolume_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("systemFolder");
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<bool>("profiles");
+        QTest::addColumn<QByteArray>("trip");
+        QTest::addColumn<int>("error"); // -1: none
+        QTest::addColumn<quint32>("avoidances");
+        QTest::addColumn<QString>("profileName"); // empty: no profile
+        QTest::addColumn<quint32>("vehicleId");
+
+        const int none = -1;
+        QTest::newRow("XT2, everything there") << int(GarminDeviceType::zumoXT2) << ".System" << true << true
+                                               << xt2Trip() << none << 1081234567u << "Tiger" << 3u;
+        QTest::newRow("lower-case system folder") << int(GarminDeviceType::zumoXT3) << ".system" << true << false
+                                                  << xt2Trip() << none << 1081234567u << "Unknown" << 3u;
+        QTest::newRow("XT reads no trip") << int(GarminDeviceType::zumoXT) << ".System" << true << true << QByteArray()
+                                          << none << 1081234567u << QString() << 0u;
+        QTest::newRow("no settings.db") << int(GarminDeviceType::zumoXT2) << ".System" << false << true << xt2Trip()
+                                        << none << 0u << "Tiger" << 3u;
+        QTest::newRow("hash without vehicle id") << int(GarminDeviceType::zumoXT2) << ".System" << true << true
+                                                 << hashOnlyTrip() << none << 1081234567u << "Unknown" << 0u;
+        QTest::newRow("no trip") << int(GarminDeviceType::zumoXT2) << ".System" << true << true << QByteArray()
+                                 << int(Kind::noTripFilesOnDevice) << 0u << QString() << 0u;
+        QTest::newRow("trip without profile hash")
+            << int(GarminDeviceType::zumoXT2) << ".System" << true << true
+            << wl::test::readFile(wl::test::fixturePath(QStringLiteral("trip/small-records~hand.trip")))
+            << int(Kind::noTripFilesOnDevice) << 0u << QString() << 0u;
+        QTest::newRow("system folder spelt SYSTEM")
+            << int(GarminDeviceType::zumoXT2) << "SYSTEM" << true << true << xt2Trip()
+            << int(Kind::sqliteFolderNotFound) << 0u << QString() << 0u;
+    }
+    void extractFromAVolume()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, systemFolder);
+        QFETCH(bool, settings);
+        QFETCH(bool, profiles);
+        QFETCH(QByteArray, trip);
+        QFETCH(int, error);
+        QFETCH(quint32, avoidances);
+        QFETCH(QString, profileName);
+        QFETCH(quint32, vehicleId);
+
+        QDir().mkpath(volume() + "/" + systemFolder + "/SQlite");
+        if (settings)
+            buildDatabase(volume() + "/" + systemFolder + "/SQlite/settings.db", QString::fromLatin1(kSettings));
+        if (profiles)
+            buildDatabase(volume() + "/" + systemFolder + "/SQlite/vehicle_profile.db", QString::fromLatin1(kProfiles));
+        addVolumeFile(systemFolder + "/Trips/readme.txt", "not a trip");
+        if (!trip.isEmpty())
+            addVolumeFile(systemFolder + "/Trips/Ride.trip", trip);
+
+        std::optional<ExtractedDeviceData> data;
+        std::optional<Kind> failure;
+        try {
+            data = awaitTask(m_service->extractDeviceData(
+                VolumeSource { volume() }, GarminDeviceType(type), QStringLiteral("3400000001")));
+        } catch (const DeviceDataExtractionError& e) {
+            failure = e.kind();
+        }
+        QCOMPARE(extractionFoldersLeft(), QStringList());
+        if (error >= 0) {
+            QCOMPARE(failure, std::optional<Kind>(Kind(error)));
+            QVERIFY(!m_referenceTrips->vehicleProfileDatabasePath(QStringLiteral("3400000001")));
+            return;
+        }
+        QVERIFY(data);
+        QCOMPARE(data->avoidancesChangedTimeAtSave, avoidances);
+        if (profileName.isEmpty()) {
+            QVERIFY(data->vehicleProfiles.empty());
+        } else {
+            QCOMPARE(data->vehicleProfiles.size(), size_t(1));
+            const VehicleProfileEntry& entry = data->vehicleProfiles.at(vehicleId);
+            QCOMPARE(entry.vehicleId, vehicleId);
+            QCOMPARE(entry.vehicleProfileName, profileName);
+            QCOMPARE(entry.vehicleProfileHash, trip == xt2Trip() ? 2712847316u : 0xCAFEBABEu);
+            if (profileName == "Tiger") {
+                QCOMPARE(entry,
+                    (VehicleProfileEntry { 3, 2712847316u, "Tiger", 1, "00112233-4455-6677-8899-aabbccddeeff", 2, 3 }));
+            } else {
+                QCOMPARE(entry.vehicleProfileTruckType, quint8(0));
+                QCOMPARE(entry.vehicleProfileGuid, QString());
+                QCOMPARE(entry.vehicleAdventurousLevel, quint8(2));
+            }
+        }
+        // The vehicle profiles are kept with the device's reference data.
+        QCOMPARE(m_referenceTrips->vehicleProfileDatabasePath(QStringLiteral("3400000001")).has_value(), profiles);
+    }
+
+    void singleValuesFromAVolumeLeaveNoFolderBehind()
+    {
+        QDir().mkpath(volume() + "/.System/SQlite");
+        buildDatabase(volume() + "/.System/SQlite/settings.db", QString::fromLatin1(kSettings));
+        buildDatabase(volume() + "/.System/SQlite/vehicle_profile.db", QString::fromLatin1(kProfiles));
+        QCOMPARE(awaitTask(m_service->readAvoidancesChangedTime(VolumeSource { volume() })),
+            std::optional<quint32>(1081234567));
+        QCOMPARE(awaitTask(m_service->queryActiveVehicleProfile(VolumeSource { volume() }, GarminDeviceType::zumoXT2)),
+            std::optional<quint32>(3));
+        QCOMPARE(awaitTask(m_service->loadActiveVehicleProfile(false, volume(), GarminDeviceType::zumoXT2)),
+            std::optional<quint32>(3));
+        QCOMPARE(awaitTask(m_service->queryActiveVehicleProfile(VolumeSource { volume() }, GarminDeviceType::zumoXT)),
+            std::nullopt);
+        QCOMPARE(awaitTask(m_service->readAvoidancesChangedTime(VolumeSource { m_work->filePath("nothing") })),
+            std::nullopt);
+        QCOMPARE(extractionFoldersLeft(), QStringList());
+    }
+
+    void extractionFoldersArePrivate()
+    {
+        const QString folder = m_service->makeTemporaryDirectory();
+        QVERIFY(QFileInfo(folder).fileName().startsWith("WanderloomDeviceData_"));
+        QCOMPARE(QFileInfo(folder).permissions()
+                & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+            QFileDevice::Permissions());
+    }
+
+    void overMTPFolderNamesAreMatchedAsGiven_data()
+    {
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("sqlite");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<quint32>("avoidances");
+        QTest::newRow("dotted system, SQLite") << ".System"
+                                               << "SQLite" << -1 << 1081234567u;
+        // The databases are found under "System", the trip check needs the dot.
+        QTest::newRow("system without dot") << "System"
+                                            << "sqlite" << int(Kind::noTripFilesOnDevice) << 0u;
+        QTest::newRow("SQLITE is not a name of the folder") << ".System"
+                                                            << "SQLITE" << int(Kind::sqliteFolderNotFound) << 0u;
+    }
+    void overMTPFolderNamesAreMatchedAsGiven()
+    {
+        QFETCH(QString, system);
+        QFETCH(QString, sqlite);
+        QFETCH(int, error);
+        QFETCH(quint32, avoidances);
+        const QString base = f->navigator.storagePath() + "/" + system + "/" + sqlite;
+        QDir().mkpath(base);
+        buildDatabase(base + "/Settings.DB", QString::fromLatin1(kSettings));
+        buildDatabase(base + "/vehicle_profile.db", QString::fromLatin1(kProfiles));
+        f->navigator.addFile(system + "/Trips/Ride.trip", xt2Trip());
+        f->navigator.activate();
+        const dravon::MTPDevice device = f->device();
+        auto extract = [&](dravon::MTPClient client) {
+            return m_service->extractDeviceData(MTPSource { device, client }, GarminDeviceType::zumoXT2, std::nullopt);
+        };
+        std::optional<ExtractedDeviceData> data;
+        std::optional<Kind> failure;
+        try {
+            data = awaitTask(f->service->withSession(device, f->downloadDirectory(), extract));
+        } catch (const DeviceDataExtractionError& e) {
+            failure = e.kind();
+        }
+        QCOMPARE(extractionFoldersLeft(), QStringList());
+        if (error >= 0) {
+            QCOMPARE(failure, std::optional<Kind>(Kind(error)));
+            return;
+        }
+        QVERIFY(data);
+        QCOMPARE(data->avoidancesChangedTimeAtSave, avoidances);
+        QCOMPARE(data->vehicleProfiles.at(3).vehicleProfileName, QStringLiteral("Tiger"));
+    }
+
+    void aFailedDatabaseDownloadIsReportedAndSkipped()
+    {
+        const QString base = f->navigator.storagePath() + "/.System/SQLite";
+        QDir().mkpath(base);
+        buildDatabase(base + "/settings.db", QString::fromLatin1(kSettings));
+        buildDatabase(base + "/vehicle_profile.db", QString::fromLatin1(kProfiles));
+        f->navigator.addFile(".System/Trips/Ride.trip", xt2Trip());
+        f->navigator.setFaults(QJsonObject { { "downloadFails", QJsonArray { "vehicle_profile.db" } } });
+        f->navigator.activate();
+        std::optional<ExtractedDeviceData> data;
+        const QByteArray output = wl::test::captureStandardOutput([&] {
+            const dravon::MTPDevice device = f->device();
+            auto extract = [&](dravon::MTPClient client) {
+                return m_service->extractDeviceData(
+                    MTPSource { device, client }, GarminDeviceType::zumoXT2, std::nullopt);
+            };
+            data = awaitTask(f->service->withSession(device, f->downloadDirectory(), extract));
+        });
+        QVERIFY(data);
+        QCOMPARE(data->avoidancesChangedTimeAtSave, 1081234567u);
+        QCOMPARE(data->vehicleProfiles.at(3).vehicleProfileName, QStringLiteral("Unknown"));
+        QCOMPARE(DeviceServiceFixture::serviceLines(output, "[DeviceDataExtractionService]").size(), 1);
+        QVERIFY(output.contains("[DeviceDataExtractionService] Could not download vehicle_profile.db via MTP: "));
+    }
+
+    void fetchesOverMTPOnTheirOwn()
+    {
+        const QString base = f->navigator.storagePath() + "/.System/SQLite";
+        QDir().mkpath(base);
+        buildDatabase(base + "/settings.db", QString::fromLatin1(kSettings));
+        buildDatabase(base + "/vehicle_profile.db", QString::fromLatin1(kProfiles));
+        f->navigator.activate();
+        QCOMPARE(awaitTask(m_service->fetchAvoidancesChangedTimeOverMTP()), std::optional<quint32>(1081234567));
+        QCOMPARE(
+            awaitTask(m_service->fetchActiveVehicleIdOverMTP(GarminDeviceType::zumoXT2)), std::optional<quint32>(3));
+        QCOMPARE(awaitTask(m_service->loadActiveVehicleProfile(false, std::nullopt, GarminDeviceType::zumoXT2)),
+            std::optional<quint32>(3));
+        f->clearOperations();
+        QCOMPARE(awaitTask(m_service->fetchActiveVehicleIdOverMTP(GarminDeviceType::zumoXT)), std::nullopt);
+        QVERIFY(f->navigator.operations().isEmpty());
+        // Every session was disconnected: nothing of the device stays in the download folder.
+        QCOMPARE(extractionFoldersLeft(), QStringList());
+    }
+};
+
+WL_TEST_MAIN(DeviceDataExtractionServiceTest)
+#include "tst_DeviceDataExtractionService.moc"

@@ -1,0 +1,660 @@
+// The device file service against simulated navigators: the engine library itself runs, and
+// its operation log tells which engine calls were made.
+#include "tests/device/DeviceServiceFixture.h"
+
+#include "mtp/MTPDeviceMonitor.h"
+#include "mtp/MTPErrors.h"
+#include "mtp/MTPProtocolEngine.h"
+#include "mtp/MTPSession.h"
+#include "platform/SafePath.h"
+
+#include <QUrl>
+
+using namespace wl;
+using dravon::MTPClient;
+using dravon::MTPDevice;
+using wl::test::awaitTask;
+using wl::test::DeviceServiceFixture;
+
+namespace {
+
+template <typename E, typename T> std::optional<E> failureOf(QCoro::Task<T> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const E& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+template <typename Item> QStringList namesOf(const QList<Item>& items)
+{
+    QStringList names;
+    for (const Item& item : items)
+        names.append(item.name);
+    return names;
+}
+
+QJsonObject secondNavigator(const QString& serial, qint64 vendorId)
+{
+    QJsonObject device { { "name", "zumo XT" }, { "manufacturer", "Garmin" }, { "model", "zumo XT" },
+        { "serialNumber", serial },
+        { "storages", QJsonArray { wl::test::SimulatedNavigator::storage(131073, "Internal Storage", "second") } } };
+    if (vendorId)
+        device["vendorId"] = vendorId;
+    return device;
+}
+
+// A navigator whose listings report names no file system would hold: the engine is scripted
+// in memory, with one trips folder whose entries carry the given names.
+class HostileNamesEngine final : public dravon::MTPProtocolEngine {
+public:
+    explicit HostileNamesEngine(QStringList names)
+        : m_names(std::move(names))
+    {
+    }
+
+    std::vector<dravon::MTPEngineDevice> scan() override
+    {
+        dravon::MTPEngineDevice device;
+        device.id = 1;
+        device.name = QStringLiteral("zumo XT2");
+        device.serialNumber = QStringLiteral("3400000001");
+        device.storage = { { 65537, QStringLiteral("Internal Storage"), 8000000000ULL, 32000000000ULL } };
+        device.vendorId = quint16(DeviceServiceFixture::kGarminVendor);
+        return { device };
+    }
+    std::vector<dravon::MTPEngineFile> listFiles(quint32 storageId, quint32 parentId) override
+    {
+        if (parentId == dravon::MTPConfiguration::rootDirectoryId)
+            return { { 1, parentId, storageId, QStringLiteral(".System"), 0, true, 0 } };
+        if (parentId == 1)
+            return { { 2, parentId, storageId, QStringLiteral("Trips"), 0, true, 0 } };
+        std::vector<dravon::MTPEngineFile> files;
+        for (int i = 0; i < m_names.size(); ++i)
+            files.push_back(
+                { quint32(100 + i), 2, storageId, m_names[i], quint64(contentOf(100 + i).size()), false, 0 });
+        return files;
+    }
+    quint32 createFolder(quint32, quint32, const QString&) override { return 0; }
+    qint32 deleteObject(quint32) override { return 0; }
+    void downloadFile(quint32 objectId, const QString& destinationPath, const QUuid&) override
+    {
+        QFile file(destinationPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(contentOf(objectId)) != contentOf(objectId).size())
+            throw dravon::MTPTransferError(
+                dravon::MTPTransferError::DownloadFailed { objectId, QStringLiteral("Download failed") });
+    }
+    void cancelTask(const QUuid&) override { }
+    qint32 uploadFile(const QString&, quint32, quint32, const QUuid&) override { return 0; }
+    qint32 refreshStorage(quint32) override { return 1; }
+    qint32 resetDeviceCache() override { return 1; }
+    void cleanup() override { }
+
+    static QByteArray contentOf(quint32 objectId) { return "trip " + QByteArray::number(objectId); }
+
+private:
+    QStringList m_names;
+};
+
+} // namespace
+
+class GarminDeviceServiceTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DeviceServiceFixture> f;
+
+    template <typename Operation> auto inSession(Operation operation)
+    {
+        const MTPDevice device = f->device();
+        return awaitTask(f->service->withSession(device, f->downloadDirectory(), std::move(operation)));
+    }
+
+private slots:
+    void init() { f = std::make_unique<DeviceServiceFixture>(); }
+    void cleanup() { f.reset(); }
+
+    void detectDeviceFindsFoldersWithoutRegardToCase_data()
+    {
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("system");
+        QTest::addColumn<bool>("vehicle");
+        QTest::addColumn<QString>("preview");
+        QTest::newRow("dotted and plain")
+            << QStringList { ".System", "Vehicle" } << QStringList {} << true << true << ".System/, Vehicle/";
+        QTest::newRow("upper case, no dot")
+            << QStringList { "SYSTEM", "VEHICLE" } << QStringList {} << true << true << "SYSTEM/, VEHICLE/";
+        QTest::newRow("files do not count")
+            << QStringList {} << QStringList { ".system", "Vehicle" } << false << false << ".system, Vehicle";
+        QTest::newRow("empty root") << QStringList {} << QStringList {} << false << false << "<none>";
+        QTest::newRow("eleven entries") << QStringList { "a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9",
+            "system" } << QStringList {} << true
+                                        << false << "a0/, a1/, a2/, a3/, a4/, a5/, a6/, a7/, a8/, a9/";
+    }
+    void detectDeviceFindsFoldersWithoutRegardToCase()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(QStringList, files);
+        QFETCH(bool, system);
+        QFETCH(bool, vehicle);
+        QFETCH(QString, preview);
+        for (const QString& folder : folders)
+            f->navigator.addFolder(folder);
+        for (const QString& file : files)
+            f->navigator.addFile(file, "x");
+        f->navigator.activate();
+        std::optional<MTPDeviceDetectionResult> result;
+        const QByteArray output = wl::test::captureStandardOutput(
+            [&] { result = awaitTask(f->service->detectDevice(f->downloadDirectory())); });
+        QVERIFY(result);
+        QCOMPARE(result->deviceName, QStringLiteral("zumo XT2"));
+        QCOMPARE(result->device.serialNumber(), QStringLiteral("3400000001"));
+        QCOMPARE(result->systemFolderFound, system);
+        QCOMPARE(result->vehicleFolderFound, vehicle);
+        QStringList expected { "[GarminDeviceService] Detected device: zumo XT2 (3400000001)",
+            "[GarminDeviceService] Root preview: " + preview };
+        if (!system)
+            expected.append("[GarminDeviceService] .system folder not found in root");
+        QCOMPARE(DeviceServiceFixture::serviceLines(output), expected);
+    }
+
+    void onlyNavigatorsWithTheMakersVendorIdAreUsed()
+    {
+        // The main device is no navigator; the scan also reports a navigator after it.
+        f->navigator.description().remove("vendorId");
+        f->navigator.description()["vendorId"] = 0x04E8;
+        f->navigator.addFolder("POI");
+        f->navigator.addDevice(secondNavigator("3400000002", DeviceServiceFixture::kGarminVendor));
+        QDir().mkpath(f->navigator.storagePath("second") + "/POI");
+        f->navigator.activate();
+
+        const std::optional<MTPDevice> found = awaitTask(f->service->findDevice(f->downloadDirectory()));
+        QVERIFY(found);
+        QCOMPARE(found->serialNumber(), QStringLiteral("3400000002"));
+
+        // A write asked for the other device's serial finds no navigator and touches nothing.
+        const QString local = f->stage("Alerts.gpi", "GPI");
+        const auto error = failureOf<GarminDeviceServiceError>(f->service->uploadPOIFile(
+            local, POIStorageLocation::internalStorage, f->downloadDirectory(), QStringLiteral("3400000001")));
+        QVERIFY(error);
+        QCOMPARE(error->description(), QStringLiteral("No Garmin device found"));
+        QVERIFY(f->navigator.operations("upload").isEmpty());
+        QVERIFY(f->navigator.operations("delete").isEmpty());
+        QVERIFY(f->navigator.operations("list").isEmpty());
+    }
+
+    void noNavigatorGivesNothingOrDeviceNotFound()
+    {
+        f->navigator.description().remove("vendorId");
+        f->navigator.activate();
+        QByteArray output = wl::test::captureStandardOutput(
+            [&] { QVERIFY(!awaitTask(f->service->findDevice(f->downloadDirectory()))); });
+        QCOMPARE(
+            DeviceServiceFixture::serviceLines(output), QStringList { "[GarminDeviceService] No MTP devices found" });
+        output = wl::test::captureStandardOutput(
+            [&] { QVERIFY(!awaitTask(f->service->fetchGPXFile(f->downloadDirectory()))); });
+        QCOMPARE(DeviceServiceFixture::serviceLines(output),
+            QStringList { "[GarminDeviceService] No device found for GPX fetch" });
+        const auto error = failureOf<GarminDeviceServiceError>(
+            f->service->uploadTripFile(f->stage("a.trip", "t"), f->downloadDirectory()));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), GarminDeviceServiceError::Kind::deviceNotFound);
+    }
+
+    void writesGoToTheDeviceOfTheGivenSerial()
+    {
+        f->navigator.addFolder("POI");
+        f->navigator.addDevice(secondNavigator("3400000002", DeviceServiceFixture::kGarminVendor));
+        QDir().mkpath(f->navigator.storagePath("second") + "/POI");
+        f->navigator.activate();
+        awaitTask(f->service->uploadPOIFile(f->stage("Alerts.gpi", "GPI-2"), POIStorageLocation::internalStorage,
+            f->downloadDirectory(), QStringLiteral("3400000002")));
+        QCOMPARE(f->deviceFile("POI/Alerts.gpi", "second"), QByteArray("GPI-2"));
+        QCOMPARE(f->deviceFolder("POI"), QStringList());
+    }
+
+    void tripListingDownloadsEachTripIntoItsOwnCopy()
+    {
+        f->navigator.addFile(".System/Trips/a.TRIP", "trip-a");
+        f->navigator.addFile(".System/Trips/Ride.trip", "trip-ride");
+        f->navigator.addFile(".System/Trips/RIDE.trip", "trip-RIDE");
+        f->navigator.addFile(".System/Trips/back\\slash.trip", "trip-backslash");
+        f->navigator.addFile(".System/Trips/broken.trip", "trip-broken");
+        f->navigator.addFile(".System/Trips/notes.txt", "text");
+        f->navigator.addFolder(".System/Trips/old.trip");
+        f->navigator.setFaults(QJsonObject { { "downloadFails", QJsonArray { "broken.trip" } } });
+        f->navigator.activate();
+
+        auto list = [this](MTPClient client) {
+            return f->service->listTripFiles(client, f->device(), f->downloadDirectory());
+        };
+        QList<TripItem> trips;
+        const QByteArray output = wl::test::captureStandardOutput([&] { trips = inSession(list); });
+        QStringList names = namesOf(trips);
+        names.sort();
+        QCOMPARE(names, QStringList({ "RIDE.trip", "Ride.trip", "a.TRIP", "back\\slash.trip" }));
+        QSet<QString> copies;
+        for (const TripItem& trip : trips) {
+            const QString path = trip.fileURL.toLocalFile();
+            QVERIFY2(wl::isInside(f->downloadDirectory(), path), qPrintable(path));
+            copies.insert(path);
+            QVERIFY(trip.mtpMetadata);
+            QCOMPARE(trip.mtpMetadata->storageId, quint32(65537));
+            // Every copy holds its own trip's bytes, whatever the other names look like.
+            const QString deviceName = trip.name;
+            QCOMPARE(wl::test::readFile(path), f->deviceFile(".System/Trips/" + deviceName));
+        }
+        QCOMPARE(copies.size(), 4);
+        QVERIFY(output.contains("[GarminDeviceService] Failed to process broken.trip: "));
+        QVERIFY(output.contains("[GarminDeviceService] Trips found: 5"));
+    }
+
+    void tripListingWithoutTripsFolderIsEmpty_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no system folder") << "GPX"
+                                          << "[GarminDeviceService] .system folder not found in root";
+        QTest::newRow("no trips folder") << ".System/SQLite"
+                                         << "[GarminDeviceService] .system/Trips folder not found";
+    }
+    void tripListingWithoutTripsFolderIsEmpty()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, line);
+        f->navigator.addFolder(folder);
+        f->navigator.activate();
+        auto list = [this](MTPClient client) {
+            return f->service->listTripFiles(client, f->device(), f->downloadDirectory());
+        };
+        QList<TripItem> trips;
+        const QByteArray output = wl::test::captureStandardOutput([&] { trips = inSession(list); });
+        QVERIFY(trips.isEmpty());
+        QCOMPARE(DeviceServiceFixture::serviceLines(output).last(), line);
+    }
+
+    void currentGPXIsFetchedWhateverItsCase()
+    {
+        f->navigator.addFolder("gpx/Current.gpx");
+        f->navigator.addFile("gpx/current.GPX", "<gpx>now</gpx>");
+        f->navigator.addFile("gpx/CurrentTrackLog.gpx", "<gpx>log</gpx>");
+        f->navigator.activate();
+        const std::optional<QString> first = awaitTask(f->service->fetchGPXFile(f->downloadDirectory()));
+        QVERIFY(first);
+        QCOMPARE(QFileInfo(*first).fileName(), QStringLiteral("Current.gpx"));
+        QCOMPARE(wl::test::readFile(*first), QByteArray("<gpx>now</gpx>"));
+        f->navigator.addFile("gpx/current.GPX", "<gpx>later</gpx>");
+        QCOMPARE(wl::test::readFile(*awaitTask(f->service->fetchGPXFile(f->downloadDirectory()))),
+            QByteArray("<gpx>later</gpx>"));
+    }
+
+    void poiThemeAndVehicleListings()
+    {
+        f->navigator.addFile("poi/Route 10.gpi", "0123456789");
+        f->navigator.addFile("poi/Route 9.gpi", "9");
+        f->navigator.addFile("poi/Alerts.GPI", "");
+        f->navigator.addFile("poi/readme.txt", "r");
+        f->navigator.addFolder("poi/Old.gpi");
+        f->navigator.addFile("Themes/map/Night.KMTF", "n");
+        f->navigator.addFile("Themes/Day.kmtf", "d");
+        f->navigator.addFile("VEHICLE/Bike 10.srf", "1");
+        f->navigator.addFile("VEHICLE/alpha.srf", "2");
+        f->navigator.addFile("VEHICLE/Bike 9.srf", "3");
+        f->navigator.addFile("VEHICLE/Beta.srf", "4");
+        f->navigator.addFolder("VEHICLE/Old.srf");
+        f->navigator.addFile("Garmin/POI/Card.gpi", "c");
+        f->navigator.activate();
+        const MTPDevice device = f->device();
+
+        auto pois = [&](MTPClient client) {
+            return f->service->listPOIFiles(client, device, POIStorageLocation::internalStorage);
+        };
+        const QList<POIFileItem> poiItems = inSession(pois);
+        QCOMPARE(namesOf(poiItems), QStringList({ "Alerts", "Route 9", "Route 10" }));
+        QCOMPARE(poiItems[2].fileSize, std::optional<qint64>(10));
+        QCOMPARE(poiItems[2].storageLocation, POIStorageLocation::internalStorage);
+
+        // An SD card target on a device with one storage walks Garmin/POI on that storage.
+        auto card
+            = [&](MTPClient client) { return f->service->listPOIFiles(client, device, POIStorageLocation::sdCard); };
+        const QList<POIFileItem> cardItems = inSession(card);
+        QCOMPARE(namesOf(cardItems), QStringList({ "Card" }));
+        QCOMPARE(cardItems[0].storageLocation, POIStorageLocation::sdCard);
+
+        auto themes = [&](MTPClient client) {
+            return f->service->listThemeFiles(client, device, ThemeStorageLocation::internalStorage);
+        };
+        QCOMPARE(namesOf(inSession(themes)), QStringList({ "Night" }));
+
+        auto vehicles = [&](MTPClient client) { return f->service->listVehicleFiles(client.session(), device); };
+        QCOMPARE(namesOf(inSession(vehicles)), QStringList({ "alpha", "Beta", "Bike 9", "Bike 10" }));
+    }
+
+    void missingFoldersEmptyListingsAndFailUploads_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("POI internal") << "poi"
+                                      << "GPX"
+                                      << "POI folder not found (internal)";
+        QTest::newRow("POI SD, no Garmin") << "poiSD"
+                                           << "POI"
+                                           << "Garmin folder not found (SD)";
+        QTest::newRow("POI SD, no POI") << "poiSD"
+                                        << "Garmin/GPX"
+                                        << "POI folder not found under Garmin (SD)";
+        QTest::newRow("theme, no Map") << "theme"
+                                       << "Themes"
+                                       << "Themes/Map folder not found (internal)";
+        QTest::newRow("vehicle") << "vehicle"
+                                 << "vehicles"
+                                 << "Vehicle folder not found";
+        QTest::newRow("trip, no system") << "trip"
+                                         << "GPX"
+                                         << ".System folder not found";
+        QTest::newRow("trip, no Trips") << "trip"
+                                        << ".System/SQLite"
+                                        << "Trips folder not found";
+        QTest::newRow("GPX SD, no Garmin") << "gpxSD"
+                                           << "POI"
+                                           << "Garmin folder not found (SD)";
+    }
+    void missingFoldersEmptyListingsAndFailUploads()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, folder);
+        QFETCH(QString, reason);
+        f->navigator.addFolder(folder);
+        f->navigator.activate();
+        const QString local = f->stage("Thing.dat", "bytes");
+        const QString dir = f->downloadDirectory();
+        std::optional<GarminDeviceServiceError> error;
+        if (kind == "poi")
+            error = failureOf<GarminDeviceServiceError>(
+                f->service->uploadPOIFile(local, POIStorageLocation::internalStorage, dir));
+        else if (kind == "poiSD")
+            error = failureOf<GarminDeviceServiceError>(
+                f->service->uploadPOIFile(local, POIStorageLocation::sdCard, dir));
+        else if (kind == "theme")
+            error = failureOf<GarminDeviceServiceError>(
+                f->service->uploadThemeFile(local, ThemeStorageLocation::internalStorage, dir, std::nullopt));
+        else if (kind == "vehicle")
+            error = failureOf<GarminDeviceServiceError>(f->service->uploadVehicleFile(local, dir));
+        else if (kind == "trip")
+            error = failureOf<GarminDeviceServiceError>(f->service->uploadTripFile(local, dir));
+        else
+            error = failureOf<GarminDeviceServiceError>(
+                f->service->uploadGPXFile(local, StorageTarget::sdCard, std::nullopt, dir));
+        QVERIFY(error);
+        QCOMPARE(error->description(), "Failed to upload trip to device: " + reason);
+        QVERIFY(f->navigator.operations("upload").isEmpty());
+        QVERIFY(f->navigator.operations("createFolder").isEmpty());
+    }
+
+    void uploadReplacesSameNamedFilesWithoutRegardToCase()
+    {
+        f->navigator.addFile("POI/ALERTS.GPI", "old-1");
+        f->navigator.addFile("POI/alerts.gpi", "old-2");
+        f->navigator.addFile("POI/Other.gpi", "other");
+        f->navigator.addFolder("POI/Alerts.gpi.d");
+        f->navigator.activate();
+        awaitTask(f->service->uploadPOIFile(
+            f->stage("Alerts.gpi", "new"), POIStorageLocation::internalStorage, f->downloadDirectory()));
+        QCOMPARE(f->deviceFolder("POI"), QStringList({ "Alerts.gpi", "Alerts.gpi.d", "Other.gpi" }));
+        QCOMPARE(f->deviceFile("POI/Alerts.gpi"), QByteArray("new"));
+        QStringList deleted = f->operationNames("delete");
+        deleted.sort();
+        QCOMPARE(deleted, QStringList({ "ALERTS.GPI", "alerts.gpi" }));
+        // Nothing of the replaced files is left on this computer.
+        QCOMPARE(QDir(f->backupDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void aFailedUploadPutsTheOldFileBack_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("devicePath");
+        QTest::addColumn<QString>("localName");
+        QTest::newRow("POI") << "poi"
+                             << "POI/ALERTS.GPI"
+                             << "Alerts.gpi";
+        QTest::newRow("theme") << "theme"
+                               << "Themes/Map/NIGHT.kmtf"
+                               << "Night.kmtf";
+        QTest::newRow("vehicle") << "vehicle"
+                                 << "Vehicle/SPORT.srf"
+                                 << "Sport.srf";
+        QTest::newRow("new trip") << "trip"
+                                  << ".System/Trips/TOUR.trip"
+                                  << "tour.trip";
+        QTest::newRow("GPX") << "gpx"
+                             << "GPX/Route.gpx"
+                             << "Route.gpx";
+    }
+    void aFailedUploadPutsTheOldFileBack()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, devicePath);
+        QFETCH(QString, localName);
+        const QByteArray old = "old bytes of the file";
+        f->navigator.addFile(devicePath, old);
+        // The new file does not fit; the old one, smaller, does.
+        QJsonObject storage = f->navigator.description()["storages"].toArray()[0].toObject();
+        storage["freeSpace"] = 100;
+        f->navigator.description()["storages"] = QJsonArray { storage };
+        f->navigator.activate();
+        const QString local = f->stage(localName, QByteArray(1000, 'n'));
+        const QString dir = f->downloadDirectory();
+        std::optional<dravon::MTPTransferError> error;
+        if (kind == "poi")
+            error = failureOf<dravon::MTPTransferError>(
+                f->service->uploadPOIFile(local, POIStorageLocation::internalStorage, dir));
+        else if (kind == "theme")
+            error = failureOf<dravon::MTPTransferError>(
+                f->service->uploadThemeFile(local, ThemeStorageLocation::internalStorage, dir, std::nullopt));
+        else if (kind == "vehicle")
+            error = failureOf<dravon::MTPTransferError>(f->service->uploadVehicleFile(local, dir));
+        else if (kind == "trip")
+            error = failureOf<dravon::MTPTransferError>(f->service->uploadTripFile(local, dir));
+        else
+            error = failureOf<dravon::MTPTransferError>(
+                f->service->uploadGPXFile(local, StorageTarget::internalStorage, std::nullopt, dir));
+        QVERIFY(error);
+        QVERIFY(error->as<dravon::MTPTransferError::InsufficientStorage>());
+        QCOMPARE(f->deviceFile(devicePath), old);
+        QCOMPARE(f->deviceFolder(QFileInfo(devicePath).path()), QStringList { QFileInfo(devicePath).fileName() });
+        QCOMPARE(QDir(f->backupDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void aRestoreThatFailsNamesTheKeptBackup()
+    {
+        f->navigator.addFile("GPX/Route.gpx", "old route");
+        f->navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "Route.gpx" } } });
+        f->navigator.activate();
+        const auto error = failureOf<GarminDeviceServiceError>(f->service->uploadGPXFile(
+            f->stage("Route.gpx", "new route"), StorageTarget::internalStorage, std::nullopt, f->downloadDirectory()));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), GarminDeviceServiceError::Kind::restoreFailed);
+        const QString kept = error->detail();
+        QVERIFY(error->description().startsWith(
+            "CRITICAL FAILURE: Update failed and restore failed. Original file backup saved at: " + kept
+            + ". Error: "));
+        const QStringList files = QDir(kept).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(wl::test::readFile(kept + "/" + files[0]), QByteArray("old route"));
+    }
+
+    void gpxUploadFindsOrCreatesItsFolder_data()
+    {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QString>("customName");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QString>("expectedFolder");
+        QTest::addColumn<int>("creates");
+        QTest::newRow("no GPX folder") << QString() << QString() << int(StorageTarget::internalStorage) << "GPX" << 1;
+        QTest::newRow("gpx in lower case") << "gpx" << QString() << int(StorageTarget::internalStorage) << "gpx" << 0;
+        QTest::newRow("SD, Garmin without GPX")
+            << "garmin" << QString() << int(StorageTarget::sdCard) << "garmin/GPX" << 1;
+        QTest::newRow("custom name cleaned")
+            << QString() << "  My:Rides/2024 " << int(StorageTarget::sdCard) << "MyRides2024" << 1;
+        QTest::newRow("custom name of separators")
+            << QString() << "/\\:*" << int(StorageTarget::internalStorage) << "GPXImport" << 1;
+    }
+    void gpxUploadFindsOrCreatesItsFolder()
+    {
+        QFETCH(QString, existing);
+        QFETCH(QString, customName);
+        QFETCH(int, target);
+        QFETCH(QString, expectedFolder);
+        QFETCH(int, creates);
+        if (!existing.isEmpty())
+            f->navigator.addFolder(existing);
+        f->navigator.addFile("Gpx", "a file named like the folder is no folder");
+        f->navigator.activate();
+        std::optional<QString> custom;
+        if (!customName.isNull())
+            custom = customName;
+        awaitTask(f->service->uploadGPXFile(
+            f->stage("Ride.gpx", "<gpx/>"), StorageTarget(target), custom, f->downloadDirectory()));
+        QCOMPARE(f->deviceFile(expectedFolder + "/Ride.gpx"), QByteArray("<gpx/>"));
+        QCOMPARE(f->navigator.operations("createFolder").size(), creates);
+    }
+
+    void currentGPXUploadTellsTheCache()
+    {
+        f->navigator.addFile("GPX/Current.gpx", "old");
+        f->navigator.activate();
+        int told = 0;
+        f->service->setCurrentGPXChanged([&] { ++told; });
+        awaitTask(f->service->uploadGPXFile(
+            f->stage("Other.gpx", "x"), StorageTarget::internalStorage, std::nullopt, f->downloadDirectory()));
+        QCOMPARE(told, 0);
+        awaitTask(f->service->uploadGPXFile(
+            f->stage("Current.gpx", "new"), StorageTarget::internalStorage, std::nullopt, f->downloadDirectory()));
+        QCOMPARE(told, 1);
+        QCOMPARE(f->deviceFile("GPX/Current.gpx"), QByteArray("new"));
+    }
+
+    void themeReplacementChecksTheObjectIdFirst()
+    {
+        f->navigator.addFile("Themes/Map/Night.kmtf", "night");
+        f->navigator.addFile("Themes/Map/Day.kmtf", "day");
+        f->navigator.activate();
+        const MTPDevice device = f->device();
+        auto themes = [&](MTPClient client) {
+            return f->service->listThemeFiles(client, device, ThemeStorageLocation::internalStorage);
+        };
+        const QList<ThemeFileItem> items = inSession(themes);
+        QCOMPARE(namesOf(items), QStringList({ "Day", "Night" }));
+        const quint32 dayId = items[0].mtpMetadata->objectId;
+        const quint32 nightId = items[1].mtpMetadata->objectId;
+
+        // Saving "Night" with the id of "Day": the id no longer names that theme, nothing is deleted.
+        f->clearOperations();
+        const auto error
+            = failureOf<GarminDeviceServiceError>(f->service->uploadThemeFile(f->stage("Night.kmtf", "edited"),
+                ThemeStorageLocation::internalStorage, f->downloadDirectory(), dayId, device.serialNumber()));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), GarminDeviceServiceError::Kind::fileNotFound);
+        QVERIFY(f->navigator.operations("delete").isEmpty());
+        QCOMPARE(f->deviceFile("Themes/Map/Day.kmtf"), QByteArray("day"));
+
+        awaitTask(f->service->uploadThemeFile(f->stage("Night.kmtf", "edited"), ThemeStorageLocation::internalStorage,
+            f->downloadDirectory(), nightId, device.serialNumber()));
+        QCOMPARE(f->deviceFile("Themes/Map/Night.kmtf"), QByteArray("edited"));
+        QCOMPARE(f->deviceFile("Themes/Map/Day.kmtf"), QByteArray("day"));
+    }
+
+    void downloadsKeepLookAlikeNamesApart()
+    {
+        // Both names come down to the same safe local name, "a_b.gpi".
+        f->navigator.addFile("POI/a\\b.gpi", "backslash");
+        f->navigator.addFile("POI/a_b.gpi", "underscore");
+        f->navigator.addFile("Vehicle/Sport.srf", "srf");
+        f->navigator.addFile(".System/SQLite/settings.db", "db");
+        f->navigator.activate();
+        const MTPDevice device = f->device();
+        auto pois = [&](MTPClient client) {
+            return f->service->listPOIFiles(client, device, POIStorageLocation::internalStorage);
+        };
+        const QList<POIFileItem> items = inSession(pois);
+        QCOMPARE(items.size(), 2);
+        QSet<QString> paths;
+        for (const POIFileItem& item : items) {
+            const QString path = awaitTask(
+                f->service->downloadPOIFile(item.mtpMetadata->objectId, item.name + ".gpi", f->downloadDirectory()));
+            QVERIFY(wl::isInside(f->downloadDirectory(), path));
+            QCOMPARE(wl::test::readFile(path), f->deviceFile("POI/" + item.name + ".gpi"));
+            paths.insert(path);
+        }
+        QCOMPARE(paths.size(), 2);
+        // A name that would leave the folder becomes one safe component inside it.
+        const QString hostile = awaitTask(
+            f->service->downloadPOIFile(items[0].mtpMetadata->objectId, "../../escape.gpi", f->downloadDirectory()));
+        QVERIFY(wl::isInside(f->downloadDirectory(), hostile));
+        QCOMPARE(QFileInfo(hostile).fileName(), QStringLiteral(".._.._escape.gpi"));
+        QVERIFY_THROWS_EXCEPTION(dravon::MTPFileSystemError,
+            awaitTask(f->service->downloadPOIFile(items[0].mtpMetadata->objectId, "..", f->downloadDirectory())));
+
+        const std::optional<QString> settings
+            = awaitTask(f->service->downloadSettingsDatabase(device, f->downloadDirectory()));
+        QVERIFY(settings);
+        QCOMPARE(QFileInfo(*settings).fileName(), QStringLiteral("Settings_vehicle.db"));
+        QCOMPARE(wl::test::readFile(*settings), QByteArray("db"));
+    }
+
+    void hostileNamesFromTheDeviceStayInsideTheDownloadFolder()
+    {
+        const QStringList names { "../x.trip", "a/b.trip", "..", QStringLiteral("nul") + QChar(0) + ".trip",
+            QString(300, 'L') + ".trip", "a_b.trip", "ok.trip" };
+        GarminDeviceService service(std::make_shared<dravon::MTPTemporaryFileManager>(f->downloadDirectory()),
+            f->journal, std::make_shared<MTPSessionSerializer>(),
+            [names](const QString&, std::shared_ptr<dravon::MTPTemporaryFileManager> manager) {
+                return MTPClient(
+                    std::make_shared<dravon::MTPSession>(std::make_unique<HostileNamesEngine>(names), manager), manager,
+                    dravon::MTPDeviceMonitor::create(std::make_unique<HostileNamesEngine>(names)));
+            });
+        const MTPDevice device = *awaitTask(service.findDevice(f->downloadDirectory()));
+        auto list = [&](MTPClient client) { return service.listTripFiles(client, device, f->downloadDirectory()); };
+        QList<TripItem> trips;
+        const QByteArray output = wl::test::captureStandardOutput(
+            [&] { trips = awaitTask(service.withSession(device, f->downloadDirectory(), list)); });
+        // ".." is no trip; the name too long for any file system is left out with a line;
+        // every other trip gets its own copy inside the download folder.
+        QStringList listed = namesOf(trips);
+        QCOMPARE(listed,
+            QStringList(
+                { "../x.trip", "a/b.trip", QStringLiteral("nul") + QChar(0) + ".trip", "a_b.trip", "ok.trip" }));
+        QSet<QString> paths;
+        for (const TripItem& trip : trips) {
+            const QString path = trip.fileURL.toLocalFile();
+            QVERIFY2(wl::isInside(f->downloadDirectory(), path), qPrintable(path));
+            QVERIFY(!QFileInfo(path).fileName().contains('/'));
+            QCOMPARE(wl::test::readFile(path), HostileNamesEngine::contentOf(trip.mtpMetadata->objectId));
+            paths.insert(path);
+        }
+        QCOMPARE(paths.size(), trips.size());
+        QCOMPARE(output.count("[GarminDeviceService] Failed to process "), 1);
+
+        // Nothing was written anywhere above the download folder.
+        QVERIFY(!QFileInfo::exists(QFileInfo(f->downloadDirectory()).path() + "/x.trip"));
+    }
+
+    void anOperationThatThrowsDisconnectsAndTheNextScopeRuns()
+    {
+        f->navigator.addFolder("POI");
+        f->navigator.activate();
+        auto failing = [](MTPClient) -> QCoro::Task<int> { throw std::runtime_error("inside the scope"); };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, inSession(failing));
+        auto listing = [&](MTPClient client) -> QCoro::Task<int> {
+            const auto entries = co_await client.session()->listFiles(65537, dravon::MTPConfiguration::rootDirectoryId);
+            co_return int(entries.size());
+        };
+        QCOMPARE(inSession(listing), 1);
+    }
+};
+
+WL_TEST_MAIN(GarminDeviceServiceTest)
+#include "tst_GarminDeviceService.moc"

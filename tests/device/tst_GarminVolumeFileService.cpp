@@ -1,0 +1,201 @@
+#include "device/GarminDeviceServiceError.h"
+#include "device/GarminVolumeFileService.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace wl;
+using wl::test::awaitTask;
+
+class GarminVolumeFileServiceTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    GarminVolumeFileService m_service;
+
+    QString root() const { return m_dir->filePath(QStringLiteral("volume")); }
+    QString local(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = m_dir->filePath(QStringLiteral("local/") + name);
+        QDir().mkpath(QFileInfo(path).path());
+        wl::test::writeFile(path, bytes);
+        return path;
+    }
+    void add(const QString& relative, const QByteArray& bytes = "x") const
+    {
+        const QString path = root() + "/" + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        wl::test::writeFile(path, bytes);
+    }
+    QStringList entriesOf(const QString& relative) const
+    {
+        return QDir(root() + "/" + relative)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    // Runs the upload of `kind` with the local file and returns the error text, empty on success.
+    QString upload(const QString& kind, const QString& localFile)
+    {
+        try {
+            if (kind == "poi")
+                awaitTask(m_service.uploadPOIFile(localFile, root(), POIStorageLocation::internalStorage));
+            else if (kind == "poiSD")
+                awaitTask(m_service.uploadPOIFile(localFile, root(), POIStorageLocation::sdCard));
+            else if (kind == "theme")
+                awaitTask(m_service.uploadThemeFile(localFile, root(), ThemeStorageLocation::internalStorage));
+            else if (kind == "themeSD")
+                awaitTask(m_service.uploadThemeFile(localFile, root(), ThemeStorageLocation::sdCard));
+            else if (kind == "vehicle")
+                awaitTask(m_service.uploadVehicleFile(localFile, root()));
+            else if (kind == "trip")
+                awaitTask(m_service.uploadTripFile(localFile, root()));
+            else
+                awaitTask(m_service.uploadGPXFile(localFile, root(), StorageTarget::internalStorage, std::nullopt));
+        } catch (const GarminDeviceServiceError& e) {
+            return e.description();
+        }
+        return {};
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QDir().mkpath(root());
+    }
+
+    void uploadsFindFoldersInAnyCaseAndReplaceCaseVariants_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("POI") << "poi"
+                             << "poi" << QStringList { "ALERTS.GPI", "alerts.gpi", "Other.gpi" } << "Alerts.gpi"
+                             << QStringList { "Alerts.gpi", "Other.gpi" };
+        QTest::newRow("POI on the card") << "poiSD"
+                                         << "GARMIN/Poi" << QStringList {} << "Card.gpi" << QStringList { "Card.gpi" };
+        QTest::newRow("theme") << "theme"
+                               << "themes/MAP" << QStringList { "NIGHT.kmtf" } << "Night.kmtf"
+                               << QStringList { "Night.kmtf" };
+        QTest::newRow("theme on the card")
+            << "themeSD"
+            << "garmin/THEMES/map" << QStringList {} << "Day.kmtf" << QStringList { "Day.kmtf" };
+        QTest::newRow("vehicle") << "vehicle"
+                                 << "VEHICLE" << QStringList { "SPORT.SRF", "sport.srf" } << "Sport.srf"
+                                 << QStringList { "Sport.srf" };
+        QTest::newRow("trip") << "trip"
+                              << "system/trips" << QStringList { "TOUR.TRIP" } << "tour.trip"
+                              << QStringList { "tour.trip" };
+        // A GPX replace compares the name exactly: the other spelling stays.
+        QTest::newRow("GPX") << "gpx"
+                             << "Gpx" << QStringList { "Route.GPX" } << "Route.gpx"
+                             << QStringList { "Route.GPX", "Route.gpx" };
+    }
+    void uploadsFindFoldersInAnyCaseAndReplaceCaseVariants()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, name);
+        QFETCH(QStringList, after);
+        QDir().mkpath(root() + "/" + folder);
+        for (const QString& file : existing)
+            add(folder + "/" + file, "old");
+        QCOMPARE(upload(kind, local(name, "new bytes")), QString());
+        QCOMPARE(entriesOf(folder), after);
+        QCOMPARE(wl::test::readFile(root() + "/" + folder + "/" + name), QByteArray("new bytes"));
+    }
+
+    void uploadsNeverReplaceAFolderAndKeepTheOldFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("POI") << "poi"
+                             << "POI";
+        QTest::newRow("GPX") << "gpx"
+                             << "GPX";
+        QTest::newRow("trip") << "trip"
+                              << ".System/Trips";
+    }
+    void uploadsNeverReplaceAFolderAndKeepTheOldFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, folder);
+        // A folder bears the file's exact name, an old file the name in capitals.
+        QDir().mkpath(root() + "/" + folder + "/Thing.dat/inside");
+        add(folder + "/THING.DAT", "old");
+        QVERIFY(!upload(kind, local("Thing.dat", "new")).isEmpty());
+        QVERIFY(QFileInfo(root() + "/" + folder + "/Thing.dat/inside").isDir());
+        QCOMPARE(wl::test::readFile(root() + "/" + folder + "/THING.DAT"), QByteArray("old"));
+    }
+
+    void missingFoldersFailUploadsAndEmptyListings_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("POI") << "poi"
+                             << "POI folder not found (internal)";
+        QTest::newRow("POI card") << "poiSD"
+                                  << "Garmin folder not found (SD)";
+        QTest::newRow("theme") << "theme"
+                               << "Themes folder not found (internal)";
+        QTest::newRow("vehicle") << "vehicle"
+                                 << "Vehicle folder not found";
+        QTest::newRow("trip") << "trip"
+                              << ".System folder not found";
+    }
+    void missingFoldersFailUploadsAndEmptyListings()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        // Files with the folders' names are no folders.
+        for (const char* file : { "POI", "Garmin", "Themes", "Vehicle", ".System" })
+            add(QString::fromLatin1(file));
+        QCOMPARE(upload(kind, local("New.dat", "n")), "Failed to upload trip to device: " + reason);
+        QCOMPARE(entriesOf(QString()), QStringList({ ".System", "Garmin", "POI", "Themes", "Vehicle" }));
+        QVERIFY(awaitTask(m_service.listPOIFiles(root(), POIStorageLocation::internalStorage)).isEmpty());
+        QVERIFY(awaitTask(m_service.listVehicleFiles(root())).isEmpty());
+    }
+
+    void gpxFolderIsCreatedWhenMissing()
+    {
+        QCOMPARE(upload("gpx", local("Ride.gpx", "<gpx/>")), QString());
+        QCOMPARE(wl::test::readFile(root() + "/GPX/Ride.gpx"), QByteArray("<gpx/>"));
+        awaitTask(m_service.uploadGPXFile(
+            local("Ride.gpx", "<gpx/>"), root(), StorageTarget::sdCard, QStringLiteral(" My:Rides ")));
+        QCOMPARE(entriesOf("MyRides"), QStringList { "Ride.gpx" });
+    }
+
+    void listingsAndFilesReadInPlace()
+    {
+        add("Poi/Route 10.gpi", "0123456789");
+        add("Poi/Route 9.gpi");
+        add("Poi/readme.txt");
+        QDir().mkpath(root() + "/Poi/Old.gpi");
+        add("THEMES/Map/Night.KMTF");
+        add("Vehicle/Bike 10.srf");
+        add("Vehicle/alpha.srf");
+        add("gpx/CURRENT.gpx", "<gpx>now</gpx>");
+        add(".System/sqlite/Settings.DB", "db");
+        const QList<POIFileItem> pois = awaitTask(m_service.listPOIFiles(root(), POIStorageLocation::internalStorage));
+        QCOMPARE(pois.size(), 2);
+        QCOMPARE(pois[0].name, QStringLiteral("Route 9"));
+        QCOMPARE(pois[1].fileSize, std::optional<qint64>(10));
+        QCOMPARE(pois[1].fileURL->toLocalFile(), root() + "/Poi/Route 10.gpi");
+        QCOMPARE(awaitTask(m_service.listThemeFiles(root(), ThemeStorageLocation::internalStorage)).value(0).name,
+            QStringLiteral("Night"));
+        const QList<VehicleFileItem> vehicles = awaitTask(m_service.listVehicleFiles(root()));
+        QCOMPARE(vehicles.size(), 2);
+        QCOMPARE(vehicles[0].name, QStringLiteral("alpha"));
+        QCOMPARE(awaitTask(m_service.currentGPXFile(root())), std::optional<QString>(root() + "/gpx/CURRENT.gpx"));
+        QCOMPARE(awaitTask(m_service.settingsDatabase(root())),
+            std::optional<QString>(root() + "/.System/sqlite/Settings.DB"));
+    }
+};
+
+WL_TEST_MAIN(GarminVolumeFileServiceTest)
+#include "tst_GarminVolumeFileService.moc"

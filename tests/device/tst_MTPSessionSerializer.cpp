@@ -1,0 +1,125 @@
+#include "device/MTPSessionSerializer.h"
+#include "device/MTPTransferCleanup.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
+
+#include <stdexcept>
+
+using namespace wl;
+
+namespace {
+
+// Suspends like an MTP call does.
+QCoro::Task<> pause(int milliseconds)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(milliseconds);
+    co_await timer;
+}
+
+} // namespace
+
+class MTPSessionSerializerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsInArrivalOrderAndOverlapsOnceStarted()
+    {
+        MTPSessionSerializer serializer;
+        QStringList events;
+        int inFlightWhileRunning = 0;
+        auto first = [&]() -> QCoro::Task<int> {
+            events.append(QStringLiteral("first starts"));
+            co_await pause(50);
+            events.append(QStringLiteral("first ends"));
+            co_return 1;
+        };
+        auto second = [&]() -> QCoro::Task<int> {
+            events.append(QStringLiteral("second starts"));
+            co_await pause(5);
+            events.append(QStringLiteral("second ends"));
+            co_return 2;
+        };
+        auto both = [&]() -> QCoro::Task<int> {
+            QCoro::Task<int> a = serializer.run(first);
+            QCoro::Task<int> b = serializer.run(second);
+            inFlightWhileRunning = serializer.inFlight();
+            const int x = co_await std::move(a);
+            const int y = co_await std::move(b);
+            co_return x * 10 + y;
+        };
+        QCOMPARE(wl::test::awaitTask(both()), 12);
+        QCOMPARE(inFlightWhileRunning, 2);
+        // The second operation ran while the first was suspended: a gate never waits for an operation.
+        QCOMPARE(events, QStringList({ "first starts", "second starts", "second ends", "first ends" }));
+        QCOMPARE(serializer.inFlight(), 0);
+    }
+
+    void anOperationsErrorReachesOnlyItsCaller()
+    {
+        MTPSessionSerializer serializer;
+        auto failing = []() -> QCoro::Task<int> {
+            co_await pause(1);
+            throw std::runtime_error("device gone");
+        };
+        bool caught = false;
+        try {
+            wl::test::awaitTask(serializer.run(failing));
+        } catch (const std::runtime_error& error) {
+            caught = QByteArray(error.what()) == "device gone";
+        }
+        QVERIFY(caught);
+        auto next = []() -> QCoro::Task<QString> { co_return QStringLiteral("ran"); };
+        QCOMPARE(wl::test::awaitTask(serializer.run(next)), QStringLiteral("ran"));
+        QCOMPARE(serializer.inFlight(), 0);
+    }
+
+    void cleanupRemovesLeftoversOnly()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("WanderloomMTPTrips"));
+        MTPSessionSerializer serializer;
+        // A missing folder: nothing happens, nothing is printed.
+        QCOMPARE(wl::test::captureStandardOutput([&] { MTPTransferCleanup::removeLeftoverFiles(folder, serializer); }),
+            QByteArray());
+
+        QDir().mkpath(folder + "/object-65537-12");
+        QDir().mkpath(folder + "/E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+        QDir().mkpath(folder + "/My Rides");
+        wl::test::writeFile(folder + "/Ride.trip", "trip");
+        wl::test::writeFile(folder + "/object-65537-12/Ride.trip", "trip");
+        wl::test::writeFile(folder + "/E621E1F8-C36C-495A-93FC-0C247A3E6E5F/Ride.trip.tmp", "trip");
+        wl::test::writeFile(folder + "/My Rides/keep.gpx", "gpx");
+        wl::test::writeFile(folder + "/.hidden", "h");
+        wl::test::writeFile(dir.filePath("outside.txt"), "o");
+        QVERIFY(QFile::link(dir.filePath("outside.txt"), folder + "/link.txt"));
+
+        // Work in flight: its files may be in use, so nothing goes.
+        auto held = [&]() -> QCoro::Task<> {
+            auto inside = [&]() -> QCoro::Task<> {
+                MTPTransferCleanup::removeLeftoverFiles(folder, serializer);
+                co_return;
+            };
+            co_await serializer.run(inside);
+        };
+        wl::test::awaitTask(held());
+        QVERIFY(QFile::exists(folder + "/Ride.trip"));
+
+        MTPTransferCleanup::removeLeftoverFiles(folder, serializer);
+        QStringList left
+            = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        QCOMPARE(left, QStringList({ ".hidden", "My Rides" }));
+        QVERIFY(QFile::exists(folder + "/My Rides/keep.gpx"));
+        QVERIFY(QFile::exists(dir.filePath("outside.txt")));
+    }
+};
+
+WL_TEST_MAIN(MTPSessionSerializerTest)
+#include "tst_MTPSessionSerializer.moc"

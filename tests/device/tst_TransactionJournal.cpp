@@ -1,0 +1,143 @@
+#include "device/TransactionJournal.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "platform/StrictJson.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTemporaryDir>
+
+using namespace wl;
+using Stage = SafeWriteTransaction::Stage;
+
+namespace {
+
+SafeWriteTransaction transaction(const char* id, Stage stage = Stage::started)
+{
+    SafeWriteTransaction t;
+    t.id = QUuid(QString::fromLatin1(id));
+    t.deviceId = QStringLiteral("3400000001");
+    t.filename = QStringLiteral("Ride.trip");
+    t.parentId = 7;
+    t.storageId = 65537;
+    t.originalObjectId = 4294967294u;
+    t.stage = stage;
+    // 2001-01-01 00:00:00 UTC + 1.5 s.
+    t.timestamp = json::referenceDate().addMSecs(1500);
+    return t;
+}
+
+constexpr const char* kFirst = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+constexpr const char* kSecond = "0A0B0C0D-0E0F-4011-8213-141516171819";
+
+} // namespace
+
+class TransactionJournalTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Settings> m_settings;
+
+private slots:
+    void init()
+    {
+        m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("defaults.ini")));
+        m_settings->remove(SettingsKeys::refinedSafeWriteTransactions);
+    }
+
+    void storedFormIsCompactInFieldOrderWithoutEmptyOptionals()
+    {
+        TransactionJournal journal(*m_settings, SettingsKeys::refinedSafeWriteTransactions);
+        QVERIFY(journal.load().isEmpty());
+        journal.upsert(transaction(kFirst));
+        QCOMPARE(*m_settings->data(QStringLiteral("RefinedSafeWriteTransactions")),
+            QByteArray(
+                R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","deviceId":"3400000001","filename":"Ride.trip",)"
+                R"("parentId":7,"storageId":65537,"originalObjectId":4294967294,"stage":"started","timestamp":1.5}])"));
+
+        SafeWriteTransaction full = transaction(kFirst, Stage::deviceBackupCreated);
+        full.localBackupPath = QStringLiteral("/b/Ride.trip.bak");
+        full.deviceBackupObjectId = 9;
+        full.canaryObjectId = 8;
+        journal.upsert(full);
+        QCOMPARE(*m_settings->data(QStringLiteral("RefinedSafeWriteTransactions")),
+            QByteArray(
+                R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","deviceId":"3400000001","filename":"Ride.trip",)"
+                R"("parentId":7,"storageId":65537,"originalObjectId":4294967294,"stage":"deviceBackupCreated",)"
+                R"("localBackupPath":"/b/Ride.trip.bak","deviceBackupObjectId":9,"canaryObjectId":8,"timestamp":1.5}])"));
+        QCOMPARE(journal.load(), QList<SafeWriteTransaction> { full });
+    }
+
+    void upsertReplacesInPlaceAndAppendsNew()
+    {
+        TransactionJournal journal(*m_settings, SettingsKeys::refinedSafeWriteTransactions);
+        journal.upsert(transaction(kFirst));
+        journal.upsert(transaction(kSecond));
+        journal.upsert(transaction(kFirst, Stage::originalDeleted));
+        const QList<SafeWriteTransaction> stored = journal.load();
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0].id, QUuid(QString::fromLatin1(kFirst)));
+        QCOMPARE(stored[0].stage, Stage::originalDeleted);
+        QCOMPARE(stored[1].id, QUuid(QString::fromLatin1(kSecond)));
+
+        // Another journal on the same key sees the entries at once.
+        TransactionJournal other(*m_settings, SettingsKeys::refinedSafeWriteTransactions);
+        QCOMPARE(other.load(), stored);
+        other.remove(QUuid(QString::fromLatin1(kFirst)));
+        QCOMPARE(journal.load().size(), 1);
+    }
+
+    void completedEntriesDoNotAccumulate()
+    {
+        // A completed write whose entry was never removed goes with the next update; failed
+        // and interrupted ones stay.
+        TransactionJournal journal(*m_settings, SettingsKeys::refinedSafeWriteTransactions);
+        journal.save({ transaction(kFirst, Stage::completed), transaction(kSecond, Stage::localBackupCreated) });
+        SafeWriteTransaction third = transaction("11111111-2222-4333-8444-555555555555");
+        journal.upsert(third);
+        const QList<SafeWriteTransaction> stored = journal.load();
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0].stage, Stage::localBackupCreated);
+        QCOMPARE(stored[1].id, third.id);
+    }
+
+    void undecodableStoreReadsEmpty_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("unknown stage") << QByteArray(
+            R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","deviceId":"d","filename":"f","parentId":1,"storageId":2,)"
+            R"("originalObjectId":3,"stage":"swapping","timestamp":0}])");
+        QTest::newRow("missing filename")
+            << QByteArray(R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","deviceId":"d","parentId":1,"storageId":2,)"
+                          R"("originalObjectId":3,"stage":"started","timestamp":0}])");
+        QTest::newRow("id beyond 32 bits") << QByteArray(
+            R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","deviceId":"d","filename":"f","parentId":4294967296,"storageId":2,)"
+            R"("originalObjectId":3,"stage":"started","timestamp":0}])");
+        QTest::newRow("not json") << QByteArray("[{");
+    }
+    void undecodableStoreReadsEmpty()
+    {
+        QFETCH(QByteArray, stored);
+        m_settings->setValue(SettingsKeys::refinedSafeWriteTransactions, stored);
+        TransactionJournal journal(*m_settings, SettingsKeys::refinedSafeWriteTransactions);
+        QVERIFY(journal.load().isEmpty());
+        journal.upsert(transaction(kSecond));
+        QCOMPARE(journal.load().size(), 1);
+    }
+
+    void unknownKeysAndNullOptionalsAreAccepted()
+    {
+        m_settings->setValue(SettingsKeys::refinedSafeWriteTransactions,
+            QByteArray(
+                R"([{"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","deviceId":"d","filename":"f","parentId":1,"storageId":2,)"
+                R"("originalObjectId":3,"stage":"finalUploaded","canaryObjectId":null,"extra":true,"timestamp":-0.25}])"));
+        const QList<SafeWriteTransaction> stored
+            = TransactionJournal(*m_settings, SettingsKeys::refinedSafeWriteTransactions).load();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].stage, Stage::finalUploaded);
+        QVERIFY(!stored[0].canaryObjectId);
+        QCOMPARE(stored[0].timestamp, json::referenceDate().addMSecs(-250));
+    }
+};
+
+WL_TEST_MAIN(TransactionJournalTest)
+#include "tst_TransactionJournal.moc"
