@@ -13,7 +13,7 @@ namespace {
 
 // A signal handler may only write to a descriptor; the pair is the one piece of
 // process-wide state the handler needs.
-int signalPipe[2] = {-1, -1};
+int signalPipe[2] = { -1, -1 };
 
 void handleSignal(int)
 {
@@ -21,29 +21,30 @@ void handleSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
 }
 
-} // namespace
-
-SignalQuitHandler::SignalQuitHandler(QObject* parent) : QObject(parent)
+void setAction(void (*handler)(int))
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return;
-    m_notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &SignalQuitHandler::onSignal);
-
     struct sigaction action = {};
-    action.sa_handler = handleSignal;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+} // namespace
+
+SignalQuitHandler::SignalQuitHandler()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
+        signalPipe[0] = signalPipe[1] = -1;
+        return;
+    }
+    setAction(handleSignal);
+}
+
 SignalQuitHandler::~SignalQuitHandler()
 {
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    setAction(SIG_DFL);
     if (signalPipe[0] >= 0) {
         ::close(signalPipe[0]);
         ::close(signalPipe[1]);
@@ -51,11 +52,17 @@ SignalQuitHandler::~SignalQuitHandler()
     }
 }
 
-void SignalQuitHandler::onSignal()
+void SignalQuitHandler::watch()
 {
-    char byte = 0;
-    [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
-    QCoreApplication::quit();
+    if (signalPipe[1] < 0)
+        return;
+    // Parented to the application, so that it is gone before the descriptors close.
+    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
+        QCoreApplication::quit();
+    });
 }
 
 } // namespace wl

@@ -1,24 +1,24 @@
 #pragma once
 
-#include <QObject>
-
-class QSocketNotifier;
-
 namespace wl {
 
 // Turns SIGTERM and SIGINT into an orderly quit of the event loop, so that the
 // application's shut-down work runs as it does when the window is closed.
-class SignalQuitHandler : public QObject {
-    Q_OBJECT
-
+//
+// Made first thing in main(), before anything slow: from then on a signal is only
+// noted, never the end of the process. `watch()`, called once the application object
+// exists, hands the noted signals to the event loop, which quits as soon as it runs
+// (also for a signal that arrived while the window was still being loaded).
+class SignalQuitHandler {
 public:
-    explicit SignalQuitHandler(QObject* parent = nullptr);
-    ~SignalQuitHandler() override;
+    SignalQuitHandler();
+    ~SignalQuitHandler();
 
-private:
-    void onSignal();
+    SignalQuitHandler(const SignalQuitHandler&) = delete;
+    SignalQuitHandler& operator=(const SignalQuitHandler&) = delete;
 
-    QSocketNotifier* m_notifier = nullptr;
+    // Needs the QCoreApplication; the watcher it makes belongs to it.
+    void watch();
 };
 
 } // namespace wl

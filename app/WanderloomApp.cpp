@@ -20,6 +20,11 @@ QString WanderloomApp::prepareDownloadFolder()
     return path;
 }
 
+void WanderloomApp::announceReady()
+{
+    printLine(QStringLiteral("[WanderloomApp] Main window ready"));
+}
+
 void WanderloomApp::terminate()
 {
     dravon::MTPPoolCleanup::cleanupDevicePool();

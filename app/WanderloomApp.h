@@ -13,6 +13,9 @@ public:
     // environment. Returns the published path.
     static QString prepareDownloadFolder();
 
+    // Says that the main window is loaded and the event loop is about to run.
+    static void announceReady();
+
     // Releases the engine's device pool if the engine was started, and says so.
     static void terminate();
 };

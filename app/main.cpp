@@ -10,19 +10,25 @@ Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
 
 int main(int argc, char* argv[])
 {
+    // First of all: a SIGTERM that arrives while the application starts must still end
+    // in the orderly quit (with the device pool released), not in the default action.
+    wl::SignalQuitHandler signalQuit;
+
     // Before the application object: it may start threads that read the environment.
     wl::WanderloomApp::prepareDownloadFolder();
 
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Wanderloom"));
     QGuiApplication::setOrganizationName(QStringLiteral("Wanderloom"));
+    signalQuit.watch();
 
     int result = 1;
     {
-        wl::SignalQuitHandler signalQuit;
         QQmlApplicationEngine engine;
-        if (wl::loadMainWindow(engine))
+        if (wl::loadMainWindow(engine)) {
+            wl::WanderloomApp::announceReady();
             result = QGuiApplication::exec();
+        }
     }
     wl::WanderloomApp::terminate();
     return result;

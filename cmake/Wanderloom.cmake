@@ -41,10 +41,16 @@ function(wl_add_library name)
     wl_compile_options(${name})
 endfunction()
 
-# wl_add_tests(LIBS <libs...> [ENV <VAR=value...>])
+# wl_add_tests(LIBS <libs...> [ENV <VAR=value...>] [COROUTINE <test names...>])
 # Every tst_*.cpp of the calling folder becomes one QtTest executable and one ctest test.
+#
+# Tests of coroutine code carry the ctest label "coroutine": every test named after a
+# ...Service or ...Store (the roles that own a serial executor) and the tests listed in
+# COROUTINE (for example tst_MTPSession). A use-after-free inside Qt, such as a job closure
+# destroyed twice, escapes the sanitizers, so with WL_MEMCHECK each of them runs a second
+# time under valgrind memcheck as <target>_memcheck (label "memcheck"); any error fails it.
 function(wl_add_tests)
-    cmake_parse_arguments(ARG "" "" "LIBS;ENV;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;ENV;SOURCES;COROUTINE" ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
     file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
     string(REPLACE "/" "_" prefix "${rel}")
@@ -55,9 +61,22 @@ function(wl_add_tests)
         target_link_libraries(${target} PRIVATE Qt6::Test wl_testsupport ${ARG_LIBS})
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
         wl_compile_options(${target})
+        set(environment "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC;WL_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${ARG_ENV}")
         add_test(NAME ${target} COMMAND ${target})
-        set_tests_properties(${target} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC;WL_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${ARG_ENV}"
-            TIMEOUT 300)
+        set_tests_properties(${target} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
+        if(test_name MATCHES "(Service|Store)$" OR test_name IN_LIST ARG_COROUTINE)
+            set_tests_properties(${target} PROPERTIES LABELS coroutine)
+            if(WL_MEMCHECK)
+                add_test(NAME ${target}_memcheck
+                         COMMAND ${WL_VALGRIND} --tool=memcheck --error-exitcode=99 --leak-check=no
+                                 --num-callers=40 --gen-suppressions=all
+                                 --suppressions=${PROJECT_SOURCE_DIR}/tests/valgrind.supp
+                                 $<TARGET_FILE:${target}>)
+                set_tests_properties(${target}_memcheck PROPERTIES
+                    ENVIRONMENT "${environment}" LABELS memcheck TIMEOUT 1500
+                    # Started first, so that the short tests fill the time beside them.
+                    COST 1000)
+            endif()
+        endif()
     endforeach()
 endfunction()

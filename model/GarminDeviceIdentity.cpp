@@ -2,6 +2,11 @@
 
 #include "platform/StrictJson.h"
 
+#include <QJsonArray>
+
+#include <utility>
+#include <vector>
+
 namespace wl {
 
 namespace {
@@ -10,18 +15,37 @@ const QString kDisplayName = QStringLiteral("displayName");
 const QString kModel = QStringLiteral("model");
 const QString kDetectedType = QStringLiteral("detectedType");
 const QString kLastSeen = QStringLiteral("lastSeen");
+
+// Compact text of one object with its members in the order given (a QJsonObject would sort
+// them by key). Each key and value is written by Qt's own writer as the only element of an
+// array, so escaping and number forms are those of every other JSON text; the brackets are
+// then dropped.
+QByteArray serializeInOrder(const std::vector<std::pair<QString, QJsonValue>>& members)
+{
+    const auto element = [](const QJsonValue& value) {
+        const QByteArray text = json::serialize(QJsonArray { value });
+        return text.mid(1, text.size() - 2);
+    };
+    QByteArray text = "{";
+    for (const auto& [key, value] : members) {
+        if (text.size() > 1)
+            text += ',';
+        text += element(key) + ':' + element(value);
+    }
+    return text + '}';
+}
 } // namespace
 
-QJsonObject GarminDeviceIdentity::toJson() const
+QByteArray GarminDeviceIdentity::toJson() const
 {
-    QJsonObject object;
-    object.insert(kDeviceId, deviceId);
-    object.insert(kDisplayName, displayName);
+    std::vector<std::pair<QString, QJsonValue>> members;
+    members.emplace_back(kDeviceId, deviceId);
+    members.emplace_back(kDisplayName, displayName);
     if (model)
-        object.insert(kModel, *model);
-    object.insert(kDetectedType, rawValueToJson(detectedType));
-    object.insert(kLastSeen, json::fromDate(lastSeen));
-    return object;
+        members.emplace_back(kModel, *model);
+    members.emplace_back(kDetectedType, rawValueToJson(detectedType));
+    members.emplace_back(kLastSeen, json::fromDate(lastSeen));
+    return serializeInOrder(members);
 }
 
 GarminDeviceIdentity GarminDeviceIdentity::fromJson(const QJsonObject& object)

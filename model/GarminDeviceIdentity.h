@@ -22,8 +22,9 @@ struct GarminDeviceIdentity {
 
     friend bool operator==(const GarminDeviceIdentity&, const GarminDeviceIdentity&) = default;
 
-    // Keys "deviceId", "displayName", "model" (only when present), "detectedType", "lastSeen".
-    QJsonObject toJson() const;
+    // Compact JSON text with the keys in field order: "deviceId", "displayName", "model"
+    // (only when present), "detectedType", "lastSeen".
+    QByteArray toJson() const;
     // Throws JsonDecodeError on a missing required key or a value of the wrong kind.
     static GarminDeviceIdentity fromJson(const QJsonObject& object);
 };

@@ -28,7 +28,7 @@ QCoro::Task<GPXAnalysisResult> GPXAnalysisService::analyze(QUrl fileUrl)
 {
     // Settings belong to the caller's thread, so the tolerance is read before the hop.
     const double tolerance = coordinateTolerance(m_settings);
-    co_return co_await m_executor.run([fileUrl, tolerance] {
+    auto job = [fileUrl, tolerance] {
         const QString path = fileUrl.isLocalFile() ? fileUrl.toLocalFile() : fileUrl.path();
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -37,7 +37,8 @@ QCoro::Task<GPXAnalysisResult> GPXAnalysisService::analyze(QUrl fileUrl)
         if (file.error() != QFileDevice::NoError)
             throw GPXFileReadError(path, file.errorString());
         return GPXAnalysisParser(fileUrl.fileName(), tolerance).parse(data);
-    });
+    };
+    co_return co_await m_executor.run(std::move(job));
 }
 
 } // namespace wl

@@ -168,7 +168,8 @@ std::optional<QString> ReferenceTripManager::vehicleProfileDatabasePath(const QS
 QCoro::Task<> ReferenceTripManager::storeDeviceData(ExtractedDeviceData data, QString deviceId, QString displayName,
                                                     GarminDeviceType detectedType, std::optional<QString> vehicleProfileDatabase)
 {
-    co_await m_executor.run([&] { store(data, deviceId, displayName, detectedType, vehicleProfileDatabase); });
+    auto job = [&] { store(data, deviceId, displayName, detectedType, vehicleProfileDatabase); };
+    co_await m_executor.run(std::move(job));
 }
 
 void ReferenceTripManager::store(const ExtractedDeviceData& data, const QString& deviceId, const QString& displayName,
@@ -192,30 +193,34 @@ void ReferenceTripManager::store(const ExtractedDeviceData& data, const QString&
 
 QCoro::Task<ExtractedDeviceData> ReferenceTripManager::loadDeviceData(QString deviceId)
 {
-    co_return co_await m_executor.run([&] { return readDeviceData(deviceId); });
+    auto job = [&] { return readDeviceData(deviceId); };
+    co_return co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<> ReferenceTripManager::addVehicleProfile(VehicleProfileEntry profile, QString deviceId)
 {
-    co_await m_executor.run([&] {
+    auto job = [&] {
         ExtractedDeviceData data = readDeviceData(deviceId);
         data.insertProfile(profile);
         writeDeviceData(deviceId, data);
-    });
+    };
+    co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<> ReferenceTripManager::deleteVehicleProfile(quint32 vehicleId, QString deviceId)
 {
-    co_await m_executor.run([&] {
+    auto job = [&] {
         ExtractedDeviceData data = readDeviceData(deviceId);
         data.vehicleProfiles.erase(vehicleId);
         writeDeviceData(deviceId, data);
-    });
+    };
+    co_await m_executor.run(std::move(job));
 }
 
 QCoro::Task<> ReferenceTripManager::deleteDeviceData(QString deviceId)
 {
-    co_await m_executor.run([&] { removeDeviceFolder(deviceId); });
+    auto job = [&] { removeDeviceFolder(deviceId); };
+    co_await m_executor.run(std::move(job));
 }
 
 void ReferenceTripManager::removeDeviceFolder(const QString& deviceId) const

@@ -1,18 +1,21 @@
 #include "app/MainWindowLoader.h"
 #include "tests/support/TestSupport.h"
 
-#include <QGuiApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 
 Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
@@ -35,8 +38,18 @@ private slots:
         QVERIFY(label->isVisible());
     }
 
+    void executableQuitsCleanlyOnSigterm_data()
+    {
+        QTest::addColumn<QByteArray>("signalAfter");
+        // Once the window is up, the signal reaches a running event loop.
+        QTest::newRow("window ready") << QByteArray("[WanderloomApp] Main window ready\n");
+        // The launch line comes before the application object and the window are made; a
+        // signal then must not end the process before its shut-down work.
+        QTest::newRow("during start-up") << QByteArray("[WanderloomApp] DOWNLOAD_DIR set at launch: ");
+    }
     void executableQuitsCleanlyOnSigterm()
     {
+        QFETCH(QByteArray, signalAfter);
         const QString executable = qEnvironmentVariable("WANDERLOOM_EXECUTABLE");
         QVERIFY(!executable.isEmpty());
         // The download folder lies below a cache folder reached through a symbolic link.
@@ -51,20 +64,29 @@ private slots:
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(executable, {});
         QVERIFY(app.waitForStarted(10000));
-        // Give the window time to come up, so the signal arrives in a running event loop.
-        QVERIFY(!app.waitForFinished(3000));
+
+        // Waits for the line however long start-up takes on a busy machine, not a fixed time.
+        QByteArray output;
+        QDeadlineTimer deadline(std::chrono::minutes(2));
+        while (!output.contains(signalAfter) && app.state() == QProcess::Running && !deadline.hasExpired()) {
+            app.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
+            output += app.readAllStandardOutput();
+        }
+        QVERIFY2(output.contains(signalAfter), output.constData());
+        QCOMPARE(app.state(), QProcess::Running);
         ::kill(pid_t(app.processId()), SIGTERM);
-        QVERIFY(app.waitForFinished(20000));
+        QVERIFY(app.waitForFinished(60000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
 
         const QString downloads = QFileInfo(home.filePath(QStringLiteral("real-cache"))).canonicalFilePath()
             + QStringLiteral("/WanderloomMTPTrips");
         QVERIFY(QFileInfo(downloads).isDir());
-        const QByteArray output = app.readAllStandardOutput();
+        output += app.readAllStandardOutput();
         QCOMPARE(output,
-                 "[WanderloomApp] DOWNLOAD_DIR set at launch: " + downloads.toUtf8()
-                     + "\n[WanderloomApp] MTP device pool cleaned up at termination\n");
+            "[WanderloomApp] DOWNLOAD_DIR set at launch: " + downloads.toUtf8()
+                + "\n[WanderloomApp] Main window ready"
+                  "\n[WanderloomApp] MTP device pool cleaned up at termination\n");
     }
 };
 

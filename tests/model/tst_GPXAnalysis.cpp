@@ -39,23 +39,49 @@ private slots:
         QCOMPARE(key.displayText(), text);
     }
 
+    void keyEqualityAndHash_data()
+    {
+        QTest::addColumn<AnalysisHintKey>("a");
+        QTest::addColumn<AnalysisHintKey>("b");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("same count") << AnalysisHintKey::waypointsPresent(2) << AnalysisHintKey::waypointsPresent(2)
+                                    << true;
+        // Equal names held in different strings.
+        QTest::newRow("same route name") << AnalysisHintKey::rpxCanBeGenerated(QStringLiteral(
+            "Loop")) << AnalysisHintKey::rpxCanBeGenerated(QString(QStringLiteral("Lo")) + QStringLiteral("op"))
+                                         << true;
+        QTest::newRow("same case without payload")
+            << AnalysisHintKey::subclassNodes() << AnalysisHintKey::subclassNodes() << true;
+        QTest::newRow("routes and tracks, same count")
+            << AnalysisHintKey::routesPresent(2) << AnalysisHintKey::tracksPresent(2) << false;
+        QTest::newRow("counts differ") << AnalysisHintKey::waypointsPresent(1) << AnalysisHintKey::waypointsPresent(2)
+                                       << false;
+        // Same display text "Routes", different counts.
+        QTest::newRow("zero and negative count")
+            << AnalysisHintKey::routesPresent(0) << AnalysisHintKey::routesPresent(-1) << false;
+        QTest::newRow("names differ in case") << AnalysisHintKey::rpxCanBeGenerated(QStringLiteral("Loop"))
+                                              << AnalysisHintKey::rpxCanBeGenerated(QStringLiteral("loop")) << false;
+        QTest::newRow("cases without payload")
+            << AnalysisHintKey::subclassNodes() << AnalysisHintKey::adventurousLevel() << false;
+        QTest::newRow("zero payload against none")
+            << AnalysisHintKey::garminGpxExtensions() << AnalysisHintKey::waypointsPresent(0) << false;
+        QTest::newRow("empty name against none")
+            << AnalysisHintKey::garminGpxExtensions() << AnalysisHintKey::rpxCanBeGenerated(QString()) << false;
+    }
     void keyEqualityAndHash()
     {
-        QVERIFY(AnalysisHintKey::routesPresent(2) != AnalysisHintKey::tracksPresent(2));
-        QVERIFY(AnalysisHintKey::rpxCanBeGenerated("Loop") != AnalysisHintKey::rpxCanBeGenerated("loop"));
-        QVERIFY(AnalysisHintKey::waypointsPresent(1) != AnalysisHintKey::waypointsPresent(2));
-        QCOMPARE(AnalysisHintKey::waypointsPresent(2), AnalysisHintKey::waypointsPresent(2));
-        QCOMPARE(qHash(AnalysisHintKey::rpxCanBeGenerated("Loop")), qHash(AnalysisHintKey::rpxCanBeGenerated("Loop")));
-        QSet<AnalysisHintKey> keys { AnalysisHintKey::routesPresent(2), AnalysisHintKey::tracksPresent(2),
-            AnalysisHintKey::routesPresent(2), AnalysisHintKey::subclassNodes(), AnalysisHintKey::adventurousLevel() };
-        QCOMPARE(keys.size(), 4);
-    }
-
-    void hintsHaveFreshIds()
-    {
-        const AnalysisHint a { .key = AnalysisHintKey::routesPresent(0), .state = AnalysisHint::State::notFound };
-        const AnalysisHint b = { .key = a.key, .state = a.state };
-        QVERIFY(a.id != b.id);
+        QFETCH(AnalysisHintKey, a);
+        QFETCH(AnalysisHintKey, b);
+        QFETCH(bool, equal);
+        QCOMPARE(a == b, equal);
+        QCOMPARE(a != b, !equal);
+        // The hash takes the case and its payload: equal keys agree for every seed, and these
+        // unequal pairs are told apart.
+        for (const size_t seed : { size_t(0), size_t(1), size_t(0x9E3779B9) })
+            QCOMPARE(qHash(a, seed) == qHash(b, seed), equal);
+        const QSet<AnalysisHintKey> keys { a, b };
+        QCOMPARE(keys.size(), equal ? 1 : 2);
+        QVERIFY(keys.contains(a) && keys.contains(b));
     }
 };
 

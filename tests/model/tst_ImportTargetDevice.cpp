@@ -42,21 +42,30 @@ private slots:
     void identityJsonRoundTrip_data()
     {
         QTest::addColumn<bool>("withModel");
-        QTest::newRow("with model") << true;
-        QTest::newRow("without model") << false;
+        QTest::addColumn<QByteArray>("expected");
+        // Keys in field order, not sorted; 2026-05-01T08:30:15.25Z is 799317015.25 s after 2001-01-01.
+        QTest::newRow("with model") << true
+                                    << QByteArray("{\"deviceId\":\"3456789012\",\"displayName\":\"z\xc5\xabmo XT2\","
+                                                  "\"model\":\"zumo XT2 MT-S EU\",\"detectedType\":\"zumo_xt2\","
+                                                  "\"lastSeen\":799317015.25}");
+        QTest::newRow("without model") << false
+                                       << QByteArray("{\"deviceId\":\"3456789012\",\"displayName\":\"z\xc5\xabmo XT2\","
+                                                     "\"detectedType\":\"zumo_xt2\",\"lastSeen\":799317015.25}");
     }
     void identityJsonRoundTrip()
     {
         QFETCH(bool, withModel);
+        QFETCH(QByteArray, expected);
         GarminDeviceIdentity identity = sampleIdentity();
         if (!withModel)
             identity.model = std::nullopt;
-        const QJsonObject object = identity.toJson();
+        const QByteArray text = identity.toJson();
+        QCOMPARE(text, expected);
+        const QJsonObject object = json::parseObject(text);
         QCOMPARE(object.contains(QStringLiteral("model")), withModel);
         QCOMPARE(object.value(QStringLiteral("detectedType")).toString(), QStringLiteral("zumo_xt2"));
-        // 2026-05-01T08:30:15.25Z is this many seconds after 2001-01-01.
         QCOMPARE(object.value(QStringLiteral("lastSeen")).toDouble(), 799317015.25);
-        QCOMPARE(GarminDeviceIdentity::fromJson(json::parseObject(json::serialize(object))), identity);
+        QCOMPARE(GarminDeviceIdentity::fromJson(object), identity);
     }
 
     void identityJsonDecoding_data()

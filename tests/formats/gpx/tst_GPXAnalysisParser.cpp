@@ -87,6 +87,23 @@ private slots:
         QCOMPARE(ids.size(), 8);
     }
 
+    void hintIdsAreMadeWithEachAnalysis()
+    {
+        const QByteArray body = rte("R", line(47.0, 3)) + trk("T", { line(47.0, 3) });
+        const GPXAnalysisResult first = analyse(body);
+        const GPXAnalysisResult second = analyse(body);
+        QCOMPARE(hintLines(second), hintLines(first));
+        QSet<QUuid> ids;
+        for (const GPXAnalysisResult* r : { &first, &second }) {
+            for (const AnalysisHint& h : r->hints) {
+                QVERIFY(!h.id.isNull());
+                ids.insert(h.id);
+            }
+        }
+        // Every line of both checklists is its own, also between two readings of one file.
+        QCOMPARE(ids.size(), first.hints.size() + second.hints.size());
+    }
+
     void waypointsAndSymbols()
     {
         const GPXAnalysisResult r

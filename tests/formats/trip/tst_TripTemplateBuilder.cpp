@@ -15,6 +15,9 @@
 using namespace wl;
 using Enc = TripRecordEncoder;
 
+Q_DECLARE_METATYPE(RoutePreferencesData)
+Q_DECLARE_METATYPE(GPXImportRoutePoint)
+
 namespace {
 
 QByteArray hex(const char* text)
@@ -351,9 +354,6 @@ private slots:
         QVERIFY(TripFileNamer::shared().nextTripFilename() != TripFileNamer::shared().nextTripFilename());
     }
 };
-
-Q_DECLARE_METATYPE(RoutePreferencesData)
-Q_DECLARE_METATYPE(GPXImportRoutePoint)
 
 WL_TEST_MAIN(TripTemplateBuilderTest)
 #include "tst_TripTemplateBuilder.moc"
