@@ -55,9 +55,9 @@ struct Replacement {
     QString xml;
 };
 
-// The children of an element written anew: layout text between them is dropped, each
-// replacement takes the place of the same-named child or, when there is none, the place
-// the schema gives it.
+// The children of an element written anew, in the order the schema gives them (elements
+// it does not know last): layout text between them is dropped, each replacement takes
+// the place of the same-named child or, when there is none, its place in that order.
 template <std::size_t N>
 QString assembled(
     const QList<GPXKeptChild>& kept, const QList<Replacement>& replacements, const std::array<QStringView, N>& order)
@@ -66,6 +66,8 @@ QString assembled(
     for (const GPXKeptChild& child : kept)
         if (!child.name.isEmpty())
             children.append(child);
+    std::stable_sort(children.begin(), children.end(),
+        [&order](const GPXKeptChild& a, const GPXKeptChild& b) { return rank(order, a.name) < rank(order, b.name); });
     for (const Replacement& replacement : replacements) {
         qsizetype at = -1;
         for (qsizetype i = 0; i < children.size();) {
