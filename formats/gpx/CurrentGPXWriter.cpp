@@ -208,10 +208,17 @@ QString pointXML(const GPXRoutePointEntry& entry, GarminDeviceType deviceType)
     return CurrentGPXWriter::routePointXML(entry, deviceType);
 }
 
-// A kept gpx start tag gets the gpxx and trp declarations the written routes need.
+// A kept gpx start tag gets what GPX 1.1 requires of it and the gpxx and trp
+// declarations the written routes need, where it lacks them.
 QString withExtensionNamespaces(QString tag, GarminDeviceType deviceType)
 {
     QString missing;
+    if (!tag.contains(QStringLiteral(" version=\"")))
+        missing += QStringLiteral(" version=\"1.1\"");
+    if (!tag.contains(QStringLiteral(" creator=\"")))
+        missing += QStringLiteral(" creator=\"") + QString::fromUtf16(gpx::creator) + u'"';
+    if (!tag.contains(QStringLiteral(" xmlns=\"")))
+        missing += QStringLiteral(" xmlns=\"") + QString::fromUtf16(gpx::gpxNamespace) + u'"';
     if (!tag.contains(QStringLiteral(" xmlns:gpxx=\"")))
         missing += QStringLiteral(" xmlns:gpxx=\"") + QString::fromUtf16(gpx::gpxxNamespace) + u'"';
     if (!tag.contains(QStringLiteral(" xmlns:trp=\"")))

@@ -371,19 +371,34 @@ private slots:
             document.constData());
     }
 
-    void keptStartTagDeclaresTheExtensionPrefixes()
+    void keptStartTagIsCompleted_data()
     {
+        QTest::addColumn<QByteArray>("tag");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("prefixes missing")
+            << QByteArray("<gpx creator=\"zumo\" version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">")
+            << "<gpx creator=\"zumo\" version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+               "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" "
+               "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\">";
+        QTest::newRow("bare")
+            << QByteArray("<gpx>")
+            << "<gpx version=\"1.1\" creator=\"Wanderloom\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+               "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" "
+               "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\">";
+        QTest::newRow("complete") << QByteArray("<gpx creator=\"c\" version=\"1.1\" xmlns=\"n\" xmlns:gpxx=\"g\" "
+                                                "xmlns:trp=\"t\">")
+                                  << "<gpx creator=\"c\" version=\"1.1\" xmlns=\"n\" xmlns:gpxx=\"g\" xmlns:trp=\"t\">";
+    }
+
+    void keptStartTagIsCompleted()
+    {
+        QFETCH(QByteArray, tag);
+        QFETCH(QString, written);
         GPXImportRoute route;
         route.name = QStringLiteral("R");
-        const QByteArray document = CurrentGPXWriter::write(
-            QByteArray("<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\"></gpx>"), {}, route,
-            GarminDeviceType::zumoXT);
-        QVERIFY2(document.startsWith((declaration
-                     + "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
-                       "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" "
-                       "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\"><rte>")
-                                         .toUtf8()),
-            document.constData());
+        const QByteArray document = CurrentGPXWriter::write(tag + "</gpx>", {}, route, GarminDeviceType::zumoXT);
+        QCOMPARE(
+            QString::fromUtf8(document).left(declaration.size() + written.size() + 5), declaration + written + "<rte>");
     }
 
     void existingFileThatDoesNotParse()
