@@ -413,10 +413,11 @@ private slots:
         }
     }
 
-    void gpsbabelReadsTheRewrittenFile()
+    void gpsbabelReadsTheWrittenFile_data()
     {
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("gpsbabel")).isEmpty(),
-            "gpsbabel is not installed (scripts/install-deps.sh installs it)");
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<int>("namedWaypoints");
+
         GPXImportWaypoint awkward
             = importWaypoint(QStringLiteral("Caf\u00e9 \"Zur Post\" & <Bar>\u0001"), { -33.5, 179.9999999 });
         awkward.extraFieldsXML = QStringLiteral("<cmt>x</cmt><ele>3</ele>");
@@ -426,9 +427,28 @@ private slots:
         a.coordinate = { 10.25, -20.125 };
         a.name = QStringLiteral("A'1");
         route.points = { a };
-        const QByteArray document = CurrentGPXWriter::write(
-            navigatorFile(), { awkward, importWaypoint("alpha camp", { 0.1, 0.2 }) }, route, GarminDeviceType::zumoXT3);
+        QTest::newRow("merged") << CurrentGPXWriter::write(
+            navigatorFile(), { awkward, importWaypoint("alpha camp", { 0.1, 0.2 }) }, route, GarminDeviceType::zumoXT3)
+                                << 4;
+
+        auto content = CurrentGPXParser::parse(navigatorFile());
+        content.waypoints[0].name = QStringLiteral("Grimsel <Pass>");
+        content.waypoints[0].coordinate = { 46.57, 8.33 };
+        content.waypoints.removeAt(1);
+        content.routes[0].name = QStringLiteral("Passes");
+        content.routes[0].points[0].coordinate = { 46.55, 8.05 };
+        content.routes[0].points.removeAt(1);
+        QTest::newRow("edited") << CurrentGPXWriter::document(content, GarminDeviceType::zumoXT2) << 1;
+    }
+
+    void gpsbabelReadsTheWrittenFile()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(int, namedWaypoints);
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("gpsbabel")).isEmpty(),
+            "gpsbabel is not installed (scripts/install-deps.sh installs it)");
         const auto written = CurrentGPXParser::parse(document);
+        QCOMPARE(written.waypoints.size(), namedWaypoints);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Current.gpx"));
@@ -437,27 +457,40 @@ private slots:
         file.write(document);
         file.close();
 
+        // Named waypoints come first, then the unnamed one gpsbabel names itself.
         QStringList expectedWaypoints;
         for (const GPXWaypointEntry& w : written.waypoints)
             expectedWaypoints << point(w.name, w.coordinate);
-        QCOMPARE(names(written.waypoints),
-            (QStringList {
-                "alpha Camp", "alpha camp 2", QStringLiteral("Caf\u00e9 \"Zur Post\" & <Bar>"), "Grimsel Hospiz" }));
         QStringList read = gpsbabelPoints(path, false);
         QCOMPARE(read.size(), expectedWaypoints.size() + 1);
-        QCOMPARE(read.mid(0, 4), expectedWaypoints);
+        QCOMPARE(read.mid(0, namedWaypoints), expectedWaypoints);
 
         QStringList expectedRoutePoints;
         for (const GPXRouteEntry& r : written.routes)
             for (const GPXRoutePointEntry& p : r.points)
                 expectedRoutePoints << point(p.name.value_or(QString()), p.coordinate);
+        read = gpsbabelPoints(path, true);
+        // The unnamed route's point comes last.
+        QCOMPARE(read.size(), expectedRoutePoints.size() + 1);
+        for (qsizetype i = 0; i < expectedRoutePoints.size(); ++i) {
+            if (expectedRoutePoints[i].startsWith(u','))
+                QCOMPARE(read[i].section(u',', 1), expectedRoutePoints[i].section(u',', 1));
+            else
+                QCOMPARE(read[i], expectedRoutePoints[i]);
+        }
+    }
+
+    void mergedNames()
+    {
+        GPXImportRoute route;
+        route.name = QStringLiteral("Pass Loop");
+        const auto written = CurrentGPXParser::parse(CurrentGPXWriter::write(navigatorFile(),
+            { importWaypoint(QStringLiteral("Caf\u00e9 <Bar>\u0001")), importWaypoint("alpha camp") }, route,
+            GarminDeviceType::zumoXT3));
+        QCOMPARE(names(written.waypoints),
+            (QStringList { "alpha Camp", "alpha camp 2", QStringLiteral("Caf\u00e9 <Bar>"), "Grimsel Hospiz" }));
         QCOMPARE(written.routes.size(), 3);
         QCOMPARE(written.routes[2].name, QStringLiteral("Pass Loop 2"));
-        read = gpsbabelPoints(path, true);
-        QCOMPARE(read.size(), expectedRoutePoints.size() + 1);
-        for (qsizetype i = 0; i < expectedRoutePoints.size(); ++i)
-            if (!expectedRoutePoints[i].startsWith(u','))
-                QCOMPARE(read[i], expectedRoutePoints[i]);
     }
 };
 
