@@ -1,0 +1,138 @@
+#pragma once
+
+#include "formats/gpx/GPXWriterError.h"
+#include "model/Coordinate.h"
+#include "model/GPXTransportationMode.h"
+#include "model/GarminDeviceType.h"
+#include "model/RoutingMode.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QXmlStreamAttributes>
+
+#include <optional>
+
+namespace wl {
+
+// One child of an element kept from Current.gpx, as re-serialised XML: an element (its
+// name as written) or the text between elements (empty name).
+struct GPXKeptChild {
+    QString name {};
+    QString xml {};
+    friend bool operator==(const GPXKeptChild&, const GPXKeptChild&) = default;
+};
+
+// An element kept from Current.gpx: its rebuilt start tag and its children in file order.
+struct GPXKeptElement {
+    QString name {};
+    QString startTag {};
+    QList<GPXKeptChild> children {};
+    QString xml() const;
+    friend bool operator==(const GPXKeptElement&, const GPXKeptElement&) = default;
+};
+
+// A wpt as the reader found it: the values it gave and the element itself.
+struct GPXKeptWaypoint {
+    QString name {};
+    Coordinate coordinate {};
+    QString symbol {};
+    std::optional<QString> extensionsXML {};
+    GPXKeptElement element {};
+    friend bool operator==(const GPXKeptWaypoint&, const GPXKeptWaypoint&) = default;
+};
+
+struct GPXWaypointEntry {
+    QString name {};
+    Coordinate coordinate {};
+    QString symbol = QStringLiteral("Waypoint");
+    // Inner content of the extensions element; absent when missing or empty.
+    std::optional<QString> extensionsXML {};
+    // Further GPX child elements of a new waypoint (from the import reader).
+    std::optional<QString> extraFieldsXML {};
+    // Set by the reader only: an unedited waypoint is written back as it was read, an
+    // edited one keeps every child the application does not edit.
+    std::optional<GPXKeptWaypoint> asRead {};
+    friend bool operator==(const GPXWaypointEntry&, const GPXWaypointEntry&) = default;
+};
+
+struct GPXKeptRoutePoint {
+    Coordinate coordinate {};
+    std::optional<QString> name {};
+    bool isViaPoint = true;
+    RoutingMode routingMode = RoutingMode::adventurous;
+    QList<Coordinate> extensionPoints {};
+    std::optional<QString> rawExtensionsXML {};
+    GPXKeptElement element {};
+    friend bool operator==(const GPXKeptRoutePoint&, const GPXKeptRoutePoint&) = default;
+};
+
+struct GPXRoutePointEntry {
+    Coordinate coordinate {};
+    std::optional<QString> name {};
+    bool isViaPoint = true;
+    RoutingMode routingMode = RoutingMode::adventurous;
+    // Road-snapping points (gpxx:rpt).
+    QList<Coordinate> extensionPoints {};
+    // Inner content of the point's extensions element; absent when missing or empty.
+    std::optional<QString> rawExtensionsXML {};
+    std::optional<GPXKeptRoutePoint> asRead {};
+    friend bool operator==(const GPXRoutePointEntry&, const GPXRoutePointEntry&) = default;
+};
+
+struct GPXKeptRoute {
+    QString name {};
+    GPXTransportationMode transportationMode = GPXTransportationMode::motorcycling;
+    QList<GPXRoutePointEntry> points {};
+    // False when a route point was left out because it had no position: the element can
+    // then not be written back as it stood.
+    bool complete = true;
+    GPXKeptElement element {};
+    friend bool operator==(const GPXKeptRoute&, const GPXKeptRoute&) = default;
+};
+
+struct GPXRouteEntry {
+    QString name {};
+    GPXTransportationMode transportationMode = GPXTransportationMode::motorcycling;
+    QList<GPXRoutePointEntry> points {};
+    GarminDeviceType deviceType = GarminDeviceType::zumoXT2;
+    std::optional<GPXKeptRoute> asRead {};
+    friend bool operator==(const GPXRouteEntry&, const GPXRouteEntry&) = default;
+};
+
+// The reader of the navigator's Current.gpx for its writer: waypoints and routes become
+// entries the writer can sort, edit and extend; everything else the file holds is kept
+// as re-serialised XML so a rewrite loses nothing.
+class CurrentGPXParser {
+public:
+    struct ParsedContent {
+        // Named waypoints with a position, in file order.
+        QList<GPXWaypointEntry> waypoints {};
+        // Named routes, in file order.
+        QList<GPXRouteEntry> routes {};
+        // One UTF-8 text per trk element.
+        QList<QByteArray> tracks {};
+        // The last metadata element.
+        std::optional<QByteArray> metadata {};
+        std::optional<QString> gpxOpenTag {};
+        // Waypoints with a position but without a name element, and routes without a
+        // name element: not listed, but written back.
+        QList<GPXWaypointEntry> unnamedWaypoints {};
+        QList<GPXRouteEntry> unnamedRoutes {};
+        // Inner content of the gpx element's own extensions.
+        std::optional<QString> extensionsXML {};
+    };
+
+    // Throws GPXWriterError::parseError with the XML parser's description.
+    static ParsedContent parse(const QByteArray& data);
+
+    // A kept start tag: attributes in ascending order of name, values escaped.
+    static QString openTag(QStringView name, const QXmlStreamAttributes& attributes);
+
+    // The element children (and text between them) of a fragment of XML, such as the
+    // extra fields of an imported waypoint; nothing when it is not well-formed.
+    static std::optional<QList<GPXKeptChild>> fragmentChildren(const QString& fragment);
+};
+
+} // namespace wl

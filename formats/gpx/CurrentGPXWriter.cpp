@@ -1,0 +1,444 @@
+#include "formats/gpx/CurrentGPXWriter.h"
+
+#include "formats/gpx/GPXDialect.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+
+namespace wl {
+
+namespace {
+
+// Child elements of wpt and rtept in the order GPX 1.1 requires.
+constexpr std::array<QStringView, 19> pointOrder { u"ele", u"time", u"magvar", u"geoidheight", u"name", u"cmt", u"desc",
+    u"src", u"link", u"sym", u"type", u"fix", u"sat", u"hdop", u"vdop", u"pdop", u"ageofdgpsdata", u"dgpsid",
+    u"extensions" };
+// Child elements of rte, rtept last.
+constexpr std::array<QStringView, 9> routeOrder { u"name", u"cmt", u"desc", u"src", u"link", u"number", u"type",
+    u"extensions", u"rtept" };
+
+template <std::size_t N> qsizetype rank(const std::array<QStringView, N>& order, QStringView name)
+{
+    const auto found = std::find(order.begin(), order.end(), name);
+    return found - order.begin();
+}
+
+bool isForeign(const GPXKeptChild& child)
+{
+    return child.name.contains(u':');
+}
+
+QString element(QStringView name, const QString& escapedText)
+{
+    return u'<' + name.toString() + u'>' + escapedText + QStringLiteral("</") + name.toString() + u'>';
+}
+
+QString pointStartTag(QStringView name, const Coordinate& coordinate)
+{
+    return u'<' + name.toString() + QStringLiteral(" lat=\"") + gpx::latitudeText(coordinate.latitude)
+        + QStringLiteral("\" lon=\"") + gpx::longitudeText(coordinate.longitude) + QStringLiteral("\">");
+}
+
+// The content of a kept extensions element, without its own tags.
+QString innerOf(const GPXKeptChild& extensions)
+{
+    const qsizetype open = extensions.xml.indexOf(u'>') + 1;
+    const qsizetype close = extensions.xml.size() - qsizetype(std::size(u"</extensions>") - 1);
+    return close >= open ? extensions.xml.mid(open, close - open) : QString();
+}
+
+struct Replacement {
+    QString name;
+    // Empty: the child is removed.
+    QString xml;
+};
+
+// The children of an element written anew, in the order the schema gives them (elements
+// it does not know last): layout text between them is dropped, each replacement takes
+// the place of the same-named child or, when there is none, its place in that order.
+template <std::size_t N>
+QString assembled(
+    const QList<GPXKeptChild>& kept, const QList<Replacement>& replacements, const std::array<QStringView, N>& order)
+{
+    QList<GPXKeptChild> children;
+    for (const GPXKeptChild& child : kept)
+        if (!child.name.isEmpty())
+            children.append(child);
+    std::stable_sort(children.begin(), children.end(),
+        [&order](const GPXKeptChild& a, const GPXKeptChild& b) { return rank(order, a.name) < rank(order, b.name); });
+    for (const Replacement& replacement : replacements) {
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < children.size();) {
+            if (children[i].name == replacement.name) {
+                if (at < 0)
+                    at = i;
+                children.removeAt(i);
+            } else {
+                ++i;
+            }
+        }
+        if (replacement.xml.isEmpty())
+            continue;
+        if (at < 0) {
+            const qsizetype wanted = rank(order, replacement.name);
+            at = 0;
+            while (at < children.size() && rank(order, children[at].name) <= wanted)
+                ++at;
+        }
+        children.insert(at, GPXKeptChild { replacement.name, replacement.xml });
+    }
+    QString out;
+    for (const GPXKeptChild& child : children)
+        out += child.xml;
+    return out;
+}
+
+// Elements of other namespaces may stand only inside extensions in GPX 1.1: they are
+// moved there, after what the extensions already hold. Unprefixed elements that are no
+// children of a point in GPX 1.1 are left out.
+QList<GPXKeptChild> pointChildren(const QList<GPXKeptChild>& children, std::optional<QString>& extensionsInner)
+{
+    QList<GPXKeptChild> kept;
+    QString moved;
+    for (const GPXKeptChild& child : children) {
+        if (child.name.isEmpty())
+            continue;
+        if (isForeign(child))
+            moved += child.xml;
+        else if (child.name == QStringLiteral("extensions"))
+            extensionsInner = extensionsInner.value_or(QString()) + innerOf(child);
+        else if (rank(pointOrder, child.name) < qsizetype(pointOrder.size()))
+            kept.append(child);
+    }
+    if (!moved.isEmpty())
+        extensionsInner = extensionsInner.value_or(QString()) + moved;
+    return kept;
+}
+
+QString extensionsElement(const std::optional<QString>& inner)
+{
+    return inner && !inner->isEmpty() ? QStringLiteral("<extensions>") + *inner + QStringLiteral("</extensions>")
+                                      : QString();
+}
+
+QString generatedPointExtensions(const GPXRoutePointEntry& entry, GarminDeviceType deviceType)
+{
+    QString out;
+    if (entry.isViaPoint) {
+        if (entry.routingMode == RoutingMode::adventurous && deviceType == GarminDeviceType::zumoXT)
+            out += QStringLiteral("<trp:ViaPoint><trp:CalculationMode/></trp:ViaPoint>");
+        else
+            out += QStringLiteral("<trp:ViaPoint><trp:CalculationMode>") + gpx::calculationModeText(entry.routingMode)
+                + QStringLiteral("</trp:CalculationMode></trp:ViaPoint>");
+    } else {
+        out += QStringLiteral("<trp:ShapingPoint/>");
+    }
+    if (!entry.extensionPoints.isEmpty()) {
+        out += QStringLiteral("<gpxx:RoutePointExtension>");
+        for (const Coordinate& point : entry.extensionPoints)
+            out += QStringLiteral("<gpxx:rpt lat=\"") + gpx::latitudeText(point.latitude) + QStringLiteral("\" lon=\"")
+                + gpx::longitudeText(point.longitude) + QStringLiteral("\"/>");
+        out += QStringLiteral("</gpxx:RoutePointExtension>");
+    }
+    return out;
+}
+
+QString transportationModeElement(GPXTransportationMode mode)
+{
+    return QStringLiteral("<trp:TransportationMode>")
+        + gpx::transportationModeText(mode).value_or(QStringLiteral("Motorcycling"))
+        + QStringLiteral("</trp:TransportationMode>");
+}
+
+bool sameFields(const GPXRoutePointEntry& entry, const GPXKeptRoutePoint& read)
+{
+    return entry.coordinate == read.coordinate && entry.name == read.name && entry.isViaPoint == read.isViaPoint
+        && entry.routingMode == read.routingMode && entry.extensionPoints == read.extensionPoints
+        && entry.rawExtensionsXML == read.rawExtensionsXML;
+}
+
+bool hasForeignChild(const GPXKeptElement& element)
+{
+    return std::any_of(element.children.begin(), element.children.end(), isForeign);
+}
+
+// A point read from the file and edited since, or one whose file form put extension
+// elements where GPX 1.1 allows none.
+QString rebuiltRoutePointXML(const GPXRoutePointEntry& entry, const GPXKeptRoutePoint& read, GarminDeviceType type)
+{
+    const QString start = entry.coordinate == read.coordinate
+        ? read.element.startTag
+        : pointStartTag(QStringLiteral("rtept"), entry.coordinate);
+    std::optional<QString> extensions;
+    QList<GPXKeptChild> children;
+    if (entry.rawExtensionsXML) {
+        extensions = *entry.rawExtensionsXML;
+        QList<GPXKeptChild> others;
+        for (const GPXKeptChild& child : read.element.children)
+            if (child.name != QStringLiteral("extensions"))
+                others.append(child);
+        children = pointChildren(others, extensions);
+    } else {
+        // The structured fields carry what the point's extension elements said.
+        for (const GPXKeptChild& child : read.element.children)
+            if (!child.name.isEmpty() && !isForeign(child) && child.name != QStringLiteral("extensions")
+                && rank(pointOrder, child.name) < qsizetype(pointOrder.size()))
+                children.append(child);
+        extensions = generatedPointExtensions(entry, type);
+    }
+    QList<Replacement> replacements;
+    if (entry.name != read.name)
+        replacements.append({ QStringLiteral("name"),
+            entry.name ? element(QStringLiteral("name"), gpx::escaped(*entry.name)) : QString() });
+    replacements.append({ QStringLiteral("extensions"), extensionsElement(extensions) });
+    return start + assembled(children, replacements, pointOrder) + QStringLiteral("</rtept>");
+}
+
+QString pointXML(const GPXRoutePointEntry& entry, GarminDeviceType deviceType)
+{
+    if (entry.asRead) {
+        if (sameFields(entry, *entry.asRead) && !hasForeignChild(entry.asRead->element))
+            return entry.asRead->element.xml();
+        return rebuiltRoutePointXML(entry, *entry.asRead, deviceType);
+    }
+    if (entry.rawExtensionsXML)
+        return CurrentGPXWriter::keptRoutePointXML(entry);
+    return CurrentGPXWriter::routePointXML(entry, deviceType);
+}
+
+// A kept gpx start tag gets what GPX 1.1 requires of it and the gpxx and trp
+// declarations the written routes need, where it lacks them.
+QString withExtensionNamespaces(QString tag, GarminDeviceType deviceType)
+{
+    QString missing;
+    if (!tag.contains(QStringLiteral(" version=\"")))
+        missing += QStringLiteral(" version=\"1.1\"");
+    if (!tag.contains(QStringLiteral(" creator=\"")))
+        missing += QStringLiteral(" creator=\"") + QString::fromUtf16(gpx::creator) + u'"';
+    if (!tag.contains(QStringLiteral(" xmlns=\"")))
+        missing += QStringLiteral(" xmlns=\"") + QString::fromUtf16(gpx::gpxNamespace) + u'"';
+    if (!tag.contains(QStringLiteral(" xmlns:gpxx=\"")))
+        missing += QStringLiteral(" xmlns:gpxx=\"") + QString::fromUtf16(gpx::gpxxNamespace) + u'"';
+    if (!tag.contains(QStringLiteral(" xmlns:trp=\"")))
+        missing += QStringLiteral(" xmlns:trp=\"")
+            + QString::fromUtf16(deviceType == GarminDeviceType::zumoXT ? gpx::trpV1Namespace : gpx::trpV2Namespace)
+            + u'"';
+    tag.insert(tag.size() - 1, missing);
+    return tag;
+}
+
+template <typename Entry> void sortByName(QList<Entry>& entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+        [](const Entry& a, const Entry& b) { return a.name.toLower() < b.name.toLower(); });
+}
+
+} // namespace
+
+QByteArray CurrentGPXWriter::write(const std::optional<QByteArray>& existingData,
+    const QList<GPXImportWaypoint>& waypoints, const std::optional<GPXImportRoute>& route, GarminDeviceType deviceType)
+{
+    CurrentGPXParser::ParsedContent content;
+    if (existingData)
+        content = CurrentGPXParser::parse(*existingData);
+    content.waypoints += waypointEntries(waypoints, content.waypoints);
+    if (route)
+        content.routes.append(routeEntry(*route, routeName(route->name, content.routes), deviceType));
+    return document(content, deviceType);
+}
+
+QByteArray CurrentGPXWriter::document(const CurrentGPXParser::ParsedContent& content, GarminDeviceType deviceType)
+{
+    QList<GPXWaypointEntry> waypoints = content.waypoints;
+    sortByName(waypoints);
+    QList<GPXRouteEntry> routes = content.routes;
+    sortByName(routes);
+
+    QString out = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>)");
+    out += content.gpxOpenTag ? withExtensionNamespaces(*content.gpxOpenTag, deviceType) : generatedOpenTag(deviceType);
+    if (content.metadata) {
+        const QString metadata = QString::fromUtf8(*content.metadata);
+        if (metadata.toUtf8() == *content.metadata)
+            out += metadata;
+    }
+    for (const GPXWaypointEntry& waypoint : waypoints)
+        out += waypointXML(waypoint);
+    for (const GPXWaypointEntry& waypoint : content.unnamedWaypoints)
+        out += waypointXML(waypoint);
+    for (const GPXRouteEntry& route : routes)
+        out += routeXML(route);
+    for (const GPXRouteEntry& route : content.unnamedRoutes)
+        out += routeXML(route);
+    for (const QByteArray& track : content.tracks) {
+        const QString text = QString::fromUtf8(track);
+        if (text.toUtf8() == track)
+            out += text;
+    }
+    out += extensionsElement(content.extensionsXML);
+    out += QStringLiteral("</gpx>");
+    return out.toUtf8();
+}
+
+QString CurrentGPXWriter::generatedOpenTag(GarminDeviceType deviceType)
+{
+    const bool v1 = deviceType == GarminDeviceType::zumoXT;
+    const QString trp = QString::fromUtf16(v1 ? gpx::trpV1Namespace : gpx::trpV2Namespace);
+    const QString trpSchema = QString::fromUtf16(v1 ? gpx::trpV1SchemaLocation : gpx::trpV2SchemaLocation);
+    return QStringLiteral("<gpx version=\"1.1\" creator=\"") + QString::fromUtf16(gpx::creator)
+        + QStringLiteral("\" xmlns=\"") + QString::fromUtf16(gpx::gpxNamespace) + QStringLiteral("\" xmlns:gpxx=\"")
+        + QString::fromUtf16(gpx::gpxxNamespace) + QStringLiteral("\" xmlns:trp=\"") + trp
+        + QStringLiteral("\" xmlns:xsi=\"") + QString::fromUtf16(gpx::xsiNamespace)
+        + QStringLiteral("\" xsi:schemaLocation=\"") + QString::fromUtf16(gpx::gpxNamespace) + u' '
+        + QString::fromUtf16(gpx::gpxSchemaLocation) + u' ' + QString::fromUtf16(gpx::gpxxNamespace) + u' '
+        + QString::fromUtf16(gpx::gpxxSchemaLocation) + u' ' + trp + u' ' + trpSchema + QStringLiteral("\">");
+}
+
+QString CurrentGPXWriter::waypointXML(const GPXWaypointEntry& entry)
+{
+    if (entry.asRead) {
+        const GPXKeptWaypoint& read = *entry.asRead;
+        const bool unedited = entry.name == read.name && entry.coordinate == read.coordinate
+            && entry.symbol == read.symbol && entry.extensionsXML == read.extensionsXML
+            && (!entry.extraFieldsXML || entry.extraFieldsXML->isEmpty());
+        if (unedited && !hasForeignChild(read.element))
+            return read.element.xml();
+    }
+
+    QList<GPXKeptChild> children;
+    if (entry.asRead)
+        children = entry.asRead->element.children;
+    if (entry.extraFieldsXML && !entry.extraFieldsXML->isEmpty())
+        children += CurrentGPXParser::fragmentChildren(*entry.extraFieldsXML).value_or(QList<GPXKeptChild>());
+    // The entry's own extensions replace the ones read; extensions among the extra fields
+    // and elements of other namespaces join them.
+    std::optional<QString> extensions = entry.extensionsXML;
+    QList<GPXKeptChild> others;
+    for (const GPXKeptChild& child : children)
+        if (!(entry.asRead && child.name == QStringLiteral("extensions")))
+            others.append(child);
+    children = pointChildren(others, extensions);
+
+    QList<Replacement> replacements { { QStringLiteral("name"),
+                                          element(QStringLiteral("name"), gpx::escaped(entry.name)) },
+        { QStringLiteral("sym"), element(QStringLiteral("sym"), gpx::escaped(entry.symbol)) },
+        { QStringLiteral("extensions"), extensionsElement(extensions) } };
+    const QString start = entry.asRead && entry.coordinate == entry.asRead->coordinate
+        ? entry.asRead->element.startTag
+        : pointStartTag(QStringLiteral("wpt"), entry.coordinate);
+    return start + assembled(children, replacements, pointOrder) + QStringLiteral("</wpt>");
+}
+
+QString CurrentGPXWriter::routeXML(const GPXRouteEntry& entry)
+{
+    if (!entry.asRead) {
+        QString out = QStringLiteral("<rte>") + element(QStringLiteral("name"), gpx::escaped(entry.name))
+            + QStringLiteral("<extensions><trp:Trip>") + transportationModeElement(entry.transportationMode)
+            + QStringLiteral("</trp:Trip></extensions>");
+        for (const GPXRoutePointEntry& point : entry.points)
+            out += pointXML(point, entry.deviceType);
+        return out + QStringLiteral("</rte>");
+    }
+
+    const GPXKeptRoute& read = *entry.asRead;
+    if (read.complete && entry.name == read.name && entry.transportationMode == read.transportationMode
+        && entry.points == read.points)
+        return read.element.xml();
+
+    QList<GPXKeptChild> children;
+    for (const GPXKeptChild& child : read.element.children)
+        if (child.name != QStringLiteral("rtept"))
+            children.append(child);
+    QList<Replacement> replacements;
+    if (entry.name != read.name)
+        replacements.append({ QStringLiteral("name"), element(QStringLiteral("name"), gpx::escaped(entry.name)) });
+    if (entry.transportationMode != read.transportationMode) {
+        const QString mode = transportationModeElement(entry.transportationMode);
+        const auto kept = std::find_if(children.begin(), children.end(),
+            [](const GPXKeptChild& child) { return child.name == QStringLiteral("extensions"); });
+        QString inner = kept == children.end() ? QString() : innerOf(*kept);
+        static const QRegularExpression existing(QStringLiteral("<trp:TransportationMode>.*?</trp:TransportationMode>"),
+            QRegularExpression::DotMatchesEverythingOption);
+        if (inner.contains(existing))
+            inner.replace(existing, mode);
+        else
+            inner.prepend(QStringLiteral("<trp:Trip>") + mode + QStringLiteral("</trp:Trip>"));
+        replacements.append({ QStringLiteral("extensions"), extensionsElement(inner) });
+    }
+    QString out = read.element.startTag + assembled(children, replacements, routeOrder);
+    for (const GPXRoutePointEntry& point : entry.points)
+        out += pointXML(point, entry.deviceType);
+    return out + QStringLiteral("</rte>");
+}
+
+QString CurrentGPXWriter::routePointXML(const GPXRoutePointEntry& entry, GarminDeviceType deviceType)
+{
+    QString out = pointStartTag(QStringLiteral("rtept"), entry.coordinate);
+    if (entry.name)
+        out += element(QStringLiteral("name"), gpx::escaped(*entry.name));
+    return out + QStringLiteral("<extensions>") + generatedPointExtensions(entry, deviceType)
+        + QStringLiteral("</extensions></rtept>");
+}
+
+QString CurrentGPXWriter::keptRoutePointXML(const GPXRoutePointEntry& entry)
+{
+    QString out = pointStartTag(QStringLiteral("rtept"), entry.coordinate);
+    if (entry.name)
+        out += element(QStringLiteral("name"), gpx::escaped(*entry.name));
+    return out + extensionsElement(entry.rawExtensionsXML) + QStringLiteral("</rtept>");
+}
+
+QList<GPXWaypointEntry> CurrentGPXWriter::waypointEntries(
+    const QList<GPXImportWaypoint>& waypoints, const QList<GPXWaypointEntry>& existing)
+{
+    QSet<QString> taken;
+    for (const GPXWaypointEntry& entry : existing)
+        taken.insert(entry.name.toLower());
+    QList<GPXWaypointEntry> entries;
+    for (const GPXImportWaypoint& waypoint : waypoints) {
+        if (!waypoint.shouldImport)
+            continue;
+        QString name;
+        if (waypoint.conflictResolution) {
+            if (waypoint.conflictResolution->kind() == WaypointConflictResolution::Kind::skip)
+                continue;
+            name = waypoint.conflictResolution->newName();
+        } else {
+            name = taken.contains(waypoint.name.toLower()) ? uniqueName(waypoint.name, taken) : waypoint.name;
+        }
+        taken.insert(name.toLower());
+        entries.append(GPXWaypointEntry {
+            name, waypoint.coordinate, waypoint.resolvedSymbol, std::nullopt, waypoint.extraFieldsXML, {} });
+    }
+    return entries;
+}
+
+QString CurrentGPXWriter::uniqueName(const QString& base, const QSet<QString>& taken)
+{
+    for (qint64 n = 2;; ++n) {
+        QString candidate = base + u' ' + QString::number(n);
+        if (!taken.contains(candidate.toLower()))
+            return candidate;
+    }
+}
+
+QString CurrentGPXWriter::routeName(const QString& name, const QList<GPXRouteEntry>& existingRoutes)
+{
+    QSet<QString> taken;
+    for (const GPXRouteEntry& route : existingRoutes)
+        taken.insert(route.name.toLower());
+    return taken.contains(name.toLower()) ? uniqueName(name, taken) : name;
+}
+
+GPXRouteEntry CurrentGPXWriter::routeEntry(
+    const GPXImportRoute& route, const QString& name, GarminDeviceType deviceType)
+{
+    GPXRouteEntry entry { name, route.transportationMode, {}, deviceType, {} };
+    for (const GPXImportRoutePoint& point : route.points)
+        entry.points.append(GPXRoutePointEntry { point.coordinate, point.name, point.isViaPoint, point.routingMode,
+            point.routePointExtension ? point.routePointExtension->subPoints : QList<Coordinate>(), std::nullopt, {} });
+    return entry;
+}
+
+} // namespace wl

@@ -1,0 +1,240 @@
+#include "formats/gpx/CurrentGPXParser.h"
+#include "formats/gpx/CurrentGPXWaypoint.h"
+#include "formats/gpx/GPXWriterError.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+
+using namespace wl;
+using wl::test::fixturePath;
+
+namespace {
+
+const QByteArray gpxStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                            "<gpx version=\"1.1\" creator=\"zumo XT2\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                            "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" "
+                            "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\">";
+
+CurrentGPXParser::ParsedContent read(const QByteArray& body)
+{
+    return CurrentGPXParser::parse(gpxStart + body + "</gpx>");
+}
+
+QByteArray navigatorFile()
+{
+    QFile file(fixturePath(QStringLiteral("gpx/current-navigator~hand.gpx")));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("fixture missing");
+    return file.readAll();
+}
+
+QStringList names(const QList<GPXWaypointEntry>& entries)
+{
+    QStringList out;
+    for (const auto& e : entries)
+        out << e.name;
+    return out;
+}
+
+} // namespace
+
+class CurrentGPXParserTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsTheNavigatorsFile()
+    {
+        const auto content = CurrentGPXParser::parse(navigatorFile());
+
+        // The two waypoints whose coordinates are no positions are not read at all.
+        QCOMPARE(names(content.waypoints), (QStringList { "Grimsel Hospiz", "alpha Camp" }));
+        QCOMPARE(content.unnamedWaypoints.size(), 1);
+        QCOMPARE(content.unnamedWaypoints[0].coordinate, (Coordinate { 47.000001, -0.5 }));
+        QCOMPARE(content.unnamedWaypoints[0].symbol, QStringLiteral("Flag, Blue"));
+
+        const GPXWaypointEntry& grimsel = content.waypoints[0];
+        QCOMPARE(grimsel.coordinate, (Coordinate { 46.56789, 8.123456 }));
+        QCOMPARE(grimsel.symbol, QStringLiteral("Restaurant"));
+        QCOMPARE(*grimsel.extensionsXML,
+            QStringLiteral(
+                "\n      <gpxx:WaypointExtension>\n        <gpxx:DisplayMode>SymbolAndName</gpxx:DisplayMode>\n"
+                "        <gpxx:Categories>\n          <gpxx:Category>Passes</gpxx:Category>\n"
+                "        </gpxx:Categories>\n      </gpxx:WaypointExtension>\n"
+                "      <ext:Rating scale=\"5\">4</ext:Rating>\n    "));
+        // Every child is kept, CDATA as escaped text.
+        QStringList childNames;
+        for (const GPXKeptChild& child : grimsel.asRead->element.children)
+            if (!child.name.isEmpty())
+                childNames << child.name;
+        QCOMPARE(childNames, (QStringList { "ele", "time", "name", "cmt", "desc", "sym", "extensions" }));
+        QVERIFY(grimsel.asRead->element.xml().contains(
+            QStringLiteral("<desc>Closed &lt;Mondays&gt; &amp; holidays</desc>")));
+        QCOMPARE(content.waypoints[1].symbol, QStringLiteral("Waypoint"));
+        QVERIFY(!content.waypoints[1].extensionsXML);
+
+        QCOMPARE(content.routes.size(), 2);
+        const GPXRouteEntry& loop = content.routes[0];
+        QCOMPARE(loop.name, QStringLiteral("Pass Loop"));
+        QCOMPARE(loop.transportationMode, GPXTransportationMode::motorcycling);
+        QCOMPARE(loop.deviceType, GarminDeviceType::zumoXT2);
+        QCOMPARE(loop.points.size(), 3);
+        // Hints inside extensions stay in the kept text; the fields keep their defaults.
+        for (const GPXRoutePointEntry& point : loop.points) {
+            QVERIFY(point.isViaPoint);
+            QCOMPARE(point.routingMode, RoutingMode::adventurous);
+            QVERIFY(point.extensionPoints.isEmpty());
+            QVERIFY(point.rawExtensionsXML);
+        }
+        QVERIFY(loop.points[0].rawExtensionsXML->contains(QStringLiteral("<gpxx:rpt lat=\"46.520000\" lon=\"8.020000\">"
+                                                                         "</gpxx:rpt>")));
+        QCOMPARE(loop.points[1].name, std::nullopt);
+        QCOMPARE(loop.points[2].name, QStringLiteral("Furka"));
+        QVERIFY(loop.asRead->complete);
+
+        const GPXRouteEntry& coast = content.routes[1];
+        QCOMPARE(coast.name, QStringLiteral("Coast & Hills"));
+        QCOMPARE(coast.transportationMode, GPXTransportationMode::automotive);
+        QCOMPARE(coast.points.size(), 2);
+        QCOMPARE(coast.points[1].name, QStringLiteral("Sospel"));
+        QVERIFY(!coast.asRead->complete);
+
+        QCOMPARE(content.unnamedRoutes.size(), 1);
+        QCOMPARE(content.unnamedRoutes[0].points.size(), 1);
+        QCOMPARE(content.tracks.size(), 1);
+        QVERIFY(content.tracks[0].startsWith("<trk>\n    <name>Today</name>"));
+        QVERIFY(content.tracks[0].endsWith("</trkseg>\n  </trk>"));
+        QVERIFY(content.metadata->contains("<text>Garmin International</text>"));
+        QCOMPARE(*content.extensionsXML, QStringLiteral("\n    <ext:Owner>Rider</ext:Owner>\n  "));
+        QVERIFY(content.gpxOpenTag->startsWith(QStringLiteral("<gpx creator=\"zumo XT2\" version=\"1.1\" xmlns=")));
+        QVERIFY(content.gpxOpenTag->contains(QStringLiteral(" xmlns:wptx1=\"")));
+    }
+
+    void routePointHints_data()
+    {
+        QTest::addColumn<QByteArray>("rtept");
+        QTest::addColumn<bool>("via");
+        QTest::addColumn<RoutingMode>("mode");
+        QTest::addColumn<int>("roadPoints");
+        QTest::addColumn<QString>("raw");
+
+        QTest::newRow("in extensions") << QByteArray("<extensions><trp:ViaPoint><trp:CalculationMode>FasterTime"
+                                                     "</trp:CalculationMode></trp:ViaPoint></extensions>")
+                                       << true << RoutingMode::adventurous << 0
+                                       << "<trp:ViaPoint><trp:CalculationMode>FasterTime</trp:CalculationMode>"
+                                          "</trp:ViaPoint>";
+        QTest::newRow("directly in rtept")
+            << QByteArray("<trp:ShapingPoint/><gpxx:rpt lat=\"1\" lon=\"2\"/><gpxx:rpt lat=\"x\" lon=\"2\"/>"
+                          "<gpxx:rpt lat=\"3\" lon=\"4\"/>")
+            << false << RoutingMode::adventurous << 2 << QString();
+        QTest::newRow("mode directly") << QByteArray("<trp:ViaPoint><trp:CalculationMode>direct</trp:CalculationMode>"
+                                                     "</trp:ViaPoint>")
+                                       << true << RoutingMode::direct << 0 << QString();
+        QTest::newRow("nested extensions")
+            << QByteArray("<extensions><a:x><extensions>1</extensions></a:x></extensions>") << true
+            << RoutingMode::adventurous << 0 << "<a:x><extensions>1</extensions></a:x>";
+    }
+
+    void routePointHints()
+    {
+        QFETCH(QByteArray, rtept);
+        QFETCH(bool, via);
+        QFETCH(RoutingMode, mode);
+        QFETCH(int, roadPoints);
+        QFETCH(QString, raw);
+        const auto content = read("<rte><name>R</name><rtept lat=\"1\" lon=\"2\">" + rtept + "</rtept></rte>");
+        QCOMPARE(content.routes.size(), 1);
+        const GPXRoutePointEntry& point = content.routes[0].points.value(0);
+        QCOMPARE(point.isViaPoint, via);
+        QCOMPARE(point.routingMode, mode);
+        QCOMPARE(point.extensionPoints.size(), roadPoints);
+        QCOMPARE(point.rawExtensionsXML.value_or(QString()), raw);
+    }
+
+    void keptTextAndTags_data()
+    {
+        QTest::addColumn<QByteArray>("extensions");
+        QTest::addColumn<QString>("kept");
+
+        QTest::newRow("attributes sorted")
+            << QByteArray("<x:p lon=\"2\" lat=\"1\"/>") << "<x:p lat=\"1\" lon=\"2\"></x:p>";
+        QTest::newRow("quote in value") << QByteArray("<x:p v='a\"b&apos;c'/>") << "<x:p v=\"a&quot;b'c\"></x:p>";
+        QTest::newRow("text escaped") << QByteArray("<x:t>Fish &amp; 'Chips' &gt;</x:t>")
+                                      << "<x:t>Fish &amp; &apos;Chips&apos; &gt;</x:t>";
+        QTest::newRow("cdata") << QByteArray("<x:t><![CDATA[a<b]]></x:t>") << "<x:t>a&lt;b</x:t>";
+        QTest::newRow("layout kept") << QByteArray("\n  <x:a>\n    <x:b/>\n  </x:a>\n")
+                                     << "\n  <x:a>\n    <x:b></x:b>\n  </x:a>\n";
+    }
+
+    void keptTextAndTags()
+    {
+        QFETCH(QByteArray, extensions);
+        QFETCH(QString, kept);
+        const auto content
+            = read("<wpt lat=\"1\" lon=\"2\"><name>W</name><extensions>" + extensions + "</extensions></wpt>");
+        QCOMPARE(content.waypoints.size(), 1);
+        QCOMPARE(content.waypoints[0].extensionsXML.value_or(QString()), kept);
+    }
+
+    void coordinatesThatAreNoPositions_data()
+    {
+        QTest::addColumn<QByteArray>("lat");
+        QTest::addColumn<QByteArray>("lon");
+        QTest::newRow("text") << QByteArray("north") << QByteArray("2");
+        QTest::newRow("missing lat") << QByteArray() << QByteArray("2");
+        QTest::newRow("latitude beyond pole") << QByteArray("90.5") << QByteArray("2");
+        QTest::newRow("longitude out of range") << QByteArray("1") << QByteArray("-180.5");
+        QTest::newRow("nan") << QByteArray("nan") << QByteArray("2");
+        QTest::newRow("infinity") << QByteArray("1") << QByteArray("inf");
+        QTest::newRow("leading blank") << QByteArray(" 1") << QByteArray("2");
+    }
+
+    void coordinatesThatAreNoPositions()
+    {
+        QFETCH(QByteArray, lat);
+        QFETCH(QByteArray, lon);
+        const QByteArray attributes = (lat.isNull() ? QByteArray() : " lat=\"" + lat + "\"") + " lon=\"" + lon + "\"";
+        const auto content = read("<wpt" + attributes + "><name>W</name></wpt><rte><name>R</name><rtept" + attributes
+            + "/><rtept lat=\"1\" lon=\"1\"/></rte>");
+        QVERIFY(content.waypoints.isEmpty());
+        QVERIFY(content.unnamedWaypoints.isEmpty());
+        QCOMPARE(content.routes.value(0).points.size(), 1);
+        QVERIFY(!content.routes.value(0).asRead->complete);
+    }
+
+    void lastMetadataIsKept()
+    {
+        const auto content = read("<metadata><name>one</name></metadata><metadata><name>two</name></metadata>");
+        QCOMPARE(*content.metadata, QByteArray("<metadata><name>two</name></metadata>"));
+    }
+
+    void malformedFileIsAParseError()
+    {
+        try {
+            CurrentGPXParser::parse(gpxStart + "<wpt lat=\"1\" lon=\"2\"><name>W</wpt></gpx>");
+            QFAIL("no error");
+        } catch (const GPXWriterError& e) {
+            QCOMPARE(e.kind(), GPXWriterError::Kind::parseError);
+            QVERIFY(!e.detail().isEmpty());
+            QCOMPARE(e.errorDescription(), QStringLiteral("Failed to parse existing GPX: ") + e.detail());
+        }
+    }
+
+    void waypointValueEquality()
+    {
+        const QUuid id = QUuid::fromString(QStringLiteral("{6f1c2b4e-0000-4000-8000-000000000001}"));
+        const CurrentGPXWaypoint a { id, "Home", { 1, 2 }, "Flag", "Home", { 1, 2 }, "Flag" };
+        CurrentGPXWaypoint b = a;
+        b.originalName = QStringLiteral("Old home");
+        b.originalCoordinate = { 3, 4 };
+        QCOMPARE(a, b);
+        QCOMPARE(qHash(a), qHash(b));
+        b.coordinate.longitude = 2.5;
+        QVERIFY(!(a == b));
+        CurrentGPXWaypoint c = a;
+        c.id = QUuid::fromString(QStringLiteral("{6f1c2b4e-0000-4000-8000-000000000002}"));
+        QVERIFY(!(a == c));
+    }
+};
+
+QTEST_GUILESS_MAIN(CurrentGPXParserTest)
+#include "tst_CurrentGPXParser.moc"

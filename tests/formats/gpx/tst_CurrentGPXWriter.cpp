@@ -1,0 +1,498 @@
+#include "formats/gpx/CurrentGPXWriter.h"
+#include "formats/gpx/GPXWriterError.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace wl;
+using wl::test::fixturePath;
+
+namespace {
+
+const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+
+QByteArray navigatorFile()
+{
+    QFile file(fixturePath(QStringLiteral("gpx/current-navigator~hand.gpx")));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("fixture missing");
+    return file.readAll();
+}
+
+GPXImportWaypoint importWaypoint(const QString& name, Coordinate at = { 1, 2 }, const QString& symbol = "Flag")
+{
+    GPXImportWaypoint waypoint;
+    waypoint.name = name;
+    waypoint.coordinate = at;
+    waypoint.resolvedSymbol = symbol;
+    return waypoint;
+}
+
+GPXRoutePointEntry newPoint(bool via, RoutingMode mode, QList<Coordinate> roadPoints = {})
+{
+    return GPXRoutePointEntry { { 1.5, -2.25 }, std::nullopt, via, mode, std::move(roadPoints), std::nullopt, {} };
+}
+
+QStringList names(const QList<GPXWaypointEntry>& entries)
+{
+    QStringList out;
+    for (const auto& e : entries)
+        out << e.name;
+    return out;
+}
+
+const GPXRouteEntry* routeNamed(const QList<GPXRouteEntry>& entries, const QString& name)
+{
+    for (const auto& e : entries)
+        if (e.name == name)
+            return &e;
+    return nullptr;
+}
+
+QStringList elementChildren(const GPXKeptElement& element)
+{
+    QStringList out;
+    for (const GPXKeptChild& child : element.children)
+        if (!child.name.isEmpty())
+            out << child.xml;
+    return out;
+}
+
+// "name,lat,lon" lines of what gpsbabel reads from a GPX file, waypoints or route points.
+QStringList gpsbabelPoints(const QString& path, bool routes)
+{
+    QStringList arguments;
+    if (routes)
+        arguments << QStringLiteral("-r");
+    arguments << QStringLiteral("-i") << QStringLiteral("gpx") << QStringLiteral("-f") << path << QStringLiteral("-o")
+              << QStringLiteral("unicsv") << QStringLiteral("-F") << QStringLiteral("-");
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(QStringLiteral("gpsbabel")), arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return { QStringLiteral("gpsbabel failed: ") + QString::fromUtf8(process.readAllStandardError()) };
+    const QByteArray errors = process.readAllStandardError();
+    if (!errors.isEmpty())
+        return { QStringLiteral("gpsbabel complained: ") + QString::fromUtf8(errors) };
+    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QStringList out;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        // No,Latitude,Longitude,"Name",...
+        const QStringList fields = lines[i].split(u',');
+        QString name = fields.value(3);
+        if (name.startsWith(u'"'))
+            name = name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        out << name + u',' + fields.value(1) + u',' + fields.value(2);
+    }
+    return out;
+}
+
+QString point(const QString& name, const Coordinate& at)
+{
+    return name + u',' + QString::asprintf("%.6f", at.latitude) + u',' + QString::asprintf("%.6f", at.longitude);
+}
+
+} // namespace
+
+class CurrentGPXWriterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void emptyDocument_data()
+    {
+        QTest::addColumn<GarminDeviceType>("device");
+        QTest::addColumn<QString>("trp");
+        QTest::newRow("XT") << GarminDeviceType::zumoXT
+                            << "TripExtensions/v1 http://www.garmin.com/xmlschemas/TripExtensionsv1.xsd";
+        QTest::newRow("XT2") << GarminDeviceType::zumoXT2
+                             << "TripExtensions/v2 http://www.garmin.com/xmlschemas/TripExtensionsv2.xsd";
+        QTest::newRow("XT3") << GarminDeviceType::zumoXT3
+                             << "TripExtensions/v2 http://www.garmin.com/xmlschemas/TripExtensionsv2.xsd";
+    }
+
+    void emptyDocument()
+    {
+        QFETCH(GarminDeviceType, device);
+        QFETCH(QString, trp);
+        const QString version = trp.left(17).mid(15);
+        const QByteArray expected = (declaration
+            + "<gpx version=\"1.1\" creator=\"Wanderloom\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+              "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" "
+              "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/"
+            + version
+            + "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\""
+              "http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd "
+              "http://www.garmin.com/xmlschemas/GpxExtensions/v3 http://www.garmin.com/xmlschemas/GpxExtensionsv3.xsd "
+              "http://www.garmin.com/xmlschemas/"
+            + trp + "\"></gpx>")
+                                        .toUtf8();
+        QCOMPARE(CurrentGPXWriter::write(std::nullopt, {}, std::nullopt, device), expected);
+    }
+
+    void waypointText_data()
+    {
+        QTest::addColumn<GPXWaypointEntry>("entry");
+        QTest::addColumn<QString>("xml");
+
+        QTest::newRow("fixed decimals") << GPXWaypointEntry { "Camp", { 48.1, -0.5 }, "Flag", std::nullopt,
+            std::nullopt, {} } << "<wpt lat=\"48.1000000\" lon=\"-0.5000000\"><name>Camp</name><sym>Flag</sym></wpt>";
+        QTest::newRow("tiny values not in exponent form") << GPXWaypointEntry { "E", { 1e-9, -1e-12 }, "", std::nullopt,
+            std::nullopt, {} } << "<wpt lat=\"0.0000000\" lon=\"-0.0000000\"><name>E</name><sym></sym></wpt>";
+        QTest::newRow("escaped") << GPXWaypointEntry { "Fish & Chips <1>", { 0, 0 }, "Pete's \"Bar\"", std::nullopt,
+            std::nullopt, {} }
+                                 << "<wpt lat=\"0.0000000\" lon=\"0.0000000\"><name>Fish &amp; Chips &lt;1&gt;</name>"
+                                    "<sym>Pete&apos;s &quot;Bar&quot;</sym></wpt>";
+        QTest::newRow("forbidden characters dropped")
+            << GPXWaypointEntry { QStringLiteral("Bell\u0007Tab\t"), { 0, 0 }, "S", std::nullopt, std::nullopt, {} }
+            << "<wpt lat=\"0.0000000\" lon=\"0.0000000\"><name>BellTab\t</name><sym>S</sym></wpt>";
+        QTest::newRow("extra fields in schema order")
+            << GPXWaypointEntry { "W", { 0, 0 }, "S", "<x:k>1</x:k>",
+                   "<ele>12.5</ele><cmt>note</cmt><link "
+                   "href=\"a\"></link><type>t</type><time>2026-01-01T00:00:00Z</time>"
+                   "<ext:rating>5</ext:rating>",
+                   {} }
+            << "<wpt lat=\"0.0000000\" lon=\"0.0000000\"><ele>12.5</ele><time>2026-01-01T00:00:00Z</time>"
+               "<name>W</name><cmt>note</cmt><link href=\"a\"></link><sym>S</sym><type>t</type>"
+               "<extensions><x:k>1</x:k><ext:rating>5</ext:rating></extensions></wpt>";
+        QTest::newRow("extensions among extra fields joined")
+            << GPXWaypointEntry { "W", { 0, 0 }, "S", "<x:k>1</x:k>", "<extensions><y:j>2</y:j></extensions>", {} }
+            << "<wpt lat=\"0.0000000\" lon=\"0.0000000\"><name>W</name><sym>S</sym>"
+               "<extensions><x:k>1</x:k><y:j>2</y:j></extensions></wpt>";
+    }
+
+    void waypointText()
+    {
+        QFETCH(GPXWaypointEntry, entry);
+        QFETCH(QString, xml);
+        QCOMPARE(CurrentGPXWriter::waypointXML(entry), xml);
+    }
+
+    void routePointText_data()
+    {
+        QTest::addColumn<GPXRoutePointEntry>("entry");
+        QTest::addColumn<GarminDeviceType>("device");
+        QTest::addColumn<QString>("extensions");
+
+        QTest::newRow("faster") << newPoint(true, RoutingMode::fasterTime) << GarminDeviceType::zumoXT
+                                << "<trp:ViaPoint><trp:CalculationMode>FasterTime</trp:CalculationMode></trp:ViaPoint>";
+        QTest::newRow("shorter") << newPoint(true, RoutingMode::shorterDistance) << GarminDeviceType::zumoXT3
+                                 << "<trp:ViaPoint><trp:CalculationMode>ShorterDistance</trp:CalculationMode>"
+                                    "</trp:ViaPoint>";
+        QTest::newRow("direct") << newPoint(true, RoutingMode::direct) << GarminDeviceType::zumoXT2
+                                << "<trp:ViaPoint><trp:CalculationMode>Direct</trp:CalculationMode></trp:ViaPoint>";
+        QTest::newRow("adventurous XT2") << newPoint(true, RoutingMode::adventurous) << GarminDeviceType::zumoXT2
+                                         << "<trp:ViaPoint><trp:CalculationMode>Adventurous</trp:CalculationMode>"
+                                            "</trp:ViaPoint>";
+        QTest::newRow("adventurous XT") << newPoint(true, RoutingMode::adventurous) << GarminDeviceType::zumoXT
+                                        << "<trp:ViaPoint><trp:CalculationMode/></trp:ViaPoint>";
+        QTest::newRow("shaping with road points")
+            << newPoint(false, RoutingMode::fasterTime, { { 1, 2 }, { 3, 4 }, { -5, 179.99999999 } })
+            << GarminDeviceType::zumoXT3
+            << "<trp:ShapingPoint/><gpxx:RoutePointExtension><gpxx:rpt lat=\"1.0000000\" lon=\"2.0000000\"/>"
+               "<gpxx:rpt lat=\"3.0000000\" lon=\"4.0000000\"/><gpxx:rpt lat=\"-5.0000000\" lon=\"-180.0000000\"/>"
+               "</gpxx:RoutePointExtension>";
+    }
+
+    void routePointText()
+    {
+        QFETCH(GPXRoutePointEntry, entry);
+        QFETCH(GarminDeviceType, device);
+        QFETCH(QString, extensions);
+        QCOMPARE(CurrentGPXWriter::routePointXML(entry, device),
+            "<rtept lat=\"1.5000000\" lon=\"-2.2500000\"><extensions>" + extensions + "</extensions></rtept>");
+    }
+
+    void newRouteText()
+    {
+        GPXImportRoute route;
+        route.name = QStringLiteral("Alps");
+        route.transportationMode = GPXTransportationMode::unknown;
+        GPXImportRoutePoint start;
+        start.coordinate = { 46, 8 };
+        start.name = QStringLiteral("A&B");
+        GPXImportRoutePoint shaping;
+        shaping.coordinate = { 46.5, 8.5 };
+        shaping.isViaPoint = false;
+        shaping.routePointExtension = GPXRoutePointExtension { { { 46.1, 8.1 } }, QByteArray("x") };
+        route.points = { start, shaping };
+        const QByteArray document = CurrentGPXWriter::write(std::nullopt, {}, route, GarminDeviceType::zumoXT3);
+        QVERIFY(document.endsWith(
+            "<rte><name>Alps</name><extensions><trp:Trip><trp:TransportationMode>Motorcycling</trp:TransportationMode>"
+            "</trp:Trip></extensions><rtept lat=\"46.0000000\" lon=\"8.0000000\"><name>A&amp;B</name><extensions>"
+            "<trp:ViaPoint><trp:CalculationMode>FasterTime</trp:CalculationMode></trp:ViaPoint></extensions></rtept>"
+            "<rtept lat=\"46.5000000\" lon=\"8.5000000\"><extensions><trp:ShapingPoint/><gpxx:RoutePointExtension>"
+            "<gpxx:rpt lat=\"46.1000000\" lon=\"8.1000000\"/></gpxx:RoutePointExtension></extensions></rtept>"
+            "</rte></gpx>"));
+    }
+
+    void waypointNames_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QList<GPXImportWaypoint>>("added");
+        QTest::addColumn<QStringList>("written");
+
+        GPXImportWaypoint renamed = importWaypoint("Home");
+        renamed.conflictResolution = WaypointConflictResolution::rename(QStringLiteral("home"));
+        GPXImportWaypoint skipped = importWaypoint("Skip me");
+        skipped.conflictResolution = WaypointConflictResolution::skip();
+        GPXImportWaypoint unwanted = importWaypoint("Unwanted");
+        unwanted.shouldImport = false;
+
+        QTest::newRow("clash") << QStringList { "home" } << QList { importWaypoint("Home") }
+                               << QStringList { "home", "Home 2" };
+        QTest::newRow("second clash") << QStringList { "home", "home 2" } << QList { importWaypoint("Home") }
+                                      << QStringList { "home", "home 2", "Home 3" };
+        QTest::newRow("within the import") << QStringList {} << QList { importWaypoint("Cafe"), importWaypoint("Cafe") }
+                                           << QStringList { "Cafe", "Cafe 2" };
+        QTest::newRow("rename kept as given")
+            << QStringList { "home" } << QList { renamed } << QStringList { "home", "home" };
+        QTest::newRow("skipped and unwanted") << QStringList {} << QList { skipped, unwanted } << QStringList {};
+        QTest::newRow("sorted, file order on ties")
+            << QStringList { "beta", "Zed", "zed" } << QList { importWaypoint("alpha 2"), importWaypoint("Alpha") }
+            << QStringList { "Alpha", "alpha 2", "beta", "Zed", "zed" };
+    }
+
+    void waypointNames()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QList<GPXImportWaypoint>, added);
+        QFETCH(QStringList, written);
+        QByteArray file = "<gpx>";
+        for (const QString& name : existing)
+            file += "<wpt lat=\"1\" lon=\"1\"><name>" + name.toUtf8() + "</name></wpt>";
+        file += "</gpx>";
+        const QByteArray document = CurrentGPXWriter::write(file, added, std::nullopt, GarminDeviceType::zumoXT2);
+        QCOMPARE(names(CurrentGPXParser::parse(document).waypoints), written);
+    }
+
+    void routeNameAgainstExisting()
+    {
+        GPXImportRoute route;
+        route.name = QStringLiteral("Alps");
+        const QByteArray file = "<gpx><rte><name>ALPS</name></rte><rte><name>alps 2</name></rte></gpx>";
+        const auto routes
+            = CurrentGPXParser::parse(CurrentGPXWriter::write(file, {}, route, GarminDeviceType::zumoXT2)).routes;
+        QCOMPARE(routes.size(), 3);
+        QCOMPARE(routes[2].name, QStringLiteral("Alps 3"));
+    }
+
+    // A rewrite without edits gives back every item as it was read.
+    void unchangedItemsAreWrittenBackAsRead()
+    {
+        const auto original = CurrentGPXParser::parse(navigatorFile());
+        const auto again = CurrentGPXParser::parse(CurrentGPXWriter::document(original, GarminDeviceType::zumoXT2));
+
+        // Written sorted by name.
+        QCOMPARE(names(again.waypoints), (QStringList { "alpha Camp", "Grimsel Hospiz" }));
+        QCOMPARE(again.waypoints[0].asRead->element, original.waypoints[1].asRead->element);
+        QCOMPARE(again.waypoints[1].asRead->element, original.waypoints[0].asRead->element);
+        QCOMPARE(again.unnamedWaypoints[0].asRead->element, original.unnamedWaypoints[0].asRead->element);
+        QCOMPARE(again.routes[1].asRead->element, original.routes[0].asRead->element);
+        QCOMPARE(again.unnamedRoutes[0].asRead->element, original.unnamedRoutes[0].asRead->element);
+        QCOMPARE(again.tracks, original.tracks);
+        QCOMPARE(again.metadata, original.metadata);
+        QCOMPARE(again.extensionsXML, original.extensionsXML);
+        QCOMPARE(again.gpxOpenTag, original.gpxOpenTag);
+
+        // The route with a point beyond the pole is written without it, all else kept.
+        const GPXRouteEntry& coast = again.routes[0];
+        QCOMPARE(coast.name, QStringLiteral("Coast & Hills"));
+        QVERIFY(coast.asRead->complete);
+        QCOMPARE(coast.points.size(), 2);
+        for (qsizetype i = 0; i < 2; ++i)
+            QCOMPARE(coast.points[i].asRead->element, original.routes[1].points[i].asRead->element);
+        QCOMPARE(elementChildren(coast.asRead->element).mid(0, 2),
+            elementChildren(original.routes[1].asRead->element).mid(0, 2));
+    }
+
+    void editsKeepWhatTheyDoNotTouch()
+    {
+        auto content = CurrentGPXParser::parse(navigatorFile());
+        // Rename and move the first waypoint, delete the second, rename a route and
+        // drop its shaping point, change the other route's mode.
+        GPXWaypointEntry& grimsel = content.waypoints[0];
+        grimsel.name = QStringLiteral("Grimsel & Pass");
+        grimsel.coordinate = { 46.57, 8.33 };
+        grimsel.symbol = QStringLiteral("Summit");
+        content.waypoints.removeAt(1);
+        GPXRouteEntry& loop = content.routes[0];
+        loop.name = QStringLiteral("Passes");
+        loop.points.removeAt(1);
+        content.routes[1].transportationMode = GPXTransportationMode::offroad;
+
+        const auto original = CurrentGPXParser::parse(navigatorFile());
+        const auto again = CurrentGPXParser::parse(CurrentGPXWriter::document(content, GarminDeviceType::zumoXT2));
+
+        QCOMPARE(names(again.waypoints), QStringList { "Grimsel & Pass" });
+        const GPXWaypointEntry& edited = again.waypoints[0];
+        QCOMPARE(edited.coordinate, (Coordinate { 46.57, 8.33 }));
+        QCOMPARE(edited.symbol, QStringLiteral("Summit"));
+        QCOMPARE(edited.extensionsXML, original.waypoints[0].extensionsXML);
+        const QStringList before = elementChildren(original.waypoints[0].asRead->element);
+        QCOMPARE(elementChildren(edited.asRead->element),
+            (QStringList { before[0], before[1], "<name>Grimsel &amp; Pass</name>", before[3], before[4],
+                "<sym>Summit</sym>", before[6] }));
+        QCOMPARE(again.unnamedWaypoints.size(), 1);
+        QCOMPARE(again.unnamedWaypoints[0].asRead->element, original.unnamedWaypoints[0].asRead->element);
+
+        const GPXRouteEntry* passes = routeNamed(again.routes, QStringLiteral("Passes"));
+        QVERIFY(passes);
+        QCOMPARE(passes->points.size(), 2);
+        QCOMPARE(passes->points[0].asRead->element, original.routes[0].points[0].asRead->element);
+        QCOMPARE(passes->points[1].asRead->element, original.routes[0].points[2].asRead->element);
+        QVERIFY(elementChildren(passes->asRead->element).contains(QStringLiteral("<cmt>Three passes</cmt>")));
+
+        const GPXRouteEntry* coast = routeNamed(again.routes, QStringLiteral("Coast & Hills"));
+        QVERIFY(coast);
+        QCOMPARE(coast->transportationMode, GPXTransportationMode::offroad);
+        QCOMPARE(coast->points.size(), 2);
+        QCOMPARE(again.tracks, original.tracks);
+        QCOMPARE(again.metadata, original.metadata);
+    }
+
+    // Read routes are taken as written for the XT2, whatever the device.
+    void editedPointWithoutExtensionsGetsGeneratedOnes()
+    {
+        auto content = CurrentGPXParser::parse(
+            "<gpx><rte><name>R</name><rtept lat=\"1\" lon=\"2\"><ele>5</ele><name>P</name><sym>Pin</sym></rtept>"
+            "<rtept lat=\"3\" lon=\"4\"><trp:ShapingPoint/></rtept></rte></gpx>");
+        content.routes[0].points[0].name = QStringLiteral("Q");
+        const QByteArray document = CurrentGPXWriter::document(content, GarminDeviceType::zumoXT);
+        // The shaping hint written where GPX 1.1 allows no extension elements moves into
+        // the point's extensions.
+        QVERIFY2(document.contains(
+                     "<rte><name>R</name><rtept lat=\"1\" lon=\"2\"><ele>5</ele><name>Q</name>"
+                     "<sym>Pin</sym><extensions><trp:ViaPoint><trp:CalculationMode>Adventurous</trp:CalculationMode>"
+                     "</trp:ViaPoint>"
+                     "</extensions></rtept><rtept lat=\"3\" lon=\"4\"><extensions><trp:ShapingPoint/>"
+                     "</extensions></rtept></rte>"),
+            document.constData());
+    }
+
+    void keptStartTagIsCompleted_data()
+    {
+        QTest::addColumn<QByteArray>("tag");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("prefixes missing")
+            << QByteArray("<gpx creator=\"zumo\" version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">")
+            << "<gpx creator=\"zumo\" version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+               "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" "
+               "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\">";
+        QTest::newRow("bare")
+            << QByteArray("<gpx>")
+            << "<gpx version=\"1.1\" creator=\"Wanderloom\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+               "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" "
+               "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\">";
+        QTest::newRow("complete") << QByteArray("<gpx creator=\"c\" version=\"1.1\" xmlns=\"n\" xmlns:gpxx=\"g\" "
+                                                "xmlns:trp=\"t\">")
+                                  << "<gpx creator=\"c\" version=\"1.1\" xmlns=\"n\" xmlns:gpxx=\"g\" xmlns:trp=\"t\">";
+    }
+
+    void keptStartTagIsCompleted()
+    {
+        QFETCH(QByteArray, tag);
+        QFETCH(QString, written);
+        GPXImportRoute route;
+        route.name = QStringLiteral("R");
+        const QByteArray document = CurrentGPXWriter::write(tag + "</gpx>", {}, route, GarminDeviceType::zumoXT);
+        QCOMPARE(
+            QString::fromUtf8(document).left(declaration.size() + written.size() + 5), declaration + written + "<rte>");
+    }
+
+    void existingFileThatDoesNotParse()
+    {
+        try {
+            CurrentGPXWriter::write(
+                QByteArray("<gpx><wpt></gpx>"), { importWaypoint("A") }, std::nullopt, GarminDeviceType::zumoXT2);
+            QFAIL("no error");
+        } catch (const GPXWriterError& e) {
+            QCOMPARE(e.kind(), GPXWriterError::Kind::parseError);
+            QVERIFY(e.errorDescription().startsWith(QStringLiteral("Failed to parse existing GPX: ")));
+        }
+    }
+
+    void gpsbabelReadsTheWrittenFile_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<int>("namedWaypoints");
+
+        GPXImportWaypoint awkward
+            = importWaypoint(QStringLiteral("Caf\u00e9 \"Zur Post\" & <Bar>\u0001"), { -33.5, 179.9999999 });
+        awkward.extraFieldsXML = QStringLiteral("<cmt>x</cmt><ele>3</ele>");
+        GPXImportRoute route;
+        route.name = QStringLiteral("Pass Loop");
+        GPXImportRoutePoint a;
+        a.coordinate = { 10.25, -20.125 };
+        a.name = QStringLiteral("A'1");
+        route.points = { a };
+        QTest::newRow("merged") << CurrentGPXWriter::write(
+            navigatorFile(), { awkward, importWaypoint("alpha camp", { 0.1, 0.2 }) }, route, GarminDeviceType::zumoXT3)
+                                << 4;
+
+        auto content = CurrentGPXParser::parse(navigatorFile());
+        content.waypoints[0].name = QStringLiteral("Grimsel <Pass>");
+        content.waypoints[0].coordinate = { 46.57, 8.33 };
+        content.waypoints.removeAt(1);
+        content.routes[0].name = QStringLiteral("Passes");
+        content.routes[0].points[0].coordinate = { 46.55, 8.05 };
+        content.routes[0].points.removeAt(1);
+        QTest::newRow("edited") << CurrentGPXWriter::document(content, GarminDeviceType::zumoXT2) << 1;
+    }
+
+    void gpsbabelReadsTheWrittenFile()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(int, namedWaypoints);
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("gpsbabel")).isEmpty(),
+            "gpsbabel is not installed (scripts/install-deps.sh installs it)");
+        const auto written = CurrentGPXParser::parse(document);
+        QCOMPARE(written.waypoints.size(), namedWaypoints);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Current.gpx"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(document);
+        file.close();
+
+        // Named waypoints come first, then the unnamed one gpsbabel names itself.
+        QStringList expectedWaypoints;
+        for (const GPXWaypointEntry& w : written.waypoints)
+            expectedWaypoints << point(w.name, w.coordinate);
+        QStringList read = gpsbabelPoints(path, false);
+        QCOMPARE(read.size(), expectedWaypoints.size() + 1);
+        QCOMPARE(read.mid(0, namedWaypoints), expectedWaypoints);
+
+        QStringList expectedRoutePoints;
+        for (const GPXRouteEntry& r : written.routes)
+            for (const GPXRoutePointEntry& p : r.points)
+                expectedRoutePoints << point(p.name.value_or(QString()), p.coordinate);
+        read = gpsbabelPoints(path, true);
+        // The unnamed route's point comes last.
+        QCOMPARE(read.size(), expectedRoutePoints.size() + 1);
+        for (qsizetype i = 0; i < expectedRoutePoints.size(); ++i) {
+            if (expectedRoutePoints[i].startsWith(u','))
+                QCOMPARE(read[i].section(u',', 1), expectedRoutePoints[i].section(u',', 1));
+            else
+                QCOMPARE(read[i], expectedRoutePoints[i]);
+        }
+    }
+
+    void mergedNames()
+    {
+        GPXImportRoute route;
+        route.name = QStringLiteral("Pass Loop");
+        const auto written = CurrentGPXParser::parse(CurrentGPXWriter::write(navigatorFile(),
+            { importWaypoint(QStringLiteral("Caf\u00e9 <Bar>\u0001")), importWaypoint("alpha camp") }, route,
+            GarminDeviceType::zumoXT3));
+        QCOMPARE(names(written.waypoints),
+            (QStringList { "alpha Camp", "alpha camp 2", QStringLiteral("Caf\u00e9 <Bar>"), "Grimsel Hospiz" }));
+        QCOMPARE(written.routes.size(), 3);
+        QCOMPARE(written.routes[2].name, QStringLiteral("Pass Loop 2"));
+    }
+};
+
+QTEST_GUILESS_MAIN(CurrentGPXWriterTest)
+#include "tst_CurrentGPXWriter.moc"
