@@ -15,10 +15,10 @@ Q_LOGGING_CATEGORY(lcTripFileDumper, "Wanderloom.TripFileDumper", QtInfoMsg)
 const TripDumpWriter::HexTable& TripDumpWriter::hexTable()
 {
     static const HexTable table = [] {
-        HexTable t{};
+        HexTable t {};
         constexpr char16_t digits[] = u"0123456789ABCDEF";
         for (int i = 0; i < 256; ++i)
-            t[size_t(i)] = {digits[i >> 4], digits[i & 0x0F]};
+            t[size_t(i)] = { digits[i >> 4], digits[i & 0x0F] };
         return t;
     }();
     return table;
@@ -149,6 +149,7 @@ bool TripDumpWriter::overBudget()
     line(QStringLiteral("[dump stopped: the text grew past %1 characters for a file of %2 bytes; the file is damaged]")
              .arg(m_budget)
              .arg(m_size));
+    m_stopLineEnd = m_out.size();
     return true;
 }
 
@@ -190,6 +191,10 @@ QString TripDumpWriter::run()
         offset = *next;
     }
 
+    // The walk unwinds through the callers of the loop that stopped, and some of them
+    // still append (a record's hex block, a blank line): the stop line ends the dump.
+    if (m_stopped)
+        m_out.truncate(m_stopLineEnd);
     qCInfo(lcTripFileDumper).noquote() << QStringLiteral("[%1] Dump complete in %2s \u2014 output %3 chars")
                                               .arg(m_fileName, cformat("%.2f", double(timer.nsecsElapsed()) / 1e9))
                                               .arg(m_out.size());
@@ -223,7 +228,7 @@ std::optional<std::pair<qint64, qint64>> TripDumpWriter::dumpHeader()
     line(u"  - Hex:");
     appendHexRows(0, 13, spaces(4));
     line(u"");
-    return std::pair<qint64, qint64>{itemCount, 13};
+    return std::pair<qint64, qint64> { itemCount, 13 };
 }
 
 std::optional<TripDumpWriter::Framing> TripDumpWriter::readFraming(qint64 o) const
@@ -280,6 +285,8 @@ void TripDumpWriter::appendHexBlock(qint64 from, qint64 to, qint64 depth)
 
 void TripDumpWriter::appendHexRows(qint64 from, qint64 to, const QString& indent)
 {
+    if (m_stopped)
+        return;
     m_out.append(indent);
     line(u"Offset   |  0  1  2  3  4  5  6  7   8  9  A  B  C  D  E  F | Unicode (UTF-8)");
     to = std::min(to, m_size);
