@@ -246,6 +246,75 @@ void BM_RouteBesideParkedCluster(benchmark::State& state)
 }
 BENCHMARK(BM_RouteBesideParkedCluster)->Unit(benchmark::kMillisecond);
 
+// Crafted analysis inputs at 256 KB and 1 MB; a path quadratic in the file shows as a 4x
+// jump in time per byte between the two sizes.
+
+// Route points each with a ring of track points just outside the tolerance (0.4 % out:
+// beyond what the sphere can settle) and one point inside, found last.
+QByteArray ringsJustOutside(qint64 size)
+{
+    QByteArray routes = "<rte><name>R</name>";
+    QByteArray track = "<trk><name>T</name><trkseg>";
+    for (int n = 0; (routes.size() + track.size()) < size; ++n) {
+        const Coordinate centre { 46.0 + 0.01 * n, 7.0 };
+        routes += cformat("<rtept lat=\"%.8f\" lon=\"%.8f\"/>", centre.latitude, centre.longitude).toUtf8();
+        for (int i = 0; i < 400; ++i) {
+            const double b = 2.0 * M_PI * i / 400.0;
+            const double d = 10.04 / 6371008.8 * 180.0 / M_PI;
+            track += cformat("<trkpt lat=\"%.8f\" lon=\"%.8f\"/>", centre.latitude + d * std::cos(b),
+                centre.longitude + d * std::sin(b) / std::cos(centre.latitude * M_PI / 180.0))
+                         .toUtf8();
+        }
+        track += cformat("<trkpt lat=\"%.8f\" lon=\"%.8f\"/>", centre.latitude, centre.longitude).toUtf8();
+    }
+    return "<gpx>" + routes + "</rte>" + track + "</trkseg></trk></gpx>";
+}
+
+// Waypoints with distinct symbols.
+QByteArray distinctSymbols(qint64 size)
+{
+    QByteArray out = "<gpx>";
+    for (int i = 0; out.size() < size; ++i)
+        out += "<wpt lat=\"1\" lon=\"2\"><sym>Symbol " + QByteArray::number(i) + "</sym></wpt>";
+    return out + "</gpx>";
+}
+
+// Many one-point routes and as many short tracks, none sharing a name.
+QByteArray onePointRoutes(qint64 size)
+{
+    QByteArray routes;
+    QByteArray tracks;
+    for (int i = 0; routes.size() + tracks.size() < size; ++i) {
+        const double lat = 40.0 + 0.001 * i;
+        routes += cformat("<rte><name>R%d</name><rtept lat=\"%.6f\" lon=\"8\"/></rte>", i, lat).toUtf8();
+        tracks += cformat("<trk><name>T%d</name><trkseg><trkpt lat=\"%.6f\" lon=\"8.5\"/></trkseg></trk>", i, lat)
+                      .toUtf8();
+    }
+    return "<gpx>" + routes + tracks + "</gpx>";
+}
+
+void craftedAnalysis(benchmark::State& state, QByteArray (*make)(qint64))
+{
+    const QByteArray data = make(state.range(0));
+    for (auto _ : state) {
+        GPXAnalysisResult result = GPXAnalysisParser(QStringLiteral("crafted.gpx"), 10).parse(data);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK_CAPTURE(craftedAnalysis, ringsJustOutside, ringsJustOutside)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(craftedAnalysis, distinctSymbols, distinctSymbols)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(craftedAnalysis, onePointRoutes, onePointRoutes)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

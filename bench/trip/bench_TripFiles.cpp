@@ -25,8 +25,8 @@ TripTemplateBuilder builderWithPoints(int points, GarminDeviceType type)
     builder.deviceType = type;
     for (int i = 0; i < points; ++i) {
         const bool via = i % 4 == 0 || i == points - 1;
-        builder.locations.push_back(LocationData{QStringLiteral("Point %1").arg(i),
-            Coordinate{46.0 + i * 0.001, 8.0 + i * 0.002}, via, {}});
+        builder.locations.push_back(LocationData {
+            QStringLiteral("Point %1").arg(i), Coordinate { 46.0 + i * 0.001, 8.0 + i * 0.002 }, via, {} });
         if (via && i != points - 1) {
             builder.routePreferences.routePreferences.append(char(7));
             builder.routePreferences.adventurousMode.append(char(2));
@@ -44,7 +44,11 @@ void BM_BuildTrip500Points(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(builder.build());
 }
-BENCHMARK(BM_BuildTrip500Points)->Arg(int(GarminDeviceType::zumoXT))->Arg(int(GarminDeviceType::zumoXT2))->Arg(int(GarminDeviceType::zumoXT3))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTrip500Points)
+    ->Arg(int(GarminDeviceType::zumoXT))
+    ->Arg(int(GarminDeviceType::zumoXT2))
+    ->Arg(int(GarminDeviceType::zumoXT3))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DumpTypicalTrip(benchmark::State& state)
 {
@@ -86,6 +90,87 @@ void BM_SummariseOneMegabyteTrip(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * file.size());
 }
 BENCHMARK(BM_SummariseOneMegabyteTrip)->Unit(benchmark::kMillisecond);
+
+// Crafted files at 256 KB and 1 MB; a path quadratic in the file shows as a 4x jump in
+// time per byte between the two sizes.
+QByteArray craftedBE32(quint32 v)
+{
+    const char bytes[4] = { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
+    return QByteArray(bytes, 4);
+}
+
+QByteArray craftedRecord(const QByteArray& name, quint8 datatype, const QByteArray& value)
+{
+    return '\x09' + craftedBE32(quint32(name.size())) + name + craftedBE32(quint32(value.size() + 1)) + char(datatype)
+        + value;
+}
+
+QByteArray craftedTrip(const QByteArray& body, quint32 itemCount)
+{
+    return "TRPL" + craftedBE32(quint32(body.size() + 5)) + '\x0A' + craftedBE32(itemCount) + body;
+}
+
+// Damaged at every byte: an item count of 0xFFFFFFFF followed by 0x09 bytes.
+QByteArray damagedEverywhere(qint64 size)
+{
+    return craftedTrip(QByteArray(size, '\x09'), 0xFFFFFFFF);
+}
+
+// One list of one-byte elements as large as the file.
+QByteArray oneByteElements(qint64 size)
+{
+    return craftedTrip(craftedRecord("mBytes", 0x80, craftedBE32(quint32(size)) + QByteArray(size, '\x01')), 1);
+}
+
+// One route-preference list of two-byte elements.
+QByteArray routePreferenceElements(qint64 size)
+{
+    const qint64 count = size / 2;
+    return craftedTrip(
+        craftedRecord("mRoutePreferences", 0x80, craftedBE32(quint32(count)) + QByteArray("\x01\x07").repeated(count)),
+        1);
+}
+
+void craftedParse(benchmark::State& state, QByteArray (*make)(qint64))
+{
+    const QByteArray file = make(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TripFileParser::parseItems(file, QStringLiteral("crafted.trip")));
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+
+void craftedDump(benchmark::State& state, QByteArray (*make)(qint64))
+{
+    const QByteArray file = make(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TripFileDumper::dumpBytes(file, QStringLiteral("/bench/crafted.trip")));
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+
+BENCHMARK_CAPTURE(craftedParse, damagedEverywhere, damagedEverywhere)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(craftedParse, oneByteElements, oneByteElements)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(craftedParse, routePreferenceElements, routePreferenceElements)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(craftedDump, damagedEverywhere, damagedEverywhere)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(craftedDump, oneByteElements, oneByteElements)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(craftedDump, routePreferenceElements, routePreferenceElements)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 // A folder of 200 typical trips, listed as the trips screen lists a directory.
 void BM_ListFolderOf200Trips(benchmark::State& state)

@@ -97,11 +97,13 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
         m_trackPointLon.reset();
     } else if (name == u"sym") {
         if (m_parsingWaypoint && !value.isEmpty()) {
+            // Canonically equivalent spellings share one scalar sequence of their NFC form,
+            // so one hash look-up replaces a comparison with every symbol so far.
             const QString symbol = value.toString();
-            const bool known = std::any_of(m_waypointSymbols.cbegin(), m_waypointSymbols.cend(),
-                [&](const QString& s) { return canonicallyEquivalent(s, symbol); });
-            if (!known)
-                m_waypointSymbols.append(symbol);
+            const QList<uint> scalars = symbol.normalized(QString::NormalizationForm_C).toUcs4();
+            std::u32string key(scalars.begin(), scalars.end());
+            if (m_symbolKeys.insert(key).second)
+                m_waypointSymbols.push_back({ std::move(key), symbol });
         }
     } else if (name == u"name") {
         if (m_parsingRoutePoint) {
@@ -163,6 +165,7 @@ GPXAnalysisResult GPXAnalysisParser::parse(const QByteArray& data)
     GPXEventReader::read(data, *this);
 
     TrackIndexes indexes(size_t(m_allTracks.size()));
+    TrackLookup lookup;
     QList<GPXRouteDescriptor> routes;
     routes.reserve(m_routeDescriptors.size());
     for (const MutableRouteDescriptor& r : std::as_const(m_routeDescriptors)) {
@@ -175,7 +178,7 @@ GPXAnalysisResult GPXAnalysisParser::parse(const QByteArray& data)
         d.hasAdventurousLevelFields = r.hasAdventurousLevelFields;
         d.transportationMode = r.transportationMode;
         if (!r.hasRoutePointExtensions)
-            d.rpxCorrelation = correlate(r, indexes);
+            d.rpxCorrelation = correlate(r, indexes, lookup);
         routes.append(std::move(d));
     }
 
@@ -199,9 +202,13 @@ GPXAnalysisResult GPXAnalysisParser::parse(const QByteArray& data)
         tracks.append(std::move(d));
     }
 
-    QStringList symbols = m_waypointSymbols;
-    std::sort(symbols.begin(), symbols.end(),
-        [](const QString& a, const QString& b) { return compareUnicodeScalars(a, b) < 0; });
+    // Sorted by the same scalar sequences that compareUnicodeScalars compares.
+    std::sort(m_waypointSymbols.begin(), m_waypointSymbols.end(),
+        [](const WaypointSymbol& a, const WaypointSymbol& b) { return a.key < b.key; });
+    QStringList symbols;
+    symbols.reserve(qsizetype(m_waypointSymbols.size()));
+    for (const WaypointSymbol& symbol : m_waypointSymbols)
+        symbols.append(symbol.spelling);
 
     GPXAnalysisResult result;
     result.sourceFileName = m_sourceFileName;
@@ -216,7 +223,7 @@ GPXAnalysisResult GPXAnalysisParser::parse(const QByteArray& data)
 }
 
 std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
-    const MutableRouteDescriptor& route, TrackIndexes& indexes) const
+    const MutableRouteDescriptor& route, TrackIndexes& indexes, TrackLookup& lookup) const
 {
     if (route.routePointCoordinates.isEmpty() || m_allTracks.isEmpty())
         return std::nullopt;
@@ -228,14 +235,34 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
         return index->routeLiesOnTrack(route.routePointCoordinates);
     };
 
-    const QString routeName = comparableName(route.name);
-    for (qsizetype i = 0; i < m_allTracks.size(); ++i) {
-        if (comparableName(m_allTracks[i].name) == routeName)
-            return RPXCorrelationResult { m_allTracks[i].name, liesOn(i) };
+    if (!lookup.built) {
+        lookup.built = true;
+        QList<Coordinate> points;
+        for (qsizetype i = 0; i < m_allTracks.size(); ++i) {
+            const QString name = comparableName(m_allTracks[i].name);
+            if (!lookup.firstTrackByName.contains(name))
+                lookup.firstTrackByName.insert(name, i);
+            points += m_allTracks[i].points;
+            lookup.trackOfPoint.insert(
+                lookup.trackOfPoint.end(), size_t(m_allTracks[i].points.size()), std::uint32_t(i));
+        }
+        lookup.allPoints = std::make_unique<TrackProximityIndex>(points, m_toleranceMetres);
     }
-    for (qsizetype i = 0; i < m_allTracks.size(); ++i) {
-        if (liesOn(i))
-            return RPXCorrelationResult { m_allTracks[i].name, true };
+
+    if (const auto named = lookup.firstTrackByName.constFind(comparableName(route.name));
+        named != lookup.firstTrackByName.cend())
+        return RPXCorrelationResult { m_allTracks[*named].name, liesOn(*named) };
+
+    // A track the route lies on has a point near the route's first point; of those tracks
+    // the first in the file that carries the whole route is the match.
+    std::vector<std::uint32_t> candidates;
+    lookup.allPoints->forEachPointWithin(route.routePointCoordinates.front(),
+        [&](std::uint32_t point) { candidates.push_back(lookup.trackOfPoint[point]); });
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (const std::uint32_t i : candidates) {
+        if (liesOn(qsizetype(i)))
+            return RPXCorrelationResult { m_allTracks[qsizetype(i)].name, true };
     }
     return std::nullopt;
 }

@@ -6,11 +6,14 @@
 #include "model/GPXAnalysisResult.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace wl {
@@ -55,13 +58,30 @@ private:
 
     // Proximity indexes of the completed tracks, each built once when first needed.
     using TrackIndexes = std::vector<std::unique_ptr<TrackProximityIndex>>;
-    std::optional<RPXCorrelationResult> correlate(const MutableRouteDescriptor& route, TrackIndexes& indexes) const;
+    // What finds the tracks a route may match without going through every track for
+    // every route: the first track of each comparable name, and one index over the points
+    // of all tracks (with the track of each point). Built once, when first needed.
+    struct TrackLookup {
+        bool built = false;
+        QHash<QString, qsizetype> firstTrackByName;
+        std::unique_ptr<TrackProximityIndex> allPoints;
+        std::vector<std::uint32_t> trackOfPoint;
+    };
+    std::optional<RPXCorrelationResult> correlate(
+        const MutableRouteDescriptor& route, TrackIndexes& indexes, TrackLookup& lookup) const;
     QList<AnalysisHint> hints(const QList<GPXRouteDescriptor>& routes, qsizetype trackCount) const;
 
     QString m_sourceFileName;
     double m_toleranceMetres;
     qint64 m_waypointCount = 0;
-    QStringList m_waypointSymbols; // distinct up to canonical equivalence, first spelling kept
+    // Distinct up to canonical equivalence, first spelling kept; `key` is the sequence of
+    // Unicode scalars of the NFC form.
+    struct WaypointSymbol {
+        std::u32string key;
+        QString spelling;
+    };
+    std::vector<WaypointSymbol> m_waypointSymbols;
+    std::unordered_set<std::u32string> m_symbolKeys;
     QList<MutableRouteDescriptor> m_routeDescriptors;
     QList<MutableTrackDescriptor> m_trackDescriptors;
     bool m_hasTripExtension = false;

@@ -17,6 +17,40 @@ constexpr double sphereMargin = 1.01;
 constexpr double absoluteMarginMetres = 0.5;
 constexpr double insideMarginMetres = 0.001;
 
+// Within this tolerance and away from the poles, the distance in the ellipsoid's local
+// metric at the mean latitude (meridian and prime-vertical radii of curvature) is within
+// 1e-4 of the geodesic: the flattening of that metric costs about (s/R)^2 tan^2(lat)
+// and the change of curvature along the line about e^2 s/R. The margins below are ten
+// times that, so candidates in the sphere's uncertain band are settled without a
+// geodesic unless they lie within a millimetre or so of the tolerance.
+constexpr double localMetricMaxTolerance = 10000.0;
+constexpr double localMetricMaxLatitude = 80.0;
+constexpr double localMetricMargin = 1e-3;
+constexpr double localMetricMarginMetres = 0.001;
+constexpr double wgs84A = 6378137.0;
+constexpr double wgs84F = 1.0 / 298.257223563;
+constexpr double wgs84E2 = wgs84F * (2.0 - wgs84F);
+
+double localMetricDistance(const Coordinate& a, const Coordinate& b)
+{
+    constexpr double toRadians = std::numbers::pi / 180.0;
+    const double lat = (a.latitude + b.latitude) / 2.0 * toRadians;
+    const double dLat = (b.latitude - a.latitude) * toRadians;
+    double dLon = b.longitude - a.longitude;
+    if (dLon > 180.0)
+        dLon -= 360.0;
+    else if (dLon < -180.0)
+        dLon += 360.0;
+    dLon *= toRadians;
+    const double s = std::sin(lat);
+    const double w = 1.0 - wgs84E2 * s * s;
+    const double n = wgs84A / std::sqrt(w);
+    const double m = wgs84A * (1.0 - wgs84E2) / (w * std::sqrt(w));
+    const double north = m * dLat;
+    const double east = n * std::cos(lat) * dLon;
+    return std::sqrt(north * north + east * east);
+}
+
 // The chord on the unit sphere of an arc of the given length in metres.
 double chordOf(double metres)
 {
@@ -71,7 +105,24 @@ TrackProximityIndex::Cell TrackProximityIndex::cellOf(const UnitVector& v) const
         std::int64_t(std::floor(v.z / m_cellSize)) };
 }
 
-bool TrackProximityIndex::hasPointWithin(const Coordinate& position) const
+bool TrackProximityIndex::within(const Coordinate& position, std::uint32_t i, double chord2) const
+{
+    if (chord2 <= m_insideChord2)
+        return true;
+    const Coordinate& point = m_points[qsizetype(i)];
+    if (m_tolerance <= localMetricMaxTolerance && std::abs(position.latitude) <= localMetricMaxLatitude
+        && std::abs(point.latitude) <= localMetricMaxLatitude) {
+        const double estimate = localMetricDistance(position, point);
+        if (estimate > m_tolerance * (1.0 + localMetricMargin) + localMetricMarginMetres)
+            return false;
+        if (estimate < m_tolerance * (1.0 - localMetricMargin) - localMetricMarginMetres)
+            return true;
+    }
+    ++m_measured;
+    return geodesicDistance(position, point) <= m_tolerance;
+}
+
+template <typename Accept> bool TrackProximityIndex::scanWithin(const Coordinate& position, Accept&& accept) const
 {
     if (m_cells.empty())
         return false;
@@ -89,13 +140,27 @@ bool TrackProximityIndex::hasPointWithin(const Coordinate& position) const
                         = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y) + (v.z - p.z) * (v.z - p.z);
                     if (chord2 > m_outsideChord2)
                         continue;
-                    if (chord2 <= m_insideChord2 || geodesicDistance(position, m_points[qsizetype(i)]) <= m_tolerance)
+                    if (within(position, i, chord2) && accept(i))
                         return true;
                 }
             }
         }
     }
     return false;
+}
+
+bool TrackProximityIndex::hasPointWithin(const Coordinate& position) const
+{
+    return scanWithin(position, [](std::uint32_t) { return true; });
+}
+
+void TrackProximityIndex::forEachPointWithin(
+    const Coordinate& position, const std::function<void(std::uint32_t)>& visit) const
+{
+    scanWithin(position, [&](std::uint32_t i) {
+        visit(i);
+        return false;
+    });
 }
 
 bool TrackProximityIndex::routeLiesOnTrack(const QList<Coordinate>& routePoints) const

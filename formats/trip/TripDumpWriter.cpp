@@ -149,6 +149,7 @@ bool TripDumpWriter::overBudget()
     line(QStringLiteral("[dump stopped: the text grew past %1 characters for a file of %2 bytes; the file is damaged]")
              .arg(m_budget)
              .arg(m_size));
+    m_stopLineEnd = m_out.size();
     return true;
 }
 
@@ -189,6 +190,10 @@ QString TripDumpWriter::run()
         offset = *next;
     }
 
+    // The walk unwinds through the callers of the loop that stopped, and some of them
+    // still append (a record's hex block, a blank line): the stop line ends the dump.
+    if (m_stopped)
+        m_out.truncate(m_stopLineEnd);
     qCInfo(lcTripFileDumper).noquote() << QStringLiteral("[%1] Dump complete in %2s \u2014 output %3 chars")
                                               .arg(m_fileName, cformat("%.2f", double(timer.nsecsElapsed()) / 1e9),
                                                   QString::number(m_out.size()));
@@ -279,6 +284,8 @@ void TripDumpWriter::appendHexBlock(qint64 from, qint64 to, qint64 depth)
 
 void TripDumpWriter::appendHexRows(qint64 from, qint64 to, const QString& indent)
 {
+    if (m_stopped)
+        return;
     m_out.append(indent);
     line(u"Offset   |  0  1  2  3  4  5  6  7   8  9  A  B  C  D  E  F | Unicode (UTF-8)");
     to = std::min(to, m_size);

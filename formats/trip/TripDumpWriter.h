@@ -77,6 +77,8 @@ private:
     QString m_out;
     qint64 m_budget;
     bool m_stopped = false;
+    // Where the stop line ends; nothing after it is kept.
+    qsizetype m_stopLineEnd = 0;
 };
 
 } // namespace wl

@@ -16,6 +16,15 @@ using namespace detail;
 
 namespace {
 
+// What one read of a file has used up: list elements expanded into items and damaged
+// records skipped. A crafted file must not be able to make the reader allocate or log
+// far more than its own size.
+struct Walk {
+    QString fileName;
+    qint64 elementsLeft = maxExpandedElements;
+    qint64 recoveries = 0;
+};
+
 struct Header {
     quint32 itemCount = 0;
     qint64 dataStart = 13;
@@ -71,49 +80,58 @@ std::optional<Header> parseHeader(QByteArrayView data, const QString& fileName)
     return header;
 }
 
-TripValue decodeValue(quint8 datatype, QByteArrayView value, const QString& name, const QString& fileName, int depth);
+TripValue decodeValue(quint8 datatype, QByteArrayView value, const QString& name, Walk& walk, int depth);
 
+// `quiet` leaves the reason of a failure unlogged (the walk logs only its first recoveries).
 std::optional<std::pair<TripFileItem, qint64>> parseItem(
-    QByteArrayView data, qint64 offset, qint64 index, qint64 nestingLevel, const QString& fileName, int depth)
+    QByteArrayView data, qint64 offset, qint64 index, qint64 nestingLevel, Walk& walk, int depth, bool quiet = false)
 {
     const qint64 size = data.size();
-    const QString item = fileTag(fileName) + QStringLiteral("] Item %1").arg(index);
+    // Takes the line as a callable so that a quiet walk does not even build it.
+    const auto report = [quiet](const auto& text) {
+        if (!quiet)
+            printLine(text());
+    };
+    const QString item = fileTag(walk.fileName) + QStringLiteral("] Item %1").arg(index);
     if (offset < 0 || offset >= size || u8(data, offset) != 0x09) {
-        printLine(item + QStringLiteral(": Invalid initiator at offset 0x") + hexUpper(offset));
+        report([&] { return item + QStringLiteral(": Invalid initiator at offset 0x") + hexUpper(offset); });
         return std::nullopt;
     }
     if (offset + 5 > size) {
-        printLine(item + QStringLiteral(": Not enough bytes for name length"));
+        report([&] { return item + QStringLiteral(": Not enough bytes for name length"); });
         return std::nullopt;
     }
     const qint64 nameLength = be32(data, offset + 1);
     if (nameLength == 0 || offset + 5 + nameLength > size) {
-        printLine(item + QStringLiteral(": Invalid name length %1").arg(nameLength));
+        report([&] { return item + QStringLiteral(": Invalid name length %1").arg(nameLength); });
         return std::nullopt;
     }
-    const QString name = decodeName(data.sliced(offset + 5, nameLength));
+    // The name is decoded only for a line that shows it or for a record that holds:
+    // a damaged length may cover most of the file at every byte of a damaged stretch.
+    const QByteArrayView nameBytes = data.sliced(offset + 5, nameLength);
+    const auto named = [&] { return item + QStringLiteral(" '") + decodeName(nameBytes) + QStringLiteral("'"); };
     const qint64 e = offset + 5 + nameLength;
-    const QString named = item + QStringLiteral(" '") + name + QStringLiteral("'");
     if (e + 4 > size) {
-        printLine(named + QStringLiteral(": Not enough bytes for value length"));
+        report([&] { return named() + QStringLiteral(": Not enough bytes for value length"); });
         return std::nullopt;
     }
     const qint64 valueLength = be32(data, e);
     if (e + 4 >= size) {
-        printLine(named + QStringLiteral(": Not enough bytes for datatype"));
+        report([&] { return named() + QStringLiteral(": Not enough bytes for datatype"); });
         return std::nullopt;
     }
     const quint8 datatype = u8(data, e + 4);
     if (valueLength == 0 || e + 5 + (valueLength - 1) > size) {
-        printLine(named + QStringLiteral(": Invalid value data length %1").arg(valueLength - 1));
+        report([&] { return named() + QStringLiteral(": Invalid value data length %1").arg(valueLength - 1); });
         return std::nullopt;
     }
     const QByteArrayView value = data.sliced(e + 5, valueLength - 1);
+    const QString name = decodeName(nameBytes);
     TripFileItem result;
     result.name = name;
     result.rawType = datatype;
     result.rawData = value.toByteArray();
-    result.value = decodeValue(datatype, value, name, fileName, depth);
+    result.value = decodeValue(datatype, value, name, walk, depth);
     result.nestingLevel = nestingLevel;
     return std::pair { std::move(result), e + 5 + (valueLength - 1) };
 }
@@ -131,10 +149,28 @@ TripValue decodeArrayElement(quint8 datatype, QByteArrayView value)
     return TripValue::Bytes { value.toByteArray() };
 }
 
-std::vector<TripFileItem> parseRoutePreferenceList(QByteArrayView value, const QString& name)
+// How many of `count` elements the walk may still expand; the rest get one summary item.
+qint64 takeElements(Walk& walk, qint64 count)
+{
+    const qint64 taken = std::min(count, walk.elementsLeft);
+    walk.elementsLeft -= taken;
+    return taken;
+}
+
+TripFileItem notExpandedItem(qint64 rest)
+{
+    TripFileItem item;
+    item.name = QStringLiteral("[%1 more elements not expanded]").arg(rest);
+    item.value = TripValue::Cardinal { quint32(std::min<qint64>(rest, 0xFFFFFFFF)) };
+    item.nestingLevel = 1;
+    return item;
+}
+
+std::vector<TripFileItem> parseRoutePreferenceList(QByteArrayView value, const QString& name, Walk& walk)
 {
     const qint64 declared = be32(value, 0);
-    const qint64 count = std::min(declared, (value.size() - 4) / 2);
+    const qint64 present = std::min(declared, (value.size() - 4) / 2);
+    const qint64 count = takeElements(walk, present);
     RoutePreferenceType type = RoutePreferenceType::adventurousOption;
     if (name == QLatin1String("mRoutePreferences"))
         type = RoutePreferenceType::routingType;
@@ -151,10 +187,12 @@ std::vector<TripFileItem> parseRoutePreferenceList(QByteArrayView value, const Q
         item.nestingLevel = 1;
         items.push_back(std::move(item));
     }
+    if (count < present)
+        items.push_back(notExpandedItem(present - count));
     return items;
 }
 
-std::vector<TripFileItem> parseLocationList(QByteArrayView value, const QString& fileName, int depth)
+std::vector<TripFileItem> parseLocationList(QByteArrayView value, Walk& walk, int depth)
 {
     std::vector<TripFileItem> locations;
     const qint64 size = value.size();
@@ -175,7 +213,7 @@ std::vector<TripFileItem> parseLocationList(QByteArrayView value, const QString&
                 ++q;
                 continue;
             }
-            auto parsed = parseItem(value, q, qint64(fields.size()), 2, fileName, depth);
+            auto parsed = parseItem(value, q, qint64(fields.size()), 2, walk, depth);
             if (!parsed)
                 break;
             fields.push_back(std::move(parsed->first));
@@ -192,24 +230,25 @@ std::vector<TripFileItem> parseLocationList(QByteArrayView value, const QString&
     return locations;
 }
 
-std::vector<TripFileItem> parseListItems(QByteArrayView value, const QString& name, const QString& fileName, int depth)
+std::vector<TripFileItem> parseListItems(QByteArrayView value, const QString& name, Walk& walk, int depth)
 {
     if (value.size() < 4)
         return {};
     if (name == QLatin1String("mLocations"))
-        return parseLocationList(value, fileName, depth);
+        return parseLocationList(value, walk, depth);
     if (name == QLatin1String("mAllRoutes"))
         return parseAllRoutes(value);
     if (name.startsWith(QLatin1String("mRoutePreferences")))
-        return parseRoutePreferenceList(value, name);
+        return parseRoutePreferenceList(value, name, walk);
 
     const qint64 count = be32(value, 0);
     const qint64 payload = value.size() - 4;
     std::vector<TripFileItem> items;
     if (count != 0 && payload >= 1 && payload % count == 0) {
         const qint64 elementSize = payload / count;
-        items.reserve(size_t(count));
-        for (qint64 k = 0; k < count; ++k) {
+        const qint64 expanded = takeElements(walk, count);
+        items.reserve(size_t(expanded) + 1);
+        for (qint64 k = 0; k < expanded; ++k) {
             const QByteArrayView element = value.sliced(4 + k * elementSize, elementSize);
             TripFileItem item;
             item.name = QStringLiteral("[%1]").arg(k);
@@ -219,6 +258,8 @@ std::vector<TripFileItem> parseListItems(QByteArrayView value, const QString& na
             item.nestingLevel = 1;
             items.push_back(std::move(item));
         }
+        if (expanded < count)
+            items.push_back(notExpandedItem(count - expanded));
         return items;
     }
     qint64 offset = 4;
@@ -227,7 +268,7 @@ std::vector<TripFileItem> parseListItems(QByteArrayView value, const QString& na
             ++offset;
             continue;
         }
-        auto parsed = parseItem(value, offset, qint64(items.size()), 1, fileName, depth);
+        auto parsed = parseItem(value, offset, qint64(items.size()), 1, walk, depth);
         if (!parsed)
             break;
         items.push_back(std::move(parsed->first));
@@ -241,8 +282,9 @@ TripValue unknown(quint8 datatype, QByteArrayView value)
     return TripValue::Unknown { datatype, value.toByteArray() };
 }
 
-TripValue decodeValue(quint8 datatype, QByteArrayView value, const QString& name, const QString& fileName, int depth)
+TripValue decodeValue(quint8 datatype, QByteArrayView value, const QString& name, Walk& walk, int depth)
 {
+    const QString& fileName = walk.fileName;
     switch (datatype) {
     case 0x01:
         if (value.size() < 1)
@@ -311,7 +353,7 @@ TripValue decodeValue(quint8 datatype, QByteArrayView value, const QString& name
         const qint64 count = be32(value, 0);
         if (depth >= maxListDepth)
             return TripValue::List { count, {} };
-        return TripValue::List { count, parseListItems(value, name, fileName, depth + 1) };
+        return TripValue::List { count, parseListItems(value, name, walk, depth + 1) };
     }
     default:
         printLine(fileTag(fileName) + QStringLiteral("] Unknown datatype 0x")
@@ -360,25 +402,39 @@ std::vector<TripFileItem> parseItems(const QByteArray& bytes, const QString& fil
         + QStringLiteral("] Header parsed: %1 items, data starts at offset 0x").arg(header->itemCount)
         + hexUpper(header->dataStart));
     std::vector<TripFileItem> items;
+    Walk walk { fileName };
     qint64 offset = header->dataStart;
     for (qint64 i = 0; i < qint64(header->itemCount); ++i) {
         if (offset >= data.size()) {
             printLine(fileTag(fileName) + QStringLiteral("] Reached end of data at item %1").arg(i));
             break;
         }
-        auto parsed = parseItem(data, offset, i, 0, fileName, 0);
+        // A file damaged everywhere fails at every byte: only its first recoveries are
+        // logged, the rest are counted in one line at the end.
+        const bool quiet = walk.recoveries >= loggedRecoveries;
+        auto parsed = parseItem(data, offset, i, 0, walk, 0, quiet);
         if (parsed) {
             items.push_back(std::move(parsed->first));
             offset = parsed->second;
             continue;
         }
-        printLine(
-            fileTag(fileName) + QStringLiteral("] Failed to parse item %1 at offset 0x").arg(i) + hexUpper(offset));
+        ++walk.recoveries;
+        if (!quiet) {
+            printLine(
+                fileTag(fileName) + QStringLiteral("] Failed to parse item %1 at offset 0x").arg(i) + hexUpper(offset));
+        }
         const std::optional<qint64> next = findNextInitiator(data, offset + 1);
         if (!next)
             break;
-        printLine(fileTag(fileName) + QStringLiteral("] Skipping to next initiator at 0x") + hexUpper(*next));
+        if (!quiet)
+            printLine(fileTag(fileName) + QStringLiteral("] Skipping to next initiator at 0x") + hexUpper(*next));
         offset = *next;
+    }
+    if (walk.recoveries > loggedRecoveries) {
+        printLine(fileTag(fileName)
+            + QStringLiteral("] Skipped %1 damaged records in all; only the first %2 are logged")
+                  .arg(walk.recoveries)
+                  .arg(loggedRecoveries));
     }
     printLine(fileTag(fileName) + QStringLiteral("] Successfully parsed %1 items").arg(items.size()));
     return items;

@@ -23,6 +23,13 @@ namespace wl::TripFileParser {
 // from outside must not be able to exhaust the stack.
 inline constexpr int maxListDepth = 16;
 
+// List elements one file may expand into items, all lists together; each list cut short
+// ends with one item "[<n> more elements not expanded]" whose Cardinal value is <n>.
+inline constexpr qint64 maxExpandedElements = 4096;
+// Damaged records whose recovery one read logs line by line; the rest are counted in a
+// single summary line.
+inline constexpr qint64 loggedRecoveries = 8;
+
 // The top-level records in file order; `fileName` only names the file in the log.
 std::vector<TripFileItem> parseItems(const QByteArray& data, const QString& fileName);
 

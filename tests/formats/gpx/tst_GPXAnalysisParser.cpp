@@ -221,6 +221,16 @@ private slots:
             << QStringList { "T|true" } << QStringList { "R" }
             << QStringList { "Route point extensions can be generated for \"R\"|canBeGenerated|Matched track: T" };
         QTest::newRow("no tracks") << rte("R", route) << QStringList { "-" } << QStringList {} << QStringList {};
+        QTest::newRow("of two tracks under the route, the first in the file")
+            << rte("R", route) + trk("Away", { elsewhere }) + trk("Early", { onRoute }) + trk("Late", { onRoute })
+            << QStringList { "Early|true" } << QStringList { "-", "R", "-" }
+            << QStringList { "Route point extensions can be generated for \"R\"|canBeGenerated|Matched track: Early" };
+        QTest::newRow("near the first point only is no match")
+            << rte("R", route) + trk("Start", { line(47.0, 2) }) << QStringList { "-" } << QStringList { "-" }
+            << QStringList {};
+        QTest::newRow("two tracks of one name: the first")
+            << rte("R", route) + trk("r", { elsewhere }) + trk("R", { onRoute }) << QStringList { "r|false" }
+            << QStringList { "-", "-" } << QStringList {};
     }
     void correlation()
     {
@@ -246,6 +256,47 @@ private slots:
         for (const AnalysisHint& h : r.hints) {
             if (h.key.kind() == AnalysisHintKey::Kind::rpxCanBeGenerated)
                 QCOMPARE(h.state, AnalysisHint::State::canBeGenerated);
+        }
+    }
+
+    // Symbols are sorted by Unicode scalar, not by UTF-16 unit: U+FF21 before U+1F600.
+    void symbolsSortByScalar()
+    {
+        const GPXAnalysisResult r = analyse("<wpt lat=\"1\" lon=\"2\"><sym>\xf0\x9f\x98\x80</sym></wpt>"
+                                            "<wpt lat=\"1\" lon=\"2\"><sym>\xef\xbc\xa1</sym></wpt>"
+                                            "<wpt lat=\"1\" lon=\"2\"><sym>A\xcc\x8a</sym></wpt>"
+                                            "<wpt lat=\"1\" lon=\"2\"><sym>\xc3\x85</sym></wpt>");
+        QCOMPARE(r.waypointSymbols,
+            QStringList({ QStringLiteral("A\u030A"), QStringLiteral("\uFF21"), QString::fromUcs4(U"\U0001F600") }));
+    }
+
+    // Many distinct symbols, and many one-point routes each lying on its own one of many
+    // tracks: every route finds its track and every symbol is kept once, at two sizes.
+    void manyRoutesTracksAndSymbols_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("300") << 300;
+        QTest::newRow("1200") << 1200;
+    }
+    void manyRoutesTracksAndSymbols()
+    {
+        QFETCH(int, count);
+        QByteArray body;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            body += "<wpt lat=\"1\" lon=\"2\"><sym>Sym " + n + "</sym></wpt><wpt lat=\"1\" lon=\"2\"><sym>sym " + n
+                + "</sym></wpt>";
+        }
+        for (int i = 0; i < count; ++i)
+            body += rte("Route " + QByteArray::number(i), { { 40.0 + 0.01 * i, 8.0 } });
+        for (int i = 0; i < count; ++i)
+            body += trk("Track " + QByteArray::number(i), { line(40.0 + 0.01 * i, 3) });
+        const GPXAnalysisResult r = analyse(body);
+        QCOMPARE(r.waypointSymbols.size(), 2 * count);
+        QCOMPARE(r.routes.size(), count);
+        for (int i = 0; i < count; ++i) {
+            QVERIFY(r.routes[i].rpxCorrelation && r.routes[i].rpxCorrelation->canGenerateRPX);
+            QCOMPARE(r.routes[i].rpxCorrelation->matchedTrackName, QStringLiteral("Track %1").arg(i));
         }
     }
 

@@ -60,6 +60,9 @@ private slots:
         QTest::newRow("zero tolerance") << 60.0 << 10.0 << 0.0;
         QTest::newRow("huge tolerance") << 30.0 << -100.0 << 2.0e6;
         QTest::newRow("half the earth") << 10.0 << 20.0 << 2.5e7;
+        QTest::newRow("high latitude 100 m") << 79.99 << -30.0 << 100.0;
+        QTest::newRow("alps 10 km") << 46.5 << 8.0 << 10000.0;
+        QTest::newRow("alps 12 km") << 46.5 << 8.0 << 12000.0;
     }
     void agreesWithBruteForce()
     {
@@ -87,6 +90,42 @@ private slots:
         }
         QVERIFY(within > 0);
         QVERIFY(within < 1500 || tolerance >= 1e6);
+    }
+
+    // Thousands of track points on a ring just outside (or just inside) the tolerance of
+    // the positions asked: the sphere cannot settle them, the ellipsoid's local metric
+    // must, so no candidate is measured along the geodesic however large the ring.
+    void ringNearTheToleranceNeedsNoGeodesic_data()
+    {
+        QTest::addColumn<int>("ringPoints");
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<double>("latitude");
+        QTest::newRow("2000 outside") << 2000 << 1.004 << 46.5;
+        QTest::newRow("8000 outside") << 8000 << 1.004 << 46.5;
+        QTest::newRow("8000 inside") << 8000 << 0.996 << 46.5;
+        QTest::newRow("8000 outside, equator") << 8000 << 1.004 << 0.0;
+    }
+    void ringNearTheToleranceNeedsNoGeodesic()
+    {
+        QFETCH(int, ringPoints);
+        QFETCH(double, factor);
+        QFETCH(double, latitude);
+        const double tolerance = 20.0;
+        const Coordinate centre { latitude, 8.0 };
+        QList<Coordinate> ring;
+        for (int i = 0; i < ringPoints; ++i) {
+            const double bearing = 360.0 * i / ringPoints;
+            // One correction step puts the point within about 1e-5 of the distance wanted.
+            const double wanted = tolerance * factor;
+            const double first = geodesicDistance(centre, offset(centre, wanted, bearing));
+            ring << offset(centre, wanted * wanted / first, bearing);
+        }
+        const bool expected = bruteForceWithin(ring, centre, tolerance);
+        QCOMPARE(expected, factor < 1);
+        const TrackProximityIndex index(ring, tolerance);
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(index.hasPointWithin(centre), expected);
+        QCOMPARE(index.measuredCount(), std::uint64_t(0));
     }
 
     void exactlyAtToleranceCounts()

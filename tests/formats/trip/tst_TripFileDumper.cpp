@@ -438,6 +438,37 @@ private slots:
         QVERIFY(dump.size() < 24 * data.size() + 512 * 1024);
     }
 
+    // A list of one-byte elements prints a line per byte, past the text budget: the stop
+    // line must be the last thing in the dump, with no hex block of the list (nor anything
+    // of the records after it) following it.
+    void budgetStopEndsTheDump_data()
+    {
+        QTest::addColumn<QByteArray>("listName");
+        QTest::addColumn<int>("elements");
+        QTest::newRow("bytes, 64 K") << QByteArray("mBytes") << 64 * 1024;
+        QTest::newRow("bytes, 256 K") << QByteArray("mBytes") << 256 * 1024;
+        QTest::newRow("bytes, 64 K, three lists") << QByteArray("mBytes3") << 64 * 1024;
+    }
+    void budgetStopEndsTheDump()
+    {
+        QFETCH(QByteArray, listName);
+        QFETCH(int, elements);
+        const QByteArray list = record(listName, 0x80, be32(quint32(elements)) + QByteArray(elements, 1));
+        QList<QByteArray> records{list};
+        if (listName.endsWith('3'))
+            records << list << list;
+        records << record("mAfter", 0x01, hex("05"));
+        const QByteArray data = tripFile(records);
+        const QString dump = dumpOf(data);
+        const QStringList lines = linesOf(dump);
+        QVERIFY(lines.last().startsWith(QLatin1String("[dump stopped: ")));
+        QCOMPARE(dump.count(QLatin1String("[dump stopped: ")), 1);
+        QVERIFY(!dump.contains(QLatin1String("mAfter")));
+        // The text stops within one element line of the budget.
+        const qint64 budget = 24 * qint64(data.size()) + 256 * 1024;
+        QVERIFY2(dump.size() <= budget + lines.last().size() + 200, qPrintable(QString::number(dump.size())));
+    }
+
     void fuzzRandomAndTruncatedInputs()
     {
         // Thousands of dumps: their progress lines would drown the test log.

@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <QtEndian>
 
+#include <algorithm>
 #include <map>
 
 using namespace wl;
@@ -188,6 +189,81 @@ private slots:
                                           .arg(QString::number(brokenAt, 16).toUpper())));
         QVERIFY(result.lines.contains(QStringLiteral("[TripFileParser] [t.trip] Skipping to next initiator at 0x%1")
                                           .arg(QString::number(nextAt, 16).toUpper())));
+    }
+
+    // A stretch damaged at every byte: each byte is a failed record and a recovery. The
+    // walk keeps recovering, but what it logs must not grow with the file.
+    void damagedEverywhereLogsACount_data()
+    {
+        QTest::addColumn<int>("damagedBytes");
+        QTest::newRow("4 KB") << 4 * 1024;
+        QTest::newRow("64 KB") << 64 * 1024;
+    }
+    void damagedEverywhereLogsACount()
+    {
+        QFETCH(int, damagedBytes);
+        const QByteArray data = tripFile({ QByteArray(damagedBytes, char(0x09)) + byteRecord("mLast", 1) }, 0xFFFFFFFF);
+        const Parse result = parse(data);
+        // The good record at the end is still found after the damaged stretch.
+        QCOMPARE(result.items.size(), size_t(1));
+        QCOMPARE(result.items[0].name, QStringLiteral("mLast"));
+        const qsizetype firstFailures = result.lines.filter(QStringLiteral("] Failed to parse item ")).size();
+        QCOMPARE(firstFailures, qsizetype(TripFileParser::loggedRecoveries));
+        QCOMPARE(result.lines.filter(QStringLiteral("] Skipping to next initiator at ")).size(), firstFailures);
+        QVERIFY(result.lines.contains(QStringLiteral("[TripFileParser] [t.trip] Skipped %1 damaged records in all; "
+                                                     "only the first %2 are logged")
+                                          .arg(damagedBytes)
+                                          .arg(TripFileParser::loggedRecoveries)));
+        // Start, header, data start, three lines per logged recovery, the end of the data
+        // after the good record, the count, the total.
+        QCOMPARE(result.lines.size(), qsizetype(3 + 3 * TripFileParser::loggedRecoveries + 3));
+    }
+
+    // Each element of a list of one-byte elements (or of a route-preference list) would
+    // become an item of its own; one file may expand only so many, the rest of each list
+    // is counted in one summary item.
+    void listExpansionIsBoundedPerFile_data()
+    {
+        QTest::addColumn<QByteArray>("listName");
+        QTest::addColumn<int>("elements");
+        constexpr int budget = int(TripFileParser::maxExpandedElements);
+        QTest::newRow("bytes, both lists whole") << QByteArray("mBytes") << budget / 2;
+        QTest::newRow("bytes, second list cut") << QByteArray("mBytes") << budget - 10;
+        QTest::newRow("bytes, 64x the budget") << QByteArray("mBytes") << 64 * budget;
+        QTest::newRow("preferences, second list cut") << QByteArray("mRoutePreferences") << budget - 10;
+        QTest::newRow("preferences, 64x the budget") << QByteArray("mRoutePreferences") << 64 * budget;
+    }
+    void listExpansionIsBoundedPerFile()
+    {
+        QFETCH(QByteArray, listName);
+        QFETCH(int, elements);
+        QByteArray value = be32(quint32(elements));
+        if (listName.startsWith("mRoutePreferences")) {
+            for (int i = 0; i < elements; ++i)
+                value += hex("0107");
+        } else {
+            value += QByteArray(elements, char(0x01));
+        }
+        const Parse result = parse(tripFile({ record(listName, 0x80, value), record(listName, 0x80, value) }));
+        QCOMPARE(result.items.size(), size_t(2));
+        qint64 budget = TripFileParser::maxExpandedElements;
+        for (const TripFileItem& item : result.items) {
+            const auto& list = listOf(item);
+            QCOMPARE(list.count, qint64(elements));
+            const qint64 expanded = std::min<qint64>(elements, budget);
+            budget -= expanded;
+            const qint64 rest = elements - expanded;
+            QCOMPARE(qint64(list.items.size()), expanded + (rest > 0 ? 1 : 0));
+            if (expanded > 0)
+                QCOMPARE(list.items[size_t(expanded - 1)].rawData,
+                    listName.startsWith("mRoutePreferences") ? hex("0107") : hex("01"));
+            if (rest > 0) {
+                const TripFileItem& summary = list.items.back();
+                QCOMPARE(summary.name, QStringLiteral("[%1 more elements not expanded]").arg(rest));
+                QCOMPARE(describe(summary.value), QStringLiteral("cardinal:%1").arg(rest));
+                QCOMPARE(summary.nestingLevel, qint64(1));
+            }
+        }
     }
 
     void recordFailures_data()
