@@ -8,15 +8,18 @@
 namespace wl {
 
 AppState::AppState(QObject* parent)
-    : QObject(parent)
-    , m_settings(new Settings(this))
+    : AppState(new Settings, parent)
 {
+    m_settings->setParent(this);
 }
 
 AppState::AppState(Settings* settings, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
 {
+    connect(this, &AppState::layoutChanged, this, &AppState::currentLayoutChanged);
+    connect(this, &AppState::selectedAreaChanged, this, &AppState::currentLayoutChanged);
+    connect(this, &AppState::selectedLibraryAreaChanged, this, &AppState::currentLayoutChanged);
 }
 
 AppState::~AppState() = default;

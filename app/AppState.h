@@ -26,6 +26,9 @@ class AppState : public QObject {
     Q_PROPERTY(QString selectedArea READ selectedAreaText WRITE setSelectedAreaText NOTIFY selectedAreaChanged)
     Q_PROPERTY(QString selectedLibraryArea READ selectedLibraryAreaText WRITE setSelectedLibraryAreaText NOTIFY
             selectedLibraryAreaChanged)
+    // The layout of the area shown now (the library area when one is shown).
+    Q_PROPERTY(QString currentLayoutMode READ currentLayoutMode NOTIFY currentLayoutChanged)
+    Q_PROPERTY(double currentSplitRatio READ currentSplitRatio NOTIFY currentLayoutChanged)
 
 public:
     // Over the application's own settings store.
@@ -61,8 +64,8 @@ public:
     static QString splitRatioKey(LibraryArea area);
 
     // The layout of the area QML shows now (the library area when one is shown), as raw texts.
-    Q_INVOKABLE QString currentLayoutMode() const;
-    Q_INVOKABLE double currentSplitRatio() const;
+    QString currentLayoutMode() const;
+    double currentSplitRatio() const;
     Q_INVOKABLE void setCurrentLayoutMode(const QString& mode);
     Q_INVOKABLE void setCurrentSplitRatio(double ratio);
 
@@ -76,6 +79,7 @@ signals:
     void selectedLibraryAreaChanged();
     // A layout mode or split ratio was written through this object; views lay out again.
     void layoutChanged();
+    void currentLayoutChanged();
 
 private:
     LayoutMode readMode(const QString& key) const;

@@ -10,12 +10,14 @@ AreaScreenCatalogue::AreaScreenCatalogue(QObject* parent)
 void AreaScreenCatalogue::registerScreen(DeviceArea area, const QUrl& qmlFile)
 {
     m_deviceScreens.insert(area, qmlFile);
+    ++m_revision;
     emit screensChanged();
 }
 
 void AreaScreenCatalogue::registerScreen(LibraryArea area, const QUrl& qmlFile)
 {
     m_libraryScreens.insert(area, qmlFile);
+    ++m_revision;
     emit screensChanged();
 }
 

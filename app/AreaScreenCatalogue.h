@@ -16,12 +16,15 @@ namespace wl {
 class AreaScreenCatalogue : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // Counts registrations, so that bindings that look screens up follow them.
+    Q_PROPERTY(int revision READ revision NOTIFY screensChanged)
 
 public:
     explicit AreaScreenCatalogue(QObject* parent = nullptr);
 
     void registerScreen(DeviceArea area, const QUrl& qmlFile);
     void registerScreen(LibraryArea area, const QUrl& qmlFile);
+    int revision() const { return m_revision; }
     bool hasScreen(DeviceArea area) const { return m_deviceScreens.contains(area); }
     bool hasScreen(LibraryArea area) const { return m_libraryScreens.contains(area); }
 
@@ -35,6 +38,7 @@ signals:
 private:
     QHash<DeviceArea, QUrl> m_deviceScreens;
     QHash<LibraryArea, QUrl> m_libraryScreens;
+    int m_revision = 0;
 };
 
 } // namespace wl

@@ -13,7 +13,7 @@ namespace {
 
 // A signal handler may only write to a descriptor; the pair is the one piece of
 // process-wide state the handler needs.
-int signalPipe[2] = {-1, -1};
+int signalPipe[2] = { -1, -1 };
 
 void handleSignal(int)
 {
@@ -23,7 +23,8 @@ void handleSignal(int)
 
 } // namespace
 
-SignalQuitHandler::SignalQuitHandler(QObject* parent) : QObject(parent)
+SignalQuitHandler::SignalQuitHandler(QObject* parent)
+    : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;

@@ -19,7 +19,8 @@ Item {
     // The screen the content column shows: the library area's when one is shown, else the
     // device area's once a source is loaded; empty shows the empty state.
     readonly property url shownScreen: {
-        areaScreenCatalogue.revision
+        if (areaScreenCatalogue.revision < 0)
+            return ""
         if (appState.selectedLibraryArea !== "")
             return areaScreenCatalogue.screenFor("", appState.selectedLibraryArea)
         if (!sidebarViewModel.hasActiveSource)
@@ -34,8 +35,6 @@ Item {
     AreaScreenCatalogue {
         id: areaScreenCatalogue
         objectName: "areaScreenCatalogue"
-        property int revision: 0
-        onScreensChanged: revision++
     }
     AreaSwitcher {
         id: areaSwitcher

@@ -255,14 +255,18 @@ private slots:
     void currentLayoutFollowsTheShownArea()
     {
         AppState state(m_settings.get());
+        QSignalSpy currentSpy(&state, &AppState::currentLayoutChanged);
         state.setSelectedArea(DeviceArea::routes);
+        QCOMPARE(currentSpy.count(), 1);
         state.setCurrentLayoutMode(QStringLiteral("stacked"));
+        QCOMPARE(currentSpy.count(), 2);
         state.setCurrentSplitRatio(0.3);
         state.setCurrentLayoutMode(QStringLiteral("sideways")); // unknown: ignored
         QCOMPARE(state.layoutMode(DeviceArea::routes), LayoutMode::stacked);
         QCOMPARE(state.splitRatio(DeviceArea::routes), 0.3);
 
         state.setSelectedLibraryArea(LibraryArea::poi);
+        QCOMPARE(currentSpy.count(), 4);
         QCOMPARE(state.currentLayoutMode(), QStringLiteral("sideBySide"));
         state.setCurrentLayoutMode(QStringLiteral("detailsOnly"));
         QCOMPARE(state.layoutMode(LibraryArea::poi), LayoutMode::detailsOnly);
