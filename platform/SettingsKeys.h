@@ -38,4 +38,12 @@ inline const QString importCoordinateTolerance = QStringLiteral("import.coordina
 // path in UTF-8); default empty; read and written by GPXAssetBookmarkStore.
 inline const QString generatePOIAssetBookmarks = QStringLiteral("GeneratePOIAssetBookmarks");
 
+// text, a LayoutMode raw value ("sideBySide", "stacked", "detailsOnly"); default and any
+// other text "sideBySide"; "layoutMode." + device area raw value (routes, waypoints, trips,
+// explore, poi, trackLogs, fileManager) or "layoutMode.library." + gpxFiles or poi; read and
+// written by AppState (AppState::layoutModeKey builds the key).
+// double, the map's share of the detail column, stored clamped to 0.15...0.85; default 0.4;
+// "splitRatio." + the same device areas or "splitRatio.library." + gpxFiles or poi; read and
+// written by AppState (AppState::splitRatioKey builds the key).
+
 } // namespace wl::SettingsKeys
