@@ -1,5 +1,6 @@
 #include "app/MainWindowLoader.h"
 
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QUrl>
 
@@ -7,6 +8,10 @@ namespace wl {
 
 QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine)
 {
+    // One look on every desktop; Fusion follows the desktop's light or dark palette.
+    // The style can only be chosen before the first window of the process is loaded.
+    if (QQuickStyle::name().isEmpty())
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Wanderloom/App/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())

@@ -46,4 +46,12 @@ inline const QString zumoVolumeBookmark = QStringLiteral("ZumoVolumeBookmark");
 // read and written by TransactionJournal (every device file service's journal).
 inline const QString refinedSafeWriteTransactions = QStringLiteral("RefinedSafeWriteTransactions");
 
+// text, a LayoutMode raw value ("sideBySide", "stacked", "detailsOnly"); default and any
+// other text "sideBySide"; "layoutMode." + device area raw value (routes, waypoints, trips,
+// explore, poi, trackLogs, fileManager) or "layoutMode.library." + gpxFiles or poi; read and
+// written by AppState (AppState::layoutModeKey builds the key).
+// double, the map's share of the detail column, stored clamped to 0.15...0.85; default 0.4;
+// "splitRatio." + the same device areas or "splitRatio.library." + gpxFiles or poi; read and
+// written by AppState (AppState::splitRatioKey builds the key).
+
 } // namespace wl::SettingsKeys

@@ -7,9 +7,12 @@ ApplicationWindow {
     title: "Wanderloom"
     width: 1200
     height: 760
+    minimumWidth: 640
+    minimumHeight: 420
     visible: true
 
     ContentView {
+        objectName: "contentView"
         anchors.fill: parent
     }
 }

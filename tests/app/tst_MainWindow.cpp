@@ -1,4 +1,9 @@
+#include "app/AppState.h"
+#include "app/AreaScreenCatalogue.h"
 #include "app/MainWindowLoader.h"
+#include "app/SidebarViewModel.h"
+#include "app/SourceBoxViewModel.h"
+#include "tests/app/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -13,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,8 +26,77 @@
 
 Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
 
+namespace {
+
+// Items of the window by object name, popups included (they live on the overlay, which is
+// an item of the window but not a QObject child of the views that open them).
+void collectItems(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
+{
+    if (item->objectName() == name)
+        found.append(item);
+    for (QQuickItem* child : item->childItems())
+        collectItems(child, name, found);
+}
+
+QQuickItem* findItem(QQuickWindow* window, const QString& name)
+{
+    QList<QQuickItem*> found;
+    collectItems(window->contentItem(), name, found);
+    return found.isEmpty() ? nullptr : found.constFirst();
+}
+
+bool isShown(QQuickItem* item)
+{
+    for (QQuickItem* i = item; i; i = i->parentItem()) {
+        if (!i->isVisible() || i->opacity() == 0.0)
+            return false;
+    }
+    return item != nullptr;
+}
+
+void click(QQuickWindow* window, QQuickItem* item)
+{
+    QVERIFY(item);
+    QVERIFY(QQuickTest::qWaitForPolish(window));
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+// Saves what the window shows as screenshots/<screen>-<state>.png in the build folder.
+void saveScreenshot(QQuickWindow* window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("WL_SCREENSHOTS");
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QQuickTest::qWaitForPolish(window));
+    const QImage image = window->grabWindow();
+    QVERIFY(!image.isNull());
+    QVERIFY(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+QString shownScreenText(QQuickWindow* window)
+{
+    QQuickItem* loader = findItem(window, QStringLiteral("areaScreenLoader"));
+    if (!loader)
+        return {};
+    auto* screen = loader->property("item").value<QQuickItem*>();
+    return screen && isShown(screen) ? screen->property("text").toString() : QString();
+}
+
+} // namespace
+
 class MainWindowTest : public QObject {
     Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
+
+    QUrl screenFile(const QString& text)
+    {
+        const QString path = m_folder.filePath(QString(text).remove(QLatin1Char(' ')) + QStringLiteral(".qml"));
+        wl::test::writeFile(path, "import QtQuick.Controls\nLabel { text: \"" + text.toUtf8() + "\" }\n");
+        return QUrl::fromLocalFile(path);
+    }
 
 private slots:
     void showsEmptyStateUntilASourceIsLoaded()
@@ -37,6 +112,112 @@ private slots:
         QCOMPARE(label->property("text").toString(), QStringLiteral("Select a source and load to see content"));
         QVERIFY(label->isVisible());
     }
+
+    // The real main window: empty state, sidebar areas and library areas, the Load menu and
+    // a load through the file chooser.
+    void sidebarSwitchesAreasAndLoadsThroughTheChooser()
+    {
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->minimumSize(), QSize(640, 420));
+
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        auto* catalogue = window->findChild<wl::AreaScreenCatalogue*>(QStringLiteral("areaScreenCatalogue"));
+        auto* sidebar = window->findChild<wl::SidebarViewModel*>(QStringLiteral("sidebarViewModel"));
+        auto* sourceBox = window->findChild<wl::SourceBoxViewModel*>(QStringLiteral("sourceBoxViewModel"));
+        QVERIFY(appState && catalogue && sidebar && sourceBox);
+        sourceBox->setSelectedMode(wl::TripLoadingMode::volume);
+
+        // No source, no screens: the placeholder, no rows, and "Load" only with a loader.
+        QVERIFY(isShown(findItem(window, QStringLiteral("emptyStateLabel"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("noSourcePlaceholder"))));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("librarySection"))));
+        QQuickItem* loadButton = findItem(window, QStringLiteral("loadButton"));
+        QVERIFY(loadButton);
+        QVERIFY(!loadButton->isEnabled());
+        QCOMPARE(findItem(window, QStringLiteral("loadMenuButton"))->property("text").toString(),
+            QStringLiteral("Open Mounted Volume"));
+        saveScreenshot(window, QStringLiteral("main-empty"));
+
+        catalogue->registerScreen(wl::DeviceArea::routes, screenFile(QStringLiteral("Routes screen")));
+        catalogue->registerScreen(wl::DeviceArea::waypoints, screenFile(QStringLiteral("Waypoints screen")));
+        catalogue->registerScreen(wl::LibraryArea::gpxFiles, screenFile(QStringLiteral("GPX files screen")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_gpxFiles"))));
+        QVERIFY(!findItem(window, QStringLiteral("libraryRow_poi")));
+
+        // An MTP navigator: the rows of the areas that have a screen, in sidebar order.
+        sidebar->setActiveSource(QStringLiteral("mtp"));
+        sidebar->setProperty("isSystemFolderAvailable", true);
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_waypoints"))));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("noSourcePlaceholder"))));
+        QQuickItem* routesRow = findItem(window, QStringLiteral("areaRow_routes"));
+        QQuickItem* waypointsRow = findItem(window, QStringLiteral("areaRow_waypoints"));
+        QVERIFY(routesRow && waypointsRow);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QTRY_VERIFY(routesRow->mapToScene({}).y() < waypointsRow->mapToScene({}).y());
+        QVERIFY(!findItem(window, QStringLiteral("areaRow_trips")));
+
+        click(window, waypointsRow);
+        QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("waypoints"));
+        QTRY_COMPARE(shownScreenText(window), QStringLiteral("Waypoints screen"));
+        QVERIFY(waypointsRow->property("marked").toBool());
+        QVERIFY(!routesRow->property("marked").toBool());
+        QVERIFY(!isShown(findItem(window, QStringLiteral("emptyStateLabel"))));
+        saveScreenshot(window, QStringLiteral("main-waypoints"));
+
+        click(window, findItem(window, QStringLiteral("libraryRow_gpxFiles")));
+        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("gpxFiles"));
+        QTRY_COMPARE(shownScreenText(window), QStringLiteral("GPX files screen"));
+        QCOMPARE(appState->selectedAreaText(), QStringLiteral("waypoints"));
+        QVERIFY(!waypointsRow->property("marked").toBool());
+        QVERIFY(findItem(window, QStringLiteral("libraryRow_gpxFiles"))->property("marked").toBool());
+        saveScreenshot(window, QStringLiteral("main-library-gpxFiles"));
+
+        click(window, routesRow);
+        QTRY_COMPARE(shownScreenText(window), QStringLiteral("Routes screen"));
+        QCOMPARE(appState->selectedLibraryAreaText(), QString());
+        QVERIFY(routesRow->property("marked").toBool());
+
+        // The Load menu: the four modes in order; picking one stores it and loads nothing.
+        click(window, findItem(window, QStringLiteral("loadMenuButton")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("loadMenuItem_singleFile"))));
+        const QStringList modes { "mtp", "volume", "directory", "singleFile" };
+        const QStringList titles { "Connect MTP Device", "Open Mounted Volume", "Open Directory",
+            "Open Single Trip File" };
+        qreal previousY = -1;
+        for (qsizetype i = 0; i < modes.size(); ++i) {
+            QQuickItem* item = findItem(window, QStringLiteral("loadMenuItem_") + modes.at(i));
+            QVERIFY(item);
+            QCOMPARE(item->property("text").toString(), titles.at(i));
+            const qreal y = item->mapToScene({}).y();
+            QVERIFY(y > previousY);
+            previousY = y;
+        }
+        saveScreenshot(window, QStringLiteral("main-load-menu"));
+        click(window, findItem(window, QStringLiteral("loadMenuItem_directory")));
+        QTRY_COMPARE(sourceBox->selectedModeText(), QStringLiteral("directory"));
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("loadMenuItem_directory"))));
+        QCOMPARE(findItem(window, QStringLiteral("loadMenuButton"))->property("text").toString(),
+            QStringLiteral("Open Directory"));
+
+        // "Load" with a loader asks the chooser for the folder and hands it on.
+        wl::test::ScriptedFileChooser chooser;
+        wl::test::RecordingSourceLoader loader;
+        chooser.answers = { QUrl::fromLocalFile(QStringLiteral("/home/rider/trips")) };
+        sourceBox->setFileChooser(&chooser, &chooser);
+        sourceBox->setLoader(&loader);
+        QTRY_VERIFY(loadButton->isEnabled());
+        click(window, loadButton);
+        QTRY_COMPARE(loader.sources.size(), 1);
+        QCOMPARE(loader.sources.constFirst(),
+            wl::TripSource::directory(QUrl::fromLocalFile(QStringLiteral("/home/rider/trips"))));
+        QCOMPARE(chooser.requests.constFirst().title, QStringLiteral("Open Directory"));
+        sourceBox->setLoader(nullptr);
+        sourceBox->setFileChooser(nullptr, nullptr);
+    }
+
 
     void executableQuitsCleanlyOnSigterm_data()
     {

@@ -1,0 +1,34 @@
+#include "app/AppIcons.h"
+
+#include "app/SidebarViewModel.h"
+#include "app/SourceBoxViewModel.h"
+#include "symbols/IconSet.h"
+
+namespace wl {
+
+AppIcons::AppIcons(QObject* parent)
+    : QObject(parent)
+{
+}
+
+QUrl AppIcons::url(const QString& name) const
+{
+    return IconSet::iconURL(name).value_or(QUrl());
+}
+
+QStringList AppIcons::frameIconNames()
+{
+    QStringList names;
+    for (const DeviceArea area : allCases<DeviceArea>())
+        names << systemImage(area);
+    for (const LibraryArea area : allCases<LibraryArea>())
+        names << SidebarViewModel::symbol(area);
+    for (const TripLoadingMode mode : allCases<TripLoadingMode>())
+        names << SourceBoxViewModel::symbol(mode);
+    names << QStringLiteral("chevron.down") << QStringLiteral("exclamationmark.triangle.fill")
+          << QStringLiteral("sparkles") << QStringLiteral("square.and.arrow.down");
+    names.removeDuplicates();
+    return names;
+}
+
+} // namespace wl

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <QQmlEngine>
+
+class QQuickWindow;
+
+namespace wl {
+
+// Opens the application's extra windows by identifier. Each window is created once, from
+// its registered QML file, with its size and minimum size; asking again shows and raises
+// the same window, so its state survives closing it.
+class WindowManager : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    explicit WindowManager(QObject* parent = nullptr);
+    ~WindowManager() override;
+
+    struct WindowSpec {
+        QUrl source; // a QML file whose root is a Window
+        QSize size; // the size it opens with
+        QSize minimumSize;
+    };
+
+    // The engine that builds the windows; by default the one that created this object.
+    void setEngine(QQmlEngine* engine) { m_engine = engine; }
+    void registerWindow(const QString& id, const WindowSpec& spec);
+    Q_INVOKABLE bool isRegistered(const QString& id) const { return m_specs.contains(id); }
+
+    // Shows the window, creating it on the first call. Returns it, or nullptr for an
+    // unknown id or a QML file that does not build a window (the error is logged).
+    QQuickWindow* open(const QString& id);
+    Q_INVOKABLE bool openWindow(const QString& id) { return open(id) != nullptr; }
+
+    // The window of an id once it was created.
+    QQuickWindow* window(const QString& id) const;
+
+signals:
+    void windowCreated(const QString& id);
+
+private:
+    QQmlEngine* engine() const;
+
+    QPointer<QQmlEngine> m_engine;
+    QHash<QString, WindowSpec> m_specs;
+    QHash<QString, QPointer<QQuickWindow>> m_windows;
+};
+
+} // namespace wl

@@ -1,0 +1,57 @@
+import QtQuick
+import Wanderloom.App
+
+// The detail column of an area: the map and the details panel in the area's layout mode,
+// with a divider between them that changes the area's split ratio. Mode and ratio are
+// read from the AppState for the area shown and followed while they change.
+Item {
+    id: container
+    objectName: "detailContainer"
+
+    required property AppState appState
+    // The details panel and the map (with whatever is laid over it), as components.
+    property Component detailsContent
+    property Component mapContent
+
+    DetailLayoutCalculator {
+        id: layout
+        layoutMode: container.appState.currentLayoutMode
+        splitRatio: container.appState.currentSplitRatio
+        width: container.width
+        height: container.height
+    }
+
+    Loader {
+        objectName: "detailMap"
+        x: layout.mapRect.x
+        y: layout.mapRect.y
+        width: layout.mapRect.width
+        height: layout.mapRect.height
+        visible: layout.mapVisible
+        enabled: layout.mapVisible
+        clip: true
+        sourceComponent: container.mapContent
+    }
+
+    ResizableDividerView {
+        objectName: "detailDivider"
+        visible: layout.mapVisible
+        x: layout.dividerRect.x
+        y: layout.dividerRect.y
+        width: layout.dividerRect.width
+        height: layout.dividerRect.height
+        isHorizontal: layout.layoutMode === "sideBySide"
+        totalSize: isHorizontal ? container.width : container.height
+        ratio: isHorizontal ? layout.splitRatio : 1 - layout.splitRatio
+        onRatioChange: position => container.appState.setCurrentSplitRatio(isHorizontal ? position : 1 - position)
+    }
+
+    Loader {
+        objectName: "detailPanel"
+        x: layout.detailsRect.x
+        y: layout.detailsRect.y
+        width: layout.detailsRect.width
+        height: layout.detailsRect.height
+        sourceComponent: container.detailsContent
+    }
+}

@@ -1,0 +1,84 @@
+import QtQml.Models
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Wanderloom.App
+
+// The source box's face without a source: the Load menu and the "Load" button.
+ColumnLayout {
+    id: box
+    objectName: "sourceBox"
+    spacing: 8
+
+    required property SourceBoxViewModel viewModel
+
+    Label {
+        text: "Select a source to load trip files"
+        color: palette.placeholderText
+        font.pixelSize: 12
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+
+        Button {
+            id: loadMenuButton
+            objectName: "loadMenuButton"
+            flat: true
+            text: box.viewModel.selectedModeTitle
+            icon.source: AppIcons.url(box.viewModel.selectedModeSymbol)
+            icon.color: palette.buttonText
+            leftPadding: 12
+            rightPadding: 12 + chevron.width
+            topPadding: 8
+            bottomPadding: 8
+            background: Rectangle {
+                radius: 8
+                color: Qt.rgba(loadMenuButton.palette.highlight.r, loadMenuButton.palette.highlight.g,
+                               loadMenuButton.palette.highlight.b, loadMenuButton.down ? 0.2 : 0.1)
+            }
+            onClicked: loadMenu.open()
+
+            Image {
+                id: chevron
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                source: AppIcons.url("chevron.down")
+                sourceSize: Qt.size(12, 12)
+            }
+
+            Menu {
+                id: loadMenu
+                objectName: "loadMenu"
+                y: loadMenuButton.height
+
+                Instantiator {
+                    model: box.viewModel.modes
+                    delegate: MenuItem {
+                        required property var modelData
+                        objectName: "loadMenuItem_" + modelData.mode
+                        text: modelData.title
+                        icon.source: AppIcons.url(modelData.symbol)
+                        icon.color: palette.buttonText
+                        onTriggered: box.viewModel.selectedMode = modelData.mode
+                    }
+                    onObjectAdded: (index, object) => loadMenu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => loadMenu.removeItem(object)
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+        }
+
+        Button {
+            objectName: "loadButton"
+            text: "Load"
+            highlighted: true
+            enabled: box.viewModel.canLoad
+            onClicked: box.viewModel.load()
+        }
+    }
+}
