@@ -62,6 +62,14 @@ public:
         return false;
     }
 
+    // The bytes fed so far that expat still holds unparsed: the start of an unfinished
+    // token.
+    qint64 unparsedBytes(qint64 fed) const
+    {
+        const XML_Index parsed = XML_GetCurrentByteIndex(m_parser.get());
+        return parsed < 0 ? fed : fed - qint64(parsed);
+    }
+
     // Throws what ended the pass: a handler's exception, a rule of this reader, or the
     // parser's own error.
     void finish()
@@ -151,6 +159,10 @@ private:
                 return;
             }
             pass.m_attributes.clear();
+            qsizetype count = 0;
+            while (attributes[2 * count])
+                ++count;
+            pass.m_attributes.reserve(count);
             for (const XML_Char** a = attributes; *a; a += 2)
                 pass.m_attributes.append(pass.name(a[0]), QString::fromUtf8(a[1]));
             const QString elementNameText = pass.name(elementName);
@@ -271,9 +283,14 @@ void GPXEventReader::read(const QByteArray& data, GPXEventHandler& handler)
 void GPXEventReader::read(QIODevice& device, GPXEventHandler& handler)
 {
     ExpatPass pass(handler);
-    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    constexpr qsizetype basePiece = 256 * 1024;
+    constexpr qsizetype largestPiece = 64 * 1024 * 1024;
+    qsizetype piece = basePiece;
+    qint64 fed = 0;
+    QByteArray buffer;
     for (;;) {
-        const qint64 got = device.read(buffer.data(), buffer.size());
+        buffer.resize(piece);
+        const qint64 got = device.read(buffer.data(), piece);
         // A read error looks like the end of the file: the document is then cut short and
         // the parser says so; callers ask the device what really happened.
         const bool last = got <= 0;
@@ -281,6 +298,12 @@ void GPXEventReader::read(QIODevice& device, GPXEventHandler& handler)
             return;
         if (last)
             break;
+        fed += got;
+        // Expat scans an unfinished token again from its start whenever more bytes
+        // arrive, so a token much longer than a piece (a start tag with a hundred
+        // thousand attributes) would cost time quadratic in its length. Doubling the
+        // piece while such a token grows keeps the rescans linear in total.
+        piece = pass.unparsedBytes(fed) > piece / 2 ? std::min(piece * 2, largestPiece) : basePiece;
     }
     pass.finish();
 }
