@@ -7,7 +7,10 @@
 //   bench_gpx [--write-gpx=<path>] [--write-track-log=<path>] [benchmark options]
 //
 // --write-gpx and --write-track-log save the generated files, so other tools can be timed
-// on the same bytes.
+// on the same bytes; --write-ride-file saves the larger ride below (8 tracks, waypoints,
+// a route). --read=<import|analysis|track-log>:<path> runs one reader once on a file and
+// exits, so the whole process can be timed against other programs (see
+// scripts/compare-peers.sh). Either kind of option skips the benchmarks.
 
 #include "formats/gpx/GPXAnalysisParser.h"
 #include "formats/gpx/GPXImportParser.h"
@@ -16,6 +19,7 @@
 #include "formats/gpx/TrackProximityIndex.h"
 #include "platform/CLocale.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -76,6 +80,72 @@ const QByteArray& rideGPX()
 {
     static const QByteArray data = generateGPX();
     return data;
+}
+
+constexpr int rideFileTracks = 8;
+constexpr int rideFileWaypoints = 300;
+
+// A day's ride as riders share it, about 20 MB: 300 waypoints, a 500-point route and
+// 200,000 timed track points in 8 tracks.
+QByteArray generateRideFile()
+{
+    QByteArray out;
+    out.reserve(21 * 1024 * 1024);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<gpx version=\"1.1\" creator=\"Wanderloom bench\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+           "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" "
+           "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\">\n"
+           "<metadata><name>Bench ride</name><time>2024-05-01T06:00:00Z</time></metadata>\n";
+    for (int i = 0; i < rideFileWaypoints; ++i) {
+        const Coordinate c = ridePoint(i * (trackPointCount / rideFileWaypoints) + 7);
+        out += cformat("<wpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><name>Stop %d</name><sym>Flag, Blue</sym>"
+                       "</wpt>\n",
+            c.latitude, c.longitude, 500.0 + i, i)
+                   .toUtf8();
+    }
+    out += "<rte><name>Planned</name>\n";
+    for (int i = 0; i < routePointCount; ++i) {
+        const Coordinate c = ridePoint(i * (trackPointCount / routePointCount));
+        out += cformat("<rtept lat=\"%.7f\" lon=\"%.7f\"><name>RP %d</name><extensions><trp:ViaPoint>"
+                       "<trp:CalculationMode>FasterTime</trp:CalculationMode></trp:ViaPoint></extensions></rtept>\n",
+            c.latitude, c.longitude, i)
+                   .toUtf8();
+    }
+    out += "</rte>\n";
+    const qint64 start = 1714543200; // 2024-05-01T06:00:00Z
+    for (int i = 0; i < trackPointCount; ++i) {
+        if (i % (trackPointCount / rideFileTracks) == 0)
+            out += cformat("<trk><name>Leg %d</name><trkseg>\n", i / (trackPointCount / rideFileTracks) + 1).toUtf8();
+        const Coordinate c = ridePoint(i);
+        const qint64 s = start + i;
+        const int hh = int((s / 3600) % 24), mm = int((s / 60) % 60), ss = int(s % 60);
+        const int day = 1 + int((s - 1714521600) / 86400);
+        out += cformat("<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>2024-05-%02dT%02d:%02d:%02dZ</time>"
+                       "</trkpt>\n",
+            c.latitude, c.longitude, 400.0 + 300.0 * std::sin(i * 0.001), day, hh, mm, ss)
+                   .toUtf8();
+        if ((i + 1) % (trackPointCount / rideFileTracks) == 0)
+            out += "</trkseg></trk>\n";
+    }
+    out += "</gpx>\n";
+    return out;
+}
+
+const QByteArray& rideFile()
+{
+    static const QByteArray data = generateRideFile();
+    return data;
+}
+
+// One start tag carrying `bytes` worth of attributes: a crafted file's way of making a
+// parser quadratic. Timed at two sizes so a quadratic path shows as a 4x jump.
+QByteArray attributeFlood(qsizetype bytes)
+{
+    QByteArray out = "<gpx><wpt lat=\"1\" lon=\"2\"";
+    for (int i = 0; out.size() < bytes; ++i)
+        out += " a" + QByteArray::number(i) + "=\"x\"";
+    out += "/></gpx>";
+    return out;
 }
 
 constexpr qsizetype trackLogBytes = 20 * 1024 * 1024;
@@ -315,6 +385,115 @@ BENCHMARK_CAPTURE(craftedAnalysis, onePointRoutes, onePointRoutes)
     ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond);
 
+
+// The three GPX readers on the shared 20 MB ride (8 tracks, waypoints and a route).
+void BM_RideFileImport(benchmark::State& state)
+{
+    const QByteArray& data = rideFile();
+    for (auto _ : state) {
+        GPXImportDocument document = GPXImportParser(importDefaults()).parse(data);
+        benchmark::DoNotOptimize(document);
+        if (document.tracks.size() != rideFileTracks || document.waypoints.size() != rideFileWaypoints)
+            state.SkipWithError("unexpected document");
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_RideFileImport)->Unit(benchmark::kMillisecond);
+
+void BM_RideFileAnalysis(benchmark::State& state)
+{
+    const QByteArray& data = rideFile();
+    for (auto _ : state) {
+        GPXAnalysisResult result = GPXAnalysisParser(QStringLiteral("ride.gpx"), 10).parse(data);
+        benchmark::DoNotOptimize(result);
+        if (result.routes.size() != 1)
+            state.SkipWithError("unexpected analysis");
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_RideFileAnalysis)->Unit(benchmark::kMillisecond);
+
+void BM_RideFileTrackLog(benchmark::State& state)
+{
+    const QByteArray& data = rideFile();
+    for (auto _ : state) {
+        QList<TrackLogSession> sessions = TrackLogParserDelegate::parse(data);
+        if (sessions.size() != rideFileTracks || pointCount(sessions) != trackPointCount)
+            state.SkipWithError("unexpected sessions");
+        benchmark::DoNotOptimize(sessions);
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_RideFileTrackLog)->Unit(benchmark::kMillisecond);
+
+void BM_AttributeFlood(benchmark::State& state)
+{
+    const QByteArray data = attributeFlood(state.range(0));
+    for (auto _ : state) {
+        QList<TrackLogSession> sessions = TrackLogParserDelegate::parse(data);
+        benchmark::DoNotOptimize(sessions);
+        GPXImportDocument document = GPXImportParser(importDefaults()).parse(data);
+        if (document.waypoints.size() != 1)
+            state.SkipWithError("the waypoint should be read");
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_AttributeFlood)->Arg(256 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+
+// The same flood read from a device, in pieces: a token longer than a piece is where a
+// streaming parser can turn quadratic.
+void BM_AttributeFloodFromDevice(benchmark::State& state)
+{
+    const QByteArray data = attributeFlood(state.range(0));
+    for (auto _ : state) {
+        QBuffer device;
+        device.setData(data);
+        device.open(QIODevice::ReadOnly);
+        QList<TrackLogSession> sessions = TrackLogParserDelegate::parse(device);
+        benchmark::DoNotOptimize(sessions);
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_AttributeFloodFromDevice)
+    ->Arg(256 * 1024)
+    ->Arg(1024 * 1024)
+    ->Arg(4 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond);
+
+// --read=<reader>:<path>: one reader, once, on a file; prints what it found.
+int readOnce(const char* spec)
+{
+    const QString text = QString::fromLocal8Bit(spec);
+    const qsizetype colon = text.indexOf(u':');
+    const QString reader = text.left(colon);
+    QFile file(text.mid(colon + 1));
+    if (colon < 0 || !file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "Cannot read %s\n", spec);
+        return 1;
+    }
+    try {
+        if (reader == u"track-log") {
+            const QList<TrackLogSession> sessions = TrackLogParserDelegate::parse(file);
+            std::printf("%lld sessions, %lld points\n", qlonglong(sessions.size()), qlonglong(pointCount(sessions)));
+        } else if (reader == u"import") {
+            const GPXImportDocument document = GPXImportParser(importDefaults()).parse(file.readAll());
+            std::printf("%lld waypoints, %lld routes, %lld tracks\n", qlonglong(document.waypoints.size()),
+                qlonglong(document.routes.size()), qlonglong(document.tracks.size()));
+        } else if (reader == u"analysis") {
+            const GPXAnalysisResult result = GPXAnalysisParser(file.fileName(), 10).parse(file.readAll());
+            std::printf("%lld routes\n", qlonglong(result.routes.size()));
+        } else {
+            std::fprintf(stderr, "Unknown reader %s\n", qPrintable(reader));
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -322,9 +501,13 @@ int main(int argc, char** argv)
     const std::pair<const char*, const QByteArray& (*)()> outputs[] = {
         { "--write-gpx=", rideGPX },
         { "--write-track-log=", trackLog },
+        { "--write-ride-file=", rideFile },
     };
     int kept = 1;
+    bool filesOnly = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--read=", 7) == 0)
+            return readOnce(argv[i] + 7);
         bool consumed = false;
         for (const auto& [flag, content] : outputs) {
             if (std::strncmp(argv[i], flag, std::strlen(flag)) != 0)
@@ -338,7 +521,10 @@ int main(int argc, char** argv)
         }
         if (!consumed)
             argv[kept++] = argv[i];
+        filesOnly = filesOnly || consumed;
     }
+    if (filesOnly)
+        return 0;
     argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -2,6 +2,7 @@
 
 #include "platform/CLocale.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace wl::gpx {
@@ -37,9 +38,34 @@ QStringView localName(QStringView qualifiedName)
     return colon < 0 ? qualifiedName : qualifiedName.mid(colon + 1);
 }
 
+namespace {
+// The common case without allocating: a short plain-ASCII decimal that std::from_chars
+// (locale-independent) reads in full. Anything else (a sign '+', hexadecimal, blanks,
+// a value out of range, a long text) goes to parseDouble, so the accepted texts and
+// their values stay exactly those of parseDouble.
+std::optional<double> parseNumber(QStringView text)
+{
+    constexpr qsizetype shortText = 64;
+    if (text.isEmpty() || text.size() > shortText)
+        return parseDouble(text);
+    char bytes[shortText];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > 0x7F)
+            return std::nullopt;
+        bytes[i] = char(c);
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(bytes, bytes + text.size(), value);
+    if (error == std::errc() && end == bytes + text.size())
+        return value;
+    return parseDouble(text);
+}
+} // namespace
+
 std::optional<double> number(QStringView text)
 {
-    const auto value = parseDouble(text);
+    const auto value = parseNumber(text);
     if (!value || !std::isfinite(*value))
         return std::nullopt;
     return value;

@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <iterator>
 
 namespace wl {
 
@@ -176,23 +177,25 @@ void TrackLogParserDelegate::finishTrackPoint()
         m_cumulativeDistance += geodesicDistance(*m_previousCoordinate, coordinate);
     m_previousCoordinate = coordinate;
 
-    m_trackPoints.append(TrackLogPoint { coordinate, m_trkptEle, std::move(timestamp), m_cumulativeDistance,
+    m_trackPoints.push_back(TrackLogPoint { coordinate, m_trkptEle, std::move(timestamp), m_cumulativeDistance,
         m_trkptCourse, m_trkptSpeed, m_trkptLean, m_trkptAccel, m_trkptTimestampMs });
 }
 
 void TrackLogParserDelegate::finishTrack()
 {
-    if (m_trackPoints.isEmpty())
+    if (m_trackPoints.empty())
         return;
     TrackLogSession session;
     session.name = m_trackName;
-    session.startDate = m_trackPoints.constFirst().timestamp;
-    session.endDate = m_trackPoints.constLast().timestamp;
-    session.totalDistance = m_trackPoints.constLast().distanceFromStart;
+    session.startDate = m_trackPoints.front().timestamp;
+    session.endDate = m_trackPoints.back().timestamp;
+    session.totalDistance = m_trackPoints.back().distanceFromStart;
     if (session.startDate && session.endDate)
         session.duration = double(session.startDate->msecsTo(*session.endDate)) / 1000.0;
-    session.statistics = computeStatistics(m_trackPoints);
-    session.points = std::exchange(m_trackPoints, {});
+    session.points.reserve(qsizetype(m_trackPoints.size()));
+    std::move(m_trackPoints.begin(), m_trackPoints.end(), std::back_inserter(session.points));
+    m_trackPoints.clear();
+    session.statistics = computeStatistics(session.points);
     m_sessions.append(std::move(session));
 }
 

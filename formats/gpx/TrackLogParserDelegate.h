@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include <optional>
+#include <vector>
 
 namespace wl {
 
@@ -55,7 +56,9 @@ private:
     QString m_currentText;
     bool m_insideTrack = false;
     std::optional<QString> m_trackName;
-    QList<TrackLogPoint> m_trackPoints;
+    // The points of the track being read. A vector kept across tracks, so its capacity
+    // is reused and each point is moved only once more, into the session's list.
+    std::vector<TrackLogPoint> m_trackPoints;
     bool m_insideTrackSegment = false;
     bool m_insideTrackPoint = false;
     std::optional<double> m_trkptLat, m_trkptLon, m_trkptEle;

@@ -33,6 +33,16 @@ private slots:
         QTest::newRow("inf") << "inf" << false << false << 0.0;
         QTest::newRow("-infinity") << "-infinity" << true << false << 0.0;
         QTest::newRow("overflow") << "1e999" << false << false << 0.0;
+        // The texts a short fast path could read differently from the C library.
+        QTest::newRow("plus sign") << "+48.5" << true << true << 48.5;
+        QTest::newRow("two signs") << "+-48.5" << true << false << 0.0;
+        QTest::newRow("hexadecimal") << "0x1Ap0" << false << true << 26.0;
+        QTest::newRow("underflow is zero") << "1e-999" << true << true << 0.0;
+        QTest::newRow("trailing space") << "48.1 " << true << false << 0.0;
+        QTest::newRow("embedded NUL") << QStringLiteral("48") + QChar(0) + QStringLiteral("1") << true << false << 0.0;
+        QTest::newRow("non-ASCII digit") << QString::fromUtf16(u"4\u0668") << true << false << 0.0;
+        QTest::newRow("long text") << QStringLiteral("1.") + QString(100, QLatin1Char('0')) + QStringLiteral("5")
+                                   << true << true << 1.0;
     }
     void coordinates()
     {

@@ -2,6 +2,10 @@
 #include "formats/gpx/GPXImportParserError.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBuffer>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 using namespace wl;
 
 namespace {
@@ -68,6 +72,125 @@ private slots:
         for (int i = 0; i < GPXEventReader::maximumDepth + 1; ++i)
             deep += "<e>";
         QTest::newRow("too deep") << deep << QStringLiteral("Elements are nested more than 512 levels deep");
+        QTest::newRow("entity bomb") << QByteArray(
+            "<?xml version=\"1.0\"?><!DOCTYPE gpx [<!ENTITY a \"aaaaaaaaaa\">"
+            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+            "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]><gpx><name>&d;&d;&d;&d;</name></gpx>")
+                                     << QStringLiteral("Document type declarations are not supported");
+        QTest::newRow("external entity") << QByteArray(
+            "<!DOCTYPE gpx [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><gpx><name>&x;</name></gpx>")
+                                         << QStringLiteral("Document type declarations are not supported");
+        QTest::newRow("external subset") << QByteArray("<!DOCTYPE gpx SYSTEM \"http://example.com/gpx.dtd\"><gpx/>")
+                                         << QStringLiteral("Document type declarations are not supported");
+        QTest::newRow("cut inside a tag") << QByteArray("<gpx><wpt lat=\"1\" lo") << QString();
+        QTest::newRow("cut inside a name") << QByteArray("<gpx><wpt lat=\"1\" lon=\"2\"><na") << QString();
+        QTest::newRow("duplicate attribute") << QByteArray("<gpx><wpt lat=\"1\" lat=\"2\"/></gpx>") << QString();
+        QTest::newRow("unknown encoding")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><gpx/>") << QString();
+    }
+
+    // The position of the failure is the parser's, counted from line 1.
+    void failurePosition()
+    {
+        Recorder r;
+        try {
+            GPXEventReader::read("<gpx>\n<wpt>\n  </gpx>", r);
+            QFAIL("no error");
+        } catch (const GPXImportParserError& e) {
+            QVERIFY2(e.reason().endsWith(QStringLiteral("(line 3, column 4)")), qPrintable(e.reason()));
+        }
+    }
+
+    // A handler's own failure ends the pass and reaches the caller as it was thrown.
+    void handlerExceptionPassesThrough()
+    {
+        class Throwing : public GPXEventHandler {
+        public:
+            int starts = 0;
+            void startElement(QStringView name, const QXmlStreamAttributes&) override
+            {
+                ++starts;
+                if (name == u"wpt")
+                    throw GPXImportParserError::invalidStructure(QStringLiteral("stop here"));
+            }
+            void characters(QStringView) override { }
+            void endElement(QStringView) override { }
+        } handler;
+        try {
+            GPXEventReader::read("<gpx><wpt/><wpt/><wpt/></gpx>", handler);
+            QFAIL("no error");
+        } catch (const GPXImportParserError& e) {
+            QCOMPARE(e.kind(), GPXImportParserError::Kind::invalidStructure);
+            QCOMPARE(e.reason(), QStringLiteral("stop here"));
+        }
+        QCOMPARE(handler.starts, 2);
+    }
+
+    // The same document in every encoding the reader accepts gives the same events.
+    void encodings_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        const QString text = QStringLiteral("<gpx><name>Caf\u00e9 \u20ac</name></gpx>");
+        auto utf16 = [&](QStringConverter::Encoding encoding, const char* declaration) {
+            QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+            return QByteArray(encoder.encode(QString::fromLatin1(declaration) + text));
+        };
+        QTest::newRow("UTF-8") << text.toUtf8();
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF" + text.toUtf8());
+        QTest::newRow("UTF-16LE with BOM") << utf16(QStringConverter::Utf16LE, "<?xml version=\"1.0\"?>");
+        QTest::newRow("UTF-16BE with BOM")
+            << utf16(QStringConverter::Utf16BE, "<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+        QTest::newRow("windows-1252") << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"
+                                                    "<gpx><name>Caf\xE9 \x80</name></gpx>");
+    }
+    void encodings()
+    {
+        QFETCH(QByteArray, xml);
+        Recorder r;
+        GPXEventReader::read(xml, r);
+        QCOMPARE(r.events, QStringList({ "<gpx", "<name", QStringLiteral("\"Caf\u00e9 \u20ac\""), "/name", "/gpx" }));
+    }
+
+    // Text cut by entities, CDATA and the pieces a device is read in still arrives whole.
+    void textArrivesWhole()
+    {
+        const QByteArray filler(300 * 1024, 'x');
+        QBuffer device;
+        device.setData("<gpx><name>" + filler + "&lt;<![CDATA[&]]>" + filler + "</name></gpx>");
+        device.open(QIODevice::ReadOnly);
+        Recorder r;
+        GPXEventReader::read(device, r);
+        QCOMPARE(r.events,
+            QStringList(
+                { "<gpx", "<name", u'"' + QString::fromLatin1(filler + "<&" + filler) + u'"', "/name", "/gpx" }));
+    }
+
+    // An element with a great many attributes is read in full (and, timed in the
+    // benchmarks, in time linear in their number).
+    void attributeFlood()
+    {
+        constexpr int count = 50'000;
+        QByteArray xml = "<gpx><wpt";
+        for (int i = 0; i < count; ++i)
+            xml += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + '"';
+        xml += " lat=\"1.5\" lon=\"2.5\"/></gpx>";
+        class Counter : public GPXEventHandler {
+        public:
+            qsizetype attributes = -1;
+            QString last;
+            void startElement(QStringView name, const QXmlStreamAttributes& a) override
+            {
+                if (name != u"wpt")
+                    return;
+                attributes = a.size();
+                last = a.value(QStringLiteral("a49999")).toString();
+            }
+            void characters(QStringView) override { }
+            void endElement(QStringView) override { }
+        } counter;
+        GPXEventReader::read(xml, counter);
+        QCOMPARE(counter.attributes, count + 2);
+        QCOMPARE(counter.last, QStringLiteral("49999"));
     }
     void failures()
     {

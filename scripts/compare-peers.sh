@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Times the GPX readers against GPSBabel and xmllint on the same generated file, whole
+# process each, in paired runs (the order within a pair alternates), and prints each
+# median ratio (peer time / our time; above 1 means we are faster) and peak memory.
+#
+#   scripts/compare-peers.sh [pairs]      (default 7 pairs per reader and peer)
+#
+# Builds the Release tree build/bench (bench_gpx only) first.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+pairs=${1:-7}
+build="$root/build/bench"
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWL_BUILD_BENCH=ON -DWL_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --parallel 3 --target bench_gpx >/dev/null
+bench="$build/bin/bench_gpx"
+[[ -x $bench ]] || bench=$(find "$build" -name bench_gpx -type f -perm -u+x | head -n 1)
+for tool in gpsbabel xmllint /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+file="$work/ride.gpx"
+"$bench" --write-ride-file="$file"
+printf 'Input: %s bytes (300 waypoints, a 500-point route, 200,000 timed track points in 8 tracks)\n' \
+    "$(stat -c %s "$file")"
+
+# run <name> <command...>: appends "<seconds> <peak KiB>" to $work/<name>.
+run() {
+    local name=$1
+    shift
+    local start end
+    start=$(date +%s%N)
+    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null
+    end=$(date +%s%N)
+    local peak
+    peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+    echo "$(( (end - start) / 1000 )) $peak" >>"$work/$name"
+}
+
+# median <name> <column>: the median of one column of $work/<name>.
+median() {
+    sort -n -k "$2" "$work/$1" | awk -v c="$2" '{ v[NR] = $c } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+gpsbabel_cmd=(gpsbabel -i gpx -f "$file" -o unicsv -F /dev/null)
+xmllint_cmd=(xmllint --stream --noout "$file")
+
+# Warm the page cache and the binaries once.
+"$bench" --read=import:"$file" >/dev/null
+"${gpsbabel_cmd[@]}" >/dev/null
+"${xmllint_cmd[@]}" >/dev/null
+
+printf '\n%-10s %-9s %10s %10s %8s %12s %12s\n' reader peer "ours ms" "peer ms" ratio "ours peak" "peer peak"
+for reader in import analysis track-log; do
+    for peer in gpsbabel xmllint; do
+        rm -f "$work/ours" "$work/peer" "$work/ratios"
+        for ((i = 0; i < pairs; ++i)); do
+            if [[ $peer == gpsbabel ]]; then peer_cmd=("${gpsbabel_cmd[@]}"); else peer_cmd=("${xmllint_cmd[@]}"); fi
+            if ((i % 2 == 0)); then
+                run ours "$bench" --read="$reader:$file"
+                run peer "${peer_cmd[@]}"
+            else
+                run peer "${peer_cmd[@]}"
+                run ours "$bench" --read="$reader:$file"
+            fi
+            paste -d ' ' <(tail -n 1 "$work/peer" | cut -d ' ' -f 1) <(tail -n 1 "$work/ours" | cut -d ' ' -f 1) \
+                | awk '{ printf "%.4f\n", $1 / $2 }' >>"$work/ratios"
+        done
+        printf '%-10s %-9s %10.1f %10.1f %7.2fx %9d KiB %9d KiB\n' "$reader" "$peer" \
+            "$(awk -v us="$(median ours 1)" 'BEGIN { print us / 1000 }')" \
+            "$(awk -v us="$(median peer 1)" 'BEGIN { print us / 1000 }')" \
+            "$(median ratios 1)" "$(median ours 2)" "$(median peer 2)"
+    done
+done
+echo
+echo "ratio = median over ${pairs} pairs of (peer wall time / our wall time); above 1: we are faster."
