@@ -1,0 +1,598 @@
+#include "screens/map/MapCanvas.h"
+
+#include "screens/map/PolylineSimplifier.h"
+#include "screens/map/ScaleBarLength.h"
+
+#include <QDir>
+#include <QQuickWindow>
+#include <QSGFlatColorMaterial>
+#include <QSGGeometryNode>
+#include <QSGSimpleRectNode>
+#include <QSGSimpleTextureNode>
+#include <QSGTexture>
+#include <QSGVertexColorMaterial>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace wl {
+
+namespace {
+
+const QColor backgroundColour(0xe9, 0xe6, 0xdf);
+const QColor graticuleColour(0xc4, 0xbf, 0xb3);
+constexpr double scaleBarMaximumPixels = 120;
+// Simplifying to half a pixel at the nearest whole zoom keeps the drawn line within one
+// pixel of the true one at every zoom that rounds to it (at most √2 times larger).
+constexpr double simplifyTolerance = 0.5;
+
+int tileZoomFor(double zoom)
+{
+    return std::clamp(static_cast<int>(std::lround(zoom)), 0, static_cast<int>(MapCamera::maximumZoom));
+}
+
+double numberOf(const QVariantMap& map, const char* key)
+{
+    bool ok = false;
+    const double value = map.value(QLatin1String(key)).toDouble(&ok);
+    return ok ? value : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The screen position of the world's top-left corner (the copy nearest the centre).
+QPointF worldOrigin(const MapCamera& camera)
+{
+    const QPointF centre = webMercator::project(camera.centre());
+    return { camera.viewport().width() / 2.0 - centre.x() * camera.worldSize(),
+        camera.viewport().height() / 2.0 - centre.y() * camera.worldSize() };
+}
+
+struct Vertices {
+    std::vector<QSGGeometry::ColoredPoint2D> points;
+
+    void add(QPointF p, const QColor& c)
+    {
+        QSGGeometry::ColoredPoint2D v;
+        v.set(static_cast<float>(p.x()), static_cast<float>(p.y()), static_cast<uchar>(c.red()),
+            static_cast<uchar>(c.green()), static_cast<uchar>(c.blue()), static_cast<uchar>(c.alpha()));
+        points.push_back(v);
+    }
+    void quad(QPointF a, QPointF b, QPointF c, QPointF d, const QColor& colour)
+    {
+        add(a, colour);
+        add(b, colour);
+        add(c, colour);
+        add(c, colour);
+        add(b, colour);
+        add(d, colour);
+    }
+    void disc(QPointF centre, double radius, const QColor& colour)
+    {
+        constexpr int sides = 16;
+        for (int i = 0; i < sides; ++i) {
+            const double a0 = 2 * std::numbers::pi * i / sides;
+            const double a1 = 2 * std::numbers::pi * (i + 1) / sides;
+            add(centre, colour);
+            add(centre + radius * QPointF(std::cos(a0), std::sin(a0)), colour);
+            add(centre + radius * QPointF(std::cos(a1), std::sin(a1)), colour);
+        }
+    }
+};
+
+QSGGeometryNode* colouredNode(const Vertices& vertices)
+{
+    auto* geometry
+        = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), static_cast<int>(vertices.points.size()));
+    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+    std::copy(vertices.points.begin(), vertices.points.end(), geometry->vertexDataAsColoredPoint2D());
+    auto* node = new QSGGeometryNode;
+    node->setGeometry(geometry);
+    node->setFlag(QSGNode::OwnsGeometry);
+    node->setMaterial(new QSGVertexColorMaterial);
+    node->setFlag(QSGNode::OwnsMaterial);
+    return node;
+}
+
+// Holds the tiles' textures across frames; it lives on the render thread with the scene graph,
+// so its textures are released there.
+class TileLayerNode : public QSGNode {
+public:
+    ~TileLayerNode() override { qDeleteAll(textures); }
+    QHash<TileKey, QSGTexture*> textures;
+};
+
+class CanvasRootNode : public QSGNode {
+public:
+    QSGSimpleRectNode* background = nullptr;
+    QSGNode* graticule = nullptr;
+    TileLayerNode* tiles = nullptr;
+    QSGNode* overlay = nullptr;
+};
+
+} // namespace
+
+MapCanvas::MapCanvas(QQuickItem* parent)
+    : QQuickItem(parent)
+    , m_camera(QSizeF(256, 256), GeoPoint {}, 0)
+{
+    setFlag(ItemHasContents);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    m_wheelSettle.setSingleShot(true);
+    m_wheelSettle.setInterval(250);
+    connect(&m_wheelSettle, &QTimer::timeout, this, &MapCanvas::cameraMoveEnded);
+}
+
+MapCanvas::~MapCanvas() = default;
+
+MapTileLoader* MapCanvas::tileLoader()
+{
+    if (!m_loader) {
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (folder.isEmpty())
+            folder = QDir::tempPath() + QLatin1String("/Wanderloom");
+        m_loader = std::make_unique<MapTileLoader>(folder + QLatin1String("/map-tiles"));
+        if (!m_pendingTemplate.isEmpty())
+            m_loader->setUrlTemplate(m_pendingTemplate);
+        connect(m_loader.get(), &MapTileLoader::tileLoaded, this, [this] {
+            polish();
+            update();
+        });
+    }
+    return m_loader.get();
+}
+
+void MapCanvas::setZoomLevel(double zoom)
+{
+    const double before = m_camera.zoom();
+    m_camera.setZoom(zoom);
+    if (m_camera.zoom() != before)
+        cameraMoved(true);
+}
+
+QString MapCanvas::tileUrlTemplate() const
+{
+    if (m_loader)
+        return m_loader->urlTemplate();
+    return m_pendingTemplate.isEmpty() ? MapTileLoader::defaultUrlTemplate() : m_pendingTemplate;
+}
+
+void MapCanvas::setTileUrlTemplate(const QString& urlTemplate)
+{
+    if (urlTemplate == tileUrlTemplate())
+        return;
+    if (m_loader) {
+        if (!m_loader->setUrlTemplate(urlTemplate))
+            return;
+    } else {
+        MapTileLoader probe(QString {});
+        if (!probe.setUrlTemplate(urlTemplate))
+            return;
+        m_pendingTemplate = urlTemplate;
+    }
+    emit tileUrlTemplateChanged();
+    polish();
+}
+
+void MapCanvas::setTilesEnabled(bool enabled)
+{
+    if (enabled == m_tilesEnabled)
+        return;
+    m_tilesEnabled = enabled;
+    emit tilesEnabledChanged();
+    polish();
+    update();
+}
+
+void MapCanvas::setLines(const QVariantList& lines)
+{
+    m_lineValues = lines;
+    std::vector<MapLine> parsed;
+    for (const QVariant& value : lines) {
+        const QVariantMap map = value.toMap();
+        MapLine line;
+        for (const QVariant& point : map.value(QStringLiteral("coordinates")).toList()) {
+            const QVariantMap coordinate = point.toMap();
+            line.points.push_back({ numberOf(coordinate, "latitude"), numberOf(coordinate, "longitude") });
+        }
+        const QColor colour(map.value(QStringLiteral("color")).toString());
+        if (colour.isValid())
+            line.colour = colour;
+        const double width = numberOf(map, "width");
+        if (std::isfinite(width) && width > 0)
+            line.width = std::min(width, 40.0);
+        parsed.push_back(std::move(line));
+    }
+    setMapLines(std::move(parsed));
+    emit linesChanged();
+}
+
+void MapCanvas::setMarkers(const QVariantList& markers)
+{
+    m_markerValues = markers;
+    std::vector<MapMarker> parsed;
+    for (const QVariant& value : markers) {
+        const QVariantMap map = value.toMap();
+        MapMarker marker;
+        marker.position = { numberOf(map, "latitude"), numberOf(map, "longitude") };
+        const QColor colour(map.value(QStringLiteral("color")).toString());
+        if (colour.isValid())
+            marker.colour = colour;
+        parsed.push_back(marker);
+    }
+    setMapMarkers(std::move(parsed));
+    emit markersChanged();
+}
+
+void MapCanvas::setMapLines(std::vector<MapLine> lines)
+{
+    m_lines.clear();
+    for (MapLine& line : lines) {
+        PreparedLine prepared;
+        prepared.colour = line.colour;
+        prepared.width = line.width;
+        std::vector<GeoPoint> part;
+        for (const GeoPoint& point : line.points) {
+            if (isValidGeoPoint(point)) {
+                part.push_back(point);
+            } else if (!part.empty()) {
+                prepared.parts.push_back(std::move(part));
+                part = {};
+            }
+        }
+        if (!part.empty())
+            prepared.parts.push_back(std::move(part));
+        if (!prepared.parts.empty())
+            m_lines.push_back(std::move(prepared));
+    }
+    update();
+}
+
+void MapCanvas::setMapMarkers(std::vector<MapMarker> markers)
+{
+    std::erase_if(markers, [](const MapMarker& marker) { return !isValidGeoPoint(marker.position); });
+    m_markers = std::move(markers);
+    update();
+}
+
+double MapCanvas::scaleBarWidth() const
+{
+    return ScaleBarLength::choose(m_camera.metresPerPixel(), scaleBarMaximumPixels).pixels;
+}
+
+QString MapCanvas::scaleBarLabel() const
+{
+    return ScaleBarLength::choose(m_camera.metresPerPixel(), scaleBarMaximumPixels).label;
+}
+
+bool MapCanvas::setCenter(double latitude, double longitude)
+{
+    if (!m_camera.setCentre({ latitude, longitude }))
+        return false;
+    cameraMoved(true);
+    return true;
+}
+
+bool MapCanvas::fitCoordinates(const QVariantList& coordinates, double padding)
+{
+    std::vector<GeoPoint> points;
+    points.reserve(static_cast<std::size_t>(coordinates.size()));
+    for (const QVariant& value : coordinates) {
+        const QVariantMap map = value.toMap();
+        points.push_back({ numberOf(map, "latitude"), numberOf(map, "longitude") });
+    }
+    if (!m_camera.fit(points, padding))
+        return false;
+    cameraMoved(true);
+    return true;
+}
+
+bool MapCanvas::showRegion(double latitude, double longitude, double latitudeSpan, double longitudeSpan)
+{
+    if (!m_camera.showRegion({ { latitude, longitude }, latitudeSpan, longitudeSpan }))
+        return false;
+    cameraMoved(true);
+    return true;
+}
+
+QVariantMap MapCanvas::coordinateAt(QPointF point) const
+{
+    const std::optional<GeoPoint> coordinate = m_camera.toCoordinate(point);
+    if (!coordinate)
+        return {};
+    return { { QStringLiteral("latitude"), coordinate->latitude },
+        { QStringLiteral("longitude"), coordinate->longitude } };
+}
+
+QPointF MapCanvas::pointFor(double latitude, double longitude) const
+{
+    if (!isValidGeoPoint({ latitude, longitude }))
+        return { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() };
+    return m_camera.toScreen({ latitude, longitude });
+}
+
+QVariantMap MapCanvas::visibleRegion() const
+{
+    const GeoRegion region = m_camera.region();
+    return { { QStringLiteral("latitude"), region.centre.latitude },
+        { QStringLiteral("longitude"), region.centre.longitude },
+        { QStringLiteral("latitudeSpan"), region.latitudeSpan },
+        { QStringLiteral("longitudeSpan"), region.longitudeSpan } };
+}
+
+void MapCanvas::cameraMoved(bool ended)
+{
+    emit cameraChanged();
+    polish();
+    update();
+    if (ended)
+        emit cameraMoveEnded();
+}
+
+void MapCanvas::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size() && !newGeometry.size().isEmpty()) {
+        m_camera.setViewport(newGeometry.size());
+        cameraMoved(false);
+    }
+}
+
+void MapCanvas::updatePolish()
+{
+    // Tiles are looked up here, on the GUI thread that owns the network access.
+    m_visibleTiles.clear();
+    if (!m_tilesEnabled || width() < 1 || height() < 1)
+        return;
+    MapTileLoader* loader = tileLoader();
+    const int zoom = tileZoomFor(m_camera.zoom());
+    const int count = 1 << zoom;
+    const double tileSize = m_camera.worldSize() / count;
+    const QPointF origin = worldOrigin(m_camera);
+    const int firstX = static_cast<int>(std::floor(-origin.x() / tileSize));
+    const int lastX = static_cast<int>(std::floor((width() - origin.x()) / tileSize));
+    const int firstY = std::max(0, static_cast<int>(std::floor(-origin.y() / tileSize)));
+    const int lastY = std::min(count - 1, static_cast<int>(std::floor((height() - origin.y()) / tileSize)));
+    for (int y = firstY; y <= lastY; ++y) {
+        for (int x = firstX; x <= lastX; ++x) {
+            const TileKey key { zoom, ((x % count) + count) % count, y };
+            const QImage image = loader->tile(key);
+            if (!image.isNull())
+                m_visibleTiles.push_back(
+                    { key, QRectF(origin.x() + x * tileSize, origin.y() + y * tileSize, tileSize, tileSize), image });
+        }
+    }
+}
+
+const std::vector<std::vector<QPointF>>& MapCanvas::simplifiedParts(PreparedLine& line, int zoom)
+{
+    auto found = line.simplified.find(zoom);
+    if (found != line.simplified.end())
+        return found->second;
+    const double size = MapCamera::tileSize * std::exp2(zoom);
+    std::vector<std::vector<QPointF>> parts;
+    for (const std::vector<GeoPoint>& part : line.parts) {
+        std::vector<QPointF> world;
+        world.reserve(part.size());
+        for (const GeoPoint& point : part) {
+            QPointF p = webMercator::project(point) * size;
+            // Keep the line continuous across the 180° meridian instead of jumping back.
+            if (!world.empty()) {
+                const double dx = p.x() - world.back().x();
+                p.rx() -= std::round(dx / size) * size;
+            }
+            world.push_back(p);
+        }
+        std::vector<QPointF> kept;
+        for (const std::uint32_t index : simplifyPolyline(world, simplifyTolerance))
+            kept.push_back(world[index]);
+        parts.push_back(std::move(kept));
+    }
+    return line.simplified.emplace(zoom, std::move(parts)).first->second;
+}
+
+QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    auto* root = static_cast<CanvasRootNode*>(old);
+    if (!root) {
+        root = new CanvasRootNode;
+        root->background = new QSGSimpleRectNode;
+        root->background->setColor(backgroundColour);
+        root->appendChildNode(root->background);
+        root->graticule = new QSGNode;
+        root->appendChildNode(root->graticule);
+        root->tiles = new TileLayerNode;
+        root->appendChildNode(root->tiles);
+    }
+    const QRectF bounds(0, 0, width(), height());
+    root->background->setRect(bounds);
+    if (root->overlay) {
+        root->removeChildNode(root->overlay);
+        delete root->overlay;
+    }
+    root->overlay = new QSGNode;
+    root->overlay->setFlag(QSGNode::OwnedByParent);
+
+    const QPointF origin = worldOrigin(m_camera);
+    const double size = m_camera.worldSize();
+
+    // Graticule under the tiles: where a tile is missing (offline, still loading) the map
+    // still shows where things are.
+    while (QSGNode* child = root->graticule->firstChild()) {
+        root->graticule->removeChildNode(child);
+        delete child;
+    }
+    {
+        double step = 0.001;
+        for (const double candidate :
+            { 45.0, 30.0, 15.0, 10.0, 5.0, 2.0, 1.0, 0.5, 0.2, 0.1, 0.05, 0.02, 0.01, 0.005, 0.002 }) {
+            if (candidate / 360.0 * size < 80)
+                break;
+            step = candidate;
+        }
+        std::vector<QPointF> points;
+        const GeoRegion region = m_camera.region();
+        const double west = region.centre.longitude - region.longitudeSpan / 2.0;
+        for (double longitude = std::ceil(west / step) * step; longitude <= west + region.longitudeSpan;
+             longitude += step) {
+            const double x = m_camera.toScreen({ 0, std::remainder(longitude, 360.0) }).x();
+            points.push_back({ x, 0 });
+            points.push_back({ x, height() });
+        }
+        const double south = std::max(-webMercator::maxLatitude, region.centre.latitude - region.latitudeSpan);
+        const double north = std::min(webMercator::maxLatitude, region.centre.latitude + region.latitudeSpan);
+        for (double latitude = std::ceil(south / step) * step; latitude <= north; latitude += step) {
+            const double y = origin.y() + webMercator::project({ latitude, 0 }).y() * size;
+            if (y >= 0 && y <= height()) {
+                points.push_back({ 0, y });
+                points.push_back({ width(), y });
+            }
+        }
+        if (!points.empty()) {
+            auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), static_cast<int>(points.size()));
+            geometry->setDrawingMode(QSGGeometry::DrawLines);
+            geometry->setLineWidth(1);
+            auto* vertices = geometry->vertexDataAsPoint2D();
+            for (std::size_t i = 0; i < points.size(); ++i)
+                vertices[i].set(static_cast<float>(points[i].x()), static_cast<float>(points[i].y()));
+            auto* node = new QSGGeometryNode;
+            node->setGeometry(geometry);
+            node->setFlag(QSGNode::OwnsGeometry);
+            auto* material = new QSGFlatColorMaterial;
+            material->setColor(graticuleColour);
+            node->setMaterial(material);
+            node->setFlag(QSGNode::OwnsMaterial);
+            root->graticule->appendChildNode(node);
+        }
+    }
+
+    // Tiles.
+    TileLayerNode* tiles = root->tiles;
+    while (QSGNode* child = tiles->firstChild()) {
+        tiles->removeChildNode(child);
+        delete child;
+    }
+    QSet<TileKey> used;
+    if (window()) {
+        for (const VisibleTile& tile : m_visibleTiles) {
+            QSGTexture*& texture = tiles->textures[tile.key];
+            if (!texture)
+                texture = window()->createTextureFromImage(tile.image);
+            used.insert(tile.key);
+            auto* node = new QSGSimpleTextureNode;
+            node->setTexture(texture);
+            node->setRect(tile.rect);
+            node->setFiltering(QSGTexture::Linear);
+            tiles->appendChildNode(node);
+        }
+    }
+    for (auto it = tiles->textures.begin(); it != tiles->textures.end();) {
+        if (!used.contains(it.key())) {
+            delete it.value();
+            it = tiles->textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    // Lines, cut to the view.
+    Vertices lineVertices;
+    const int zoom = tileZoomFor(m_camera.zoom());
+    const double scale = size / (MapCamera::tileSize * std::exp2(zoom));
+    for (PreparedLine& line : m_lines) {
+        const double half = line.width / 2.0;
+        const QRectF visible = bounds.adjusted(-line.width, -line.width, line.width, line.width);
+        for (const std::vector<QPointF>& part : simplifiedParts(line, zoom)) {
+            if (part.empty())
+                continue;
+            // Of the world's copies take the one that brings the part's start nearest the centre.
+            const double startX = origin.x() + part.front().x() * scale;
+            const double shift = -std::round((startX - width() / 2.0) / size) * size;
+            QPointF previous = origin + part.front() * scale + QPointF(shift, 0);
+            if (part.size() == 1 && visible.contains(previous))
+                lineVertices.quad(previous + QPointF(-half, -half), previous + QPointF(half, -half),
+                    previous + QPointF(-half, half), previous + QPointF(half, half), line.colour);
+            for (std::size_t i = 1; i < part.size(); ++i) {
+                const QPointF current = origin + part[i] * scale + QPointF(shift, 0);
+                const QRectF segment = QRectF(previous, current).normalized();
+                if (segment.intersects(visible) || visible.contains(previous)) {
+                    QPointF direction = current - previous;
+                    const double length = std::hypot(direction.x(), direction.y());
+                    if (length > 0) {
+                        const QPointF normal(-direction.y() / length * half, direction.x() / length * half);
+                        lineVertices.quad(
+                            previous + normal, previous - normal, current + normal, current - normal, line.colour);
+                    }
+                    // A square at each joint fills the notch between two segments.
+                    lineVertices.quad(current + QPointF(-half, -half), current + QPointF(half, -half),
+                        current + QPointF(-half, half), current + QPointF(half, half), line.colour);
+                }
+                previous = current;
+            }
+        }
+    }
+    if (!lineVertices.points.empty())
+        root->overlay->appendChildNode(colouredNode(lineVertices));
+
+    // Markers: a white ring around the marker's colour.
+    Vertices markerVertices;
+    for (const MapMarker& marker : m_markers) {
+        const QPointF centre = m_camera.toScreen(marker.position);
+        if (!bounds.adjusted(-20, -20, 20, 20).contains(centre))
+            continue;
+        markerVertices.disc(centre, marker.radius + 2, Qt::white);
+        markerVertices.disc(centre, marker.radius, marker.colour);
+    }
+    if (!markerVertices.points.empty())
+        root->overlay->appendChildNode(colouredNode(markerVertices));
+
+    root->appendChildNode(root->overlay);
+    return root;
+}
+
+void MapCanvas::wheelEvent(QWheelEvent* event)
+{
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0) {
+        event->ignore();
+        return;
+    }
+    m_camera.zoomAround(event->position(), steps * 0.5);
+    cameraMoved(false);
+    m_wheelSettle.start();
+    event->accept();
+}
+
+void MapCanvas::mousePressEvent(QMouseEvent* event)
+{
+    m_pressPoint = event->position();
+    m_lastDragPoint = event->position();
+    m_dragging = false;
+    event->accept();
+}
+
+void MapCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF position = event->position();
+    if (!m_dragging && (position - m_pressPoint).manhattanLength() < 4)
+        return;
+    m_dragging = true;
+    m_camera.panBy(position - m_lastDragPoint);
+    m_lastDragPoint = position;
+    cameraMoved(false);
+}
+
+void MapCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_dragging) {
+        m_dragging = false;
+        emit cameraMoveEnded();
+        return;
+    }
+    if (const std::optional<GeoPoint> coordinate = m_camera.toCoordinate(event->position()))
+        emit clicked(coordinate->latitude, coordinate->longitude);
+}
+
+} // namespace wl

@@ -1,0 +1,503 @@
+#include "screens/map/MapViewModel.h"
+
+#include "platform/Settings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wl {
+
+namespace {
+
+bool isPosition(const Coordinate& c)
+{
+    return isValidGeoPoint({ c.latitude, c.longitude });
+}
+
+// Exactly the two-number form: a third piece or a stray word means the text is not a position.
+std::optional<double> numberPiece(const QString& piece)
+{
+    // Trimmed of spaces and tabs only; a line break inside the text is not a position.
+    qsizetype first = 0;
+    qsizetype last = piece.size();
+    while (first < last && (piece[first] == u' ' || piece[first] == u'\t'))
+        ++first;
+    while (last > first && (piece[last - 1] == u' ' || piece[last - 1] == u'\t'))
+        --last;
+    const QString number = piece.mid(first, last - first);
+    // The number reader would skip other white space (a line break) silently.
+    if (std::any_of(number.cbegin(), number.cend(), [](QChar c) { return c.isSpace(); }))
+        return std::nullopt;
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<MapViewModel::MapStyleOption> MapViewModel::styleOptionFromRawValue(const QString& text)
+{
+    if (text == QLatin1String("standard"))
+        return MapStyleOption::standard;
+    if (text == QLatin1String("imagery"))
+        return MapStyleOption::imagery;
+    return std::nullopt;
+}
+
+QString MapViewModel::rawValue(MapStyleOption option)
+{
+    return option == MapStyleOption::imagery ? QStringLiteral("imagery") : QStringLiteral("standard");
+}
+
+MapViewModel::MapViewModel(Settings* settings, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+{
+    if (m_settings) {
+        if (const std::optional<QString> style = m_settings->string(styleOptionKey()))
+            m_mapStyleOption = styleOptionFromRawValue(*style).value_or(MapStyleOption::standard);
+        m_showsTraffic = m_settings->boolean(showsTrafficKey()).value_or(false);
+    }
+}
+
+bool MapViewModel::hasContent() const
+{
+    const auto present = [](const auto& list) { return list && !list->isEmpty(); };
+    return present(m_routePolyline) || present(m_routePolylineGPX) || present(m_allWaypoints)
+        || present(m_poiAnnotations) || !m_explorePolylines.isEmpty() || !m_exploreAnnotations.isEmpty();
+}
+
+void MapViewModel::setMapSearchAnnotations(QList<POIMapSearchAnnotation> annotations)
+{
+    m_mapSearchAnnotations = std::move(annotations);
+    emit assigned(Property::mapSearchAnnotations);
+}
+
+void MapViewModel::setTrackLogAnnotations(std::optional<QList<TrackLogAnnotation>> annotations)
+{
+    m_trackLogAnnotations = std::move(annotations);
+    emit assigned(Property::trackLogAnnotations);
+}
+
+void MapViewModel::setTrackLogPositionMarker(std::optional<TrackLogPositionMarker> marker)
+{
+    m_trackLogPositionMarker = marker;
+    emit assigned(Property::trackLogPositionMarker);
+}
+
+void MapViewModel::setCameraPosition(CameraPosition position)
+{
+    if (position.region && !isValidGeoPoint(position.region->centre))
+        return;
+    m_cameraPosition = position;
+    emit assigned(Property::cameraPosition);
+}
+
+void MapViewModel::setAnimateCamera(bool animate)
+{
+    m_animateCamera = animate;
+    emit assigned(Property::animateCamera);
+}
+
+void MapViewModel::setLastKnownRegion(std::optional<GeoRegion> region)
+{
+    if (region && !isValidGeoPoint(region->centre))
+        return;
+    m_lastKnownRegion = region;
+}
+
+void MapViewModel::setMapStyleOption(MapStyleOption option)
+{
+    m_mapStyleOption = option;
+    emit assigned(Property::mapStyleOption);
+    if (m_settings)
+        m_settings->setValue(styleOptionKey(), rawValue(option));
+}
+
+void MapViewModel::setShowsTraffic(bool shows)
+{
+    m_showsTraffic = shows;
+    emit assigned(Property::showsTraffic);
+    if (m_settings)
+        m_settings->setValue(showsTrafficKey(), shows);
+}
+
+void MapViewModel::setEditing(MapEditingMode mode, std::optional<QUuid> waypointId, std::optional<Coordinate> original)
+{
+    m_editingMode = mode;
+    emit assigned(Property::editingMode);
+    m_editingWaypointId = waypointId;
+    emit assigned(Property::editingWaypointId);
+    m_editingOriginalCoordinate = original;
+    emit assigned(Property::editingOriginalCoordinate);
+}
+
+void MapViewModel::showTripRoute(const std::optional<GPXRoute>& tripRoute, const std::optional<GPXRoute>& gpxRoute,
+    const QList<RoutePointRow>& routePoints, double topInset)
+{
+    const auto lineOf = [](const std::optional<GPXRoute>& route) -> std::optional<QList<Coordinate>> {
+        if (!route)
+            return std::nullopt;
+        QList<Coordinate> line;
+        for (const GPXPoint& point : route->points)
+            line.append({ point.latitude, point.longitude });
+        return line;
+    };
+    m_allWaypoints.reset();
+    emit assigned(Property::allWaypoints);
+    m_highlightedWaypointId.reset();
+    emit assigned(Property::highlightedWaypointId);
+    m_poiAnnotations.reset();
+    emit assigned(Property::poiAnnotations);
+    m_routePolyline = lineOf(tripRoute);
+    emit assigned(Property::routePolyline);
+    m_routePolylineGPX = lineOf(gpxRoute);
+    emit assigned(Property::routePolylineGPX);
+    QList<RouteWaypointAnnotation> annotations;
+    for (const RoutePointRow& row : routePoints)
+        annotations.append({ row.id, row.name, parseLatLonText(row.coordinates), row.role });
+    m_routeWaypoints = annotations;
+    emit assigned(Property::routeWaypoints);
+    m_displayMode = MapDisplayMode::showingTrip;
+    emit assigned(Property::displayMode);
+    m_topInsetFraction = topInset;
+    emit assigned(Property::topInsetFraction);
+    // The trip's own route decides the fit when there is one, even without points.
+    const std::optional<QList<Coordinate>>& chosen = m_routePolyline ? m_routePolyline : m_routePolylineGPX;
+    if (chosen && !chosen->isEmpty())
+        fitCamera(*chosen, m_animateCamera);
+}
+
+void MapViewModel::showWaypoints(QList<WaypointAnnotation> waypoints)
+{
+    m_routePolyline.reset();
+    emit assigned(Property::routePolyline);
+    m_routeWaypoints.reset();
+    emit assigned(Property::routeWaypoints);
+    m_poiAnnotations.reset();
+    emit assigned(Property::poiAnnotations);
+    m_allWaypoints = waypoints;
+    emit assigned(Property::allWaypoints);
+    m_highlightedWaypointId.reset();
+    emit assigned(Property::highlightedWaypointId);
+    m_displayMode = MapDisplayMode::showingWaypoints;
+    emit assigned(Property::displayMode);
+    m_topInsetFraction = 0;
+    emit assigned(Property::topInsetFraction);
+    if (!waypoints.isEmpty()) {
+        QList<Coordinate> coordinates;
+        for (const WaypointAnnotation& waypoint : waypoints)
+            coordinates.append(waypoint.coordinate);
+        fitCamera(coordinates, m_animateCamera);
+    }
+}
+
+void MapViewModel::fitToContent()
+{
+    const auto coordinatesOf = [](const auto& list) {
+        QList<Coordinate> coordinates;
+        for (const auto& entry : list)
+            coordinates.append(entry.coordinate);
+        return coordinates;
+    };
+    if (m_routePolyline && !m_routePolyline->isEmpty())
+        fitCamera(*m_routePolyline, true);
+    else if (m_routePolylineGPX && !m_routePolylineGPX->isEmpty())
+        fitCamera(*m_routePolylineGPX, true);
+    else if (m_allWaypoints && !m_allWaypoints->isEmpty())
+        fitCamera(coordinatesOf(*m_allWaypoints), true);
+    else if (m_poiAnnotations && !m_poiAnnotations->isEmpty())
+        fitCamera(coordinatesOf(*m_poiAnnotations), true);
+}
+
+void MapViewModel::focusWaypoint(const QUuid& id)
+{
+    if (m_highlightedWaypointId != id) {
+        m_highlightedWaypointId = id;
+        emit assigned(Property::highlightedWaypointId);
+        if (m_allWaypoints) {
+            bool changed = false;
+            for (WaypointAnnotation& waypoint : *m_allWaypoints) {
+                const bool highlighted = waypoint.id == id;
+                changed = changed || waypoint.isHighlighted != highlighted;
+                waypoint.isHighlighted = highlighted;
+            }
+            if (changed)
+                emit assigned(Property::allWaypoints);
+        }
+    }
+    if (!m_allWaypoints)
+        return;
+    const auto found = std::find_if(m_allWaypoints->cbegin(), m_allWaypoints->cend(),
+        [&](const WaypointAnnotation& waypoint) { return waypoint.id == id; });
+    if (found != m_allWaypoints->cend())
+        centreOn(found->coordinate);
+}
+
+void MapViewModel::clearOverlays()
+{
+    m_routePolyline.reset();
+    emit assigned(Property::routePolyline);
+    m_routePolylineGPX.reset();
+    emit assigned(Property::routePolylineGPX);
+    m_routeWaypoints.reset();
+    emit assigned(Property::routeWaypoints);
+    m_allWaypoints.reset();
+    emit assigned(Property::allWaypoints);
+    m_highlightedWaypointId.reset();
+    emit assigned(Property::highlightedWaypointId);
+    m_poiAnnotations.reset();
+    emit assigned(Property::poiAnnotations);
+    m_explorePolylines.clear();
+    emit assigned(Property::explorePolylines);
+    m_exploreAnnotations.clear();
+    emit assigned(Property::exploreAnnotations);
+    m_trackLogPolyline.reset();
+    emit assigned(Property::trackLogPolyline);
+    m_trackLogAnnotations.reset();
+    emit assigned(Property::trackLogAnnotations);
+    m_trackLogPositionMarker.reset();
+    emit assigned(Property::trackLogPositionMarker);
+    m_editingWaypointCoordinate.reset();
+    emit assigned(Property::editingWaypointCoordinate);
+    m_editingOriginalCoordinate.reset();
+    emit assigned(Property::editingOriginalCoordinate);
+    m_topInsetFraction = 0;
+    emit assigned(Property::topInsetFraction);
+    m_bottomInsetFraction = 0;
+    emit assigned(Property::bottomInsetFraction);
+    m_editingMode = MapEditingMode::none;
+    emit assigned(Property::editingMode);
+    m_editingWaypointId.reset();
+    emit assigned(Property::editingWaypointId);
+    m_displayMode = MapDisplayMode::idle;
+    emit assigned(Property::displayMode);
+}
+
+void MapViewModel::showTrackLog(QList<Coordinate> track, QList<TrackLogAnnotation> markers, double bottomInset)
+{
+    m_routePolyline.reset();
+    emit assigned(Property::routePolyline);
+    m_routePolylineGPX.reset();
+    emit assigned(Property::routePolylineGPX);
+    m_routeWaypoints.reset();
+    emit assigned(Property::routeWaypoints);
+    m_allWaypoints.reset();
+    emit assigned(Property::allWaypoints);
+    m_highlightedWaypointId.reset();
+    emit assigned(Property::highlightedWaypointId);
+    m_poiAnnotations.reset();
+    emit assigned(Property::poiAnnotations);
+    m_explorePolylines.clear();
+    emit assigned(Property::explorePolylines);
+    m_exploreAnnotations.clear();
+    emit assigned(Property::exploreAnnotations);
+    m_trackLogPolyline = track;
+    emit assigned(Property::trackLogPolyline);
+    m_trackLogAnnotations = std::move(markers);
+    emit assigned(Property::trackLogAnnotations);
+    m_trackLogPositionMarker.reset();
+    emit assigned(Property::trackLogPositionMarker);
+    m_displayMode = MapDisplayMode::showingTrip;
+    emit assigned(Property::displayMode);
+    m_topInsetFraction = 0;
+    emit assigned(Property::topInsetFraction);
+    m_bottomInsetFraction = bottomInset;
+    emit assigned(Property::bottomInsetFraction);
+    if (!track.isEmpty())
+        fitCamera(track, m_animateCamera);
+}
+
+void MapViewModel::clearTrackLog()
+{
+    m_trackLogPolyline.reset();
+    emit assigned(Property::trackLogPolyline);
+    m_trackLogAnnotations.reset();
+    emit assigned(Property::trackLogAnnotations);
+    m_trackLogPositionMarker.reset();
+    emit assigned(Property::trackLogPositionMarker);
+    m_bottomInsetFraction = 0;
+    emit assigned(Property::bottomInsetFraction);
+}
+
+void MapViewModel::showGPXPreview(QList<ExplorePolyline> lines, QList<ExploreAnnotation> points, bool fit)
+{
+    m_explorePolylines = std::move(lines);
+    emit assigned(Property::explorePolylines);
+    m_exploreAnnotations = std::move(points);
+    emit assigned(Property::exploreAnnotations);
+    if (!fit)
+        return;
+    QList<Coordinate> coordinates;
+    for (const ExplorePolyline& line : std::as_const(m_explorePolylines))
+        coordinates.append(line.coordinates);
+    for (const ExploreAnnotation& point : std::as_const(m_exploreAnnotations))
+        coordinates.append(point.coordinate);
+    if (coordinates.size() == 1)
+        centreOn(coordinates.front());
+    else if (coordinates.size() > 1)
+        fitCamera(coordinates, m_animateCamera);
+}
+
+void MapViewModel::showPOIs(QList<POIAnnotation> pois)
+{
+    m_routePolyline.reset();
+    emit assigned(Property::routePolyline);
+    m_routeWaypoints.reset();
+    emit assigned(Property::routeWaypoints);
+    m_allWaypoints.reset();
+    emit assigned(Property::allWaypoints);
+    m_highlightedWaypointId.reset();
+    emit assigned(Property::highlightedWaypointId);
+    if (pois.isEmpty()) {
+        m_poiAnnotations.reset();
+        emit assigned(Property::poiAnnotations);
+        return;
+    }
+    m_poiAnnotations = pois;
+    emit assigned(Property::poiAnnotations);
+    QList<Coordinate> coordinates;
+    for (const POIAnnotation& poi : std::as_const(pois))
+        coordinates.append(poi.coordinate);
+    fitCamera(coordinates, m_animateCamera);
+}
+
+void MapViewModel::beginEditing(Coordinate coordinate)
+{
+    // A placement must start somewhere on the map; without a position there is nothing to drag.
+    if (!isPosition(coordinate))
+        return;
+    if (m_lastKnownRegion) {
+        m_cameraPosition = { m_lastKnownRegion, false };
+        emit assigned(Property::cameraPosition);
+    }
+    m_editingWaypointId = QUuid::createUuid();
+    emit assigned(Property::editingWaypointId);
+    m_editingOriginalCoordinate = coordinate;
+    emit assigned(Property::editingOriginalCoordinate);
+    m_editingWaypointCoordinate = coordinate;
+    emit assigned(Property::editingWaypointCoordinate);
+    m_editingMode = MapEditingMode::newPackageWaypoint;
+    emit assigned(Property::editingMode);
+}
+
+void MapViewModel::updateEditingCoordinate(Coordinate coordinate)
+{
+    if (m_editingMode == MapEditingMode::none || !isPosition(coordinate))
+        return;
+    m_editingWaypointCoordinate = coordinate;
+    emit assigned(Property::editingWaypointCoordinate);
+    if (m_editingMode != MapEditingMode::currentGPX || !m_editingWaypointId || !m_allWaypoints)
+        return;
+    for (WaypointAnnotation& waypoint : *m_allWaypoints) {
+        if (waypoint.id == *m_editingWaypointId) {
+            waypoint.coordinate = coordinate;
+            emit assigned(Property::allWaypoints);
+            return;
+        }
+    }
+}
+
+void MapViewModel::endEditing()
+{
+    if (m_editingMode == MapEditingMode::currentGPX && m_editingOriginalCoordinate && m_editingWaypointId
+        && m_allWaypoints) {
+        for (WaypointAnnotation& waypoint : *m_allWaypoints) {
+            if (waypoint.id == *m_editingWaypointId) {
+                waypoint.coordinate = *m_editingOriginalCoordinate;
+                emit assigned(Property::allWaypoints);
+                break;
+            }
+        }
+    }
+    m_editingWaypointCoordinate.reset();
+    emit assigned(Property::editingWaypointCoordinate);
+    m_editingOriginalCoordinate.reset();
+    emit assigned(Property::editingOriginalCoordinate);
+    m_editingMode = MapEditingMode::none;
+    emit assigned(Property::editingMode);
+    m_editingWaypointId.reset();
+    emit assigned(Property::editingWaypointId);
+}
+
+void MapViewModel::fitCamera(const QList<Coordinate>& coordinates, bool animated)
+{
+    if (const std::optional<GeoRegion> region = fittingRegion(coordinates, m_topInsetFraction, m_bottomInsetFraction))
+        moveCamera(*region, animated);
+}
+
+std::optional<GeoRegion> MapViewModel::fittingRegion(
+    const QList<Coordinate>& coordinates, double topInset, double bottomInset)
+{
+    bool any = false;
+    double south = 0, north = 0, west = 0, east = 0;
+    for (const Coordinate& c : coordinates) {
+        if (!isPosition(c))
+            continue;
+        if (!any) {
+            south = north = c.latitude;
+            west = east = c.longitude;
+            any = true;
+        }
+        south = std::min(south, c.latitude);
+        north = std::max(north, c.latitude);
+        west = std::min(west, c.longitude);
+        east = std::max(east, c.longitude);
+    }
+    if (!any)
+        return std::nullopt;
+    double latitudeSpan = (north - south) * 1.8;
+    if (latitudeSpan <= 0.01)
+        latitudeSpan = 0.01;
+    double centreLatitude = (south + north) / 2.0;
+    const double insets = topInset + bottomInset;
+    if (std::isfinite(insets) && insets > 0 && insets < 1) {
+        latitudeSpan /= 1.0 - insets;
+        centreLatitude += (topInset - bottomInset) * 0.5 * latitudeSpan;
+    }
+    double longitudeSpan = (east - west) * 1.8;
+    if (longitudeSpan <= 0.01)
+        longitudeSpan = 0.01;
+    // Kept inside the world: a span past the poles or around the globe more than once, or a
+    // centre pushed past a pole by the insets, is no region a map can show.
+    latitudeSpan = std::min(latitudeSpan, 180.0);
+    longitudeSpan = std::min(longitudeSpan, 360.0);
+    centreLatitude = std::clamp(centreLatitude, -90.0, 90.0);
+    return GeoRegion { { centreLatitude, (west + east) / 2.0 }, latitudeSpan, longitudeSpan };
+}
+
+std::optional<Coordinate> MapViewModel::parseLatLonText(const QString& text)
+{
+    QString rest = text;
+    rest.remove(QStringLiteral("Lat: "));
+    rest.remove(QStringLiteral("Lon: "));
+    const QStringList pieces = rest.split(u',', Qt::SkipEmptyParts);
+    if (pieces.size() != 2)
+        return std::nullopt;
+    const std::optional<double> latitude = numberPiece(pieces[0]);
+    const std::optional<double> longitude = numberPiece(pieces[1]);
+    if (!latitude || !longitude)
+        return std::nullopt;
+    const Coordinate coordinate { *latitude, *longitude };
+    if (!isPosition(coordinate))
+        return std::nullopt;
+    return coordinate;
+}
+
+void MapViewModel::moveCamera(const GeoRegion& region, bool animated)
+{
+    m_lastKnownRegion = region;
+    m_cameraPosition = { region, animated };
+    emit assigned(Property::cameraPosition);
+}
+
+void MapViewModel::centreOn(const Coordinate& coordinate)
+{
+    if (!isPosition(coordinate))
+        return;
+    moveCamera({ { coordinate.latitude, coordinate.longitude }, 0.02, 0.02 }, m_animateCamera);
+}
+
+} // namespace wl

@@ -1,0 +1,198 @@
+#include "screens/map/MapCanvas.h"
+#include "tests/screens/map/LoopbackTileServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
+
+namespace {
+
+const QColor trackColour(230, 20, 20);
+const QColor markerColour(20, 40, 230);
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+QVariantMap coordinate(double latitude, double longitude)
+{
+    return { { QStringLiteral("latitude"), latitude }, { QStringLiteral("longitude"), longitude } };
+}
+
+bool near(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24
+        && std::abs(a.blue() - b.blue()) < 24;
+}
+
+void saveScreenshot(const QImage& image, const QString& state)
+{
+    const QString folder = qEnvironmentVariable("WL_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    image.save(folder + QStringLiteral("/map-%1.png").arg(state));
+}
+
+} // namespace
+
+class TestMapCanvasDrawing : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void drawsTrackAndMarkersOverTheGraticule();
+    void drawsTilesFromTheServer();
+    void dragAndWheelMoveTheCamera();
+
+private:
+    QImage grab();
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    wl::MapCanvas* m_canvas = nullptr;
+};
+
+void TestMapCanvasDrawing::init()
+{
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport Wanderloom.Map\n"
+                      "Item { width: 400; height: 300\n"
+                      "  MapCanvas { objectName: \"canvas\"; anchors.fill: parent; tilesEnabled: false }\n"
+                      "  MapScaleBar { objectName: \"scale\"; x: 8; y: 260; canvas: parent.children[0] } }",
+        QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(400, 300);
+    auto* item = qobject_cast<QQuickItem*>(root.release());
+    item->setParentItem(m_window->contentItem());
+    item->setParent(m_window.get());
+    m_canvas = item->findChild<wl::MapCanvas*>(QStringLiteral("canvas"));
+    QVERIFY(m_canvas);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestMapCanvasDrawing::cleanup()
+{
+    m_canvas = nullptr;
+    m_window.reset();
+    m_engine.reset();
+}
+
+QImage TestMapCanvasDrawing::grab()
+{
+    // A polish that never comes shows up as a stale picture in the checks that follow.
+    QQuickTest::qWaitForPolish(m_window.get());
+    return m_window->grabWindow();
+}
+
+void TestMapCanvasDrawing::drawsTrackAndMarkersOverTheGraticule()
+{
+    QVERIFY(m_canvas->setCenter(0, 0));
+    m_canvas->setZoomLevel(3);
+    // A track along the equator with a point that has no position in the middle: the two
+    // halves are drawn, the gap between them is not bridged.
+    m_canvas->setLines(
+        { QVariantMap { { QStringLiteral("coordinates"),
+                            QVariantList { coordinate(0, -30), coordinate(0, -10), coordinate(notANumber, notANumber),
+                                coordinate(0, 10), coordinate(0, 30) } },
+            { QStringLiteral("color"), trackColour.name() }, { QStringLiteral("width"), 6 } } });
+    // The second marker has no position: it must not appear at 0,0 (the centre of the view).
+    m_canvas->setMarkers({ QVariantMap { { QStringLiteral("latitude"), 20 }, { QStringLiteral("longitude"), 20 },
+                               { QStringLiteral("color"), markerColour.name() } },
+        QVariantMap { { QStringLiteral("latitude"), notANumber }, { QStringLiteral("longitude"), 0 },
+            { QStringLiteral("color"), markerColour.name() } } });
+    const QImage image = grab();
+    saveScreenshot(image, QStringLiteral("track-and-markers"));
+
+    const QPointF onTrack = m_canvas->pointFor(0, -20);
+    QVERIFY2(
+        near(image.pixelColor(onTrack.toPoint()), trackColour), qPrintable(image.pixelColor(onTrack.toPoint()).name()));
+    const QPointF onTrackEast = m_canvas->pointFor(0, 20);
+    QVERIFY(near(image.pixelColor(onTrackEast.toPoint()), trackColour));
+    const QPointF gap = m_canvas->pointFor(0, 0);
+    QVERIFY2(!near(image.pixelColor(gap.toPoint()), trackColour), "the gap is bridged");
+    QVERIFY2(!near(image.pixelColor(gap.toPoint()), markerColour), "a marker without a position is drawn");
+    const QPointF marker = m_canvas->pointFor(20, 20);
+    QVERIFY(near(image.pixelColor(marker.toPoint()), markerColour));
+    // Off the track the neutral background shows.
+    QVERIFY(near(image.pixelColor(m_canvas->pointFor(-20, -25).toPoint()), QColor(0xe9, 0xe6, 0xdf)));
+    // The scale bar says how long it is.
+    QVERIFY(m_canvas->scaleBarLabel().endsWith(QLatin1String(" km")));
+    QVERIFY(m_canvas->scaleBarWidth() > 0 && m_canvas->scaleBarWidth() <= 120);
+}
+
+void TestMapCanvasDrawing::drawsTilesFromTheServer()
+{
+    wl::test::LoopbackTileServer server(QColor(40, 180, 90));
+    m_canvas->setTileUrlTemplate(server.urlTemplate());
+    QCOMPARE(m_canvas->tileUrlTemplate(), server.urlTemplate());
+    m_canvas->setCenter(45, 7);
+    m_canvas->setZoomLevel(5);
+    m_canvas->setTilesEnabled(true);
+    QTRY_VERIFY(near(grab().pixelColor(200, 150), QColor(40, 180, 90)));
+    saveScreenshot(grab(), QStringLiteral("tiles"));
+    QVERIFY(!server.requests().isEmpty());
+    for (const auto& request : server.requests())
+        QVERIFY(request.path.startsWith("/5/"));
+}
+
+void TestMapCanvasDrawing::dragAndWheelMoveTheCamera()
+{
+    QVERIFY(m_canvas->setCenter(48, 11));
+    m_canvas->setZoomLevel(8);
+    QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
+    QSignalSpy ended(m_canvas, &wl::MapCanvas::cameraMoveEnded);
+    QSignalSpy clicked(m_canvas, &wl::MapCanvas::clicked);
+
+    const QVariantMap before = m_canvas->coordinateAt({ 200, 150 });
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, QPoint(200, 150));
+    QTest::mouseMove(m_window.get(), QPoint(230, 150));
+    QTest::mouseMove(m_window.get(), QPoint(260, 170));
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, QPoint(260, 170));
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(clicked.count(), 0);
+    // What was under the press point is now under the release point.
+    const QPointF moved = m_canvas->pointFor(before.value("latitude").toDouble(), before.value("longitude").toDouble());
+    QVERIFY(std::abs(moved.x() - 260) < 1e-6 && std::abs(moved.y() - 170) < 1e-6);
+
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(100, 100));
+    QCOMPARE(clicked.count(), 1);
+    const QVariantMap at = m_canvas->coordinateAt({ 100, 100 });
+    QCOMPARE(clicked.first().at(0).toDouble(), at.value("latitude").toDouble());
+    QCOMPARE(clicked.first().at(1).toDouble(), at.value("longitude").toDouble());
+
+    const QVariantMap underCursor = m_canvas->coordinateAt({ 300, 80 });
+    QWheelEvent wheel(QPointF(300, 80), m_window->mapToGlobal(QPointF(300, 80)), QPoint(), QPoint(0, 240), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(m_window.get(), &wheel);
+    QCOMPARE(m_canvas->zoomLevel(), 9.0);
+    const QPointF after
+        = m_canvas->pointFor(underCursor.value("latitude").toDouble(), underCursor.value("longitude").toDouble());
+    QVERIFY(std::abs(after.x() - 300) < 1e-6 && std::abs(after.y() - 80) < 1e-6);
+    QTRY_COMPARE(ended.count(), 2);
+}
+
+int main(int argc, char** argv)
+{
+    wl::test::prepareEnvironment();
+    QGuiApplication app(argc, argv);
+    TestMapCanvasDrawing test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_MapCanvasDrawing.moc"

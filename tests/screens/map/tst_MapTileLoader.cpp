@@ -1,0 +1,125 @@
+#include "screens/map/MapTileLoader.h"
+#include "tests/screens/map/LoopbackTileServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using wl::MapTileLoader;
+using wl::TileKey;
+
+class TestMapTileLoader : public QObject {
+    Q_OBJECT
+private slots:
+    void loadsATileWithItsUserAgent();
+    void servesCachedTilesWithoutTheServer();
+    void failedTileIsReportedAndNotAskedAgain_data();
+    void failedTileIsReportedAndNotAskedAgain();
+    void rejectsUnusableTemplates_data();
+    void rejectsUnusableTemplates();
+    void keyOutsideTheWorldIsNeverRequested();
+};
+
+void TestMapTileLoader::loadsATileWithItsUserAgent()
+{
+    wl::test::LoopbackTileServer server(QColor(10, 200, 30));
+    QTemporaryDir cache;
+    MapTileLoader loader(cache.path());
+    QVERIFY(loader.setUrlTemplate(server.urlTemplate()));
+    QSignalSpy loaded(&loader, &MapTileLoader::tileLoaded);
+    QVERIFY(loader.tile({ 3, 5, 2 }).isNull());
+    QTRY_COMPARE(loaded.count(), 1);
+    QCOMPARE(loaded.first().first().value<TileKey>(), (TileKey { 3, 5, 2 }));
+    const QImage image = loader.tile({ 3, 5, 2 });
+    QCOMPARE(image.size(), QSize(256, 256));
+    QCOMPARE(QColor(image.pixel(100, 100)), QColor(10, 200, 30));
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requests().first().path, QByteArray("/3/5/2.png"));
+    QCOMPARE(server.requests().first().userAgent, MapTileLoader::userAgent());
+}
+
+void TestMapTileLoader::servesCachedTilesWithoutTheServer()
+{
+    QTemporaryDir cache;
+    QString urlTemplate;
+    {
+        wl::test::LoopbackTileServer server(QColor(200, 20, 20));
+        urlTemplate = server.urlTemplate();
+        MapTileLoader loader(cache.path());
+        QVERIFY(loader.setUrlTemplate(urlTemplate));
+        QSignalSpy loaded(&loader, &MapTileLoader::tileLoaded);
+        loader.tile({ 1, 0, 1 });
+        QTRY_COMPARE(loaded.count(), 1);
+    }
+    // The server is gone: a new loader (a new session of the app) still has the tile.
+    MapTileLoader offline(cache.path());
+    QVERIFY(offline.setUrlTemplate(urlTemplate));
+    QSignalSpy loaded(&offline, &MapTileLoader::tileLoaded);
+    QSignalSpy failed(&offline, &MapTileLoader::tileFailed);
+    offline.tile({ 1, 0, 1 });
+    QTRY_COMPARE(loaded.count() + failed.count(), 1);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(QColor(offline.tile({ 1, 0, 1 }).pixel(3, 3)), QColor(200, 20, 20));
+}
+
+void TestMapTileLoader::failedTileIsReportedAndNotAskedAgain_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("server says 404") << QStringLiteral("/missing");
+    QTest::newRow("body is not an image") << QStringLiteral("/garbage");
+}
+
+void TestMapTileLoader::failedTileIsReportedAndNotAskedAgain()
+{
+    QFETCH(QString, prefix);
+    wl::test::LoopbackTileServer server(Qt::blue);
+    QTemporaryDir cache;
+    MapTileLoader loader(cache.path());
+    QVERIFY(loader.setUrlTemplate(server.urlTemplate(prefix)));
+    QSignalSpy failed(&loader, &MapTileLoader::tileFailed);
+    loader.tile({ 2, 1, 1 });
+    QTRY_COMPARE(failed.count(), 1);
+    QVERIFY(!failed.first().at(1).toString().isEmpty());
+    QVERIFY(loader.hasFailed({ 2, 1, 1 }));
+    QVERIFY(loader.tile({ 2, 1, 1 }).isNull());
+    QTest::qWait(50);
+    QCOMPARE(server.requests().size(), 1);
+    // A new template is a new chance.
+    QVERIFY(loader.setUrlTemplate(server.urlTemplate()));
+    QVERIFY(!loader.hasFailed({ 2, 1, 1 }));
+}
+
+void TestMapTileLoader::rejectsUnusableTemplates_data()
+{
+    QTest::addColumn<QString>("urlTemplate");
+    QTest::newRow("no y") << QStringLiteral("https://tiles.example/{z}/{x}.png");
+    QTest::newRow("local file") << QStringLiteral("file:///tmp/{z}/{x}/{y}.png");
+    QTest::newRow("other scheme") << QStringLiteral("ftp://tiles.example/{z}/{x}/{y}.png");
+    QTest::newRow("no host") << QStringLiteral("http:///{z}/{x}/{y}.png");
+    QTest::newRow("empty") << QString();
+}
+
+void TestMapTileLoader::rejectsUnusableTemplates()
+{
+    QFETCH(QString, urlTemplate);
+    QTemporaryDir cache;
+    MapTileLoader loader(cache.path());
+    QVERIFY(!loader.setUrlTemplate(urlTemplate));
+    QCOMPARE(loader.urlTemplate(), MapTileLoader::defaultUrlTemplate());
+}
+
+void TestMapTileLoader::keyOutsideTheWorldIsNeverRequested()
+{
+    wl::test::LoopbackTileServer server(Qt::blue);
+    QTemporaryDir cache;
+    MapTileLoader loader(cache.path());
+    QVERIFY(loader.setUrlTemplate(server.urlTemplate()));
+    QVERIFY(loader.tile({ 2, 4, 0 }).isNull());
+    QVERIFY(loader.tile({ 2, 0, -1 }).isNull());
+    QVERIFY(loader.tile({ -1, 0, 0 }).isNull());
+    QTest::qWait(50);
+    QCOMPARE(server.requests().size(), 0);
+}
+
+WL_TEST_MAIN(TestMapTileLoader)
+#include "tst_MapTileLoader.moc"
