@@ -140,11 +140,8 @@ private:
         if (!path)
             return std::nullopt;
         const QByteArray target = QFile::encodeName(*path);
-        const auto same = m_pathsByContent.constFind(bytes);
-        bool placed = false;
-        if (same != m_pathsByContent.cend())
-            placed = linkInPlace(*same, target);
-        if (!placed) {
+        const std::optional<QByteArray> same = writtenPath(bytes);
+        if (!same || !linkInPlace(*same, target)) {
             if (m_written + bytes.size() > m_limit) {
                 ++m_refused;
                 m_refusedBytes += bytes.size();
@@ -153,12 +150,27 @@ private:
             if (!writeInPlace(target, bytes))
                 return std::nullopt;
             m_written += bytes.size();
-            if (same == m_pathsByContent.cend())
+            if (!same) {
                 m_pathsByContent.insert(bytes, target);
+                m_pathsByData.insert(bytes.constData(), { bytes.size(), target });
+            }
         }
         const QUrl url = QUrl::fromLocalFile(*path);
         POISymbolImageCache::shared().invalidate(url);
         return url;
+    }
+
+    // The file this read already wrote with these bytes. Points that share a sound hand
+    // over the same bytes, found by their address without hashing them again.
+    std::optional<QByteArray> writtenPath(const QByteArray& bytes) const
+    {
+        const auto byData = m_pathsByData.constFind(bytes.constData());
+        if (byData != m_pathsByData.cend() && byData->size == bytes.size())
+            return byData->path;
+        const auto byContent = m_pathsByContent.constFind(bytes);
+        if (byContent != m_pathsByContent.cend())
+            return *byContent;
+        return std::nullopt;
     }
 
     bool writeInPlace(const QByteArray& target, const QByteArray& bytes) const
@@ -212,6 +224,11 @@ private:
     // Content of each file written so far (shared with the read's tables, not copied)
     // to its path.
     QHash<QByteArray, QByteArray> m_pathsByContent;
+    struct WrittenData {
+        qsizetype size = 0;
+        QByteArray path;
+    };
+    QHash<const char*, WrittenData> m_pathsByData;
 };
 
 // Fills the asset fields of `waypoint`, whose other fields the walk has set.
