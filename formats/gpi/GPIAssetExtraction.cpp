@@ -10,7 +10,6 @@
 
 #include "formats/gpi/GPIFileParser.h"
 
-#include "platform/SafePath.h"
 #include "platform/StandardOutput.h"
 #include "symbols/POISymbolImage.h"
 
@@ -136,10 +135,11 @@ private:
     {
         if (!makeFolder())
             return std::nullopt;
-        const std::optional<QString> path = joinInside(m_folder, name);
-        if (!path)
-            return std::nullopt;
-        const QByteArray target = QFile::encodeName(*path);
+        // The names are made here from numbers alone, so they stay in the folder; checking
+        // that through the file system for every one of thousands of files cost most of a
+        // read. A link planted under such a name is replaced by the rename, never followed.
+        const QString path = m_folder + u'/' + name;
+        const QByteArray target = QFile::encodeName(path);
         const std::optional<QByteArray> same = writtenPath(bytes);
         if (!same || !linkInPlace(*same, target)) {
             if (m_written + bytes.size() > m_limit) {
@@ -155,7 +155,7 @@ private:
                 m_pathsByData.insert(bytes.constData(), { bytes.size(), target });
             }
         }
-        const QUrl url = QUrl::fromLocalFile(*path);
+        const QUrl url = QUrl::fromLocalFile(path);
         POISymbolImageCache::shared().invalidate(url);
         return url;
     }
