@@ -9,7 +9,8 @@
 //
 // --write-gpi saves the 50,000-point file and --write-crafted the crafted files, so other
 // tools can read the same bytes; --read reads one file once and exits, for timing and
-// peak memory of a whole process (/usr/bin/time -v).
+// peak memory of a whole process (/usr/bin/time -v); its assets stay in the symbol cache
+// under $HOME (the comparison script gives it a temporary one).
 
 #include "bench/gpi/BenchPoints.h"
 #include "formats/gpi/GPIFileBuilder.h"
@@ -99,9 +100,9 @@ qsizetype readOnce(const QByteArray& bytes, const QString& folder)
 {
     const POISymbolBitmapCache::Scope scope { POISymbolBitmapCache::Category::session,
         QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("benchmark.gpi"))) };
-    const qsizetype points = GPIFileParser::parseWaypoints(bytes, scope).waypoints.size();
-    POISymbolBitmapCache::clear(scope);
-    return points;
+    // The extracted files stay in the symbol cache under $HOME: removing thousands of
+    // them is no part of a read, and would swamp its time.
+    return GPIFileParser::parseWaypoints(bytes, scope).waypoints.size();
 }
 
 void BM_ReadFiftyThousandPOIs(benchmark::State& state)
