@@ -1,6 +1,8 @@
 // Writing a large GPI file: 10,000 points in 20 categories drawing two symbol pictures.
 // Run with --points-csv=<file> to also write the same points as GPSBabel's unicsv, for
-// comparing with `gpsbabel -i unicsv -f <file> -o garmin_gpi -F out.gpi`.
+// comparing with `gpsbabel -i unicsv -f <file> -o garmin_gpi -F out.gpi`; with
+// --write-once=<file> the process writes the GPI file once and exits, for timing and peak
+// memory of a whole process (/usr/bin/time -v).
 
 #include "bench/gpi/BenchPoints.h"
 #include "formats/gpi/GPIFileBuilder.h"
@@ -26,10 +28,7 @@ struct Workload {
     QTemporaryDir dir;
     QList<POIImportEntry> entries;
 
-    Workload()
-    {
-        entries = bench::makeBenchPoints(dir.path(), pointCount, categoryCount, 100);
-    }
+    Workload() { entries = bench::makeBenchPoints(dir.path(), pointCount, categoryCount, 100); }
 
     void writeCSV(const QString& path) const
     {
@@ -73,6 +72,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--points-csv=", 13) == 0)
             Workload().writeCSV(QString::fromLocal8Bit(argv[i] + 13));
+        if (std::strncmp(argv[i], "--write-once=", 13) == 0) {
+            const Workload workload;
+            const GPIFileBuilder builder(GPIFileBuilder::Environment {
+                std::make_shared<const WaypointSymbolRegistry>(), QString(), [](const QString&) {} });
+            const QByteArray bytes = builder.buildNow(QStringLiteral("Benchmark"), workload.entries, true);
+            QFile out(QString::fromLocal8Bit(argv[i] + 13));
+            return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size() ? 0 : 1;
+        }
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,24 +1,32 @@
 // The last stage of GPIFileParser: symbol bitmaps, photos and spoken alerts of the file
-// become files in the POI symbol bitmap cache, and the pending points ParsedPOIWaypoints.
-// File names are made here from numbers; nothing of the file's own text reaches a path.
+// become files in the POI symbol bitmap cache, and the points get their symbols and file
+// URLs. File names are made here from numbers; nothing of the file's own text reaches a
+// path.
+//
+// A read writes many small files, so each is put in place by a rename from a fresh
+// temporary name (readers never see half a file, an existing file or a planted link is
+// replaced, never written through) without a sync per file; the folder is synced once at
+// the end. The files are a cache that is rebuilt from the GPI file at every read.
 
 #include "formats/gpi/GPIFileParser.h"
 
-#include "platform/SafePath.h"
+#include "platform/StandardOutput.h"
 #include "symbols/POISymbolImage.h"
 
 #include <QBuffer>
 #include <QDir>
-#include "platform/AtomicFileWrite.h"
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wl::GPIFileParser {
 
 namespace {
-
-bool writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    return !writeFileAtomically(path, bytes);
-}
 
 std::optional<QByteArray> pngOf(const QImage& image)
 {
@@ -34,13 +42,52 @@ bool isJPEG(const QByteArray& bytes)
     return bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8;
 }
 
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
 class AssetWriter {
 public:
-    explicit AssetWriter(const POISymbolBitmapCache::Scope& scope)
-        : m_scope(scope)
-        , m_folder(POISymbolBitmapCache::scopeDirectory(scope))
+    AssetWriter(const POISymbolBitmapCache::Scope& scope, qint64 sourceSize)
+        : m_folder(POISymbolBitmapCache::scopeDirectory(scope))
+        , m_sourceSize(sourceSize)
+        , m_limit(assetByteLimit(sourceSize))
     {
     }
+
+    ~AssetWriter()
+    {
+        if (m_written > 0) {
+            // One sync makes the renames of the whole read durable.
+            const int fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+        }
+        if (m_refused > 0)
+            printLine(QStringLiteral("[GPI] Assets: %1 files (%2 bytes) not written: a read writes at most %3 "
+                                     "bytes for a file of %4 bytes")
+                          .arg(m_refused)
+                          .arg(m_refusedBytes)
+                          .arg(m_limit)
+                          .arg(m_sourceSize));
+    }
+
+    AssetWriter(const AssetWriter&) = delete;
+    AssetWriter& operator=(const AssetWriter&) = delete;
 
     std::optional<QUrl> writeSymbol(quint16 identifier, const QByteArray& body)
     {
@@ -48,7 +95,7 @@ public:
         if (!image)
             return std::nullopt;
         const std::optional<QByteArray> png = pngOf(*image);
-        if (!png || !QDir().mkpath(m_folder))
+        if (!png)
             return std::nullopt;
         return write(QStringLiteral("poi_symbol_%1.png").arg(identifier), *png);
     }
@@ -57,103 +104,233 @@ public:
     {
         if (m_imagesWritten >= maximumImageFiles)
             return std::nullopt;
-        QDir().mkpath(m_folder);
         std::optional<QUrl> url = write(QStringLiteral("poi_image_%1_%2.jpg").arg(waypointIndex).arg(imageIndex), jpeg);
         if (url)
             ++m_imagesWritten;
         return url;
     }
 
-    const POISymbolBitmapCache::Scope& scope() const { return m_scope; }
+    std::optional<QUrl> writeAudio(qsizetype waypointIndex, const QByteArray& mp3)
+    {
+        if (!POISymbolBitmapCache::looksLikeMP3(mp3))
+            return std::nullopt;
+        return write(QStringLiteral("poi_audio_%1.mp3").arg(waypointIndex), mp3);
+    }
 
 private:
+    bool makeFolder()
+    {
+        if (!m_folderMade)
+            m_folderMade = QDir().mkpath(m_folder);
+        return m_folderMade;
+    }
+
+    // A name for a new file next to `target` that nothing else uses.
+    QByteArray temporaryName(const QByteArray& target) const
+    {
+        return target + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+    }
+
     std::optional<QUrl> write(const QString& name, const QByteArray& bytes)
     {
-        const std::optional<QString> path = joinInside(m_folder, name);
-        if (!path || !writeAtomically(*path, bytes))
+        if (!makeFolder())
             return std::nullopt;
-        const QUrl url = QUrl::fromLocalFile(*path);
+        // The names are made here from numbers alone, so they stay in the folder; checking
+        // that through the file system for every one of thousands of files cost most of a
+        // read. A link planted under such a name is replaced by the rename, never followed.
+        const QString path = m_folder + u'/' + name;
+        const QByteArray target = QFile::encodeName(path);
+        const std::optional<QByteArray> same = writtenPath(bytes);
+        if (!same || !linkInPlace(*same, target)) {
+            if (m_written + bytes.size() > m_limit) {
+                ++m_refused;
+                m_refusedBytes += bytes.size();
+                return std::nullopt;
+            }
+            if (!writeInPlace(target, bytes))
+                return std::nullopt;
+            m_written += bytes.size();
+            if (!same) {
+                m_pathsByContent.insert(bytes, target);
+                m_pathsByData.insert(bytes.constData(), { bytes.size(), target });
+            }
+        }
+        const QUrl url = QUrl::fromLocalFile(path);
         POISymbolImageCache::shared().invalidate(url);
         return url;
     }
 
-    const POISymbolBitmapCache::Scope& m_scope;
+    // The file this read already wrote with these bytes. Points that share a sound hand
+    // over the same bytes, found by their address without hashing them again.
+    std::optional<QByteArray> writtenPath(const QByteArray& bytes) const
+    {
+        const auto byData = m_pathsByData.constFind(bytes.constData());
+        if (byData != m_pathsByData.cend() && byData->size == bytes.size())
+            return byData->path;
+        const auto byContent = m_pathsByContent.constFind(bytes);
+        if (byContent != m_pathsByContent.cend())
+            return *byContent;
+        return std::nullopt;
+    }
+
+    bool writeInPlace(const QByteArray& target, const QByteArray& bytes) const
+    {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const QByteArray temporary = temporaryName(target);
+            const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return false;
+            }
+            const bool whole = writeAll(fd, bytes);
+            const bool closed = ::close(fd) == 0;
+            if (whole && closed && ::rename(temporary.constData(), target.constData()) == 0)
+                return true;
+            ::unlink(temporary.constData());
+            return false;
+        }
+        return false;
+    }
+
+    // A further name for a file this read wrote, replacing what stood under `target`.
+    bool linkInPlace(const QByteArray& source, const QByteArray& target) const
+    {
+        if (source == target)
+            return true;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const QByteArray temporary = temporaryName(target);
+            if (::link(source.constData(), temporary.constData()) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                return false;
+            }
+            if (::rename(temporary.constData(), target.constData()) == 0)
+                return true;
+            ::unlink(temporary.constData());
+            return false;
+        }
+        return false;
+    }
+
     const QString m_folder;
+    const qint64 m_sourceSize;
+    const qint64 m_limit;
+    bool m_folderMade = false;
+    qint64 m_written = 0;
+    qsizetype m_refused = 0;
+    qint64 m_refusedBytes = 0;
     qsizetype m_imagesWritten = 0;
+    // Content of each file written so far (shared with the read's tables, not copied)
+    // to its path.
+    QHash<QByteArray, QByteArray> m_pathsByContent;
+    struct WrittenData {
+        qsizetype size = 0;
+        QByteArray path;
+    };
+    QHash<const char*, WrittenData> m_pathsByData;
 };
 
-// Fills `waypoint`, a fresh record in the result list (built in place: the records are large).
-void materializeWaypoint(ParsedPOIWaypoint& waypoint, qsizetype index, const PendingWaypoint& pending,
+// Fills the asset fields of `waypoint`, whose other fields the walk has set.
+void materializeWaypoint(ParsedPOIWaypoint& waypoint, qsizetype index, const AssetReferences& references,
     const QHash<quint16, QString>& categoriesById, const QHash<quint16, QUrl>& bitmapURLs, AssetWriter& writer,
     const QHash<quint8, QByteArray>& soundsByNumber, const QHash<quint16, QByteArray>& bitmapsById)
 {
-    waypoint.name = pending.name;
-    waypoint.coordinate = pending.coordinate;
-    waypoint.hasProximityAlert = pending.hasProximityAlert;
-    waypoint.proximityDistanceMeters = pending.proximityDistanceMeters;
-    waypoint.comment = pending.comment;
-    waypoint.address = pending.address;
-    waypoint.contact = pending.contact;
-    waypoint.poiDescription = pending.poiDescription;
-    waypoint.rawExtraRecords = pending.rawExtraRecords;
-
-    if (pending.categoryRefId) {
-        const auto category = categoriesById.constFind(*pending.categoryRefId);
+    if (references.categoryRefId) {
+        const auto category = categoriesById.constFind(*references.categoryRefId);
         if (category != categoriesById.cend()) {
             static const QString symbolPrefix = QStringLiteral("Symbol:");
             waypoint.symbolName = category->startsWith(symbolPrefix) ? category->mid(symbolPrefix.size()) : *category;
         }
     }
-    if (pending.bitmapRefId) {
-        const auto url = bitmapURLs.constFind(*pending.bitmapRefId);
+    if (references.bitmapRefId) {
+        const auto url = bitmapURLs.constFind(*references.bitmapRefId);
         if (url != bitmapURLs.cend())
             waypoint.symbolImageURL = *url;
-        const auto body = bitmapsById.constFind(*pending.bitmapRefId);
+        const auto body = bitmapsById.constFind(*references.bitmapRefId);
         if (body != bitmapsById.cend())
             waypoint.symbolBitmapPayload = *body;
     }
-    for (qsizetype j = 0; j < pending.imageDataList.size(); ++j) {
-        const QByteArray& bytes = pending.imageDataList[j];
+    for (qsizetype j = 0; j < references.imageDataList.size(); ++j) {
+        const QByteArray& bytes = references.imageDataList[j];
         if (!isJPEG(bytes))
             continue;
         if (std::optional<QUrl> url = writer.writeImage(index, j, bytes))
             waypoint.images.append(*url);
     }
-    if (pending.soundNbr && *pending.soundNbr != 0) {
-        const auto sound = soundsByNumber.constFind(*pending.soundNbr);
+    if (references.soundNbr && *references.soundNbr != 0) {
+        const auto sound = soundsByNumber.constFind(*references.soundNbr);
         if (sound != soundsByNumber.cend())
-            waypoint.audioURL = POISymbolBitmapCache::storeAudio(index, *sound, writer.scope());
+            waypoint.audioURL = writer.writeAudio(index, *sound);
     }
 }
 
 } // namespace
+
+qint64 assetByteLimit(qint64 fileSize)
+{
+    // Every asset is a copy of bytes of the file, or a symbol re-encoded as PNG; distinct
+    // assets of an honest file add up to less than the file itself.
+    return 2 * std::max<qint64>(fileSize, 0) + (qint64(1) << 20);
+}
+
+void extractAssets(QList<ParsedPOIWaypoint>& waypoints, const std::vector<AssetReferences>& references,
+    const QHash<quint16, QString>& categoriesById, const QHash<quint16, QByteArray>& bitmapsById,
+    const QHash<quint8, QByteArray>& soundsByNumber, const POISymbolBitmapCache::Scope& scope, qint64 sourceSize)
+{
+    if (waypoints.isEmpty())
+        return;
+    AssetWriter writer(scope, sourceSize);
+
+    // Each referenced symbol is written once per parse, however many points share it; one
+    // that failed is tried again for the next point that refers to it.
+    QHash<quint16, QUrl> bitmapURLs;
+    for (const AssetReferences& point : references) {
+        if (!point.bitmapRefId || bitmapURLs.contains(*point.bitmapRefId))
+            continue;
+        const auto body = bitmapsById.constFind(*point.bitmapRefId);
+        if (body == bitmapsById.cend())
+            continue;
+        if (std::optional<QUrl> url = writer.writeSymbol(*point.bitmapRefId, *body))
+            bitmapURLs.insert(*point.bitmapRefId, *url);
+    }
+
+    const qsizetype count = std::min(waypoints.size(), qsizetype(references.size()));
+    for (qsizetype i = 0; i < count; ++i)
+        materializeWaypoint(
+            waypoints[i], i, references[size_t(i)], categoriesById, bitmapURLs, writer, soundsByNumber, bitmapsById);
+}
 
 QList<ParsedPOIWaypoint> materializeWaypoints(const std::vector<PendingWaypoint>& pending,
     const QHash<quint16, QString>& categoriesById, const QHash<quint16, QByteArray>& bitmapsById,
     const QHash<quint8, QByteArray>& soundsByNumber, const POISymbolBitmapCache::Scope& scope)
 {
     QList<ParsedPOIWaypoint> waypoints;
-    if (pending.empty())
-        return waypoints;
-    AssetWriter writer(scope);
-
-    // Each referenced symbol is written once per parse, however many points share it; one
-    // that failed is tried again for the next point that refers to it.
-    QHash<quint16, QUrl> bitmapURLs;
-    for (const PendingWaypoint& waypoint : pending) {
-        if (!waypoint.bitmapRefId || bitmapURLs.contains(*waypoint.bitmapRefId))
-            continue;
-        const auto body = bitmapsById.constFind(*waypoint.bitmapRefId);
-        if (body == bitmapsById.cend())
-            continue;
-        if (std::optional<QUrl> url = writer.writeSymbol(*waypoint.bitmapRefId, *body))
-            bitmapURLs.insert(*waypoint.bitmapRefId, *url);
+    std::vector<AssetReferences> references;
+    waypoints.reserve(qsizetype(pending.size()));
+    references.reserve(pending.size());
+    // Without the file at hand, the bytes the tables and images hold stand for its size.
+    qint64 sourceSize = 0;
+    for (const QByteArray& body : bitmapsById)
+        sourceSize += body.size();
+    for (const QByteArray& sound : soundsByNumber)
+        sourceSize += sound.size();
+    for (const PendingWaypoint& point : pending) {
+        ParsedPOIWaypoint& waypoint = waypoints.emplaceBack();
+        waypoint.name = point.name;
+        waypoint.coordinate = point.coordinate;
+        waypoint.hasProximityAlert = point.hasProximityAlert;
+        waypoint.proximityDistanceMeters = point.proximityDistanceMeters;
+        waypoint.comment = point.comment;
+        waypoint.address = point.address;
+        waypoint.contact = point.contact;
+        waypoint.poiDescription = point.poiDescription;
+        waypoint.rawExtraRecords = point.rawExtraRecords;
+        references.push_back({ point.categoryRefId, point.bitmapRefId, point.soundNbr, point.imageDataList });
+        for (const QByteArray& image : point.imageDataList)
+            sourceSize += image.size();
     }
-
-    waypoints.resize(qsizetype(pending.size()));
-    for (qsizetype i = 0; i < waypoints.size(); ++i)
-        materializeWaypoint(
-            waypoints[i], i, pending[size_t(i)], categoriesById, bitmapURLs, writer, soundsByNumber, bitmapsById);
+    extractAssets(waypoints, references, categoriesById, bitmapsById, soundsByNumber, scope, sourceSize);
     return waypoints;
 }
 

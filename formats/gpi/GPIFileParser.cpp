@@ -80,6 +80,9 @@ private:
     void readMedia(qint64 payloadStart, qint64 mainLength, qint64 mainEnd, qint64 recordEnd);
     void readSpeedCamera(qint64 payloadStart, qint64 mainLength);
     Result finish(const POISymbolBitmapCache::Scope& scope, qint64 finalOffset);
+    std::optional<qint64> lstringEnd(qint64 position, qint64 end) const;
+    qsizetype countPoints(qint64 offset) const;
+    ParsedPOIWaypoint& addPoint(AssetReferences references);
 
     const QByteArray& m_data;
     const qint64 m_count;
@@ -95,7 +98,9 @@ private:
     QHash<quint16, QString> m_categoriesById;
     QHash<quint16, QByteArray> m_bitmapsById;
     QHash<quint8, QByteArray> m_soundsByNumber;
-    std::vector<PendingWaypoint> m_pending;
+    // The results, built in place, and what each still needs from the asset stage.
+    QList<ParsedPOIWaypoint> m_waypoints;
+    std::vector<AssetReferences> m_references;
     quint8 m_areaAlertByte = 0;
     std::optional<QString> m_firstCategory;
 };
@@ -480,15 +485,75 @@ void RecordWalk::readSpeedCamera(qint64 payloadStart, qint64 mainLength)
     const double b = readInt24LE(m_data, payloadStart + 3);
     const double c = readInt24LE(m_data, payloadStart + 6);
     const double d = readInt24LE(m_data, payloadStart + 9);
-    PendingWaypoint camera;
+    ParsedPOIWaypoint& camera = addPoint({});
     camera.name = QStringLiteral("Safety Camera");
     camera.coordinate = { (a + c) / 2 * cameraUnitDegrees, (b + d) / 2 * cameraUnitDegrees };
     camera.hasProximityAlert = true;
-    m_pending.push_back(std::move(camera));
     if (m_log)
         print(QStringLiteral("    -> cyclops #%1 'Safety Camera' lat=%2 lon=%3")
-                  .arg(qsizetype(m_pending.size()))
+                  .arg(m_waypoints.size())
                   .arg(degrees(camera.coordinate.latitude), degrees(camera.coordinate.longitude)));
+}
+
+ParsedPOIWaypoint& RecordWalk::addPoint(AssetReferences references)
+{
+    m_references.push_back(std::move(references));
+    return m_waypoints.emplaceBack();
+}
+
+// Where an LString at `position` ends, when it lies wholly before `end`; as readLString
+// checks it, without decoding.
+std::optional<qint64> RecordWalk::lstringEnd(qint64 position, qint64 end) const
+{
+    if (position < 0 || position + 8 > end || position + 8 > m_count)
+        return std::nullopt;
+    const qint64 textEnd = position + 8 + u16(position + 6);
+    if (textEnd > end || textEnd > m_count)
+        return std::nullopt;
+    return textEnd;
+}
+
+// How many points the walk from `offset` can give at most: the walk's own steps between
+// records, without reading the records. Points that the read budget cuts off are counted
+// too, so this is an upper bound, and never more than one point per 19 bytes.
+qsizetype RecordWalk::countPoints(qint64 offset) const
+{
+    qsizetype points = 0;
+    while (offset + 4 <= m_count) {
+        const qint64 headerSize = (u16(offset + 2) & extraFlag) ? 12 : 8;
+        if (offset + headerSize > m_count)
+            break;
+        const quint16 type = u16(offset);
+        const qint64 length = u32(offset + 4);
+        const qint64 mainLength = headerSize == 12 ? qint64(u32(offset + 8)) : length;
+        const qint64 payloadStart = offset + headerSize;
+        const qint64 mainEnd = payloadStart + mainLength;
+        if (mainEnd > m_count)
+            break;
+        qint64 next = payloadStart + length;
+        switch (type) {
+        case 9:
+            next = lstringEnd(payloadStart, mainEnd).value_or(mainEnd);
+            break;
+        case 8:
+            next = mainEnd;
+            break;
+        case 2:
+            if (mainLength >= 11)
+                ++points;
+            break;
+        case 19:
+            if (mainLength >= 12)
+                ++points;
+            break;
+        case 0xFFFF:
+            return points;
+        default:
+            break;
+        }
+        offset = next;
+    }
+    return points;
 }
 
 Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
@@ -548,6 +613,11 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
 
     qint64 offset = header2->next;
     qint64 recordNumber = 0;
+    // The results are large records: room for every point the file can hold is made
+    // up front, so that the list never holds two copies of itself while it grows.
+    const qsizetype expected = countPoints(offset);
+    m_waypoints.reserve(expected);
+    m_references.reserve(size_t(expected));
     while (!m_exhausted && offset + 4 <= m_count) {
         const quint16 type = u16(offset);
         const quint16 flags = u16(offset + 2);
@@ -631,34 +701,31 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
                           .arg(payloadStart)
                           .arg(mainEnd)
                           .arg(preview(payloadStart, std::min<qint64>(40, mainLength))));
-            const auto main = parseWaypointMain(payloadStart, mainEnd);
+            auto main = parseWaypointMain(payloadStart, mainEnd);
             if (!main) {
                 if (m_log)
                     print(QStringLiteral("    -> waypoint parse FAILED (parseWaypointMain returned nil)"));
                 break;
             }
             WaypointExtraData extra = parseWaypointSubRecords(mainEnd, recordEnd);
-            PendingWaypoint waypoint;
-            waypoint.name = main->first;
+            ParsedPOIWaypoint& waypoint
+                = addPoint({ extra.categoryRefId, extra.bitmapRefId, extra.soundNbr, std::move(extra.imageDataList) });
+            waypoint.name = std::move(main->first);
             waypoint.coordinate = main->second;
             waypoint.hasProximityAlert = extra.hasAlert;
             waypoint.proximityDistanceMeters = extra.proximityMeters;
-            waypoint.soundNbr = extra.soundNbr;
-            waypoint.categoryRefId = extra.categoryRefId;
-            waypoint.bitmapRefId = extra.bitmapRefId;
             waypoint.comment = std::move(extra.comment);
             waypoint.address = std::move(extra.address);
             waypoint.contact = std::move(extra.contact);
-            waypoint.imageDataList = std::move(extra.imageDataList);
             waypoint.poiDescription = std::move(extra.poiDescription);
             waypoint.rawExtraRecords = std::move(extra.rawExtraRecords);
-            m_pending.push_back(std::move(waypoint));
             if (m_log) {
-                const PendingWaypoint& w = m_pending.back();
-                print(QStringLiteral("    -> waypoint #%1 '%2' bitmapRefId=%3 soundNbr=%4 lat=%5 lon=%6")
-                          .arg(qsizetype(m_pending.size()))
-                          .arg(w.name, optionalNumber(w.bitmapRefId), optionalNumber(w.soundNbr),
-                              degrees(w.coordinate.latitude), degrees(w.coordinate.longitude)));
+                const AssetReferences& references = m_references.back();
+                print(
+                    QStringLiteral("    -> waypoint #%1 '%2' bitmapRefId=%3 soundNbr=%4 lat=%5 lon=%6")
+                        .arg(m_waypoints.size())
+                        .arg(waypoint.name, optionalNumber(references.bitmapRefId), optionalNumber(references.soundNbr),
+                            degrees(waypoint.coordinate.latitude), degrees(waypoint.coordinate.longitude)));
             }
             break;
         }
@@ -713,7 +780,9 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
 Result RecordWalk::finish(const POISymbolBitmapCache::Scope& scope, qint64 finalOffset)
 {
     Result result;
-    result.waypoints = materializeWaypoints(m_pending, m_categoriesById, m_bitmapsById, m_soundsByNumber, scope);
+    extractAssets(m_waypoints, m_references, m_categoriesById, m_bitmapsById, m_soundsByNumber, scope, m_count);
+    m_references = {};
+    result.waypoints = std::move(m_waypoints);
     result.areaAlertByte = m_areaAlertByte;
     result.firstCategory = m_firstCategory;
     if (m_log)

@@ -95,6 +95,28 @@ QList<ParsedPOIWaypoint> materializeWaypoints(const std::vector<PendingWaypoint>
     const QHash<quint16, QString>& categoriesById, const QHash<quint16, QByteArray>& bitmapsById,
     const QHash<quint8, QByteArray>& soundsByNumber, const POISymbolBitmapCache::Scope& scope);
 
+// What the last stage needs of a point the walk already put into the result list: the
+// walk builds the results in place, and only these few fields wait for the assets.
+struct AssetReferences {
+    std::optional<quint16> categoryRefId;
+    std::optional<quint16> bitmapRefId;
+    std::optional<quint8> soundNbr;
+    QList<QByteArray> imageDataList;
+};
+
+// The files one read may write in all: a small multiple of the file read. Identical bytes
+// are written once, and further names for them are hard links, so a shared sound costs
+// its size once however many points play it.
+qint64 assetByteLimit(qint64 fileSize);
+
+// The last stage on results built in place: `references[i]` belongs to `waypoints[i]`.
+// Fills the symbol names, symbol images and payloads, photos and sounds. Writes at most
+// assetByteLimit(`sourceSize`) bytes; what would go past it is not written, and one
+// "[GPI]" line says how much was left out.
+void extractAssets(QList<ParsedPOIWaypoint>& waypoints, const std::vector<AssetReferences>& references,
+    const QHash<quint16, QString>& categoriesById, const QHash<quint16, QByteArray>& bitmapsById,
+    const QHash<quint8, QByteArray>& soundsByNumber, const POISymbolBitmapCache::Scope& scope, qint64 sourceSize);
+
 } // namespace GPIFileParser
 
 } // namespace wl

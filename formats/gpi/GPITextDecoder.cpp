@@ -1,10 +1,6 @@
 #include "formats/gpi/GPITextDecoder.h"
 
-#include <QStringDecoder>
-
 #include <iconv.h>
-
-#include <vector>
 
 namespace wl {
 
@@ -52,27 +48,37 @@ std::optional<QString> GPITextDecoder::fromCodePage(const QByteArray& bytes)
     iconv_t handle = static_cast<iconv_t>(m_iconv);
     iconv(handle, nullptr, nullptr, nullptr, nullptr);
     // A Windows code page character takes at most 3 bytes in UTF-8.
-    std::vector<char> out(size_t(bytes.size()) * 3 + 4);
+    const size_t needed = size_t(bytes.size()) * 3 + 4;
+    if (m_converted.size() < needed)
+        m_converted.resize(needed);
     char* in = const_cast<char*>(bytes.constData());
     size_t inLeft = size_t(bytes.size());
-    char* outPtr = out.data();
-    size_t outLeft = out.size();
+    char* outPtr = m_converted.data();
+    size_t outLeft = needed;
     if (iconv(handle, &in, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0)
         return std::nullopt;
-    return QString::fromUtf8(out.data(), qsizetype(outPtr - out.data()));
+    return QString::fromUtf8(m_converted.data(), qsizetype(outPtr - m_converted.data()));
 }
 
 QString GPITextDecoder::decode(const QByteArray& bytes)
 {
-    if (std::optional<QString> text = strictUtf8(bytes))
-        return *text;
-    if (std::optional<QString> text = fromCodePage(bytes))
-        return *text;
+    // Plain ASCII, by far the most common text, reads the same in every encoding tried.
+    bool ascii = true;
     for (char c : bytes) {
-        if (uchar(c) >= 0x80)
-            return QString();
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
     }
-    return QString::fromLatin1(bytes);
+    if (ascii)
+        return QString::fromLatin1(bytes);
+    m_utf8.resetState();
+    QString text = m_utf8.decode(bytes);
+    if (!m_utf8.hasError())
+        return text;
+    if (std::optional<QString> converted = fromCodePage(bytes))
+        return *converted;
+    return QString();
 }
 
 } // namespace wl

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 
 #include <optional>
+#include <vector>
 
 namespace wl {
 
@@ -27,6 +29,9 @@ private:
     std::optional<QString> fromCodePage(const QByteArray& bytes);
 
     QString m_encodingName;
+    // Made once: building a decoder per text cost a third of a large file's read.
+    QStringDecoder m_utf8 { QStringDecoder::Utf8, QStringDecoder::Flag::Stateless };
+    std::vector<char> m_converted;
     void* m_iconv = nullptr; // iconv_t, when a Windows code page is declared and available
 };
 

@@ -13,9 +13,12 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 using namespace wl;
 using namespace wl::test;
@@ -419,6 +422,163 @@ private slots:
         const GPIFileParser::Result result = parse(file(group(waypoint(1, 1, nameBytes)), 0, codePage));
         QCOMPARE(result.waypoints.size(), 1);
         QCOMPARE(result.waypoints[0].name, name);
+    }
+
+    // One decoder serves all texts of a file: a text it refused must not spoil the next.
+    void textsOfOneFileDecodeIndependently_data()
+    {
+        QTest::addColumn<quint16>("codePage");
+        QTest::addColumn<QList<QByteArray>>("nameBytes");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("65001: cut UTF-8 between good texts")
+            << quint16(65001) << QList<QByteArray> { "Caf\xC3\xA9", "Caf\xC3", "Oslo", "\xC3\xBC" }
+            << QStringList { QStringLiteral("Café"), QStringLiteral("POI"), QStringLiteral("Oslo"),
+                   QStringLiteral("ü") };
+        QTest::newRow("1252: code page and UTF-8 texts mixed")
+            << quint16(1252) << QList<QByteArray> { "Caf\xE9", "Caf\xC3\xA9", "\xC3", "Bern" }
+            << QStringList { QStringLiteral("Café"), QStringLiteral("Café"), QStringLiteral("Ã"),
+                   QStringLiteral("Bern") };
+    }
+
+    void textsOfOneFileDecodeIndependently()
+    {
+        QFETCH(quint16, codePage);
+        QFETCH(QList<QByteArray>, nameBytes);
+        QFETCH(QStringList, names);
+        QByteArray points;
+        for (const QByteArray& name : nameBytes)
+            points += waypoint(1, 1, name);
+        const GPIFileParser::Result result = parse(file(group(points), 0, codePage));
+        QStringList read;
+        for (const ParsedPOIWaypoint& point : result.waypoints)
+            read.append(point.name);
+        QCOMPARE(read, names);
+    }
+
+    // Points that share a sound, or photos of the same bytes, cost those bytes once on
+    // disk: every further name is a hard link. Distinct photos are each written once.
+    void sharedAssetsAreWrittenOnce_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<bool>("samePhotos");
+        QTest::newRow("shared, 300 points") << 300 << true;
+        QTest::newRow("shared, 3000 points") << 3000 << true;
+        QTest::newRow("distinct photos, 300 points") << 300 << false;
+        QTest::newRow("distinct photos, 3000 points") << 3000 << false;
+    }
+
+    void sharedAssetsAreWrittenOnce()
+    {
+        QFETCH(int, points);
+        QFETCH(bool, samePhotos);
+        const QByteArray sound = QByteArray("ID3") + QByteArray(4000, 'a');
+        QByteArray records;
+        for (int i = 0; i < points; ++i) {
+            const QByteArray photo
+                = QByteArray("\xFF\xD8") + (samePhotos ? QByteArray("photo") : QByteArray::number(i));
+            records += waypoint(1, 1, "P", alert(10, 1) + imageSub(photo));
+        }
+        const QByteArray bytes = file(group(records, media(1, sound)));
+        GPIFileParser::Result result;
+        const QByteArray output = captureStandardOutput([&] { result = parse(bytes); });
+        QCOMPARE(output, QByteArray());
+        QCOMPARE(result.waypoints.size(), points);
+        QCOMPARE(fileName(result.waypoints.last().audioURL), QStringLiteral("poi_audio_%1.mp3").arg(points - 1));
+        QCOMPARE(readFile(result.waypoints.last().audioURL->toLocalFile()), sound);
+        QCOMPARE(readFile(result.waypoints.last().images.value(0).toLocalFile()),
+            QByteArray("\xFF\xD8") + (samePhotos ? QByteArray("photo") : QByteArray::number(points - 1)));
+
+        const QDir folder(POISymbolBitmapCache::scopeDirectory(m_scope));
+        const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(names.size(), 2 * points); // no temporary file is left behind
+        QSet<ino_t> inodes;
+        qint64 bytesOnDisk = 0;
+        for (const QString& name : names) {
+            struct stat status { };
+            QCOMPARE(::stat(QFile::encodeName(folder.filePath(name)).constData(), &status), 0);
+            if (!inodes.contains(status.st_ino))
+                bytesOnDisk += status.st_size;
+            inodes.insert(status.st_ino);
+            if (name.startsWith(QLatin1String("poi_audio_")))
+                QCOMPARE(qint64(status.st_nlink), qint64(points));
+        }
+        QCOMPARE(inodes.size(), samePhotos ? 2 : 1 + points);
+        QVERIFY2(bytesOnDisk <= bytes.size(), qPrintable(QString::number(bytesOnDisk)));
+    }
+
+    // What one read writes is bounded by the size of the file read; the files past the
+    // bound are not written, and one line says so. Further names for bytes already
+    // written cost nothing and are still made.
+    void assetWritesStopAtTheBound_data()
+    {
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<bool>("samePhotos");
+        QTest::addColumn<int>("written");
+        QTest::newRow("3 distinct") << 3 << false << 2;
+        QTest::newRow("9 distinct") << 9 << false << 2;
+        QTest::newRow("9 identical") << 9 << true << 9;
+    }
+
+    void assetWritesStopAtTheBound()
+    {
+        QFETCH(int, photos);
+        QFETCH(bool, samePhotos);
+        QFETCH(int, written);
+        const qint64 photoSize = 400 * 1024;
+        const qint64 sourceSize = 1000;
+        QList<ParsedPOIWaypoint> waypoints(photos);
+        std::vector<GPIFileParser::AssetReferences> references;
+        references.resize(size_t(photos));
+        for (int i = 0; i < photos; ++i) {
+            QByteArray photo(photoSize, samePhotos ? 'x' : char('a' + i));
+            photo[0] = char(0xFF);
+            photo[1] = char(0xD8);
+            references[size_t(i)].imageDataList = { photo };
+        }
+        const QByteArray output = captureStandardOutput(
+            [&] { GPIFileParser::extractAssets(waypoints, references, {}, {}, {}, m_scope, sourceSize); });
+        QCOMPARE(GPIFileParser::assetByteLimit(sourceSize), 2 * sourceSize + 1024 * 1024);
+        qsizetype withPhoto = 0;
+        for (const ParsedPOIWaypoint& waypoint : waypoints)
+            withPhoto += waypoint.images.size();
+        QCOMPARE(withPhoto, qsizetype(written));
+        QCOMPARE(
+            QDir(POISymbolBitmapCache::scopeDirectory(m_scope)).entryList(QDir::Files | QDir::Hidden).size(), written);
+        const QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (written == photos) {
+            QCOMPARE(lines, QStringList());
+            return;
+        }
+        QCOMPARE(lines,
+            QStringList { QStringLiteral("[GPI] Assets: %1 files (%2 bytes) not written: a read writes at most %3 "
+                                         "bytes for a file of %4 bytes")
+                              .arg(photos - written)
+                              .arg(qint64(photos - written) * photoSize)
+                              .arg(2 * sourceSize + 1024 * 1024)
+                              .arg(sourceSize) });
+    }
+
+    // Records of the smallest point size: the result list gets its room once (no copy of
+    // the list while it grows) and holds every point.
+    void tinyPointRecordsAreBuiltInPlace_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("1,000") << 1000;
+        QTest::newRow("13,000") << 13000;
+    }
+
+    void tinyPointRecordsAreBuiltInPlace()
+    {
+        QFETCH(int, points);
+        QByteArray records;
+        for (int i = 0; i < points; ++i)
+            records += record(2, coordinate(1) + coordinate(2) + u16(1) + u8(0));
+        QCOMPARE(records.size(), qsizetype(19) * points);
+        const GPIFileParser::Result result = parse(file(group(records) + record(19, QByteArray(12, '\0'))));
+        QCOMPARE(result.waypoints.size(), points + 1);
+        QCOMPARE(result.waypoints.capacity(), result.waypoints.size());
+        QCOMPARE(result.waypoints.first().name, QStringLiteral("POI"));
+        QCOMPARE(result.waypoints.last().name, QStringLiteral("Safety Camera"));
     }
 
     void scrambledFilesAreRefused_data()
