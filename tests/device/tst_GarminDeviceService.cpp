@@ -163,7 +163,6 @@ private slots:
     void onlyNavigatorsWithTheMakersVendorIdAreUsed()
     {
         // The main device is no navigator; the scan also reports a navigator after it.
-        f->navigator.description().remove("vendorId");
         f->navigator.description()["vendorId"] = 0x04E8;
         f->navigator.addFolder("POI");
         f->navigator.addDevice(secondNavigator("3400000002", DeviceServiceFixture::kGarminVendor));
@@ -187,7 +186,8 @@ private slots:
 
     void noNavigatorGivesNothingOrDeviceNotFound()
     {
-        f->navigator.description().remove("vendorId");
+        // The only device reports another maker's vendor id.
+        f->navigator.description()["vendorId"] = 0x04E8;
         f->navigator.activate();
         QByteArray output = wl::test::captureStandardOutput(
             [&] { QVERIFY(!awaitTask(f->service->findDevice(f->downloadDirectory()))); });
