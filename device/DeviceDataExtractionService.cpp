@@ -329,7 +329,8 @@ QCoro::Task<DeviceDataExtractionService::DatabaseCopies> DeviceDataExtractionSer
     co_return DatabaseCopies { results[0], results[1] };
 }
 
-QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::readAvoidancesChangedTime(DeviceDataSource source)
+QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::queryDatabaseCopy(
+    DeviceDataSource source, std::optional<QString> DatabaseCopies::*database, DatabaseQuery query)
 {
     QString folder;
     try {
@@ -344,13 +345,20 @@ QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::readAvoidancesC
         copies = {};
     }
     std::optional<quint32> result;
-    if (copies.first) {
-        const QString settings = *copies.first;
-        auto query = [settings] { return DeviceDatabaseQueries::queryAvoidancesChangedTime(settings); };
-        result = co_await m_executor.run(std::move(query));
+    if (copies.*database) {
+        const QString path = *(copies.*database);
+        auto job = [query, path] { return query(path); };
+        result = co_await m_executor.run(std::move(job));
     }
     removeFolder(folder);
     co_return result;
+}
+
+QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::readAvoidancesChangedTime(DeviceDataSource source)
+{
+    DatabaseQuery query
+        = [](const QString& settings) { return DeviceDatabaseQueries::queryAvoidancesChangedTime(settings); };
+    co_return co_await queryDatabaseCopy(source, &DatabaseCopies::first, std::move(query));
 }
 
 QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::queryActiveVehicleProfile(
@@ -358,27 +366,10 @@ QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::queryActiveVehi
 {
     if (deviceType == GarminDeviceType::zumoXT)
         co_return std::nullopt;
-    QString folder;
-    try {
-        folder = makeTemporaryDirectory();
-    } catch (...) {
-        co_return std::nullopt;
-    }
-    DatabaseCopies copies;
-    try {
-        copies = co_await makeCopies(source, folder);
-    } catch (...) {
-        copies = {};
-    }
-    std::optional<quint32> result;
-    if (copies.second) {
-        const QString profiles = *copies.second;
-        auto query
-            = [profiles, deviceType] { return DeviceDatabaseQueries::queryActiveVehicleId(profiles, deviceType); };
-        result = co_await m_executor.run(std::move(query));
-    }
-    removeFolder(folder);
-    co_return result;
+    DatabaseQuery query = [deviceType](const QString& profiles) {
+        return DeviceDatabaseQueries::queryActiveVehicleId(profiles, deviceType);
+    };
+    co_return co_await queryDatabaseCopy(source, &DatabaseCopies::second, std::move(query));
 }
 
 QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::fetchAvoidancesChangedTimeOverMTP()

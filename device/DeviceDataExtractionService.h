@@ -71,6 +71,11 @@ public:
 
 private:
     QCoro::Task<DatabaseCopies> makeCopies(DeviceDataSource source, QString folder);
+    using DatabaseQuery = std::function<std::optional<quint32>(const QString&)>;
+    // Copies the databases into a fresh temporary folder, runs `query` on the chosen copy off
+    // the calling thread (nothing when that copy could not be made) and removes the folder.
+    QCoro::Task<std::optional<quint32>> queryDatabaseCopy(
+        DeviceDataSource source, std::optional<QString> DatabaseCopies::*database, DatabaseQuery query);
     QCoro::Task<QByteArray> firstTripOverMTP(MTPSource source);
     void removeFolder(const QString& folder) const;
 

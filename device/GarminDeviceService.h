@@ -184,6 +184,9 @@ private:
     QCoro::Task<QString> downloadInScope(dravon::MTPClient client, quint32 objectId, QString fileName) const;
     // Into a fresh folder of its own under the (safe) name.
     QCoro::Task<QString> downloadInOwnFolder(dravon::MTPClient client, quint32 objectId, QString fileName) const;
+    // Into a fresh folder of its own, in a session of its own with the chosen navigator.
+    QCoro::Task<QString> downloadFromDevice(
+        quint32 objectId, QString fileName, QString downloadDirectory, std::optional<QString> deviceSerial) const;
     QCoro::Task<quint32> safeWriteInScope(
         dravon::MTPClient client, dravon::MTPDevice device, QString localFilePath, MTPTripMetadata metadata) const;
     void currentGPXChanged() const;

@@ -129,6 +129,38 @@ GarminDeviceServiceError noStorage()
     return GarminDeviceServiceError::uploadFailed(QStringLiteral("No storage on device"));
 }
 
+// The files of one extension in the folder the steps lead to, in Finder order; a missing
+// folder is logged and lists nothing. `makeItem(entry, folderId)` builds each item.
+template <typename Item, typename MakeItem>
+QCoro::Task<QList<Item>> listFilesAt(std::shared_ptr<MTPSession> session, quint32 storageId,
+    std::vector<FolderStep> steps, QString extension, MakeItem makeItem)
+{
+    const std::variant<MTPFile, size_t> folder = co_await walk(session, storageId, steps);
+    if (const size_t* missing = std::get_if<size_t>(&folder)) {
+        log(steps[*missing].missing);
+        co_return {};
+    }
+    const quint32 folderId = std::get<MTPFile>(folder).objectId();
+    std::vector<Item> items;
+    const std::vector<MTPFile> entries = co_await session->listFiles(storageId, folderId);
+    for (const MTPFile& entry : entries) {
+        if (hasExtension(entry, extension))
+            items.push_back(makeItem(entry, folderId));
+    }
+    sortByName(items);
+    co_return toList(std::move(items));
+}
+
+// The folder an upload goes to; a missing step fails the upload with that step's reason.
+QCoro::Task<quint32> uploadFolderId(
+    std::shared_ptr<MTPSession> session, quint32 storageId, std::vector<FolderStep> steps)
+{
+    const std::variant<MTPFile, size_t> folder = co_await walk(session, storageId, steps);
+    if (const size_t* missing = std::get_if<size_t>(&folder))
+        throw GarminDeviceServiceError::uploadFailed(steps[*missing].missing);
+    co_return std::get<MTPFile>(folder).objectId();
+}
+
 } // namespace
 
 QString GarminDeviceService::sanitizedFolderName(const QString& text)
@@ -270,28 +302,17 @@ QCoro::Task<QList<POIFileItem>> GarminDeviceService::listPOIFiles(
     const std::optional<MTPStorage> chosen = chooseStorage(device, storage == POIStorageLocation::sdCard);
     if (!chosen)
         co_return {};
-    const std::shared_ptr<MTPSession> session = client.session();
-    const std::vector<FolderStep> steps = poiSteps(storage);
-    const std::variant<MTPFile, size_t> folder = co_await walk(session, chosen->storageId(), steps);
-    if (const size_t* missing = std::get_if<size_t>(&folder)) {
-        log(steps[*missing].missing);
-        co_return {};
-    }
-    const MTPFile& poi = std::get<MTPFile>(folder);
-    std::vector<POIFileItem> items;
-    const std::vector<MTPFile> entries = co_await session->listFiles(chosen->storageId(), poi.objectId());
-    for (const MTPFile& entry : entries) {
-        if (!hasExtension(entry, QStringLiteral("gpi")))
-            continue;
+    const quint32 storageId = chosen->storageId();
+    auto makeItem = [storageId, storage](const MTPFile& entry, quint32 folderId) {
         POIFileItem item;
         item.name = nameWithoutExtension(entry.name());
-        item.mtpMetadata = MTPPOIMetadata { entry.objectId(), chosen->storageId(), poi.objectId() };
+        item.mtpMetadata = MTPPOIMetadata { entry.objectId(), storageId, folderId };
         item.storageLocation = storage;
         item.fileSize = qint64(entry.size());
-        items.push_back(std::move(item));
-    }
-    sortByName(items);
-    co_return toList(std::move(items));
+        return item;
+    };
+    co_return co_await listFilesAt<POIFileItem>(
+        client.session(), storageId, poiSteps(storage), QStringLiteral("gpi"), std::move(makeItem));
 }
 
 QCoro::Task<QString> GarminDeviceService::downloadInOwnFolder(
@@ -304,7 +325,7 @@ QCoro::Task<QString> GarminDeviceService::downloadInOwnFolder(
     co_return path;
 }
 
-QCoro::Task<QString> GarminDeviceService::downloadPOIFile(
+QCoro::Task<QString> GarminDeviceService::downloadFromDevice(
     quint32 objectId, QString fileName, QString downloadDirectory, std::optional<QString> deviceSerial) const
 {
     const MTPDevice device = co_await requireDevice(downloadDirectory, deviceSerial);
@@ -312,6 +333,12 @@ QCoro::Task<QString> GarminDeviceService::downloadPOIFile(
         co_return co_await downloadInOwnFolder(client, objectId, fileName);
     };
     co_return co_await withSession(device, downloadDirectory, std::move(operation));
+}
+
+QCoro::Task<QString> GarminDeviceService::downloadPOIFile(
+    quint32 objectId, QString fileName, QString downloadDirectory, std::optional<QString> deviceSerial) const
+{
+    co_return co_await downloadFromDevice(objectId, fileName, downloadDirectory, deviceSerial);
 }
 
 QCoro::Task<> GarminDeviceService::uploadPOIFile(QString localFilePath, POIStorageLocation storage,
@@ -323,11 +350,7 @@ QCoro::Task<> GarminDeviceService::uploadPOIFile(QString localFilePath, POIStora
         if (!chosen)
             throw noStorage();
         const std::shared_ptr<MTPSession> session = client.session();
-        const std::vector<FolderStep> steps = poiSteps(storage);
-        const std::variant<MTPFile, size_t> folder = co_await walk(session, chosen->storageId(), steps);
-        if (const size_t* missing = std::get_if<size_t>(&folder))
-            throw GarminDeviceServiceError::uploadFailed(steps[*missing].missing);
-        const quint32 folderId = std::get<MTPFile>(folder).objectId();
+        const quint32 folderId = co_await uploadFolderId(session, chosen->storageId(), poiSteps(storage));
         const std::vector<MTPFile> entries = co_await session->listFiles(chosen->storageId(), folderId);
         co_await replaceByUpload(session, chosen->storageId(), folderId,
             filesNamedCaseInsensitively(entries, fileNameOf(localFilePath)), localFilePath, false);
@@ -343,37 +366,22 @@ QCoro::Task<QList<ThemeFileItem>> GarminDeviceService::listThemeFiles(
     const std::optional<MTPStorage> chosen = chooseStorage(device, storage == ThemeStorageLocation::sdCard);
     if (!chosen)
         co_return {};
-    const std::shared_ptr<MTPSession> session = client.session();
-    const std::vector<FolderStep> steps = themeSteps(storage);
-    const std::variant<MTPFile, size_t> folder = co_await walk(session, chosen->storageId(), steps);
-    if (const size_t* missing = std::get_if<size_t>(&folder)) {
-        log(steps[*missing].missing);
-        co_return {};
-    }
-    const MTPFile& map = std::get<MTPFile>(folder);
-    std::vector<ThemeFileItem> items;
-    const std::vector<MTPFile> entries = co_await session->listFiles(chosen->storageId(), map.objectId());
-    for (const MTPFile& entry : entries) {
-        if (!hasExtension(entry, QStringLiteral("kmtf")))
-            continue;
+    const quint32 storageId = chosen->storageId();
+    auto makeItem = [storageId, storage](const MTPFile& entry, quint32 folderId) {
         ThemeFileItem item;
         item.name = nameWithoutExtension(entry.name());
-        item.mtpMetadata = MTPThemeMetadata { entry.objectId(), chosen->storageId(), map.objectId() };
+        item.mtpMetadata = MTPThemeMetadata { entry.objectId(), storageId, folderId };
         item.storageLocation = storage;
-        items.push_back(std::move(item));
-    }
-    sortByName(items);
-    co_return toList(std::move(items));
+        return item;
+    };
+    co_return co_await listFilesAt<ThemeFileItem>(
+        client.session(), storageId, themeSteps(storage), QStringLiteral("kmtf"), std::move(makeItem));
 }
 
 QCoro::Task<QString> GarminDeviceService::downloadThemeFile(
     quint32 objectId, QString fileName, QString downloadDirectory, std::optional<QString> deviceSerial) const
 {
-    const MTPDevice device = co_await requireDevice(downloadDirectory, deviceSerial);
-    auto operation = [this, objectId, fileName](MTPClient client) -> QCoro::Task<QString> {
-        co_return co_await downloadInOwnFolder(client, objectId, fileName);
-    };
-    co_return co_await withSession(device, downloadDirectory, std::move(operation));
+    co_return co_await downloadFromDevice(objectId, fileName, downloadDirectory, deviceSerial);
 }
 
 QCoro::Task<> GarminDeviceService::uploadThemeFile(QString localFilePath, ThemeStorageLocation storage,
@@ -385,11 +393,7 @@ QCoro::Task<> GarminDeviceService::uploadThemeFile(QString localFilePath, ThemeS
         if (!chosen)
             throw noStorage();
         const std::shared_ptr<MTPSession> session = client.session();
-        const std::vector<FolderStep> steps = themeSteps(storage);
-        const std::variant<MTPFile, size_t> folder = co_await walk(session, chosen->storageId(), steps);
-        if (const size_t* missing = std::get_if<size_t>(&folder))
-            throw GarminDeviceServiceError::uploadFailed(steps[*missing].missing);
-        const quint32 folderId = std::get<MTPFile>(folder).objectId();
+        const quint32 folderId = co_await uploadFolderId(session, chosen->storageId(), themeSteps(storage));
         const QString fileName = fileNameOf(localFilePath);
         const std::vector<MTPFile> entries = co_await session->listFiles(chosen->storageId(), folderId);
         std::vector<MTPFile> replaced;

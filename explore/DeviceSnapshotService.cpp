@@ -1,5 +1,6 @@
 #include "explore/DeviceSnapshotService.h"
 
+#include "explore/FailureText.h"
 #include "explore/SnapshotError.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPDeviceMonitor.h"
@@ -29,17 +30,6 @@ const QStringList systemFolder { QStringLiteral(".system"), QStringLiteral(".Sys
 QString foldedName(const QString& name)
 {
     return name.toLower().normalized(QString::NormalizationForm_C);
-}
-
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }
 
 [[noreturn]] void fail(const QString& message)
@@ -326,7 +316,7 @@ QCoro::Task<> DeviceSnapshotService::copyFile(std::shared_ptr<Run> run, Collecte
     if (failure) {
         SnapshotFileError error;
         error.path = file.relativePath;
-        error.message = describe(failure);
+        error.message = failureText(failure);
         run->result.errors.append(error);
         run->folderSucceeded = false;
         run->report(SnapshotProgressEvent::fileError(error.path, error.message));

@@ -1,6 +1,7 @@
 #include "explore/MTPExploreDatabaseDownloader.h"
 
 #include "explore/ExploreDatabaseError.h"
+#include "explore/FailureText.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPDeviceMonitor.h"
 #include "mtp/MTPSession.h"
@@ -19,17 +20,6 @@ namespace {
 const QStringList systemFolderNames { QStringLiteral(".system"), QStringLiteral(".System"), QStringLiteral("system"),
     QStringLiteral("System") };
 const QStringList sqliteFolderNames { QStringLiteral("SQLite"), QStringLiteral("SQlite"), QStringLiteral("sqlite") };
-
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 } // namespace
 
@@ -100,7 +90,7 @@ QCoro::Task<> MTPExploreDatabaseDownloader::download(QString destination)
         }
         co_await m_downloadFiles->cleanup(temporary);
         if (transferFailure)
-            throw ExploreDatabaseError(ExploreDatabaseError::Kind::downloadFailed, describe(transferFailure));
+            throw ExploreDatabaseError(ExploreDatabaseError::Kind::downloadFailed, failureText(transferFailure));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -238,28 +238,8 @@ void MapViewModel::focusWaypoint(const QUuid& id)
 
 void MapViewModel::clearOverlays()
 {
-    m_routePolyline.reset();
-    emit assigned(Property::routePolyline);
-    m_routePolylineGPX.reset();
-    emit assigned(Property::routePolylineGPX);
-    m_routeWaypoints.reset();
-    emit assigned(Property::routeWaypoints);
-    m_allWaypoints.reset();
-    emit assigned(Property::allWaypoints);
-    m_highlightedWaypointId.reset();
-    emit assigned(Property::highlightedWaypointId);
-    m_poiAnnotations.reset();
-    emit assigned(Property::poiAnnotations);
-    m_explorePolylines.clear();
-    emit assigned(Property::explorePolylines);
-    m_exploreAnnotations.clear();
-    emit assigned(Property::exploreAnnotations);
-    m_trackLogPolyline.reset();
-    emit assigned(Property::trackLogPolyline);
-    m_trackLogAnnotations.reset();
-    emit assigned(Property::trackLogAnnotations);
-    m_trackLogPositionMarker.reset();
-    emit assigned(Property::trackLogPositionMarker);
+    clearRoutesAndExplore();
+    clearTrackLogOverlays();
     m_editingWaypointCoordinate.reset();
     emit assigned(Property::editingWaypointCoordinate);
     m_editingOriginalCoordinate.reset();
@@ -276,7 +256,7 @@ void MapViewModel::clearOverlays()
     emit assigned(Property::displayMode);
 }
 
-void MapViewModel::showTrackLog(QList<Coordinate> track, QList<TrackLogAnnotation> markers, double bottomInset)
+void MapViewModel::clearRoutesAndExplore()
 {
     m_routePolyline.reset();
     emit assigned(Property::routePolyline);
@@ -294,6 +274,21 @@ void MapViewModel::showTrackLog(QList<Coordinate> track, QList<TrackLogAnnotatio
     emit assigned(Property::explorePolylines);
     m_exploreAnnotations.clear();
     emit assigned(Property::exploreAnnotations);
+}
+
+void MapViewModel::clearTrackLogOverlays()
+{
+    m_trackLogPolyline.reset();
+    emit assigned(Property::trackLogPolyline);
+    m_trackLogAnnotations.reset();
+    emit assigned(Property::trackLogAnnotations);
+    m_trackLogPositionMarker.reset();
+    emit assigned(Property::trackLogPositionMarker);
+}
+
+void MapViewModel::showTrackLog(QList<Coordinate> track, QList<TrackLogAnnotation> markers, double bottomInset)
+{
+    clearRoutesAndExplore();
     m_trackLogPolyline = track;
     emit assigned(Property::trackLogPolyline);
     m_trackLogAnnotations = std::move(markers);
@@ -312,12 +307,7 @@ void MapViewModel::showTrackLog(QList<Coordinate> track, QList<TrackLogAnnotatio
 
 void MapViewModel::clearTrackLog()
 {
-    m_trackLogPolyline.reset();
-    emit assigned(Property::trackLogPolyline);
-    m_trackLogAnnotations.reset();
-    emit assigned(Property::trackLogAnnotations);
-    m_trackLogPositionMarker.reset();
-    emit assigned(Property::trackLogPositionMarker);
+    clearTrackLogOverlays();
     m_bottomInsetFraction = 0;
     emit assigned(Property::bottomInsetFraction);
 }

@@ -148,6 +148,10 @@ signals:
 private:
     void moveCamera(const GeoRegion& region, bool animated);
     void centreOn(const Coordinate& coordinate);
+    // The route, waypoint, POI and explore overlays, each emptied and announced in turn.
+    void clearRoutesAndExplore();
+    // The track log, its markers and the position marker, each emptied and announced in turn.
+    void clearTrackLogOverlays();
 
     QPointer<Settings> m_settings;
     std::optional<QList<Coordinate>> m_routePolyline;

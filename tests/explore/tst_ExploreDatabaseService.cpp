@@ -500,30 +500,31 @@ private slots:
         QCOMPARE(entriesOf(temporaryRoot()).filter("WanderloomExplore_"), QStringList());
     }
 
-    void noNavigatorMeansNoDatabase()
+    void navigatorProblems_data()
     {
-        SimulatedNavigator navigator;
-        navigator.description()["appearsOnScan"] = 1000;
-        navigator.activate();
-        QTemporaryDir downloads;
-        auto files = std::make_shared<dravon::MTPTemporaryFileManager>(downloads.path());
-        auto downloader = std::make_shared<MTPExploreDatabaseDownloader>(downloads.path(), files, files);
-        ExploreDatabaseService service(temporaryRoot());
-        QCOMPARE(exploreFailure(service.loadDatabase(TripSource::mtp("zumo"), downloader, std::nullopt)),
-            ExploreDatabaseError::Kind::databaseNotFound);
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("no navigator means no database")
+            << "appearsOnScan" << QJsonValue(1000) << int(ExploreDatabaseError::Kind::databaseNotFound);
+        QTest::newRow("navigator without storage")
+            << "storages" << QJsonValue(QJsonArray()) << int(ExploreDatabaseError::Kind::noStorage);
     }
 
-    void navigatorWithoutStorage()
+    void navigatorProblems()
     {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(int, kind);
         SimulatedNavigator navigator;
-        navigator.description()["storages"] = QJsonArray();
+        navigator.description()[key] = value;
         navigator.activate();
         QTemporaryDir downloads;
         auto files = std::make_shared<dravon::MTPTemporaryFileManager>(downloads.path());
         auto downloader = std::make_shared<MTPExploreDatabaseDownloader>(downloads.path(), files, files);
         ExploreDatabaseService service(temporaryRoot());
         QCOMPARE(exploreFailure(service.loadDatabase(TripSource::mtp("zumo"), downloader, std::nullopt)),
-            ExploreDatabaseError::Kind::noStorage);
+            ExploreDatabaseError::Kind(kind));
     }
 
     void cleanupTestCase()
