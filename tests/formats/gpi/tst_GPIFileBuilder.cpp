@@ -16,6 +16,9 @@
 using namespace wl;
 using namespace wl::test;
 
+// Declared before the first data table that uses it.
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 namespace {
 
 QByteArray alertOf(const GPIWalkedWaypoint& w)
@@ -530,8 +533,6 @@ private slots:
         QCOMPARE(bitmap.right(4), QByteArray("\xFF\x00\xFF\x00", 4));
     }
 };
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 WL_TEST_GUI_MAIN(GPIFileBuilderTest)
 #include "tst_GPIFileBuilder.moc"
