@@ -6,6 +6,10 @@
 
 using namespace wl;
 
+// Declared before the first data table that uses them.
+Q_DECLARE_METATYPE(wl::GPIPOIAddress)
+Q_DECLARE_METATYPE(wl::GPIPOIContact)
+
 namespace {
 
 QByteArray hex(const char* text)
@@ -227,9 +231,6 @@ private slots:
         QCOMPARE(buffer, hex("1200080010000000030000000320010D000000454E03000000") + "MP3");
     }
 };
-
-Q_DECLARE_METATYPE(wl::GPIPOIAddress)
-Q_DECLARE_METATYPE(wl::GPIPOIContact)
 
 WL_TEST_MAIN(GPIRecordEncodingTest)
 #include "tst_GPIRecordEncoding.moc"
