@@ -163,6 +163,7 @@ private slots:
     void onlyNavigatorsWithTheMakersVendorIdAreUsed()
     {
         // The main device is no navigator; the scan also reports a navigator after it.
+        f->navigator.description().remove("vendorId");
         f->navigator.description()["vendorId"] = 0x04E8;
         f->navigator.addFolder("POI");
         f->navigator.addDevice(secondNavigator("3400000002", DeviceServiceFixture::kGarminVendor));
@@ -186,7 +187,9 @@ private slots:
 
     void noNavigatorGivesNothingOrDeviceNotFound()
     {
-        // The only device reports another maker's vendor id.
+        // The only device reports another maker's vendor id. The member is removed and added
+        // again: replacing it in place did not reach device.json in the optimised build.
+        f->navigator.description().remove("vendorId");
         f->navigator.description()["vendorId"] = 0x04E8;
         f->navigator.activate();
         QByteArray output = wl::test::captureStandardOutput(
