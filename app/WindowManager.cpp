@@ -20,9 +20,9 @@ WindowManager::~WindowManager()
         delete window.data();
 }
 
-void WindowManager::registerWindow(const QString& id, const WindowSpec& spec)
+void WindowManager::registerWindow(const QString& id, const WindowLayout& layout)
 {
-    m_specs.insert(id, spec);
+    m_layouts.insert(id, layout);
 }
 
 QQmlEngine* WindowManager::engine() const
@@ -45,8 +45,8 @@ QQuickWindow* WindowManager::open(const QString& id)
         existing->requestActivate();
         return existing;
     }
-    const auto spec = m_specs.constFind(id);
-    if (spec == m_specs.constEnd()) {
+    const auto layout = m_layouts.constFind(id);
+    if (layout == m_layouts.constEnd()) {
         qCWarning(windowManagerLog) << "No window is registered as" << id;
         return nullptr;
     }
@@ -55,7 +55,7 @@ QQuickWindow* WindowManager::open(const QString& id)
         qCWarning(windowManagerLog) << "No QML engine to build the window" << id;
         return nullptr;
     }
-    QQmlComponent component(qml, spec->source);
+    QQmlComponent component(qml, layout->source);
     QObject* created = component.create();
     auto* window = qobject_cast<QQuickWindow*>(created);
     if (!window) {
@@ -63,10 +63,10 @@ QQuickWindow* WindowManager::open(const QString& id)
         delete created;
         return nullptr;
     }
-    if (spec->minimumSize.isValid())
-        window->setMinimumSize(spec->minimumSize);
-    if (spec->size.isValid())
-        window->resize(spec->size.expandedTo(spec->minimumSize));
+    if (layout->minimumSize.isValid())
+        window->setMinimumSize(layout->minimumSize);
+    if (layout->size.isValid())
+        window->resize(layout->size.expandedTo(layout->minimumSize));
     m_windows.insert(id, window);
     emit windowCreated(id);
     window->show();

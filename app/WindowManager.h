@@ -25,7 +25,7 @@ public:
     explicit WindowManager(QObject* parent = nullptr);
     ~WindowManager() override;
 
-    struct WindowSpec {
+    struct WindowLayout {
         QUrl source; // a QML file whose root is a Window
         QSize size; // the size it opens with
         QSize minimumSize;
@@ -33,8 +33,8 @@ public:
 
     // The engine that builds the windows; by default the one that created this object.
     void setEngine(QQmlEngine* engine) { m_engine = engine; }
-    void registerWindow(const QString& id, const WindowSpec& spec);
-    Q_INVOKABLE bool isRegistered(const QString& id) const { return m_specs.contains(id); }
+    void registerWindow(const QString& id, const WindowLayout& layout);
+    Q_INVOKABLE bool isRegistered(const QString& id) const { return m_layouts.contains(id); }
 
     // Shows the window, creating it on the first call. Returns it, or nullptr for an
     // unknown id or a QML file that does not build a window (the error is logged).
@@ -51,7 +51,7 @@ private:
     QQmlEngine* engine() const;
 
     QPointer<QQmlEngine> m_engine;
-    QHash<QString, WindowSpec> m_specs;
+    QHash<QString, WindowLayout> m_layouts;
     QHash<QString, QPointer<QQuickWindow>> m_windows;
 };
 

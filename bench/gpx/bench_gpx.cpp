@@ -462,14 +462,14 @@ BENCHMARK(BM_AttributeFloodFromDevice)
     ->Unit(benchmark::kMillisecond);
 
 // --read=<reader>:<path>: one reader, once, on a file; prints what it found.
-int readOnce(const char* spec)
+int readOnce(const char* request)
 {
-    const QString text = QString::fromLocal8Bit(spec);
+    const QString text = QString::fromLocal8Bit(request);
     const qsizetype colon = text.indexOf(u':');
     const QString reader = text.left(colon);
     QFile file(text.mid(colon + 1));
     if (colon < 0 || !file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "Cannot read %s\n", spec);
+        std::fprintf(stderr, "Cannot read %s\n", request);
         return 1;
     }
     try {
