@@ -26,7 +26,9 @@ QStringList AppIcons::frameIconNames()
     for (const TripLoadingMode mode : allCases<TripLoadingMode>())
         names << SourceBoxViewModel::symbol(mode);
     names << QStringLiteral("chevron.down") << QStringLiteral("exclamationmark.triangle.fill")
-          << QStringLiteral("sparkles") << QStringLiteral("square.and.arrow.down");
+          << QStringLiteral("sparkles") << QStringLiteral("square.and.arrow.down")
+          << QStringLiteral("xmark.circle.fill") << QStringLiteral("map") << QStringLiteral("map.fill")
+          << QStringLiteral("rectangle.split.2x1") << QStringLiteral("rectangle.split.1x2");
     names.removeDuplicates();
     return names;
 }

@@ -7,6 +7,15 @@
 
 namespace wl {
 
+namespace {
+
+LayoutMode rawToLayout(const QString& text)
+{
+    return fromRawValue<LayoutMode>(text).value_or(LayoutMode::sideBySide);
+}
+
+} // namespace
+
 AppState::AppState(QObject* parent)
     : AppState(new Settings, parent)
 {
@@ -175,6 +184,32 @@ void AppState::setCurrentSplitRatio(double ratio)
         setSplitRatio(ratio, *m_selectedLibraryArea);
     else
         setSplitRatio(ratio, m_selectedArea);
+}
+
+void AppState::toggleMapVisibility()
+{
+    const LayoutMode mode = rawToLayout(currentLayoutMode());
+    setCurrentLayoutMode(rawValue(mode == LayoutMode::detailsOnly ? LayoutMode::sideBySide : LayoutMode::detailsOnly));
+}
+
+void AppState::toggleLayoutOrientation()
+{
+    const LayoutMode mode = rawToLayout(currentLayoutMode());
+    if (mode == LayoutMode::detailsOnly)
+        return;
+    setCurrentLayoutMode(rawValue(mode == LayoutMode::sideBySide ? LayoutMode::stacked : LayoutMode::sideBySide));
+}
+
+QString AppState::mapVisibilityIcon() const
+{
+    return rawToLayout(currentLayoutMode()) == LayoutMode::detailsOnly ? QStringLiteral("map")
+                                                                       : QStringLiteral("map.fill");
+}
+
+QString AppState::layoutOrientationIcon() const
+{
+    return rawToLayout(currentLayoutMode()) == LayoutMode::sideBySide ? QStringLiteral("rectangle.split.2x1")
+                                                                      : QStringLiteral("rectangle.split.1x2");
 }
 
 QString AppState::selectedAreaText() const

@@ -29,6 +29,9 @@ class AppState : public QObject {
     // The layout of the area shown now (the library area when one is shown).
     Q_PROPERTY(QString currentLayoutMode READ currentLayoutMode NOTIFY currentLayoutChanged)
     Q_PROPERTY(double currentSplitRatio READ currentSplitRatio NOTIFY currentLayoutChanged)
+    // The icons of the toolbar's "Toggle Map Visibility" and "Toggle Layout Orientation".
+    Q_PROPERTY(QString mapVisibilityIcon READ mapVisibilityIcon NOTIFY currentLayoutChanged)
+    Q_PROPERTY(QString layoutOrientationIcon READ layoutOrientationIcon NOTIFY currentLayoutChanged)
 
 public:
     // Over the application's own settings store.
@@ -68,6 +71,16 @@ public:
     double currentSplitRatio() const;
     Q_INVOKABLE void setCurrentLayoutMode(const QString& mode);
     Q_INVOKABLE void setCurrentSplitRatio(double ratio);
+
+    // The toolbar's layout toggles for the area shown now. Showing the map again always
+    // gives side by side; the orientation toggle does nothing while the map is hidden.
+    // Areas with a fixed layout ignore both.
+    Q_INVOKABLE void toggleMapVisibility();
+    Q_INVOKABLE void toggleLayoutOrientation();
+    // "map" while the map is hidden, else "map.fill".
+    QString mapVisibilityIcon() const;
+    // "rectangle.split.2x1" side by side, else "rectangle.split.1x2".
+    QString layoutOrientationIcon() const;
 
     QString selectedAreaText() const;
     void setSelectedAreaText(const QString& area);

@@ -1,6 +1,5 @@
 #include "app/MainWindowLoader.h"
 
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QUrl>
 
@@ -8,12 +7,9 @@ namespace wl {
 
 QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine)
 {
-    // One look on every desktop; Fusion follows the desktop's light or dark palette.
-    // The style can only be chosen before the first window of the process is loaded.
-    if (QQuickStyle::name().isEmpty())
-        QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Wanderloom/App/qml/Main.qml")));
+    // Every module of the app is linked in and serves its files under this prefix.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Wanderloom/App/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return nullptr;
     return qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());

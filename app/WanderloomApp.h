@@ -4,19 +4,26 @@
 
 namespace wl {
 
+class MTPSessionSerializer;
+
 // The application's launch and termination steps around the event loop.
 class WanderloomApp {
 public:
     // Creates the download folder (a failure is ignored: the engine reports it when it
-    // writes), publishes its path with symbolic links resolved in DOWNLOAD_DIR and prints
-    // the launch line. Runs before any other thread exists, because other threads read the
-    // environment. Returns the published path.
+    // writes), publishes its path with symbolic links resolved in DOWNLOAD_DIR, prints the
+    // launch line and empties the folder of what earlier runs left there. Runs before any
+    // other thread exists, because other threads read the environment. Returns the
+    // published path.
     static QString prepareDownloadFolder();
+    // The same for a given folder, emptied through the given gate of MTP work: nothing is
+    // removed while work of this run is in flight, since its files may be in use.
+    static QString prepareDownloadFolder(const QString& folder, const MTPSessionSerializer& serializer);
 
     // Says that the main window is loaded and the event loop is about to run.
     static void announceReady();
 
-    // Releases the engine's device pool if the engine was started, and says so.
+    // Releases the engine's device pool if the engine was started, then empties the cache
+    // of pictures and sounds taken from POI files, saying so after each.
     static void terminate();
 };
 

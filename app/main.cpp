@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
@@ -21,6 +22,8 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Wanderloom"));
     QGuiApplication::setOrganizationName(QStringLiteral("Wanderloom"));
     signalQuit.watch();
+    // One look on every desktop; Fusion follows the desktop's light or dark palette.
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
     int result = 1;
     {

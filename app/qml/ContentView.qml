@@ -16,6 +16,19 @@ Item {
     readonly property alias sourceBoxViewModel: sourceBoxViewModel
     readonly property alias areaScreenCatalogue: areaScreenCatalogue
     readonly property alias windowManager: windowManager
+
+    // The window's state variables of its sheets and alerts; setting one shows its sheet or
+    // alert, closing it clears the variable again.
+    property bool showExtendedFeaturesSheet: false
+    // The unsaved-changes guard: a screen with unsaved edits that is about to be left sets
+    // the navigation to run (and, when it can save, the save that returns whether it saved),
+    // then raises the alert.
+    property var pendingNavigation: null
+    property var pendingSave: null
+    property bool showDirtyConfirmation: false
+    // What "Device Snapshot…" runs in this window; null while the window offers none (only
+    // an MTP navigator as source offers one).
+    property var snapshotAction: null
     // The screen the content column shows: the library area's when one is shown, else the
     // device area's once a source is loaded; empty shows the empty state.
     readonly property url shownScreen: {
@@ -87,6 +100,7 @@ Item {
 
         SidebarColumn {
             objectName: "sidebarColumn"
+            onExtendedFeaturesRequested: root.showExtendedFeaturesSheet = true
             SplitView.minimumWidth: 280
             SplitView.preferredWidth: 320
             sidebarViewModel: sidebarViewModel
@@ -115,5 +129,37 @@ Item {
                 source: root.shownScreen
             }
         }
+    }
+
+    SheetDialog {
+        objectName: "extendedFeaturesSheet"
+        shown: root.showExtendedFeaturesSheet
+        onDismissed: root.showExtendedFeaturesSheet = false
+
+        ExtendedFeaturesGuideView {
+            onCloseRequested: root.showExtendedFeaturesSheet = false
+        }
+    }
+
+    AlertDialog {
+        objectName: "unsavedChangesAlert"
+        titleText: "Unsaved Changes"
+        message: "You have unsaved changes. Would you like to save them?"
+        shown: root.showDirtyConfirmation
+        // "Save" only where there is something that can save; it leaves only after saving.
+        buttons: root.pendingSave ? [{ text: "Save", role: "" }, { text: "Discard", role: "destructive" },
+                                     { text: "Cancel", role: "cancel" }]
+                                  : [{ text: "Discard", role: "destructive" }, { text: "Cancel", role: "cancel" }]
+        onButtonClicked: text => {
+            const navigation = root.pendingNavigation
+            const save = root.pendingSave
+            root.pendingNavigation = null
+            root.pendingSave = null
+            if (text === "Discard" && navigation)
+                navigation()
+            else if (text === "Save" && save && save() && navigation)
+                navigation()
+        }
+        onDismissed: root.showDirtyConfirmation = false
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Wanderloom.App
 
 ApplicationWindow {
     id: window
@@ -7,11 +8,34 @@ ApplicationWindow {
     title: "Wanderloom"
     width: 1200
     height: 760
-    minimumWidth: 640
-    minimumHeight: 420
+    minimumWidth: 800
+    minimumHeight: 500
     visible: true
 
+    // The device snapshot action of the window, when it offers one.
+    readonly property var triggerSnapshot: contentView.snapshotAction
+
+    menuBar: MenuBar {
+        objectName: "menuBar"
+
+        Menu {
+            objectName: "toolsMenu"
+            title: "Tools"
+
+            MenuItem {
+                objectName: "deviceSnapshotMenuItem"
+                text: "Device Snapshot\u2026"
+                enabled: typeof window.triggerSnapshot === "function"
+                onTriggered: {
+                    if (typeof window.triggerSnapshot === "function")
+                        window.triggerSnapshot()
+                }
+            }
+        }
+    }
+
     ContentView {
+        id: contentView
         objectName: "contentView"
         anchors.fill: parent
     }

@@ -14,6 +14,9 @@ Pane {
     required property AppState appState
     required property AreaSwitcher areaSwitcher
 
+    // "Extended Features": the window shows the guide to the navigator's hidden folder.
+    signal extendedFeaturesRequested()
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -90,6 +93,24 @@ Pane {
             Item {
                 Layout.fillHeight: true
             }
+        }
+
+        // Only for a navigator whose system folder is not visible.
+        MenuSeparator {
+            Layout.fillWidth: true
+            visible: extendedFeaturesButton.visible
+        }
+        Button {
+            id: extendedFeaturesButton
+            objectName: "extendedFeaturesButton"
+            visible: sidebar.sidebarViewModel.showsExtendedFeatures
+            Layout.fillWidth: true
+            Layout.margins: 8
+            highlighted: true
+            text: "Extended Features"
+            icon.source: AppIcons.url("sparkles")
+            padding: 10
+            onClicked: sidebar.extendedFeaturesRequested()
         }
 
         MenuSeparator {

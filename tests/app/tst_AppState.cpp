@@ -277,6 +277,126 @@ private slots:
         QCOMPARE(state.currentLayoutMode(), QStringLiteral("detailsOnly"));
         QCOMPARE(state.currentSplitRatio(), 0.4);
     }
+
+    // The toolbar's toggles on the area shown: device areas by their area, library areas by
+    // theirs; areas with a fixed layout write nothing.
+    void layoutTogglesActOnTheShownArea_data()
+    {
+        QTest::addColumn<QString>("area"); // a device area, or "library." and a library area
+        QTest::addColumn<QString>("stored"); // the text before; empty for none
+        QTest::addColumn<QString>("toggle"); // "map" or "orientation"
+        QTest::addColumn<QString>("after"); // the text after; empty for none
+        QTest::addColumn<QString>("mapIcon");
+        QTest::addColumn<QString>("orientationIcon");
+        QTest::newRow("hide the map of a stacked area") << "routes"
+                                                        << "stacked"
+                                                        << "map"
+                                                        << "detailsOnly"
+                                                        << "map"
+                                                        << "rectangle.split.1x2";
+        QTest::newRow("showing it again gives side by side") << "routes"
+                                                             << "detailsOnly"
+                                                             << "map"
+                                                             << "sideBySide"
+                                                             << "map.fill"
+                                                             << "rectangle.split.2x1";
+        QTest::newRow("hide the map, nothing stored yet") << "trips"
+                                                          << ""
+                                                          << "map"
+                                                          << "detailsOnly"
+                                                          << "map"
+                                                          << "rectangle.split.1x2";
+        QTest::newRow("turn side by side") << "waypoints"
+                                           << "sideBySide"
+                                           << "orientation"
+                                           << "stacked"
+                                           << "map.fill"
+                                           << "rectangle.split.1x2";
+        QTest::newRow("turn stacked") << "fileManager"
+                                      << "stacked"
+                                      << "orientation"
+                                      << "sideBySide"
+                                      << "map.fill"
+                                      << "rectangle.split.2x1";
+        QTest::newRow("no turn while the map is hidden") << "trackLogs"
+                                                         << "detailsOnly"
+                                                         << "orientation"
+                                                         << "detailsOnly"
+                                                         << "map"
+                                                         << "rectangle.split.1x2";
+        QTest::newRow("unknown text counts as side by side") << "explore"
+                                                             << "Stacked"
+                                                             << "orientation"
+                                                             << "stacked"
+                                                             << "map.fill"
+                                                             << "rectangle.split.1x2";
+        QTest::newRow("themes keep their fixed layout") << "themes"
+                                                        << ""
+                                                        << "map"
+                                                        << ""
+                                                        << "map"
+                                                        << "rectangle.split.1x2";
+        QTest::newRow("library GPX files, stacked") << "library.gpxFiles"
+                                                    << "stacked"
+                                                    << "orientation"
+                                                    << "sideBySide"
+                                                    << "map.fill"
+                                                    << "rectangle.split.2x1";
+        QTest::newRow("library GPX files, unknown text") << "library.gpxFiles"
+                                                         << "sideways"
+                                                         << "orientation"
+                                                         << "stacked"
+                                                         << "map.fill"
+                                                         << "rectangle.split.1x2";
+        QTest::newRow("library POI map shown again") << "library.poi"
+                                                     << "detailsOnly"
+                                                     << "map"
+                                                     << "sideBySide"
+                                                     << "map.fill"
+                                                     << "rectangle.split.2x1";
+        QTest::newRow("library symbols keep their fixed layout") << "library.symbols"
+                                                                 << ""
+                                                                 << "map"
+                                                                 << ""
+                                                                 << "map.fill"
+                                                                 << "rectangle.split.2x1";
+    }
+    void layoutTogglesActOnTheShownArea()
+    {
+        QFETCH(QString, area);
+        QFETCH(QString, stored);
+        QFETCH(QString, toggle);
+        QFETCH(QString, after);
+        QFETCH(QString, mapIcon);
+        QFETCH(QString, orientationIcon);
+        const bool library = area.startsWith(QLatin1String("library."));
+        const QString name = library ? area.mid(8) : area;
+        const QString key = library ? AppState::layoutModeKey(*wl::fromRawValue<LibraryArea>(name))
+                                    : AppState::layoutModeKey(*wl::fromRawValue<DeviceArea>(name));
+        if (!stored.isEmpty())
+            m_settings->setValue(key, stored);
+        {
+            AppState state(m_settings.get());
+            if (library)
+                state.setSelectedLibraryAreaText(name);
+            else
+                state.setSelectedAreaText(name);
+            QSignalSpy changed(&state, &AppState::currentLayoutChanged);
+            if (toggle == QLatin1String("map"))
+                state.toggleMapVisibility();
+            else
+                state.toggleLayoutOrientation();
+            QCOMPARE(state.mapVisibilityIcon(), mapIcon);
+            QCOMPARE(state.layoutOrientationIcon(), orientationIcon);
+            QCOMPARE(changed.isEmpty(), after == stored);
+        }
+        // Written through at once: a new store over the same file (the next launch) reads it.
+        m_settings.reset();
+        wl::Settings reopened(m_folder.filePath(QStringLiteral("settings.ini")));
+        QCOMPARE(key.isEmpty() ? QString() : reopened.string(key).value_or(QString()), after);
+        const QStringList others = storedKeys();
+        QCOMPARE(others, after.isEmpty() ? QStringList() : QStringList { key });
+    }
 };
 
 WL_TEST_MAIN(AppStateTest)

@@ -156,7 +156,7 @@ private slots:
         wl::AppState state(&settings);
         state.setSelectedArea(wl::DeviceArea::routes);
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Wanderloom.App\n"
                           "DetailContainerView {\n"

@@ -3,6 +3,7 @@
 #include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"
 #include "app/SourceBoxViewModel.h"
+#include "tests/app/ScreenTestSupport.h"
 #include "tests/app/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
@@ -11,9 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,53 +29,13 @@
 
 Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
 
+using wl::test::click;
+using wl::test::findItem;
+using wl::test::findShownItem;
+using wl::test::isShown;
+using wl::test::saveScreenshot;
+
 namespace {
-
-// Items of the window by object name, popups included (they live on the overlay, which is
-// an item of the window but not a QObject child of the views that open them).
-void collectItems(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
-{
-    if (item->objectName() == name)
-        found.append(item);
-    for (QQuickItem* child : item->childItems())
-        collectItems(child, name, found);
-}
-
-QQuickItem* findItem(QQuickWindow* window, const QString& name)
-{
-    QList<QQuickItem*> found;
-    collectItems(window->contentItem(), name, found);
-    return found.isEmpty() ? nullptr : found.constFirst();
-}
-
-bool isShown(QQuickItem* item)
-{
-    for (QQuickItem* i = item; i; i = i->parentItem()) {
-        if (!i->isVisible() || i->opacity() == 0.0)
-            return false;
-    }
-    return item != nullptr;
-}
-
-void click(QQuickWindow* window, QQuickItem* item)
-{
-    QVERIFY(item);
-    QVERIFY(QQuickTest::qWaitForPolish(window));
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
-
-// Saves what the window shows as screenshots/<screen>-<state>.png in the build folder.
-void saveScreenshot(QQuickWindow* window, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("WL_SCREENSHOTS");
-    QVERIFY(!folder.isEmpty());
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY(QQuickTest::qWaitForPolish(window));
-    const QImage image = window->grabWindow();
-    QVERIFY(!image.isNull());
-    QVERIFY(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
 
 QString shownScreenText(QQuickWindow* window)
 {
@@ -99,6 +62,12 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // As the application does once in main.
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    }
+
     void showsEmptyStateUntilASourceIsLoaded()
     {
         QQmlApplicationEngine engine;
@@ -121,7 +90,7 @@ private slots:
         QQuickWindow* window = wl::loadMainWindow(engine);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QCOMPARE(window->minimumSize(), QSize(640, 420));
+        QCOMPARE(window->minimumSize(), QSize(800, 500));
 
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* catalogue = window->findChild<wl::AreaScreenCatalogue*>(QStringLiteral("areaScreenCatalogue"));
@@ -218,6 +187,120 @@ private slots:
         sourceBox->setFileChooser(nullptr, nullptr);
     }
 
+    // The window's own menu, sheet and alert: "Tools", the extended-features guide and the
+    // unsaved-changes guard.
+    void opensAndClosesTheWindowsSheetsAndAlerts()
+    {
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QObject* contentView = window->findChild<QObject*>(QStringLiteral("contentView"));
+        auto* sidebar = window->findChild<wl::SidebarViewModel*>(QStringLiteral("sidebarViewModel"));
+        QVERIFY(contentView && sidebar);
+
+        // "Tools" holds "Device Snapshot…", disabled while the window offers no snapshot.
+        QQuickItem* toolsItem = nullptr;
+        QList<QQuickItem*> menuBarItems;
+        wl::test::collectItems(window->contentItem(), QString(), menuBarItems);
+        for (QQuickItem* item : std::as_const(menuBarItems)) {
+            if (QByteArray(item->metaObject()->className()).contains("MenuBarItem")
+                && item->property("text").toString() == QLatin1String("Tools"))
+                toolsItem = item;
+        }
+        QVERIFY(toolsItem);
+        click(window, toolsItem);
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("deviceSnapshotMenuItem")));
+        QQuickItem* snapshotItem = findShownItem(window, QStringLiteral("deviceSnapshotMenuItem"));
+        QCOMPARE(snapshotItem->property("text").toString(), QStringLiteral("Device Snapshot\u2026"));
+        QVERIFY(!snapshotItem->isEnabled());
+        saveScreenshot(window, QStringLiteral("main-tools-menu"));
+        contentView->setProperty(
+            "snapshotAction", QVariant::fromValue(engine.evaluate(QStringLiteral("(function() {})"))));
+        QTRY_VERIFY(snapshotItem->isEnabled());
+        contentView->setProperty("snapshotAction", QVariant::fromValue(QJSValue(QJSValue::NullValue)));
+        QTRY_VERIFY(!snapshotItem->isEnabled());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("deviceSnapshotMenuItem")));
+
+        // A navigator without its system folder offers the guide; its close button and
+        // Escape close it.
+        QVERIFY(!isShown(findItem(window, QStringLiteral("extendedFeaturesButton"))));
+        sidebar->setActiveSource(QStringLiteral("mtp"));
+        sidebar->setProperty("isSystemFolderAvailable", false);
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("extendedFeaturesButton"))));
+        click(window, findItem(window, QStringLiteral("extendedFeaturesButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("extendedFeaturesGuide")));
+        QVERIFY(contentView->property("showExtendedFeaturesSheet").toBool());
+        QVERIFY(findShownItem(window, QStringLiteral("extendedFeaturesStep_1")));
+        QVERIFY(findItem(window, QStringLiteral("extendedFeaturesStep_6")));
+        QVERIFY(!findItem(window, QStringLiteral("extendedFeaturesStep_7")));
+        saveScreenshot(window, QStringLiteral("main-extended-features"));
+        click(window, findShownItem(window, QStringLiteral("extendedFeaturesCloseButton")));
+        QTRY_VERIFY(!contentView->property("showExtendedFeaturesSheet").toBool());
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("extendedFeaturesGuide")));
+        click(window, findItem(window, QStringLiteral("extendedFeaturesButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("extendedFeaturesGuide")));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!contentView->property("showExtendedFeaturesSheet").toBool());
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("extendedFeaturesGuide")));
+        sidebar->setProperty("isSystemFolderAvailable", true);
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("extendedFeaturesButton"))));
+
+        // "Unsaved Changes": without anything that can save it offers "Discard" and "Cancel".
+        contentView->setProperty("showDirtyConfirmation", true);
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertButton_Discard")));
+        QCOMPARE(findShownItem(window, QStringLiteral("alertTitle"))->property("text").toString(),
+            QStringLiteral("Unsaved Changes"));
+        QCOMPARE(findShownItem(window, QStringLiteral("alertMessage"))->property("text").toString(),
+            QStringLiteral("You have unsaved changes. Would you like to save them?"));
+        QVERIFY(findShownItem(window, QStringLiteral("alertButton_Cancel")));
+        QVERIFY(!findShownItem(window, QStringLiteral("alertButton_Save")));
+        saveScreenshot(window, QStringLiteral("main-unsaved-changes"));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Cancel")));
+        QTRY_VERIFY(!contentView->property("showDirtyConfirmation").toBool());
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertButton_Discard")));
+    }
+
+    // The guard's buttons: "Discard" leaves, "Save" leaves only once saved, "Cancel" stays.
+    void unsavedChangesGuardActs_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("saves");
+        QTest::addColumn<QString>("ran");
+        QTest::newRow("discard") << "Discard" << true << "navigated";
+        QTest::newRow("save") << "Save" << true << "saved navigated";
+        QTest::newRow("save fails") << "Save" << false << "saved";
+        QTest::newRow("cancel") << "Cancel" << true << "";
+    }
+    void unsavedChangesGuardActs()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, saves);
+        QFETCH(QString, ran);
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QObject* contentView = window->findChild<QObject*>(QStringLiteral("contentView"));
+        QJSValue log = engine.newArray();
+        engine.globalObject().setProperty(QStringLiteral("guardLog"), log);
+        contentView->setProperty("pendingNavigation",
+            QVariant::fromValue(engine.evaluate(QStringLiteral("(function() { guardLog.push('navigated') })"))));
+        contentView->setProperty("pendingSave",
+            QVariant::fromValue(engine.evaluate(QStringLiteral("(function() { guardLog.push('saved'); return %1 })")
+                                                    .arg(saves ? QStringLiteral("true") : QStringLiteral("false")))));
+        contentView->setProperty("showDirtyConfirmation", true);
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertButton_Save")));
+        click(window, findShownItem(window, QStringLiteral("alertButton_") + button));
+        QTRY_VERIFY(!contentView->property("showDirtyConfirmation").toBool());
+        QStringList entries;
+        for (int i = 0; i < log.property(QStringLiteral("length")).toInt(); ++i)
+            entries << log.property(quint32(i)).toString();
+        QCOMPARE(entries.join(u' '), ran);
+        QVERIFY(engine.toScriptValue(contentView->property("pendingNavigation")).isNull());
+        QVERIFY(engine.toScriptValue(contentView->property("pendingSave")).isNull());
+    }
 
     void executableQuitsCleanlyOnSigterm_data()
     {
@@ -237,6 +320,10 @@ private slots:
         QTemporaryDir home;
         QVERIFY(QDir(home.path()).mkpath(QStringLiteral("real-cache")));
         QVERIFY(QFile::link(home.filePath(QStringLiteral("real-cache")), home.filePath(QStringLiteral("cache"))));
+        // An earlier run left a download and a hidden file there.
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("real-cache/WanderloomMTPTrips")));
+        wl::test::writeFile(home.filePath(QStringLiteral("real-cache/WanderloomMTPTrips/Earlier.trip")), "trip");
+        wl::test::writeFile(home.filePath(QStringLiteral("real-cache/WanderloomMTPTrips/.hidden")), "h");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         environment.insert(QStringLiteral("DOWNLOAD_DIR"), QStringLiteral("/somewhere/else"));
@@ -263,11 +350,14 @@ private slots:
         const QString downloads = QFileInfo(home.filePath(QStringLiteral("real-cache"))).canonicalFilePath()
             + QStringLiteral("/WanderloomMTPTrips");
         QVERIFY(QFileInfo(downloads).isDir());
+        QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { ".hidden" });
         output += app.readAllStandardOutput();
         QCOMPARE(output,
             "[WanderloomApp] DOWNLOAD_DIR set at launch: " + downloads.toUtf8()
                 + "\n[WanderloomApp] Main window ready"
-                  "\n[WanderloomApp] MTP device pool cleaned up at termination\n");
+                  "\n[WanderloomApp] MTP device pool cleaned up at termination"
+                  "\n[WanderloomApp] POI symbol bitmap cache cleaned up at termination\n");
     }
 };
 

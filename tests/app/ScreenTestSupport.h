@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQuickTest/quicktest.h>
+#include <QtTest/QtTest>
+
+namespace wl::test {
+
+// Items of the window by object name, popups included (they live on the overlay, which is
+// an item of the window but not a QObject child of the views that open them).
+inline void collectItems(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
+{
+    if (item->objectName() == name)
+        found.append(item);
+    for (QQuickItem* child : item->childItems())
+        collectItems(child, name, found);
+}
+
+inline QQuickItem* findItem(QQuickWindow* window, const QString& name)
+{
+    QList<QQuickItem*> found;
+    collectItems(window->contentItem(), name, found);
+    return found.isEmpty() ? nullptr : found.constFirst();
+}
+
+inline bool isShown(QQuickItem* item)
+{
+    for (QQuickItem* i = item; i; i = i->parentItem()) {
+        if (!i->isVisible() || i->opacity() == 0.0)
+            return false;
+    }
+    return item != nullptr;
+}
+
+// The first of the items of that name that the user can see.
+inline QQuickItem* findShownItem(QQuickWindow* window, const QString& name)
+{
+    QList<QQuickItem*> found;
+    collectItems(window->contentItem(), name, found);
+    for (QQuickItem* item : std::as_const(found)) {
+        if (isShown(item))
+            return item;
+    }
+    return nullptr;
+}
+
+inline void click(QQuickWindow* window, QQuickItem* item)
+{
+    QVERIFY(item);
+    QVERIFY(QQuickTest::qWaitForPolish(window));
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+inline void typeText(QQuickWindow* window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+// Saves what the window shows as screenshots/<screen>-<state>.png in the build folder.
+inline void saveScreenshot(QQuickWindow* window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("WL_SCREENSHOTS");
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QQuickTest::qWaitForPolish(window));
+    const QImage image = window->grabWindow();
+    QVERIFY(!image.isNull());
+    QVERIFY(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+} // namespace wl::test
