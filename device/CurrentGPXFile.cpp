@@ -1,0 +1,46 @@
+#include "device/CurrentGPXFile.h"
+
+#include "formats/gpx/GPXFileReadError.h"
+#include "formats/gpx/GPXParser.h"
+#include "platform/ConcurrentTask.h"
+
+#include <QFile>
+
+namespace wl {
+
+namespace {
+
+QByteArray readWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw GPXFileReadError(path, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw GPXFileReadError(path, file.errorString());
+    return bytes;
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> readCurrentGPXFile(QString path)
+{
+    auto read = [path] { return readWholeFile(path); };
+    co_return co_await runConcurrently(std::move(read));
+}
+
+QCoro::Task<std::optional<GPXRoute>> currentGPXRouteNamed(QString path, QString name)
+{
+    auto find = [path, name]() -> std::optional<GPXRoute> {
+        GPXParser parser;
+        const QList<GPXRoute> routes = parser.parse(readWholeFile(path));
+        for (const GPXRoute& route : routes) {
+            if (route.name == name)
+                return route;
+        }
+        return std::nullopt;
+    };
+    co_return co_await runConcurrently(std::move(find));
+}
+
+} // namespace wl
