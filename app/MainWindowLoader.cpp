@@ -13,6 +13,8 @@ QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine)
     if (QQuickStyle::name().isEmpty())
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // The screens' modules (Wanderloom.Map, ...) sit under the standard resource prefix.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/Wanderloom/App/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return nullptr;

@@ -157,6 +157,7 @@ private slots:
         state.setSelectedArea(wl::DeviceArea::routes);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Wanderloom.App\n"
                           "DetailContainerView {\n"
