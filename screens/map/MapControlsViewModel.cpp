@@ -44,9 +44,9 @@ void MapControlsViewModel::setLocationProvider(LocationProvider* provider)
     emit locationProviderChanged();
 }
 
-bool MapControlsViewModel::locationAvailable()
+bool MapControlsViewModel::locationAvailable() const
 {
-    return locationProvider()->isAvailable();
+    return m_provider && m_provider->isAvailable();
 }
 
 GeoRegion MapControlsViewModel::zoomedRegion(const GeoRegion& region, double factor)

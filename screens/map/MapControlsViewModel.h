@@ -38,7 +38,8 @@ public:
     void setViewModel(MapViewModel* model);
     LocationProvider* locationProvider();
     void setLocationProvider(LocationProvider* provider);
-    bool locationAvailable();
+    // False until a provider is set (or, in QML, made at completion) and while it has no source.
+    bool locationAvailable() const;
     bool isLocating() const { return m_locating; }
     QString locationMessage() const { return m_locationMessage; }
 

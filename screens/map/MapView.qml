@@ -10,12 +10,12 @@ Item {
     objectName: "mapView"
 
     required property MapViewModel viewModel
-    readonly property alias canvas: canvas
+    readonly property alias canvas: mapCanvas
 
     clip: true
 
     MapCanvas {
-        id: canvas
+        id: mapCanvas
         objectName: "mapCanvas"
         anchors.fill: parent
         viewModel: root.viewModel
@@ -23,16 +23,16 @@ Item {
 
     Repeater {
         objectName: "mapAnnotations"
-        model: canvas.annotations
+        model: mapCanvas.annotations
         delegate: MapAnnotationView {
-            canvas: canvas
+            canvas: mapCanvas
             viewModel: root.viewModel
         }
     }
 
     MapScaleBar {
         objectName: "mapScaleBar"
-        canvas: canvas
+        canvas: mapCanvas
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: 12
