@@ -74,7 +74,8 @@ struct Vertices {
     }
     void disc(QPointF centre, double radius, const QColor& colour)
     {
-        constexpr int sides = 16;
+        // Small dots (thousands of markers) look round with fewer sides.
+        const int sides = radius <= 5 ? 8 : 16;
         for (int i = 0; i < sides; ++i) {
             const double a0 = 2 * std::numbers::pi * i / sides;
             const double a1 = 2 * std::numbers::pi * (i + 1) / sides;

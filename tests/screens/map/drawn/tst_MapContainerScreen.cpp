@@ -197,6 +197,19 @@ void TestMapContainerScreen::showsTrackAndMarkersFromTheModel()
     QVERIFY(std::abs(after.x() - before.x() - 60) < 0.5 && std::abs(after.y() - before.y() - 40) < 0.5);
     const wl::GeoRegion region = m_canvas->camera().region();
     QCOMPARE(m_map->lastKnownRegion()->centre, region.centre);
+
+    // While a waypoint is being placed the hint shows and a click on the map moves it there.
+    QVERIFY(!item(QStringLiteral("mapEditingHint"))->isVisible());
+    m_map->beginEditing({ 47.5, 11.5 });
+    QVERIFY(item(QStringLiteral("mapEditingHint"))->isVisible());
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(300, 450));
+    const QVariantMap clicked = m_canvas->coordinateAt(m_canvas->mapFromScene(QPointF(300, 450)));
+    QCOMPARE(m_map->editingWaypointCoordinate()->latitude, clicked.value(QStringLiteral("latitude")).toDouble());
+    QCOMPARE(m_map->editingWaypointCoordinate()->longitude, clicked.value(QStringLiteral("longitude")).toDouble());
+    QTRY_VERIFY(item(QStringLiteral("annotation_newWaypoint")));
+    saveScreenshot(grab(), QStringLiteral("container-placing"));
+    m_map->endEditing();
+    QTRY_VERIFY(!item(QStringLiteral("annotation_newWaypoint")));
 }
 
 void TestMapContainerScreen::searchBarFindsFocusesAndClearsPlaces()
