@@ -8,6 +8,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
 
 int main(int argc, char* argv[])
 {

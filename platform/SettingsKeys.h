@@ -54,4 +54,17 @@ inline const QString refinedSafeWriteTransactions = QStringLiteral("RefinedSafeW
 // "splitRatio." + the same device areas or "splitRatio.library." + gpxFiles or poi; read and
 // written by AppState (AppState::splitRatioKey builds the key).
 
+// text, a raster tile URL template with "{z}", "{x}" and "{y}" (http or https); default
+// MapTileLoader::defaultUrlTemplate() (a public OpenStreetMap-compatible server), also used
+// when the stored text is not such a template; read by MapViewModel for the standard map.
+inline const QString mapTileUrlTemplate = QStringLiteral("map.tileUrlTemplate");
+
+// text, a tile URL template of aerial imagery, same form; default empty (no imagery server:
+// the map keeps the standard tiles and says so); read by MapViewModel for the "imagery" style.
+inline const QString mapImageryTileUrlTemplate = QStringLiteral("map.imageryTileUrlTemplate");
+
+// text, the search URL of a Nominatim-compatible geocoder (http or https); default
+// NominatimGeocoder::defaultEndpoint(); read by the map's place search at every search.
+inline const QString mapGeocoderEndpoint = QStringLiteral("map.geocoderEndpoint");
+
 } // namespace wl::SettingsKeys

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Wanderloom.App
+import Wanderloom.Map
 
 // The main window's content: the sidebar column and the content column. The window's
 // owned objects are declared here; the screens of the areas plug into the catalogue.
@@ -16,6 +17,7 @@ Item {
     readonly property alias sourceBoxViewModel: sourceBoxViewModel
     readonly property alias areaScreenCatalogue: areaScreenCatalogue
     readonly property alias windowManager: windowManager
+    readonly property alias mapViewModel: mapViewModel
 
     // The window's state variables of its sheets and alerts; setting one shows its sheet or
     // alert, closing it clears the variable again.
@@ -80,6 +82,10 @@ Item {
     WindowManager {
         id: windowManager
         objectName: "windowManager"
+    }
+    MapViewModel {
+        id: mapViewModel
+        objectName: "mapViewModel"
     }
 
     FileDialog {

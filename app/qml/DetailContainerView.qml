@@ -1,5 +1,6 @@
 import QtQuick
 import Wanderloom.App
+import Wanderloom.Map
 
 // The detail column of an area: the map and the details panel in the area's layout mode,
 // with a divider between them that changes the area's split ratio. Mode and ratio are
@@ -9,9 +10,18 @@ Item {
     objectName: "detailContainer"
 
     required property AppState appState
+    // The main window's map model; with it the map column shows the map area.
+    property MapViewModel mapViewModel: null
     // The details panel and the map (with whatever is laid over it), as components.
     property Component detailsContent
-    property Component mapContent
+    property Component mapContent: mapViewModel ? mapContainerComponent : null
+
+    Component {
+        id: mapContainerComponent
+        MapContainerView {
+            viewModel: container.mapViewModel
+        }
+    }
 
     DetailLayoutCalculator {
         id: layout

@@ -1,5 +1,8 @@
 #include "screens/map/MapCanvas.h"
 
+#include "screens/map/MapAnnotationModel.h"
+#include "screens/map/MapContent.h"
+#include "screens/map/MapViewModel.h"
 #include "screens/map/PolylineSimplifier.h"
 #include "screens/map/ScaleBarLength.h"
 
@@ -71,7 +74,8 @@ struct Vertices {
     }
     void disc(QPointF centre, double radius, const QColor& colour)
     {
-        constexpr int sides = 16;
+        // Small dots (thousands of markers) look round with fewer sides.
+        const int sides = radius <= 5 ? 8 : 16;
         for (int i = 0; i < sides; ++i) {
             const double a0 = 2 * std::numbers::pi * i / sides;
             const double a1 = 2 * std::numbers::pi * (i + 1) / sides;
@@ -117,12 +121,129 @@ public:
 MapCanvas::MapCanvas(QQuickItem* parent)
     : QQuickItem(parent)
     , m_camera(QSizeF(256, 256), GeoPoint {}, 0)
+    , m_annotations(new MapAnnotationModel(this))
 {
     setFlag(ItemHasContents);
     setAcceptedMouseButtons(Qt::LeftButton);
     m_wheelSettle.setSingleShot(true);
     m_wheelSettle.setInterval(250);
     connect(&m_wheelSettle, &QTimer::timeout, this, &MapCanvas::cameraMoveEnded);
+    m_animation.setStartValue(0.0);
+    m_animation.setEndValue(1.0);
+    m_animation.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_animation, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& value) { animationStep(value.toDouble()); });
+    connect(&m_animation, &QVariantAnimation::finished, this, [this] {
+        animationStep(1.0);
+        emit cameraMoveEnded();
+    });
+    connect(this, &MapCanvas::cameraMoveEnded, this, [this] {
+        if (m_viewModel)
+            m_viewModel->setLastKnownRegion(m_camera.region());
+    });
+    connect(this, &MapCanvas::clicked, this, [this](double latitude, double longitude) {
+        if (m_viewModel && m_viewModel->editingMode() != MapEditingMode::none)
+            m_viewModel->updateEditingCoordinateAt(latitude, longitude);
+    });
+}
+
+void MapCanvas::setViewModel(MapViewModel* model)
+{
+    if (model == m_viewModel)
+        return;
+    if (m_viewModel)
+        m_viewModel->disconnect(this);
+    m_viewModel = model;
+    if (m_viewModel) {
+        connect(m_viewModel, &MapViewModel::assigned, this,
+            [this](MapViewModel::Property property) { modelAssigned(static_cast<int>(property)); });
+        connect(m_viewModel, &MapViewModel::lineStyleChanged, this, [this] {
+            m_contentDirty = true;
+            polish();
+        });
+        connect(m_viewModel, &MapViewModel::tileSourceChanged, this,
+            [this] { setTileUrlTemplate(m_viewModel->tileUrlTemplate()); });
+        setTileUrlTemplate(m_viewModel->tileUrlTemplate());
+        applyModelCamera();
+    }
+    m_contentDirty = true;
+    polish();
+    emit viewModelChanged();
+}
+
+void MapCanvas::modelAssigned(int property)
+{
+    switch (static_cast<MapViewModel::Property>(property)) {
+    case MapViewModel::Property::cameraPosition:
+        applyModelCamera();
+        return;
+    case MapViewModel::Property::animateCamera:
+    case MapViewModel::Property::mapStyleOption:
+    case MapViewModel::Property::showsTraffic:
+    case MapViewModel::Property::displayMode:
+    case MapViewModel::Property::topInsetFraction:
+    case MapViewModel::Property::bottomInsetFraction:
+    case MapViewModel::Property::highlightedWaypointId:
+    case MapViewModel::Property::editingOriginalCoordinate:
+        return;
+    default:
+        // An operation assigns several layers in a row; they are drawn once, at the next polish.
+        m_contentDirty = true;
+        polish();
+    }
+}
+
+void MapCanvas::applyModelCamera()
+{
+    if (!m_viewModel || !m_viewModel->cameraPosition().region)
+        return;
+    if (width() < 1 || height() < 1) {
+        // Without a size there is no zoom that shows the region; it is shown once laid out.
+        m_regionPending = true;
+        return;
+    }
+    m_regionPending = false;
+    const MapViewModel::CameraPosition& position = m_viewModel->cameraPosition();
+    MapCamera target = m_camera;
+    if (!target.showRegion(*position.region))
+        return;
+    m_animation.stop();
+    if (!position.animated || !window() || !isVisible()) {
+        m_camera = target;
+        cameraMoved(true);
+        return;
+    }
+    m_animationFrom = webMercator::project(m_camera.centre());
+    m_animationTo = webMercator::project(target.centre());
+    // East-west the shorter way round, across the 180° meridian if that is nearer.
+    m_animationTo.rx() -= std::round(m_animationTo.x() - m_animationFrom.x());
+    m_zoomFrom = m_camera.zoom();
+    m_zoomTo = target.zoom();
+    m_animation.setDuration(static_cast<int>(std::lround(position.animationSeconds * 1000)));
+    m_animation.start();
+}
+
+void MapCanvas::animationStep(double progress)
+{
+    const QPointF world = m_animationFrom + (m_animationTo - m_animationFrom) * progress;
+    m_camera.setZoom(m_zoomFrom + (m_zoomTo - m_zoomFrom) * progress);
+    m_camera.setCentre(webMercator::unproject(world));
+    cameraMoved(false);
+}
+
+void MapCanvas::rebuildContent()
+{
+    m_contentDirty = false;
+    if (!m_viewModel)
+        return;
+    setMapLines(MapContent::lines(*m_viewModel, m_viewModel->lineStyle()));
+    std::vector<MapAnnotation> annotations = MapContent::annotations(*m_viewModel);
+    std::vector<MapMarker> dots;
+    dots.reserve(annotations.size());
+    for (const MapAnnotation& a : annotations)
+        dots.push_back({ a.position, a.fill.isValid() && a.fill.alpha() > 0 ? a.fill : a.glyphColour, 3 });
+    setMapMarkers(std::move(dots));
+    m_annotations->setAnnotations(std::move(annotations), m_camera);
 }
 
 MapCanvas::~MapCanvas() = default;
@@ -324,6 +445,7 @@ QVariantMap MapCanvas::visibleRegion() const
 
 void MapCanvas::cameraMoved(bool ended)
 {
+    m_annotations->cameraMoved(m_camera);
     emit cameraChanged();
     polish();
     update();
@@ -336,12 +458,16 @@ void MapCanvas::geometryChange(const QRectF& newGeometry, const QRectF& oldGeome
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size() && !newGeometry.size().isEmpty()) {
         m_camera.setViewport(newGeometry.size());
+        if (m_regionPending)
+            applyModelCamera();
         cameraMoved(false);
     }
 }
 
 void MapCanvas::updatePolish()
 {
+    if (m_contentDirty)
+        rebuildContent();
     // Tiles are looked up here, on the GUI thread that owns the network access.
     m_visibleTiles.clear();
     if (!m_tilesEnabled || width() < 1 || height() < 1)
@@ -559,6 +685,7 @@ void MapCanvas::wheelEvent(QWheelEvent* event)
         event->ignore();
         return;
     }
+    m_animation.stop();
     m_camera.zoomAround(event->position(), steps * 0.5);
     cameraMoved(false);
     m_wheelSettle.start();
@@ -567,6 +694,7 @@ void MapCanvas::wheelEvent(QWheelEvent* event)
 
 void MapCanvas::mousePressEvent(QMouseEvent* event)
 {
+    m_animation.stop();
     m_pressPoint = event->position();
     m_lastDragPoint = event->position();
     m_dragging = false;

@@ -1,13 +1,18 @@
 #pragma once
 
 #include "screens/map/GeoPoint.h"
+#include "screens/map/MapAnnotationModel.h"
 #include "screens/map/MapCamera.h"
+#include "screens/map/MapLine.h"
 #include "screens/map/MapTileLoader.h"
+#include "screens/map/MapViewModel.h"
 
 #include <QColor>
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVariantList>
 
 #include <map>
@@ -16,26 +21,21 @@
 
 namespace wl {
 
-// A line on the map. Points that are not positions split the line there: the parts on
-// either side are drawn, nothing is drawn towards the gap.
-struct MapLine {
-    std::vector<GeoPoint> points;
-    QColor colour { 0, 122, 255 };
-    double width = 4;
-};
-
-struct MapMarker {
-    GeoPoint position;
-    QColor colour { 255, 59, 48 };
-    double radius = 7;
-};
-
 // The drawn map: raster tiles (or, without them, a neutral background with a graticule),
 // lines and markers as scene-graph geometry, mouse-wheel zoom and drag pan. Lines are
 // simplified to one pixel per zoom level and cut to the view, so long tracks stay smooth.
+//
+// Bound to a MapViewModel, the canvas draws the model's layers (lines in C++, markers as dots
+// and as rows of `annotations` for the view's delegates), follows the model's camera (with a
+// 0.5 s ease-in-out where the model asks for an animation), stores the region in the model's
+// lastKnownRegion when a movement ends, and hands clicks to the model while a waypoint is
+// being placed. It never writes the model's camera itself, so a user's pan cannot start a
+// loop of camera assignments.
 class MapCanvas : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(wl::MapViewModel* viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
+    Q_PROPERTY(wl::MapAnnotationModel* annotations READ annotations CONSTANT)
     Q_PROPERTY(double centerLatitude READ centerLatitude NOTIFY cameraChanged)
     Q_PROPERTY(double centerLongitude READ centerLongitude NOTIFY cameraChanged)
     Q_PROPERTY(double zoomLevel READ zoomLevel WRITE setZoomLevel NOTIFY cameraChanged)
@@ -64,6 +64,11 @@ public:
     double scaleBarWidth() const;
     QString scaleBarLabel() const;
 
+    MapViewModel* viewModel() const { return m_viewModel; }
+    void setViewModel(MapViewModel* model);
+    MapAnnotationModel* annotations() const { return m_annotations; }
+    bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
+
     void setMapLines(std::vector<MapLine> lines);
     void setMapMarkers(std::vector<MapMarker> markers);
     const MapCamera& camera() const { return m_camera; }
@@ -87,6 +92,7 @@ signals:
     void tilesEnabledChanged();
     void linesChanged();
     void markersChanged();
+    void viewModelChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
@@ -112,6 +118,10 @@ private:
     };
 
     void cameraMoved(bool ended);
+    void modelAssigned(int property);
+    void applyModelCamera();
+    void rebuildContent();
+    void animationStep(double progress);
     MapTileLoader* tileLoader();
     const std::vector<std::vector<QPointF>>& simplifiedParts(PreparedLine& line, int zoom);
 
@@ -128,6 +138,16 @@ private:
     QPointF m_pressPoint;
     QPointF m_lastDragPoint;
     bool m_dragging = false;
+
+    QPointer<MapViewModel> m_viewModel;
+    MapAnnotationModel* m_annotations;
+    bool m_contentDirty = false;
+    bool m_regionPending = false;
+    QVariantAnimation m_animation;
+    QPointF m_animationFrom; // world units
+    QPointF m_animationTo;
+    double m_zoomFrom = 0;
+    double m_zoomTo = 0;
 };
 
 } // namespace wl

@@ -45,7 +45,7 @@ MapTileLoader::~MapTileLoader()
     }
 }
 
-bool MapTileLoader::setUrlTemplate(const QString& urlTemplate)
+bool MapTileLoader::isValidUrlTemplate(const QString& urlTemplate)
 {
     if (!urlTemplate.contains(QLatin1String("{z}")) || !urlTemplate.contains(QLatin1String("{x}"))
         || !urlTemplate.contains(QLatin1String("{y}")))
@@ -54,8 +54,13 @@ bool MapTileLoader::setUrlTemplate(const QString& urlTemplate)
                        .replace(QLatin1String("{z}"), QLatin1String("0"))
                        .replace(QLatin1String("{x}"), QLatin1String("0"))
                        .replace(QLatin1String("{y}"), QLatin1String("0")));
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
-        || url.host().isEmpty())
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
+bool MapTileLoader::setUrlTemplate(const QString& urlTemplate)
+{
+    if (!isValidUrlTemplate(urlTemplate))
         return false;
     if (urlTemplate == m_urlTemplate)
         return true;

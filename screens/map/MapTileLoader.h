@@ -35,6 +35,8 @@ class MapTileLoader : public QObject {
 public:
     static QString defaultUrlTemplate();
     static QByteArray userAgent();
+    // An http or https URL with all three placeholders.
+    static bool isValidUrlTemplate(const QString& urlTemplate);
 
     explicit MapTileLoader(const QString& cacheFolder, QObject* parent = nullptr);
     ~MapTileLoader() override;

@@ -1,6 +1,9 @@
 #include "screens/map/MapViewModel.h"
 
 #include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "platform/UuidText.h"
+#include "screens/map/MapTileLoader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +54,12 @@ QString MapViewModel::rawValue(MapStyleOption option)
     return option == MapStyleOption::imagery ? QStringLiteral("imagery") : QStringLiteral("standard");
 }
 
+MapViewModel::MapViewModel()
+    : MapViewModel(new Settings, nullptr)
+{
+    m_settings->setParent(this);
+}
+
 MapViewModel::MapViewModel(Settings* settings, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
@@ -59,7 +68,391 @@ MapViewModel::MapViewModel(Settings* settings, QObject* parent)
         if (const std::optional<QString> style = m_settings->string(styleOptionKey()))
             m_mapStyleOption = styleOptionFromRawValue(*style).value_or(MapStyleOption::standard);
         m_showsTraffic = m_settings->boolean(showsTrafficKey()).value_or(false);
+        connect(m_settings, &Settings::changed, this, &MapViewModel::settingChanged);
     }
+    connect(this, &MapViewModel::assigned, this, &MapViewModel::announce);
+}
+
+std::optional<QColor> MapViewModel::colourFromHex(const QString& text)
+{
+    if (text.size() != 7 || text[0] != u'#')
+        return std::nullopt;
+    for (qsizetype i = 1; i < 7; ++i) {
+        const char16_t c = text[i].unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return std::nullopt;
+    }
+    return QColor(text);
+}
+
+MapViewModel::LineStyle MapViewModel::lineStyle() const
+{
+    LineStyle style;
+    if (!m_settings)
+        return style;
+    if (const std::optional<QString> text = m_settings->string(tripFileTrackColorKey()))
+        style.tripFileColour = colourFromHex(*text).value_or(defaultTripFileTrackColour());
+    if (const std::optional<QString> text = m_settings->string(gpxTrackColorKey()))
+        style.gpxColour = colourFromHex(*text).value_or(defaultGPXTrackColour());
+    // A width that is no positive number would make a line vanish or swamp the map.
+    const auto width = [this](const QString& key, double fallback) {
+        const std::optional<double> value = m_settings->number(key);
+        return value && std::isfinite(*value) && *value > 0 ? std::min(*value, 40.0) : fallback;
+    };
+    style.trackWidth = width(trackWidthKey(), style.trackWidth);
+    style.gpxRouteWidth = width(gpxRouteWidthKey(), style.gpxRouteWidth);
+    style.tripFileRouteWidth = width(tripFileRouteWidthKey(), style.tripFileRouteWidth);
+    return style;
+}
+
+QString MapViewModel::tileUrlTemplate() const
+{
+    const auto stored = [this](const QString& key) {
+        const std::optional<QString> text = m_settings ? m_settings->string(key) : std::nullopt;
+        return text && MapTileLoader::isValidUrlTemplate(*text) ? *text : QString();
+    };
+    if (m_mapStyleOption == MapStyleOption::imagery) {
+        const QString imagery = stored(SettingsKeys::mapImageryTileUrlTemplate);
+        if (!imagery.isEmpty())
+            return imagery;
+    }
+    const QString standard = stored(SettingsKeys::mapTileUrlTemplate);
+    return standard.isEmpty() ? MapTileLoader::defaultUrlTemplate() : standard;
+}
+
+bool MapViewModel::imageryAvailable() const
+{
+    const std::optional<QString> text
+        = m_settings ? m_settings->string(SettingsKeys::mapImageryTileUrlTemplate) : std::nullopt;
+    return text && MapTileLoader::isValidUrlTemplate(*text);
+}
+
+QString MapViewModel::styleNotice() const
+{
+    if (m_mapStyleOption == MapStyleOption::imagery && !imageryAvailable())
+        return QStringLiteral(
+            "Satellite imagery needs an imagery tile server in the settings; showing the standard map.");
+    return {};
+}
+
+bool MapViewModel::alwaysLightAppearance() const
+{
+    return m_settings && m_settings->boolean(alwaysLightAppearanceKey()).value_or(false);
+}
+
+void MapViewModel::settingChanged(const QString& key)
+{
+    if (key == SettingsKeys::mapTileUrlTemplate || key == SettingsKeys::mapImageryTileUrlTemplate)
+        emit tileSourceChanged();
+    else if (key == tripFileTrackColorKey() || key == gpxTrackColorKey() || key == trackWidthKey()
+        || key == gpxRouteWidthKey() || key == tripFileRouteWidthKey())
+        emit lineStyleChanged();
+    else if (key == alwaysLightAppearanceKey())
+        emit alwaysLightAppearanceChanged();
+}
+
+void MapViewModel::announce(Property property)
+{
+    switch (property) {
+    case Property::routePolyline:
+        emit routePolylineChanged();
+        break;
+    case Property::routePolylineGPX:
+        emit routePolylineGPXChanged();
+        break;
+    case Property::routeWaypoints:
+        emit routeWaypointsChanged();
+        break;
+    case Property::allWaypoints:
+        emit allWaypointsChanged();
+        break;
+    case Property::highlightedWaypointId:
+        emit highlightedWaypointIdChanged();
+        break;
+    case Property::poiAnnotations:
+        emit poiAnnotationsChanged();
+        break;
+    case Property::mapSearchAnnotations:
+        emit mapSearchAnnotationsChanged();
+        break;
+    case Property::explorePolylines:
+        emit explorePolylinesChanged();
+        break;
+    case Property::exploreAnnotations:
+        emit exploreAnnotationsChanged();
+        break;
+    case Property::trackLogPolyline:
+        emit trackLogPolylineChanged();
+        break;
+    case Property::trackLogAnnotations:
+        emit trackLogAnnotationsChanged();
+        break;
+    case Property::trackLogPositionMarker:
+        emit trackLogPositionMarkerChanged();
+        break;
+    case Property::editingWaypointCoordinate:
+        emit editingWaypointCoordinateChanged();
+        break;
+    case Property::editingOriginalCoordinate:
+        emit editingOriginalCoordinateChanged();
+        break;
+    case Property::editingMode:
+        emit editingModeChanged();
+        break;
+    case Property::editingWaypointId:
+        emit editingWaypointIdChanged();
+        break;
+    case Property::cameraPosition:
+        emit cameraPositionChanged();
+        break;
+    case Property::animateCamera:
+        emit animateCameraChanged();
+        break;
+    case Property::mapStyleOption:
+        emit mapStyleOptionChanged();
+        emit tileSourceChanged();
+        break;
+    case Property::showsTraffic:
+        emit showsTrafficChanged();
+        break;
+    case Property::displayMode:
+        emit displayModeChanged();
+        break;
+    case Property::topInsetFraction:
+        emit topInsetFractionChanged();
+        break;
+    case Property::bottomInsetFraction:
+        emit bottomInsetFractionChanged();
+        break;
+    }
+    const bool content = hasContent();
+    if (content != m_hadContent) {
+        m_hadContent = content;
+        emit hasContentChanged();
+    }
+}
+
+namespace {
+
+QVariantMap coordinateValue(const Coordinate& c)
+{
+    return { { QStringLiteral("latitude"), c.latitude }, { QStringLiteral("longitude"), c.longitude } };
+}
+
+QVariant optionalCoordinate(const std::optional<Coordinate>& c)
+{
+    return c ? QVariant(coordinateValue(*c)) : QVariant();
+}
+
+QVariantList lineValue(const QList<Coordinate>& line)
+{
+    QVariantList list;
+    list.reserve(line.size());
+    for (const Coordinate& c : line)
+        list.append(coordinateValue(c));
+    return list;
+}
+
+QVariant optionalLine(const std::optional<QList<Coordinate>>& line)
+{
+    return line ? QVariant(lineValue(*line)) : QVariant();
+}
+
+QString optionalUuidText(const std::optional<QUuid>& id)
+{
+    return id ? uuidText(*id) : QString();
+}
+
+QString roleText(WaypointRole role)
+{
+    switch (role) {
+    case WaypointRole::start:
+        return QStringLiteral("start");
+    case WaypointRole::via:
+        return QStringLiteral("via");
+    case WaypointRole::shaping:
+        return QStringLiteral("shaping");
+    case WaypointRole::end:
+        return QStringLiteral("end");
+    }
+    return {};
+}
+
+template <typename T, typename F> QVariantList listValue(const QList<T>& list, F convert)
+{
+    QVariantList values;
+    values.reserve(list.size());
+    for (const T& entry : list)
+        values.append(convert(entry));
+    return values;
+}
+
+QVariantMap waypointValue(const WaypointAnnotation& w)
+{
+    return { { QStringLiteral("id"), uuidText(w.id) }, { QStringLiteral("name"), w.name },
+        { QStringLiteral("coordinate"), coordinateValue(w.coordinate) }, { QStringLiteral("symbol"), w.symbol },
+        { QStringLiteral("sfSymbol"), w.sfSymbol }, { QStringLiteral("isHighlighted"), w.isHighlighted } };
+}
+
+} // namespace
+
+QVariant MapViewModel::routePolylineValue() const
+{
+    return optionalLine(m_routePolyline);
+}
+QVariant MapViewModel::routePolylineGPXValue() const
+{
+    return optionalLine(m_routePolylineGPX);
+}
+QVariant MapViewModel::trackLogPolylineValue() const
+{
+    return optionalLine(m_trackLogPolyline);
+}
+
+QVariant MapViewModel::routeWaypointsValue() const
+{
+    if (!m_routeWaypoints)
+        return {};
+    return listValue(*m_routeWaypoints, [](const RouteWaypointAnnotation& r) {
+        return QVariantMap { { QStringLiteral("id"), uuidText(r.id) }, { QStringLiteral("name"), r.name },
+            { QStringLiteral("coordinate"), optionalCoordinate(r.coordinate) },
+            { QStringLiteral("role"), roleText(r.role) } };
+    });
+}
+
+QVariant MapViewModel::allWaypointsValue() const
+{
+    return m_allWaypoints ? QVariant(listValue(*m_allWaypoints, waypointValue)) : QVariant();
+}
+
+QString MapViewModel::highlightedWaypointIdText() const
+{
+    return optionalUuidText(m_highlightedWaypointId);
+}
+
+QVariant MapViewModel::poiAnnotationsValue() const
+{
+    if (!m_poiAnnotations)
+        return {};
+    return listValue(*m_poiAnnotations, [](const POIAnnotation& p) {
+        return QVariantMap { { QStringLiteral("id"), uuidText(p.id) }, { QStringLiteral("name"), p.name },
+            { QStringLiteral("coordinate"), coordinateValue(p.coordinate) }, { QStringLiteral("sfSymbol"), p.sfSymbol },
+            { QStringLiteral("symbolImageURL"), p.symbolImageURL ? QVariant(*p.symbolImageURL) : QVariant() } };
+    });
+}
+
+QVariantList MapViewModel::mapSearchAnnotationsValue() const
+{
+    return listValue(m_mapSearchAnnotations, [](const POIMapSearchAnnotation& a) {
+        return QVariantMap { { QStringLiteral("id"), uuidText(a.id) }, { QStringLiteral("name"), a.name },
+            { QStringLiteral("coordinate"), coordinateValue(a.coordinate) },
+            { QStringLiteral("isFocused"), a.isFocused } };
+    });
+}
+
+QVariantList MapViewModel::explorePolylinesValue() const
+{
+    return listValue(m_explorePolylines, [](const ExplorePolyline& l) {
+        return QVariantMap { { QStringLiteral("id"), l.id },
+            { QStringLiteral("coordinates"), lineValue(l.coordinates) }, { QStringLiteral("color"), l.color },
+            { QStringLiteral("lineType"), static_cast<int>(l.lineType) } };
+    });
+}
+
+QVariantList MapViewModel::exploreAnnotationsValue() const
+{
+    return listValue(m_exploreAnnotations, [](const ExploreAnnotation& a) {
+        return QVariantMap { { QStringLiteral("id"), a.id }, { QStringLiteral("name"), a.name },
+            { QStringLiteral("coordinate"), coordinateValue(a.coordinate) }, { QStringLiteral("color"), a.color },
+            { QStringLiteral("symbolId"), a.symbolId ? QVariant(*a.symbolId) : QVariant() },
+            { QStringLiteral("pngName"), a.pngName ? QVariant(*a.pngName) : QVariant() },
+            { QStringLiteral("role"), a.role ? QVariant(roleText(*a.role)) : QVariant() } };
+    });
+}
+
+QVariant MapViewModel::trackLogAnnotationsValue() const
+{
+    if (!m_trackLogAnnotations)
+        return {};
+    return listValue(*m_trackLogAnnotations, [](const TrackLogAnnotation& a) {
+        return QVariantMap { { QStringLiteral("id"), static_cast<int>(a.id) },
+            { QStringLiteral("coordinate"), coordinateValue(a.coordinate) }, { QStringLiteral("value"), a.value },
+            { QStringLiteral("pointIndex"), a.pointIndex } };
+    });
+}
+
+QVariant MapViewModel::trackLogPositionMarkerValue() const
+{
+    if (!m_trackLogPositionMarker)
+        return {};
+    return QVariantMap { { QStringLiteral("coordinate"), coordinateValue(m_trackLogPositionMarker->coordinate) },
+        { QStringLiteral("course"),
+            m_trackLogPositionMarker->course ? QVariant(*m_trackLogPositionMarker->course) : QVariant() } };
+}
+
+QVariant MapViewModel::editingWaypointCoordinateValue() const
+{
+    return optionalCoordinate(m_editingWaypointCoordinate);
+}
+QVariant MapViewModel::editingOriginalCoordinateValue() const
+{
+    return optionalCoordinate(m_editingOriginalCoordinate);
+}
+
+QString MapViewModel::editingModeText() const
+{
+    switch (m_editingMode) {
+    case MapEditingMode::none:
+        return QStringLiteral("none");
+    case MapEditingMode::currentGPX:
+        return QStringLiteral("currentGPX");
+    case MapEditingMode::newPackageWaypoint:
+        return QStringLiteral("newPackageWaypoint");
+    }
+    return {};
+}
+
+QString MapViewModel::editingWaypointIdText() const
+{
+    return optionalUuidText(m_editingWaypointId);
+}
+
+QVariant MapViewModel::cameraPositionValue() const
+{
+    if (!m_cameraPosition.region)
+        return {};
+    const GeoRegion& r = *m_cameraPosition.region;
+    return QVariantMap { { QStringLiteral("latitude"), r.centre.latitude },
+        { QStringLiteral("longitude"), r.centre.longitude }, { QStringLiteral("latitudeSpan"), r.latitudeSpan },
+        { QStringLiteral("longitudeSpan"), r.longitudeSpan },
+        { QStringLiteral("animated"), m_cameraPosition.animated } };
+}
+
+QString MapViewModel::displayModeText() const
+{
+    switch (m_displayMode) {
+    case MapDisplayMode::idle:
+        return QStringLiteral("idle");
+    case MapDisplayMode::showingTrip:
+        return QStringLiteral("showingTrip");
+    case MapDisplayMode::showingWaypoints:
+        return QStringLiteral("showingWaypoints");
+    }
+    return {};
+}
+
+void MapViewModel::setMapStyleOptionText(const QString& rawValue)
+{
+    if (const std::optional<MapStyleOption> option = styleOptionFromRawValue(rawValue))
+        setMapStyleOption(*option);
+}
+
+void MapViewModel::updateEditingCoordinateAt(double latitude, double longitude)
+{
+    // A position from the screen that is no coordinate (off the world) moves nothing.
+    if (!isValidGeoPoint({ latitude, longitude }))
+        return;
+    updateEditingCoordinate({ latitude, longitude });
 }
 
 bool MapViewModel::hasContent() const

@@ -3,18 +3,20 @@
 #include "model/Coordinate.h"
 #include "model/GPXRoute.h"
 #include "model/TrackLogSession.h"
+#include "platform/Settings.h"
 #include "screens/map/MapCamera.h"
 #include "screens/map/MapRecords.h"
 
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace wl {
-
-class Settings;
 
 // The one state behind the main window's map. Areas fill it through the operations below,
 // each of which replaces whole layers and clears a fixed set of others; the map canvas
@@ -23,8 +25,48 @@ class Settings;
 //
 // Coordinates that are not positions (NaN, out of range) never reach the camera: fits skip
 // them, and a fit with none left leaves the camera where it is.
+//
+// QML sees every published property with a change signal; lists come as lists of maps
+// ({latitude, longitude}, records by their field names), absent values as null. The canvas
+// reads the layers in C++ (MapCanvas::viewModel), so a long track never goes through QML.
+// The map's own settings (tile servers, line colours and widths, light appearance) are
+// read here too, so that the map view is driven by this object alone.
 class MapViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariant routePolyline READ routePolylineValue NOTIFY routePolylineChanged)
+    Q_PROPERTY(QVariant routePolylineGPX READ routePolylineGPXValue NOTIFY routePolylineGPXChanged)
+    Q_PROPERTY(QVariant routeWaypoints READ routeWaypointsValue NOTIFY routeWaypointsChanged)
+    Q_PROPERTY(QVariant allWaypoints READ allWaypointsValue NOTIFY allWaypointsChanged)
+    Q_PROPERTY(QString highlightedWaypointId READ highlightedWaypointIdText NOTIFY highlightedWaypointIdChanged)
+    Q_PROPERTY(QVariant poiAnnotations READ poiAnnotationsValue NOTIFY poiAnnotationsChanged)
+    Q_PROPERTY(QVariantList mapSearchAnnotations READ mapSearchAnnotationsValue NOTIFY mapSearchAnnotationsChanged)
+    Q_PROPERTY(QVariantList explorePolylines READ explorePolylinesValue NOTIFY explorePolylinesChanged)
+    Q_PROPERTY(QVariantList exploreAnnotations READ exploreAnnotationsValue NOTIFY exploreAnnotationsChanged)
+    Q_PROPERTY(QVariant trackLogPolyline READ trackLogPolylineValue NOTIFY trackLogPolylineChanged)
+    Q_PROPERTY(QVariant trackLogAnnotations READ trackLogAnnotationsValue NOTIFY trackLogAnnotationsChanged)
+    Q_PROPERTY(QVariant trackLogPositionMarker READ trackLogPositionMarkerValue NOTIFY trackLogPositionMarkerChanged)
+    Q_PROPERTY(
+        QVariant editingWaypointCoordinate READ editingWaypointCoordinateValue NOTIFY editingWaypointCoordinateChanged)
+    Q_PROPERTY(
+        QVariant editingOriginalCoordinate READ editingOriginalCoordinateValue NOTIFY editingOriginalCoordinateChanged)
+    Q_PROPERTY(QString editingMode READ editingModeText NOTIFY editingModeChanged)
+    Q_PROPERTY(QString editingWaypointId READ editingWaypointIdText NOTIFY editingWaypointIdChanged)
+    // {latitude, longitude, latitudeSpan, longitudeSpan, animated}, or null while automatic.
+    Q_PROPERTY(QVariant cameraPosition READ cameraPositionValue NOTIFY cameraPositionChanged)
+    Q_PROPERTY(bool animateCamera READ animateCamera WRITE setAnimateCamera NOTIFY animateCameraChanged)
+    Q_PROPERTY(QString mapStyleOption READ mapStyleOptionText WRITE setMapStyleOptionText NOTIFY mapStyleOptionChanged)
+    Q_PROPERTY(bool showsTraffic READ showsTraffic WRITE setShowsTraffic NOTIFY showsTrafficChanged)
+    Q_PROPERTY(QString displayMode READ displayModeText NOTIFY displayModeChanged)
+    Q_PROPERTY(double topInsetFraction READ topInsetFraction NOTIFY topInsetFractionChanged)
+    Q_PROPERTY(double bottomInsetFraction READ bottomInsetFraction NOTIFY bottomInsetFractionChanged)
+    Q_PROPERTY(bool hasContent READ hasContent NOTIFY hasContentChanged)
+    // The tile server of the chosen style; empty when that style has none configured.
+    Q_PROPERTY(QString tileUrlTemplate READ tileUrlTemplate NOTIFY tileSourceChanged)
+    // What the map says when the chosen style cannot be drawn as asked; empty otherwise.
+    Q_PROPERTY(QString styleNotice READ styleNotice NOTIFY tileSourceChanged)
+    Q_PROPERTY(bool imageryAvailable READ imageryAvailable NOTIFY tileSourceChanged)
+    Q_PROPERTY(bool alwaysLightAppearance READ alwaysLightAppearance NOTIFY alwaysLightAppearanceChanged)
 public:
     enum class MapDisplayMode { idle, showingTrip, showingWaypoints };
     enum class MapStyleOption { standard, imagery };
@@ -68,9 +110,39 @@ public:
     struct CameraPosition {
         std::optional<GeoRegion> region; // absent: automatic (the map frames its content)
         bool animated = false;
+        double animationSeconds = 0.5;
     };
 
+    // The application's own settings, as QML creates it in the main window.
+    MapViewModel();
     explicit MapViewModel(Settings* settings, QObject* parent = nullptr);
+
+    // Settings keys of the map view's lines and of the map area's appearance.
+    static QString tripFileTrackColorKey() { return QStringLiteral("route.tripFileTrackColor"); }
+    static QString gpxTrackColorKey() { return QStringLiteral("route.gpxTrackColor"); }
+    static QString trackWidthKey() { return QStringLiteral("line.trackWidth"); }
+    static QString gpxRouteWidthKey() { return QStringLiteral("line.gpxRouteWidth"); }
+    static QString tripFileRouteWidthKey() { return QStringLiteral("line.tripFileRouteWidth"); }
+    static QString alwaysLightAppearanceKey() { return QStringLiteral("mapAlwaysLightAppearance"); }
+    // "#RRGGBB" exactly (upper or lower case digits); anything else is no colour.
+    static std::optional<QColor> colourFromHex(const QString& text);
+    static QColor defaultTripFileTrackColour() { return QColor(0, 122, 255); }
+    static QColor defaultGPXTrackColour() { return QColor(0xA3, 0x78, 0xD1); }
+
+    // Colours and widths of the route lines, as the settings give them now.
+    struct LineStyle {
+        QColor tripFileColour = defaultTripFileTrackColour();
+        QColor gpxColour = defaultGPXTrackColour();
+        double trackWidth = 4;
+        double gpxRouteWidth = 5;
+        double tripFileRouteWidth = 5;
+    };
+    LineStyle lineStyle() const;
+    QString tileUrlTemplate() const;
+    QString styleNotice() const;
+    bool imageryAvailable() const;
+    bool alwaysLightAppearance() const;
+    Settings* settings() const { return m_settings; }
 
     // Published state.
     const std::optional<QList<Coordinate>>& routePolyline() const { return m_routePolyline; }
@@ -109,6 +181,7 @@ public:
     void setMapStyleOption(MapStyleOption option);
     void setShowsTraffic(bool shows);
     void setEditing(MapEditingMode mode, std::optional<QUuid> waypointId, std::optional<Coordinate> original);
+    void setMapStyleOptionText(const QString& rawValue);
 
     // What the map reads of a row of the trip detail's route-point table.
     struct RoutePointRow {
@@ -134,6 +207,10 @@ public:
     void endEditing();
     void fitCamera(const QList<Coordinate>& coordinates, bool animated);
 
+    // For QML: the position under a click or a drag of the new-waypoint marker.
+    Q_INVOKABLE void updateEditingCoordinateAt(double latitude, double longitude);
+    Q_INVOKABLE void fitToContentNow() { fitToContent(); }
+
     // The padded region around the coordinates, corrected for the share of the map's height
     // that panels cover at the top and bottom; no value when none is a position.
     static std::optional<GeoRegion> fittingRegion(
@@ -142,10 +219,60 @@ public:
     // texts that hold no position ("Unknown", "Invalid Pos", malformed, out of range).
     static std::optional<Coordinate> parseLatLonText(const QString& text);
 
+    // QML views of the published state.
+    QVariant routePolylineValue() const;
+    QVariant routePolylineGPXValue() const;
+    QVariant routeWaypointsValue() const;
+    QVariant allWaypointsValue() const;
+    QString highlightedWaypointIdText() const;
+    QVariant poiAnnotationsValue() const;
+    QVariantList mapSearchAnnotationsValue() const;
+    QVariantList explorePolylinesValue() const;
+    QVariantList exploreAnnotationsValue() const;
+    QVariant trackLogPolylineValue() const;
+    QVariant trackLogAnnotationsValue() const;
+    QVariant trackLogPositionMarkerValue() const;
+    QVariant editingWaypointCoordinateValue() const;
+    QVariant editingOriginalCoordinateValue() const;
+    QString editingModeText() const;
+    QString editingWaypointIdText() const;
+    QVariant cameraPositionValue() const;
+    QString mapStyleOptionText() const { return rawValue(m_mapStyleOption); }
+    QString displayModeText() const;
+
 signals:
     void assigned(wl::MapViewModel::Property property);
+    void routePolylineChanged();
+    void routePolylineGPXChanged();
+    void routeWaypointsChanged();
+    void allWaypointsChanged();
+    void highlightedWaypointIdChanged();
+    void poiAnnotationsChanged();
+    void mapSearchAnnotationsChanged();
+    void explorePolylinesChanged();
+    void exploreAnnotationsChanged();
+    void trackLogPolylineChanged();
+    void trackLogAnnotationsChanged();
+    void trackLogPositionMarkerChanged();
+    void editingWaypointCoordinateChanged();
+    void editingOriginalCoordinateChanged();
+    void editingModeChanged();
+    void editingWaypointIdChanged();
+    void cameraPositionChanged();
+    void animateCameraChanged();
+    void mapStyleOptionChanged();
+    void showsTrafficChanged();
+    void displayModeChanged();
+    void topInsetFractionChanged();
+    void bottomInsetFractionChanged();
+    void hasContentChanged();
+    void tileSourceChanged();
+    void lineStyleChanged();
+    void alwaysLightAppearanceChanged();
 
 private:
+    void announce(Property property);
+    void settingChanged(const QString& key);
     void moveCamera(const GeoRegion& region, bool animated);
     void centreOn(const Coordinate& coordinate);
     // The route, waypoint, POI and explore overlays, each emptied and announced in turn.
@@ -178,6 +305,7 @@ private:
     MapDisplayMode m_displayMode = MapDisplayMode::idle;
     double m_topInsetFraction = 0;
     double m_bottomInsetFraction = 0;
+    bool m_hadContent = false;
 };
 
 } // namespace wl

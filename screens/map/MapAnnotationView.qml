@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Wanderloom.Map
+
+// One marker of the map, centred on its position, which the canvas keeps up to date: a disc
+// or ring, a picture or a tinted glyph, a soft shadow and the title beside it. The marker of
+// a waypoint being placed can be dragged; every movement hands the position under the
+// pointer to the map model.
+Item {
+    id: marker
+    objectName: "annotation_" + key
+
+    required property string key
+    required property string kind
+    required property string title
+    required property real screenX
+    required property real screenY
+    required property real size
+    required property color fill
+    required property color ring
+    required property real ringWidth
+    required property real innerSize
+    required property color innerFill
+    required property string glyph
+    required property color glyphColour
+    required property real glyphSize
+    required property url image
+    required property real shadowRadius
+    required property real glyphRotation
+    required property bool draggable
+    property MapCanvas canvas
+    property MapViewModel viewModel
+
+    x: screenX - size / 2
+    y: screenY - size / 2
+    width: size
+    height: size
+    z: kind === "newWaypoint" || kind === "movedWaypoint" ? 2 : 1
+
+    // The shadow: a translucent black disc a little larger than the marker.
+    Rectangle {
+        visible: marker.shadowRadius > 0
+        anchors.centerIn: parent
+        width: marker.size + marker.shadowRadius
+        height: width
+        radius: width / 2
+        color: Qt.rgba(0, 0, 0, 0.33 * 0.5)
+    }
+    Rectangle {
+        objectName: "markerDisc"
+        anchors.fill: parent
+        radius: width / 2
+        color: marker.fill
+        border.color: marker.ring
+        border.width: marker.ringWidth
+    }
+    Rectangle {
+        visible: marker.innerSize > 0
+        anchors.centerIn: parent
+        width: marker.innerSize
+        height: width
+        radius: width / 2
+        color: marker.innerFill
+    }
+    // The glyph of the new waypoint sits on a disc of its own.
+    Rectangle {
+        visible: marker.kind === "newWaypoint"
+        anchors.centerIn: parent
+        width: marker.glyphSize
+        height: width
+        radius: width / 2
+        color: marker.ring
+    }
+    Image {
+        id: picture
+        visible: marker.image.toString() !== "" && status === Image.Ready
+        anchors.fill: parent
+        source: marker.image
+        sourceSize: Qt.size(marker.size * 2, marker.size * 2)
+        fillMode: Image.PreserveAspectFit
+        asynchronous: true
+    }
+    IconImage {
+        visible: !picture.visible && marker.glyph !== ""
+        anchors.centerIn: parent
+        width: marker.glyphSize
+        height: marker.glyphSize
+        sourceSize: Qt.size(marker.glyphSize * 2, marker.glyphSize * 2)
+        source: MapIcons.url(marker.glyph)
+        color: marker.glyphColour
+        rotation: marker.glyphRotation
+    }
+    Label {
+        objectName: "markerTitle"
+        visible: text !== ""
+        text: marker.title
+        x: marker.size + 2
+        anchors.verticalCenter: parent.verticalCenter
+        font.pixelSize: 11
+        font.bold: true
+        color: "#1c1c1e"
+        style: Text.Outline
+        styleColor: "white"
+        elide: Text.ElideRight
+        width: Math.min(implicitWidth, 180)
+    }
+    MouseArea {
+        enabled: marker.draggable
+        visible: enabled
+        anchors.fill: parent
+        preventStealing: true
+        function report(mouse) {
+            const point = mapToItem(marker.canvas, mouse.x, mouse.y)
+            const coordinate = marker.canvas.coordinateAt(point)
+            if (coordinate.latitude !== undefined)
+                marker.viewModel.updateEditingCoordinateAt(coordinate.latitude, coordinate.longitude)
+        }
+        onPressed: mouse => report(mouse)
+        onPositionChanged: mouse => report(mouse)
+    }
+}

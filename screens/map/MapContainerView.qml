@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls
+import Wanderloom.Map
+
+// The map area of the detail column: the map, its controls in the top trailing corner and,
+// where the area offers a place search and asks for it, the search bar in the top leading
+// corner with the places found below it. With "mapAlwaysLightAppearance" on, the whole
+// area is drawn in the light palette whatever the window's.
+Control {
+    id: root
+    objectName: "mapContainer"
+
+    required property MapViewModel viewModel
+    property LibraryPOIMapSearchViewModel librarySearchVM: null
+    property bool showsSearchBar: false
+    property bool searchBarDisabled: false
+    // The source of the own position; the system's when none is given.
+    property LocationProvider locationProvider: null
+    readonly property alias mapView: mapView
+    readonly property bool searchBarShown: librarySearchVM !== null && showsSearchBar
+    // A place of the results the user wants as a new waypoint:
+    // {id, name, subtitle, latitude, longitude, category}.
+    signal placeChosen(var result)
+
+    padding: 0
+
+    Binding { when: root.viewModel.alwaysLightAppearance; target: root.palette; property: "window"; value: "#efefef" }
+    Binding { when: root.viewModel.alwaysLightAppearance; target: root.palette; property: "windowText"; value: "#000000" }
+    Binding { when: root.viewModel.alwaysLightAppearance; target: root.palette; property: "base"; value: "#ffffff" }
+    Binding { when: root.viewModel.alwaysLightAppearance; target: root.palette; property: "text"; value: "#000000" }
+    Binding { when: root.viewModel.alwaysLightAppearance; target: root.palette; property: "button"; value: "#efefef" }
+    Binding { when: root.viewModel.alwaysLightAppearance; target: root.palette; property: "buttonText"; value: "#000000" }
+    Binding { when: root.viewModel.alwaysLightAppearance; target: root.palette; property: "placeholderText"; value: "#7f7f7f" }
+
+    contentItem: Item {
+        MapView {
+            id: mapView
+            anchors.fill: parent
+            viewModel: root.viewModel
+        }
+        MapControlsOverlay {
+            anchors.fill: parent
+            viewModel: root.viewModel
+            locationProvider: root.locationProvider
+        }
+        Loader {
+            objectName: "mapSearchBarLoader"
+            active: root.searchBarShown
+            x: 12
+            y: 12
+            sourceComponent: MapSearchBar {
+                vm: root.librarySearchVM
+                isDisabled: root.searchBarDisabled
+            }
+        }
+        Loader {
+            objectName: "mapSearchResultsLoader"
+            active: root.searchBarShown && !root.searchBarDisabled && root.librarySearchVM.hasQuery
+            x: 12
+            y: 56
+            width: Math.min(340, parent.width - 24)
+            height: Math.min(360, parent.height - 68)
+            sourceComponent: POIMapSearchResultsView {
+                vm: root.librarySearchVM
+                onPlaceSelected: result => root.placeChosen(result)
+            }
+            opacity: active ? 1 : 0
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: 150
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,289 @@
+#include "screens/map/MapContent.h"
+
+#include "platform/UuidText.h"
+
+#include <algorithm>
+
+namespace wl {
+
+namespace {
+
+// The standard colours the markers are drawn in.
+const QColor red(255, 59, 48);
+const QColor orange(255, 149, 0);
+const QColor green(52, 199, 89);
+const QColor blue(0, 122, 255);
+const QColor accent = blue;
+
+QColor withAlpha(QColor colour, double alpha)
+{
+    colour.setAlphaF(static_cast<float>(alpha));
+    return colour;
+}
+
+GeoPoint pointOf(const Coordinate& c)
+{
+    return { c.latitude, c.longitude };
+}
+
+MapLine lineOf(const QList<Coordinate>& coordinates, const QColor& colour, double width)
+{
+    MapLine line;
+    line.points.reserve(static_cast<std::size_t>(coordinates.size()));
+    for (const Coordinate& c : coordinates)
+        line.points.push_back(pointOf(c));
+    line.colour = colour;
+    line.width = width;
+    return line;
+}
+
+void addIfPosition(std::vector<MapAnnotation>& list, MapAnnotation annotation)
+{
+    if (isValidGeoPoint(annotation.position))
+        list.push_back(std::move(annotation));
+}
+
+MapAnnotation trackLogMarker(const TrackLogAnnotation& a)
+{
+    MapAnnotation m;
+    m.key = QStringLiteral("trackLog:%1").arg(static_cast<int>(a.id));
+    m.kind = QStringLiteral("trackLog");
+    m.title = a.value;
+    m.position = pointOf(a.coordinate);
+    m.glyphSize = 14;
+    m.size = 14 + 2 * 6;
+    switch (a.id) {
+    case TrackLogAnnotationType::maxSpeed:
+        m.glyph = QStringLiteral("gauge.with.dots.needle.67percent");
+        m.fill = red;
+        break;
+    case TrackLogAnnotationType::maxLeanLeft:
+        m.glyph = QStringLiteral("arrow.turn.up.left");
+        m.fill = orange;
+        break;
+    case TrackLogAnnotationType::maxLeanRight:
+        m.glyph = QStringLiteral("arrow.turn.up.right");
+        m.fill = orange;
+        break;
+    case TrackLogAnnotationType::highestElevation:
+        m.glyph = QStringLiteral("mountain.2.fill");
+        m.fill = green;
+        break;
+    case TrackLogAnnotationType::lowestElevation:
+        m.glyph = QStringLiteral("arrow.down.to.line");
+        m.fill = blue;
+        break;
+    }
+    m.shadowRadius = 2;
+    return m;
+}
+
+MapAnnotation positionMarker(const TrackLogPositionMarker& p)
+{
+    MapAnnotation m;
+    m.key = QStringLiteral("position");
+    m.kind = QStringLiteral("position");
+    m.position = pointOf(p.coordinate);
+    m.fill = blue;
+    if (p.course && std::isfinite(*p.course)) {
+        m.glyph = QStringLiteral("location.north.fill");
+        m.glyphSize = 18;
+        m.size = 18 + 2 * 4;
+        m.rotation = *p.course;
+        m.shadowRadius = 3;
+    } else {
+        m.size = 14;
+        m.ring = Qt::white;
+        m.ringWidth = 2;
+        m.shadowRadius = 2;
+    }
+    return m;
+}
+
+MapAnnotation routePointMarker(const RouteWaypointAnnotation& r)
+{
+    MapAnnotation m;
+    m.key = QStringLiteral("routePoint:") + uuidText(r.id);
+    m.kind = QStringLiteral("routePoint");
+    m.title = r.name;
+    if (r.coordinate)
+        m.position = pointOf(*r.coordinate);
+    else
+        m.position = { std::numeric_limits<double>::quiet_NaN(), 0 };
+    const bool shaping = r.role == WaypointRole::shaping;
+    m.glyph = shaping ? QStringLiteral("mappin.circle.fill") : QStringLiteral("flag.circle.fill");
+    m.glyphColour = r.role == WaypointRole::start ? green : (r.role == WaypointRole::end ? red : orange);
+    m.glyphSize = 22;
+    m.size = 22;
+    m.shadowRadius = 2;
+    return m;
+}
+
+MapAnnotation waypointMarker(const WaypointAnnotation& w)
+{
+    MapAnnotation m;
+    m.key = QStringLiteral("waypoint:") + uuidText(w.id);
+    m.kind = QStringLiteral("waypoint");
+    m.title = w.name;
+    m.position = pointOf(w.coordinate);
+    const bool h = w.isHighlighted;
+    m.size = h ? 32 : 28;
+    m.fill = h ? orange : blue;
+    m.glyph = w.sfSymbol;
+    m.glyphSize = h ? 16 : 14;
+    m.shadowRadius = h ? 4 : 2;
+    return m;
+}
+
+MapAnnotation movedWaypointMarker(const WaypointAnnotation& w, const Coordinate& at)
+{
+    MapAnnotation m;
+    m.key = QStringLiteral("movedWaypoint:") + uuidText(w.id);
+    m.kind = QStringLiteral("movedWaypoint");
+    m.title = w.name;
+    m.position = pointOf(at);
+    m.size = 40;
+    m.ring = orange;
+    m.ringWidth = 3;
+    m.innerSize = 40 - 2 * 4;
+    m.innerFill = orange;
+    m.glyph = w.sfSymbol;
+    m.glyphSize = 16;
+    m.shadowRadius = 4;
+    return m;
+}
+
+MapAnnotation poiMarker(const POIAnnotation& p)
+{
+    MapAnnotation m;
+    m.key = QStringLiteral("poi:") + uuidText(p.id);
+    m.kind = QStringLiteral("poi");
+    m.title = p.name;
+    m.position = pointOf(p.coordinate);
+    m.size = 32;
+    if (p.symbolImageURL)
+        m.image = *p.symbolImageURL;
+    m.glyph = p.sfSymbol;
+    m.glyphColour = red;
+    m.glyphSize = 18;
+    m.shadowRadius = 0;
+    return m;
+}
+
+MapAnnotation searchMarker(const POIMapSearchAnnotation& a)
+{
+    MapAnnotation m;
+    m.key = QStringLiteral("search:") + uuidText(a.id);
+    m.kind = QStringLiteral("search");
+    m.title = a.name;
+    m.position = pointOf(a.coordinate);
+    const bool f = a.isFocused;
+    m.size = f ? 32 : 26;
+    m.fill = withAlpha(accent, f ? 0.85 : 0.55);
+    m.glyph = QStringLiteral("magnifyingglass");
+    m.glyphSize = f ? 16 : 13;
+    m.ring = Qt::white;
+    m.ringWidth = f ? 2 : 1.5;
+    m.shadowRadius = f ? 4 : 2;
+    return m;
+}
+
+MapAnnotation newWaypointMarker(const Coordinate& at)
+{
+    MapAnnotation m;
+    m.key = QStringLiteral("newWaypoint");
+    m.kind = QStringLiteral("newWaypoint");
+    m.position = pointOf(at);
+    m.size = 44;
+    m.ring = accent;
+    m.ringWidth = 3;
+    m.innerSize = 36;
+    m.innerFill = withAlpha(accent, 0.25);
+    m.glyph = QStringLiteral("mappin.circle.fill");
+    m.glyphSize = 22;
+    m.fill = Qt::transparent;
+    m.shadowRadius = 4;
+    m.draggable = true;
+    return m;
+}
+
+MapAnnotation exploreMarker(const ExploreAnnotation& a)
+{
+    MapAnnotation m;
+    m.key = QStringLiteral("explore:%1").arg(a.id);
+    m.kind = QStringLiteral("explore");
+    m.title = a.name;
+    m.position = pointOf(a.coordinate);
+    m.size = 28;
+    m.fill = a.color.isValid() ? a.color : blue;
+    m.glyph = QStringLiteral("mappin.circle.fill");
+    m.glyphSize = 14;
+    m.shadowRadius = 2;
+    return m;
+}
+
+} // namespace
+
+std::vector<MapLine> MapContent::lines(const MapViewModel& model, const MapViewModel::LineStyle& style)
+{
+    std::vector<MapLine> result;
+    // Trip-file routes above GPX routes above tracks; lines of one type keep the model's order.
+    QList<ExplorePolyline> explore = model.explorePolylines();
+    std::stable_sort(explore.begin(), explore.end(), [](const ExplorePolyline& a, const ExplorePolyline& b) {
+        return static_cast<int>(a.lineType) < static_cast<int>(b.lineType);
+    });
+    for (const ExplorePolyline& line : std::as_const(explore)) {
+        const double width = line.lineType == ExplorePolylineType::track
+            ? style.trackWidth
+            : (line.lineType == ExplorePolylineType::gpxRoute ? style.gpxRouteWidth : style.tripFileRouteWidth);
+        result.push_back(lineOf(line.coordinates, line.color.isValid() ? line.color : blue, width));
+    }
+    if (model.routePolylineGPX() && !model.routePolylineGPX()->isEmpty())
+        result.push_back(lineOf(*model.routePolylineGPX(), style.gpxColour, style.gpxRouteWidth));
+    if (model.routePolyline() && !model.routePolyline()->isEmpty())
+        result.push_back(lineOf(*model.routePolyline(), style.tripFileColour, style.tripFileRouteWidth));
+    if (model.trackLogPolyline() && !model.trackLogPolyline()->isEmpty())
+        result.push_back(lineOf(*model.trackLogPolyline(), withAlpha(blue, 0.8), 4));
+    return result;
+}
+
+std::vector<MapAnnotation> MapContent::annotations(const MapViewModel& model)
+{
+    std::vector<MapAnnotation> result;
+    if (model.trackLogAnnotations()) {
+        for (const TrackLogAnnotation& a : *model.trackLogAnnotations())
+            addIfPosition(result, trackLogMarker(a));
+    }
+    if (model.trackLogPositionMarker())
+        addIfPosition(result, positionMarker(*model.trackLogPositionMarker()));
+    if (model.routeWaypoints()) {
+        for (const RouteWaypointAnnotation& r : *model.routeWaypoints())
+            addIfPosition(result, routePointMarker(r));
+    }
+    if (model.allWaypoints()) {
+        const std::optional<QUuid>& editedId = model.editingWaypointId();
+        for (const WaypointAnnotation& w : *model.allWaypoints()) {
+            if (!editedId || w.id != *editedId)
+                addIfPosition(result, waypointMarker(w));
+        }
+        if (editedId && model.editingWaypointCoordinate()) {
+            const auto edited = std::find_if(model.allWaypoints()->cbegin(), model.allWaypoints()->cend(),
+                [&](const WaypointAnnotation& w) { return w.id == *editedId; });
+            if (edited != model.allWaypoints()->cend())
+                addIfPosition(result, movedWaypointMarker(*edited, *model.editingWaypointCoordinate()));
+        }
+    }
+    if (model.poiAnnotations()) {
+        for (const POIAnnotation& p : *model.poiAnnotations())
+            addIfPosition(result, poiMarker(p));
+    }
+    for (const POIMapSearchAnnotation& a : model.mapSearchAnnotations())
+        addIfPosition(result, searchMarker(a));
+    if (model.editingMode() == MapEditingMode::newPackageWaypoint && model.editingWaypointCoordinate())
+        addIfPosition(result, newWaypointMarker(*model.editingWaypointCoordinate()));
+    for (const ExploreAnnotation& a : model.exploreAnnotations())
+        addIfPosition(result, exploreMarker(a));
+    return result;
+}
+
+} // namespace wl

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "screens/map/GeoPoint.h"
+#include "screens/map/MapLine.h"
+#include "screens/map/MapViewModel.h"
+
+#include <QColor>
+#include <QString>
+#include <QUrl>
+
+#include <vector>
+
+namespace wl {
+
+// One marker of the map as its delegate draws it: where, with which title, and its look.
+// `key` names the marker across every layer: the kind comes first ("waypoint:", "poi:",
+// "search:", "explore:", ...), so a waypoint and a point of interest that happen to share an
+// id (both are UUIDs handed in from outside, and Explore ids are plain numbers) never
+// stand for one another.
+struct MapAnnotation {
+    QString key;
+    QString kind;
+    QString title;
+    GeoPoint position;
+    double size = 28;
+    QColor fill;
+    QColor ring;
+    double ringWidth = 0;
+    double innerSize = 0; // an inner disc (moved and new waypoints); 0 for none
+    QColor innerFill;
+    QString glyph;
+    QColor glyphColour = Qt::white;
+    double glyphSize = 14;
+    QUrl image;
+    double shadowRadius = 2;
+    double rotation = 0;
+    bool draggable = false;
+};
+
+// What the map view draws of the model: its lines in drawing order (the first lies lowest)
+// and its markers in listing order. Points without a position are left out.
+namespace MapContent {
+std::vector<MapLine> lines(const MapViewModel& model, const MapViewModel::LineStyle& style);
+std::vector<MapAnnotation> annotations(const MapViewModel& model);
+} // namespace MapContent
+
+} // namespace wl

@@ -1,0 +1,313 @@
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "platform/UuidText.h"
+#include "screens/map/LibraryPOIMapSearchViewModel.h"
+#include "screens/map/MapCanvas.h"
+#include "screens/map/MapViewModel.h"
+#include "tests/screens/map/FakeLocationProvider.h"
+#include "tests/screens/map/LoopbackGeocoder.h"
+#include "tests/screens/map/LoopbackTileServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+
+#include <cmath>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
+
+using wl::test::FakeLocationProvider;
+using wl::test::LoopbackGeocoder;
+
+namespace {
+
+const QColor tileColour(250, 250, 250);
+
+bool near(QColor a, QColor b, int tolerance = 30)
+{
+    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance
+        && std::abs(a.blue() - b.blue()) < tolerance;
+}
+
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void saveScreenshot(const QImage& image, const QString& state)
+{
+    const QString folder = qEnvironmentVariable("WL_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    image.save(folder + QStringLiteral("/map-%1.png").arg(state));
+}
+
+} // namespace
+
+// The map area as the main window shows it, with real view models, tiles and place search
+// from loopback servers and a fake position source.
+class TestMapContainerScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void showsTrackAndMarkersFromTheModel();
+    void searchBarFindsFocusesAndClearsPlaces();
+    void ownLocationCentresTheMapOrSaysItIsUnavailable_data();
+    void ownLocationCentresTheMapOrSaysItIsUnavailable();
+
+private:
+    void show(FakeLocationProvider* location);
+    QQuickItem* item(const QString& name) { return findItem(m_window->contentItem(), name); }
+    QImage grab();
+    void click(QQuickItem* target);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<wl::Settings> m_settings;
+    std::unique_ptr<wl::test::LoopbackTileServer> m_tiles;
+    std::unique_ptr<LoopbackGeocoder> m_geocoder;
+    std::unique_ptr<wl::MapViewModel> m_map;
+    std::unique_ptr<wl::LibraryPOIMapSearchViewModel> m_search;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    wl::MapCanvas* m_canvas = nullptr;
+};
+
+void TestMapContainerScreen::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<wl::Settings>(m_folder->filePath(QStringLiteral("settings.ini")));
+    m_tiles = std::make_unique<wl::test::LoopbackTileServer>(tileColour);
+    m_geocoder = std::make_unique<LoopbackGeocoder>();
+    // No test reaches the internet: tiles and places come from the loopback servers.
+    m_settings->setValue(wl::SettingsKeys::mapTileUrlTemplate, m_tiles->urlTemplate());
+    m_settings->setValue(wl::SettingsKeys::mapGeocoderEndpoint, m_geocoder->endpoint());
+    m_map = std::make_unique<wl::MapViewModel>(m_settings.get());
+    m_map->setAnimateCamera(false);
+    m_search = std::make_unique<wl::LibraryPOIMapSearchViewModel>(m_settings.get());
+    m_search->setMapViewModel(m_map.get());
+}
+
+void TestMapContainerScreen::cleanup()
+{
+    m_canvas = nullptr;
+    m_window.reset();
+    m_engine.reset();
+    m_search.reset();
+    m_map.reset();
+    m_geocoder.reset();
+    m_tiles.reset();
+    m_settings.reset();
+    m_folder.reset();
+}
+
+void TestMapContainerScreen::show(FakeLocationProvider* location)
+{
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(m_engine.get());
+    component.setData("import Wanderloom.Map\nMapContainerView {}", QUrl());
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(800, 600);
+    location->setParent(m_window.get());
+    QObject* object
+        = component.createWithInitialProperties({ { QStringLiteral("viewModel"), QVariant::fromValue(m_map.get()) },
+            { QStringLiteral("librarySearchVM"), QVariant::fromValue(m_search.get()) },
+            { QStringLiteral("showsSearchBar"), true },
+            { QStringLiteral("locationProvider"), QVariant::fromValue(static_cast<wl::LocationProvider*>(location)) },
+            { QStringLiteral("width"), 800 }, { QStringLiteral("height"), 600 } });
+    QVERIFY2(object, qPrintable(component.errorString()));
+    auto* root = qobject_cast<QQuickItem*>(object);
+    root->setParent(m_window.get());
+    root->setParentItem(m_window->contentItem());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_canvas = qobject_cast<wl::MapCanvas*>(item(QStringLiteral("mapCanvas")));
+    QVERIFY(m_canvas);
+    QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
+}
+
+QImage TestMapContainerScreen::grab()
+{
+    QQuickTest::qWaitForPolish(m_window.get());
+    return m_window->grabWindow();
+}
+
+void TestMapContainerScreen::click(QQuickItem* target)
+{
+    QVERIFY(target);
+    QQuickTest::qWaitForPolish(m_window.get());
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+        target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+}
+
+void TestMapContainerScreen::showsTrackAndMarkersFromTheModel()
+{
+    show(new FakeLocationProvider(true));
+    QList<wl::Coordinate> track;
+    for (int i = 0; i <= 100; ++i)
+        track.append({ 47.0 + 0.01 * i, 11.0 + 0.02 * i });
+    m_map->showTrackLog(
+        track, { { wl::TrackLogAnnotationType::maxSpeed, { 47.5, 12.0 }, QStringLiteral("142 km/h"), 50 } }, 0);
+    // The camera follows the model's fit; the tiles come from the loopback server.
+    QTRY_VERIFY(near(grab().pixelColor(5, 300), tileColour, 8));
+    const QImage image = grab();
+    saveScreenshot(image, QStringLiteral("container-track"));
+
+    // The track log line: blue at 0.8 over the light tiles.
+    const QPointF onTrack = m_canvas->pointFor(47.25, 11.5);
+    QVERIFY2(near(image.pixelColor(onTrack.toPoint()), QColor(51, 149, 255), 40),
+        qPrintable(image.pixelColor(onTrack.toPoint()).name()));
+    // The extreme-value marker is a delegate at its position with its title, a red disc.
+    QQuickItem* marker = item(QStringLiteral("annotation_trackLog:0"));
+    QVERIFY(marker);
+    const QPointF centre = marker->mapToScene(QPointF(marker->width() / 2, marker->height() / 2));
+    const QPointF expected = m_canvas->mapToScene(m_canvas->pointFor(47.5, 12.0));
+    QVERIFY(std::abs(centre.x() - expected.x()) < 0.5 && std::abs(centre.y() - expected.y()) < 0.5);
+    const QPoint onDisc = (centre + QPointF(marker->width() / 2 - 3, 0)).toPoint();
+    QVERIFY2(near(image.pixelColor(onDisc), QColor(255, 59, 48), 40), qPrintable(image.pixelColor(onDisc).name()));
+    QCOMPARE(findItem(marker, QStringLiteral("markerTitle"))->property("text").toString(), QStringLiteral("142 km/h"));
+    // The fit button shows only with content that it counts; a track log alone is none.
+    QVERIFY(!item(QStringLiteral("fitToContentButton"))->isVisible());
+
+    // A pan by dragging ends in the model's last known region, and the marker moves with the map.
+    const QPointF before = centre;
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, QPoint(400, 400));
+    QTest::mouseMove(m_window.get(), QPoint(430, 420));
+    QTest::mouseMove(m_window.get(), QPoint(460, 440));
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, QPoint(460, 440));
+    const QPointF after = marker->mapToScene(QPointF(marker->width() / 2, marker->height() / 2));
+    QVERIFY(std::abs(after.x() - before.x() - 60) < 0.5 && std::abs(after.y() - before.y() - 40) < 0.5);
+    const wl::GeoRegion region = m_canvas->camera().region();
+    QCOMPARE(m_map->lastKnownRegion()->centre, region.centre);
+
+    // While a waypoint is being placed the hint shows and a click on the map moves it there.
+    QVERIFY(!item(QStringLiteral("mapEditingHint"))->isVisible());
+    m_map->beginEditing({ 47.5, 11.5 });
+    QVERIFY(item(QStringLiteral("mapEditingHint"))->isVisible());
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, QPoint(300, 450));
+    const QVariantMap clicked = m_canvas->coordinateAt(m_canvas->mapFromScene(QPointF(300, 450)));
+    QCOMPARE(m_map->editingWaypointCoordinate()->latitude, clicked.value(QStringLiteral("latitude")).toDouble());
+    QCOMPARE(m_map->editingWaypointCoordinate()->longitude, clicked.value(QStringLiteral("longitude")).toDouble());
+    QTRY_VERIFY(item(QStringLiteral("annotation_newWaypoint")));
+    saveScreenshot(grab(), QStringLiteral("container-placing"));
+    m_map->endEditing();
+    QTRY_VERIFY(!item(QStringLiteral("annotation_newWaypoint")));
+}
+
+void TestMapContainerScreen::searchBarFindsFocusesAndClearsPlaces()
+{
+    m_geocoder->script(QStringLiteral("fuel"),
+        { "200 OK",
+            "[" + LoopbackGeocoder::place("Aral", "47.3", "11.4", "Aral, Innrain 1, Innsbruck") + ","
+                + LoopbackGeocoder::place("OMV", "47.26", "11.39", "OMV, Amraser Strasse, Innsbruck") + "]",
+            0 });
+    show(new FakeLocationProvider(true));
+    m_map->showWaypoints(
+        { { QUuid::createUuid(), QStringLiteral("Home"), { 47.2, 11.3 }, QString(), QStringLiteral("mappin"), false },
+            { QUuid::createUuid(), QStringLiteral("Pass"), { 47.35, 11.45 }, QString(), QStringLiteral("mappin"),
+                false } });
+    QQuickItem* bar = item(QStringLiteral("mapSearchBar"));
+    QVERIFY(bar);
+    QCOMPARE(bar->width(), 220.0);
+    QVERIFY(!item(QStringLiteral("mapSearchResults")));
+
+    click(item(QStringLiteral("mapSearchField")));
+    for (const char c : QByteArrayLiteral("fuel"))
+        QTest::keyClick(m_window.get(), c);
+    QCOMPARE(m_search->query(), QStringLiteral("fuel"));
+    QTRY_COMPARE(bar->width(), 340.0);
+    QTRY_VERIFY(item(QStringLiteral("mapSearchRow_1")));
+    QCOMPARE(
+        item(QStringLiteral("mapSearchHeader"))->property("text").toString(), QStringLiteral("2 results for 'fuel'"));
+    QCOMPARE(findItem(item(QStringLiteral("mapSearchRow_0")), QStringLiteral("mapSearchRowName"))
+                 ->property("text")
+                 .toString(),
+        QStringLiteral("Aral"));
+    // The places are on the map as search markers.
+    const QString secondKey = QStringLiteral("annotation_search:") + wl::uuidText(m_search->results()[1].id);
+    QTRY_VERIFY(item(secondKey));
+    saveScreenshot(grab(), QStringLiteral("container-search"));
+
+    // A click on a row flies the map there and marks that marker as focused.
+    click(item(QStringLiteral("mapSearchRow_1")));
+    QCOMPARE(m_search->focusedResultId(), m_search->results()[1].id);
+    QTRY_VERIFY(std::abs(m_canvas->centerLatitude() - 47.26) < 1e-6);
+    QVERIFY(std::abs(m_canvas->centerLongitude() - 11.39) < 1e-6);
+    QTRY_COMPARE(item(secondKey)->width(), 32.0);
+    saveScreenshot(grab(), QStringLiteral("container-search-focused"));
+
+    // "Clear search" empties the list, the markers and the field.
+    click(item(QStringLiteral("mapSearchClearResults")));
+    QCOMPARE(m_search->query(), QString());
+    QVERIFY(m_map->mapSearchAnnotations().isEmpty());
+    QTRY_VERIFY(!item(QStringLiteral("mapSearchResults")));
+    QTRY_VERIFY(!item(secondKey));
+    QCOMPARE(m_geocoder->requests().size(), 1);
+}
+
+void TestMapContainerScreen::ownLocationCentresTheMapOrSaysItIsUnavailable_data()
+{
+    QTest::addColumn<bool>("available");
+    QTest::newRow("available") << true;
+    QTest::newRow("unavailable") << false;
+}
+
+void TestMapContainerScreen::ownLocationCentresTheMapOrSaysItIsUnavailable()
+{
+    QFETCH(bool, available);
+    auto* location = new FakeLocationProvider(available);
+    location->answer = wl::Coordinate { 46.6, 8.6 };
+    show(location);
+    QQuickItem* button = item(QStringLiteral("myLocationButton"));
+    QVERIFY(button);
+    QQuickItem* message = item(QStringLiteral("locationMessage"));
+    QCOMPARE(button->isEnabled(), available);
+    QCOMPARE(message->isVisible(), !available);
+    if (!available) {
+        QCOMPARE(message->property("text").toString(), QStringLiteral("Location unavailable"));
+        click(button);
+        QCOMPARE(location->requests, 0);
+        saveScreenshot(grab(), QStringLiteral("container-location-unavailable"));
+        return;
+    }
+    click(button);
+    QCOMPARE(location->requests, 1);
+    QTRY_VERIFY(std::abs(m_canvas->centerLatitude() - 46.6) < 1e-6);
+    QVERIFY(std::abs(m_canvas->centerLongitude() - 8.6) < 1e-6);
+    QVERIFY(std::abs(m_map->lastKnownRegion()->centre.latitude - 46.6) < 1e-6);
+    // Zoom buttons start from the region the map reports.
+    const double spanBefore = m_canvas->camera().region().latitudeSpan;
+    click(item(QStringLiteral("zoomInButton")));
+    QTRY_VERIFY(std::abs(m_canvas->camera().region().latitudeSpan - 0.7 * spanBefore) < 1e-3 * spanBefore);
+    saveScreenshot(grab(), QStringLiteral("container-location"));
+}
+
+int main(int argc, char** argv)
+{
+    wl::test::prepareEnvironment();
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    TestMapContainerScreen test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_MapContainerScreen.moc"

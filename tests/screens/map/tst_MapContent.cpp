@@ -1,0 +1,217 @@
+#include "platform/Settings.h"
+#include "platform/UuidText.h"
+#include "screens/map/MapContent.h"
+#include "screens/map/MapViewModel.h"
+#include "tests/support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <limits>
+
+using wl::Coordinate;
+using wl::ExplorePolyline;
+using wl::ExplorePolylineType;
+using wl::MapViewModel;
+
+namespace {
+
+const QUuid sharedId = QUuid::fromString(QStringLiteral("{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}"));
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+QStringList keysOf(const std::vector<wl::MapAnnotation>& annotations)
+{
+    QStringList keys;
+    for (const wl::MapAnnotation& a : annotations)
+        keys.append(a.key);
+    return keys;
+}
+
+} // namespace
+
+class TestMapContent : public QObject {
+    Q_OBJECT
+private slots:
+    void colourTexts_data();
+    void colourTexts();
+    void linesInDrawingOrderWithTheSettingsStyle();
+    void markersOfDifferentKindsNeverShareAKey();
+    void theEditedWaypointIsDrawnOnlyWhereItIsBeingMoved();
+    void pointsWithoutAPositionStayOffTheMap();
+    void qmlSeesEveryChange();
+};
+
+void TestMapContent::colourTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("red") << "#FF0000" << QColor(255, 0, 0);
+    QTest::newRow("lower case") << "#a378d1" << QColor(0xA3, 0x78, 0xD1);
+    QTest::newRow("without #") << "FF0000" << QColor();
+    QTest::newRow("three digits") << "#F00" << QColor();
+    QTest::newRow("a name") << "#redred" << QColor();
+    QTest::newRow("with alpha") << "#FF000080" << QColor();
+    QTest::newRow("empty") << "" << QColor();
+}
+
+void TestMapContent::colourTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QColor, expected);
+    const std::optional<QColor> colour = MapViewModel::colourFromHex(text);
+    QCOMPARE(colour.value_or(QColor()), expected);
+}
+
+void TestMapContent::linesInDrawingOrderWithTheSettingsStyle()
+{
+    QTemporaryDir folder;
+    wl::Settings settings(folder.filePath(QStringLiteral("s.ini")));
+    settings.setValue(MapViewModel::gpxTrackColorKey(), QStringLiteral("#FF0000"));
+    settings.setValue(MapViewModel::tripFileTrackColorKey(), QStringLiteral("F00"));
+    settings.setValue(MapViewModel::trackWidthKey(), 7.0);
+    settings.setValue(MapViewModel::gpxRouteWidthKey(), -3.0);
+    MapViewModel model(&settings);
+    QSignalSpy styleChanged(&model, &MapViewModel::lineStyleChanged);
+    settings.setValue(MapViewModel::tripFileRouteWidthKey(), 6.0);
+    QCOMPARE(styleChanged.count(), 1);
+
+    const auto line = [](qint64 id, ExplorePolylineType type) {
+        return ExplorePolyline { id, { { 1, 1 }, { 2, 2 } }, QColor(id * 10, 0, 0), type };
+    };
+    wl::GPXRoute trip;
+    trip.points = { { 1, 1 }, { 2, 2 } };
+    wl::GPXRoute gpx;
+    gpx.points = { { 3, 3 }, { 4, 4 } };
+    model.showTripRoute(trip, gpx, {}, 0);
+    model.showGPXPreview({ line(1, ExplorePolylineType::tripFileRoute), line(2, ExplorePolylineType::track),
+                             line(3, ExplorePolylineType::gpxRoute), line(4, ExplorePolylineType::track) },
+        {}, false);
+    std::vector<wl::MapLine> lines = wl::MapContent::lines(model, model.lineStyle());
+    QCOMPARE(lines.size(), std::size_t(6));
+    // Explore tracks, then GPX routes, then trip-file routes, one type keeping the model's order.
+    QCOMPARE(lines[0].colour, QColor(20, 0, 0));
+    QCOMPARE(lines[1].colour, QColor(40, 0, 0));
+    QCOMPARE(lines[2].colour, QColor(30, 0, 0));
+    QCOMPARE(lines[3].colour, QColor(10, 0, 0));
+    QCOMPARE(lines[0].width, 7.0);
+    QCOMPARE(lines[2].width, 5.0); // a width that is no positive number keeps the default
+    QCOMPARE(lines[3].width, 6.0);
+    // Then the GPX route in its colour, and the trip-file route in the default blue (its text is no colour).
+    QCOMPARE(lines[4].colour, QColor(255, 0, 0));
+    QCOMPARE(lines[4].points.front(), (wl::GeoPoint { 3, 3 }));
+    QCOMPARE(lines[5].colour, MapViewModel::defaultTripFileTrackColour());
+    QCOMPARE(lines[5].width, 6.0);
+    QCOMPARE(model.explorePolylines()[0].id, 1); // the model's list is not sorted
+
+    // The track log lies on top, blue at 0.8 and 4 wide whatever the settings say.
+    model.showTrackLog({ { 5, 5 }, { 6, 6 } }, {}, 0.3);
+    model.showGPXPreview({ line(9, ExplorePolylineType::track) }, {}, false);
+    lines = wl::MapContent::lines(model, model.lineStyle());
+    QCOMPARE(lines.size(), std::size_t(2));
+    QCOMPARE(lines[1].width, 4.0);
+    QCOMPARE(lines[1].colour.alphaF(), 0.8f);
+    // Set but empty draws nothing.
+    model.showTrackLog({}, {}, 0);
+    QVERIFY(wl::MapContent::lines(model, model.lineStyle()).empty());
+}
+
+void TestMapContent::markersOfDifferentKindsNeverShareAKey()
+{
+    MapViewModel model(nullptr);
+    // One id handed to a waypoint, a point of interest and a search result.
+    model.showWaypoints({ { sharedId, QStringLiteral("Home"), { 47, 11 }, QStringLiteral("Residence"),
+        QStringLiteral("house.fill"), false } });
+    model.showGPXPreview({}, { { 7, QStringLiteral("Pass"), { 46.5, 10.5 }, Qt::red, {}, {}, {} } }, false);
+    model.setMapSearchAnnotations({ { sharedId, QStringLiteral("Found"), { 48, 12 }, false } });
+    model.setTrackLogPositionMarker(wl::TrackLogPositionMarker { { 47.5, 11.5 }, 90 });
+    std::vector<wl::MapAnnotation> annotations = wl::MapContent::annotations(model);
+    // Listed as the map lists them: position marker, waypoints, search results, Explore.
+    const QString id = QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    QCOMPARE(keysOf(annotations),
+        (QStringList { QStringLiteral("position"), QStringLiteral("waypoint:") + id, QStringLiteral("search:") + id,
+            QStringLiteral("explore:7") }));
+    QCOMPARE(annotations[0].rotation, 90.0);
+    QCOMPARE(annotations[0].glyph, QStringLiteral("location.north.fill"));
+
+    model.showPOIs({ { sharedId, QStringLiteral("Fuel"), { 47.1, 11.1 }, QStringLiteral("fuelpump.fill"), {} } });
+    annotations = wl::MapContent::annotations(model);
+    QVERIFY(keysOf(annotations).contains(QStringLiteral("poi:") + id));
+    QCOMPARE(keysOf(annotations).removeDuplicates(), 0);
+}
+
+void TestMapContent::theEditedWaypointIsDrawnOnlyWhereItIsBeingMoved()
+{
+    MapViewModel model(nullptr);
+    const QUuid other = QUuid::createUuid();
+    model.showWaypoints({ { sharedId, QStringLiteral("A"), { 47, 11 }, QString(), QStringLiteral("mappin"), false },
+        { other, QStringLiteral("B"), { 48, 12 }, QString(), QStringLiteral("mappin"), true } });
+    model.setEditing(wl::MapEditingMode::currentGPX, sharedId, Coordinate { 47, 11 });
+    // Without an editing coordinate the edited waypoint is not drawn at all.
+    QCOMPARE(wl::MapContent::annotations(model).size(), std::size_t(1));
+    model.updateEditingCoordinate({ 47.5, 11.5 });
+    const std::vector<wl::MapAnnotation> annotations = wl::MapContent::annotations(model);
+    QCOMPARE(annotations.size(), std::size_t(2));
+    QCOMPARE(annotations[0].key, QStringLiteral("waypoint:") + wl::uuidText(other));
+    QCOMPARE(annotations[0].size, 32.0); // highlighted
+    QCOMPARE(annotations[1].kind, QStringLiteral("movedWaypoint"));
+    QCOMPARE(annotations[1].position, (wl::GeoPoint { 47.5, 11.5 }));
+    QCOMPARE(annotations[1].size, 40.0);
+    // The new-waypoint marker belongs to placing a package waypoint only.
+    model.endEditing();
+    model.beginEditing({ 45, 9 });
+    const std::vector<wl::MapAnnotation> placing = wl::MapContent::annotations(model);
+    QCOMPARE(placing.back().key, QStringLiteral("newWaypoint"));
+    QVERIFY(placing.back().draggable);
+}
+
+void TestMapContent::pointsWithoutAPositionStayOffTheMap()
+{
+    MapViewModel model(nullptr);
+    model.showTripRoute(std::nullopt, std::nullopt,
+        { { QUuid::createUuid(), QStringLiteral("Start"), wl::WaypointRole::start,
+              QStringLiteral("47.00000, 11.00000") },
+            { QUuid::createUuid(), QStringLiteral("Lost"), wl::WaypointRole::via, QStringLiteral("Unknown") } },
+        0);
+    model.showGPXPreview({ { 1, { { 1, 1 }, { notANumber, 2 }, { 3, 3 } }, Qt::red, ExplorePolylineType::track } },
+        { { 2, QStringLiteral("Broken"), { 95, 0 }, Qt::red, {}, {}, {} } }, false);
+    const std::vector<wl::MapAnnotation> annotations = wl::MapContent::annotations(model);
+    QCOMPARE(annotations.size(), std::size_t(1));
+    QCOMPARE(annotations[0].title, QStringLiteral("Start"));
+    QCOMPARE(annotations[0].glyph, QStringLiteral("flag.circle.fill"));
+}
+
+void TestMapContent::qmlSeesEveryChange()
+{
+    MapViewModel model(nullptr);
+    QSignalSpy waypoints(&model, &MapViewModel::allWaypointsChanged);
+    QSignalSpy content(&model, &MapViewModel::hasContentChanged);
+    QSignalSpy camera(&model, &MapViewModel::cameraPositionChanged);
+    QSignalSpy mode(&model, &MapViewModel::displayModeChanged);
+    QVERIFY(model.property("allWaypoints").isNull());
+    model.showWaypoints({ { sharedId, QStringLiteral("A"), { 47, 11 }, QString(), QStringLiteral("mappin"), false },
+        { QUuid::createUuid(), QStringLiteral("B"), { 48, 12 }, QString(), QStringLiteral("mappin"), false } });
+    QCOMPARE(waypoints.count(), 1);
+    QCOMPARE(content.count(), 1);
+    QCOMPARE(camera.count(), 1);
+    QCOMPARE(mode.count(), 1);
+    QVERIFY(model.property("hasContent").toBool());
+    QCOMPARE(model.property("displayMode").toString(), QStringLiteral("showingWaypoints"));
+    const QVariantList list = model.property("allWaypoints").toList();
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(
+        list[0].toMap().value(QStringLiteral("id")).toString(), QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
+    QCOMPARE(
+        list[0].toMap().value(QStringLiteral("coordinate")).toMap().value(QStringLiteral("latitude")).toDouble(), 47.0);
+    const QVariantMap region = model.property("cameraPosition").toMap();
+    QCOMPARE(region.value(QStringLiteral("latitude")).toDouble(), 47.5);
+    QVERIFY(model.setProperty("mapStyleOption", QStringLiteral("imagery")));
+    QCOMPARE(model.mapStyleOption(), MapViewModel::MapStyleOption::imagery);
+    model.setProperty("mapStyleOption", QStringLiteral("hybrid"));
+    QCOMPARE(model.mapStyleOption(), MapViewModel::MapStyleOption::imagery);
+    model.clearOverlays();
+    QCOMPARE(content.count(), 2);
+    QVERIFY(!model.property("hasContent").toBool());
+}
+
+WL_TEST_MAIN(TestMapContent)
+#include "tst_MapContent.moc"
