@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Wanderloom.App
+import Wanderloom.Trips
 
 // The main window's content: the sidebar column and the content column. The window's
 // owned objects are declared here; the screens of the areas plug into the catalogue.
@@ -16,6 +17,7 @@ Item {
     readonly property alias sourceBoxViewModel: sourceBoxViewModel
     readonly property alias areaScreenCatalogue: areaScreenCatalogue
     readonly property alias windowManager: windowManager
+    readonly property alias tripListViewModel: viewModel
     // The screen the content column shows: the library area's when one is shown, else the
     // device area's once a source is loaded; empty shows the empty state.
     readonly property url shownScreen: {
@@ -69,6 +71,49 @@ Item {
         objectName: "windowManager"
     }
 
+    // ---- Trips: the window's trip list (where every source is loaded), its screen, its sheets ----
+    TripListViewModel {
+        id: viewModel
+        objectName: "tripListViewModel"
+        sourceBox: sourceBoxViewModel
+        catalogue: areaScreenCatalogue
+    }
+    Binding {
+        target: sidebarViewModel
+        property: "activeSource"
+        value: viewModel.activeSourceKind
+    }
+    Binding {
+        target: sidebarViewModel
+        property: "isSystemFolderAvailable"
+        value: viewModel.isSystemFolderAvailable
+    }
+    Binding {
+        target: sidebarViewModel
+        property: "isVehicleFolderAvailable"
+        value: viewModel.isVehicleFolderAvailable
+    }
+    Binding {
+        target: areaScreenLoader.item
+        when: areaScreenLoader.item !== null && areaScreenLoader.item.objectName === "tripsScreen"
+        property: "viewModel"
+        value: viewModel
+    }
+    DeviceConnectionSheet {
+        viewModel: root.tripListViewModel
+    }
+    DeviceDisconnectedAlert {
+        viewModel: root.tripListViewModel
+    }
+    ExtendedFeaturesGuideView {
+        id: extendedFeaturesGuide
+    }
+    // The sidebar's "Extended Features" entry shows the guide to the navigator's USB mode.
+    function showExtendedFeatures() {
+        extendedFeaturesGuide.open()
+    }
+    // ---- end of Trips ----
+
     FileDialog {
         id: fileDialog
         fileMode: FileDialog.OpenFile
@@ -109,6 +154,7 @@ Item {
             }
 
             Loader {
+                id: areaScreenLoader
                 objectName: "areaScreenLoader"
                 anchors.fill: parent
                 active: root.shownScreen.toString() !== ""

@@ -25,6 +25,7 @@
 #include <csignal>
 
 Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Wanderloom_TripsPlugin)
 
 namespace {
 
@@ -130,13 +131,14 @@ private slots:
         QVERIFY(appState && catalogue && sidebar && sourceBox);
         sourceBox->setSelectedMode(wl::TripLoadingMode::volume);
 
-        // No source, no screens: the placeholder, no rows, and "Load" only with a loader.
+        // No source: the placeholder, no rows, and "Load" handing sources to the window's trip list.
         QVERIFY(isShown(findItem(window, QStringLiteral("emptyStateLabel"))));
         QVERIFY(isShown(findItem(window, QStringLiteral("noSourcePlaceholder"))));
         QVERIFY(!isShown(findItem(window, QStringLiteral("librarySection"))));
         QQuickItem* loadButton = findItem(window, QStringLiteral("loadButton"));
         QVERIFY(loadButton);
-        QVERIFY(!loadButton->isEnabled());
+        QVERIFY(loadButton->isEnabled());
+        QVERIFY(catalogue->hasScreen(wl::DeviceArea::trips));
         QCOMPARE(findItem(window, QStringLiteral("loadMenuButton"))->property("text").toString(),
             QStringLiteral("Open Mounted Volume"));
         saveScreenshot(window, QStringLiteral("main-empty"));
@@ -157,7 +159,8 @@ private slots:
         QVERIFY(routesRow && waypointsRow);
         QVERIFY(QQuickTest::qWaitForPolish(window));
         QTRY_VERIFY(routesRow->mapToScene({}).y() < waypointsRow->mapToScene({}).y());
-        QVERIFY(!findItem(window, QStringLiteral("areaRow_trips")));
+        // The trips screen registered itself: a navigator with its system folder offers Trips.
+        QVERIFY(isShown(findItem(window, QStringLiteral("areaRow_trips"))));
 
         click(window, waypointsRow);
         QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("waypoints"));
@@ -218,7 +221,6 @@ private slots:
         sourceBox->setFileChooser(nullptr, nullptr);
     }
 
-
     void executableQuitsCleanlyOnSigterm_data()
     {
         QTest::addColumn<QByteArray>("signalAfter");
@@ -264,7 +266,13 @@ private slots:
             + QStringLiteral("/WanderloomMTPTrips");
         QVERIFY(QFileInfo(downloads).isDir());
         output += app.readAllStandardOutput();
-        QCOMPARE(output,
+        // The USB monitor's own lines depend on the machine's bus; the application's are exact.
+        QByteArray appLines;
+        for (const QByteArray& line : output.split('\n')) {
+            if (line.startsWith("[WanderloomApp]"))
+                appLines += line + '\n';
+        }
+        QCOMPARE(appLines,
             "[WanderloomApp] DOWNLOAD_DIR set at launch: " + downloads.toUtf8()
                 + "\n[WanderloomApp] Main window ready"
                   "\n[WanderloomApp] MTP device pool cleaned up at termination\n");
