@@ -18,14 +18,15 @@ ColumnLayout {
         Layout.leftMargin: 8
         Layout.rightMargin: 8
         spacing: 8
-        Label { Layout.preferredWidth: 150; text: "Name"; font.bold: true }
+        Label { Layout.preferredWidth: 120; text: "Name"; font.bold: true }
         Label { Layout.preferredWidth: 60; text: "Type"; font.bold: true }
         Label { Layout.preferredWidth: 150; text: "Coordinates"; font.bold: true }
         Label { Layout.preferredWidth: 110; text: "Routing"; font.bold: true }
-        Label { Layout.preferredWidth: 70; text: "Level"; font.bold: true }
+        Label { Layout.preferredWidth: 100; text: "Level"; font.bold: true }
         Label { Layout.preferredWidth: 60; text: "Scenic"; font.bold: true }
         Label { Layout.preferredWidth: 60; text: "Popular"; font.bold: true }
-        Label { Layout.fillWidth: true; text: "Hills"; font.bold: true }
+        Label { Layout.preferredWidth: 60; text: "Hills"; font.bold: true }
+        Item { Layout.fillWidth: true }
     }
 
     ListView {
@@ -58,7 +59,7 @@ ColumnLayout {
             spacing: 8
 
             Label {
-                Layout.preferredWidth: 150
+                Layout.preferredWidth: 120
                 Layout.leftMargin: 8
                 text: row.name
                 textFormat: Text.PlainText
@@ -68,13 +69,13 @@ ColumnLayout {
             Label { Layout.preferredWidth: 150; text: row.coordinates; font.family: "monospace" }
             Label { Layout.preferredWidth: 110; text: row.routingMethod }
             Label {
-                Layout.preferredWidth: 70
+                Layout.preferredWidth: 100
                 visible: !row.editing
                 text: row.adventurousLevel
             }
             SpinBox {
                 objectName: "routePointLevel_" + row.index
-                Layout.preferredWidth: 70
+                Layout.preferredWidth: 100
                 visible: row.editing
                 from: 1
                 to: 4
@@ -97,11 +98,12 @@ ColumnLayout {
             }
             CheckBox {
                 objectName: "routePointHills_" + row.index
-                Layout.fillWidth: true
+                Layout.preferredWidth: 60
                 enabled: row.editing
                 checked: row.isHills
                 onToggled: table.detail.setDraftOption(row.index, "hills", checked)
             }
+            Item { Layout.fillWidth: true }
         }
     }
 }

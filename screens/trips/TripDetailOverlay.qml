@@ -31,6 +31,16 @@ Pane {
                 elide: Text.ElideRight
             }
             ToolButton {
+                objectName: "tripDumpButton"
+                text: "Dump"
+                ToolTip.visible: hovered
+                ToolTip.text: "Show the trip file's structure"
+                onClicked: {
+                    dumpView.fileURL = overlay.detail.fileURL
+                    dumpView.open()
+                }
+            }
+            ToolButton {
                 objectName: "tripDetailClose"
                 icon.source: AppIcons.url("xmark.circle.fill")
                 onClicked: overlay.closeRequested()
@@ -144,6 +154,11 @@ Pane {
             BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
             Label { text: "Applying fixes..." }
         }
+    }
+
+    TripDumpView {
+        id: dumpView
+        parent: Overlay.overlay
     }
 
     Dialog {

@@ -41,6 +41,8 @@ class TripDetailViewModel : public QObject {
     // The window's map (a MapViewModel), which shows the open trip's line; not owned.
     Q_PROPERTY(QObject* mapViewModel READ mapViewModelObject WRITE setMapViewModelObject NOTIFY mapViewModelChanged)
     Q_PROPERTY(QString title READ title NOTIFY tripChanged)
+    // The open trip's local file.
+    Q_PROPERTY(QUrl fileURL READ fileURL NOTIFY tripChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
     Q_PROPERTY(bool hasItems READ hasItems NOTIFY stateChanged)
@@ -76,6 +78,7 @@ public:
 
     bool hasTrip() const { return m_trip.has_value(); }
     QString title() const { return m_trip ? m_trip->name : QString(); }
+    QUrl fileURL() const { return m_trip ? m_trip->fileURL : QUrl(); }
     bool isLoading() const { return m_isLoading; }
     QString errorMessage() const { return m_errorMessage.value_or(QString()); }
     bool hasItems() const { return !m_items.empty(); }

@@ -35,7 +35,8 @@ Item {
         orientation: Qt.Horizontal
 
     ColumnLayout {
-        SplitView.fillWidth: true
+        SplitView.fillWidth: !tripDetail.hasTrip
+        SplitView.preferredWidth: 300
         SplitView.minimumWidth: 240
         spacing: 0
 
@@ -92,7 +93,7 @@ Item {
     TripDetailOverlay {
         objectName: "tripDetailOverlay"
         visible: tripDetail.hasTrip
-        SplitView.preferredWidth: Math.max(420, screen.width * 0.6)
+        SplitView.fillWidth: true
         SplitView.minimumWidth: 360
         detail: tripDetail
         onCloseRequested: screen.selectedIndex = -1

@@ -1,3 +1,7 @@
+#include "app/AppIcons.h"
+#include "formats/trip/TripFileParser.h"
+#include "screens/map/MapViewModel.h"
+#include "screens/trips/TripDumpViewModel.h"
 #include "screens/trips/TripListViewModel.h"
 #include "tests/screens/trips/TripListFixture.h"
 #include "tests/support/TestSupport.h"
@@ -29,13 +33,15 @@ import Wanderloom.Trips
 ApplicationWindow {
     id: root
     required property TripListViewModel tripList
-    width: 900
+    property QtObject map: null
+    width: 1280
     height: 720
     visible: true
 
     TripsScreen {
         anchors.fill: parent
         viewModel: root.tripList
+        mapViewModel: root.map
     }
     DeviceConnectionSheet { viewModel: root.tripList }
     DeviceDisconnectedAlert { viewModel: root.tripList }
@@ -105,8 +111,11 @@ class TripsScreenTest : public QObject {
     std::unique_ptr<QQuickWindow> m_window;
     QTemporaryDir m_files;
 
+    std::unique_ptr<MapViewModel> m_map;
+
     QQuickWindow* open()
     {
+        m_map = std::make_unique<MapViewModel>(f->device.settings.get());
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(m_engine.get());
@@ -116,7 +125,8 @@ class TripsScreenTest : public QObject {
             return nullptr;
         }
         QObject* created = component.createWithInitialProperties(
-            { { QStringLiteral("tripList"), QVariant::fromValue(f->viewModel.get()) } });
+            { { QStringLiteral("tripList"), QVariant::fromValue(f->viewModel.get()) },
+                { QStringLiteral("map"), QVariant::fromValue(static_cast<QObject*>(m_map.get())) } });
         if (!created)
             qWarning() << component.errors();
         m_window.reset(qobject_cast<QQuickWindow*>(created));
@@ -129,6 +139,7 @@ private slots:
     {
         m_window.reset();
         m_engine.reset();
+        m_map.reset();
         f.reset();
     }
 
@@ -187,6 +198,85 @@ private slots:
         QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("deviceDisconnectedAlert"))));
     }
 
+    // The rider's road: connect, open a trip (details and its line on the map), turn on
+    // scenic roads for the first via point and save; the navigator then holds exactly the
+    // bytes of the trip file service's patch. With the engine refusing the upload the old
+    // trip stays and "Fix Failed" tells why.
+    void editAndSaveATripOnTheNavigator_data()
+    {
+        QTest::addColumn<bool>("uploadFails");
+        QTest::newRow("written back") << false;
+        QTest::newRow("upload refused") << true;
+    }
+    void editAndSaveATripOnTheNavigator()
+    {
+        QFETCH(bool, uploadFails);
+        const QByteArray original = TripListFixture::adventurousTrip(QStringLiteral("Alps"));
+        f->device.navigator.addFile(".System/Trips/alps.trip", original);
+        f->device.navigator.activate();
+        QQuickWindow* window = open();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(f->plugNavigator());
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("deviceConnectionConnect"))));
+        click(window, findItem(window, QStringLiteral("deviceConnectionConnect")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripRow_Alps"))), 20000);
+
+        click(window, findItem(window, QStringLiteral("tripRow_Alps")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripHeaderName"))));
+        QCOMPARE(textOf(window, QStringLiteral("tripHeaderName")), QStringLiteral("Alps"));
+        QCOMPARE(textOf(window, QStringLiteral("tripHeaderVehicleProfile")), QStringLiteral("Motorcycle"));
+        QCOMPARE(textOf(window, QStringLiteral("tripHeaderTransportMode")), QStringLiteral("Motorcycling"));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointRow_3"))));
+        QCOMPARE(m_map->routePolyline().value_or(QList<Coordinate>()).size(), 3);
+        QCOMPARE(m_map->routeWaypoints().value_or(QList<RouteWaypointAnnotation>()).size(), 4);
+        if (!uploadFails)
+            saveScreenshot(window, QStringLiteral("detail"));
+
+        QVERIFY(!isShown(findItem(window, QStringLiteral("tripSaveButton"))));
+        click(window, findItem(window, QStringLiteral("tripEditButton")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripSaveButton"))));
+        QQuickItem* save = findItem(window, QStringLiteral("tripSaveButton"));
+        QVERIFY(!save->isEnabled());
+        click(window, findItem(window, QStringLiteral("routePointScenic_0")));
+        QTRY_VERIFY(save->isEnabled());
+        if (!uploadFails)
+            saveScreenshot(window, QStringLiteral("editing"));
+        if (uploadFails) {
+            f->device.navigator.setFaults(
+                QJsonObject { { "uploadFails", QJsonArray { "alps.trip.tmp", "alps.trip" } } });
+        }
+        click(window, save);
+
+        QByteArray expected = original;
+        captureStandardOutput([&] {
+            for (const TripFileModification& patch :
+                TripFileParser::singleLocationModifications(original, 0, 2, true, false, false))
+                expected[qsizetype(patch.offset)] = char(patch.newValue);
+        });
+        if (!uploadFails) {
+            QTRY_VERIFY_WITH_TIMEOUT(!isShown(findItem(window, QStringLiteral("tripSaveButton"))), 30000);
+            QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("tripBusyCover"))));
+            QVERIFY(expected != original);
+            QCOMPARE(f->device.deviceFile(".System/Trips/alps.trip"), expected);
+            QVERIFY(f->device.journal->load().isEmpty());
+            QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointRow_0"))));
+            QTRY_COMPARE(findItem(window, QStringLiteral("routePointScenic_0"))->property("checked").toBool(), true);
+            saveScreenshot(window, QStringLiteral("saved"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("fixFailedOK"))), 30000);
+            QVERIFY(textOf(window, QStringLiteral("fixFailedMessage"))
+                        .startsWith(QStringLiteral("Pre-flight check failed: ")));
+            QCOMPARE(f->device.deviceFile(".System/Trips/alps.trip"), original);
+            saveScreenshot(window, QStringLiteral("save-failed"));
+            click(window, findItem(window, QStringLiteral("fixFailedOK")));
+            QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("fixFailedAlert"))));
+            // The change is still there for another try.
+            QVERIFY(isShown(findItem(window, QStringLiteral("tripSaveButton"))));
+            QVERIFY(findItem(window, QStringLiteral("tripSaveButton"))->isEnabled());
+        }
+    }
+
     // "Ignore" closes the offer without connecting.
     void ignoringTheOfferConnectsNothing()
     {
@@ -237,6 +327,84 @@ private slots:
             QStringLiteral("Failed to parse trip file: The selected file was not found."));
         QVERIFY(isShown(findItem(window, QStringLiteral("tripsErrorLabel"))));
         saveScreenshot(window, QStringLiteral("error"));
+    }
+
+    // The dump of a megabyte trip: shown line by line, saved as the same text; a save that
+    // cannot write says so.
+    void aLargeTripsDumpIsShownAndSaved()
+    {
+        QVERIFY(m_files.isValid());
+        const QString folder = m_files.filePath(QStringLiteral("big"));
+        QVERIFY(QDir().mkpath(folder));
+        using namespace trip;
+        const QByteArray bytes = tripFile({ stringRecord("mTripName", QStringLiteral("Big")),
+            record("mFiller", 0x42, QByteArray(1024 * 1024, 'x')) });
+        writeFile(folder + QStringLiteral("/Big Ride.trip"), bytes);
+        QQuickWindow* window = open();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        f->viewModel->loadDirectory(QUrl::fromLocalFile(folder));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Big"))));
+        click(window, findItem(window, QStringLiteral("tripRow_Big")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripDumpButton"))));
+        click(window, findItem(window, QStringLiteral("tripDumpButton")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripDumpClose"))));
+        QCOMPARE(textOf(window, QStringLiteral("tripDumpFileName")), QStringLiteral("· Big Ride.trip"));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripDumpLines"))), 60000);
+        QQuickItem* lines = findItem(window, QStringLiteral("tripDumpLines"));
+        QVERIFY(lines->property("count").toInt() > 1000);
+        saveScreenshot(window, QStringLiteral("dump"));
+
+        auto* view = window->findChild<QObject*>(QStringLiteral("tripDumpView"));
+        QVERIFY(view);
+        auto* dump = qvariant_cast<TripDumpViewModel*>(view->property("dump"));
+        QVERIFY(dump);
+        QCOMPARE(dump->proposedFileName(), QStringLiteral("Big Ride-dump.txt"));
+        const QString saved = m_files.filePath(QStringLiteral("Big Ride-dump.txt"));
+        QVERIFY(dump->saveTo(QUrl::fromLocalFile(saved)));
+        QCOMPARE(readFile(saved), dump->content()->toUtf8());
+        QVERIFY(dump->content()->size() > 1000000);
+        QVERIFY(!isShown(findItem(window, QStringLiteral("tripDumpSaveError"))));
+
+        QVERIFY(!dump->saveTo(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("no/such/folder/x.txt")))));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripDumpSaveError"))));
+        QVERIFY(textOf(window, QStringLiteral("tripDumpSaveError"))
+                    .startsWith(QStringLiteral("The dump could not be saved: ")));
+        click(window, findItem(window, QStringLiteral("tripDumpClose")));
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("tripDumpView"))));
+    }
+
+    void proposedDumpNames_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("trip") << "Ride.trip"
+                              << "Ride-dump.txt";
+        QTest::newRow("two dots") << "a.b.trip"
+                                  << "a.b-dump.txt";
+        QTest::newRow("no extension") << "Ride"
+                                      << "Ride-dump.txt";
+    }
+    void proposedDumpNames()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, proposed);
+        QCOMPARE(TripDumpViewModel::proposedName(fileName), proposed);
+    }
+
+    // Every icon the trips screen and its sheets ask for is in the icon set.
+    void everyIconOfTheScreenExists_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : { "point.topright.arrow.triangle.backward.to.point.bottomleft.scurvepath.fill",
+                 "exclamationmark.triangle.fill", "square.and.arrow.down.fill", "cable.connector.horizontal",
+                 "xmark.circle.fill" })
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void everyIconOfTheScreenExists()
+    {
+        QFETCH(QString, name);
+        QVERIFY(!AppIcons().url(name).isEmpty());
     }
 
     // The USB-mode guide: six numbered steps, each with its picture, under a fixed header.
