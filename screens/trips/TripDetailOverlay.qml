@@ -123,6 +123,14 @@ Pane {
                     onClicked: overlay.detail.startEditing()
                 }
                 Button {
+                    objectName: "tripFixButton"
+                    visible: !overlay.detail.isEditMode && overlay.detail.hasDetails && overlay.detail.isImported
+                    enabled: !overlay.detail.isFixing
+                    highlighted: true
+                    text: "Fix"
+                    onClicked: overlay.detail.fixTrip()
+                }
+                Button {
                     objectName: "tripCancelButton"
                     visible: overlay.detail.isEditMode
                     enabled: !overlay.detail.isFixing
@@ -154,6 +162,16 @@ Pane {
             BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
             Label { text: "Applying fixes..." }
         }
+    }
+
+    FixTripDialog {
+        id: fixDialog
+        parent: Overlay.overlay
+        detail: overlay.detail
+    }
+    Connections {
+        target: overlay.detail
+        function onFixDialogRequested() { fixDialog.open() }
     }
 
     TripDumpView {

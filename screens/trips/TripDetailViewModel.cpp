@@ -3,6 +3,7 @@
 #include "formats/trip/TripFileParser.h"
 #include "model/GPXRoute.h"
 #include "platform/ConcurrentTask.h"
+#include "platform/Settings.h"
 #include "screens/map/MapViewModel.h"
 
 #include <QFile>
@@ -316,11 +317,9 @@ void TripDetailViewModel::saveRoutePreferences()
 QCoro::Task<> TripDetailViewModel::runSave(QPointer<TripDetailViewModel> self, quint64 generation)
 {
     const QString path = self->m_trip->fileURL.toLocalFile();
-    const QString fileName = self->m_trip->fileURL.fileName();
     const QList<WaypointDisplayItem> points = self->m_details->waypoints;
     const QHash<QUuid, RoutePrefsEdit> drafts = self->m_routePoints->drafts();
     const std::optional<MTPTripMetadata> metadata = self->m_currentMtpMetadata;
-    const std::shared_ptr<TripFileService> files = self->m_fileService;
     const QPointer<TripListViewModel> list = self->m_tripList;
 
     std::vector<TripFileModification> modifications;
@@ -351,45 +350,11 @@ QCoro::Task<> TripDetailViewModel::runSave(QPointer<TripDetailViewModel> self, q
         co_return;
     }
 
-    try {
-        auto patch = [files, path, modifications]() { return files->applyModifications(path, modifications); };
-        co_await patch();
-    } catch (...) {
-        failSave(self, describe(std::current_exception()));
+    const std::optional<QString> failure
+        = co_await patchAndWriteBack(self, generation, path, std::move(modifications), metadata, list);
+    if (failure) {
+        failSave(self, *failure);
         co_return;
-    }
-
-    if (metadata) {
-        // The patched copy goes back only to the navigator the trip was listed from.
-        const std::optional<QString> serial = list ? list->listedDeviceSerial() : std::nullopt;
-        if (!serial) {
-            failSave(self,
-                QStringLiteral("The navigator this trip was read from is no longer connected. The trip was saved "
-                               "only in its local copy."));
-            co_return;
-        }
-        const std::shared_ptr<GarminDeviceService> service = list->garminService();
-        const QString downloadDirectory = list->downloadDirectory();
-        quint32 newId = 0;
-        try {
-            auto upload = [service, path, metadata, downloadDirectory, serial]() {
-                return service->updateTripFile(path, *metadata, downloadDirectory, *serial);
-            };
-            newId = co_await upload();
-        } catch (...) {
-            failSave(self, describe(std::current_exception()));
-            co_return;
-        }
-        if (!self)
-            co_return;
-        if (newId != 0) {
-            if (list)
-                list->storeObjectId(fileName, newId);
-            if (self->m_generation == generation) {
-                self->m_currentMtpMetadata = metadata;
-                self->m_currentMtpMetadata->objectId = newId;
-            }
-        }
     }
     if (!self)
         co_return;
@@ -397,6 +362,181 @@ QCoro::Task<> TripDetailViewModel::runSave(QPointer<TripDetailViewModel> self, q
         self->setEditMode(false);
         self->reload();
     }
+    self->setFixing(false, std::nullopt);
+    emit self->saveFinished();
+}
+
+} // namespace wl
+
+namespace wl {
+
+QCoro::Task<std::optional<QString>> TripDetailViewModel::patchAndWriteBack(QPointer<TripDetailViewModel> self,
+    quint64 generation, QString path, std::vector<TripFileModification> modifications,
+    std::optional<MTPTripMetadata> metadata, QPointer<TripListViewModel> list)
+{
+    const std::shared_ptr<TripFileService> files = self->m_fileService;
+    try {
+        auto patch = [files, path, modifications]() { return files->applyModifications(path, modifications); };
+        co_await patch();
+    } catch (...) {
+        co_return describe(std::current_exception());
+    }
+    if (!metadata)
+        co_return std::nullopt;
+    // The patched copy goes back only to the navigator the trip was listed from.
+    const std::optional<QString> serial = list ? list->listedDeviceSerial() : std::nullopt;
+    if (!serial) {
+        co_return QStringLiteral("The navigator this trip was read from is no longer connected. The change was "
+                                 "made only in the trip's local copy.");
+    }
+    const std::shared_ptr<GarminDeviceService> service = list->garminService();
+    const QString downloadDirectory = list->downloadDirectory();
+    quint32 newId = 0;
+    try {
+        auto upload = [service, path, metadata, downloadDirectory, serial]() {
+            return service->updateTripFile(path, *metadata, downloadDirectory, *serial);
+        };
+        newId = co_await upload();
+    } catch (...) {
+        co_return describe(std::current_exception());
+    }
+    if (newId != 0) {
+        if (list)
+            list->storeObjectId(QFileInfo(path).fileName(), newId);
+        if (self && self->m_generation == generation) {
+            self->m_currentMtpMetadata = metadata;
+            self->m_currentMtpMetadata->objectId = newId;
+        }
+    }
+    co_return std::nullopt;
+}
+
+// ---- Fixing a trip ----
+
+namespace {
+
+bool settingFlag(Settings* settings, const QString& key, bool fallback)
+{
+    return settings ? settings->boolean(key).value_or(fallback) : fallback;
+}
+
+} // namespace
+
+Settings* TripDetailViewModel::settings() const
+{
+    return m_tripList ? m_tripList->settings() : nullptr;
+}
+
+bool TripDetailViewModel::fixResetImported() const
+{
+    return settingFlag(settings(), QStringLiteral("fixDialog.resetImported"), true);
+}
+
+bool TripDetailViewModel::fixRepairRoutePrefs() const
+{
+    return settingFlag(settings(), QStringLiteral("fixDialog.repairRoutePrefs"), false);
+}
+
+int TripDetailViewModel::fixAdventurousLevel() const
+{
+    const std::optional<qint64> stored
+        = settings() ? settings()->integer(QStringLiteral("fixDialog.adventurousLevel")) : std::nullopt;
+    return int(stored.value_or(3));
+}
+
+bool TripDetailViewModel::fixScenicRoads() const
+{
+    return settingFlag(settings(), QStringLiteral("fixDialog.scenicRoads"), true);
+}
+
+bool TripDetailViewModel::fixPopularPaths() const
+{
+    return settingFlag(settings(), QStringLiteral("fixDialog.popularPaths"), true);
+}
+
+bool TripDetailViewModel::fixHillsAndCurves() const
+{
+    return settingFlag(settings(), QStringLiteral("fixDialog.hillsAndCurves"), true);
+}
+
+void TripDetailViewModel::setFixSetting(const QString& name, const QVariant& value)
+{
+    if (Settings* store = settings()) {
+        store->setValue(QStringLiteral("fixDialog.") + name, value);
+        emit fixSettingsChanged();
+    }
+}
+
+void TripDetailViewModel::fixTrip()
+{
+    if (!m_details || m_isFixing)
+        return;
+    if (m_details->deviceType == GarminDeviceType::zumoXT) {
+        // A zumo XT trip only needs its imported flag reset; without its place nothing is done.
+        if (!m_trip->mImportedOffset)
+            return;
+        applyFix(true, false, 1, false, false, false);
+        return;
+    }
+    emit fixDialogRequested();
+}
+
+void TripDetailViewModel::applyFix(
+    bool resetImported, bool repairRoutePrefs, int level, bool scenic, bool popular, bool hills)
+{
+    if (!m_trip || m_isFixing)
+        return;
+    setFixing(true, std::nullopt);
+    runFix(QPointer<TripDetailViewModel>(this), m_generation,
+        FixConfiguration { resetImported, repairRoutePrefs, level, scenic, popular, hills });
+}
+
+QCoro::Task<> TripDetailViewModel::runFix(QPointer<TripDetailViewModel> self, quint64 generation, FixConfiguration fix)
+{
+    const QString path = self->m_trip->fileURL.toLocalFile();
+    const QUuid tripId = self->m_trip->id;
+    const std::optional<qint64> importedOffset = self->m_trip->mImportedOffset;
+    const std::optional<MTPTripMetadata> metadata = self->m_currentMtpMetadata;
+    const QPointer<TripListViewModel> list = self->m_tripList;
+
+    std::vector<TripFileModification> modifications;
+    const bool resetsFlag = fix.resetImported && importedOffset.has_value();
+    try {
+        auto read = [path]() { return readTrip(path); };
+        const QByteArray bytes = co_await runOnPool(QThreadPool::globalInstance(), std::move(read));
+        if (resetsFlag)
+            modifications.push_back({ *importedOffset, 0 });
+        if (fix.repairRoutePrefs) {
+            const std::vector<TripFileItem> items = TripFileParser::parseItems(bytes, QFileInfo(path).fileName());
+            const std::vector<TripFileModification> repair = TripFileParser::adventurousRepairModifications(
+                bytes, items, fix.adventurousLevel, fix.scenicRoads, fix.popularPaths, fix.hillsAndCurves);
+            modifications.insert(modifications.end(), repair.begin(), repair.end());
+        }
+    } catch (...) {
+        failSave(self, describe(std::current_exception()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (modifications.empty()) {
+        self->setFixing(false, std::nullopt);
+        emit self->saveFinished();
+        co_return;
+    }
+    const std::optional<QString> failure
+        = co_await patchAndWriteBack(self, generation, path, std::move(modifications), metadata, list);
+    if (failure) {
+        failSave(self, *failure);
+        co_return;
+    }
+    // The row stops showing the trip as imported only once the reset byte was written to the
+    // file (and, for a navigator's trip, to the navigator).
+    if (resetsFlag && list)
+        list->updateImportedFlag(tripId, false);
+    if (!self)
+        co_return;
+    if (self->m_generation == generation)
+        self->reload();
     self->setFixing(false, std::nullopt);
     emit self->saveFinished();
 }

@@ -21,6 +21,7 @@
 namespace wl {
 
 class MapViewModel;
+class Settings;
 
 // The open trip of the trips screen: the trip chosen in the list, read from its local file
 // and decoded into its header, its route points and its records; its line and route points
@@ -62,6 +63,13 @@ class TripDetailViewModel : public QObject {
     Q_PROPERTY(bool canEditRoutePreferences READ canEditRoutePreferences NOTIFY stateChanged)
     Q_PROPERTY(bool isFixing READ isFixing NOTIFY editChanged)
     Q_PROPERTY(QString fixError READ fixError NOTIFY editChanged)
+    // The choices of the "Fix Trip" dialog, kept in the settings ("fixDialog.<name>").
+    Q_PROPERTY(bool fixResetImported READ fixResetImported NOTIFY fixSettingsChanged)
+    Q_PROPERTY(bool fixRepairRoutePrefs READ fixRepairRoutePrefs NOTIFY fixSettingsChanged)
+    Q_PROPERTY(int fixAdventurousLevel READ fixAdventurousLevel NOTIFY fixSettingsChanged)
+    Q_PROPERTY(bool fixScenicRoads READ fixScenicRoads NOTIFY fixSettingsChanged)
+    Q_PROPERTY(bool fixPopularPaths READ fixPopularPaths NOTIFY fixSettingsChanged)
+    Q_PROPERTY(bool fixHillsAndCurves READ fixHillsAndCurves NOTIFY fixSettingsChanged)
 
 public:
     explicit TripDetailViewModel(QObject* parent = nullptr);
@@ -112,6 +120,22 @@ public:
     Q_INVOKABLE void saveRoutePreferences();
     Q_INVOKABLE void dismissFixError();
 
+    // The Fix button: a zumo XT trip gets its imported flag reset at once; any other trip
+    // asks for the "Fix Trip" dialog.
+    Q_INVOKABLE void fixTrip();
+    // Runs one fix; ignored while a fix or a save runs.
+    Q_INVOKABLE void applyFix(
+        bool resetImported, bool repairRoutePrefs, int level, bool scenic, bool popular, bool hills);
+    // name: "resetImported", "repairRoutePrefs", "adventurousLevel", "scenicRoads",
+    // "popularPaths" or "hillsAndCurves".
+    Q_INVOKABLE void setFixSetting(const QString& name, const QVariant& value);
+    bool fixResetImported() const;
+    bool fixRepairRoutePrefs() const;
+    int fixAdventurousLevel() const;
+    bool fixScenicRoads() const;
+    bool fixPopularPaths() const;
+    bool fixHillsAndCurves() const;
+
 signals:
     void tripListChanged();
     void mapViewModelChanged();
@@ -122,8 +146,19 @@ signals:
     void loaded();
     // A save ended (written, nothing to write, or failed).
     void saveFinished();
+    void fixDialogRequested();
+    void fixSettingsChanged();
 
 private:
+    struct FixConfiguration {
+        bool resetImported = false;
+        bool repairRoutePrefs = false;
+        int adventurousLevel = 3;
+        bool scenicRoads = false;
+        bool popularPaths = false;
+        bool hillsAndCurves = false;
+    };
+
     struct Parsed {
         std::vector<TripFileItem> items;
         std::optional<QString> error;
@@ -134,6 +169,13 @@ private:
     void setFixing(bool on, std::optional<QString> error);
     void sendRouteToMap();
 
+    Settings* settings() const;
+    // Patches the local file and, for a trip listed over MTP, writes it back to its navigator
+    // through the safe write; the failure's text, or nothing when it worked.
+    static QCoro::Task<std::optional<QString>> patchAndWriteBack(QPointer<TripDetailViewModel> self, quint64 generation,
+        QString path, std::vector<TripFileModification> modifications, std::optional<MTPTripMetadata> metadata,
+        QPointer<TripListViewModel> list);
+    static QCoro::Task<> runFix(QPointer<TripDetailViewModel> self, quint64 generation, FixConfiguration fix);
     static void failSave(const QPointer<TripDetailViewModel>& self, const QString& text);
     static QCoro::Task<> runLoad(QPointer<TripDetailViewModel> self, QString path, quint64 generation);
     static QCoro::Task<> runSave(QPointer<TripDetailViewModel> self, quint64 generation);

@@ -110,6 +110,7 @@ public:
     const std::optional<GarminDeviceIdentity>& detectedDeviceIdentity() const { return m_detectedDeviceIdentity; }
     void setDetectedDeviceIdentity(std::optional<GarminDeviceIdentity> identity);
     DeviceConnectionManager* connectionManager() const { return m_connectionManager; }
+    Settings* settings() const { return m_settings; }
     const std::shared_ptr<GarminDeviceService>& garminService() const { return m_garminService; }
     const QString& downloadDirectory() const { return m_downloadDirectory; }
 

@@ -231,6 +231,64 @@ private slots:
         QVERIFY(!f->viewModel->cachedObjectId(QStringLiteral("alps.trip")));
     }
 
+    // Fixing an imported trip of the navigator: the reset byte and the repair patches reach
+    // the navigator, and only then does the list row stop showing the trip as imported; with
+    // the upload refused the row stays imported.
+    void fixingAnImportedTripResetsTheRowOnlyAfterTheWrite_data()
+    {
+        QTest::addColumn<bool>("uploadFails");
+        QTest::newRow("written") << false;
+        QTest::newRow("upload refused") << true;
+    }
+    void fixingAnImportedTripResetsTheRowOnlyAfterTheWrite()
+    {
+        QFETCH(bool, uploadFails);
+        QByteArray original = TripListFixture::adventurousTrip(QStringLiteral("Alps"));
+        // The same trip with its imported flag set.
+        const qsizetype flag = original.indexOf("mImported") + 9 + 4 + 1;
+        QCOMPARE(original.at(flag), char(0));
+        original[flag] = char(1);
+        f->device.navigator.addFile(".System/Trips/alps.trip", original);
+        f->device.navigator.activate();
+        QVERIFY(f->load([&] { f->viewModel->loadFromMTP(); }));
+        const TripItem listed = f->viewModel->trips()->items().constFirst();
+        QVERIFY(listed.isImported);
+        QCOMPARE(listed.mImportedOffset, qint64(flag));
+        QVERIFY(open(0));
+        QVERIFY(detail->isImported());
+        QSignalSpy dialog(detail.get(), &TripDetailViewModel::fixDialogRequested);
+        detail->fixTrip();
+        QCOMPARE(dialog.size(), 1);
+        if (uploadFails)
+            f->device.navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "alps.trip.tmp" } } });
+
+        QSignalSpy finished(detail.get(), &TripDetailViewModel::saveFinished);
+        captureStandardOutput([&] {
+            detail->applyFix(true, true, 3, true, false, true);
+            QVERIFY(!finished.isEmpty() || finished.wait(30000));
+        });
+        QByteArray expected = original;
+        expected[flag] = char(0);
+        captureStandardOutput([&] {
+            const std::vector<TripFileModification> repair
+                = TripFileParser::adventurousRepairModifications(original, parse(original), 3, true, false, true);
+            QVERIFY(!repair.empty());
+            for (const TripFileModification& patch : repair)
+                expected[qsizetype(patch.offset)] = char(patch.newValue);
+        });
+        if (uploadFails) {
+            QVERIFY(!detail->fixError().isEmpty());
+            QCOMPARE(f->device.deviceFile(".System/Trips/alps.trip"), original);
+            QVERIFY(f->viewModel->trips()->items().constFirst().isImported);
+        } else {
+            QCOMPARE(detail->fixError(), QString());
+            QCOMPARE(f->device.deviceFile(".System/Trips/alps.trip"), expected);
+            QVERIFY(!f->viewModel->trips()->items().constFirst().isImported);
+            QTRY_VERIFY(detail->hasDetails());
+            QVERIFY(!detail->isImported());
+        }
+    }
+
     // Only the last chosen trip fills the overlay; a second save while one runs is ignored.
     void theLastSelectionWinsAndOneSaveRunsAtATime()
     {
