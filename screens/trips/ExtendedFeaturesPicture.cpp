@@ -17,7 +17,10 @@ const QColor ink(0x30, 0x33, 0x38);
 void drawTap(QPainter& p, QPointF centre, qreal radius, bool hold)
 {
     p.setPen(QPen(marker, radius * 0.25));
-    p.setBrush(hold ? QColor(marker.red(), marker.green(), marker.blue(), 90) : Qt::NoBrush);
+    if (hold)
+        p.setBrush(QColor(marker.red(), marker.green(), marker.blue(), 90));
+    else
+        p.setBrush(Qt::NoBrush);
     p.drawEllipse(centre, radius, radius);
 }
 
