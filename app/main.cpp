@@ -9,6 +9,7 @@
 
 Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
+Q_IMPORT_QML_PLUGIN(Wanderloom_TripsPlugin)
 
 int main(int argc, char* argv[])
 {

@@ -4,6 +4,7 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import Wanderloom.App
 import Wanderloom.Map
+import Wanderloom.Trips
 
 // The main window's content: the sidebar column and the content column. The window's
 // owned objects are declared here; the screens of the areas plug into the catalogue.
@@ -31,6 +32,7 @@ Item {
     // What "Device Snapshot…" runs in this window; null while the window offers none (only
     // an MTP navigator as source offers one).
     property var snapshotAction: null
+    readonly property alias tripListViewModel: viewModel
     // The screen the content column shows: the library area's when one is shown, else the
     // device area's once a source is loaded; empty shows the empty state.
     readonly property url shownScreen: {
@@ -88,6 +90,57 @@ Item {
         objectName: "mapViewModel"
     }
 
+    // ---- Trips: the window's trip list (where every source is loaded), its screen, its sheets ----
+    TripListViewModel {
+        id: viewModel
+        objectName: "tripListViewModel"
+        sourceBox: sourceBoxViewModel
+        catalogue: areaScreenCatalogue
+    }
+    Binding {
+        target: sidebarViewModel
+        property: "activeSource"
+        value: viewModel.activeSourceKind
+    }
+    Binding {
+        target: sidebarViewModel
+        property: "isSystemFolderAvailable"
+        value: viewModel.isSystemFolderAvailable
+    }
+    Binding {
+        target: sidebarViewModel
+        property: "isVehicleFolderAvailable"
+        value: viewModel.isVehicleFolderAvailable
+    }
+    Binding {
+        target: areaScreenLoader.item
+        when: areaScreenLoader.item !== null && areaScreenLoader.item.objectName === "tripsScreen"
+        property: "viewModel"
+        value: viewModel
+    }
+    DeviceConnectionSheet {
+        viewModel: root.tripListViewModel
+    }
+    DeviceDisconnectedAlert {
+        viewModel: root.tripListViewModel
+    }
+    // The guide to the navigator's USB mode, shown while showExtendedFeaturesSheet is set
+    // (the sidebar's "Extended Features" entry sets it).
+    ExtendedFeaturesGuideView {
+        id: extendedFeaturesGuide
+        onClosed: root.showExtendedFeaturesSheet = false
+    }
+    onShowExtendedFeaturesSheetChanged: {
+        if (showExtendedFeaturesSheet)
+            extendedFeaturesGuide.open()
+        else
+            extendedFeaturesGuide.close()
+    }
+    function showExtendedFeatures() {
+        root.showExtendedFeaturesSheet = true
+    }
+    // ---- end of Trips ----
+
     FileDialog {
         id: fileDialog
         fileMode: FileDialog.OpenFile
@@ -129,6 +182,7 @@ Item {
             }
 
             Loader {
+                id: areaScreenLoader
                 objectName: "areaScreenLoader"
                 anchors.fill: parent
                 active: root.shownScreen.toString() !== ""
@@ -137,15 +191,6 @@ Item {
         }
     }
 
-    SheetDialog {
-        objectName: "extendedFeaturesSheet"
-        shown: root.showExtendedFeaturesSheet
-        onDismissed: root.showExtendedFeaturesSheet = false
-
-        ExtendedFeaturesGuideView {
-            onCloseRequested: root.showExtendedFeaturesSheet = false
-        }
-    }
 
     AlertDialog {
         objectName: "unsavedChangesAlert"

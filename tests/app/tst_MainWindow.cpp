@@ -28,6 +28,7 @@
 #include <csignal>
 
 Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Wanderloom_TripsPlugin)
 
 using wl::test::click;
 using wl::test::findItem;
@@ -99,13 +100,14 @@ private slots:
         QVERIFY(appState && catalogue && sidebar && sourceBox);
         sourceBox->setSelectedMode(wl::TripLoadingMode::volume);
 
-        // No source, no screens: the placeholder, no rows, and "Load" only with a loader.
+        // No source: the placeholder, no rows, and "Load" handing sources to the window's trip list.
         QVERIFY(isShown(findItem(window, QStringLiteral("emptyStateLabel"))));
         QVERIFY(isShown(findItem(window, QStringLiteral("noSourcePlaceholder"))));
         QVERIFY(!isShown(findItem(window, QStringLiteral("librarySection"))));
         QQuickItem* loadButton = findItem(window, QStringLiteral("loadButton"));
         QVERIFY(loadButton);
-        QVERIFY(!loadButton->isEnabled());
+        QVERIFY(loadButton->isEnabled());
+        QVERIFY(catalogue->hasScreen(wl::DeviceArea::trips));
         QCOMPARE(findItem(window, QStringLiteral("loadMenuButton"))->property("text").toString(),
             QStringLiteral("Open Mounted Volume"));
         saveScreenshot(window, QStringLiteral("main-empty"));
@@ -126,7 +128,8 @@ private slots:
         QVERIFY(routesRow && waypointsRow);
         QVERIFY(QQuickTest::qWaitForPolish(window));
         QTRY_VERIFY(routesRow->mapToScene({}).y() < waypointsRow->mapToScene({}).y());
-        QVERIFY(!findItem(window, QStringLiteral("areaRow_trips")));
+        // The trips screen registered itself: a navigator with its system folder offers Trips.
+        QVERIFY(isShown(findItem(window, QStringLiteral("areaRow_trips"))));
 
         click(window, waypointsRow);
         QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("waypoints"));
@@ -232,11 +235,11 @@ private slots:
         click(window, findItem(window, QStringLiteral("extendedFeaturesButton")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("extendedFeaturesGuide")));
         QVERIFY(contentView->property("showExtendedFeaturesSheet").toBool());
-        QVERIFY(findShownItem(window, QStringLiteral("extendedFeaturesStep_1")));
-        QVERIFY(findItem(window, QStringLiteral("extendedFeaturesStep_6")));
-        QVERIFY(!findItem(window, QStringLiteral("extendedFeaturesStep_7")));
+        QVERIFY(findShownItem(window, QStringLiteral("extendedFeaturesStep1")));
+        QVERIFY(findItem(window, QStringLiteral("extendedFeaturesStep6")));
+        QVERIFY(!findItem(window, QStringLiteral("extendedFeaturesStep7")));
         saveScreenshot(window, QStringLiteral("main-extended-features"));
-        click(window, findShownItem(window, QStringLiteral("extendedFeaturesCloseButton")));
+        click(window, findShownItem(window, QStringLiteral("extendedFeaturesClose")));
         QTRY_VERIFY(!contentView->property("showExtendedFeaturesSheet").toBool());
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("extendedFeaturesGuide")));
         click(window, findItem(window, QStringLiteral("extendedFeaturesButton")));
@@ -353,7 +356,13 @@ private slots:
         QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList { ".hidden" });
         output += app.readAllStandardOutput();
-        QCOMPARE(output,
+        // The USB monitor's own lines depend on the machine's bus; the application's are exact.
+        QByteArray appLines;
+        for (const QByteArray& line : output.split('\n')) {
+            if (line.startsWith("[WanderloomApp]"))
+                appLines += line + '\n';
+        }
+        QCOMPARE(appLines,
             "[WanderloomApp] DOWNLOAD_DIR set at launch: " + downloads.toUtf8()
                 + "\n[WanderloomApp] Main window ready"
                   "\n[WanderloomApp] MTP device pool cleaned up at termination"

@@ -2,16 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.App
+import Wanderloom.Trips
 
-// The guide to the navigator's hidden system folder: the six steps on the navigator that
-// change its USB connection mode. Text only; it reads and changes nothing.
-Item {
+// The guide that tells how to make the navigator show its hidden .System folder: six
+// numbered steps, each with a picture of the navigator's screen at that step.
+Dialog {
     id: guide
     objectName: "extendedFeaturesGuide"
-    width: 620
-    height: 700
-
-    signal closeRequested()
 
     readonly property var steps: [
         { title: "Open the Map", description: "From the main menu, select View Map." },
@@ -19,91 +16,106 @@ Item {
           description: "On the map screen, tap the Speed field (located in the bottom left corner)." },
         { title: "Open the Hidden Menu",
           description: "On the Trip Info page, press and hold the large circular speed display for approximately 10 seconds until the Diagnostics Page appears." },
-        { title: "Navigate to Configuration",
-          description: "From the Diagnostics Page, select Configuration and Settings." },
+        { title: "Navigate to Configuration", description: "From the Diagnostics Page, select Configuration and Settings." },
         { title: "Open MTP Settings", description: "On the next screen, select MTP Settings." },
         { title: "Enable the .System Folder",
           description: "On the MTP Settings screen, select Show .System to make the internal system folders visible to your computer." }
     ]
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 0
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: 620
+    height: 700
+    padding: 0
 
-        RowLayout {
-            Layout.fillWidth: true
+    header: RowLayout {
+        spacing: 8
+        Label {
             Layout.margins: 16
-            spacing: 8
-
-            Label {
-                text: "Enable Extended Features"
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-            }
-            Item {
-                Layout.fillWidth: true
-            }
-            ToolButton {
-                objectName: "extendedFeaturesCloseButton"
-                icon.source: AppIcons.url("xmark.circle.fill")
-                icon.width: 22
-                icon.height: 22
-                icon.color: AppPalette.color("secondaryLabel")
-                onClicked: guide.closeRequested()
-            }
+            text: "Enable Extended Features"
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
         }
-        MenuSeparator {
+        Item { Layout.fillWidth: true }
+        ToolButton {
+            objectName: "extendedFeaturesClose"
+            Layout.margins: 8
+            icon.source: AppIcons.url("xmark.circle.fill")
+            icon.color: palette.placeholderText
+            onClicked: guide.close()
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        Rectangle {
             Layout.fillWidth: true
-            padding: 0
+            implicitHeight: 1
+            color: palette.mid
         }
         ScrollView {
-            id: scroll
+            id: scroller
+            objectName: "extendedFeaturesScroll"
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
             ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
             ColumnLayout {
-                width: scroll.availableWidth - 32
+                width: scroller.availableWidth - 32
                 x: 16
-                y: 16
                 spacing: 24
 
+                Item { implicitHeight: 0 }
                 Label {
                     Layout.fillWidth: true
-                    wrapMode: Text.WordWrap
-                    color: AppPalette.color("secondaryLabel")
+                    wrapMode: Text.Wrap
+                    color: palette.placeholderText
                     text: "To unlock Trips and Explore features, you need to enable the hidden .System folder on your Garmin Zumo XT, XT2, or XT3. Follow these steps to change the USB connection mode:"
                 }
                 Repeater {
                     model: guide.steps
                     delegate: ColumnLayout {
-                        required property var modelData
+                        id: stepView
                         required property int index
-                        objectName: "extendedFeaturesStep_" + (index + 1)
+                        required property var modelData
+                        objectName: "extendedFeaturesStep" + (index + 1)
                         Layout.fillWidth: true
                         spacing: 8
 
                         RowLayout {
                             spacing: 8
                             Label {
-                                text: (index + 1) + "."
+                                text: (stepView.index + 1) + "."
                                 font.bold: true
                             }
                             Label {
-                                Layout.fillWidth: true
-                                text: modelData.title
+                                text: stepView.modelData.title
                                 textFormat: Text.PlainText
                                 font.bold: true
-                                wrapMode: Text.WordWrap
                             }
                         }
                         Label {
                             Layout.fillWidth: true
-                            text: modelData.description
+                            wrapMode: Text.Wrap
                             textFormat: Text.PlainText
-                            wrapMode: Text.WordWrap
-                            color: AppPalette.color("secondaryLabel")
+                            color: palette.placeholderText
+                            text: stepView.modelData.description
+                        }
+                        Rectangle {
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 260
+                            radius: 8
+                            color: "transparent"
+                            border.width: 1
+                            border.color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                            clip: true
+                            ExtendedFeaturesPicture {
+                                objectName: "extendedFeaturesPicture" + (stepView.index + 1)
+                                anchors.fill: parent
+                                anchors.margins: 1
+                                step: stepView.index + 1
+                            }
                         }
                     }
                 }
@@ -111,9 +123,8 @@ Item {
                     Layout.fillWidth: true
                     Layout.topMargin: 8
                     Layout.bottomMargin: 16
-                    wrapMode: Text.WordWrap
-                    font.pixelSize: 12
-                    color: AppPalette.color("secondaryLabel")
+                    wrapMode: Text.Wrap
+                    color: palette.placeholderText
                     text: "After completing these steps, reconnect your device and Wanderloom will automatically detect the .System folder."
                 }
             }

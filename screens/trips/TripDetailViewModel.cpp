@@ -1,0 +1,544 @@
+#include "screens/trips/TripDetailViewModel.h"
+
+#include "formats/trip/TripFileParser.h"
+#include "model/GPXRoute.h"
+#include "platform/ConcurrentTask.h"
+#include "platform/Settings.h"
+#include "screens/map/MapViewModel.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+#include <QVariantMap>
+
+#include <exception>
+
+namespace wl {
+
+namespace {
+
+QString describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("An unknown error occurred.");
+    }
+}
+
+// The whole local file; a read error names the file and the system's reason.
+QByteArray readTrip(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("The file “%1” couldn’t be opened: %2")
+                                     .arg(QFileInfo(path).fileName(), file.errorString())
+                                     .toStdString());
+    return file.readAll();
+}
+
+void appendRecords(QVariantList& rows, const std::vector<TripFileItem>& items, int level)
+{
+    for (const TripFileItem& item : items) {
+        rows.append(QVariantMap { { QStringLiteral("name"), item.name }, { QStringLiteral("type"), item.typeName() },
+            { QStringLiteral("value"), item.valueText() }, { QStringLiteral("level"), level } });
+        if (const auto* list = item.value.get<TripValue::List>())
+            appendRecords(rows, list->items, level + 1);
+        else if (const auto* handle = item.value.get<TripValue::UdbHandleWithItems>())
+            appendRecords(rows, handle->items, level + 1);
+    }
+}
+
+} // namespace
+
+TripDetailViewModel::TripDetailViewModel(QObject* parent)
+    : QObject(parent)
+    , m_routePoints(new RoutePointListModel(this))
+    , m_fileService(std::make_shared<TripFileService>())
+{
+    connect(m_routePoints, &RoutePointListModel::draftsChanged, this, &TripDetailViewModel::editChanged);
+}
+
+TripDetailViewModel::~TripDetailViewModel() = default;
+
+void TripDetailViewModel::setTripList(TripListViewModel* list)
+{
+    if (m_tripList == list)
+        return;
+    if (m_tripList)
+        m_tripList->trips()->disconnect(this);
+    m_tripList = list;
+    if (m_tripList) {
+        // A new listing makes new items: the open trip is closed rather than mixed up.
+        connect(m_tripList->trips(), &QAbstractItemModel::modelReset, this, [this] { setTripIndex(-1); });
+    }
+    emit tripListChanged();
+    setTripIndex(-1);
+}
+
+void TripDetailViewModel::setTripIndex(int index)
+{
+    std::optional<TripItem> trip;
+    if (m_tripList && index >= 0 && index < m_tripList->trips()->items().size())
+        trip = m_tripList->trips()->items().at(index);
+    else
+        index = -1;
+    if (index == m_tripIndex && (!trip || (m_trip && m_trip->id == trip->id)))
+        return;
+    m_tripIndex = index;
+    openTrip(std::move(trip));
+}
+
+void TripDetailViewModel::setMapViewModel(MapViewModel* map)
+{
+    if (m_map == map)
+        return;
+    m_map = map;
+    emit mapViewModelChanged();
+    sendRouteToMap();
+}
+
+QObject* TripDetailViewModel::mapViewModelObject() const
+{
+    return m_map;
+}
+
+void TripDetailViewModel::setMapViewModelObject(QObject* map)
+{
+    setMapViewModel(qobject_cast<MapViewModel*>(map));
+}
+
+void TripDetailViewModel::openTrip(std::optional<TripItem> trip)
+{
+    m_trip = std::move(trip);
+    ++m_generation;
+    setEditMode(false);
+    m_routePoints->setPoints({});
+    m_items.clear();
+    m_details.reset();
+    m_routeLine.clear();
+    m_errorMessage.reset();
+    m_currentMtpMetadata.reset();
+    if (m_trip && m_trip->mtpMetadata) {
+        m_currentMtpMetadata = m_trip->mtpMetadata;
+        if (m_tripList) {
+            if (const std::optional<quint32> id = m_tripList->cachedObjectId(m_trip->fileURL.fileName()))
+                m_currentMtpMetadata->objectId = *id;
+        }
+    }
+    m_isLoading = m_trip.has_value();
+    emit tripChanged();
+    emit stateChanged();
+    if (m_trip)
+        runLoad(QPointer<TripDetailViewModel>(this), m_trip->fileURL.toLocalFile(), m_generation);
+}
+
+void TripDetailViewModel::reload()
+{
+    if (!m_trip)
+        return;
+    ++m_generation;
+    m_isLoading = true;
+    m_errorMessage.reset();
+    m_details.reset();
+    emit stateChanged();
+    runLoad(QPointer<TripDetailViewModel>(this), m_trip->fileURL.toLocalFile(), m_generation);
+}
+
+QCoro::Task<> TripDetailViewModel::runLoad(QPointer<TripDetailViewModel> self, QString path, quint64 generation)
+{
+    // Reading and parsing stay off the GUI thread: a trip can be a megabyte of records.
+    auto job = [path]() {
+        Parsed parsed;
+        try {
+            const QByteArray bytes = readTrip(path);
+            parsed.items = TripFileParser::parseItems(bytes, QFileInfo(path).fileName());
+        } catch (...) {
+            parsed.error = describe(std::current_exception());
+        }
+        return parsed;
+    };
+    Parsed parsed = co_await runOnPool(QThreadPool::globalInstance(), std::move(job));
+    if (!self || self->m_generation != generation)
+        co_return;
+    if (parsed.error) {
+        self->m_errorMessage = parsed.error;
+        self->m_isLoading = false;
+        emit self->stateChanged();
+        emit self->loaded();
+        co_return;
+    }
+    self->m_items = std::move(parsed.items);
+    self->m_details = TripDetails::decode(self->m_items);
+    self->m_routeLine = TripDetails::routeCoordinates(self->m_items);
+    self->m_routePoints->setPoints(self->m_details->waypoints);
+    self->m_isLoading = false;
+    emit self->stateChanged();
+    self->sendRouteToMap();
+    emit self->loaded();
+}
+
+void TripDetailViewModel::sendRouteToMap()
+{
+    if (!m_map || !m_details)
+        return;
+    std::optional<GPXRoute> line;
+    if (!m_routeLine.isEmpty()) {
+        line.emplace();
+        line->name = m_details->header.tripName;
+        for (const TripRoutePoint& point : m_routeLine)
+            line->points.append({ point.latitude, point.longitude });
+    }
+    QList<MapViewModel::RoutePointRow> rows;
+    for (const WaypointDisplayItem& point : m_details->waypoints)
+        rows.append({ point.id, point.name, point.role, point.coordinates });
+    m_map->showTripRoute(line, std::nullopt, rows, 0);
+}
+
+QString TripDetailViewModel::vehicleProfile() const
+{
+    return m_details ? m_details->header.vehicleProfile.value_or(QString()) : QString();
+}
+
+QString TripDetailViewModel::transportModeText() const
+{
+    return m_details ? TripDetails::transportModeText(m_details->header.transportMode) : QString();
+}
+
+QString TripDetailViewModel::transportModeSymbol() const
+{
+    return m_details ? TripDetails::transportModeSymbol(m_details->header.transportMode) : QString();
+}
+
+QString TripDetailViewModel::routePreference() const
+{
+    return m_details ? m_details->header.routePreference.value_or(QString()) : QString();
+}
+
+QVariantList TripDetailViewModel::technicalRecords() const
+{
+    QVariantList rows;
+    appendRecords(rows, m_items, 0);
+    return rows;
+}
+
+// ---- Editing and saving ----
+
+bool TripDetailViewModel::canEditRoutePreferences() const
+{
+    if (!m_details || m_details->deviceType == GarminDeviceType::zumoXT || !m_details->deviceType)
+        return false;
+    return std::any_of(m_details->waypoints.begin(), m_details->waypoints.end(),
+        [](const WaypointDisplayItem& p) { return p.role != WaypointRole::shaping && p.routingMethodByte == 7; });
+}
+
+void TripDetailViewModel::setEditMode(bool on)
+{
+    m_routePoints->clearDrafts();
+    if (m_isEditMode == on)
+        return;
+    m_isEditMode = on;
+    emit editChanged();
+}
+
+void TripDetailViewModel::setFixing(bool on, std::optional<QString> error)
+{
+    m_isFixing = on;
+    m_fixError = std::move(error);
+    emit editChanged();
+}
+
+void TripDetailViewModel::startEditing()
+{
+    if (m_details && !m_isFixing)
+        setEditMode(true);
+}
+
+void TripDetailViewModel::cancelEditing()
+{
+    if (!m_isFixing)
+        setEditMode(false);
+}
+
+void TripDetailViewModel::setDraftLevel(int row, int level)
+{
+    if (!m_isEditMode || m_isFixing)
+        return;
+    m_routePoints->editDraft(row, [level](RoutePrefsEdit& draft) { draft.adventurousLevel = qBound(1, level, 4); });
+}
+
+void TripDetailViewModel::setDraftOption(int row, const QString& option, bool on)
+{
+    if (!m_isEditMode || m_isFixing)
+        return;
+    m_routePoints->editDraft(row, [&option, on](RoutePrefsEdit& draft) {
+        if (option == QLatin1String("scenic"))
+            draft.scenicRoads = on;
+        else if (option == QLatin1String("popular"))
+            draft.popularPaths = on;
+        else if (option == QLatin1String("hills"))
+            draft.hillsAndCurves = on;
+    });
+}
+
+void TripDetailViewModel::dismissFixError()
+{
+    if (!m_fixError)
+        return;
+    m_fixError.reset();
+    emit editChanged();
+}
+
+void TripDetailViewModel::failSave(const QPointer<TripDetailViewModel>& self, const QString& text)
+{
+    if (!self)
+        return;
+    self->setFixing(false, text);
+    emit self->saveFinished();
+}
+
+void TripDetailViewModel::saveRoutePreferences()
+{
+    // One write at a time: a second press while the first runs would patch and upload the
+    // same trip twice over a navigator whose object ids the first one is changing.
+    if (m_isFixing)
+        return;
+    if (!m_details || m_routePoints->drafts().isEmpty()) {
+        setEditMode(false);
+        emit saveFinished();
+        return;
+    }
+    setFixing(true, std::nullopt);
+    runSave(QPointer<TripDetailViewModel>(this), m_generation);
+}
+
+QCoro::Task<> TripDetailViewModel::runSave(QPointer<TripDetailViewModel> self, quint64 generation)
+{
+    const QString path = self->m_trip->fileURL.toLocalFile();
+    const QList<WaypointDisplayItem> points = self->m_details->waypoints;
+    const QHash<QUuid, RoutePrefsEdit> drafts = self->m_routePoints->drafts();
+    const std::optional<MTPTripMetadata> metadata = self->m_currentMtpMetadata;
+    const QPointer<TripListViewModel> list = self->m_tripList;
+
+    std::vector<TripFileModification> modifications;
+    try {
+        auto read = [path]() { return readTrip(path); };
+        const QByteArray bytes = co_await runOnPool(QThreadPool::globalInstance(), std::move(read));
+        for (auto draft = drafts.constBegin(); draft != drafts.constEnd(); ++draft) {
+            const auto point = std::find_if(
+                points.begin(), points.end(), [&](const WaypointDisplayItem& p) { return p.id == draft.key(); });
+            if (point == points.end() || !point->viaPointIndex)
+                continue;
+            const std::vector<TripFileModification> patch
+                = TripFileParser::singleLocationModifications(bytes, *point->viaPointIndex, draft->adventurousLevel,
+                    draft->scenicRoads, draft->popularPaths, draft->hillsAndCurves);
+            modifications.insert(modifications.end(), patch.begin(), patch.end());
+        }
+    } catch (...) {
+        failSave(self, describe(std::current_exception()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (modifications.empty()) {
+        self->setFixing(false, std::nullopt);
+        if (self->m_generation == generation)
+            self->setEditMode(false);
+        emit self->saveFinished();
+        co_return;
+    }
+
+    const std::optional<QString> failure
+        = co_await patchAndWriteBack(self, generation, path, std::move(modifications), metadata, list);
+    if (failure) {
+        failSave(self, *failure);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (self->m_generation == generation) {
+        self->setEditMode(false);
+        self->reload();
+    }
+    self->setFixing(false, std::nullopt);
+    emit self->saveFinished();
+}
+
+} // namespace wl
+
+namespace wl {
+
+QCoro::Task<std::optional<QString>> TripDetailViewModel::patchAndWriteBack(QPointer<TripDetailViewModel> self,
+    quint64 generation, QString path, std::vector<TripFileModification> modifications,
+    std::optional<MTPTripMetadata> metadata, QPointer<TripListViewModel> list)
+{
+    const std::shared_ptr<TripFileService> files = self->m_fileService;
+    try {
+        auto patch = [files, path, modifications]() { return files->applyModifications(path, modifications); };
+        co_await patch();
+    } catch (...) {
+        co_return describe(std::current_exception());
+    }
+    if (!metadata)
+        co_return std::nullopt;
+    // The patched copy goes back only to the navigator the trip was listed from.
+    const std::optional<QString> serial = list ? list->listedDeviceSerial() : std::nullopt;
+    if (!serial) {
+        co_return QStringLiteral("The navigator this trip was read from is no longer connected. The change was "
+                                 "made only in the trip's local copy.");
+    }
+    const std::shared_ptr<GarminDeviceService> service = list->garminService();
+    const QString downloadDirectory = list->downloadDirectory();
+    quint32 newId = 0;
+    try {
+        auto upload = [service, path, metadata, downloadDirectory, serial]() {
+            return service->updateTripFile(path, *metadata, downloadDirectory, *serial);
+        };
+        newId = co_await upload();
+    } catch (...) {
+        co_return describe(std::current_exception());
+    }
+    if (newId != 0) {
+        if (list)
+            list->storeObjectId(QFileInfo(path).fileName(), newId);
+        if (self && self->m_generation == generation) {
+            self->m_currentMtpMetadata = metadata;
+            self->m_currentMtpMetadata->objectId = newId;
+        }
+    }
+    co_return std::nullopt;
+}
+
+// ---- Fixing a trip ----
+
+namespace {
+
+bool settingFlag(Settings* settings, const QString& key, bool fallback)
+{
+    return settings ? settings->boolean(key).value_or(fallback) : fallback;
+}
+
+} // namespace
+
+Settings* TripDetailViewModel::settings() const
+{
+    return m_tripList ? m_tripList->settings() : nullptr;
+}
+
+bool TripDetailViewModel::fixResetImported() const
+{
+    return settingFlag(settings(), QStringLiteral("fixDialog.resetImported"), true);
+}
+
+bool TripDetailViewModel::fixRepairRoutePrefs() const
+{
+    return settingFlag(settings(), QStringLiteral("fixDialog.repairRoutePrefs"), false);
+}
+
+int TripDetailViewModel::fixAdventurousLevel() const
+{
+    const std::optional<qint64> stored
+        = settings() ? settings()->integer(QStringLiteral("fixDialog.adventurousLevel")) : std::nullopt;
+    return int(stored.value_or(3));
+}
+
+bool TripDetailViewModel::fixScenicRoads() const
+{
+    return settingFlag(settings(), QStringLiteral("fixDialog.scenicRoads"), true);
+}
+
+bool TripDetailViewModel::fixPopularPaths() const
+{
+    return settingFlag(settings(), QStringLiteral("fixDialog.popularPaths"), true);
+}
+
+bool TripDetailViewModel::fixHillsAndCurves() const
+{
+    return settingFlag(settings(), QStringLiteral("fixDialog.hillsAndCurves"), true);
+}
+
+void TripDetailViewModel::setFixSetting(const QString& name, const QVariant& value)
+{
+    if (Settings* store = settings()) {
+        store->setValue(QStringLiteral("fixDialog.") + name, value);
+        emit fixSettingsChanged();
+    }
+}
+
+void TripDetailViewModel::fixTrip()
+{
+    if (!m_details || m_isFixing)
+        return;
+    if (m_details->deviceType == GarminDeviceType::zumoXT) {
+        // A zumo XT trip only needs its imported flag reset; without its place nothing is done.
+        if (!m_trip->mImportedOffset)
+            return;
+        applyFix(true, false, 1, false, false, false);
+        return;
+    }
+    emit fixDialogRequested();
+}
+
+void TripDetailViewModel::applyFix(
+    bool resetImported, bool repairRoutePrefs, int level, bool scenic, bool popular, bool hills)
+{
+    if (!m_trip || m_isFixing)
+        return;
+    setFixing(true, std::nullopt);
+    runFix(QPointer<TripDetailViewModel>(this), m_generation,
+        FixConfiguration { resetImported, repairRoutePrefs, level, scenic, popular, hills });
+}
+
+QCoro::Task<> TripDetailViewModel::runFix(QPointer<TripDetailViewModel> self, quint64 generation, FixConfiguration fix)
+{
+    const QString path = self->m_trip->fileURL.toLocalFile();
+    const QUuid tripId = self->m_trip->id;
+    const std::optional<qint64> importedOffset = self->m_trip->mImportedOffset;
+    const std::optional<MTPTripMetadata> metadata = self->m_currentMtpMetadata;
+    const QPointer<TripListViewModel> list = self->m_tripList;
+
+    std::vector<TripFileModification> modifications;
+    const bool resetsFlag = fix.resetImported && importedOffset.has_value();
+    try {
+        auto read = [path]() { return readTrip(path); };
+        const QByteArray bytes = co_await runOnPool(QThreadPool::globalInstance(), std::move(read));
+        if (resetsFlag)
+            modifications.push_back({ *importedOffset, 0 });
+        if (fix.repairRoutePrefs) {
+            const std::vector<TripFileItem> items = TripFileParser::parseItems(bytes, QFileInfo(path).fileName());
+            const std::vector<TripFileModification> repair = TripFileParser::adventurousRepairModifications(
+                bytes, items, fix.adventurousLevel, fix.scenicRoads, fix.popularPaths, fix.hillsAndCurves);
+            modifications.insert(modifications.end(), repair.begin(), repair.end());
+        }
+    } catch (...) {
+        failSave(self, describe(std::current_exception()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (modifications.empty()) {
+        self->setFixing(false, std::nullopt);
+        emit self->saveFinished();
+        co_return;
+    }
+    const std::optional<QString> failure
+        = co_await patchAndWriteBack(self, generation, path, std::move(modifications), metadata, list);
+    if (failure) {
+        failSave(self, *failure);
+        co_return;
+    }
+    // The row stops showing the trip as imported only once the reset byte was written to the
+    // file (and, for a navigator's trip, to the navigator).
+    if (resetsFlag && list)
+        list->updateImportedFlag(tripId, false);
+    if (!self)
+        co_return;
+    if (self->m_generation == generation)
+        self->reload();
+    self->setFixing(false, std::nullopt);
+    emit self->saveFinished();
+}
+
+} // namespace wl

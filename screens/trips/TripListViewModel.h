@@ -1,0 +1,232 @@
+#pragma once
+
+#include "app/AreaScreenCatalogue.h"
+#include "app/SourceBoxViewModel.h"
+#include "app/TripSourceLoader.h"
+#include "device/DeviceConnectionManager.h"
+#include "device/GarminDeviceService.h"
+#include "device/MTPSessionSerializer.h"
+#include "device/StoredDeviceInfo.h"
+#include "device/VolumeBookmarkManager.h"
+#include "formats/trip/TripFileService.h"
+#include "model/GarminDeviceIdentity.h"
+#include "model/TripLoadingMode.h"
+#include "model/TripSource.h"
+#include "mtp/MTPDevice.h"
+#include "platform/CancellationToken.h"
+#include "screens/trips/TripListModel.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace wl {
+
+class Settings;
+
+// Everything the trip list reaches the outside through. The window uses the defaults; tests
+// hand in a simulated navigator, a scripted USB bus and their own settings.
+struct TripListDependencies {
+    // Must outlive the view model (or be kept by `ownedSettings`).
+    Settings* settings = nullptr;
+    std::shared_ptr<Settings> ownedSettings;
+    std::shared_ptr<GarminDeviceService> garminService;
+    // The gate the device service's MTP work passes; the clean-up of the download folder
+    // asks it whether transfers are under way.
+    std::shared_ptr<MTPSessionSerializer> serializer;
+    std::shared_ptr<USBDeviceMonitor> usbMonitor;
+    QString downloadDirectory;
+    std::function<QList<StoredDeviceInfo>()> storedDevices;
+    std::chrono::milliseconds scanRetryDelay { 3000 };
+};
+
+// Where the main window's trips come from: a navigator over MTP, a mounted volume, a
+// directory or one trip file. It holds the active source, the trips read from it (sorted by
+// name), a loading flag and the last error, the flags that say whether the source has the
+// navigator's system and vehicle folders, and the window's device connection manager, whose
+// states it follows: a confirmed connection starts one MTP load bound to the connection.
+//
+// Lives on the GUI thread. Loads run as tasks that return at once. Every load takes a ticket;
+// a newer load or a disconnect makes the older one's result go unused, so a late result never
+// brings back a source that was dropped. A load bound to a connection is also dropped when
+// the connection moved on (its generation changed) or left connecting (a navigator pulled
+// while connecting does not change the generation).
+class TripListViewModel : public QObject, public TripSourceLoader {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(wl::TripListModel* trips READ trips CONSTANT)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    // Empty when there is none.
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
+    // "" (none), "mtp", "volume", "directory" or "singleFile".
+    Q_PROPERTY(QString activeSourceKind READ activeSourceKind NOTIFY activeSourceChanged)
+    Q_PROPERTY(QString activeSourceName READ activeSourceName NOTIFY activeSourceChanged)
+    Q_PROPERTY(bool hasActiveSource READ hasActiveSource NOTIFY activeSourceChanged)
+    Q_PROPERTY(bool isSystemFolderAvailable READ isSystemFolderAvailable NOTIFY folderFlagsChanged)
+    Q_PROPERTY(bool isVehicleFolderAvailable READ isVehicleFolderAvailable NOTIFY folderFlagsChanged)
+    Q_PROPERTY(bool showConnectionDialog READ showConnectionDialog NOTIFY connectionChanged)
+    Q_PROPERTY(bool hasDetectedDevice READ hasDetectedDevice NOTIFY connectionChanged)
+    Q_PROPERTY(QString detectedDeviceName READ detectedDeviceName NOTIFY connectionChanged)
+    Q_PROPERTY(bool showDisconnectAlert READ showDisconnectAlert NOTIFY connectionChanged)
+    // The name of the navigator the alert is about, kept from the moment it was pulled (the
+    // connection manager forgets the device when the source is dropped right after).
+    Q_PROPERTY(QString disconnectedDeviceName READ disconnectedDeviceName NOTIFY connectionChanged)
+    // The source box that hands chosen sources to this list (and asks for the panels of a
+    // refresh without a source); not owned.
+    Q_PROPERTY(wl::SourceBoxViewModel* sourceBox READ sourceBox WRITE setSourceBox NOTIFY sourceBoxChanged)
+    // The window's screen catalogue, where the trips screen registers for the Trips area.
+    Q_PROPERTY(wl::AreaScreenCatalogue* catalogue READ catalogue WRITE setCatalogue NOTIFY catalogueChanged)
+
+public:
+    // Over the application's settings, the shared temporary-file manager, the real USB bus.
+    explicit TripListViewModel(QObject* parent = nullptr);
+    TripListViewModel(TripListDependencies dependencies, QObject* parent = nullptr);
+    ~TripListViewModel() override;
+
+    static QUrl screenURL();
+
+    TripListModel* trips() const { return m_trips; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+    const std::optional<TripSource>& activeSource() const { return m_activeSource; }
+    QString activeSourceKind() const;
+    QString activeSourceName() const;
+    bool hasActiveSource() const { return m_activeSource.has_value(); }
+    std::optional<QUrl> volumeURL() const;
+    bool isSystemFolderAvailable() const { return m_systemFolderAvailable; }
+    bool isVehicleFolderAvailable() const { return m_vehicleFolderAvailable; }
+    TripLoadingMode selectedMode() const;
+    const std::optional<dravon::MTPDevice>& lastScannedDevice() const { return m_lastScannedDevice; }
+    const std::optional<GarminDeviceIdentity>& detectedDeviceIdentity() const { return m_detectedDeviceIdentity; }
+    void setDetectedDeviceIdentity(std::optional<GarminDeviceIdentity> identity);
+    DeviceConnectionManager* connectionManager() const { return m_connectionManager; }
+    Settings* settings() const { return m_settings; }
+    const std::shared_ptr<GarminDeviceService>& garminService() const { return m_garminService; }
+    const QString& downloadDirectory() const { return m_downloadDirectory; }
+
+    bool showConnectionDialog() const { return m_connectionManager->showConnectionDialog(); }
+    bool hasDetectedDevice() const { return m_connectionManager->detectedDevice().has_value(); }
+    QString detectedDeviceName() const { return m_connectionManager->detectedDeviceName(); }
+    bool showDisconnectAlert() const { return m_connectionManager->showDisconnectAlert(); }
+    const QString& disconnectedDeviceName() const { return m_disconnectedDeviceName; }
+
+    SourceBoxViewModel* sourceBox() const { return m_sourceBox; }
+    void setSourceBox(SourceBoxViewModel* box);
+    AreaScreenCatalogue* catalogue() const { return m_catalogue; }
+    void setCatalogue(AreaScreenCatalogue* catalogue);
+
+    // TripSourceLoader
+    void loadFromMTP() override { startMTPLoad(std::nullopt); }
+    void loadSource(const TripSource& source) override;
+
+    // Each starts a load and returns at once.
+    Q_INVOKABLE void loadVolume(const QUrl& url);
+    Q_INVOKABLE void loadDirectory(const QUrl& url);
+    Q_INVOKABLE void loadTripFile(const QUrl& url);
+    // Reloads the active source; without one, acts as the Load menu for the stored mode.
+    Q_INVOKABLE void refresh();
+    // Drops the active source (the sidebar's "Change" and "Disconnect", a pulled navigator).
+    Q_INVOKABLE void disconnect();
+    Q_INVOKABLE void confirmConnection() { m_connectionManager->confirmConnection(); }
+    Q_INVOKABLE void cancelConnection() { m_connectionManager->cancelConnection(); }
+    Q_INVOKABLE void dismissDisconnectAlert() { m_connectionManager->dismissDisconnectAlert(); }
+
+    // Replaces the imported flag of one listed trip; an id not listed changes nothing.
+    void updateImportedFlag(const QUuid& tripId, bool isImported);
+    // The serial of the navigator whose trips are listed (MTP sources only): a trip written
+    // back goes to that navigator and no other.
+    const std::optional<QString>& listedDeviceSerial() const { return m_listedDeviceSerial; }
+    // The object ids that rewritten trip files got on the navigator in this run, by the name
+    // of the local file; kept in memory only.
+    std::optional<quint32> cachedObjectId(const QString& fileName) const;
+    void storeObjectId(const QString& fileName, quint32 objectId);
+
+    // The connected navigator as found in the stored reference data; writes nothing.
+    std::optional<GarminDeviceIdentity> recordDevice() const;
+
+    // What the view model does with each published connection state.
+    void handleConnectionState(const DeviceConnectionState& state);
+
+    // The list's order: by name, Unicode scalar values after canonical normalisation.
+    static void sortByName(QList<TripItem>& items);
+
+signals:
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void activeSourceChanged();
+    void folderFlagsChanged();
+    void connectionChanged();
+    void sourceBoxChanged();
+    void catalogueChanged();
+    // Every load that ran to its end (not superseded) reports here; tests wait on it.
+    void loadFinished();
+
+private:
+    void observeConnection();
+    void startMTPLoad(std::optional<quint64> generation);
+    // A load bound to a connection whose generation changed or that is no longer
+    // connecting or connected.
+    bool isStale(const std::optional<quint64>& generation) const;
+    bool lostPlace(const std::optional<quint64>& generation, quint64 ticket, const CancellationToken& token) const;
+    static void stopLoading(const QPointer<TripListViewModel>& self, quint64 ticket);
+    void finishWithError(const QString& text);
+    quint64 takeTicket() { return ++m_loadTicket; }
+    bool isCurrent(quint64 ticket) const { return ticket == m_loadTicket; }
+
+    void setLoading(bool loading);
+    void setErrorMessage(std::optional<QString> message);
+    void setActiveSource(std::optional<TripSource> source);
+    void setFolderFlags(bool system, bool vehicle);
+    void setTrips(QList<TripItem> items);
+    void setConnectionState(DeviceConnectionState state);
+
+    // Empties the download folder and the shared temporary files, unless MTP work of any
+    // screen is under way (its files may be in use).
+    static QCoro::Task<> cleanDownloadFolder(std::shared_ptr<GarminDeviceService> service,
+        std::shared_ptr<MTPSessionSerializer> serializer, QString downloadDirectory);
+    static QCoro::Task<> leaveMTPSource(QPointer<TripListViewModel> self);
+
+    static QCoro::Task<> runMTPLoad(
+        QPointer<TripListViewModel> self, std::optional<quint64> generation, quint64 ticket, CancellationToken token);
+    static QCoro::Task<> runVolumeLoad(QPointer<TripListViewModel> self, QUrl url, quint64 ticket);
+    static QCoro::Task<> runDirectoryLoad(QPointer<TripListViewModel> self, QUrl url, quint64 ticket);
+    static QCoro::Task<> runTripFileLoad(QPointer<TripListViewModel> self, QUrl url, quint64 ticket);
+
+    std::shared_ptr<Settings> m_ownedSettings;
+    Settings* m_settings = nullptr;
+    TripListModel* m_trips = nullptr;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+    std::optional<TripSource> m_activeSource;
+    bool m_systemFolderAvailable = false;
+    bool m_vehicleFolderAvailable = false;
+    std::unique_ptr<VolumeBookmarkManager> m_bookmarkManager;
+    std::shared_ptr<TripFileService> m_fileService;
+    std::shared_ptr<GarminDeviceService> m_garminService;
+    std::shared_ptr<MTPSessionSerializer> m_serializer;
+    QString m_downloadDirectory;
+    std::function<QList<StoredDeviceInfo>()> m_storedDevices;
+    std::chrono::milliseconds m_scanRetryDelay;
+    std::optional<dravon::MTPDevice> m_lastScannedDevice;
+    std::optional<GarminDeviceIdentity> m_detectedDeviceIdentity;
+    DeviceConnectionManager* m_connectionManager = nullptr;
+    std::optional<CancellationToken> m_mtpConnectionTask;
+    quint64 m_loadTicket = 0;
+    std::optional<QString> m_listedDeviceSerial;
+    QString m_disconnectedDeviceName;
+    QHash<QString, quint32> m_objectIdCache;
+    QPointer<SourceBoxViewModel> m_sourceBox;
+    QPointer<AreaScreenCatalogue> m_catalogue;
+};
+
+} // namespace wl

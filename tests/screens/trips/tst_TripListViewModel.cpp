@@ -1,0 +1,371 @@
+#include "screens/trips/TripListViewModel.h"
+#include "tests/screens/trips/TripListFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+Q_DECLARE_METATYPE(wl::StoredDeviceInfo)
+
+using namespace wl;
+using namespace wl::test;
+
+namespace {
+
+QUrl folderUrl(const QString& path)
+{
+    return QUrl::fromLocalFile(path);
+}
+
+StoredDeviceInfo stored(const QString& id, GarminDeviceType type)
+{
+    return { id, QStringLiteral("Stored ") + id, QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC), type };
+}
+
+} // namespace
+
+class TripListViewModelTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TripListFixture> f;
+    QTemporaryDir m_files;
+
+    QString makeFolder(const QString& relative)
+    {
+        const QString path = m_files.filePath(relative);
+        QDir().mkpath(path);
+        return path;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_files.isValid());
+        f = std::make_unique<TripListFixture>();
+    }
+    void cleanup() { f.reset(); }
+
+    // A directory lists its trips by name (Unicode scalar order: upper case first); one
+    // without trips keeps the source it had and says so.
+    void directorySourcesListTripsByNameAndKeepTheSourceWhenEmpty()
+    {
+        const QString folder = makeFolder(QStringLiteral("rides"));
+        writeFile(folder + QStringLiteral("/one.trip"), TripListFixture::trip(QStringLiteral("alps")));
+        writeFile(folder + QStringLiteral("/two.trip"), TripListFixture::trip(QStringLiteral("Coast"), 1));
+        writeFile(folder + QStringLiteral("/three.trip"), TripListFixture::trip(QStringLiteral("Black Forest")));
+        QVERIFY(f->load([&] { f->viewModel->loadDirectory(folderUrl(folder)); }));
+        QCOMPARE(f->tripNames(), QStringList({ "Black Forest", "Coast", "alps" }));
+        QCOMPARE(f->viewModel->activeSource(), TripSource::directory(folderUrl(folder)));
+        QCOMPARE(f->viewModel->activeSourceKind(), QStringLiteral("directory"));
+        QVERIFY(!f->viewModel->isLoading());
+        QVERIFY(!f->viewModel->errorMessage());
+        QVERIFY(f->viewModel->trips()->items().at(1).isImported);
+        const QModelIndex coast = f->viewModel->trips()->index(1);
+        QCOMPARE(coast.data(TripListModel::DetailTextRole).toString(), QStringLiteral("2 waypoints"));
+        QCOMPARE(coast.data(TripListModel::IsImportedRole).toBool(), true);
+
+        const QString empty = makeFolder(QStringLiteral("empty"));
+        QVERIFY(f->load([&] { f->viewModel->loadDirectory(folderUrl(empty)); }));
+        QCOMPARE(f->viewModel->errorMessageText(), QStringLiteral("No .trip files found in the selected directory"));
+        QVERIFY(f->tripNames().isEmpty());
+        QCOMPARE(f->viewModel->activeSource(), TripSource::directory(folderUrl(folder)));
+        QVERIFY(!f->viewModel->isLoading());
+    }
+
+    void singleFileSources_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("named trip") << "ride.trip" << TripListFixture::trip(QStringLiteral("Dolomites")) << "Dolomites"
+                                    << "";
+        QTest::newRow("empty name uses the file name")
+            << "Sunday loop.trip" << TripListFixture::trip(QString()) << "Sunday loop"
+            << "";
+        QTest::newRow("missing file") << "" << QByteArray() << ""
+                                      << "Failed to parse trip file: The selected file was not found.";
+    }
+    void singleFileSources()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+        const QString path = m_files.filePath(fileName.isEmpty() ? QStringLiteral("gone.trip") : fileName);
+        if (!fileName.isEmpty())
+            writeFile(path, bytes);
+        QVERIFY(f->load([&] { f->viewModel->loadTripFile(QUrl::fromLocalFile(path)); }));
+        if (error.isEmpty()) {
+            QCOMPARE(f->tripNames(), QStringList { name });
+            QCOMPARE(f->viewModel->activeSource(), TripSource::singleFile(QUrl::fromLocalFile(path)));
+            QVERIFY(!f->viewModel->errorMessage());
+            QCOMPARE(f->viewModel->trips()->items().constFirst().waypointCount, 2);
+        } else {
+            QCOMPARE(f->viewModel->errorMessageText(), error);
+            QVERIFY(!f->viewModel->hasActiveSource());
+            QVERIFY(f->tripNames().isEmpty());
+        }
+        QVERIFY(!f->viewModel->isLoading());
+    }
+
+    // Volumes: the system and vehicle folders found by their fixed names, the bookmark stored
+    // whether or not trips are there, and dropped again by a disconnect.
+    void volumeSourcesSetTheFolderFlagsAndTheBookmark_data()
+    {
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<bool>("system");
+        QTest::addColumn<bool>("vehicle");
+        QTest::addColumn<QStringList>("trips");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no system folder") << QStringList { "Garmin/Vehicle" } << false << true << QStringList {} << "";
+        QTest::newRow("system folder with trips")
+            << QStringList { ".System/Trips", "vehicle" } << true << true << QStringList { "Coast" } << "";
+        QTest::newRow("plain System without Trips")
+            << QStringList { "System" } << true << false << QStringList {}
+            << "The Zumo system folder (.system) was not found. Please ensure you selected the correct volume and that "
+               "the device is mounted.";
+    }
+    void volumeSourcesSetTheFolderFlagsAndTheBookmark()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(bool, system);
+        QFETCH(bool, vehicle);
+        QFETCH(QStringList, trips);
+        QFETCH(QString, error);
+        const QString name
+            = QStringLiteral("NAVIGATOR-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        const QString volume = makeFolder(name);
+        for (const QString& folder : folders)
+            makeFolder(name + QLatin1Char('/') + folder);
+        for (const QString& name : trips)
+            writeFile(volume + QStringLiteral("/.System/Trips/") + name + QStringLiteral(".trip"),
+                TripListFixture::trip(name));
+        QVERIFY(f->load([&] { f->viewModel->loadVolume(folderUrl(volume)); }));
+        QCOMPARE(f->viewModel->isSystemFolderAvailable(), system);
+        QCOMPARE(f->viewModel->isVehicleFolderAvailable(), vehicle);
+        QCOMPARE(f->tripNames(), trips);
+        QVERIFY(f->device.settings->contains(SettingsKeys::zumoVolumeBookmark));
+        if (error.isEmpty()) {
+            QVERIFY(!f->viewModel->errorMessage());
+            QCOMPARE(f->viewModel->volumeURL(), folderUrl(volume));
+        } else {
+            QCOMPARE(f->viewModel->errorMessageText(), error);
+            QVERIFY(!f->viewModel->hasActiveSource());
+        }
+
+        // Dropping a volume source forgets its bookmark; a volume that never became the
+        // source is not dropped, so its bookmark stays until one is.
+        f->viewModel->disconnect();
+        QCOMPARE(f->device.settings->contains(SettingsKeys::zumoVolumeBookmark), !error.isEmpty());
+        QVERIFY(!f->viewModel->hasActiveSource());
+        QVERIFY(!f->viewModel->isSystemFolderAvailable());
+        QVERIFY(!f->viewModel->isVehicleFolderAvailable());
+    }
+
+    // Loads are not serialised: a later load or a disconnect wins, whatever order the
+    // results come back in, and a dropped source never comes back.
+    void aSupersededLoadNeverWritesAndADisconnectSticks()
+    {
+        const QString first = makeFolder(QStringLiteral("first"));
+        const QString second = makeFolder(QStringLiteral("second"));
+        writeFile(first + QStringLiteral("/a.trip"), TripListFixture::trip(QStringLiteral("First")));
+        writeFile(second + QStringLiteral("/b.trip"), TripListFixture::trip(QStringLiteral("Second")));
+
+        QSignalSpy finished(f->viewModel.get(), &TripListViewModel::loadFinished);
+        f->viewModel->loadDirectory(folderUrl(first));
+        f->viewModel->loadDirectory(folderUrl(second));
+        QVERIFY(!finished.isEmpty() || finished.wait());
+        QTest::qWait(100);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(f->tripNames(), QStringList { "Second" });
+        QCOMPARE(f->viewModel->activeSource(), TripSource::directory(folderUrl(second)));
+
+        f->viewModel->loadTripFile(QUrl::fromLocalFile(first + QStringLiteral("/a.trip")));
+        f->viewModel->disconnect();
+        QVERIFY(!f->viewModel->isLoading());
+        QTest::qWait(200);
+        QVERIFY(!f->viewModel->hasActiveSource());
+        QVERIFY(f->tripNames().isEmpty());
+        QVERIFY(!f->viewModel->errorMessage());
+    }
+
+    // Over MTP: trips downloaded from the navigator and listed by name, the source named by
+    // the navigator; without a system folder the navigator is the source with no trips.
+    void mtpLoadListsTheNavigatorsTrips_data()
+    {
+        QTest::addColumn<bool>("systemFolder");
+        QTest::newRow("with .System") << true;
+        QTest::newRow("without .System") << false;
+    }
+    void mtpLoadListsTheNavigatorsTrips()
+    {
+        QFETCH(bool, systemFolder);
+        if (systemFolder) {
+            f->device.navigator.addFile(".System/Trips/b.trip", TripListFixture::trip(QStringLiteral("Pass road")));
+            f->device.navigator.addFile(".System/Trips/a.trip", TripListFixture::trip(QStringLiteral("Lake tour")));
+        }
+        f->device.navigator.addFolder("Vehicle");
+        f->device.navigator.activate();
+        QVERIFY(f->load([&] { f->viewModel->loadFromMTP(); }));
+        QCOMPARE(f->viewModel->activeSource(), TripSource::mtp(QStringLiteral("zumo XT2")));
+        QCOMPARE(f->viewModel->isSystemFolderAvailable(), systemFolder);
+        QVERIFY(f->viewModel->isVehicleFolderAvailable());
+        QCOMPARE(f->tripNames(), systemFolder ? QStringList({ "Lake tour", "Pass road" }) : QStringList());
+        QVERIFY(!f->viewModel->errorMessage());
+        QVERIFY(f->viewModel->lastScannedDevice());
+        for (const TripItem& item : f->viewModel->trips()->items()) {
+            QVERIFY(item.mtpMetadata);
+            QVERIFY(item.fileURL.toLocalFile().startsWith(f->device.downloadDirectory()));
+        }
+    }
+
+    // No navigator after three scans: the retry lines, the no-device text, no source, and
+    // the connection manager in error.
+    void mtpLoadWithoutANavigatorScansThreeTimes()
+    {
+        f->device.navigator.description()[QStringLiteral("vendorId")] = 1234;
+        f->device.navigator.activate();
+        QByteArray output;
+        output = captureStandardOutput([&] { QVERIFY(f->load([&] { f->viewModel->loadFromMTP(); })); });
+        const QString text = QStringLiteral("No Zumo device found over MTP. If the device was just reconnected, try "
+                                            "unplugging and re-plugging the USB cable.");
+        QCOMPARE(DeviceServiceFixture::serviceLines(output, QStringLiteral("[TripListViewModel]")),
+            QStringList({ "[TripListViewModel] MTP scan retry 1/2 after 3s delay",
+                "[TripListViewModel] MTP scan retry 2/2 after 3s delay" }));
+        QCOMPARE(f->viewModel->errorMessageText(), text);
+        QVERIFY(!f->viewModel->hasActiveSource());
+        QCOMPARE(f->viewModel->connectionManager()->state(), DeviceConnectionState::error(text));
+    }
+
+    // The whole connection: a navigator plugged in is offered, "Connect" loads its trips and
+    // marks the connection connected; pulling it drops the source and raises the alert.
+    void aConfirmedConnectionLoadsAndAPulledNavigatorIsDropped()
+    {
+        f->device.navigator.addFile(".System/Trips/a.trip", TripListFixture::trip(QStringLiteral("Lake tour")));
+        f->device.navigator.activate();
+        QVERIFY(f->plugNavigator());
+        QTRY_VERIFY(f->viewModel->showConnectionDialog());
+        QCOMPARE(f->viewModel->detectedDeviceName(), QStringLiteral("zumo XT2"));
+
+        QVERIFY(f->load([&] { f->viewModel->confirmConnection(); }));
+        QCOMPARE(f->tripNames(), QStringList { "Lake tour" });
+        QCOMPARE(f->viewModel->connectionManager()->state().kind(), DeviceConnectionState::Kind::connected);
+        QVERIFY(!f->viewModel->showConnectionDialog());
+
+        f->bus->unplug(TripListFixture::kPort);
+        QTRY_VERIFY(!f->viewModel->hasActiveSource());
+        QVERIFY(f->viewModel->showDisconnectAlert());
+        QVERIFY(f->tripNames().isEmpty());
+        QCOMPARE(f->viewModel->connectionManager()->state().kind(), DeviceConnectionState::Kind::idle);
+        f->viewModel->dismissDisconnectAlert();
+        QVERIFY(!f->viewModel->showDisconnectAlert());
+    }
+
+    // Pulled while connecting: the manager reports the failure without a new generation; the
+    // load of that connection must not bring the navigator back as the source (it is still
+    // reachable over MTP here, so only the state check keeps it out).
+    void aNavigatorPulledWhileConnectingIsNotLoaded()
+    {
+        f->device.navigator.addFile(".System/Trips/a.trip", TripListFixture::trip(QStringLiteral("Lake tour")));
+        f->device.navigator.activate();
+        QVERIFY(f->plugNavigator());
+        QTRY_VERIFY(f->viewModel->showConnectionDialog());
+        f->viewModel->confirmConnection();
+        f->bus->unplug(TripListFixture::kPort);
+        QTRY_COMPARE(f->viewModel->errorMessageText(), QStringLiteral("Device disconnected during connection"));
+        QTest::qWait(500);
+        QVERIFY(!f->viewModel->hasActiveSource());
+        QVERIFY(f->tripNames().isEmpty());
+        QVERIFY(!f->viewModel->isLoading());
+        QCOMPARE(f->viewModel->errorMessageText(), QStringLiteral("Device disconnected during connection"));
+    }
+
+    void recordDeviceMatchesTheNavigatorsModel_data()
+    {
+        QTest::addColumn<QList<StoredDeviceInfo>>("stored");
+        QTest::addColumn<QString>("deviceName");
+        QTest::addColumn<QString>("expectedId");
+        const StoredDeviceInfo xt = stored(QStringLiteral("XT-1"), GarminDeviceType::zumoXT);
+        const StoredDeviceInfo xt2 = stored(QStringLiteral("XT2-1"), GarminDeviceType::zumoXT2);
+        const StoredDeviceInfo xt2b = stored(QStringLiteral("XT2-2"), GarminDeviceType::zumoXT2);
+        QTest::newRow("nothing stored") << QList<StoredDeviceInfo> {} << "zumo XT2"
+                                        << "";
+        QTest::newRow("one stored, any name") << QList { xt } << "Some Device"
+                                              << "XT-1";
+        QTest::newRow("xt2 in any case") << QList { xt, xt2, xt2b } << "ZUMO xT2"
+                                         << "XT2-1";
+        QTest::newRow("two stored, no name") << QList { xt, xt2 } << ""
+                                             << "";
+        QTest::newRow("xt3 not stored") << QList { xt2, xt } << "zumo XT3"
+                                        << "";
+    }
+    void recordDeviceMatchesTheNavigatorsModel()
+    {
+        QFETCH(QList<StoredDeviceInfo>, stored);
+        QFETCH(QString, deviceName);
+        QFETCH(QString, expectedId);
+        f->storedDevices = stored;
+        if (!deviceName.isEmpty()) {
+            f->device.navigator.description()[QStringLiteral("name")] = deviceName;
+            f->device.navigator.description()[QStringLiteral("model")] = deviceName;
+            f->device.navigator.activate();
+            QVERIFY(f->load([&] { f->viewModel->loadFromMTP(); }));
+            QVERIFY(f->viewModel->lastScannedDevice());
+        }
+        const std::optional<GarminDeviceIdentity> identity = f->viewModel->recordDevice();
+        QCOMPARE(identity ? identity->deviceId : QString(), expectedId);
+        if (identity) {
+            const StoredDeviceInfo* info = nullptr;
+            for (const StoredDeviceInfo& s : stored)
+                if (s.deviceId == expectedId)
+                    info = &s;
+            QCOMPARE(identity->displayName, info->deviceDisplayName);
+            QCOMPARE(identity->detectedType, info->sourceDeviceType);
+            QCOMPARE(identity->lastSeen, info->extractedDate);
+        }
+    }
+
+    void updateImportedFlagReplacesOnlyThatFlag()
+    {
+        const QString folder = makeFolder(QStringLiteral("rides"));
+        writeFile(folder + QStringLiteral("/one.trip"), TripListFixture::trip(QStringLiteral("Alps"), 1));
+        QVERIFY(f->load([&] { f->viewModel->loadDirectory(folderUrl(folder)); }));
+        const TripItem before = f->viewModel->trips()->items().constFirst();
+        QVERIFY(before.isImported);
+        QSignalSpy changed(f->viewModel->trips(), &QAbstractItemModel::dataChanged);
+        const QByteArray output = captureStandardOutput([&] {
+            f->viewModel->updateImportedFlag(QUuid::createUuid(), false);
+            f->viewModel->updateImportedFlag(before.id, false);
+        });
+        QCOMPARE(output, QByteArray("[TripListViewModel] Updated trip 'Alps' isImported: false\n"));
+        QCOMPARE(changed.size(), 1);
+        const TripItem after = f->viewModel->trips()->items().constFirst();
+        QVERIFY(!after.isImported);
+        QCOMPARE(after.id, before.id);
+        QCOMPARE(after.waypointCount, before.waypointCount);
+        QCOMPARE(after.vehicleId, before.vehicleId);
+        QCOMPARE(after.mImportedOffset, before.mImportedOffset);
+    }
+
+    void waypointCountTexts_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0 waypoints";
+        QTest::newRow("one") << qint64(1) << "1 waypoint";
+        QTest::newRow("many") << qint64(12) << "12 waypoints";
+    }
+    void waypointCountTexts()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, text);
+        QCOMPARE(TripListModel::waypointCountText(count), text);
+    }
+};
+
+WL_TEST_GUI_MAIN(TripListViewModelTest)
+#include "tst_TripListViewModel.moc"

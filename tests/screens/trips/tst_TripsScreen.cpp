@@ -1,0 +1,433 @@
+#include "app/AppIcons.h"
+#include "formats/trip/TripFileParser.h"
+#include "screens/map/MapViewModel.h"
+#include "screens/trips/TripDumpViewModel.h"
+#include "screens/trips/TripListViewModel.h"
+#include "tests/screens/trips/TripListFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+
+Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Wanderloom_TripsPlugin)
+
+using namespace wl;
+using namespace wl::test;
+
+namespace {
+
+// The trips screen with the window's sheets, as the main window places them.
+const QByteArray harness = R"(
+import QtQuick
+import QtQuick.Controls
+import Wanderloom.Trips
+
+ApplicationWindow {
+    id: root
+    required property TripListViewModel tripList
+    property QtObject map: null
+    width: 1280
+    height: 720
+    visible: true
+
+    TripsScreen {
+        anchors.fill: parent
+        viewModel: root.tripList
+        mapViewModel: root.map
+    }
+    DeviceConnectionSheet { viewModel: root.tripList }
+    DeviceDisconnectedAlert { viewModel: root.tripList }
+    ExtendedFeaturesGuideView { objectName: "guide" }
+}
+)";
+
+void collectItems(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
+{
+    if (item->objectName() == name)
+        found.append(item);
+    for (QQuickItem* child : item->childItems())
+        collectItems(child, name, found);
+}
+
+QQuickItem* findItem(QQuickWindow* window, const QString& name)
+{
+    QList<QQuickItem*> found;
+    collectItems(
+        window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem(), name, found);
+    return found.isEmpty() ? nullptr : found.constFirst();
+}
+
+bool isShown(QQuickItem* item)
+{
+    if (!item)
+        return false;
+    for (QQuickItem* i = item; i; i = i->parentItem()) {
+        if (!i->isVisible() || i->opacity() == 0.0)
+            return false;
+    }
+    return true;
+}
+
+QString textOf(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* item = findItem(window, name);
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+void click(QQuickWindow* window, QQuickItem* item)
+{
+    QVERIFY(item);
+    QVERIFY(QQuickTest::qWaitForPolish(window));
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+void saveScreenshot(QQuickWindow* window, const QString& state)
+{
+    const QString folder = qEnvironmentVariable("WL_SCREENSHOTS");
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QQuickTest::qWaitForPolish(window));
+    const QImage image = window->grabWindow();
+    QVERIFY(!image.isNull());
+    QVERIFY(image.save(folder + QStringLiteral("/trips-") + state + QStringLiteral(".png")));
+}
+
+} // namespace
+
+class TripsScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TripListFixture> f;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QTemporaryDir m_files;
+
+    std::unique_ptr<MapViewModel> m_map;
+
+    QQuickWindow* open()
+    {
+        m_map = std::make_unique<MapViewModel>(f->device.settings.get());
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(m_engine.get());
+        component.setData(harness, QUrl());
+        if (component.isError()) {
+            qWarning() << component.errors();
+            return nullptr;
+        }
+        QObject* created = component.createWithInitialProperties(
+            { { QStringLiteral("tripList"), QVariant::fromValue(f->viewModel.get()) },
+                { QStringLiteral("map"), QVariant::fromValue(static_cast<QObject*>(m_map.get())) } });
+        if (!created)
+            qWarning() << component.errors();
+        m_window.reset(qobject_cast<QQuickWindow*>(created));
+        return m_window.get();
+    }
+
+private slots:
+    void init() { f = std::make_unique<TripListFixture>(); }
+    void cleanup()
+    {
+        m_window.reset();
+        m_engine.reset();
+        m_map.reset();
+        f.reset();
+    }
+
+    // Plugged in, offered, connected: the navigator's trips fill the list; pulled, the list
+    // empties and the alert names what happened.
+    void aPluggedNavigatorIsOfferedConnectedAndListed()
+    {
+        f->device.navigator.addFile(
+            ".System/Trips/a.trip", TripListFixture::trip(QStringLiteral("Lake tour")), 1700000000);
+        f->device.navigator.addFile(
+            ".System/Trips/b.trip", TripListFixture::trip(QStringLiteral("Pass road"), 1), 1700000000);
+        f->device.navigator.activate();
+        QQuickWindow* window = open();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(isShown(findItem(window, QStringLiteral("tripsEmptyLabel"))));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("deviceConnectionSheet"))));
+
+        QVERIFY(f->plugNavigator());
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("deviceConnectionConnect"))));
+        QCOMPARE(textOf(window, QStringLiteral("deviceConnectionTitle")), QStringLiteral("Device Detected"));
+        QCOMPARE(textOf(window, QStringLiteral("deviceConnectionMessage")),
+            QStringLiteral("A Garmin device was detected:\nzumo XT2"));
+        QVERIFY(isShown(findItem(window, QStringLiteral("deviceConnectionIgnore"))));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("deviceConnectionClose"))));
+        saveScreenshot(window, QStringLiteral("device-detected"));
+
+        click(window, findItem(window, QStringLiteral("deviceConnectionConnect")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripRow_Pass road"))), 20000);
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("deviceConnectionSheet"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("tripRow_Lake tour"))));
+        QCOMPARE(f->viewModel->activeSourceName(), QStringLiteral("zumo XT2"));
+        QTRY_VERIFY(!f->viewModel->isLoading());
+        QVERIFY(!isShown(findItem(window, QStringLiteral("tripsEmptyLabel"))));
+        QList<QQuickItem*> badges;
+        collectItems(window->contentItem(), QStringLiteral("tripRowImportedBadge"), badges);
+        QCOMPARE(badges.size(), 2);
+        int shownBadges = 0;
+        for (QQuickItem* badge : badges)
+            shownBadges += isShown(badge) ? 1 : 0;
+        QCOMPARE(shownBadges, 1);
+        QList<QQuickItem*> details;
+        collectItems(window->contentItem(), QStringLiteral("tripRowDetail"), details);
+        QCOMPARE(details.size(), 2);
+        QCOMPARE(details.constFirst()->property("text").toString(), QStringLiteral("2 waypoints"));
+        saveScreenshot(window, QStringLiteral("listed"));
+
+        f->bus->unplug(TripListFixture::kPort);
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("deviceDisconnectedOK"))));
+        QCOMPARE(textOf(window, QStringLiteral("deviceDisconnectedMessage")),
+            QStringLiteral("zumo XT2 has been disconnected."));
+        QTRY_VERIFY(!findItem(window, QStringLiteral("tripRow_Lake tour")));
+        saveScreenshot(window, QStringLiteral("disconnected"));
+        click(window, findItem(window, QStringLiteral("deviceDisconnectedOK")));
+        QTRY_VERIFY(!f->viewModel->showDisconnectAlert());
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("deviceDisconnectedAlert"))));
+    }
+
+    // The rider's road: connect, open a trip (details and its line on the map), turn on
+    // scenic roads for the first via point and save; the navigator then holds exactly the
+    // bytes of the trip file service's patch. With the engine refusing the upload the old
+    // trip stays and "Fix Failed" tells why.
+    void editAndSaveATripOnTheNavigator_data()
+    {
+        QTest::addColumn<bool>("uploadFails");
+        QTest::newRow("written back") << false;
+        QTest::newRow("upload refused") << true;
+    }
+    void editAndSaveATripOnTheNavigator()
+    {
+        QFETCH(bool, uploadFails);
+        const QByteArray original = TripListFixture::adventurousTrip(QStringLiteral("Alps"));
+        f->device.navigator.addFile(".System/Trips/alps.trip", original);
+        f->device.navigator.activate();
+        QQuickWindow* window = open();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(f->plugNavigator());
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("deviceConnectionConnect"))));
+        click(window, findItem(window, QStringLiteral("deviceConnectionConnect")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripRow_Alps"))), 20000);
+
+        click(window, findItem(window, QStringLiteral("tripRow_Alps")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripHeaderName"))));
+        QCOMPARE(textOf(window, QStringLiteral("tripHeaderName")), QStringLiteral("Alps"));
+        QCOMPARE(textOf(window, QStringLiteral("tripHeaderVehicleProfile")), QStringLiteral("Motorcycle"));
+        QCOMPARE(textOf(window, QStringLiteral("tripHeaderTransportMode")), QStringLiteral("Motorcycling"));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointRow_3"))));
+        QCOMPARE(m_map->routePolyline().value_or(QList<Coordinate>()).size(), 3);
+        QCOMPARE(m_map->routeWaypoints().value_or(QList<RouteWaypointAnnotation>()).size(), 4);
+        if (!uploadFails)
+            saveScreenshot(window, QStringLiteral("detail"));
+
+        QVERIFY(!isShown(findItem(window, QStringLiteral("tripSaveButton"))));
+        click(window, findItem(window, QStringLiteral("tripEditButton")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripSaveButton"))));
+        QQuickItem* save = findItem(window, QStringLiteral("tripSaveButton"));
+        QVERIFY(!save->isEnabled());
+        click(window, findItem(window, QStringLiteral("routePointScenic_0")));
+        QTRY_VERIFY(save->isEnabled());
+        if (!uploadFails)
+            saveScreenshot(window, QStringLiteral("editing"));
+        if (uploadFails) {
+            f->device.navigator.setFaults(
+                QJsonObject { { "uploadFails", QJsonArray { "alps.trip.tmp", "alps.trip" } } });
+        }
+        click(window, save);
+
+        QByteArray expected = original;
+        captureStandardOutput([&] {
+            for (const TripFileModification& patch :
+                TripFileParser::singleLocationModifications(original, 0, 2, true, false, false))
+                expected[qsizetype(patch.offset)] = char(patch.newValue);
+        });
+        if (!uploadFails) {
+            QTRY_VERIFY_WITH_TIMEOUT(!isShown(findItem(window, QStringLiteral("tripSaveButton"))), 30000);
+            QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("tripBusyCover"))));
+            QVERIFY(expected != original);
+            QCOMPARE(f->device.deviceFile(".System/Trips/alps.trip"), expected);
+            QVERIFY(f->device.journal->load().isEmpty());
+            QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointRow_0"))));
+            QTRY_COMPARE(findItem(window, QStringLiteral("routePointScenic_0"))->property("checked").toBool(), true);
+            saveScreenshot(window, QStringLiteral("saved"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("fixFailedOK"))), 30000);
+            QVERIFY(textOf(window, QStringLiteral("fixFailedMessage"))
+                        .startsWith(QStringLiteral("Pre-flight check failed: ")));
+            QCOMPARE(f->device.deviceFile(".System/Trips/alps.trip"), original);
+            saveScreenshot(window, QStringLiteral("save-failed"));
+            click(window, findItem(window, QStringLiteral("fixFailedOK")));
+            QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("fixFailedAlert"))));
+            // The change is still there for another try.
+            QVERIFY(isShown(findItem(window, QStringLiteral("tripSaveButton"))));
+            QVERIFY(findItem(window, QStringLiteral("tripSaveButton"))->isEnabled());
+        }
+    }
+
+    // "Ignore" closes the offer without connecting.
+    void ignoringTheOfferConnectsNothing()
+    {
+        f->device.navigator.activate();
+        QQuickWindow* window = open();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(f->plugNavigator());
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("deviceConnectionIgnore"))));
+        click(window, findItem(window, QStringLiteral("deviceConnectionIgnore")));
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("deviceConnectionSheet"))));
+        QTest::qWait(200);
+        QVERIFY(!f->viewModel->hasActiveSource());
+        QVERIFY(!f->viewModel->isLoading());
+        QCOMPARE(f->viewModel->connectionManager()->state().kind(), DeviceConnectionState::Kind::idle);
+    }
+
+    // A directory and a single trip file, with a warning row and an error shown.
+    void directoryAndSingleFileSourcesAreShown()
+    {
+        QVERIFY(m_files.isValid());
+        const QString folder = m_files.filePath(QStringLiteral("rides"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/coast.trip"), TripListFixture::trip(QStringLiteral("Coast")));
+        writeFile(folder + QStringLiteral("/broken.trip"), QByteArray("TRPL"));
+        QQuickWindow* window = open();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        f->viewModel->loadDirectory(QUrl::fromLocalFile(folder));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Coast"))));
+        QList<QQuickItem*> warnings;
+        collectItems(window->contentItem(), QStringLiteral("tripRowWarningIcon"), warnings);
+        int shownWarnings = 0;
+        for (QQuickItem* warning : warnings)
+            shownWarnings += isShown(warning) ? 1 : 0;
+        QCOMPARE(shownWarnings, 1);
+        saveScreenshot(window, QStringLiteral("directory"));
+
+        f->viewModel->loadTripFile(QUrl::fromLocalFile(folder + QStringLiteral("/coast.trip")));
+        QTRY_COMPARE(f->viewModel->activeSourceKind(), QStringLiteral("singleFile"));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Coast"))));
+        QVERIFY(!findItem(window, QStringLiteral("tripRow_broken")));
+        saveScreenshot(window, QStringLiteral("single-file"));
+
+        f->viewModel->loadTripFile(QUrl::fromLocalFile(folder + QStringLiteral("/gone.trip")));
+        QTRY_COMPARE(textOf(window, QStringLiteral("tripsErrorLabel")),
+            QStringLiteral("Failed to parse trip file: The selected file was not found."));
+        QVERIFY(isShown(findItem(window, QStringLiteral("tripsErrorLabel"))));
+        saveScreenshot(window, QStringLiteral("error"));
+    }
+
+    // The dump of a megabyte trip: shown line by line, saved as the same text; a save that
+    // cannot write says so.
+    void aLargeTripsDumpIsShownAndSaved()
+    {
+        QVERIFY(m_files.isValid());
+        const QString folder = m_files.filePath(QStringLiteral("big"));
+        QVERIFY(QDir().mkpath(folder));
+        using namespace trip;
+        const QByteArray bytes = tripFile({ stringRecord("mTripName", QStringLiteral("Big")),
+            record("mFiller", 0x42, QByteArray(1024 * 1024, 'x')) });
+        writeFile(folder + QStringLiteral("/Big Ride.trip"), bytes);
+        QQuickWindow* window = open();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        f->viewModel->loadDirectory(QUrl::fromLocalFile(folder));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Big"))));
+        click(window, findItem(window, QStringLiteral("tripRow_Big")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripDumpButton"))));
+        click(window, findItem(window, QStringLiteral("tripDumpButton")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripDumpClose"))));
+        QCOMPARE(textOf(window, QStringLiteral("tripDumpFileName")), QStringLiteral("· Big Ride.trip"));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripDumpLines"))), 60000);
+        QQuickItem* lines = findItem(window, QStringLiteral("tripDumpLines"));
+        QVERIFY(lines->property("count").toInt() > 1000);
+        saveScreenshot(window, QStringLiteral("dump"));
+
+        auto* view = window->findChild<QObject*>(QStringLiteral("tripDumpView"));
+        QVERIFY(view);
+        auto* dump = qvariant_cast<TripDumpViewModel*>(view->property("dump"));
+        QVERIFY(dump);
+        QCOMPARE(dump->proposedFileName(), QStringLiteral("Big Ride-dump.txt"));
+        const QString saved = m_files.filePath(QStringLiteral("Big Ride-dump.txt"));
+        QVERIFY(dump->saveTo(QUrl::fromLocalFile(saved)));
+        QCOMPARE(readFile(saved), dump->content()->toUtf8());
+        QVERIFY(dump->content()->size() > 1000000);
+        QVERIFY(!isShown(findItem(window, QStringLiteral("tripDumpSaveError"))));
+
+        QVERIFY(!dump->saveTo(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("no/such/folder/x.txt")))));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripDumpSaveError"))));
+        QVERIFY(textOf(window, QStringLiteral("tripDumpSaveError"))
+                    .startsWith(QStringLiteral("The dump could not be saved: ")));
+        click(window, findItem(window, QStringLiteral("tripDumpClose")));
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("tripDumpView"))));
+    }
+
+    void proposedDumpNames_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("trip") << "Ride.trip"
+                              << "Ride-dump.txt";
+        QTest::newRow("two dots") << "a.b.trip"
+                                  << "a.b-dump.txt";
+        QTest::newRow("no extension") << "Ride"
+                                      << "Ride-dump.txt";
+    }
+    void proposedDumpNames()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, proposed);
+        QCOMPARE(TripDumpViewModel::proposedName(fileName), proposed);
+    }
+
+    // Every icon the trips screen and its sheets ask for is in the icon set.
+    void everyIconOfTheScreenExists_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : { "point.topright.arrow.triangle.backward.to.point.bottomleft.scurvepath.fill",
+                 "exclamationmark.triangle.fill", "square.and.arrow.down.fill", "cable.connector.horizontal",
+                 "xmark.circle.fill" })
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void everyIconOfTheScreenExists()
+    {
+        QFETCH(QString, name);
+        QVERIFY(!AppIcons().url(name).isEmpty());
+    }
+
+    // The USB-mode guide: six numbered steps, each with its picture, under a fixed header.
+    void theUsbModeGuideShowsSixIllustratedSteps()
+    {
+        QQuickWindow* window = open();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QObject* guide = window->findChild<QObject*>(QStringLiteral("guide"));
+        QVERIFY(guide);
+        QMetaObject::invokeMethod(guide, "open");
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("extendedFeaturesClose"))));
+        for (int step = 1; step <= 6; ++step) {
+            QQuickItem* picture = findItem(window, QStringLiteral("extendedFeaturesPicture%1").arg(step));
+            QVERIFY(picture);
+            QCOMPARE(picture->property("step").toInt(), step);
+            QVERIFY(picture->height() > 200);
+        }
+        saveScreenshot(window, QStringLiteral("usb-mode-guide"));
+        click(window, findItem(window, QStringLiteral("extendedFeaturesClose")));
+        QTRY_VERIFY(!guide->property("visible").toBool());
+    }
+};
+
+WL_TEST_GUI_MAIN(TripsScreenTest)
+#include "tst_TripsScreen.moc"
