@@ -13,6 +13,8 @@ QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine)
     if (QQuickStyle::name().isEmpty())
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // Screen modules live under the default resource prefix of QML modules.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/Wanderloom/App/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return nullptr;

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Wanderloom.App
+import Wanderloom.FileManager
 
 // The main window's content: the sidebar column and the content column. The window's
 // owned objects are declared here; the screens of the areas plug into the catalogue.
@@ -67,6 +68,32 @@ Item {
     WindowManager {
         id: windowManager
         objectName: "windowManager"
+    }
+
+    // The File Manager area: its model, its screen, and what the window does on its behalf
+    // (load the device when the area is shown, close a preview when it is left).
+    FileManagerViewModel {
+        id: fileManagerViewModel
+        objectName: "fileManagerViewModel"
+    }
+    Component.onCompleted: areaScreenCatalogue.registerDeviceScreen(
+                               "fileManager", "qrc:/qt/qml/Wanderloom/FileManager/FileManagerArea.qml")
+    Connections {
+        target: appState
+        function onSelectedAreaChanged() {
+            if (appState.selectedArea === "fileManager") {
+                if (sidebarViewModel.activeSource === "mtp" && !fileManagerViewModel.hasDevice)
+                    fileManagerViewModel.requestLoadDevice()
+            } else {
+                fileManagerViewModel.closePreview()
+            }
+        }
+    }
+    Connections {
+        target: sidebarViewModel
+        function onSourceChanged() {
+            fileManagerViewModel.requestDisconnect()
+        }
     }
 
     FileDialog {

@@ -25,6 +25,7 @@
 #include <csignal>
 
 Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Wanderloom_FileManagerPlugin)
 
 namespace {
 
