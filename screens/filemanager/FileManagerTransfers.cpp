@@ -200,6 +200,9 @@ std::pair<QString, std::optional<QString>> FileManagerViewModel::stageUploadSour
     if (isAllowedUploadLocation(standardised))
         return { standardised, std::nullopt };
     const QFileInfo source(standardised);
+    if (source.isDir())
+        throw dravon::MTPTransferError(
+            dravon::MTPTransferError::UploadFailed { standardised, QStringLiteral("Directories are not supported") });
     if (!source.isFile())
         throw dravon::MTPTransferError(
             dravon::MTPTransferError::UploadFailed { standardised, QStringLiteral("File not found") });
