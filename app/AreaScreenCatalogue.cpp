@@ -21,6 +21,15 @@ void AreaScreenCatalogue::registerScreen(LibraryArea area, const QUrl& qmlFile)
     emit screensChanged();
 }
 
+bool AreaScreenCatalogue::registerDeviceScreen(const QString& deviceArea, const QUrl& qmlFile)
+{
+    const std::optional<DeviceArea> area = fromRawValue<DeviceArea>(deviceArea);
+    if (!area)
+        return false;
+    registerScreen(*area, qmlFile);
+    return true;
+}
+
 QUrl AreaScreenCatalogue::screenFor(const QString& deviceArea, const QString& libraryArea) const
 {
     if (!libraryArea.isEmpty()) {

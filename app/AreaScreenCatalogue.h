@@ -31,6 +31,9 @@ public:
     // The screen of the library area when one is given (raw text), else of the device area;
     // an empty URL when that area has no screen.
     Q_INVOKABLE QUrl screenFor(const QString& deviceArea, const QString& libraryArea) const;
+    // For screen modules that join the window from QML: the device area by its raw text;
+    // false (nothing registered) for an unknown area.
+    Q_INVOKABLE bool registerDeviceScreen(const QString& deviceArea, const QUrl& qmlFile);
 
 signals:
     void screensChanged();

@@ -123,6 +123,25 @@ QCoro::Task<std::vector<MTPFile>> MTPSession::listFiles(quint32 storageId, quint
     co_return files;
 }
 
+QCoro::Task<std::vector<MTPFile>> MTPSession::listFilesFresh(quint32 storageId, quint32 parentId)
+{
+    auto step1 = [this] {
+        if (!m_currentDevice)
+            throw MTPError(MTPError::DeviceNotFound{});
+        return m_currentDevice->id();
+    };
+    const QUuid deviceId = co_await m_executor.run(std::move(step1));
+    auto step2 = [this, storageId, parentId] {
+        std::vector<MTPFile> result;
+        for (const MTPEngineFile& record : m_engine->listFiles(storageId, parentId))
+            result.push_back(fileFrom(record));
+        return result;
+    };
+    std::vector<MTPFile> files = co_await m_executor.run(std::move(step2));
+    co_await m_cache.set(files, deviceId, storageId, parentId);
+    co_return files;
+}
+
 QCoro::Task<std::vector<MTPFile>> MTPSession::getRootFiles(MTPDevice device)
 {
     auto job = [this, device] {

@@ -37,6 +37,9 @@ public:
     // Forgets the device, drops every cached listing, then releases the engine's leftovers.
     QCoro::Task<> disconnect();
     QCoro::Task<std::vector<MTPFile>> listFiles(quint32 storageId, quint32 parentId);
+    // Asks the engine even when the folder's listing is cached, and caches the answer: for
+    // checks that must see the device as it is now (an id before it is deleted).
+    QCoro::Task<std::vector<MTPFile>> listFilesFresh(quint32 storageId, quint32 parentId);
     QCoro::Task<std::vector<MTPFile>> getRootFiles(MTPDevice device);
     QCoro::Task<std::vector<MTPFile>> getChildrenFiles(MTPDevice device, MTPFile parent);
     QCoro::Task<quint32> createFolder(quint32 storageId, quint32 parentId, QString name);

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Wanderloom.App
 import Wanderloom.Map
 import Wanderloom.Trips
+import Wanderloom.FileManager
 
 // The main window's content: the sidebar column and the content column. The window's
 // owned objects are declared here; the screens of the areas plug into the catalogue.
@@ -118,6 +119,12 @@ Item {
         property: "viewModel"
         value: viewModel
     }
+    Binding {
+        target: areaScreenLoader.item
+        when: areaScreenLoader.item !== null && areaScreenLoader.item.objectName === "tripsScreen"
+        property: "mapViewModel"
+        value: mapViewModel
+    }
     DeviceConnectionSheet {
         viewModel: root.tripListViewModel
     }
@@ -140,6 +147,35 @@ Item {
         root.showExtendedFeaturesSheet = true
     }
     // ---- end of Trips ----
+
+    // The File Manager area: its model, its screen, and what the window does on its behalf
+    // (load the device when the area is shown, close a preview when it is left).
+    FileManagerViewModel {
+        id: fileManagerViewModel
+        objectName: "fileManagerViewModel"
+        // Only the navigator the user accepted, and the window's one map for previews.
+        acceptedSerial: viewModel.listedDeviceSerial
+        mapViewModel: mapViewModel
+    }
+    Component.onCompleted: areaScreenCatalogue.registerDeviceScreen(
+                               "fileManager", "qrc:/qt/qml/Wanderloom/FileManager/FileManagerArea.qml")
+    Connections {
+        target: appState
+        function onSelectedAreaChanged() {
+            if (appState.selectedArea === "fileManager") {
+                if (sidebarViewModel.activeSource === "mtp" && !fileManagerViewModel.hasDevice)
+                    fileManagerViewModel.requestLoadDevice()
+            } else {
+                fileManagerViewModel.closePreview()
+            }
+        }
+    }
+    Connections {
+        target: sidebarViewModel
+        function onSourceChanged() {
+            fileManagerViewModel.requestDisconnect()
+        }
+    }
 
     FileDialog {
         id: fileDialog

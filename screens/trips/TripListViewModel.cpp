@@ -234,8 +234,11 @@ void TripListViewModel::setFolderFlags(bool system, bool vehicle)
 
 void TripListViewModel::setTrips(QList<TripItem> items)
 {
+    const bool hadSerial = m_listedDeviceSerial.has_value();
     m_listedDeviceSerial.reset();
     m_trips->setItems(std::move(items));
+    if (hadSerial)
+        emit listedDeviceSerialChanged();
 }
 
 std::optional<quint32> TripListViewModel::cachedObjectId(const QString& fileName) const
@@ -525,6 +528,7 @@ QCoro::Task<> TripListViewModel::runMTPLoad(
         sortByName(items);
         self->setTrips(std::move(items));
         self->m_listedDeviceSerial = result->device.serialNumber();
+        emit self->listedDeviceSerialChanged();
         self->m_detectedDeviceIdentity = self->recordDevice();
     }
     self->setLoading(false);

@@ -65,6 +65,8 @@ class TripListViewModel : public QObject, public TripSourceLoader {
     QML_ELEMENT
     Q_PROPERTY(wl::TripListModel* trips READ trips CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    // The serial of the navigator whose trips are listed; empty for other sources.
+    Q_PROPERTY(QString listedDeviceSerial READ listedDeviceSerialText NOTIFY listedDeviceSerialChanged)
     // Empty when there is none.
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
     // "" (none), "mtp", "volume", "directory" or "singleFile".
@@ -146,6 +148,7 @@ public:
     // The serial of the navigator whose trips are listed (MTP sources only): a trip written
     // back goes to that navigator and no other.
     const std::optional<QString>& listedDeviceSerial() const { return m_listedDeviceSerial; }
+    QString listedDeviceSerialText() const { return m_listedDeviceSerial.value_or(QString()); }
     // The object ids that rewritten trip files got on the navigator in this run, by the name
     // of the local file; kept in memory only.
     std::optional<quint32> cachedObjectId(const QString& fileName) const;
@@ -161,6 +164,7 @@ public:
     static void sortByName(QList<TripItem>& items);
 
 signals:
+    void listedDeviceSerialChanged();
     void isLoadingChanged();
     void errorMessageChanged();
     void activeSourceChanged();

@@ -35,6 +35,7 @@ using wl::test::findItem;
 using wl::test::findShownItem;
 using wl::test::isShown;
 using wl::test::saveScreenshot;
+Q_IMPORT_QML_PLUGIN(Wanderloom_FileManagerPlugin)
 
 namespace {
 

@@ -1,0 +1,326 @@
+// FileManagerViewModel: the preview of a device GPX file on the shared map.
+#include "screens/filemanager/FileManagerViewModel.h"
+
+#include "formats/gpx/GPXPreviewParser.h"
+#include "mtp/MTPConfiguration.h"
+#include "platform/ConcurrentTask.h"
+#include "platform/UuidText.h"
+#include "screens/filemanager/GPXPreviewOverlays.h"
+#include "screens/map/MapViewModel.h"
+#include "symbols/WaypointSymbolRegistry.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <stdexcept>
+
+namespace wl {
+
+using dravon::MTPConfiguration;
+
+namespace {
+
+const QSet<GPXPreviewItemType> allTypes { GPXPreviewItemType::waypoint, GPXPreviewItemType::track,
+    GPXPreviewItemType::route };
+
+// Far larger than any route file a navigator holds; a bigger file is not read into memory.
+constexpr qint64 maxPreviewFileSize = 256 * 1024 * 1024;
+
+GPXPreviewDocument readPreview(const QString& path, const QString& fileName)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    if (file.size() > maxPreviewFileSize)
+        throw std::runtime_error("The file is too large to preview.");
+    const QByteArray data = file.readAll();
+    GPXPreviewParser parser;
+    return parser.parse(data, fileName);
+}
+
+QList<Coordinate> itemCoordinates(const GPXPreviewItem& item)
+{
+    switch (item.type) {
+    case GPXPreviewItemType::waypoint:
+        return item.coordinate ? QList<Coordinate> { *item.coordinate } : QList<Coordinate> {};
+    case GPXPreviewItemType::track:
+        return item.trackCoordinates;
+    case GPXPreviewItemType::route:
+        return GPXPreviewOverlays::routePolylineCoordinates(item.routePoints);
+    }
+    return {};
+}
+
+} // namespace
+
+void FileManagerViewModel::setGpxPreview(std::optional<GPXPreviewDocument> document)
+{
+    m_gpxPreview = std::move(document);
+    m_previewItemsModel->setItems(filteredPreviewItems());
+    emit gpxPreviewChanged();
+}
+
+void FileManagerViewModel::setSelectedPreviewItem(std::optional<GPXPreviewItem> item)
+{
+    m_selectedPreviewItem = std::move(item);
+    emit selectedPreviewItemChanged();
+}
+
+void FileManagerViewModel::setLoadingPreview(bool loading)
+{
+    if (m_isLoadingPreview == loading)
+        return;
+    m_isLoadingPreview = loading;
+    emit isLoadingPreviewChanged();
+}
+
+void FileManagerViewModel::setGpxPreviewFilters(QSet<GPXPreviewItemType> filters)
+{
+    m_gpxPreviewFilters = std::move(filters);
+    m_previewItemsModel->setItems(filteredPreviewItems());
+    emit gpxPreviewFiltersChanged();
+}
+
+QStringList FileManagerViewModel::gpxPreviewFilterList() const
+{
+    QStringList names;
+    for (GPXPreviewItemType type :
+        { GPXPreviewItemType::waypoint, GPXPreviewItemType::track, GPXPreviewItemType::route }) {
+        if (m_gpxPreviewFilters.contains(type))
+            names.append(GPXPreviewOverlays::rawName(type));
+    }
+    return names;
+}
+
+void FileManagerViewModel::setGpxPreviewFilterList(const QStringList& filters)
+{
+    QSet<GPXPreviewItemType> types;
+    for (const QString& name : filters) {
+        if (const std::optional<GPXPreviewItemType> type = GPXPreviewOverlays::typeFromRawName(name))
+            types.insert(*type);
+    }
+    setGpxPreviewFilters(std::move(types));
+}
+
+QList<GPXPreviewItem> FileManagerViewModel::filteredPreviewItems() const
+{
+    QList<GPXPreviewItem> items;
+    if (!m_gpxPreview)
+        return items;
+    for (const GPXPreviewItem& item : m_gpxPreview->items) {
+        if (m_gpxPreviewFilters.contains(item.type))
+            items.append(item);
+    }
+    return items;
+}
+
+QString FileManagerViewModel::selectedPreviewItemId() const
+{
+    return m_selectedPreviewItem ? uuidText(m_selectedPreviewItem->id) : QString();
+}
+
+QVariantMap FileManagerViewModel::selectedPreviewDetail() const
+{
+    if (!m_selectedPreviewItem)
+        return {};
+    const GPXPreviewItem& item = *m_selectedPreviewItem;
+    QVariantMap detail;
+    detail[QStringLiteral("id")] = uuidText(item.id);
+    detail[QStringLiteral("name")] = item.name;
+    detail[QStringLiteral("type")] = GPXPreviewOverlays::rawName(item.type);
+    detail[QStringLiteral("kindWord")] = GPXPreviewOverlays::kindWord(item.type);
+    detail[QStringLiteral("kindSymbol")] = GPXPreviewOverlays::symbolName(item.type);
+    detail[QStringLiteral("symbolImage")] = m_previewItemsModel->symbolImage(item);
+    if (item.coordinate) {
+        detail[QStringLiteral("latitude")] = QString::number(item.coordinate->latitude, 'f', 6) + QChar(0x00B0);
+        detail[QStringLiteral("longitude")] = QString::number(item.coordinate->longitude, 'f', 6) + QChar(0x00B0);
+    }
+    if (item.symbol)
+        detail[QStringLiteral("symbol")] = *item.symbol;
+    detail[QStringLiteral("pointCount")] = QString::number(item.pointCount);
+    qint64 via = 0;
+    for (const GPXPreviewRoutePoint& point : item.routePoints)
+        via += point.isViaPoint ? 1 : 0;
+    detail[QStringLiteral("totalPoints")] = QString::number(item.routePoints.size());
+    detail[QStringLiteral("viaPoints")] = QString::number(via);
+    detail[QStringLiteral("routePointRows")] = GPXPreviewOverlays::routePointRows(item.routePoints);
+    return detail;
+}
+
+QCoro::Task<> FileManagerViewModel::previewGPX(FileManagerItem item)
+{
+    QPointer<FileManagerViewModel> self(this);
+    const dravon::MTPFile* file = item.node.mtpFile();
+    const std::shared_ptr<dravon::MTPSession> current = session();
+    if (!file || !current)
+        co_return;
+    // The newest preview wins: an older one that finishes later is dropped.
+    const quint64 generation = ++m_previewGeneration;
+    setLoadingPreview(true);
+    const QString folder = MTPConfiguration::mtpDownloadDirectory();
+    QDir().mkpath(folder);
+    const QString temporary = QDir(folder).filePath(
+        QStringLiteral("gpx_preview_") + uuidText(QUuid::createUuid()) + QStringLiteral(".gpx"));
+    std::optional<GPXPreviewDocument> document;
+    std::optional<QString> failure;
+    try {
+        co_await current->download(file->objectId(), temporary, true);
+        const QString name = item.name;
+        auto job = [temporary, name] { return readPreview(temporary, name); };
+        document = co_await runConcurrently(std::move(job));
+    } catch (...) {
+        failure = describe(std::current_exception());
+    }
+    QFile::remove(temporary);
+    if (!self || generation != m_previewGeneration)
+        co_return;
+    if (failure) {
+        setErrorMessage(QStringLiteral("GPX preview failed: ") + *failure);
+    } else {
+        m_gpxPreviewFilters = allTypes;
+        emit gpxPreviewFiltersChanged();
+        setGpxPreview(std::move(document));
+        setSelectedPreviewItem(std::nullopt);
+        showPreviewOnMap(true);
+    }
+    setLoadingPreview(false);
+}
+
+void FileManagerViewModel::closePreview()
+{
+    ++m_previewGeneration;
+    setLoadingPreview(false);
+    m_gpxPreviewFilters = allTypes;
+    emit gpxPreviewFiltersChanged();
+    setGpxPreview(std::nullopt);
+    setSelectedPreviewItem(std::nullopt);
+    if (m_mapViewModel)
+        m_mapViewModel->showGPXPreview({}, {}, false);
+}
+
+void FileManagerViewModel::selectPreviewItem(std::optional<GPXPreviewItem> item)
+{
+    setSelectedPreviewItem(item);
+    showPreviewOnMap(false);
+    if (item)
+        focusPreviewItem(*item);
+}
+
+void FileManagerViewModel::showPreviewOnMap(bool fit)
+{
+    const QList<GPXPreviewItem> items = filteredPreviewItems();
+    if (items.isEmpty()) {
+        if (m_mapViewModel)
+            m_mapViewModel->showGPXPreview({}, {}, false);
+        return;
+    }
+    qint64 next = 1;
+    QList<ExplorePolyline> lines;
+    QList<ExploreAnnotation> markers;
+    for (const GPXPreviewItem& item : items) {
+        switch (item.type) {
+        case GPXPreviewItemType::waypoint: {
+            if (!item.coordinate)
+                break;
+            ExploreAnnotation marker;
+            marker.id = next++;
+            marker.name = item.name;
+            marker.coordinate = *item.coordinate;
+            marker.color = QColor(Qt::blue);
+            if (item.symbol) {
+                const QString bitmap = WaypointSymbolRegistry::nameToIOPName().value(*item.symbol);
+                if (!bitmap.isEmpty())
+                    marker.pngName = bitmap;
+            }
+            markers.append(marker);
+            break;
+        }
+        case GPXPreviewItemType::track:
+            if (item.trackCoordinates.size() < 2)
+                break;
+            lines.append(ExplorePolyline {
+                next++, item.trackCoordinates, QColor(0x30, 0xB0, 0xC7), ExplorePolylineType::track });
+            break;
+        case GPXPreviewItemType::route: {
+            const QList<Coordinate> line = GPXPreviewOverlays::routePolylineCoordinates(item.routePoints);
+            if (line.size() >= 2)
+                lines.append(ExplorePolyline { next++, line, QColor(Qt::blue), ExplorePolylineType::track });
+            const QList<ExploreAnnotation> flags = GPXPreviewOverlays::routePointMarkers(item.routePoints, next);
+            markers.append(flags);
+            next += flags.size();
+            break;
+        }
+        }
+    }
+    if (m_mapViewModel)
+        m_mapViewModel->showGPXPreview(lines, markers, fit);
+}
+
+void FileManagerViewModel::focusPreviewItem(const GPXPreviewItem& item)
+{
+    const QList<Coordinate> coordinates = itemCoordinates(item);
+    if (coordinates.isEmpty() || !m_mapViewModel)
+        return;
+    if (coordinates.size() == 1) {
+        const Coordinate& centre = coordinates.constFirst();
+        const GeoRegion region { GeoPoint { centre.latitude, centre.longitude }, 0.02, 0.02 };
+        m_mapViewModel->setLastKnownRegion(region);
+        m_mapViewModel->setCameraPosition(MapViewModel::CameraPosition { region, true });
+        return;
+    }
+    m_mapViewModel->fitCamera(coordinates, true);
+}
+
+void FileManagerViewModel::applyPreviewDocumentState(
+    std::optional<GPXPreviewDocument> document, std::optional<GPXPreviewItem> selected, bool isLoading)
+{
+    setGpxPreview(std::move(document));
+    setSelectedPreviewItem(std::move(selected));
+    setLoadingPreview(isLoading);
+}
+
+void FileManagerViewModel::selectPreviewItemById(const QString& id)
+{
+    for (const GPXPreviewItem& item : filteredPreviewItems()) {
+        if (uuidText(item.id) == id) {
+            selectPreviewItem(item);
+            return;
+        }
+    }
+}
+
+void FileManagerViewModel::closePreviewDetail()
+{
+    setSelectedPreviewItem(std::nullopt);
+    showPreviewOnMap(true);
+}
+
+void FileManagerViewModel::toggleFilter(const QString& type)
+{
+    const std::optional<GPXPreviewItemType> parsed = GPXPreviewOverlays::typeFromRawName(type);
+    if (!parsed)
+        return;
+    QSet<GPXPreviewItemType> filters = m_gpxPreviewFilters;
+    if (!filters.remove(*parsed))
+        filters.insert(*parsed);
+    setGpxPreviewFilters(std::move(filters));
+    showPreviewOnMap(true);
+}
+
+void FileManagerViewModel::showAllTypes()
+{
+    setGpxPreviewFilters(allTypes);
+    showPreviewOnMap(true);
+}
+
+bool FileManagerViewModel::isFilterActive(const QString& type) const
+{
+    if (type == u"all")
+        return m_gpxPreviewFilters == allTypes;
+    const std::optional<GPXPreviewItemType> parsed = GPXPreviewOverlays::typeFromRawName(type);
+    return parsed && m_gpxPreviewFilters.contains(*parsed);
+}
+
+} // namespace wl

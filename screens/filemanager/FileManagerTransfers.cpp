@@ -1,0 +1,425 @@
+// FileManagerViewModel: folder creation, downloads, uploads, deletion and drag export.
+#include "screens/filemanager/FileManagerViewModel.h"
+
+#include "mtp/MTPConfiguration.h"
+#include "mtp/MTPErrors.h"
+#include "mtp/MTPSession.h"
+#include "platform/SafePath.h"
+#include "platform/UuidText.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QUuid>
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace wl {
+
+using dravon::MTPConfiguration;
+using dravon::MTPFile;
+using dravon::MTPFileSystemError;
+
+namespace {
+
+QString trimmedBlanks(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+// A fresh folder of its own inside the download folder, so that a device name never meets
+// another download's file (or a folder) of the same name there.
+QString newWorkFolder(const QString& prefix)
+{
+    const QString folder
+        = QDir(MTPConfiguration::mtpDownloadDirectory()).filePath(prefix + uuidText(QUuid::createUuid()));
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("Could not create a working folder in the download folder.");
+    return folder;
+}
+
+// Puts `source` in place of `target` through a sibling copy renamed over it: a failure
+// leaves the old file as it was, and a folder at `target` is never replaced.
+std::optional<QString> replaceFile(const QString& source, const QString& target)
+{
+    const QFileInfo existing(target);
+    if (existing.exists() && existing.isDir() && !existing.isSymLink())
+        return QStringLiteral("A folder of that name exists in the destination.");
+    const QString partial = QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName()
+        + QStringLiteral(".") + uuidText(QUuid::createUuid()) + QStringLiteral(".part");
+    if (!QFile::copy(source, partial)) {
+        QFile::remove(partial);
+        return QStringLiteral("The file could not be copied to the destination.");
+    }
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(partial).toStdString(), QFile::encodeName(target).toStdString(), error);
+    if (error) {
+        QFile::remove(partial);
+        return QString::fromStdString(error.message());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString FileManagerViewModel::describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+QCoro::Task<> FileManagerViewModel::createFolder(QString name)
+{
+    QPointer<FileManagerViewModel> self(this);
+    const std::shared_ptr<dravon::MTPSession> current = session();
+    if (!current || trimmedBlanks(name).isEmpty())
+        co_return;
+    setOperationInProgress(true);
+    setErrorMessage(std::nullopt);
+    std::optional<QString> failure;
+    try {
+        co_await current->createFolder(currentStorageId(), currentParentId(), name);
+    } catch (...) {
+        failure = describe(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setErrorMessage(failure);
+        setOperationInProgress(false);
+        co_return;
+    }
+    co_await loadCurrentFolder();
+    if (self)
+        setOperationInProgress(false);
+}
+
+QCoro::Task<> FileManagerViewModel::downloadSelected(QString destinationFolder)
+{
+    QPointer<FileManagerViewModel> self(this);
+    const std::shared_ptr<dravon::MTPSession> current = session();
+    std::vector<FileManagerItem> rows;
+    for (const FileManagerItem& row : selectedRows()) {
+        if (!row.isDirectory)
+            rows.push_back(row);
+    }
+    if (rows.empty() || !current)
+        co_return;
+    setOperationInProgress(true);
+    QDir().mkpath(MTPConfiguration::mtpDownloadDirectory());
+    for (const FileManagerItem& row : rows) {
+        const MTPFile* file = row.node.mtpFile();
+        if (!file)
+            continue;
+        const QString failurePrefix = QStringLiteral("Download failed for ") + row.name + QStringLiteral(": ");
+        // The device's name becomes one safe component inside the chosen folder, never a path.
+        const std::optional<QString> target = joinInside(destinationFolder, row.name);
+        const std::optional<QString> localName = safeComponent(row.name);
+        if (!target || !localName) {
+            setErrorMessage(failurePrefix + QStringLiteral("The name cannot be used for a local file."));
+            continue;
+        }
+        QString workFolder;
+        std::optional<QString> failure;
+        try {
+            workFolder = newWorkFolder(QStringLiteral("download_"));
+            co_await current->download(file->objectId(), workFolder + QLatin1Char('/') + *localName, true);
+        } catch (...) {
+            failure = describe(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            if (!workFolder.isEmpty())
+                QDir(workFolder).removeRecursively();
+            setErrorMessage(failurePrefix + *failure);
+            continue;
+        }
+        if (const std::optional<QString> replaceFailure
+            = replaceFile(workFolder + QLatin1Char('/') + *localName, *target)) {
+            // The fetched copy stays in the download folder.
+            setErrorMessage(failurePrefix + *replaceFailure);
+            continue;
+        }
+        QDir(workFolder).removeRecursively();
+    }
+    setSelectedItemIds({});
+    setOperationInProgress(false);
+}
+
+QCoro::Task<> FileManagerViewModel::upload(QStringList filePaths)
+{
+    QPointer<FileManagerViewModel> self(this);
+    const std::shared_ptr<dravon::MTPSession> current = session();
+    if (!current || filePaths.isEmpty())
+        co_return;
+    setOperationInProgress(true);
+    setErrorMessage(std::nullopt);
+    for (const QString& path : filePaths) {
+        const QString fileName = QFileInfo(path).fileName();
+        std::optional<QString> stagingFolder;
+        std::exception_ptr failure;
+        try {
+            auto [uploadPath, folder] = stageUploadSource(path);
+            stagingFolder = folder;
+            co_await current->upload(uploadPath, currentParentId(), currentStorageId());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (stagingFolder)
+            QDir(*stagingFolder).removeRecursively();
+        if (!self)
+            co_return;
+        if (failure)
+            setErrorMessage(uploadErrorMessage(failure, fileName));
+    }
+    co_await loadCurrentFolder();
+    if (self)
+        setOperationInProgress(false);
+}
+
+std::pair<QString, std::optional<QString>> FileManagerViewModel::stageUploadSource(const QString& path)
+{
+    const QString standardised = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (isAllowedUploadLocation(standardised))
+        return { standardised, std::nullopt };
+    const QFileInfo source(standardised);
+    if (source.isDir())
+        throw dravon::MTPTransferError(
+            dravon::MTPTransferError::UploadFailed { standardised, QStringLiteral("Directories are not supported") });
+    if (!source.isFile())
+        throw dravon::MTPTransferError(
+            dravon::MTPTransferError::UploadFailed { standardised, QStringLiteral("File not found") });
+    const QString folder = newWorkFolder(QStringLiteral("upload_"));
+    const QString copy = folder + QLatin1Char('/') + source.fileName();
+    if (!QFile::copy(standardised, copy))
+        throw std::runtime_error("The file could not be copied for the upload.");
+    return { copy, folder };
+}
+
+bool FileManagerViewModel::isAllowedUploadLocation(const QString& path)
+{
+    return dravon::MTPSession::isPathAllowed(path);
+}
+
+QString FileManagerViewModel::uploadErrorMessage(std::exception_ptr error, const QString& fileName)
+{
+    const QString prefix = QStringLiteral("Upload failed for ") + fileName;
+    try {
+        std::rethrow_exception(error);
+    } catch (const MTPFileSystemError& e) {
+        const char* const endings[] = {
+            ": Source file was not found.",
+            ": Target folder was not found.",
+            ": A file with the same name already exists.",
+            ": Invalid path.",
+            ": File path is too long.",
+            ": Invalid file name.",
+            ": Target storage is not available.",
+            ": Not enough free space on device.",
+            ": Access to the selected file path was denied.",
+        };
+        return prefix + QLatin1String(endings[e.value().index()]);
+    } catch (...) {
+        return prefix + QStringLiteral(": ") + describe(std::current_exception());
+    }
+}
+
+QCoro::Task<> FileManagerViewModel::deleteSelected()
+{
+    QPointer<FileManagerViewModel> self(this);
+    const std::shared_ptr<dravon::MTPSession> current = session();
+    if (!current)
+        co_return;
+    const std::vector<FileManagerItem> rows = selectedRows();
+    setOperationInProgress(true);
+    // Each folder the rows were listed from is listed afresh once: an object is deleted only
+    // while its id still names the same object (name, kind, folder) it named in the listing.
+    QMap<std::pair<quint32, quint32>, std::vector<MTPFile>> freshListings;
+    for (const FileManagerItem& row : rows) {
+        const MTPFile* file = row.node.mtpFile();
+        if (!file)
+            continue;
+        const QString failurePrefix = QStringLiteral("Delete failed for ") + row.name + QStringLiteral(": ");
+        const std::pair<quint32, quint32> folder { file->storageId(), file->parentId() };
+        std::optional<QString> failure;
+        try {
+            if (!freshListings.contains(folder)) {
+                std::vector<MTPFile> listing = co_await current->listFilesFresh(folder.first, folder.second);
+                freshListings.insert(folder, std::move(listing));
+            }
+        } catch (...) {
+            failure = describe(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            setErrorMessage(failurePrefix + *failure);
+            continue;
+        }
+        bool unchanged = false;
+        for (const MTPFile& entry : freshListings.value(folder)) {
+            if (entry.objectId() == file->objectId()) {
+                unchanged = entry.name() == file->name() && entry.isDirectory() == file->isDirectory()
+                    && entry.storageId() == file->storageId();
+                break;
+            }
+        }
+        if (!unchanged) {
+            setErrorMessage(failurePrefix + QStringLiteral("The object is no longer the one that was listed."));
+            continue;
+        }
+        try {
+            co_await current->deleteObject(file->objectId());
+        } catch (...) {
+            failure = describe(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        if (failure)
+            setErrorMessage(failurePrefix + *failure);
+    }
+    co_await loadCurrentFolder();
+    if (self)
+        setOperationInProgress(false);
+}
+
+// ---- Drag export ----
+
+QString FileManagerViewModel::dragExportsFolder()
+{
+    return QDir(MTPConfiguration::mtpDownloadDirectory()).filePath(QStringLiteral("DragExports"));
+}
+
+bool FileManagerViewModel::isOwnDragExport(const QString& path)
+{
+    return isInside(dragExportsFolder(), path);
+}
+
+void FileManagerViewModel::prepareDragExport(const FileManagerItem& item)
+{
+    const MTPFile* file = item.node.mtpFile();
+    const std::shared_ptr<dravon::MTPSession> current = session();
+    if (item.isDirectory || !file || !current || m_dragExportCache.contains(item.id)
+        || m_activeExportTasks.contains(item.id))
+        return;
+    m_activeExportTasks.insert(item.id);
+    runExport(item, current, m_sessionGeneration);
+}
+
+QCoro::Task<> FileManagerViewModel::runExport(
+    FileManagerItem item, std::shared_ptr<dravon::MTPSession> session, quint64 generation)
+{
+    QPointer<FileManagerViewModel> self(this);
+    std::optional<QString> exported;
+    try {
+        exported = co_await exportForDrag(session, item.node.mtpFile()->objectId(), item.name, m_clock());
+    } catch (...) {
+        // A failed export stays silent: the row simply offers nothing to drag yet.
+    }
+    if (!self)
+        co_return;
+    m_activeExportTasks.remove(item.id);
+    // A file of another device (or of a session since closed) never enters the cache.
+    if (!exported || generation != m_sessionGeneration)
+        co_return;
+    m_dragExportCache.insert(item.id, *exported);
+    emit dragExportCacheChanged();
+}
+
+QCoro::Task<QString> FileManagerViewModel::exportForDrag(
+    std::shared_ptr<dravon::MTPSession> session, quint32 objectId, QString fileName, QDateTime now)
+{
+    const QString exports = dragExportsFolder();
+    if (!QDir().mkpath(exports))
+        throw std::runtime_error("Could not create the drag export folder.");
+    removeStaleDragExports(exports, now);
+    const std::optional<QString> localName = safeComponent(fileName);
+    if (!localName)
+        throw MTPFileSystemError(MTPFileSystemError::InvalidFileName { fileName, QStringLiteral("Not a file name") });
+    const QString folder = QDir(exports).filePath(uuidText(QUuid::createUuid()));
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("Could not create the drag export folder.");
+    const QString target = folder + QLatin1Char('/') + *localName;
+    co_await session->download(objectId, target, true);
+    co_return target;
+}
+
+void FileManagerViewModel::removeStaleDragExports(const QString& folder, const QDateTime& now)
+{
+    const QDateTime cutOff = now.addSecs(-86400);
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        QDateTime date = entry.lastModified();
+        if (!date.isValid())
+            date = entry.birthTime();
+        if (!date.isValid() || date < cutOff)
+            QDir(entry.absoluteFilePath()).removeRecursively();
+    }
+}
+
+std::optional<QString> FileManagerViewModel::dragExportPath(const QString& id) const
+{
+    const auto found = m_dragExportCache.constFind(id);
+    if (found == m_dragExportCache.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void FileManagerViewModel::prepareDragExportFor(const QString& id)
+{
+    if (const FileManagerItem* row = itemWithId(id))
+        prepareDragExport(*row);
+}
+
+QUrl FileManagerViewModel::dragFileUrl(const QString& id) const
+{
+    const FileManagerItem* row = itemWithId(id);
+    if (!row || row->isDirectory)
+        return {};
+    const std::optional<QString> path = dragExportPath(id);
+    return path ? QUrl::fromLocalFile(*path) : QUrl();
+}
+
+QString FileManagerViewModel::dragSuggestedName(const QString& id) const
+{
+    const FileManagerItem* row = itemWithId(id);
+    if (!row)
+        return {};
+    const qsizetype dot = row->name.lastIndexOf(u'.');
+    return dot > 0 ? row->name.left(dot) : row->name;
+}
+
+bool FileManagerViewModel::dropUrls(const QList<QUrl>& urls)
+{
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = QDir::cleanPath(url.toLocalFile());
+        if (!isOwnDragExport(path))
+            paths.append(path);
+    }
+    if (paths.isEmpty())
+        return false;
+    upload(paths);
+    return true;
+}
+
+} // namespace wl

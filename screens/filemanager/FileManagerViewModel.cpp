@@ -1,0 +1,514 @@
+#include "screens/filemanager/FileManagerViewModel.h"
+
+#include "device/TransactionJournal.h"
+#include "mtp/MTPConfiguration.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "screens/map/MapViewModel.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace wl {
+
+using dravon::MTPConfiguration;
+using dravon::MTPDevice;
+using dravon::MTPFile;
+using dravon::MTPStorage;
+
+FileManagerViewModel::FileManagerViewModel(QObject* parent)
+    : QObject(parent)
+    , m_itemsModel(new FileManagerItemTableModel(this))
+    , m_previewItemsModel(new GPXPreviewItemListModel(this))
+    , m_clock([] { return QDateTime::currentDateTimeUtc(); })
+    , m_gpxPreviewFilters { GPXPreviewItemType::waypoint, GPXPreviewItemType::track, GPXPreviewItemType::route }
+{
+}
+
+FileManagerViewModel::~FileManagerViewModel() = default;
+
+void FileManagerViewModel::setDeviceAccess(std::shared_ptr<GarminDeviceService> service, ClientFactory clientFactory)
+{
+    m_service = std::move(service);
+    m_clientFactory = std::move(clientFactory);
+}
+
+GarminDeviceService& FileManagerViewModel::deviceService()
+{
+    if (!m_service) {
+        m_ownSettings = std::make_unique<Settings>();
+        auto journal = std::make_shared<TransactionJournal>(*m_ownSettings, SettingsKeys::refinedSafeWriteTransactions);
+        m_service = std::make_shared<GarminDeviceService>(dravon::MTPTemporaryFileManager::shared(), journal);
+    }
+    if (!m_clientFactory)
+        m_clientFactory = GarminDeviceService::defaultClientFactory();
+    return *m_service;
+}
+
+// ---- State ----
+
+void FileManagerViewModel::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void FileManagerViewModel::setOperationInProgress(bool running)
+{
+    if (m_isOperationInProgress == running)
+        return;
+    m_isOperationInProgress = running;
+    emit isOperationInProgressChanged();
+}
+
+void FileManagerViewModel::setErrorMessage(std::optional<QString> message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = std::move(message);
+    emit errorMessageChanged();
+}
+
+void FileManagerViewModel::setItems(std::vector<FileManagerItem> items)
+{
+    m_itemsModel->setItems(std::move(items));
+    emit itemsChanged();
+}
+
+void FileManagerViewModel::setNavigationStack(QList<FileManagerBreadcrumb> stack)
+{
+    m_navigationStack = std::move(stack);
+    emit navigationStackChanged();
+}
+
+void FileManagerViewModel::setStorages(std::vector<MTPStorage> storages)
+{
+    m_storages = std::move(storages);
+    emit storagesChanged();
+}
+
+void FileManagerViewModel::setStorageIndex(int index)
+{
+    if (m_storageIndex == index)
+        return;
+    m_storageIndex = index;
+    emit storageIndexChanged();
+}
+
+void FileManagerViewModel::setSelectedItemIds(QSet<QString> ids)
+{
+    if (ids == m_selectedItemIds)
+        return;
+    m_selectedItemIds = std::move(ids);
+    m_itemsModel->setSelectedIds(m_selectedItemIds);
+    emit selectedItemIdsChanged();
+}
+
+QStringList FileManagerViewModel::selectedItemIdList() const
+{
+    QStringList ids;
+    for (const FileManagerItem& item : items()) {
+        if (m_selectedItemIds.contains(item.id))
+            ids.append(item.id);
+    }
+    return ids;
+}
+
+void FileManagerViewModel::setSelectedItemIdList(const QStringList& ids)
+{
+    setSelectedItemIds(QSet<QString>(ids.begin(), ids.end()));
+}
+
+void FileManagerViewModel::clearDragExports()
+{
+    m_activeExportTasks.clear();
+    if (m_dragExportCache.isEmpty())
+        return;
+    m_dragExportCache.clear();
+    emit dragExportCacheChanged();
+}
+
+QStringList FileManagerViewModel::breadcrumbNames() const
+{
+    QStringList names;
+    for (const FileManagerBreadcrumb& crumb : m_navigationStack)
+        names.append(crumb.name);
+    return names;
+}
+
+quint32 FileManagerViewModel::currentParentId() const
+{
+    return m_navigationStack.isEmpty() ? MTPConfiguration::rootDirectoryId : m_navigationStack.constLast().objectId;
+}
+
+quint32 FileManagerViewModel::currentStorageId() const
+{
+    if (m_storageIndex >= 0 && size_t(m_storageIndex) < m_storages.size())
+        return m_storages[size_t(m_storageIndex)].storageId();
+    return 0;
+}
+
+void FileManagerViewModel::setAcceptedSerial(const QString& serial)
+{
+    if (m_acceptedSerial == serial)
+        return;
+    m_acceptedSerial = serial;
+    emit acceptedSerialChanged();
+}
+
+void FileManagerViewModel::setMapViewModel(MapViewModel* map)
+{
+    if (m_mapViewModel == map)
+        return;
+    m_mapViewModel = map;
+    emit mapViewModelChanged();
+}
+
+MapViewModel* FileManagerViewModel::mapViewModel() const
+{
+    return m_mapViewModel;
+}
+
+QObject* FileManagerViewModel::mapViewModelObject() const
+{
+    return m_mapViewModel;
+}
+
+void FileManagerViewModel::setMapViewModelObject(QObject* map)
+{
+    setMapViewModel(qobject_cast<MapViewModel*>(map));
+}
+
+const FileManagerItem* FileManagerViewModel::itemWithId(const QString& id) const
+{
+    for (const FileManagerItem& item : items()) {
+        if (item.id == id)
+            return &item;
+    }
+    return nullptr;
+}
+
+std::vector<FileManagerItem> FileManagerViewModel::selectedRows() const
+{
+    std::vector<FileManagerItem> rows;
+    for (const FileManagerItem& item : items()) {
+        if (m_selectedItemIds.contains(item.id))
+            rows.push_back(item);
+    }
+    return rows;
+}
+
+std::shared_ptr<dravon::MTPSession> FileManagerViewModel::session() const
+{
+    return m_mtpClient ? m_mtpClient->session() : nullptr;
+}
+
+bool FileManagerViewModel::mayShow(const MTPDevice& device) const
+{
+    if (!device.isGarminVendor())
+        return false;
+    return m_acceptedSerial.isEmpty() || device.serialNumber() == m_acceptedSerial;
+}
+
+// ---- Device, storages and navigation ----
+
+QCoro::Task<> FileManagerViewModel::connectDevice(MTPDevice device)
+{
+    QPointer<FileManagerViewModel> self(this);
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    setItems({});
+    setStorages({});
+    setNavigationStack({});
+    setSelectedItemIds({});
+    if (!mayShow(device)) {
+        // Another maker's device, or a navigator other than the one the user accepted:
+        // nothing of it is listed, and a session that was open stays as it was.
+        setErrorMessage(noDeviceMessage());
+        setLoading(false);
+        co_return;
+    }
+    if (!m_clientFactory)
+        m_clientFactory = GarminDeviceService::defaultClientFactory();
+    const quint64 generation = ++m_sessionGeneration;
+    dravon::MTPClient client
+        = m_clientFactory(MTPConfiguration::mtpDownloadDirectory(), dravon::MTPTemporaryFileManager::shared());
+    std::shared_ptr<dravon::MTPSession> newSession = client.session();
+    co_await newSession->connect(device);
+    if (!self || generation != m_sessionGeneration)
+        co_return;
+    m_mtpClient = client;
+    m_mtpDevice = device;
+    emit deviceChanged();
+    setStorages(device.storageInfo());
+    setStorageIndex(0);
+    if (!m_storages.empty())
+        setNavigationStack({ FileManagerBreadcrumb {
+            MTPConfiguration::rootDirectoryId, m_storages.front().storageId(), device.displayName() } });
+    co_await loadCurrentFolder();
+}
+
+QCoro::Task<> FileManagerViewModel::loadDevice()
+{
+    QPointer<FileManagerViewModel> self(this);
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    setItems({});
+    setStorages({});
+    setNavigationStack({});
+    setSelectedItemIds({});
+    const QString serial = m_acceptedSerial;
+    std::optional<MTPDevice> found;
+    std::optional<QString> failure;
+    try {
+        // Navigators only (the maker's vendor id), and the accepted one when it is named.
+        const std::vector<MTPDevice> navigators
+            = co_await deviceService().scanNavigators(MTPConfiguration::mtpDownloadDirectory());
+        for (const MTPDevice& device : navigators) {
+            if (serial.isEmpty() || device.serialNumber() == serial) {
+                found = device;
+                break;
+            }
+        }
+    } catch (...) {
+        failure = describe(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setErrorMessage(failure);
+        setLoading(false);
+        co_return;
+    }
+    if (!found) {
+        setErrorMessage(noDeviceMessage());
+        setLoading(false);
+        co_return;
+    }
+    co_await connectDevice(*found);
+}
+
+QCoro::Task<> FileManagerViewModel::disconnectDevice()
+{
+    QPointer<FileManagerViewModel> self(this);
+    // Whatever the old session still delivers is dropped from here on.
+    const quint64 generation = ++m_sessionGeneration;
+    ++m_listingGeneration;
+    if (std::shared_ptr<dravon::MTPSession> old = session())
+        co_await old->disconnect();
+    if (!self || generation != m_sessionGeneration)
+        co_return;
+    const bool hadDevice = m_mtpDevice.has_value();
+    m_mtpClient.reset();
+    m_mtpDevice.reset();
+    if (hadDevice)
+        emit deviceChanged();
+    setStorages({});
+    setStorageIndex(0);
+    setNavigationStack({});
+    setItems({});
+    setSelectedItemIds({});
+    clearDragExports();
+    setErrorMessage(std::nullopt);
+    setLoading(false);
+    setOperationInProgress(false);
+}
+
+QCoro::Task<> FileManagerViewModel::loadCurrentFolder()
+{
+    QPointer<FileManagerViewModel> self(this);
+    const std::shared_ptr<dravon::MTPSession> current = session();
+    if (!current) {
+        setLoading(false);
+        co_return;
+    }
+    const quint64 generation = ++m_listingGeneration;
+    setLoading(true);
+    setSelectedItemIds({});
+    clearDragExports();
+    std::vector<MTPFile> files;
+    std::optional<QString> failure;
+    try {
+        files = co_await current->listFiles(currentStorageId(), currentParentId());
+    } catch (...) {
+        failure = describe(std::current_exception());
+    }
+    // A newer listing (another folder, storage or device) owns the screen now.
+    if (!self || generation != m_listingGeneration)
+        co_return;
+    if (failure) {
+        setErrorMessage(failure);
+        setLoading(false);
+        co_return;
+    }
+    std::vector<FileManagerItem> rows;
+    rows.reserve(files.size());
+    for (const MTPFile& file : files)
+        rows.push_back(FileManagerItem::fromMTPFile(file));
+    setItems(std::move(rows));
+    setLoading(false);
+}
+
+QCoro::Task<> FileManagerViewModel::openFolder(FileManagerItem item)
+{
+    const MTPFile* file = item.node.mtpFile();
+    if (!item.isDirectory || !file)
+        co_return;
+    QList<FileManagerBreadcrumb> stack = m_navigationStack;
+    stack.append(FileManagerBreadcrumb { file->objectId(), file->storageId(), item.name });
+    setNavigationStack(std::move(stack));
+    co_await loadCurrentFolder();
+}
+
+QCoro::Task<> FileManagerViewModel::navigateBack()
+{
+    if (m_navigationStack.size() < 2)
+        co_return;
+    QList<FileManagerBreadcrumb> stack = m_navigationStack;
+    stack.removeLast();
+    setNavigationStack(std::move(stack));
+    co_await loadCurrentFolder();
+}
+
+QCoro::Task<> FileManagerViewModel::navigateToBreadcrumb(int index)
+{
+    if (index < 0 || index >= m_navigationStack.size())
+        co_return;
+    setNavigationStack(m_navigationStack.mid(0, index + 1));
+    co_await loadCurrentFolder();
+}
+
+QCoro::Task<> FileManagerViewModel::selectStorage(int index)
+{
+    if (index < 0 || size_t(index) >= m_storages.size())
+        co_return;
+    setStorageIndex(index);
+    QString name;
+    if (index == 0)
+        name = m_mtpDevice ? m_mtpDevice->displayName() : QStringLiteral("Internal Storage");
+    else
+        name = QStringLiteral("SD Card");
+    setNavigationStack(
+        { FileManagerBreadcrumb { MTPConfiguration::rootDirectoryId, m_storages[size_t(index)].storageId(), name } });
+    co_await loadCurrentFolder();
+}
+
+void FileManagerViewModel::applyPreviewState(
+    std::vector<FileManagerItem> items, std::optional<QString> errorMessage, bool isLoading)
+{
+    const bool hasItems = !items.empty();
+    setItems(std::move(items));
+    setErrorMessage(std::move(errorMessage));
+    setLoading(isLoading);
+    if (hasItems)
+        setNavigationStack({ FileManagerBreadcrumb {
+            MTPConfiguration::rootDirectoryId, 0x00010001u, QStringLiteral("Preview Device") } });
+}
+
+// ---- QML commands ----
+
+void FileManagerViewModel::requestLoadDevice()
+{
+    loadDevice();
+}
+
+void FileManagerViewModel::requestDisconnect()
+{
+    disconnectDevice();
+}
+
+void FileManagerViewModel::requestNavigateBack()
+{
+    navigateBack();
+}
+
+void FileManagerViewModel::requestNavigateToBreadcrumb(int index)
+{
+    navigateToBreadcrumb(index);
+}
+
+void FileManagerViewModel::requestSelectStorage(int index)
+{
+    selectStorage(index);
+}
+
+void FileManagerViewModel::requestCreateFolder(const QString& name)
+{
+    createFolder(name);
+}
+
+void FileManagerViewModel::requestDownloadSelected(const QUrl& destinationFolder)
+{
+    if (destinationFolder.isLocalFile())
+        downloadSelected(destinationFolder.toLocalFile());
+}
+
+void FileManagerViewModel::requestUpload(const QList<QUrl>& files)
+{
+    QStringList paths;
+    for (const QUrl& url : files) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    upload(paths);
+}
+
+void FileManagerViewModel::requestDeleteSelected()
+{
+    deleteSelected();
+}
+
+void FileManagerViewModel::activateRows(const QStringList& ids)
+{
+    if (ids.size() != 1)
+        return;
+    const FileManagerItem* row = itemWithId(ids.constFirst());
+    if (!row)
+        return;
+    if (row->isDirectory)
+        openFolder(*row);
+    else if (row->fileType == u"gpx")
+        previewGPX(*row);
+}
+
+QString FileManagerViewModel::contextActionTitle(const QStringList& ids) const
+{
+    if (ids.size() != 1)
+        return {};
+    const FileManagerItem* row = itemWithId(ids.constFirst());
+    if (!row)
+        return {};
+    if (row->isDirectory)
+        return tr("Open");
+    if (row->fileType == u"gpx")
+        return tr("Preview");
+    return {};
+}
+
+void FileManagerViewModel::clickRow(int row, int modifiers)
+{
+    const QString id = m_itemsModel->idAt(row);
+    if (id.isEmpty())
+        return;
+    if (modifiers & Qt::ShiftModifier && m_selectionAnchor >= 0 && m_selectionAnchor < m_itemsModel->count()) {
+        QSet<QString> ids = (modifiers & Qt::ControlModifier) ? m_selectedItemIds : QSet<QString>();
+        for (int i = std::min(row, m_selectionAnchor); i <= std::max(row, m_selectionAnchor); ++i)
+            ids.insert(m_itemsModel->idAt(i));
+        setSelectedItemIds(std::move(ids));
+        return;
+    }
+    m_selectionAnchor = row;
+    if (modifiers & Qt::ControlModifier) {
+        QSet<QString> ids = m_selectedItemIds;
+        if (!ids.remove(id))
+            ids.insert(id);
+        setSelectedItemIds(std::move(ids));
+        return;
+    }
+    setSelectedItemIds({ id });
+}
+
+} // namespace wl

@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Wanderloom.FileManager
+
+// One previewed item: its name and kind, a close button and the facts of its kind.
+Pane {
+    id: detail
+    objectName: "gpxPreviewDetailView"
+
+    // The item's facts as the file manager's view model gives them.
+    required property var item
+    signal closeRequested()
+
+    readonly property bool isRoute: item.type === "route"
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 16
+
+        RowLayout {
+            Layout.fillWidth: true
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                Label {
+                    objectName: "detailName"
+                    Layout.fillWidth: true
+                    text: detail.item.name ?? ""
+                    textFormat: Text.PlainText
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+                Row {
+                    spacing: 6
+                    Image {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: (detail.item.symbolImage ?? "").toString() !== ""
+                        source: detail.item.symbolImage ?? ""
+                        sourceSize.width: 16
+                        sourceSize.height: 16
+                        fillMode: Image.PreserveAspectFit
+                    }
+                    FileManagerIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: (detail.item.symbolImage ?? "").toString() === ""
+                        iconName: detail.item.kindSymbol ?? ""
+                        colorName: "secondary"
+                        size: 16
+                    }
+                    Label {
+                        objectName: "detailKind"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: detail.item.kindWord ?? ""
+                        color: palette.placeholderText
+                    }
+                }
+            }
+            ToolButton {
+                objectName: "detailCloseButton"
+                Layout.alignment: Qt.AlignTop
+                flat: true
+                icon.source: FileManagerIcons.url("xmark.circle.fill")
+                icon.width: 20
+                icon.height: 20
+                onClicked: detail.closeRequested()
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: palette.mid
+        }
+
+        GridLayout {
+            objectName: "detailFacts"
+            Layout.fillWidth: true
+            columns: 2
+            columnSpacing: 12
+
+            component Fact: Label {
+                Layout.fillWidth: true
+            }
+
+            Fact { visible: detail.item.latitude !== undefined; text: qsTr("Latitude") }
+            Fact { objectName: "detailLatitude"; visible: detail.item.latitude !== undefined
+                   text: detail.item.latitude ?? ""; horizontalAlignment: Text.AlignRight
+                   font.family: "monospace" }
+            Fact { visible: detail.item.longitude !== undefined; text: qsTr("Longitude") }
+            Fact { objectName: "detailLongitude"; visible: detail.item.longitude !== undefined
+                   text: detail.item.longitude ?? ""; horizontalAlignment: Text.AlignRight
+                   font.family: "monospace" }
+            Fact { visible: detail.item.type === "waypoint" && detail.item.symbol !== undefined; text: qsTr("Symbol") }
+            Fact { objectName: "detailSymbol"; visible: detail.item.type === "waypoint" && detail.item.symbol !== undefined
+                   text: detail.item.symbol ?? ""; textFormat: Text.PlainText; horizontalAlignment: Text.AlignRight }
+            Fact { visible: detail.item.type === "track"; text: qsTr("Points") }
+            Fact { objectName: "detailPoints"; visible: detail.item.type === "track"
+                   text: detail.item.pointCount ?? ""; horizontalAlignment: Text.AlignRight }
+            Fact { visible: detail.isRoute; text: qsTr("Total points") }
+            Fact { objectName: "detailTotalPoints"; visible: detail.isRoute
+                   text: detail.item.totalPoints ?? ""; horizontalAlignment: Text.AlignRight }
+            Fact { visible: detail.isRoute; text: qsTr("Via points") }
+            Fact { objectName: "detailViaPoints"; visible: detail.isRoute
+                   text: detail.item.viaPoints ?? ""; horizontalAlignment: Text.AlignRight }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            visible: detail.isRoute && (detail.item.routePointRows ?? []).length > 0
+            color: palette.mid
+        }
+
+        ListView {
+            objectName: "routePointTable"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: detail.isRoute && (detail.item.routePointRows ?? []).length > 0
+            clip: true
+            model: detail.isRoute ? (detail.item.routePointRows ?? []) : []
+            header: Row {
+                spacing: 8
+                Repeater {
+                    model: [qsTr("Waypoint"), qsTr("Position"), qsTr("Routing"), qsTr("Scenic"), qsTr("Popular"),
+                            qsTr("Hills")]
+                    Label {
+                        required property int index
+                        required property string modelData
+                        width: index < 2 ? 140 : 70
+                        text: modelData
+                        font.bold: true
+                    }
+                }
+            }
+            delegate: Rectangle {
+                required property int index
+                required property var modelData
+                width: ListView.view.width
+                implicitHeight: 24
+                color: index % 2 === 0 ? palette.base : palette.alternateBase
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    Label { width: 140; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight }
+                    Label { width: 140; text: modelData.coordinates }
+                    Label { width: 70; text: modelData.routing }
+                    Label { width: 70; text: modelData.isScenic ? "\u2713" : "" }
+                    Label { width: 70; text: modelData.isPopular ? "\u2713" : "" }
+                    Label { width: 70; text: modelData.isHills ? "\u2713" : "" }
+                }
+            }
+        }
+
+        Item {
+            Layout.fillHeight: true
+            visible: !detail.isRoute
+        }
+    }
+}

@@ -1,0 +1,216 @@
+#include "screens/filemanager/GPXPreviewOverlays.h"
+
+#include "symbols/WaypointSymbolRegistry.h"
+
+#include <QColor>
+#include <QVariantMap>
+
+namespace wl::GPXPreviewOverlays {
+
+namespace {
+
+QString countText(qint64 count, const char* noun)
+{
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(noun)
+        + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString fixed(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+QList<WaypointRole> roles(const QList<GPXPreviewRoutePoint>& points)
+{
+    qsizetype firstVia = -1;
+    qsizetype lastVia = -1;
+    qsizetype viaCount = 0;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (!points[i].isViaPoint)
+            continue;
+        if (firstVia < 0)
+            firstVia = i;
+        lastVia = i;
+        ++viaCount;
+    }
+    QList<WaypointRole> result;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (!points[i].isViaPoint)
+            result.append(WaypointRole::shaping);
+        else if (i == firstVia)
+            result.append(WaypointRole::start);
+        else if (i == lastVia && viaCount > 1)
+            result.append(WaypointRole::end);
+        else
+            result.append(WaypointRole::via);
+    }
+    return result;
+}
+
+QString roleText(WaypointRole role)
+{
+    switch (role) {
+    case WaypointRole::start:
+        return QStringLiteral("start");
+    case WaypointRole::via:
+        return QStringLiteral("via");
+    case WaypointRole::shaping:
+        return QStringLiteral("shaping");
+    case WaypointRole::end:
+        return QStringLiteral("end");
+    }
+    return {};
+}
+
+} // namespace
+
+QList<Coordinate> routePolylineCoordinates(const QList<GPXPreviewRoutePoint>& points)
+{
+    bool extended = false;
+    for (const GPXPreviewRoutePoint& point : points)
+        extended = extended || !point.extensionCoordinates.isEmpty();
+    QList<Coordinate> line;
+    for (const GPXPreviewRoutePoint& point : points) {
+        line.append(point.coordinate);
+        if (extended)
+            line.append(point.extensionCoordinates);
+    }
+    return line;
+}
+
+QList<ExploreAnnotation> routePointMarkers(const QList<GPXPreviewRoutePoint>& points, qint64 firstId)
+{
+    const QList<WaypointRole> pointRoles = roles(points);
+    QList<ExploreAnnotation> markers;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const GPXPreviewRoutePoint& point = points[i];
+        const WaypointRole role = pointRoles[i];
+        QString bitmap;
+        if (point.symbol)
+            bitmap = WaypointSymbolRegistry::nameToIOPName().value(*point.symbol);
+        if (bitmap.isEmpty()) {
+            switch (role) {
+            case WaypointRole::start:
+                bitmap = QStringLiteral("BMP_MPM_GO_FLAG");
+                break;
+            case WaypointRole::via:
+                bitmap = QStringLiteral("BMP_MPM_VIA_FLAG");
+                break;
+            case WaypointRole::shaping:
+                bitmap = QStringLiteral("BMP_MAP_SHAPING_FLAG");
+                break;
+            case WaypointRole::end:
+                bitmap = QStringLiteral("BMP_MPM_DEST_FLAG");
+                break;
+            }
+        }
+        ExploreAnnotation marker;
+        marker.id = firstId + i;
+        marker.name = point.name.value_or(QString());
+        marker.coordinate = point.coordinate;
+        marker.color = QColor(Qt::blue);
+        marker.pngName = bitmap;
+        marker.role = role;
+        markers.append(marker);
+    }
+    return markers;
+}
+
+QString summaryLine(const GPXPreviewItem& item)
+{
+    switch (item.type) {
+    case GPXPreviewItemType::waypoint:
+        if (!item.coordinate)
+            return QStringLiteral("Waypoint");
+        return fixed(item.coordinate->latitude, 4) + QStringLiteral(", ") + fixed(item.coordinate->longitude, 4);
+    case GPXPreviewItemType::track:
+        return countText(item.pointCount, "point");
+    case GPXPreviewItemType::route: {
+        qint64 via = 0;
+        for (const GPXPreviewRoutePoint& point : item.routePoints)
+            via += point.isViaPoint ? 1 : 0;
+        return countText(via, "via point");
+    }
+    }
+    return {};
+}
+
+QVariantList routePointRows(const QList<GPXPreviewRoutePoint>& points)
+{
+    const QList<WaypointRole> pointRoles = roles(points);
+    QVariantList rows;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const GPXPreviewRoutePoint& point = points[i];
+        const QString position
+            = fixed(point.coordinate.latitude, 4) + QStringLiteral(", ") + fixed(point.coordinate.longitude, 4);
+        QVariantMap row;
+        row[QStringLiteral("name")] = point.name.value_or(position);
+        row[QStringLiteral("role")] = roleText(pointRoles[i]);
+        row[QStringLiteral("coordinates")]
+            = fixed(point.coordinate.latitude, 5) + QStringLiteral(", ") + fixed(point.coordinate.longitude, 5);
+        const bool via = point.isViaPoint;
+        row[QStringLiteral("routing")] = via ? point.routingMode.value_or(QString()) : QString();
+        row[QStringLiteral("adventurousLevel")] = via ? point.adventurousLevel.value_or(QString()) : QString();
+        row[QStringLiteral("isScenic")] = via && point.isScenic;
+        row[QStringLiteral("isPopular")] = via && point.isPopular;
+        row[QStringLiteral("isHills")] = via && point.isHills;
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString kindWord(GPXPreviewItemType type)
+{
+    switch (type) {
+    case GPXPreviewItemType::waypoint:
+        return QStringLiteral("Waypoint");
+    case GPXPreviewItemType::track:
+        return QStringLiteral("Track");
+    case GPXPreviewItemType::route:
+        return QStringLiteral("Route");
+    }
+    return {};
+}
+
+QString filterTitle(GPXPreviewItemType type)
+{
+    return kindWord(type) + QLatin1Char('s');
+}
+
+QString symbolName(GPXPreviewItemType type)
+{
+    switch (type) {
+    case GPXPreviewItemType::waypoint:
+        return QStringLiteral("mappin.circle.fill");
+    case GPXPreviewItemType::track:
+        return QStringLiteral("shoeprints.fill");
+    case GPXPreviewItemType::route:
+        return QStringLiteral("point.topright.arrow.triangle.backward.to.point.bottomleft.scurvepath.fill");
+    }
+    return {};
+}
+
+QString rawName(GPXPreviewItemType type)
+{
+    switch (type) {
+    case GPXPreviewItemType::waypoint:
+        return QStringLiteral("waypoint");
+    case GPXPreviewItemType::track:
+        return QStringLiteral("track");
+    case GPXPreviewItemType::route:
+        return QStringLiteral("route");
+    }
+    return {};
+}
+
+std::optional<GPXPreviewItemType> typeFromRawName(const QString& text)
+{
+    for (GPXPreviewItemType type :
+        { GPXPreviewItemType::waypoint, GPXPreviewItemType::track, GPXPreviewItemType::route }) {
+        if (rawName(type) == text)
+            return type;
+    }
+    return std::nullopt;
+}
+
+} // namespace wl::GPXPreviewOverlays

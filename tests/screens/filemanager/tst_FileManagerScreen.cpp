@@ -1,0 +1,258 @@
+// The file manager screen end to end over a simulated navigator: the real QML with the real
+// model, driven by clicks and keys as a user would.
+#include "tests/screens/filemanager/FileManagerFixture.h"
+
+#include "screens/filemanager/FileManagerIcons.h"
+#include "screens/map/MapViewModel.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+
+Q_IMPORT_QML_PLUGIN(Wanderloom_FileManagerPlugin)
+
+using namespace wl;
+using wl::test::awaitTask;
+using wl::test::FileManagerFixture;
+using wl::test::readFile;
+using wl::test::writeFile;
+
+namespace {
+
+QByteArray rideGPX()
+{
+    return wl::test::readFile(qEnvironmentVariable("WL_FIXTURES") + QStringLiteral("/filemanager/ride~hand.gpx"));
+}
+
+void collectItems(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
+{
+    if (item->objectName() == name)
+        found.append(item);
+    for (QQuickItem* child : item->childItems())
+        collectItems(child, name, found);
+}
+
+QQuickItem* findItem(QQuickWindow* window, const QString& name)
+{
+    QList<QQuickItem*> found;
+    collectItems(window->contentItem(), name, found);
+    return found.isEmpty() ? nullptr : found.constFirst();
+}
+
+bool isShown(QQuickItem* item)
+{
+    for (QQuickItem* i = item; i; i = i->parentItem()) {
+        if (!i->isVisible() || i->opacity() == 0.0)
+            return false;
+    }
+    return item != nullptr;
+}
+
+QPoint centreOf(QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+void saveScreenshot(QQuickWindow* window, const QString& state)
+{
+    const QString folder = qEnvironmentVariable("WL_SCREENSHOTS");
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QQuickTest::qWaitForPolish(window));
+    const QImage image = window->grabWindow();
+    QVERIFY(!image.isNull());
+    QVERIFY(image.save(folder + QStringLiteral("/filemanager-") + state + QStringLiteral(".png")));
+}
+
+} // namespace
+
+class FileManagerScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FileManagerFixture> f;
+    std::unique_ptr<MapViewModel> map;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem* area = nullptr;
+
+    QQuickItem* item(const QString& name) { return findItem(window.get(), name); }
+
+    // The Name cell of the row with this name, once the table shows it.
+    QQuickItem* nameCell(const QString& name)
+    {
+        const FileManagerItem* row = f->row(name);
+        if (!row)
+            return nullptr;
+        const int index = f->model->itemsModel()->rowOf(row->id);
+        return item(QStringLiteral("cell_%1_0").arg(index));
+    }
+
+    void click(QQuickItem* target, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QVERIFY(target);
+        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+        QTest::mouseClick(window.get(), button, {}, centreOf(target));
+    }
+
+    void doubleClick(QQuickItem* target)
+    {
+        QVERIFY(target);
+        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+        QTest::mouseDClick(window.get(), Qt::LeftButton, {}, centreOf(target));
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<FileManagerFixture>();
+        map = std::make_unique<MapViewModel>(nullptr);
+        map->setAnimateCamera(false);
+        f->model->setMapViewModel(map.get());
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        window = std::make_unique<QQuickWindow>();
+        window->resize(960, 640);
+        QQmlComponent component(engine.get());
+        component.setData("import Wanderloom.FileManager\nFileManagerArea {}", QUrl());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        QObject* created = component.createWithInitialProperties(
+            { { QStringLiteral("viewModel"), QVariant::fromValue(f->model.get()) } });
+        QVERIFY2(created, qPrintable(component.errorString()));
+        area = qobject_cast<QQuickItem*>(created);
+        QVERIFY(area);
+        area->setParent(window.get());
+        area->setParentItem(window->contentItem());
+        area->setSize(window->size());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup()
+    {
+        delete area;
+        area = nullptr;
+        window.reset();
+        engine.reset();
+        f.reset();
+        map.reset();
+    }
+
+    void everyIconTheScreenUsesExists()
+    {
+        for (const QString& name : FileManagerIcons::iconNames())
+            QVERIFY2(!FileManagerIcons().url(name).isEmpty(), qPrintable(name));
+    }
+
+    void browseUploadDownloadCreateDeleteAndPreview()
+    {
+        f->device.navigator.addFile("GPX/ride.gpx", rideGPX());
+        f->device.navigator.addFile("GPX/notes.txt", "notes");
+        f->device.navigator.addFolder("Trips");
+        f->device.navigator.activate();
+
+        // A navigator other than the accepted one: the error panel, and Retry looks again.
+        f->model->setAcceptedSerial(QStringLiteral("3499999999"));
+        awaitTask(f->model->loadDevice());
+        QTRY_VERIFY(isShown(item("errorPanel")));
+        QCOMPARE(item("errorText")->property("text").toString(), FileManagerViewModel::noDeviceMessage());
+        saveScreenshot(window.get(), "error");
+        f->model->setAcceptedSerial(QStringLiteral("3400000001"));
+        click(item("retryButton"));
+        QTRY_VERIFY(f->row("GPX"));
+        QTRY_VERIFY(isShown(nameCell("GPX")));
+        QVERIFY(!item("backButton")->isEnabled());
+        QCOMPARE(item("crumbLabel_0")->property("text").toString(), QStringLiteral("zumo XT2"));
+        QVERIFY(isShown(item("storageSwitch")));
+        saveScreenshot(window.get(), "root");
+
+        // Browse into a folder with a double click.
+        doubleClick(nameCell("GPX"));
+        QTRY_COMPARE(f->model->breadcrumbNames(), (QStringList { "zumo XT2", "GPX" }));
+        QTRY_VERIFY(isShown(nameCell("ride.gpx")));
+        QVERIFY(item("backButton")->isEnabled());
+        QVERIFY(isShown(item("crumbButton_0")));
+        QCOMPARE(item("crumbLabel_1")->property("text").toString(), QStringLiteral("GPX"));
+
+        // Upload a file (the open panel hands its choice to the model): it appears.
+        const QString local = f->home() + "/Downloads/upload.gpx";
+        QDir().mkpath(f->home() + "/Downloads");
+        writeFile(local, rideGPX() + "<!-- uploaded -->");
+        f->model->requestUpload({ QUrl::fromLocalFile(local) });
+        QTRY_VERIFY(isShown(item("statusBar")) || f->row("upload.gpx"));
+        QTRY_VERIFY(isShown(nameCell("upload.gpx")));
+        QTRY_VERIFY(!f->model->isOperationInProgress());
+        QVERIFY(!isShown(item("statusBar")));
+        saveScreenshot(window.get(), "folder");
+
+        // Download it again: the same bytes.
+        click(nameCell("upload.gpx"));
+        QTRY_COMPARE(f->model->selectedItemIdList(), QStringList { f->row("upload.gpx")->id });
+        QVERIFY(item("downloadButton")->isEnabled());
+        QTemporaryDir destination;
+        f->model->requestDownloadSelected(QUrl::fromLocalFile(destination.path()));
+        QTRY_VERIFY(QFile::exists(destination.filePath("upload.gpx")) && !f->model->isOperationInProgress());
+        QCOMPARE(readFile(destination.filePath("upload.gpx")), readFile(local));
+
+        // Create a folder through the "New Folder" alert.
+        click(item("newFolderButton"));
+        QTRY_VERIFY(isShown(item("newFolderNameField")));
+        item("newFolderNameField")->forceActiveFocus();
+        for (const QChar c : QStringLiteral("Tours"))
+            QTest::keyClick(window.get(), c.toLatin1());
+        QTRY_COMPARE(item("newFolderNameField")->property("text").toString(), QStringLiteral("Tours"));
+        saveScreenshot(window.get(), "new-folder");
+        click(item("newFolderCreateButton"));
+        QTRY_VERIFY(isShown(nameCell("Tours")));
+        QCOMPARE(f->device.deviceFolder("GPX"), (QStringList { "Tours", "notes.txt", "ride.gpx", "upload.gpx" }));
+
+        // Delete a file after confirming.
+        click(nameCell("notes.txt"));
+        QTRY_COMPARE(f->model->selectedItemIdList().size(), 1);
+        click(item("deleteButton"));
+        QTRY_VERIFY(isShown(item("deleteConfirmationMessage")));
+        QCOMPARE(item("deleteConfirmationMessage")->property("text").toString(),
+            QStringLiteral("Are you sure you want to delete 1 item(s)? This cannot be undone."));
+        saveScreenshot(window.get(), "delete-confirmation");
+        click(item("deleteConfirmButton"));
+        QTRY_VERIFY(!f->row("notes.txt") && !f->model->isOperationInProgress());
+        QCOMPARE(f->device.deviceFolder("GPX"), (QStringList { "Tours", "ride.gpx", "upload.gpx" }));
+
+        // Preview the GPX file from its context menu; its items show, and the map gets them.
+        click(nameCell("ride.gpx"), Qt::RightButton);
+        QTRY_VERIFY(isShown(item("contextMenuAction")));
+        QCOMPARE(item("contextMenuAction")->property("text").toString(), QStringLiteral("Preview"));
+        click(item("contextMenuAction"));
+        QTRY_VERIFY(isShown(item("gpxPreviewListView")));
+        QTRY_VERIFY(isShown(item("previewRow_1")));
+        QCOMPARE(item("previewTitle")->property("text").toString(), QStringLiteral("ride.gpx"));
+        QCOMPARE(item("previewSummary_0")->property("text").toString(), QStringLiteral("48.1000, 11.5000"));
+        QCOMPARE(item("previewSummary_1")->property("text").toString(), QStringLiteral("2 points"));
+        QCOMPARE(map->exploreAnnotations().size(), 1);
+        QCOMPARE(map->explorePolylines().size(), 1);
+        QVERIFY(!isShown(item("fileManagerView")));
+        click(item("previewRow_0"));
+        QTRY_VERIFY(isShown(item("gpxPreviewDetailView")));
+        QCOMPARE(item("detailName")->property("text").toString(), QStringLiteral("Camp"));
+        QCOMPARE(item("detailLatitude")->property("text").toString(), QStringLiteral("48.100000\u00B0"));
+        QCOMPARE(map->lastKnownRegion()->centre.latitude, 48.1);
+        saveScreenshot(window.get(), "preview");
+
+        // Filtering out waypoints empties their part of the list and of the map.
+        click(item("filterChip_waypoint"));
+        QTRY_VERIFY(!isShown(item("previewRow_1")));
+        QVERIFY(map->exploreAnnotations().isEmpty());
+        click(item("detailCloseButton"));
+        QTRY_VERIFY(!isShown(item("gpxPreviewDetailView")));
+        click(item("previewBackButton"));
+        QTRY_VERIFY(isShown(item("fileManagerView")));
+        QVERIFY(map->explorePolylines().isEmpty());
+    }
+};
+
+QTEST_MAIN(FileManagerScreenTest)
+#include "tst_FileManagerScreen.moc"
