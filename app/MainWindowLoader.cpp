@@ -1,5 +1,8 @@
 #include "app/MainWindowLoader.h"
 
+#include "app/SettingsWindowRegistration.h"
+#include "app/WindowManager.h"
+
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QUrl>
@@ -13,10 +16,17 @@ QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine)
     if (QQuickStyle::name().isEmpty())
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // The screen modules live under the standard resource prefix.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/Wanderloom/App/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return nullptr;
-    return qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (window) {
+        if (auto* windows = window->findChild<WindowManager*>(QStringLiteral("windowManager")))
+            registerSettingsWindow(*windows);
+    }
+    return window;
 }
 
 } // namespace wl

@@ -7,6 +7,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Wanderloom_SettingsPlugin)
 
 int main(int argc, char* argv[])
 {

@@ -12,7 +12,26 @@ ApplicationWindow {
     visible: true
 
     ContentView {
+        id: contentView
         objectName: "contentView"
         anchors.fill: parent
+    }
+
+    // The application menu: "Settings…" (Ctrl+,) opens the settings window by identifier.
+    Action {
+        id: openSettingsAction
+        objectName: "openSettingsAction"
+        text: "Settings…"
+        shortcut: "Ctrl+,"
+        onTriggered: contentView.windowManager.openWindow("settings")
+    }
+    menuBar: MenuBar {
+        objectName: "applicationMenuBar"
+        Menu {
+            title: "Wanderloom"
+            MenuItem {
+                action: openSettingsAction
+            }
+        }
     }
 }
