@@ -14,6 +14,7 @@ Dialog {
 
     width: 480
     height: 340
+    anchors.centerIn: Overlay.overlay
     modal: true
     padding: 0
     closePolicy: Popup.CloseOnEscape

@@ -8,12 +8,11 @@ Item {
     ColumnLayout {
         anchors.centerIn: parent
         spacing: 16
-        Image {
+        TintedIcon {
             Layout.alignment: Qt.AlignHCenter
-            source: SettingsIcons.url("externaldrive.badge.questionmark")
-            sourceSize.width: 40
-            sourceSize.height: 40
-            opacity: 0.5
+            iconName: "externaldrive.badge.questionmark"
+            size: 40
+            color: palette.placeholderText
         }
         Label {
             Layout.alignment: Qt.AlignHCenter

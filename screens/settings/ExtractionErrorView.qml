@@ -12,11 +12,11 @@ Item {
     ColumnLayout {
         anchors.centerIn: parent
         spacing: 20
-        Image {
+        TintedIcon {
             Layout.alignment: Qt.AlignHCenter
-            source: SettingsIcons.url("xmark.circle.fill")
-            sourceSize.width: 48
-            sourceSize.height: 48
+            iconName: "xmark.circle.fill"
+            size: 48
+            color: "#FF3B30"
         }
         Label {
             Layout.alignment: Qt.AlignHCenter

@@ -11,11 +11,11 @@ Item {
     ColumnLayout {
         anchors.centerIn: parent
         spacing: 20
-        Image {
+        TintedIcon {
             Layout.alignment: Qt.AlignHCenter
-            source: SettingsIcons.url("checkmark.circle.fill")
-            sourceSize.width: 48
-            sourceSize.height: 48
+            iconName: "checkmark.circle.fill"
+            size: 48
+            color: "#34C759"
         }
         Label {
             Layout.alignment: Qt.AlignHCenter

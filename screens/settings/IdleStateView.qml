@@ -11,11 +11,11 @@ Item {
     ColumnLayout {
         anchors.centerIn: parent
         spacing: 12
-        Image {
+        TintedIcon {
             Layout.alignment: Qt.AlignHCenter
-            source: SettingsIcons.url("externaldrive.badge.checkmark")
-            sourceSize.width: 40
-            sourceSize.height: 40
+            iconName: "externaldrive.badge.checkmark"
+            size: 48
+            color: "#007AFF"
         }
         Label {
             Layout.alignment: Qt.AlignHCenter

@@ -9,12 +9,11 @@ RowLayout {
     property string icon
     property string text
     spacing: 10
-    Image {
+    TintedIcon {
         Layout.preferredWidth: 20
-        source: SettingsIcons.url(row.icon)
-        sourceSize.width: 16
-        sourceSize.height: 16
-        fillMode: Image.PreserveAspectFit
+        iconName: row.icon
+        size: 16
+        color: "#007AFF"
     }
     Label {
         text: row.text

@@ -87,7 +87,7 @@ Item {
 
     Dialog {
         objectName: "deleteDeviceDialog"
-        anchors.centerIn: parent
+        anchors.centerIn: Overlay.overlay
         modal: true
         title: "Delete Device Data?"
         visible: root.viewModel ? root.viewModel.showDeleteConfirmation : false
@@ -115,7 +115,7 @@ Item {
 
     Dialog {
         objectName: "deleteProfileDialog"
-        anchors.centerIn: parent
+        anchors.centerIn: Overlay.overlay
         modal: true
         title: "Delete Vehicle Profile?"
         visible: root.viewModel ? root.viewModel.showDeleteProfileConfirmation : false

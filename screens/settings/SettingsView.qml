@@ -47,7 +47,9 @@ Item {
                     objectName: "settingsTab-" + modelData.title
                     text: modelData.title
                     display: AbstractButton.TextUnderIcon
-                    font.pixelSize: 11
+                    font.pixelSize: 10
+                    leftPadding: 2
+                    rightPadding: 2
                     icon.source: SettingsIcons.url(modelData.symbol)
                     icon.width: 20
                     icon.height: 20

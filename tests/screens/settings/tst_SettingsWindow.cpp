@@ -1,10 +1,12 @@
 #include "formats/trip/ReferenceTripManager.h"
 #include "platform/AppFolders.h"
 #include "platform/Settings.h"
+#include "screens/settings/AcquireReferenceViewModel.h"
 #include "screens/settings/SettingsIcons.h"
 #include "symbols/GarminSymbolAtlas.h"
 #include "symbols/GarminSymbolExtractor.h"
 #include "symbols/IconSet.h"
+#include "tests/device/SqlFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -58,6 +60,12 @@ void click(QQuickWindow* window, QQuickItem* item)
     QVERIFY(QQuickTest::qWaitForPolish(window));
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+QQuickItem* findShown(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* item = findItem(window, name);
+    return item && isShown(item) ? item : nullptr;
 }
 
 void saveScreenshot(QQuickWindow* window, const QString& name)
@@ -224,6 +232,7 @@ private slots:
         QVERIFY(!shownItem("useGarminSymbolsToggle")->property("checked").toBool());
         click(window(), shownItem("useGarminSymbolsToggle"));
         QTRY_COMPARE(stored("symbolSource"), QVariant("garmin"));
+        QTRY_VERIFY(shownItem("useGarminSymbolsToggle")->property("checked").toBool());
         saveScreenshot(window(), "symbols-extracted");
     }
 
@@ -246,6 +255,75 @@ private slots:
         QTRY_VERIFY(shownItem("referenceTripsEmptyState"));
         QVERIFY(ReferenceTripManager::shared().listStoredDevices().isEmpty());
         saveScreenshot(window(), "reference-trips-empty");
+    }
+
+    // The preparation sheet, presented as the main window presents it: extract, then
+    // "Continue to Import" closes it and calls back 0.3 s later.
+    void prepareDeviceSheet()
+    {
+        QTemporaryDir volume;
+        QDir().mkpath(volume.filePath(".System/SQlite"));
+        QDir().mkpath(volume.filePath(".System/Trips"));
+        wl::test::buildDatabase(volume.filePath(".System/SQlite/settings.db"),
+            "CREATE TABLE data_number (context TEXT, name TEXT, value INTEGER);"
+            "INSERT INTO data_number VALUES ('None', 'AvoidancesChanged', 1081234567);");
+        wl::test::buildDatabase(volume.filePath(".System/SQlite/vehicle_profile.db"),
+            "CREATE TABLE vehicle_profile (vehicle_id INTEGER, truck_type INTEGER, name TEXT, guid_data BLOB,"
+            " vehicle_type INTEGER, transport_mode INTEGER, adventurous_route_mode INTEGER);"
+            "CREATE TABLE active_vehicle (vehicle_id INTEGER);"
+            "INSERT INTO vehicle_profile VALUES (3, 1, 'Tiger', x'00112233445566778899AABBCCDDEEFF', 1, 2, 3);"
+            "INSERT INTO active_vehicle VALUES (3);");
+        wl::test::writeFile(volume.filePath(".System/Trips/Ride.trip"),
+            wl::test::readFile(wl::test::fixturePath("trip/xt2-two-points~hand.trip")));
+
+        const GarminDeviceIdentity identity { "3400000002", "Ben's zūmo", std::nullopt, GarminDeviceType::zumoXT2, {} };
+        AcquireReferenceViewModel prepared(identity);
+        prepared.volumeURL = volume.path();
+        AcquireReferenceViewModel unconnected(identity);
+
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.Settings\n"
+                          "ApplicationWindow {\n"
+                          "    width: 520; height: 400; visible: true\n"
+                          "    property int successCalls: 0\n"
+                          "    property alias sheet: sheet\n"
+                          "    AcquireReferenceView { id: sheet; successAction: function() { successCalls += 1 } }\n"
+                          "}\n",
+            QUrl());
+        std::unique_ptr<QObject> created(component.createWithInitialProperties({}));
+        QVERIFY2(created, qPrintable(component.errorString()));
+        auto* host = qobject_cast<QQuickWindow*>(created.get());
+        QVERIFY(host);
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        QObject* sheet = host->property("sheet").value<QObject*>();
+        QVERIFY(sheet);
+
+        // Without a connection: the error screen, and "Try Again".
+        sheet->setProperty("viewModel", QVariant::fromValue(&unconnected));
+        QMetaObject::invokeMethod(sheet, "open");
+        QTRY_VERIFY(findShown(host, "extractDeviceDataButton"));
+        saveScreenshot(host, "prepare-idle");
+        click(host, findShown(host, "extractDeviceDataButton"));
+        QTRY_VERIFY(findShown(host, "tryAgainButton"));
+        QCOMPARE(findShown(host, "extractionErrorMessage")->property("text").toString(),
+            AcquireReferenceViewModel::noConnectionMessage());
+        saveScreenshot(host, "prepare-error");
+
+        sheet->setProperty("viewModel", QVariant::fromValue(&prepared));
+        QTRY_VERIFY(findShown(host, "extractDeviceDataButton"));
+        click(host, findShown(host, "extractDeviceDataButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(findShown(host, "continueToImportButton"), 30000);
+        QCOMPARE(prepared.state(), AcquireReferenceViewModel::State::success);
+        saveScreenshot(host, "prepare-success");
+        const ExtractedDeviceData data
+            = wl::test::awaitTask(ReferenceTripManager::shared().loadDeviceData("3400000002"));
+        QCOMPARE(data.avoidancesChangedTimeAtSave, 1081234567u);
+        QCOMPARE(data.vehicleProfiles.at(3).vehicleProfileName, QStringLiteral("Tiger"));
+
+        click(host, findShown(host, "continueToImportButton"));
+        QCOMPARE(host->property("successCalls").toInt(), 0);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QTRY_COMPARE(host->property("successCalls").toInt(), 1);
     }
 };
 
