@@ -1,5 +1,8 @@
 #include "app/MainWindowLoader.h"
 
+#include "app/SettingsWindowRegistration.h"
+#include "app/WindowManager.h"
+
 #include <QQuickWindow>
 #include <QUrl>
 
@@ -12,7 +15,12 @@ QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine)
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Wanderloom/App/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return nullptr;
-    return qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (window) {
+        if (auto* windows = window->findChild<WindowManager*>(QStringLiteral("windowManager")))
+            registerSettingsWindow(*windows);
+    }
+    return window;
 }
 
 } // namespace wl

@@ -11,6 +11,7 @@ Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_TripsPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_FileManagerPlugin)
+Q_IMPORT_QML_PLUGIN(Wanderloom_SettingsPlugin)
 
 int main(int argc, char* argv[])
 {

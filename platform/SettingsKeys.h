@@ -66,5 +66,54 @@ inline const QString mapImageryTileUrlTemplate = QStringLiteral("map.imageryTile
 // text, the search URL of a Nominatim-compatible geocoder (http or https); default
 // NominatimGeocoder::defaultEndpoint(); read by the map's place search at every search.
 inline const QString mapGeocoderEndpoint = QStringLiteral("map.geocoderEndpoint");
+// --- The settings window's panes. Each key is written only when the user changes its
+// control; a stored value that cannot be read counts as the default given here.
+
+// Boolean; default false; written by the map pane of the settings window, read by the main
+// window's map (light colour scheme while true).
+inline const QString mapAlwaysLightAppearance = QStringLiteral("mapAlwaysLightAppearance");
+
+// text, a colour as "#RRGGBB" (upper-case hexadecimal, made with "#%02X%02X%02X"); default
+// "#007AFF" (the standard blue); any text that is not "#" and six hexadecimal digits counts
+// as the default; written by the routes pane, read by the map for trip-file route lines.
+inline const QString routeTripFileTrackColor = QStringLiteral("route.tripFileTrackColor");
+// text, a colour as above; default "#A378D1"; written by the routes pane, read by the map
+// for Current.gpx route lines and by Explore for its GPX route lines.
+inline const QString routeGpxTrackColor = QStringLiteral("route.gpxTrackColor");
+// double, points, 1 to 20; default 4; written by the routes pane, read by the map (raw tracks).
+inline const QString lineTrackWidth = QStringLiteral("line.trackWidth");
+// double, points, 1 to 20; default 5; written by the routes pane, read by the map (Current.gpx routes).
+inline const QString lineGpxRouteWidth = QStringLiteral("line.gpxRouteWidth");
+// double, points, 1 to 20; default 5; written by the routes pane, read by the map (trip-file routes).
+inline const QString lineTripFileRouteWidth = QStringLiteral("line.tripFileRouteWidth");
+
+// text, a waypoint symbol name; default "Waypoint"; written by the import defaults pane,
+// read by the GPX import when it makes waypoints.
+inline const QString importDefaultSymbol = QStringLiteral("import.defaultSymbol");
+// whole number, a RoutingMode raw value (0, 1, 4, 7); default 7; a number that is no raw
+// value means adventurous; written by the import defaults pane, read by the GPX import and
+// the library's send-to-device.
+inline const QString importDefaultRoutingMode = QStringLiteral("import.defaultRoutingMode");
+// whole number, 1 to 4; default 3 (readers use the value minus 1, held to 0...3); written by
+// the import defaults pane, read as import.defaultRoutingMode.
+inline const QString importDefaultAdventurousLevel = QStringLiteral("import.defaultAdventurousLevel");
+// Booleans; default true; written by the import defaults pane, read as import.defaultRoutingMode.
+inline const QString importDefaultScenicRoads = QStringLiteral("import.defaultScenicRoads");
+inline const QString importDefaultPopularPaths = QStringLiteral("import.defaultPopularPaths");
+inline const QString importDefaultHillsAndCurves = QStringLiteral("import.defaultHillsAndCurves");
+// whole number, metres, 0 to 99999; default 100; written by the import defaults pane, read
+// by the GPX import's waypoint step.
+inline const QString importDefaultProximityAlertDistance = QStringLiteral("import.defaultProximityAlertDistance");
+// (import.coordinateTolerance above: written by the import defaults pane, 1 to 100 m.)
+
+// text, "24x24", "48x48" or "80x80"; default and any other text "24x24"; written by the POI
+// pane, read whenever a GPI file is built.
+inline const QString poiExportSymbolSize = QStringLiteral("poi.exportSymbolSize");
+// Boolean; default false; written by the POI pane.
+inline const QString poiImportDefaultProximityAlert = QStringLiteral("poi.importDefaultProximityAlert");
+// whole number, metres; default 500; written by the POI pane.
+inline const QString poiImportDefaultProximityDistance = QStringLiteral("poi.importDefaultProximityDistance");
+
+// (kurviger.weight.<mode> and kurviger.defaultWeight above: written by the Kurviger pane.)
 
 } // namespace wl::SettingsKeys

@@ -19,6 +19,14 @@ ApplicationWindow {
         objectName: "menuBar"
 
         Menu {
+            objectName: "applicationMenu"
+            title: "Wanderloom"
+            MenuItem {
+                action: openSettingsAction
+            }
+        }
+
+        Menu {
             objectName: "toolsMenu"
             title: "Tools"
 
@@ -38,5 +46,14 @@ ApplicationWindow {
         id: contentView
         objectName: "contentView"
         anchors.fill: parent
+    }
+
+    // The application menu: "Settings…" (Ctrl+,) opens the settings window by identifier.
+    Action {
+        id: openSettingsAction
+        objectName: "openSettingsAction"
+        text: "Settings…"
+        shortcut: "Ctrl+,"
+        onTriggered: contentView.windowManager.openWindow("settings")
     }
 }

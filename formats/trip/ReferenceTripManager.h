@@ -36,6 +36,8 @@ public:
     static ReferenceTripManager& shared();
 
     QString baseDirectory() const;
+    // What dates reference.json.
+    const Clock& clock() const { return m_clock; }
 
     // The folder name of a device id: every character that is not a letter, mark or number
     // becomes "_" ("AB-12:cd" → "AB_12_cd"). An id without any letter, mark or number is

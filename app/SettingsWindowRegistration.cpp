@@ -1,0 +1,14 @@
+#include "app/SettingsWindowRegistration.h"
+
+#include "app/WindowManager.h"
+
+namespace wl {
+
+void registerSettingsWindow(WindowManager& windows)
+{
+    windows.registerWindow(settingsWindowId,
+        { QUrl(QStringLiteral("qrc:/qt/qml/Wanderloom/Settings/SettingsWindow.qml")), settingsWindowSize,
+            settingsWindowSize });
+}
+
+} // namespace wl

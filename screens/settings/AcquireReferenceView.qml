@@ -1,0 +1,96 @@
+import QtQuick
+import Wanderloom.Settings
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The "Prepare Device for Import" sheet. The presenter keeps the view model while the sheet
+// is shown; "Continue to Import" closes the sheet and then, 0.3 s later, calls successAction.
+Dialog {
+    id: sheet
+    objectName: "acquireReferenceView"
+    property AcquireReferenceViewModel viewModel
+    // Called 0.3 s after "Continue to Import" closed the sheet, when set.
+    property var successAction: null
+
+    width: 480
+    height: 340
+    anchors.centerIn: Overlay.overlay
+    modal: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape
+
+    Timer {
+        id: continueTimer
+        interval: 300
+        onTriggered: if (typeof sheet.successAction === "function") sheet.successAction()
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            ColumnLayout {
+                spacing: 4
+                Label {
+                    text: "Prepare Device for Import"
+                    font.bold: true
+                }
+                Label {
+                    text: "One-time setup per device — required for GPX import"
+                    font.pixelSize: 11
+                    color: palette.placeholderText
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: palette.mid
+        }
+
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: sheet.viewModel ? sheet.viewModel.state : 0
+
+            IdleStateView {
+                viewModel: sheet.viewModel
+            }
+            ExtractingStateView {
+            }
+            ExtractionSuccessView {
+                onContinueRequested: {
+                    sheet.close()
+                    continueTimer.start()
+                }
+            }
+            ExtractionErrorView {
+                message: sheet.viewModel ? sheet.viewModel.errorMessage : ""
+                onRetryRequested: sheet.viewModel.startExtraction()
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: palette.mid
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            Item {
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "acquireReferenceCancelButton"
+                text: "Cancel"
+                onClicked: sheet.close()
+            }
+        }
+    }
+}

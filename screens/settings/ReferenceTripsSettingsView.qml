@@ -1,0 +1,143 @@
+import QtQuick
+import Wanderloom.Settings
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The "Reference Trips" tab: the navigators prepared for GPX import, with their vehicle
+// profiles, and the deletion of their stored data. Every appearance starts a fresh load.
+Item {
+    id: root
+    property ReferenceTripsSettingsViewModel viewModel
+    // True while the tab is the one shown.
+    property bool shown: false
+
+    implicitWidth: 400
+    implicitHeight: 300
+
+    onShownChanged: if (shown && viewModel) viewModel.reload()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            ColumnLayout {
+                spacing: 2
+                Label {
+                    text: "Device Data"
+                    font.bold: true
+                }
+                Label {
+                    text: "Devices prepared for GPX import"
+                    font.pixelSize: 11
+                    color: palette.placeholderText
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                objectName: "refreshStoredDevicesButton"
+                icon.source: SettingsIcons.url("arrow.clockwise")
+                icon.color: palette.buttonText
+                flat: true
+                onClicked: root.viewModel.reload()
+                ToolTip.visible: hovered
+                ToolTip.text: "Refresh list"
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: palette.mid
+        }
+
+        EmptyStateView {
+            objectName: "referenceTripsEmptyState"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: !root.viewModel || !root.viewModel.hasStoredDevices
+        }
+
+        ListView {
+            objectName: "storedDeviceList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: root.viewModel && root.viewModel.hasStoredDevices
+            clip: true
+            model: root.viewModel ? root.viewModel.storedDevices : null
+            delegate: DeviceDataRowView {
+                required property int index
+                required property var model
+                width: ListView.view.width
+                objectName: "deviceRow-" + model.deviceId
+                modelName: model.modelName
+                displayName: model.displayName
+                idText: model.idText
+                extractedText: model.extractedText
+                profiles: model.profiles
+                onDeleteRequested: root.viewModel.requestDeleteDevice(index)
+                onDeleteProfileRequested: shownProfile => root.viewModel.requestDeleteProfile(index, shownProfile)
+            }
+        }
+    }
+
+    Dialog {
+        objectName: "deleteDeviceDialog"
+        anchors.centerIn: Overlay.overlay
+        modal: true
+        title: "Delete Device Data?"
+        visible: root.viewModel ? root.viewModel.showDeleteConfirmation : false
+        onClosed: if (root.viewModel) root.viewModel.showDeleteConfirmation = false
+        Label {
+            width: 300
+            wrapMode: Text.WordWrap
+            text: root.viewModel ? root.viewModel.deleteConfirmationMessage : ""
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "deleteDeviceCancelButton"
+                text: "Cancel"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "deleteDeviceConfirmButton"
+                text: "Delete"
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: root.viewModel.deleteDevice()
+            }
+            onRejected: root.viewModel.showDeleteConfirmation = false
+        }
+    }
+
+    Dialog {
+        objectName: "deleteProfileDialog"
+        anchors.centerIn: Overlay.overlay
+        modal: true
+        title: "Delete Vehicle Profile?"
+        visible: root.viewModel ? root.viewModel.showDeleteProfileConfirmation : false
+        onClosed: if (root.viewModel) root.viewModel.showDeleteProfileConfirmation = false
+        Label {
+            width: 300
+            wrapMode: Text.WordWrap
+            text: root.viewModel ? root.viewModel.deleteProfileConfirmationMessage : ""
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "deleteProfileCancelButton"
+                text: "Cancel"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "deleteProfileConfirmButton"
+                text: "Delete"
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: root.viewModel.deleteVehicleProfile()
+            }
+            onRejected: root.viewModel.showDeleteProfileConfirmation = false
+        }
+    }
+}

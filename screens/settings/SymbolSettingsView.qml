@@ -1,0 +1,123 @@
+import QtQuick
+import Wanderloom.Settings
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+
+// The "Symbols" page: extraction of the navigator maker's symbols from a copy of the Tread
+// app, and the choice between them and the built-in ones.
+Pane {
+    id: pane
+    readonly property alias page: page
+    readonly property var viewModel: page.viewModel
+
+    SymbolSettingsPage {
+        id: page
+        onFolderRequested: (prompt, message, startFolder) => {
+            folderDialog.acceptLabel = prompt
+            folderDialog.title = message
+            folderDialog.currentFolder = startFolder
+            folderDialog.open()
+        }
+    }
+    FolderDialog {
+        id: folderDialog
+        onAccepted: page.chooseFolder(selectedFolder)
+        onRejected: page.dismissFolderDialog()
+    }
+
+    onVisibleChanged: if (visible) page.viewModel.pageAppeared()
+    Component.onCompleted: if (visible) page.viewModel.pageAppeared()
+
+    ColumnLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        spacing: 16
+
+        Label {
+            text: "Waypoint Symbols"
+            font.bold: true
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            visible: pane.viewModel.extractionState === 0
+
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                color: palette.placeholderText
+                text: "Wanderloom ships with open-source symbols. If you have the Garmin Tread app installed, you can extract the original Garmin symbols from your own licensed installation for a more familiar look."
+            }
+            Button {
+                objectName: "extractSymbolsButton"
+                text: "Extract from Tread App…"
+                highlighted: true
+                onClicked: pane.viewModel.chooseTreadApp()
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            visible: pane.viewModel.extractionState === 1
+
+            ProgressBar {
+                Layout.fillWidth: true
+                from: 0
+                to: 1
+                value: pane.viewModel.extractionProgress
+            }
+            Label {
+                text: "Extracting symbols from Tread app…"
+                color: palette.placeholderText
+            }
+            Button {
+                text: "Cancel"
+                onClicked: pane.viewModel.cancelExtraction()
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            visible: pane.viewModel.extractionState === 2
+
+            Switch {
+                objectName: "useGarminSymbolsToggle"
+                text: "Use Garmin Symbols"
+                checked: pane.viewModel.useGarminSymbols
+                onToggled: pane.viewModel.setUseGarminSymbols(checked)
+            }
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                font.pixelSize: 11
+                color: palette.placeholderText
+                text: "When off, Wanderloom uses the bundled open-source symbols. When on, it uses the Garmin symbols extracted from your Tread app."
+            }
+            Label {
+                font.pixelSize: 11
+                color: palette.placeholderText
+                text: pane.viewModel.extractedOnText
+            }
+            Button {
+                text: "Re-extract…"
+                flat: true
+                onClicked: pane.viewModel.chooseTreadApp()
+            }
+        }
+
+        Label {
+            Layout.fillWidth: true
+            visible: pane.viewModel.hasExtractionError
+            wrapMode: Text.WordWrap
+            font.pixelSize: 11
+            color: "#FF3B30"
+            textFormat: Text.PlainText
+            text: pane.viewModel.extractionError
+        }
+    }
+}

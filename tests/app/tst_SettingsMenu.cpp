@@ -1,0 +1,72 @@
+#include "app/MainWindowLoader.h"
+#include "app/SettingsWindowRegistration.h"
+#include "app/WindowManager.h"
+#include "tests/support/TestSupport.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdlib>
+
+Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Wanderloom_SettingsPlugin)
+
+// The application menu's "Settings…" opens the settings window, once, at its fixed size.
+class SettingsMenuTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void settingsOpensTheSettingsWindowByIdentifier()
+    {
+        QQmlApplicationEngine engine;
+        QQuickWindow* main = wl::loadMainWindow(engine);
+        QVERIFY(main);
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        auto* windows = main->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
+        QVERIFY(windows);
+        QVERIFY(windows->isRegistered(wl::settingsWindowId));
+        QVERIFY(!windows->window(wl::settingsWindowId));
+
+        QObject* action = main->findChild<QObject*>(QStringLiteral("openSettingsAction"));
+        QVERIFY(action);
+        QCOMPARE(action->property("text").toString(), QStringLiteral("Settings…"));
+        QCOMPARE(action->property("shortcut").toString(), QStringLiteral("Ctrl+,"));
+
+        // The shortcut, as a rider presses it in the main window.
+        main->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QTest::keyClick(main, Qt::Key_Comma, Qt::ControlModifier);
+        QTRY_VERIFY(windows->window(wl::settingsWindowId));
+        QQuickWindow* settings = windows->window(wl::settingsWindowId);
+        QCOMPARE(settings->size(), wl::settingsWindowSize);
+        QCOMPARE(settings->minimumSize(), wl::settingsWindowSize);
+        QVERIFY(settings->isVisible());
+        QCOMPARE(settings->title(), QStringLiteral("Settings"));
+
+        // Asked again from the menu: the same window comes forward.
+        settings->close();
+        QMetaObject::invokeMethod(action, "trigger");
+        QTRY_VERIFY(settings->isVisible());
+        QCOMPARE(windows->window(wl::settingsWindowId), settings);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // The settings window works on the application's own stores: a home of its own.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    ::setenv("HOME", QFile::encodeName(home.path()).constData(), 1);
+    wl::test::prepareEnvironment();
+    QGuiApplication app(argc, argv);
+    SettingsMenuTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SettingsMenu.moc"
