@@ -25,7 +25,9 @@ namespace wl {
 // the exact size the SRF writer takes. Lives on the main thread; loading reads the file on a
 // worker, a full run draws one frame at a time and yields to the event loop after each.
 // loadModel passes a model's read error (usd::UsdReadError) on; the render operations throw
-// VehicleModelRendererError.
+// VehicleModelRendererError. In the top view (and at an elevation of 90°) the look-at's up
+// vector is parallel to the view: the top of those frames is then -Z, the far side as seen
+// from the 3D camera, the same for every 2D frame and preview.
 class VehicleModelRenderer {
 public:
     struct RenderParameters {

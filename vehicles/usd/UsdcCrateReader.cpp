@@ -474,11 +474,18 @@ private:
         // The paths are stored as a depth-first walk of the path tree; a jump says where an
         // entry's next sibling is when its first child follows it directly. Walked with an
         // explicit stack so that a crafted file cannot recurse without end.
-        std::vector<std::pair<quint64, std::string>> pending;
+        // Depth is capped as well: a chain of children would otherwise make paths whose
+        // total length grows with the square of the count.
+        struct Pending {
+            quint64 index;
+            std::string parent;
+            int depth;
+        };
+        std::vector<Pending> pending;
         if (count > 0)
-            pending.emplace_back(0, std::string());
+            pending.push_back({ 0, std::string(), 0 });
         while (!pending.empty()) {
-            auto [current, parent] = std::move(pending.back());
+            auto [current, parent, depth] = std::move(pending.back());
             pending.pop_back();
             while (true) {
                 quint64 index = current++;
@@ -504,9 +511,11 @@ private:
                     if (hasSibling) {
                         if (quint64(jump) > count - index)
                             damaged("the path tree is malformed");
-                        pending.emplace_back(index + quint64(jump), parent);
+                        pending.push_back({ index + quint64(jump), parent, depth });
                     }
                     parent = path;
+                    if (++depth > maxPathDepth)
+                        damaged("its prims are nested too deeply");
                 }
                 if (!hasChild && !hasSibling)
                     break;
