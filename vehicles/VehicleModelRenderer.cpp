@@ -201,6 +201,8 @@ QImage VehicleModelRenderer::renderFrame(const SceneRenderer& renderer, const Sc
     if (cached != m_textureCache.end()) {
         buffer = cached->second;
     } else {
+        if (size <= 0)
+            throw VehicleModelRendererError(VehicleModelRendererError::Kind::textureCreationFailed);
         try {
             buffer = std::make_shared<ModelRasterizer::FrameBuffer>();
             const size_t samples
@@ -210,8 +212,6 @@ QImage VehicleModelRenderer::renderFrame(const SceneRenderer& renderer, const Sc
         } catch (const std::bad_alloc&) {
             throw VehicleModelRendererError(VehicleModelRendererError::Kind::textureCreationFailed);
         }
-        if (size <= 0)
-            throw VehicleModelRendererError(VehicleModelRendererError::Kind::textureCreationFailed);
         m_textureCache[size] = buffer;
         ++m_frameBuffersMade;
     }
@@ -230,8 +230,9 @@ QImage VehicleModelRenderer::renderFrame(const SceneRenderer& renderer, const Sc
         lighting.lightPositions.push_back(light->position);
         lighting.lightStrength = lightShareAt6000 * light->intensity / 6000.0f;
     }
-    static const usd::VehicleModel empty;
-    QImage image = ModelRasterizer::render(entity.model ? *entity.model : empty, pose, view, lighting, size, *buffer);
+    if (!entity.model)
+        throw VehicleModelRendererError(VehicleModelRendererError::Kind::rendererNotReady);
+    QImage image = ModelRasterizer::render(*entity.model, pose, view, lighting, size, *buffer);
     if (image.isNull())
         throw VehicleModelRendererError(VehicleModelRendererError::Kind::pixelConversionFailed);
     return image;
