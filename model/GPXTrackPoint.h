@@ -18,3 +18,8 @@ struct GPXTrackPoint {
 };
 
 } // namespace wl
+
+// Every member moves by its bytes (Qt's strings and times do, and so do optionals of them),
+// so a growing list of hundreds of thousands of points is reallocated in place instead of
+// being moved point by point into fresh memory.
+Q_DECLARE_TYPEINFO(wl::GPXTrackPoint, Q_RELOCATABLE_TYPE);

@@ -2,6 +2,7 @@
 
 #include "model/Coordinate.h"
 #include "model/GPIPointRecords.h"
+#include "model/OutOfLine.h"
 
 #include <QList>
 #include <QUrl>
@@ -11,7 +12,8 @@ namespace wl {
 
 // A waypoint as read from a GPI file, with the picture, image and sound files the reader
 // extracted into the cache (which this record does not own). Identity is `id`, fresh at
-// every reading.
+// every reading. A large file holds tens of thousands of these, most with a name, a
+// position and a symbol only: the details few points carry are kept out of line.
 struct ParsedPOIWaypoint {
     QUuid id = QUuid::createUuid();
     QString name;
@@ -22,10 +24,10 @@ struct ParsedPOIWaypoint {
     std::optional<QByteArray> symbolBitmapPayload; // begins with the bitmap's 16-bit number
     std::optional<qint64> proximityDistanceMeters;
     std::optional<QString> comment;
-    std::optional<GPIPOIAddress> address;
-    std::optional<GPIPOIContact> contact;
+    OutOfLine<GPIPOIAddress> address;
+    OutOfLine<GPIPOIContact> contact;
     QList<QUrl> images;
-    std::optional<GPIPOIDescription> poiDescription;
+    OutOfLine<GPIPOIDescription> poiDescription;
     std::optional<QUrl> audioURL;
     QList<GPIRawExtraRecord> rawExtraRecords;
 

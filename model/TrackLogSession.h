@@ -27,6 +27,15 @@ struct TrackLogPoint {
     friend bool operator==(const TrackLogPoint&, const TrackLogPoint&) = default;
 };
 
+} // namespace wl
+
+// Every member moves by its bytes (Qt's times do, and so do optionals of them), so a
+// growing list of a long ride's points is reallocated in place instead of being moved
+// point by point into fresh memory.
+Q_DECLARE_TYPEINFO(wl::TrackLogPoint, Q_RELOCATABLE_TYPE);
+
+namespace wl {
+
 // The extremes of a session, each with the index of the point where it occurred.
 struct TrackLogStatistics {
     std::optional<double> maxSpeed; // metres per second

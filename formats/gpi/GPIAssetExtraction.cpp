@@ -233,15 +233,13 @@ private:
 
 // Fills the asset fields of `waypoint`, whose other fields the walk has set.
 void materializeWaypoint(ParsedPOIWaypoint& waypoint, qsizetype index, const AssetReferences& references,
-    const QHash<quint16, QString>& categoriesById, const QHash<quint16, QUrl>& bitmapURLs, AssetWriter& writer,
+    const QHash<quint16, QString>& symbolNames, const QHash<quint16, QUrl>& bitmapURLs, AssetWriter& writer,
     const QHash<quint8, QByteArray>& soundsByNumber, const QHash<quint16, QByteArray>& bitmapsById)
 {
     if (references.categoryRefId) {
-        const auto category = categoriesById.constFind(*references.categoryRefId);
-        if (category != categoriesById.cend()) {
-            static const QString symbolPrefix = QStringLiteral("Symbol:");
-            waypoint.symbolName = category->startsWith(symbolPrefix) ? category->mid(symbolPrefix.size()) : *category;
-        }
+        const auto symbol = symbolNames.constFind(*references.categoryRefId);
+        if (symbol != symbolNames.cend())
+            waypoint.symbolName = *symbol;
     }
     if (references.bitmapRefId) {
         const auto url = bitmapURLs.constFind(*references.bitmapRefId);
@@ -295,10 +293,18 @@ void extractAssets(QList<ParsedPOIWaypoint>& waypoints, const std::vector<AssetR
             bitmapURLs.insert(*point.bitmapRefId, *url);
     }
 
+    // The symbol name of each category, made once: the points of a category share its text
+    // instead of holding a copy each.
+    QHash<quint16, QString> symbolNames;
+    static const QString symbolPrefix = QStringLiteral("Symbol:");
+    for (auto category = categoriesById.cbegin(); category != categoriesById.cend(); ++category)
+        symbolNames.insert(
+            category.key(), category->startsWith(symbolPrefix) ? category->mid(symbolPrefix.size()) : category.value());
+
     const qsizetype count = std::min(waypoints.size(), qsizetype(references.size()));
     for (qsizetype i = 0; i < count; ++i)
         materializeWaypoint(
-            waypoints[i], i, references[size_t(i)], categoriesById, bitmapURLs, writer, soundsByNumber, bitmapsById);
+            waypoints[i], i, references[size_t(i)], symbolNames, bitmapURLs, writer, soundsByNumber, bitmapsById);
 }
 
 QList<ParsedPOIWaypoint> materializeWaypoints(const std::vector<PendingWaypoint>& pending,

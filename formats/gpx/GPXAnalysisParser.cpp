@@ -27,7 +27,7 @@ GPXAnalysisParser::GPXAnalysisParser(QString sourceFileName, double toleranceMet
 {
 }
 
-void GPXAnalysisParser::startElement(QStringView qualifiedName, const QXmlStreamAttributes& attributes)
+void GPXAnalysisParser::startTag(QStringView qualifiedName, const GPXAttributes& attributes)
 {
     m_currentText.truncate(0);
     const QStringView name = gpx::localName(qualifiedName);

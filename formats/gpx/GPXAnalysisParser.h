@@ -52,7 +52,7 @@ private:
         QList<Coordinate> points;
     };
 
-    void startElement(QStringView name, const QXmlStreamAttributes& attributes) override;
+    void startTag(QStringView name, const GPXAttributes& attributes) override;
     void characters(QStringView text) override;
     void endElement(QStringView name) override;
 

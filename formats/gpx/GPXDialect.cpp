@@ -61,14 +61,48 @@ std::optional<double> parseNumber(QStringView text)
         return value;
     return parseDouble(text);
 }
+
+// The same reading of a value the XML parser handed over as UTF-8: a non-ASCII byte ends
+// it as a non-ASCII character does above.
+std::optional<double> parseNumber(QByteArrayView utf8)
+{
+    constexpr qsizetype shortText = 64;
+    if (utf8.isEmpty() || utf8.size() > shortText)
+        return parseDouble(QString::fromUtf8(utf8));
+    for (const char c : utf8) {
+        if (quint8(c) > 0x7F)
+            return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(utf8.data(), utf8.data() + utf8.size(), value);
+    if (error == std::errc() && end == utf8.data() + utf8.size())
+        return value;
+    return parseDouble(QString::fromLatin1(utf8));
+}
+
+std::optional<double> finite(std::optional<double> value)
+{
+    if (!value || !std::isfinite(*value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> inRange(std::optional<double> value, double limit)
+{
+    if (!value || *value < -limit || *value > limit)
+        return std::nullopt;
+    return value;
+}
 } // namespace
 
 std::optional<double> number(QStringView text)
 {
-    const auto value = parseNumber(text);
-    if (!value || !std::isfinite(*value))
-        return std::nullopt;
-    return value;
+    return finite(parseNumber(text));
+}
+
+std::optional<double> number(QByteArrayView utf8)
+{
+    return finite(parseNumber(utf8));
 }
 
 std::optional<double> latitude(QStringView text)
@@ -108,6 +142,18 @@ std::optional<double> longitudeAttribute(const QXmlStreamAttributes& attributes)
 {
     const auto text = attribute(attributes, u"lon");
     return text ? longitude(*text) : std::nullopt;
+}
+
+std::optional<double> latitudeAttribute(const GPXAttributes& attributes)
+{
+    const auto text = attributes.utf8Value("lat");
+    return text ? inRange(number(*text), 90.0) : std::nullopt;
+}
+
+std::optional<double> longitudeAttribute(const GPXAttributes& attributes)
+{
+    const auto text = attributes.utf8Value("lon");
+    return text ? inRange(number(*text), 180.0) : std::nullopt;
 }
 
 QStringView trimmed(QStringView text)

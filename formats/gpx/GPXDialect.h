@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/gpx/GPXEventReader.h"
 #include "model/GPXTransportationMode.h"
 #include "model/RoutingMode.h"
 
@@ -51,6 +52,7 @@ QStringView localName(QStringView qualifiedName);
 // take up the whole text. Infinite and not-a-number values are not numbers here, so
 // they never reach a position, an elevation or a writer.
 std::optional<double> number(QStringView text);
+std::optional<double> number(QByteArrayView utf8);
 // A latitude (-90 to 90) or longitude (-180 to 180) in decimal degrees; anything else,
 // or a value that is not a number, gives nothing.
 std::optional<double> latitude(QStringView text);
@@ -60,6 +62,8 @@ std::optional<double> longitude(QStringView text);
 // longitude(...); a missing attribute gives nothing too.
 std::optional<double> latitudeAttribute(const QXmlStreamAttributes& attributes);
 std::optional<double> longitudeAttribute(const QXmlStreamAttributes& attributes);
+std::optional<double> latitudeAttribute(const GPXAttributes& attributes);
+std::optional<double> longitudeAttribute(const GPXAttributes& attributes);
 
 // The trimmed text of an element (white space and line breaks at both ends removed).
 QStringView trimmed(QStringView text);

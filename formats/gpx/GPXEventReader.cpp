@@ -6,6 +6,7 @@
 
 #include <expat.h>
 
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -53,10 +54,21 @@ public:
         XML_SetUnknownEncodingHandler(p, &ExpatPass::onUnknownEncoding, nullptr);
     }
 
-    // Feeds one piece; false once the pass has stopped (see finish()).
-    bool feed(const char* data, int size, bool last)
+    // Room for the next `size` bytes in the parser's own buffer, behind what it still
+    // holds unparsed. Writing the input there saves the parser copying it once more.
+    char* buffer(qsizetype size)
     {
-        if (XML_Parse(m_parser.get(), data, size, last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK)
+        if (void* room = XML_GetBuffer(m_parser.get(), int(size)))
+            return static_cast<char*>(room);
+        finish();
+        throw std::bad_alloc();
+    }
+
+    // Parses the `size` bytes just put into buffer(); false once the pass has stopped (see
+    // finish()).
+    bool parse(int size, bool last)
+    {
+        if (XML_ParseBuffer(m_parser.get(), size, last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK)
             return true;
         finish();
         return false;
@@ -93,7 +105,7 @@ private:
     {
         return QStringLiteral("%1 (line %2, column %3)")
             .arg(message, QString::number(XML_GetCurrentLineNumber(m_parser.get())),
-                 QString::number(XML_GetCurrentColumnNumber(m_parser.get())));
+                QString::number(XML_GetCurrentColumnNumber(m_parser.get())));
     }
 
     void raise(const QString& message)
@@ -157,15 +169,10 @@ private:
                     QStringLiteral("Elements are nested more than %1 levels deep").arg(GPXEventReader::maximumDepth));
                 return;
             }
-            pass.m_attributes.clear();
             qsizetype count = 0;
             while (attributes[2 * count])
                 ++count;
-            pass.m_attributes.reserve(count);
-            for (const XML_Char** a = attributes; *a; a += 2)
-                pass.m_attributes.append(pass.name(a[0]), QString::fromUtf8(a[1]));
-            const QString elementNameText = pass.name(elementName);
-            pass.m_handler.startElement(elementNameText, pass.m_attributes);
+            pass.m_handler.startTag(pass.name(elementName), GPXAttributes(attributes, count));
         });
     }
 
@@ -251,7 +258,6 @@ private:
     GPXEventHandler& m_handler;
     std::unique_ptr<XML_ParserStruct, ParserDeleter> m_parser;
     std::unordered_map<std::string, QString, StringHash, std::equal_to<>> m_names;
-    QXmlStreamAttributes m_attributes;
     std::string m_text;
     QString m_textUtf16;
     QStringDecoder m_decoder { QStringDecoder::Utf8, QStringConverter::Flag::Stateless };
@@ -263,38 +269,47 @@ private:
 
 } // namespace
 
-void GPXEventReader::read(const QByteArray& data, GPXEventHandler& handler)
+std::optional<QByteArrayView> GPXAttributes::utf8Value(QByteArrayView name) const
 {
-    ExpatPass pass(handler);
-    // Expat takes an int length: a larger array goes in pieces.
-    constexpr qsizetype piece = qsizetype(1) << 30;
-    qsizetype offset = 0;
-    do {
-        const qsizetype size = std::min(piece, data.size() - offset);
-        const bool last = offset + size == data.size();
-        if (!pass.feed(data.constData() + offset, int(size), last))
-            return;
-        offset += size;
-    } while (offset < data.size());
-    pass.finish();
+    for (qsizetype i = 0; i < m_count; ++i) {
+        const char* candidate = m_pairs[2 * i];
+        if (std::strncmp(candidate, name.data(), size_t(name.size())) == 0 && candidate[name.size()] == '\0')
+            return utf8Value(i);
+    }
+    return std::nullopt;
 }
 
-void GPXEventReader::read(QIODevice& device, GPXEventHandler& handler)
+const QXmlStreamAttributes& GPXAttributes::list() const
 {
-    ExpatPass pass(handler);
+    if (!m_list) {
+        QXmlStreamAttributes list;
+        list.reserve(m_count);
+        for (qsizetype i = 0; i < m_count; ++i)
+            list.append(name(i), value(i));
+        m_list = std::move(list);
+    }
+    return *m_list;
+}
+
+namespace {
+
+// Feeds a pass piece by piece: `fill(into, room)` puts up to `room` bytes of the document
+// at `into` and returns how many, 0 at its end. Returns the bytes the parser scanned.
+template <typename Fill> qint64 feedPieces(ExpatPass& pass, Fill&& fill)
+{
+    // Pieces small enough to stay in the processor's cache between being written and
+    // being parsed.
     constexpr qsizetype basePiece = 256 * 1024;
     constexpr qsizetype largestPiece = 64 * 1024 * 1024;
     qsizetype piece = basePiece;
     qint64 fed = 0;
-    QByteArray buffer;
+    qint64 scanned = 0;
     for (;;) {
-        buffer.resize(piece);
-        const qint64 got = device.read(buffer.data(), piece);
-        // A read error looks like the end of the file: the document is then cut short and
-        // the parser says so; callers ask the device what really happened.
+        const qint64 got = fill(pass.buffer(piece), piece);
         const bool last = got <= 0;
-        if (!pass.feed(buffer.constData(), last ? 0 : int(got), last))
-            return;
+        scanned += pass.unparsedBytes(fed) + std::max<qint64>(got, 0);
+        if (!pass.parse(last ? 0 : int(got), last))
+            return scanned;
         if (last)
             break;
         fed += got;
@@ -305,6 +320,29 @@ void GPXEventReader::read(QIODevice& device, GPXEventHandler& handler)
         piece = pass.unparsedBytes(fed) > piece / 2 ? std::min(piece * 2, largestPiece) : basePiece;
     }
     pass.finish();
+    return scanned;
+}
+
+} // namespace
+
+qint64 GPXEventReader::read(const QByteArray& data, GPXEventHandler& handler)
+{
+    ExpatPass pass(handler);
+    qsizetype offset = 0;
+    return feedPieces(pass, [&](char* into, qsizetype room) {
+        const qsizetype size = std::min(room, data.size() - offset);
+        std::memcpy(into, data.constData() + offset, size_t(size));
+        offset += size;
+        return qint64(size);
+    });
+}
+
+qint64 GPXEventReader::read(QIODevice& device, GPXEventHandler& handler)
+{
+    ExpatPass pass(handler);
+    // A read error looks like the end of the file: the document is then cut short and the
+    // parser says so; callers ask the device what really happened.
+    return feedPieces(pass, [&](char* into, qsizetype room) { return device.read(into, room); });
 }
 
 } // namespace wl

@@ -1,11 +1,43 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QStringView>
 #include <QXmlStreamAttributes>
 
+#include <optional>
+
 namespace wl {
+
+// The attributes of one start tag in the order written: names as written, values with
+// references resolved, both as the XML parser hands them over (UTF-8). A value becomes
+// text only when a reader asks for it, so the attributes a reader never looks at cost
+// nothing.
+class GPXAttributes {
+public:
+    // `pairs` holds name, value, name, value ... for `count` attributes.
+    GPXAttributes(const char* const* pairs, qsizetype count)
+        : m_pairs(pairs)
+        , m_count(count)
+    {
+    }
+
+    qsizetype size() const { return m_count; }
+    QByteArrayView utf8Name(qsizetype i) const { return QByteArrayView(m_pairs[2 * i]); }
+    QByteArrayView utf8Value(qsizetype i) const { return QByteArrayView(m_pairs[2 * i + 1]); }
+    // The value of the first attribute with this name as written; nothing when absent.
+    std::optional<QByteArrayView> utf8Value(QByteArrayView name) const;
+    QString name(qsizetype i) const { return QString::fromUtf8(utf8Name(i)); }
+    QString value(qsizetype i) const { return QString::fromUtf8(utf8Value(i)); }
+    // All of them as Qt's attribute list, made on the first call.
+    const QXmlStreamAttributes& list() const;
+
+private:
+    const char* const* m_pairs;
+    qsizetype m_count;
+    mutable std::optional<QXmlStreamAttributes> m_list;
+};
 
 // What a GPX reader does with the events of one pass over a file. Element names and
 // attribute names arrive exactly as written (prefix included); character data arrives
@@ -15,7 +47,14 @@ namespace wl {
 class GPXEventHandler {
 public:
     virtual ~GPXEventHandler() = default;
-    virtual void startElement(QStringView name, const QXmlStreamAttributes& attributes) = 0;
+    // A start tag. Handlers override one of the two: the first hands the attributes over
+    // as the parser read them, and by default converts them all for the second.
+    virtual void startTag(QStringView name, const GPXAttributes& attributes) { startElement(name, attributes.list()); }
+    virtual void startElement(QStringView name, const QXmlStreamAttributes& attributes)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(attributes);
+    }
     virtual void characters(QStringView text) = 0;
     virtual void endElement(QStringView name) = 0;
 };
@@ -31,10 +70,13 @@ class GPXEventReader {
 public:
     static constexpr int maximumDepth = 512;
 
-    static void read(const QByteArray& data, GPXEventHandler& handler);
+    // Both return how many bytes the XML parser scanned in all (a token cut by the end of
+    // a piece is scanned again when the next piece arrives): at most a small multiple of
+    // the document, whatever its shape.
+    static qint64 read(const QByteArray& data, GPXEventHandler& handler);
     // The same pass over an open device, read piece by piece, so a large file never has
     // to sit in memory whole.
-    static void read(QIODevice& device, GPXEventHandler& handler);
+    static qint64 read(QIODevice& device, GPXEventHandler& handler);
 };
 
 } // namespace wl

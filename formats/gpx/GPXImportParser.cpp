@@ -9,15 +9,15 @@ namespace {
 
 // The start tag as text: name and attributes as written, values escaped. Attributes
 // keep their order in the file.
-void appendStartTag(QString& out, QStringView name, const QXmlStreamAttributes& attributes)
+void appendStartTag(QString& out, QStringView name, const GPXAttributes& attributes)
 {
     out += u'<';
     out += name;
-    for (const QXmlStreamAttribute& a : attributes) {
+    for (qsizetype i = 0; i < attributes.size(); ++i) {
         out += u' ';
-        out += a.qualifiedName();
+        out += attributes.name(i);
         out += QLatin1String("=\"");
-        gpx::appendEscapedKeepingApostrophes(out, a.value());
+        gpx::appendEscapedKeepingApostrophes(out, attributes.value(i));
         out += u'"';
     }
     out += u'>';
@@ -76,7 +76,7 @@ GPXImportDocument GPXImportParser::parse(const QByteArray& data)
     return document;
 }
 
-bool GPXImportParser::continueCapture(Capture& capture, QStringView name, const QXmlStreamAttributes& attributes)
+bool GPXImportParser::continueCapture(Capture& capture, QStringView name, const GPXAttributes& attributes)
 {
     if (!capture.active)
         return false;
@@ -85,7 +85,7 @@ bool GPXImportParser::continueCapture(Capture& capture, QStringView name, const 
     return true;
 }
 
-void GPXImportParser::startElement(QStringView name, const QXmlStreamAttributes& attributes)
+void GPXImportParser::startTag(QStringView name, const GPXAttributes& attributes)
 {
     m_currentText.truncate(0);
 
@@ -115,7 +115,7 @@ void GPXImportParser::startElement(QStringView name, const QXmlStreamAttributes&
     }
 }
 
-void GPXImportParser::dispatchStart(QStringView name, const QXmlStreamAttributes& attributes)
+void GPXImportParser::dispatchStart(QStringView name, const GPXAttributes& attributes)
 {
     if (name == u"trkpt") {
         m_parsingTrackPoint = true;

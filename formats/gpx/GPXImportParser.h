@@ -64,15 +64,15 @@ private:
         bool active = false;
     };
 
-    void startElement(QStringView name, const QXmlStreamAttributes& attributes) override;
+    void startTag(QStringView name, const GPXAttributes& attributes) override;
     void characters(QStringView text) override;
     void endElement(QStringView name) override;
 
-    bool continueCapture(Capture& capture, QStringView name, const QXmlStreamAttributes& attributes);
+    bool continueCapture(Capture& capture, QStringView name, const GPXAttributes& attributes);
     // Ends an element inside a capture; true when the element belonged to it.
     bool endCapture(Capture& capture, QStringView name, QStringView value, std::optional<QString>* comment,
         std::optional<QString>* description);
-    void dispatchStart(QStringView name, const QXmlStreamAttributes& attributes);
+    void dispatchStart(QStringView name, const GPXAttributes& attributes);
     void dispatchEnd(QStringView name, QStringView value, bool directMetadataChild);
     void finishWaypoint();
     GPXImportRoute convertRoute(const ParsedRoute& route) const;

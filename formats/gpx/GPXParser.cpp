@@ -16,7 +16,7 @@ QList<GPXRoute> GPXParser::parse(const QByteArray& data)
     return std::move(m_routes);
 }
 
-void GPXParser::startElement(QStringView name, const QXmlStreamAttributes& attributes)
+void GPXParser::startTag(QStringView name, const GPXAttributes& attributes)
 {
     if (name == u"gpxx:rpt") {
         const auto lat = gpx::latitudeAttribute(attributes);

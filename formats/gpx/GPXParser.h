@@ -26,7 +26,7 @@ public:
     QList<GPXRoute> parse(const QByteArray& data);
 
 private:
-    void startElement(QStringView name, const QXmlStreamAttributes& attributes) override;
+    void startTag(QStringView name, const GPXAttributes& attributes) override;
     void characters(QStringView text) override;
     void endElement(QStringView name) override;
 

@@ -29,7 +29,7 @@ GPXPreviewDocument GPXPreviewParser::parse(const QByteArray& data, const QString
     return GPXPreviewDocument { fileName, std::move(m_items) };
 }
 
-void GPXPreviewParser::startElement(QStringView name, const QXmlStreamAttributes& attributes)
+void GPXPreviewParser::startTag(QStringView name, const GPXAttributes& attributes)
 {
     m_currentText.truncate(0);
     if (name == u"wpt") {

@@ -32,7 +32,7 @@ public:
     static std::optional<QString> routingModeDisplayName(QStringView text);
 
 private:
-    void startElement(QStringView name, const QXmlStreamAttributes& attributes) override;
+    void startTag(QStringView name, const GPXAttributes& attributes) override;
     void characters(QStringView text) override;
     void endElement(QStringView name) override;
 

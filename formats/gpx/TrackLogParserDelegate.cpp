@@ -12,8 +12,12 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace wl {
 
@@ -68,7 +72,7 @@ QCoro::Task<QList<TrackLogSession>> TrackLogParserDelegate::readFile(QString fil
     co_return co_await runConcurrently(std::move(job));
 }
 
-void TrackLogParserDelegate::startElement(QStringView qualifiedName, const QXmlStreamAttributes& attributes)
+void TrackLogParserDelegate::startTag(QStringView qualifiedName, const GPXAttributes& attributes)
 {
     m_currentText.truncate(0);
     const QStringView name = gpx::localName(qualifiedName);
@@ -100,8 +104,7 @@ void TrackLogParserDelegate::startElement(QStringView qualifiedName, const QXmlS
         m_insideTrack = true;
         m_trackName.reset();
         m_trackPoints.clear();
-        m_previousCoordinate.reset();
-        m_cumulativeDistance = 0;
+        m_lastPoint.reset();
     }
 }
 
@@ -173,18 +176,67 @@ void TrackLogParserDelegate::finishTrackPoint()
             timestamp = QDateTime::fromMSecsSinceEpoch(sum, Qt::UTC);
     }
 
-    if (m_previousCoordinate)
-        m_cumulativeDistance += geodesicDistance(*m_previousCoordinate, coordinate);
-    m_previousCoordinate = coordinate;
-
-    m_trackPoints.push_back(TrackLogPoint { coordinate, m_trkptEle, std::move(timestamp), m_cumulativeDistance,
-        m_trkptCourse, m_trkptSpeed, m_trkptLean, m_trkptAccel, m_trkptTimestampMs });
+    // The distance along the ride is filled in when the track ends (see finishTrack).
+    m_trackPoints.push_back(TrackLogPoint { coordinate, m_trkptEle, std::move(timestamp), 0, m_trkptCourse,
+        m_trkptSpeed, m_trkptLean, m_trkptAccel, m_trkptTimestampMs });
 }
+
+namespace {
+
+// Each point's distance from the first point along the legs between them. The geodesic of
+// every leg is most of the work of a large log; the legs do not depend on one another, so
+// a long track has them computed on several threads. The sum then runs from the first leg
+// to the last as before, so the distances are the same to the last bit.
+// `before` is the point the ride went on from, if any.
+void fillDistancesFromStart(QList<TrackLogPoint>& list, const std::optional<TrackLogPoint>& before)
+{
+    const std::size_t count = std::size_t(list.size());
+    TrackLogPoint* points = list.data();
+    auto legs = [points](std::size_t begin, std::size_t end) {
+        for (std::size_t i = std::max<std::size_t>(begin, 1); i < end; ++i)
+            points[i].distanceFromStart = geodesicDistance(points[i - 1].coordinate, points[i].coordinate);
+    };
+    constexpr std::size_t legsPerThread = 16 * 1024;
+    const std::size_t threads = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), count / legsPerThread), 1, 8);
+    if (threads == 1) {
+        legs(0, count);
+    } else {
+        std::vector<std::thread> helpers;
+        helpers.reserve(threads - 1);
+        const std::size_t share = (count + threads - 1) / threads;
+        try {
+            for (std::size_t t = 1; t < threads; ++t)
+                helpers.emplace_back(legs, std::min(count, t * share), std::min(count, (t + 1) * share));
+        } catch (const std::system_error&) {
+            // No thread to be had: the threads that did start and this one do the rest.
+            for (std::size_t t = helpers.size() + 1; t < threads; ++t)
+                legs(std::min(count, t * share), std::min(count, (t + 1) * share));
+        }
+        legs(0, std::min(count, share));
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+    double total = 0;
+    points[0].distanceFromStart = 0;
+    if (before) {
+        total = before->distanceFromStart + geodesicDistance(before->coordinate, points[0].coordinate);
+        points[0].distanceFromStart = total;
+    }
+    for (std::size_t i = 1; i < count; ++i) {
+        total += points[i].distanceFromStart;
+        points[i].distanceFromStart = total;
+    }
+}
+
+} // namespace
 
 void TrackLogParserDelegate::finishTrack()
 {
     if (m_trackPoints.empty())
         return;
+    fillDistancesFromStart(m_trackPoints, m_lastPoint);
+    m_lastPoint = m_trackPoints.back();
     TrackLogSession session;
     session.name = m_trackName;
     session.startDate = m_trackPoints.front().timestamp;
@@ -192,9 +244,9 @@ void TrackLogParserDelegate::finishTrack()
     session.totalDistance = m_trackPoints.back().distanceFromStart;
     if (session.startDate && session.endDate)
         session.duration = double(session.startDate->msecsTo(*session.endDate)) / 1000.0;
-    session.points.reserve(qsizetype(m_trackPoints.size()));
-    std::move(m_trackPoints.begin(), m_trackPoints.end(), std::back_inserter(session.points));
-    m_trackPoints.clear();
+    // The list grew by doubling; giving back the room it did not use shrinks it in place.
+    m_trackPoints.squeeze();
+    session.points = std::exchange(m_trackPoints, {});
     session.statistics = computeStatistics(session.points);
     m_sessions.append(std::move(session));
 }

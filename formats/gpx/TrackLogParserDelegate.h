@@ -21,8 +21,8 @@ namespace wl {
 // TrackMotoExtension), start and end time, distance, duration and extremes. Elements are
 // matched by their local name, so any prefix (or none) is accepted.
 //
-// A parse is one streaming pass: points are kept as their end tags arrive and the
-// distance is carried from point to point. It throws TrackLogParserError when the file is
+// A parse is one streaming pass: points are kept as their end tags arrive, and the
+// distances along a track are added up when it ends. It throws TrackLogParserError when the file is
 // not well-formed XML and then returns no session at all. Values that cannot be read
 // never fail the parse; they are left out (a point without a readable position is dropped).
 class TrackLogParserDelegate : private GPXEventHandler {
@@ -45,7 +45,7 @@ private:
 
     QList<TrackLogSession> run(QIODevice& device);
 
-    void startElement(QStringView name, const QXmlStreamAttributes& attributes) override;
+    void startTag(QStringView name, const GPXAttributes& attributes) override;
     void characters(QStringView text) override;
     void endElement(QStringView name) override;
 
@@ -56,9 +56,11 @@ private:
     QString m_currentText;
     bool m_insideTrack = false;
     std::optional<QString> m_trackName;
-    // The points of the track being read. A vector kept across tracks, so its capacity
-    // is reused and each point is moved only once more, into the session's list.
-    std::vector<TrackLogPoint> m_trackPoints;
+    // The points of the track being read; they become the session's list as they are.
+    QList<TrackLogPoint> m_trackPoints;
+    // The last point of a track that ended inside the track being read, which a nested
+    // track's end leaves behind: the distance goes on from there.
+    std::optional<TrackLogPoint> m_lastPoint;
     bool m_insideTrackSegment = false;
     bool m_insideTrackPoint = false;
     std::optional<double> m_trkptLat, m_trkptLon, m_trkptEle;
@@ -68,8 +70,6 @@ private:
     bool m_insideExtensions = false;
     bool m_insideTrackPointExtension = false;
     bool m_insideTrackMotoExtension = false;
-    std::optional<Coordinate> m_previousCoordinate;
-    double m_cumulativeDistance = 0;
 };
 
 } // namespace wl

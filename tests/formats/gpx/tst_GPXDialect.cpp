@@ -56,6 +56,30 @@ private slots:
             QCOMPARE(*parsed, value);
     }
 
+    // The attribute readers take the value as the XML parser hands it over (UTF-8) and
+    // read it exactly as the text readers above do.
+    void coordinateAttributes_data() { coordinates_data(); }
+    void coordinateAttributes()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isLatitude);
+        QFETCH(bool, valid);
+        QFETCH(double, value);
+        const QByteArray utf8 = text.toUtf8();
+        const char* pairs[] = { "ele", "1", "latitude", "2", isLatitude ? "lat" : "lon", utf8.constData(), nullptr };
+        const GPXAttributes attributes(pairs, 3);
+        const auto parsed = isLatitude ? gpx::latitudeAttribute(attributes) : gpx::longitudeAttribute(attributes);
+        // A value ends at its first NUL byte, as a value from the XML parser can hold none.
+        const QString handedOver = QString::fromUtf8(utf8.constData());
+        QCOMPARE(parsed, isLatitude ? gpx::latitude(handedOver) : gpx::longitude(handedOver));
+        if (handedOver == text) {
+            QCOMPARE(parsed.has_value(), valid);
+            if (valid)
+                QCOMPARE(*parsed, value);
+        }
+        QVERIFY(!(isLatitude ? gpx::longitudeAttribute(attributes) : gpx::latitudeAttribute(attributes)));
+    }
+
     void numbers()
     {
         QCOMPARE(gpx::number(u"-12.75"), std::optional<double>(-12.75));
@@ -179,10 +203,12 @@ private slots:
     {
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("written");
-        QTest::newRow("controls") << QString::fromUtf16(u"a\u0001b\u0008c\u000Bd\u000Ce\u001Ff") << QStringLiteral("abcdef");
+        QTest::newRow("controls") << QString::fromUtf16(u"a\u0001b\u0008c\u000Bd\u000Ce\u001Ff")
+                                  << QStringLiteral("abcdef");
         QTest::newRow("nul") << QString::fromUtf16(u"x\0y", 3) << QStringLiteral("xy");
         QTest::newRow("tab and line breaks stay") << QStringLiteral("a\tb\nc\rd") << QStringLiteral("a\tb\nc\rd");
-        QTest::newRow("non-characters") << QString::fromUtf16(u"a\uFFFEb\uFFFFc\uFFFD") << QString::fromUtf16(u"abc\uFFFD");
+        QTest::newRow("non-characters") << QString::fromUtf16(u"a\uFFFEb\uFFFFc\uFFFD")
+                                        << QString::fromUtf16(u"abc\uFFFD");
         QTest::newRow("pair kept") << QString::fromUtf16(u"\U0001F3CD ride") << QString::fromUtf16(u"\U0001F3CD ride");
         QTest::newRow("lone high") << (QStringLiteral("a") + QChar(0xD83C) + QStringLiteral("b"))
                                    << QStringLiteral("ab");

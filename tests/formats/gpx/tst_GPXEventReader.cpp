@@ -192,6 +192,66 @@ private slots:
         QCOMPARE(counter.attributes, count + 2);
         QCOMPARE(counter.last, QStringLiteral("49999"));
     }
+    // A flood of attributes, read in pieces from a device or from memory: the parser scans
+    // the start tag again each time a piece arrives while it is unfinished, and those
+    // rescans must add up to a small multiple of the file at any size, or the time grows
+    // with its square.
+    void attributeFloodIsScannedLinearly_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("1 MB") << (1 << 20);
+        QTest::newRow("4 MB") << (4 << 20);
+    }
+    void attributeFloodIsScannedLinearly()
+    {
+        QFETCH(int, bytes);
+        QByteArray xml = "<gpx><wpt lat=\"1.5\"";
+        int count = 1;
+        while (xml.size() < bytes)
+            xml += " a" + QByteArray::number(count++) + "=\"x\"";
+        xml += " lon=\"2.5\"/></gpx>";
+        class Counter : public GPXEventHandler {
+        public:
+            qsizetype attributes = -1;
+            QByteArray lon;
+            void startTag(QStringView name, const GPXAttributes& a) override
+            {
+                if (name != u"wpt")
+                    return;
+                attributes = a.size();
+                lon = a.utf8Value("lon").value_or(QByteArrayView()).toByteArray();
+            }
+            void characters(QStringView) override { }
+            void endElement(QStringView) override { }
+        } counter;
+        QBuffer device;
+        device.setData(xml);
+        device.open(QIODevice::ReadOnly);
+        for (const bool fromDevice : { true, false }) {
+            counter = Counter();
+            const qint64 scanned
+                = fromDevice ? GPXEventReader::read(device, counter) : GPXEventReader::read(xml, counter);
+            QCOMPARE(counter.attributes, count + 1);
+            QCOMPARE(counter.lon, QByteArray("2.5"));
+            QVERIFY2(scanned >= xml.size() && scanned <= 3 * xml.size(),
+                qPrintable(QStringLiteral("%1 bytes scanned for %2").arg(scanned).arg(xml.size())));
+        }
+    }
+
+    // Attributes are found by their whole name as written, the first of that name.
+    void attributeLookup()
+    {
+        const char* pairs[] = { "latitude", "1", "gpx:lat", "2", "lat", "3", "la", "4", nullptr };
+        const GPXAttributes attributes(pairs, 4);
+        QCOMPARE(attributes.utf8Value("lat"), std::optional<QByteArrayView>("3"));
+        QCOMPARE(attributes.utf8Value("la"), std::optional<QByteArrayView>("4"));
+        QVERIFY(!attributes.utf8Value("l"));
+        QVERIFY(!attributes.utf8Value("lon"));
+        QCOMPARE(attributes.name(1), QStringLiteral("gpx:lat"));
+        QCOMPARE(attributes.list().value(QStringLiteral("gpx:lat")), QStringLiteral("2"));
+        QCOMPARE(attributes.list().size(), 4);
+    }
+
     void failures()
     {
         QFETCH(QByteArray, xml);
