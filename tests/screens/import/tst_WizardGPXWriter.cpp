@@ -493,6 +493,93 @@ private slots:
         QVERIFY(std::abs(babelPoint.longitude - 11.0000001) <= 1e-7);
     }
 
+    // A navigator's own file read, written and read again: everything the reader keeps
+    // comes back, and gpsbabel reads the written file.
+    void fixtureRoundTrip()
+    {
+        const GPXImportDocument source
+            = GPXImportParser(defaults()).parse(test::readFile(test::fixturePath(u"gpx/current-navigator~hand.gpx"_s)));
+        QVERIFY(source.gpxOpenTag);
+        QVERIFY(source.metadata && source.metadata->rawXML);
+        QTemporaryDir directory;
+        GPXImportSession session;
+        session.setParsedDocument(source);
+        session.setImportName(u"Pass tour"_s);
+        session.setImportDestination(ImportDestination::library);
+        session.setDeviceIdentity(GarminDeviceIdentity { u"1"_s, u"zumo"_s, std::nullopt, GarminDeviceType::zumoXT2,
+            QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC) });
+        session.setWaypointConfiguration(GPXWaypointImportConfig { true, true, false, false, false, source.waypoints,
+            true, false, GPXWaypointImportConfig::POICategoryMode::perSymbolType(), 100 });
+        session.setRouteConfiguration(GPXRouteImportConfig { source.routes });
+        session.setTrackConfiguration(GPXTrackImportConfig { source.tracks });
+        const QList<QUrl> written = WizardImportExecutor::writeGPX(
+            session, GPXDestinationSettings::FileSplitting::singleFile, directory.path());
+        QCOMPARE(written.size(), 1);
+        const QString path = written.first().toLocalFile();
+        const QByteArray bytes = test::readFile(path);
+        QVERIFY(bytes.contains("xmlns:ext=\"https://example.org/rider-notes/v1\""));
+        QVERIFY(bytes.contains("http://www.garmin.com/xmlschemas/TripExtensions/v2"));
+        QVERIFY(!bytes.contains("TripExtensions/v1"));
+        QCOMPARE(bytes.count("<extensions>"), bytes.count("</extensions>"));
+
+        const GPXImportDocument again = readBack(path);
+        QCOMPARE(again.metadata->name, u"Pass tour"_s);
+        QCOMPARE(again.metadata->time, source.metadata->time);
+        QCOMPARE(again.waypoints.size(), source.waypoints.size());
+        for (qsizetype i = 0; i < source.waypoints.size(); ++i) {
+            QCOMPARE(again.waypoints[i].name, source.waypoints[i].editedName);
+            QCOMPARE(again.waypoints[i].coordinate, source.waypoints[i].coordinate);
+            QCOMPARE(again.waypoints[i].symbol, source.waypoints[i].resolvedSymbol);
+            QCOMPARE(again.waypoints[i].comment, source.waypoints[i].comment);
+            QCOMPARE(again.waypoints[i].description, source.waypoints[i].description);
+            QCOMPARE(again.waypoints[i].extraFieldsXML, source.waypoints[i].extraFieldsXML);
+        }
+        QCOMPARE(again.routes.size(), source.routes.size());
+        for (qsizetype r = 0; r < source.routes.size(); ++r) {
+            QCOMPARE(again.routes[r].name, source.routes[r].resolvedName);
+            QCOMPARE(again.routes[r].points.size(), source.routes[r].points.size());
+            for (qsizetype i = 0; i < source.routes[r].points.size(); ++i) {
+                const GPXImportRoutePoint& a = again.routes[r].points[i];
+                const GPXImportRoutePoint& b = source.routes[r].points[i];
+                QCOMPARE(a.coordinate, b.coordinate);
+                QCOMPARE(a.name, b.name);
+                QCOMPARE(a.isViaPoint, b.isViaPoint);
+                QCOMPARE(a.routingMode, b.routingMode);
+                QCOMPARE(a.extraFieldsXML, b.extraFieldsXML);
+                if (i + 1 < source.routes[r].points.size()) {
+                    QCOMPARE(a.routePointExtension.has_value(), b.routePointExtension.has_value());
+                    if (b.routePointExtension) {
+                        QCOMPARE(a.routePointExtension->subPoints, b.routePointExtension->subPoints);
+                        QCOMPARE(a.routePointExtension->subclass, b.routePointExtension->subclass);
+                    }
+                }
+            }
+        }
+        QCOMPARE(again.tracks.size(), source.tracks.size());
+        for (qsizetype t = 0; t < source.tracks.size(); ++t) {
+            QCOMPARE(again.tracks[t].name, source.tracks[t].name);
+            QCOMPARE(again.tracks[t].segments.size(), source.tracks[t].segments.size());
+            for (qsizetype g = 0; g < source.tracks[t].segments.size(); ++g) {
+                const auto& a = again.tracks[t].segments[g].points;
+                const auto& b = source.tracks[t].segments[g].points;
+                QCOMPARE(a.size(), b.size());
+                for (qsizetype i = 0; i < b.size(); ++i) {
+                    QCOMPARE(a[i].coordinate, b[i].coordinate);
+                    QCOMPARE(a[i].elevation, b[i].elevation);
+                    QCOMPARE(a[i].time, b[i].time);
+                    QCOMPARE(a[i].extraFieldsXML, b[i].extraFieldsXML);
+                }
+            }
+        }
+        const auto babel = gpsbabelWaypoints(path);
+        QCOMPARE(babel.size(), source.waypoints.size());
+        for (qsizetype i = 0; i < babel.size(); ++i) {
+            QCOMPARE(std::get<0>(babel[i]), source.waypoints[i].editedName);
+            QVERIFY(std::abs(std::get<1>(babel[i]) - source.waypoints[i].coordinate.latitude) <= 5e-7);
+            QVERIFY(std::abs(std::get<2>(babel[i]) - source.waypoints[i].coordinate.longitude) <= 5e-7);
+        }
+    }
+
     void splitFiles_data()
     {
         QTest::addColumn<bool>("withRoutes");
