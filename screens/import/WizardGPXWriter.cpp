@@ -193,55 +193,126 @@ QString element(QLatin1StringView name, QStringView text)
     return out;
 }
 
+// Fixed notation of the shortest text that reads back as the same double, appended
+// without a temporary string (a large track writes a million of them). The largest finite
+// double has 309 integer digits.
+void appendDecimal(QString& out, double value)
+{
+    std::array<char, 400> buffer {};
+    const auto [end, error]
+        = std::to_chars(buffer.data(), buffer.data() + buffer.size() - 2, value, std::chars_format::fixed);
+    if (error != std::errc {}) {
+        out += "0.0"_L1;
+        return;
+    }
+    char* last = end;
+    if (std::isfinite(value) && std::find(buffer.data(), end, '.') == end) {
+        *last++ = '.';
+        *last++ = '0';
+    }
+    out += QLatin1StringView(buffer.data(), last - buffer.data());
+}
+
 void appendCoordinateAttributes(QString& out, const Coordinate& coordinate)
 {
     out += " lat=\""_L1;
-    out += WizardGPXWriter::decimalText(coordinate.latitude);
+    appendDecimal(out, coordinate.latitude);
     out += "\" lon=\""_L1;
     // GPX 1.1 longitudes lie in [-180, 180): the antimeridian is written as its western twin.
-    out += WizardGPXWriter::decimalText(coordinate.longitude == 180.0 ? -180.0 : coordinate.longitude);
+    appendDecimal(out, coordinate.longitude == 180.0 ? -180.0 : coordinate.longitude);
     out += u'"';
 }
 
-void appendDigits(QString& out, int value, int width)
-{
-    std::array<char16_t, 12> digits {};
-    int count = 0;
-    unsigned rest = unsigned(value < 0 ? -value : value);
-    do {
-        digits[count++] = char16_t(u'0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
-    if (value < 0)
-        out += u'-';
-    for (int pad = count; pad < width; ++pad)
-        out += u'0';
-    while (count > 0)
-        out += QChar(digits[--count]);
-}
+// A short run of ASCII text built without allocation.
+class AsciiBuffer {
+public:
+    void add(const char* text)
+    {
+        while (*text)
+            m_data[m_size++] = *text++;
+    }
+    void addDecimal(double value)
+    {
+        const auto [end, error]
+            = std::to_chars(m_data.data() + m_size, m_data.data() + m_size + 400, value, std::chars_format::fixed);
+        if (error != std::errc {}) {
+            add("0.0");
+            return;
+        }
+        const char* start = m_data.data() + m_size;
+        const bool whole = std::find(start, static_cast<const char*>(end), '.') == end;
+        m_size = end - m_data.data();
+        if (whole && std::isfinite(value))
+            add(".0");
+    }
+    void addDigits(qint64 value, int width)
+    {
+        std::array<char, 24> digits {};
+        int count = 0;
+        quint64 rest = value < 0 ? quint64(-value) : quint64(value);
+        do {
+            digits[count++] = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        if (value < 0)
+            m_data[m_size++] = '-';
+        for (int pad = count; pad < width; ++pad)
+            m_data[m_size++] = '0';
+        while (count > 0)
+            m_data[m_size++] = digits[--count];
+    }
+    // RFC 3339 in UTC with milliseconds, from the milliseconds since the epoch
+    // (QDateTime's own conversions are slow for a million points).
+    void addTime(const QDateTime& time)
+    {
+        const qint64 msecs = time.toMSecsSinceEpoch();
+        constexpr qint64 msecsPerDay = 86'400'000;
+        qint64 days = msecs / msecsPerDay;
+        qint64 msOfDay = msecs % msecsPerDay;
+        if (msOfDay < 0) {
+            msOfDay += msecsPerDay;
+            --days;
+        }
+        // Civil date from days since 1970-01-01 (proleptic Gregorian calendar).
+        const qint64 z = days + 719'468;
+        const qint64 era = (z >= 0 ? z : z - 146'096) / 146'097;
+        const qint64 dayOfEra = z - era * 146'097;
+        const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+        const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+        const qint64 mp = (5 * dayOfYear + 2) / 153;
+        const qint64 day = dayOfYear - (153 * mp + 2) / 5 + 1;
+        const qint64 month = mp < 10 ? mp + 3 : mp - 9;
+        const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+        addDigits(year, 4);
+        m_data[m_size++] = '-';
+        addDigits(month, 2);
+        m_data[m_size++] = '-';
+        addDigits(day, 2);
+        m_data[m_size++] = 'T';
+        addDigits(msOfDay / 3'600'000, 2);
+        m_data[m_size++] = ':';
+        addDigits(msOfDay / 60'000 % 60, 2);
+        m_data[m_size++] = ':';
+        addDigits(msOfDay / 1000 % 60, 2);
+        m_data[m_size++] = '.';
+        addDigits(msOfDay % 1000, 3);
+        m_data[m_size++] = 'Z';
+    }
+    QLatin1StringView view() const { return QLatin1StringView(m_data.data(), m_size); }
 
-// RFC 3339 in UTC with milliseconds. Formatted by hand: a track's times are most of the
-// work of a large file, and QDateTime::toString is slow.
+private:
+    // Room for three numbers of the largest magnitude and the tags around them.
+    std::array<char, 1600> m_data {};
+    qsizetype m_size = 0;
+};
+
 void appendTime(QString& out, const QDateTime& time)
 {
-    const QDateTime utc = time.toUTC();
-    const QDate date = utc.date();
-    const QTime clock = utc.time();
-    out += "<time>"_L1;
-    appendDigits(out, date.year(), 4);
-    out += u'-';
-    appendDigits(out, date.month(), 2);
-    out += u'-';
-    appendDigits(out, date.day(), 2);
-    out += u'T';
-    appendDigits(out, clock.hour(), 2);
-    out += u':';
-    appendDigits(out, clock.minute(), 2);
-    out += u':';
-    appendDigits(out, clock.second(), 2);
-    out += u'.';
-    appendDigits(out, clock.msec(), 3);
-    out += "Z</time>"_L1;
+    AsciiBuffer buffer;
+    buffer.add("<time>");
+    buffer.addTime(time);
+    buffer.add("</time>");
+    out += buffer.view();
 }
 
 QString suffixed(const QString& name, const std::optional<QString>& suffix)
@@ -381,16 +452,8 @@ QString routePoint(const GPXImportRoutePoint& point, bool isLast, bool tripExten
 
 QString WizardGPXWriter::decimalText(double value)
 {
-    // Fixed notation of the shortest text that reads back as the same double. The largest
-    // finite double has 309 integer digits.
-    std::array<char, 400> buffer {};
-    const auto [end, error]
-        = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
-    if (error != std::errc {})
-        return u"0.0"_s;
-    QString text = QString::fromLatin1(buffer.data(), end - buffer.data());
-    if (!text.contains(u'.') && std::isfinite(value))
-        text += ".0"_L1;
+    QString text;
+    appendDecimal(text, value);
     return text;
 }
 
@@ -470,20 +533,35 @@ QString WizardGPXWriter::route(
 
 void WizardGPXWriter::appendTrackPoint(QString& out, const GPXTrackPoint& point)
 {
-    out += "<trkpt"_L1;
-    appendCoordinateAttributes(out, point.coordinate);
-    out += u'>';
     const bool hasElevation = point.elevation && std::isfinite(*point.elevation);
     const bool hasTime = point.time && point.time->isValid();
     if (!point.extraFieldsXML || point.extraFieldsXML->isEmpty()) {
+        // The common point, put together as ASCII in one buffer and appended at once: many
+        // small appends cost more than the formatting itself on a large track.
+        AsciiBuffer buffer;
+        buffer.add("<trkpt lat=\"");
+        buffer.addDecimal(point.coordinate.latitude);
+        buffer.add("\" lon=\"");
+        buffer.addDecimal(point.coordinate.longitude == 180.0 ? -180.0 : point.coordinate.longitude);
+        buffer.add("\">");
         if (hasElevation) {
-            out += "<ele>"_L1;
-            out += decimalText(*point.elevation);
-            out += "</ele>"_L1;
+            buffer.add("<ele>");
+            buffer.addDecimal(*point.elevation);
+            buffer.add("</ele>");
         }
-        if (hasTime)
-            appendTime(out, *point.time);
-    } else {
+        if (hasTime) {
+            buffer.add("<time>");
+            buffer.addTime(*point.time);
+            buffer.add("</time>");
+        }
+        buffer.add("</trkpt>");
+        out += buffer.view();
+        return;
+    }
+    {
+        out += "<trkpt"_L1;
+        appendCoordinateAttributes(out, point.coordinate);
+        out += u'>';
         PointContent content;
         if (hasElevation)
             content.add(rankEle, "<ele>"_L1 + decimalText(*point.elevation) + "</ele>"_L1);
@@ -500,7 +578,15 @@ void WizardGPXWriter::appendTrackPoint(QString& out, const GPXTrackPoint& point)
 
 QString WizardGPXWriter::track(const GPXImportTrack& track, const std::optional<QString>& nameSuffix)
 {
-    QString out = "<trk>"_L1;
+    QString out;
+    out.reserve(64 + track.pointCount() * 110);
+    appendTrack(out, track, nameSuffix);
+    return out;
+}
+
+void WizardGPXWriter::appendTrack(QString& out, const GPXImportTrack& track, const std::optional<QString>& nameSuffix)
+{
+    out += "<trk>"_L1;
     if (track.name)
         out += element("name"_L1, suffixed(*track.name, nameSuffix));
     else if (nameSuffix)
@@ -512,7 +598,6 @@ QString WizardGPXWriter::track(const GPXImportTrack& track, const std::optional<
         out += "</trkseg>"_L1;
     }
     out += "</trk>"_L1;
-    return out;
 }
 
 QString WizardGPXWriter::document(const std::optional<QString>& openTag,
@@ -520,7 +605,14 @@ QString WizardGPXWriter::document(const std::optional<QString>& openTag,
     const QList<GPXImportRoute>& routes, const QList<GPXImportTrack>& tracks, bool tripExtensionsV2,
     const std::optional<QString>& nameSuffix, bool ownExtensions)
 {
-    QString out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_L1;
+    qsizetype trackPoints = 0;
+    for (const GPXImportTrack& track : tracks)
+        trackPoints += track.pointCount();
+    QString out;
+    // About what a track point with elevation and time takes, so a large track is not
+    // copied again and again while it grows.
+    out.reserve(4096 + trackPoints * 110);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_L1;
     out += namespaces(openTag, tripExtensionsV2, ownExtensions);
     out += WizardGPXWriter::metadata(metadata, suffixed(name, nameSuffix));
     for (const GPXImportWaypoint& waypoint : waypoints)
@@ -528,7 +620,7 @@ QString WizardGPXWriter::document(const std::optional<QString>& openTag,
     for (const GPXImportRoute& route : routes)
         out += WizardGPXWriter::route(route, tripExtensionsV2, nameSuffix, ownExtensions);
     for (const GPXImportTrack& track : tracks)
-        out += WizardGPXWriter::track(track, nameSuffix);
+        appendTrack(out, track, nameSuffix);
     out += "</gpx>"_L1;
     return out;
 }

@@ -46,7 +46,8 @@ public:
     // decimal ("11.0").
     static QString decimalText(double value);
 
-    // Appends one trkpt; the hot path of large tracks.
+    // Append one trk or trkpt to `out`; the hot path of large tracks.
+    static void appendTrack(QString& out, const GPXImportTrack& track, const std::optional<QString>& nameSuffix);
     static void appendTrackPoint(QString& out, const GPXTrackPoint& point);
 };
 
