@@ -295,6 +295,40 @@ private slots:
                   "</trkpt><trkpt lat=\"3.0\" lon=\"-180.0\"></trkpt></trkseg><trkseg></trkseg></trk>"_s);
     }
 
+    void trackPointTimes_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("before the epoch")
+            << QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC) << u"1969-12-31T23:59:59.999Z"_s;
+        QTest::newRow("leap day") << QDateTime(QDate(2024, 2, 29), QTime(12, 0), Qt::UTC)
+                                  << u"2024-02-29T12:00:00.000Z"_s;
+        QTest::newRow("offset crosses the year")
+            << QDateTime(QDate(2027, 1, 1), QTime(0, 30), QTimeZone(3600)) << u"2026-12-31T23:30:00.000Z"_s;
+        QTest::newRow("small year padded")
+            << QDateTime(QDate(999, 3, 1), QTime(1, 2, 3), Qt::UTC) << u"0999-03-01T01:02:03.000Z"_s;
+    }
+
+    void trackPointTimes()
+    {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, text);
+        QString out;
+        WizardGPXWriter::appendTrackPoint(out, makeTrackPoint(1, 2, std::nullopt, time));
+        QCOMPARE(out, u"<trkpt lat=\"1.0\" lon=\"2.0\"><time>"_s + text + u"</time></trkpt>"_s);
+    }
+
+    void trackPointKeptChildren()
+    {
+        GPXTrackPoint point = makeTrackPoint(1, 2, 3.5, QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
+        point.extraFieldsXML = u"<extensions><tp:hr>120</tp:hr></extensions><sat>7</sat><name>p</name>"_s;
+        QString out;
+        WizardGPXWriter::appendTrackPoint(out, point);
+        QCOMPARE(out,
+            u"<trkpt lat=\"1.0\" lon=\"2.0\"><ele>3.5</ele><time>2026-01-01T00:00:00.000Z</time><name>p</name>"
+            "<sat>7</sat><extensions><tp:hr>120</tp:hr></extensions></trkpt>"_s);
+    }
+
     void openTags_data()
     {
         QTest::addColumn<std::optional<QString>>("kept");
