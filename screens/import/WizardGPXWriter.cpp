@@ -1,0 +1,628 @@
+#include "screens/import/WizardGPXWriter.h"
+
+#include "formats/gpx/GPXDialect.h"
+
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace wl {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QString str(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+// One element at the top of a piece of raw XML, with the comments just before it.
+// Offsets are those of the raw text.
+struct RawChild {
+    QString name;
+    qsizetype leadingStart = 0; // first comment before the element, else the element
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype innerStart = 0;
+    qsizetype innerEnd = 0;
+};
+
+struct RawChildren {
+    QList<RawChild> children;
+    // Comments after the last element.
+    qsizetype trailingStart = -1;
+    qsizetype trailingEnd = -1;
+};
+
+// The top-level elements of raw XML that the import reader kept; nothing when the text is
+// not well-formed. Text between the elements is not kept: GPX point types hold no mixed
+// content.
+std::optional<RawChildren> splitChildren(const QString& raw)
+{
+    static constexpr qsizetype wrapperLength = 3; // "<r>"
+    const QString wrapped = "<r>"_L1 + raw + "</r>"_L1;
+    QXmlStreamReader reader(wrapped);
+    reader.setNamespaceProcessing(false);
+    RawChildren result;
+    RawChild current;
+    qsizetype depth = 0;
+    qsizetype previousEnd = 0;
+    qsizetype pendingStart = -1;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        const qsizetype offset = reader.characterOffset() - wrapperLength;
+        switch (token) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (depth == 2) {
+                current = RawChild {};
+                current.name = reader.qualifiedName().toString();
+                current.start = previousEnd;
+                current.leadingStart = pendingStart >= 0 ? pendingStart : previousEnd;
+                current.innerStart = offset;
+                pendingStart = -1;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth == 2) {
+                current.innerEnd = previousEnd;
+                current.end = offset;
+                result.children.append(current);
+            }
+            --depth;
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+            if (depth == 1 && pendingStart < 0)
+                pendingStart = previousEnd;
+            break;
+        case QXmlStreamReader::Invalid:
+            return std::nullopt;
+        default:
+            break;
+        }
+        previousEnd = offset;
+    }
+    if (reader.hasError())
+        return std::nullopt;
+    if (pendingStart >= 0) {
+        result.trailingStart = pendingStart;
+        result.trailingEnd = raw.size();
+    }
+    return result;
+}
+
+// The place of each child of the GPX 1.1 wptType (wpt, rtept, trkpt) in the schema's
+// sequence; -1 for an element that the type does not have.
+int pointChildRank(QStringView name)
+{
+    static constexpr std::array<QStringView, 19> order { u"ele", u"time", u"magvar", u"geoidheight", u"name", u"cmt",
+        u"desc", u"src", u"link", u"sym", u"type", u"fix", u"sat", u"hdop", u"vdop", u"pdop", u"ageofdgpsdata",
+        u"dgpsid", u"extensions" };
+    const auto it = std::find(order.begin(), order.end(), name);
+    return it == order.end() ? -1 : int(it - order.begin());
+}
+
+constexpr int rankEle = 0;
+constexpr int rankTime = 1;
+constexpr int rankName = 4;
+constexpr int rankCmt = 5;
+constexpr int rankDesc = 6;
+constexpr int rankSym = 9;
+constexpr int rankLink = 8;
+constexpr int rankExtensions = 18;
+
+// The children of one point put together in schema order: those written from the record,
+// then the kept raw ones in their place. A kept element of a kind already written is left
+// out (each occurs once, except link); kept extensions and kept elements the type does not
+// have go into the one extensions element, after the writer's own.
+class PointContent {
+public:
+    void add(int rank, QString xml)
+    {
+        m_present[rank] = true;
+        m_parts.append({ rank, std::move(xml) });
+    }
+    bool has(int rank) const { return m_present[rank]; }
+    QString& extensions() { return m_extensions; }
+
+    void addRaw(const std::optional<QString>& raw)
+    {
+        if (!raw || raw->isEmpty())
+            return;
+        const auto split = splitChildren(*raw);
+        // Not well-formed raw XML cannot be placed; copying it would spoil the whole file.
+        if (!split)
+            return;
+        int lastRank = 0;
+        for (const RawChild& child : split->children) {
+            const QString leading = raw->mid(child.leadingStart, child.start - child.leadingStart);
+            const int rank = pointChildRank(child.name);
+            if (rank == rankExtensions) {
+                m_extensions += leading;
+                m_extensions += raw->mid(child.innerStart, child.innerEnd - child.innerStart);
+                continue;
+            }
+            if (rank < 0) {
+                m_extensions += leading;
+                m_extensions += raw->mid(child.start, child.end - child.start);
+                continue;
+            }
+            if (m_present[rank] && rank != rankLink)
+                continue;
+            lastRank = rank;
+            add(rank, leading + raw->mid(child.start, child.end - child.start));
+        }
+        if (split->trailingStart >= 0)
+            m_parts.append({ lastRank, raw->mid(split->trailingStart, split->trailingEnd - split->trailingStart) });
+    }
+
+    void appendTo(QString& out)
+    {
+        if (!m_extensions.isEmpty())
+            m_parts.append({ rankExtensions, "<extensions>"_L1 + m_extensions + "</extensions>"_L1 });
+        std::stable_sort(m_parts.begin(), m_parts.end(), [](const Part& a, const Part& b) { return a.rank < b.rank; });
+        for (const Part& part : m_parts)
+            out += part.xml;
+    }
+
+private:
+    struct Part {
+        int rank;
+        QString xml;
+    };
+    QList<Part> m_parts;
+    std::array<bool, rankExtensions + 1> m_present {};
+    QString m_extensions;
+};
+
+QString element(QLatin1StringView name, QStringView text)
+{
+    QString out;
+    out += u'<';
+    out += name;
+    out += u'>';
+    out += gpx::escaped(text);
+    out += "</"_L1;
+    out += name;
+    out += u'>';
+    return out;
+}
+
+// Fixed notation of the shortest text that reads back as the same double, appended
+// without a temporary string (a large track writes a million of them). The largest finite
+// double has 309 integer digits.
+void appendDecimal(QString& out, double value)
+{
+    std::array<char, 400> buffer {};
+    const auto [end, error]
+        = std::to_chars(buffer.data(), buffer.data() + buffer.size() - 2, value, std::chars_format::fixed);
+    if (error != std::errc {}) {
+        out += "0.0"_L1;
+        return;
+    }
+    char* last = end;
+    if (std::isfinite(value) && std::find(buffer.data(), end, '.') == end) {
+        *last++ = '.';
+        *last++ = '0';
+    }
+    out += QLatin1StringView(buffer.data(), last - buffer.data());
+}
+
+void appendCoordinateAttributes(QString& out, const Coordinate& coordinate)
+{
+    out += " lat=\""_L1;
+    appendDecimal(out, coordinate.latitude);
+    out += "\" lon=\""_L1;
+    // GPX 1.1 longitudes lie in [-180, 180): the antimeridian is written as its western twin.
+    appendDecimal(out, coordinate.longitude == 180.0 ? -180.0 : coordinate.longitude);
+    out += u'"';
+}
+
+// A short run of ASCII text built without allocation.
+class AsciiBuffer {
+public:
+    void add(const char* text)
+    {
+        while (*text)
+            m_data[m_size++] = *text++;
+    }
+    void addDecimal(double value)
+    {
+        const auto [end, error]
+            = std::to_chars(m_data.data() + m_size, m_data.data() + m_size + 400, value, std::chars_format::fixed);
+        if (error != std::errc {}) {
+            add("0.0");
+            return;
+        }
+        const char* start = m_data.data() + m_size;
+        const bool whole = std::find(start, static_cast<const char*>(end), '.') == end;
+        m_size = end - m_data.data();
+        if (whole && std::isfinite(value))
+            add(".0");
+    }
+    void addDigits(qint64 value, int width)
+    {
+        std::array<char, 24> digits {};
+        int count = 0;
+        quint64 rest = value < 0 ? quint64(-value) : quint64(value);
+        do {
+            digits[count++] = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        if (value < 0)
+            m_data[m_size++] = '-';
+        for (int pad = count; pad < width; ++pad)
+            m_data[m_size++] = '0';
+        while (count > 0)
+            m_data[m_size++] = digits[--count];
+    }
+    // RFC 3339 in UTC with milliseconds, from the milliseconds since the epoch
+    // (QDateTime's own conversions are slow for a million points).
+    void addTime(const QDateTime& time)
+    {
+        const qint64 msecs = time.toMSecsSinceEpoch();
+        constexpr qint64 msecsPerDay = 86'400'000;
+        qint64 days = msecs / msecsPerDay;
+        qint64 msOfDay = msecs % msecsPerDay;
+        if (msOfDay < 0) {
+            msOfDay += msecsPerDay;
+            --days;
+        }
+        // Civil date from days since 1970-01-01 (proleptic Gregorian calendar).
+        const qint64 z = days + 719'468;
+        const qint64 era = (z >= 0 ? z : z - 146'096) / 146'097;
+        const qint64 dayOfEra = z - era * 146'097;
+        const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+        const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+        const qint64 mp = (5 * dayOfYear + 2) / 153;
+        const qint64 day = dayOfYear - (153 * mp + 2) / 5 + 1;
+        const qint64 month = mp < 10 ? mp + 3 : mp - 9;
+        const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+        addDigits(year, 4);
+        m_data[m_size++] = '-';
+        addDigits(month, 2);
+        m_data[m_size++] = '-';
+        addDigits(day, 2);
+        m_data[m_size++] = 'T';
+        addDigits(msOfDay / 3'600'000, 2);
+        m_data[m_size++] = ':';
+        addDigits(msOfDay / 60'000 % 60, 2);
+        m_data[m_size++] = ':';
+        addDigits(msOfDay / 1000 % 60, 2);
+        m_data[m_size++] = '.';
+        addDigits(msOfDay % 1000, 3);
+        m_data[m_size++] = 'Z';
+    }
+    QLatin1StringView view() const { return QLatin1StringView(m_data.data(), m_size); }
+
+private:
+    // Room for three numbers of the largest magnitude and the tags around them.
+    std::array<char, 1600> m_data {};
+    qsizetype m_size = 0;
+};
+
+void appendTime(QString& out, const QDateTime& time)
+{
+    AsciiBuffer buffer;
+    buffer.add("<time>");
+    buffer.addTime(time);
+    buffer.add("</time>");
+    out += buffer.view();
+}
+
+QString suffixed(const QString& name, const std::optional<QString>& suffix)
+{
+    return suffix ? name + *suffix : name;
+}
+
+// The kept opening tag may be reused only when it opens GPX 1.1: a 1.0 tag (or none that
+// parses) around 1.1 content would make the file invalid.
+bool isGpx11OpenTag(const QString& tag)
+{
+    QXmlStreamReader reader(tag + "</gpx>"_L1);
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            return reader.qualifiedName() == u"gpx" && attributes.value("xmlns"_L1) == str(gpx::gpxNamespace)
+                && attributes.value("version"_L1) == u"1.1";
+        }
+    }
+    return false;
+}
+
+QString newOpenTag(bool tripExtensionsV2, bool ownExtensions)
+{
+    const QString trpNamespace = str(tripExtensionsV2 ? gpx::trpV2Namespace : gpx::trpV1Namespace);
+    const QString trpSchema = str(tripExtensionsV2 ? gpx::trpV2SchemaLocation : gpx::trpV1SchemaLocation);
+    QString tag = "<gpx version=\"1.1\" creator=\""_L1 + str(gpx::creator) + "\" xmlns=\""_L1 + str(gpx::gpxNamespace)
+        + "\" xmlns:gpxx=\""_L1 + str(gpx::gpxxNamespace) + "\" xmlns:trp=\""_L1 + trpNamespace + "\" xmlns:xsi=\""_L1
+        + str(gpx::xsiNamespace) + u'"';
+    if (ownExtensions)
+        tag += " xmlns:gpxwl=\""_L1 + str(gpx::gpxwlNamespace) + u'"';
+    tag += " xsi:schemaLocation=\""_L1 + str(gpx::gpxNamespace) + u' ' + str(gpx::gpxSchemaLocation) + u' '
+        + str(gpx::gpxxNamespace) + u' ' + str(gpx::gpxxSchemaLocation) + u' ' + trpNamespace + u' ' + trpSchema;
+    if (ownExtensions)
+        tag += QChar(u' ') + str(gpx::gpxwlNamespace) + u' ' + str(gpx::gpxwlSchemaLocation);
+    tag += "\">"_L1;
+    return tag;
+}
+
+QString amendedOpenTag(QString tag, bool tripExtensionsV2, bool ownExtensions)
+{
+    QString additions;
+    if (!tag.contains("xmlns:gpxx="_L1))
+        additions += " xmlns:gpxx=\""_L1 + str(gpx::gpxxNamespace) + u'"';
+    if (!tag.contains("xmlns:trp="_L1)) {
+        additions += " xmlns:trp=\""_L1 + str(tripExtensionsV2 ? gpx::trpV2Namespace : gpx::trpV1Namespace) + u'"';
+    } else if (tripExtensionsV2 && tag.contains("TripExtensions/v1"_L1)) {
+        // A version 2 declaration is never turned back: version 1 content reads as version 2.
+        tag.replace(str(gpx::trpV1Namespace), str(gpx::trpV2Namespace));
+    }
+    if (ownExtensions && !tag.contains("xmlns:gpxwl="_L1))
+        additions += " xmlns:gpxwl=\""_L1 + str(gpx::gpxwlNamespace) + u'"';
+    if (tripExtensionsV2)
+        tag.replace("TripExtensionsv1.xsd"_L1, "TripExtensionsv2.xsd"_L1);
+    if (ownExtensions && !tag.contains(str(gpx::gpxwlNamespace))) {
+        const qsizetype attribute = tag.indexOf("xsi:schemaLocation=\""_L1);
+        if (attribute >= 0) {
+            const qsizetype valueEnd = tag.indexOf(u'"', attribute + qsizetype(std::size("xsi:schemaLocation=\"")) - 1);
+            if (valueEnd >= 0) {
+                tag.insert(valueEnd, QChar(u' ') + str(gpx::gpxwlNamespace) + u' ' + str(gpx::gpxwlSchemaLocation));
+            }
+        }
+    }
+    if (!additions.isEmpty()) {
+        const qsizetype close = tag.lastIndexOf(u'>');
+        if (close >= 0) {
+            // A self-closed tag cannot be kept open; isGpx11OpenTag refuses it before here.
+            tag.insert(close, additions);
+        }
+    }
+    return tag;
+}
+
+QString routePoint(const GPXImportRoutePoint& point, bool isLast, bool tripExtensionsV2, bool ownExtensions)
+{
+    QString out = "<rtept"_L1;
+    appendCoordinateAttributes(out, point.coordinate);
+    out += u'>';
+    PointContent content;
+    if (point.name)
+        content.add(rankName, element("name"_L1, *point.name));
+    if (point.symbol)
+        content.add(rankSym, element("sym"_L1, *point.symbol));
+    QString& extensions = content.extensions();
+    if (point.isViaPoint) {
+        extensions += "<trp:ViaPoint><trp:CalculationMode>"_L1;
+        if (point.routingMode != RoutingMode::adventurous || tripExtensionsV2)
+            extensions += gpx::calculationModeText(point.routingMode);
+        extensions += "</trp:CalculationMode>"_L1;
+        if (point.routingMode == RoutingMode::adventurous && tripExtensionsV2) {
+            extensions += "<trp:AdventurousLevel>"_L1;
+            extensions += gpx::adventurousLevelText(point.adventurousLevel).value_or(u"Adventurous"_s);
+            extensions += "</trp:AdventurousLevel>"_L1;
+        }
+        extensions += "</trp:ViaPoint>"_L1;
+        if (point.routingMode == RoutingMode::adventurous && ownExtensions) {
+            extensions += "<gpxwl:AdventurousOptions><gpxwl:ScenicRoads>"_L1;
+            extensions += gpx::optionFlagText(point.scenicRoads);
+            extensions += "</gpxwl:ScenicRoads><gpxwl:PopularPaths>"_L1;
+            extensions += gpx::optionFlagText(point.popularPaths);
+            extensions += "</gpxwl:PopularPaths><gpxwl:HillsCurves>"_L1;
+            extensions += gpx::optionFlagText(point.hillsAndCurves);
+            extensions += "</gpxwl:HillsCurves></gpxwl:AdventurousOptions>"_L1;
+        }
+    } else {
+        extensions += "<trp:ShapingPoint/>"_L1;
+    }
+    // The road shape leads to the next point: the last point has none to lead to.
+    if (!isLast && point.routePointExtension) {
+        extensions += "<gpxx:RoutePointExtension>"_L1;
+        if (point.routePointExtension->subclass) {
+            extensions += "<gpxx:Subclass>"_L1;
+            extensions += QString::fromLatin1(point.routePointExtension->subclass->toBase64());
+            extensions += "</gpxx:Subclass>"_L1;
+        }
+        for (const Coordinate& sub : point.routePointExtension->subPoints) {
+            extensions += "<gpxx:rpt"_L1;
+            appendCoordinateAttributes(extensions, sub);
+            extensions += "/>"_L1;
+        }
+        extensions += "</gpxx:RoutePointExtension>"_L1;
+    }
+    content.addRaw(point.extraFieldsXML);
+    // The reader keeps cmt and desc in the raw children; a record without them in its raw
+    // XML still has its comment and description written.
+    if (point.comment && !content.has(rankCmt))
+        content.add(rankCmt, element("cmt"_L1, *point.comment));
+    if (point.description && !content.has(rankDesc))
+        content.add(rankDesc, element("desc"_L1, *point.description));
+    content.appendTo(out);
+    out += "</rtept>"_L1;
+    return out;
+}
+
+} // namespace
+
+QString WizardGPXWriter::decimalText(double value)
+{
+    QString text;
+    appendDecimal(text, value);
+    return text;
+}
+
+QString WizardGPXWriter::namespaces(const std::optional<QString>& openTag, bool tripExtensionsV2, bool ownExtensions)
+{
+    if (!openTag || !isGpx11OpenTag(*openTag))
+        return newOpenTag(tripExtensionsV2, ownExtensions);
+    return amendedOpenTag(*openTag, tripExtensionsV2, ownExtensions);
+}
+
+QString WizardGPXWriter::metadata(const std::optional<GPXImportMetadata>& metadata, const QString& displayName)
+{
+    const QString nameElement = element("name"_L1, displayName);
+    if (metadata && metadata->rawXML && !metadata->rawXML->isEmpty()) {
+        const QString& raw = *metadata->rawXML;
+        // Only the metadata's own name element is replaced, never the name of its author
+        // or of a link inside it.
+        if (const auto split = splitChildren(raw)) {
+            for (const RawChild& child : split->children) {
+                // The new name goes first, where GPX 1.1 wants it, also when the source had
+                // its name elsewhere; comments around the old one stay.
+                if (child.name == u"name")
+                    return "<metadata>"_L1 + nameElement + raw.left(child.start) + raw.mid(child.end)
+                        + "</metadata>"_L1;
+            }
+            return "<metadata>"_L1 + nameElement + raw + "</metadata>"_L1;
+        }
+        // Raw XML that is not well-formed cannot be copied without spoiling the file; the
+        // fields the reader took from it are written instead.
+    }
+    QString out = "<metadata>"_L1 + nameElement;
+    if (metadata) {
+        if (metadata->description)
+            out += element("desc"_L1, *metadata->description);
+        // GPX 1.1 author is a person: its name is an element of its own.
+        if (metadata->author)
+            out += "<author>"_L1 + element("name"_L1, *metadata->author) + "</author>"_L1;
+        if (metadata->time && metadata->time->isValid())
+            appendTime(out, *metadata->time);
+    }
+    out += "</metadata>"_L1;
+    return out;
+}
+
+QString WizardGPXWriter::waypoint(const GPXImportWaypoint& waypoint, bool ownExtensions)
+{
+    QString out = "<wpt"_L1;
+    appendCoordinateAttributes(out, waypoint.coordinate);
+    out += u'>';
+    PointContent content;
+    content.add(rankName, element("name"_L1, waypoint.editedName));
+    content.add(rankSym, element("sym"_L1, waypoint.resolvedSymbol));
+    if (ownExtensions && waypoint.poiSymbol)
+        content.extensions() += "<gpxwl:PoiSymbol>"_L1 + gpx::escaped(*waypoint.poiSymbol) + "</gpxwl:PoiSymbol>"_L1;
+    content.addRaw(waypoint.extraFieldsXML);
+    if (waypoint.comment && !content.has(rankCmt))
+        content.add(rankCmt, element("cmt"_L1, *waypoint.comment));
+    if (waypoint.description && !content.has(rankDesc))
+        content.add(rankDesc, element("desc"_L1, *waypoint.description));
+    content.appendTo(out);
+    out += "</wpt>"_L1;
+    return out;
+}
+
+QString WizardGPXWriter::route(
+    const GPXImportRoute& route, bool tripExtensionsV2, const std::optional<QString>& nameSuffix, bool ownExtensions)
+{
+    QString out = "<rte>"_L1 + element("name"_L1, suffixed(route.resolvedName, nameSuffix))
+        + "<extensions><trp:Trip><trp:TransportationMode>"_L1
+        + gpx::transportationModeText(route.transportationMode).value_or(u"Motorcycling"_s)
+        + "</trp:TransportationMode></trp:Trip></extensions>"_L1;
+    for (qsizetype i = 0; i < route.points.size(); ++i)
+        out += routePoint(route.points[i], i + 1 == route.points.size(), tripExtensionsV2, ownExtensions);
+    out += "</rte>"_L1;
+    return out;
+}
+
+void WizardGPXWriter::appendTrackPoint(QString& out, const GPXTrackPoint& point)
+{
+    const bool hasElevation = point.elevation && std::isfinite(*point.elevation);
+    const bool hasTime = point.time && point.time->isValid();
+    if (!point.extraFieldsXML || point.extraFieldsXML->isEmpty()) {
+        // The common point, put together as ASCII in one buffer and appended at once: many
+        // small appends cost more than the formatting itself on a large track.
+        AsciiBuffer buffer;
+        buffer.add("<trkpt lat=\"");
+        buffer.addDecimal(point.coordinate.latitude);
+        buffer.add("\" lon=\"");
+        buffer.addDecimal(point.coordinate.longitude == 180.0 ? -180.0 : point.coordinate.longitude);
+        buffer.add("\">");
+        if (hasElevation) {
+            buffer.add("<ele>");
+            buffer.addDecimal(*point.elevation);
+            buffer.add("</ele>");
+        }
+        if (hasTime) {
+            buffer.add("<time>");
+            buffer.addTime(*point.time);
+            buffer.add("</time>");
+        }
+        buffer.add("</trkpt>");
+        out += buffer.view();
+        return;
+    }
+    {
+        out += "<trkpt"_L1;
+        appendCoordinateAttributes(out, point.coordinate);
+        out += u'>';
+        PointContent content;
+        if (hasElevation)
+            content.add(rankEle, "<ele>"_L1 + decimalText(*point.elevation) + "</ele>"_L1);
+        if (hasTime) {
+            QString time;
+            appendTime(time, *point.time);
+            content.add(rankTime, time);
+        }
+        content.addRaw(point.extraFieldsXML);
+        content.appendTo(out);
+    }
+    out += "</trkpt>"_L1;
+}
+
+QString WizardGPXWriter::track(const GPXImportTrack& track, const std::optional<QString>& nameSuffix)
+{
+    QString out;
+    out.reserve(64 + track.pointCount() * 110);
+    appendTrack(out, track, nameSuffix);
+    return out;
+}
+
+void WizardGPXWriter::appendTrack(QString& out, const GPXImportTrack& track, const std::optional<QString>& nameSuffix)
+{
+    out += "<trk>"_L1;
+    if (track.name)
+        out += element("name"_L1, suffixed(*track.name, nameSuffix));
+    else if (nameSuffix)
+        out += element("name"_L1, nameSuffix->trimmed());
+    for (const GPXTrackSegment& segment : track.segments) {
+        out += "<trkseg>"_L1;
+        for (const GPXTrackPoint& point : segment.points)
+            appendTrackPoint(out, point);
+        out += "</trkseg>"_L1;
+    }
+    out += "</trk>"_L1;
+}
+
+QString WizardGPXWriter::document(const std::optional<QString>& openTag,
+    const std::optional<GPXImportMetadata>& metadata, const QString& name, const QList<GPXImportWaypoint>& waypoints,
+    const QList<GPXImportRoute>& routes, const QList<GPXImportTrack>& tracks, bool tripExtensionsV2,
+    const std::optional<QString>& nameSuffix, bool ownExtensions)
+{
+    qsizetype trackPoints = 0;
+    for (const GPXImportTrack& track : tracks)
+        trackPoints += track.pointCount();
+    QString out;
+    // About what a track point with elevation and time takes, so a large track is not
+    // copied again and again while it grows.
+    out.reserve(4096 + trackPoints * 110);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_L1;
+    out += namespaces(openTag, tripExtensionsV2, ownExtensions);
+    out += WizardGPXWriter::metadata(metadata, suffixed(name, nameSuffix));
+    for (const GPXImportWaypoint& waypoint : waypoints)
+        out += WizardGPXWriter::waypoint(waypoint, ownExtensions);
+    for (const GPXImportRoute& route : routes)
+        out += WizardGPXWriter::route(route, tripExtensionsV2, nameSuffix, ownExtensions);
+    for (const GPXImportTrack& track : tracks)
+        appendTrack(out, track, nameSuffix);
+    out += "</gpx>"_L1;
+    return out;
+}
+
+} // namespace wl

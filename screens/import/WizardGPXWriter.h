@@ -1,0 +1,54 @@
+#pragma once
+
+#include "model/GPXImportMetadata.h"
+#include "model/GPXImportRoute.h"
+#include "model/GPXImportTrack.h"
+#include "model/GPXImportWaypoint.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace wl {
+
+// The GPX 1.1 text of the import wizard's output files, with Garmin's gpxx and trp
+// extensions and, for the library, the program's own gpxwl elements. Pure text functions:
+// nothing is read from or written to disk here (WizardImportExecutor::writeGPX does that).
+//
+// Every document is valid GPX 1.1 whatever the source brought: children in the schema's
+// order, at most one extensions element per element, decimals in fixed notation, and a
+// kept opening tag only when it is a GPX 1.1 tag. Raw XML the import reader kept (a
+// waypoint's extra child elements, the metadata's inner XML) is copied as written, but
+// its elements are put in their schema place; its comments and descriptions stay.
+// Texts are escaped, characters XML does not allow are dropped.
+class WizardGPXWriter {
+public:
+    // The whole file: XML declaration, opening tag, metadata named `name` + `nameSuffix`,
+    // waypoints, routes, tracks, "</gpx>". One line unless raw XML brings line breaks.
+    static QString document(const std::optional<QString>& openTag, const std::optional<GPXImportMetadata>& metadata,
+        const QString& name, const QList<GPXImportWaypoint>& waypoints, const QList<GPXImportRoute>& routes,
+        const QList<GPXImportTrack>& tracks, bool tripExtensionsV2, const std::optional<QString>& nameSuffix,
+        bool ownExtensions);
+
+    // The gpx opening tag: the source's own tag amended with the namespaces the content
+    // needs, or a new one when there is none or it is not a GPX 1.1 tag.
+    static QString namespaces(const std::optional<QString>& openTag, bool tripExtensionsV2, bool ownExtensions);
+
+    static QString metadata(const std::optional<GPXImportMetadata>& metadata, const QString& displayName);
+    static QString waypoint(const GPXImportWaypoint& waypoint, bool ownExtensions);
+    static QString route(const GPXImportRoute& route, bool tripExtensionsV2, const std::optional<QString>& nameSuffix,
+        bool ownExtensions);
+    static QString track(const GPXImportTrack& track, const std::optional<QString>& nameSuffix);
+
+    // A latitude, longitude or elevation: the shortest decimal that reads back as the same
+    // double, always in fixed notation ("0.00001", never "1e-05"); a whole value keeps one
+    // decimal ("11.0").
+    static QString decimalText(double value);
+
+    // Append one trk or trkpt to `out`; the hot path of large tracks.
+    static void appendTrack(QString& out, const GPXImportTrack& track, const std::optional<QString>& nameSuffix);
+    static void appendTrackPoint(QString& out, const GPXTrackPoint& point);
+};
+
+} // namespace wl

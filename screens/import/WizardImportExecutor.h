@@ -1,0 +1,39 @@
+#pragma once
+
+#include "model/GPXDestinationSettings.h"
+#include "model/GPXImportRoute.h"
+#include "model/GPXImportTrack.h"
+#include "model/GPXImportWaypoint.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+namespace wl {
+
+class GPXImportSession;
+
+// Carries out a prepared wizard import. So far: the GPX files of an import, read from the
+// session alone and written synchronously on the caller's thread.
+class WizardImportExecutor {
+public:
+    // Writes the import's GPX output into `directory`: one file named after the base name,
+    // or one per kind of content ("-waypoints.gpx", "-route.gpx", "-track.gpx", in that
+    // order, a kind with nothing selected gets none). Returns the files written, in order;
+    // empty when nothing is selected. Each file is written whole or not at all. Throws
+    // WizardImportFileError at the first file that cannot be written; files written
+    // before it stay.
+    static QList<QUrl> writeGPX(
+        const GPXImportSession& session, GPXDestinationSettings::FileSplitting fileSplitting, const QString& directory);
+
+    // The items that go into GPX output, in the order of the step configurations.
+    static QList<GPXImportWaypoint> selectedWaypoints(const GPXImportSession& session);
+    static QList<GPXImportRoute> selectedRoutes(const GPXImportSession& session);
+    static QList<GPXImportTrack> selectedTracks(const GPXImportSession& session);
+
+    // The base of the GPX file names: the import name made safe by baseFileName, else the
+    // source file's name without its extension, else "import". Always one path component.
+    static QString gpxBaseName(const GPXImportSession& session);
+};
+
+} // namespace wl

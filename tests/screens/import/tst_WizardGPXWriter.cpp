@@ -1,0 +1,724 @@
+#include "formats/gpx/GPXImportParser.h"
+#include "model/GPXImportSession.h"
+#include "screens/import/WizardGPXWriter.h"
+#include "screens/import/WizardImportExecutor.h"
+#include "screens/import/WizardImportFileError.h"
+#include "tests/support/TestSupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace wl;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString trpV1 = u"http://www.garmin.com/xmlschemas/TripExtensions/v1"_s;
+const QString trpV2 = u"http://www.garmin.com/xmlschemas/TripExtensions/v2"_s;
+const QString gpxwl = u"https://www.wanderloom.app/wanderloom/gpx-extensions/v1"_s;
+
+ImportDefaults defaults()
+{
+    return ImportDefaults { u"Flag, Blue"_s, RoutingMode::fasterTime, 0, false, false, false,
+        GPXTransportationMode::motorcycling };
+}
+
+GPXImportWaypoint makeWaypoint(const QString& name, double lat, double lon)
+{
+    GPXImportWaypoint waypoint;
+    waypoint.id = QUuid(u"{11111111-1111-1111-1111-111111111111}"_s);
+    waypoint.name = name;
+    waypoint.editedName = name;
+    waypoint.coordinate = { lat, lon };
+    waypoint.resolvedSymbol = u"Flag, Blue"_s;
+    return waypoint;
+}
+
+GPXImportRoutePoint makeRoutePoint(double lat, double lon, bool via, RoutingMode mode = RoutingMode::fasterTime)
+{
+    GPXImportRoutePoint point;
+    point.coordinate = { lat, lon };
+    point.isViaPoint = via;
+    point.routingMode = mode;
+    return point;
+}
+
+GPXTrackPoint makeTrackPoint(double lat, double lon, std::optional<double> ele, std::optional<QDateTime> time)
+{
+    return GPXTrackPoint { { lat, lon }, ele, std::move(time), std::nullopt };
+}
+
+GPXImportDocument readBack(const QString& path)
+{
+    return GPXImportParser(defaults()).parse(test::readFile(path));
+}
+
+// A session with two waypoints (one with kept raw children), one route of three points
+// and one two-segment track, as the steps leave it.
+void fillSession(GPXImportSession& session)
+{
+    GPXImportWaypoint first = makeWaypoint(u"Café <Alps> & \"Tom's\""_s, 46.5, 0.00001);
+    first.extraFieldsXML = u"<ele>1200.5</ele><cmt>water &amp; food</cmt><desc>open daily</desc>"
+                           "<link href=\"https://example.org/\"><text>site</text></link>"_s;
+    first.comment = u"water & food"_s;
+    first.description = u"open daily"_s;
+    first.poiSymbol = u"Package:fuel.bmp"_s;
+    GPXImportWaypoint second = makeWaypoint(u"Pass"_s, -33.8688197, 151.2092955);
+    second.resolvedSymbol = u"Summit"_s;
+    GPXImportWaypoint skipped = makeWaypoint(u"Skipped"_s, 1, 1);
+    skipped.shouldImport = false;
+    session.setWaypointConfiguration(GPXWaypointImportConfig { true, true, false, false, false,
+        { first, second, skipped }, true, false, GPXWaypointImportConfig::POICategoryMode::perSymbolType(), 100 });
+
+    GPXImportRoute route;
+    route.name = route.disambiguatedName = route.resolvedName = u"Day 1"_s;
+    route.transportationMode = GPXTransportationMode::unknown;
+    GPXImportRoutePoint start = makeRoutePoint(47.1, 11.2, true, RoutingMode::adventurous);
+    start.name = u"Start"_s;
+    start.adventurousLevel = 3;
+    start.scenicRoads = true;
+    start.hillsAndCurves = true;
+    start.routePointExtension
+        = GPXRoutePointExtension { { { 47.11, 11.21 }, { 47.12, 11.22 } }, QByteArray("\x00\x01\xfe\xff", 4) };
+    GPXImportRoutePoint shaping = makeRoutePoint(47.2, 11.3, false);
+    shaping.routePointExtension = GPXRoutePointExtension { { { 47.25, 11.35 } }, std::nullopt };
+    GPXImportRoutePoint end = makeRoutePoint(47.3, 11.4, true, RoutingMode::shorterDistance);
+    end.name = u"End"_s;
+    end.symbol = u"Flag, Red"_s;
+    end.routePointExtension = GPXRoutePointExtension { { { 1, 1 } }, std::nullopt };
+    route.points = { start, shaping, end };
+    session.setRouteConfiguration(GPXRouteImportConfig { { route } });
+
+    GPXImportTrack track;
+    track.name = u"Ride"_s;
+    const QDateTime t0(QDate(2026, 6, 1), QTime(8, 5, 3, 7), Qt::UTC);
+    track.segments = { GPXTrackSegment { { makeTrackPoint(47.0, 11.0, 512.25, t0),
+                           makeTrackPoint(47.0000001, 11.0000001, std::nullopt, t0.addSecs(1)) } },
+        GPXTrackSegment { { makeTrackPoint(47.5, 11.5, -3.0, std::nullopt) } } };
+    session.setTrackConfiguration(GPXTrackImportConfig { { track } });
+}
+
+// gpsbabel's unicsv listing of the file: one (name, latitude, longitude) per waypoint.
+QList<std::tuple<QString, double, double>> gpsbabelWaypoints(const QString& path)
+{
+    QProcess process;
+    process.start(u"gpsbabel"_s, { u"-i"_s, u"gpx"_s, u"-f"_s, path, u"-o"_s, u"unicsv"_s, u"-F"_s, u"-"_s });
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        qFatal("gpsbabel failed: %s", process.readAllStandardError().constData());
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QList<std::tuple<QString, double, double>> result;
+    if (lines.isEmpty())
+        return result;
+    const QStringList header = lines.first().split(u',');
+    const qsizetype nameColumn = header.indexOf(u"Name"_s);
+    const qsizetype latColumn = header.indexOf(u"Latitude"_s);
+    const qsizetype lonColumn = header.indexOf(u"Longitude"_s);
+    if (nameColumn < 0 || latColumn < 0 || lonColumn < 0)
+        qFatal("unexpected gpsbabel header");
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        // Quoted fields may hold commas: split on commas outside quotes.
+        QStringList fields;
+        QString field;
+        bool quoted = false;
+        const QString& line = lines[i];
+        for (qsizetype c = 0; c < line.size(); ++c) {
+            const QChar ch = line[c];
+            if (ch == u'"') {
+                if (quoted && c + 1 < line.size() && line[c + 1] == u'"') {
+                    field += u'"';
+                    ++c;
+                } else {
+                    quoted = !quoted;
+                }
+            } else if (ch == u',' && !quoted) {
+                fields.append(field);
+                field.clear();
+            } else if (ch != u'\r') {
+                field += ch;
+            }
+        }
+        fields.append(field);
+        result.append(
+            { fields.value(nameColumn), fields.value(latColumn).toDouble(), fields.value(lonColumn).toDouble() });
+    }
+    return result;
+}
+
+} // namespace
+
+class WizardGPXWriterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void decimals_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole keeps one decimal") << 11.0 << u"11.0"_s;
+        QTest::newRow("small magnitude in fixed notation") << 0.00001 << u"0.00001"_s;
+        QTest::newRow("seventh decimal") << -0.0000001 << u"-0.0000001"_s;
+        QTest::newRow("shortest round trip") << 47.123456789012 << u"47.123456789012"_s;
+        QTest::newRow("negative") << -33.8688197 << u"-33.8688197"_s;
+        QTest::newRow("large elevation") << 8848.86 << u"8848.86"_s;
+    }
+
+    void decimals()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        QCOMPARE(WizardGPXWriter::decimalText(value), expected);
+        QCOMPARE(expected.toDouble(), value);
+    }
+
+    void waypointGolden()
+    {
+        GPXImportWaypoint waypoint = makeWaypoint(u"A&B <c> \"d\" 'e' &lt;\u0001"_s, 45.0, 7.5);
+        waypoint.resolvedSymbol = u"Flag & Pin"_s;
+        waypoint.poiSymbol = u""_s;
+        // Kept children in file order that GPX 1.1 does not allow after sym, and an
+        // extensions element of the source: they go into their schema place, and into the
+        // writer's one extensions element.
+        waypoint.extraFieldsXML = u"<type>fuel</type><!-- kept --><cmt>c</cmt><ele>12.5</ele>"
+                                  "<extensions><x:y>1</x:y></extensions><foo:bar a=\"1\"/>"_s;
+        waypoint.comment = u"c"_s;
+        QCOMPARE(WizardGPXWriter::waypoint(waypoint, true),
+            u"<wpt lat=\"45.0\" lon=\"7.5\"><ele>12.5</ele><name>A&amp;B &lt;c&gt; &quot;d&quot; &apos;e&apos; "
+            "&amp;lt;</name><!-- kept --><cmt>c</cmt><sym>Flag &amp; Pin</sym><type>fuel</type><extensions>"
+            "<gpxwl:PoiSymbol></gpxwl:PoiSymbol><x:y>1</x:y><foo:bar a=\"1\"/></extensions></wpt>"_s);
+        QCOMPARE(WizardGPXWriter::waypoint(makeWaypoint(u"P"_s, 1, 2), false),
+            u"<wpt lat=\"1.0\" lon=\"2.0\"><name>P</name><sym>Flag, Blue</sym></wpt>"_s);
+    }
+
+    void viaPoints_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("v2");
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<QString>("extensions");
+        const int adventurous = int(RoutingMode::adventurous);
+        const QString options = u"<gpxwl:AdventurousOptions><gpxwl:ScenicRoads>true</gpxwl:ScenicRoads>"
+                                "<gpxwl:PopularPaths>false</gpxwl:PopularPaths><gpxwl:HillsCurves>true"
+                                "</gpxwl:HillsCurves></gpxwl:AdventurousOptions>"_s;
+        QTest::newRow("faster time") << int(RoutingMode::fasterTime) << 0 << true << true
+                                     << u"<trp:ViaPoint><trp:CalculationMode>FasterTime</trp:CalculationMode>"
+                                        "</trp:ViaPoint>"_s;
+        QTest::newRow("direct, v1") << int(RoutingMode::direct) << 0 << false << false
+                                    << u"<trp:ViaPoint><trp:CalculationMode>Direct</trp:CalculationMode>"
+                                       "</trp:ViaPoint>"_s;
+        QTest::newRow("adventurous for the XT: empty mode, no level")
+            << adventurous << 3 << false << false
+            << u"<trp:ViaPoint><trp:CalculationMode></trp:CalculationMode></trp:ViaPoint>"_s;
+        QTest::newRow("adventurous for the XT to the library: options")
+            << adventurous << 3 << false << true
+            << u"<trp:ViaPoint><trp:CalculationMode></trp:CalculationMode></trp:ViaPoint>"_s + options;
+        const QStringList levels { u"Faster"_s, u"FastAndAdventurous"_s, u"Adventurous"_s, u"ExtraAdventurous"_s,
+            u"Adventurous"_s };
+        for (int level = 0; level < levels.size(); ++level) {
+            QTest::addRow("adventurous v2 level %d", level)
+                << adventurous << level << true << false
+                << u"<trp:ViaPoint><trp:CalculationMode>Adventurous</trp:CalculationMode><trp:AdventurousLevel>"_s
+                    + levels[level] + u"</trp:AdventurousLevel></trp:ViaPoint>"_s;
+        }
+    }
+
+    void viaPoints()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, level);
+        QFETCH(bool, v2);
+        QFETCH(bool, own);
+        QFETCH(QString, extensions);
+        GPXImportRoute route;
+        route.resolvedName = u"R"_s;
+        GPXImportRoutePoint point = makeRoutePoint(1.5, 2.5, true, RoutingMode(mode));
+        point.adventurousLevel = quint8(level);
+        point.scenicRoads = true;
+        point.hillsAndCurves = true;
+        route.points = { point };
+        QCOMPARE(WizardGPXWriter::route(route, v2, std::nullopt, own),
+            u"<rte><name>R</name><extensions><trp:Trip><trp:TransportationMode>Motorcycling"
+            "</trp:TransportationMode></trp:Trip></extensions><rtept lat=\"1.5\" lon=\"2.5\"><extensions>"_s
+                + extensions + u"</extensions></rtept></rte>"_s);
+    }
+
+    void routePointExtensions()
+    {
+        GPXImportSession session;
+        fillSession(session);
+        const GPXImportRoute route = session.routeConfiguration()->routes.first();
+        const QString text = WizardGPXWriter::route(route, true, u" - Route"_s, false);
+        QVERIFY(text.startsWith(u"<rte><name>Day 1 - Route</name>"_s));
+        QCOMPARE(text.count(u"<gpxx:RoutePointExtension>"_s), 2);
+        QVERIFY(text.contains(u"<gpxx:RoutePointExtension><gpxx:Subclass>AAH+/w==</gpxx:Subclass>"
+                              "<gpxx:rpt lat=\"47.11\" lon=\"11.21\"/><gpxx:rpt lat=\"47.12\" lon=\"11.22\"/>"
+                              "</gpxx:RoutePointExtension>"_s));
+        QVERIFY(text.contains(u"<trp:ShapingPoint/><gpxx:RoutePointExtension><gpxx:rpt lat=\"47.25\" "
+                              "lon=\"11.35\"/></gpxx:RoutePointExtension>"_s));
+        // The last point's road shape leads nowhere and is not written.
+        QVERIFY(text.endsWith(u"<rtept lat=\"47.3\" lon=\"11.4\"><name>End</name><sym>Flag, Red</sym><extensions>"
+                              "<trp:ViaPoint><trp:CalculationMode>ShorterDistance</trp:CalculationMode>"
+                              "</trp:ViaPoint></extensions></rtept></rte>"_s));
+    }
+
+    void tracks_data()
+    {
+        QTest::addColumn<std::optional<QString>>("name");
+        QTest::addColumn<std::optional<QString>>("suffix");
+        QTest::addColumn<QString>("nameElement");
+        QTest::newRow("named, single file")
+            << std::optional<QString>(u"Ride"_s) << std::optional<QString>() << u"<name>Ride</name>"_s;
+        QTest::newRow("named, track file") << std::optional<QString>(u"Ride"_s) << std::optional<QString>(u" - Track"_s)
+                                           << u"<name>Ride - Track</name>"_s;
+        QTest::newRow("unnamed, track file")
+            << std::optional<QString>() << std::optional<QString>(u" - Track"_s) << u"<name>- Track</name>"_s;
+        QTest::newRow("unnamed, single file") << std::optional<QString>() << std::optional<QString>() << QString();
+    }
+
+    void tracks()
+    {
+        QFETCH(std::optional<QString>, name);
+        QFETCH(std::optional<QString>, suffix);
+        QFETCH(QString, nameElement);
+        GPXImportTrack track;
+        track.name = name;
+        const QDateTime time(QDate(2026, 1, 2), QTime(3, 4, 5, 60), QTimeZone(3600));
+        track.segments = {
+            GPXTrackSegment { { makeTrackPoint(1, 2, 0.5, time), makeTrackPoint(3, 180, std::nullopt, std::nullopt) } },
+            GPXTrackSegment {}
+        };
+        QCOMPARE(WizardGPXWriter::track(track, suffix),
+            u"<trk>"_s + nameElement
+                + u"<trkseg><trkpt lat=\"1.0\" lon=\"2.0\"><ele>0.5</ele><time>2026-01-02T02:04:05.060Z</time>"
+                  "</trkpt><trkpt lat=\"3.0\" lon=\"-180.0\"></trkpt></trkseg><trkseg></trkseg></trk>"_s);
+    }
+
+    void trackPointTimes_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("before the epoch")
+            << QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC) << u"1969-12-31T23:59:59.999Z"_s;
+        QTest::newRow("leap day") << QDateTime(QDate(2024, 2, 29), QTime(12, 0), Qt::UTC)
+                                  << u"2024-02-29T12:00:00.000Z"_s;
+        QTest::newRow("offset crosses the year")
+            << QDateTime(QDate(2027, 1, 1), QTime(0, 30), QTimeZone(3600)) << u"2026-12-31T23:30:00.000Z"_s;
+        QTest::newRow("small year padded")
+            << QDateTime(QDate(999, 3, 1), QTime(1, 2, 3), Qt::UTC) << u"0999-03-01T01:02:03.000Z"_s;
+    }
+
+    void trackPointTimes()
+    {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, text);
+        QString out;
+        WizardGPXWriter::appendTrackPoint(out, makeTrackPoint(1, 2, std::nullopt, time));
+        QCOMPARE(out, u"<trkpt lat=\"1.0\" lon=\"2.0\"><time>"_s + text + u"</time></trkpt>"_s);
+    }
+
+    void trackPointKeptChildren()
+    {
+        GPXTrackPoint point = makeTrackPoint(1, 2, 3.5, QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
+        point.extraFieldsXML = u"<extensions><tp:hr>120</tp:hr></extensions><sat>7</sat><name>p</name>"_s;
+        QString out;
+        WizardGPXWriter::appendTrackPoint(out, point);
+        QCOMPARE(out,
+            u"<trkpt lat=\"1.0\" lon=\"2.0\"><ele>3.5</ele><time>2026-01-01T00:00:00.000Z</time><name>p</name>"
+            "<sat>7</sat><extensions><tp:hr>120</tp:hr></extensions></trkpt>"_s);
+    }
+
+    void openTags_data()
+    {
+        QTest::addColumn<std::optional<QString>>("kept");
+        QTest::addColumn<bool>("v2");
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<QString>("expected");
+        const QString gpxxAdd = u" xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\""_s;
+        const QString newTagStart = u"<gpx version=\"1.1\" creator=\"Wanderloom\" "
+                                    "xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                                    "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" "_s;
+        const QString locations = u"http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd "
+                                  "http://www.garmin.com/xmlschemas/GpxExtensions/v3 "
+                                  "http://www.garmin.com/xmlschemas/GpxExtensionsv3.xsd "_s;
+        QTest::newRow("new, v2, own") << std::optional<QString>() << true << true
+                                      << newTagStart + u"xmlns:trp=\""_s + trpV2
+                + u"\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:gpxwl=\""_s + gpxwl
+                + u"\" xsi:schemaLocation=\""_s + locations + trpV2
+                + u" http://www.garmin.com/xmlschemas/TripExtensionsv2.xsd "_s + gpxwl
+                + u" https://www.wanderloom.app/wanderloom/gpx-extensions/v1/WanderloomGpxExtensionsv1.xsd\">"_s;
+        QTest::newRow("new, v1, device") << std::optional<QString>() << false << false
+                                         << newTagStart + u"xmlns:trp=\""_s + trpV1
+                + u"\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\""_s + locations
+                + trpV1 + u" http://www.garmin.com/xmlschemas/TripExtensionsv1.xsd\">"_s;
+        const QString keptV1 = u"<gpx version=\"1.1\" creator=\"Planner\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                               "xmlns:trp=\""_s
+            + trpV1
+            + u"\" xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd "_s
+            + trpV1
+            + u" http://www.garmin.com/xmlschemas/TripExtensionsv1.xsd\" "
+              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"_s;
+        QTest::newRow("kept v1 for an XT2 becomes v2, gpxx added")
+            << std::optional<QString>(keptV1) << true << false
+            << QString(keptV1).replace(trpV1, trpV2).replace(u"v1.xsd"_s, u"v2.xsd"_s).chopped(1) + gpxxAdd + u">"_s;
+        QTest::newRow("kept v1 for an XT stays v1")
+            << std::optional<QString>(keptV1) << false << false << keptV1.chopped(1) + gpxxAdd + u">"_s;
+        QTest::newRow("kept with own extensions: own location inserted")
+            << std::optional<QString>(keptV1) << false << true
+            << QString(keptV1)
+                    .replace(u"TripExtensionsv1.xsd\""_s,
+                        u"TripExtensionsv1.xsd "_s + gpxwl
+                            + u" https://www.wanderloom.app/wanderloom/gpx-extensions/v1/"
+                              "WanderloomGpxExtensionsv1.xsd\""_s)
+                    .chopped(1)
+                + gpxxAdd + u" xmlns:gpxwl=\""_s + gpxwl + u"\">"_s;
+        const QString noLocation = u"<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" "
+                                   "creator=\"x\" xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" "
+                                   "xmlns:trp=\""_s
+            + trpV2 + u"\">"_s;
+        QTest::newRow("kept without schema location, own: no location, v2 never back to v1") << std::optional<QString>(
+            noLocation) << false << true << noLocation.chopped(1) + u" xmlns:gpxwl=\""_s + gpxwl + u"\">"_s;
+        QTest::newRow("kept GPX 1.0 tag is not reused") << std::optional<QString>(
+            u"<gpx version=\"1.0\" creator=\"old\" xmlns=\"http://www.topografix.com/GPX/1/0\">"_s)
+                                                        << false << false
+                                                        << newTagStart + u"xmlns:trp=\""_s + trpV1
+                + u"\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\""_s + locations
+                + trpV1 + u" http://www.garmin.com/xmlschemas/TripExtensionsv1.xsd\">"_s;
+    }
+
+    void openTags()
+    {
+        QFETCH(std::optional<QString>, kept);
+        QFETCH(bool, v2);
+        QFETCH(bool, own);
+        QFETCH(QString, expected);
+        QCOMPARE(WizardGPXWriter::namespaces(kept, v2, own), expected);
+    }
+
+    void metadata_data()
+    {
+        QTest::addColumn<std::optional<QString>>("raw");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("raw without own name: name in front, author's name kept")
+            << std::optional<QString>(u"<desc>d</desc><author><name>Ann</name></author>"_s)
+            << u"<metadata><name>Trip &amp; Co - Route</name><desc>d</desc><author><name>Ann</name></author>"
+               "</metadata>"_s;
+        QTest::newRow("raw with own name after an author: only the own name replaced")
+            << std::optional<QString>(
+                   u"<author><name>Ann</name></author><!-- c --><name a=\"1\">Old</name><desc>d</desc>"_s)
+            << u"<metadata><name>Trip &amp; Co - Route</name><author><name>Ann</name></author><!-- c --><desc>d</desc>"
+               "</metadata>"_s;
+        QTest::newRow("fields: author written as a person")
+            << std::optional<QString>()
+            << u"<metadata><name>Trip &amp; Co - Route</name><desc>about &lt;it&gt;</desc><author><name>Ann &amp; "
+               "Bo</name></author><time>2026-03-04T05:06:07.000Z</time></metadata>"_s;
+        QTest::newRow("raw not well-formed: fields written")
+            << std::optional<QString>(u"<desc>broken"_s)
+            << u"<metadata><name>Trip &amp; Co - Route</name><desc>about &lt;it&gt;</desc><author><name>Ann &amp; "
+               "Bo</name></author><time>2026-03-04T05:06:07.000Z</time></metadata>"_s;
+    }
+
+    void metadata()
+    {
+        QFETCH(std::optional<QString>, raw);
+        QFETCH(QString, expected);
+        GPXImportMetadata metadata { u"Source"_s, u"about <it>"_s, u"Ann & Bo"_s,
+            QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC), raw };
+        QCOMPARE(WizardGPXWriter::metadata(metadata, u"Trip & Co - Route"_s), expected);
+    }
+
+    void singleFileReadsBack()
+    {
+        QTemporaryDir directory;
+        GPXImportSession session;
+        fillSession(session);
+        session.setImportName(u"  Alps: Day 1/2 "_s);
+        session.setImportDestination(ImportDestination::library);
+        const QList<QUrl> written = WizardImportExecutor::writeGPX(
+            session, GPXDestinationSettings::FileSplitting::singleFile, directory.path());
+        QCOMPARE(written, QList<QUrl> { QUrl::fromLocalFile(directory.filePath(u"Alps Day 12.gpx"_s)) });
+        const QByteArray bytes = test::readFile(written.first().toLocalFile());
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(!bytes.contains('\n'));
+        QVERIFY(!bytes.contains("e-0"));
+
+        const GPXImportDocument document = readBack(written.first().toLocalFile());
+        QCOMPARE(document.metadata->name, u"Alps Day 12"_s);
+        QCOMPARE(document.waypoints.size(), 2);
+        const GPXImportWaypoint& first = document.waypoints[0];
+        QCOMPARE(first.name, u"Café <Alps> & \"Tom's\""_s);
+        QCOMPARE(first.coordinate, (Coordinate { 46.5, 0.00001 }));
+        QCOMPARE(first.poiSymbol, u"Package:fuel.bmp"_s);
+        QCOMPARE(first.comment, u"water & food"_s);
+        QCOMPARE(first.description, u"open daily"_s);
+        QCOMPARE(first.extraFieldsXML,
+            u"<ele>1200.5</ele><cmt>water &amp; food</cmt><desc>open daily</desc>"
+            "<link href=\"https://example.org/\"><text>site</text></link>"_s);
+        QCOMPARE(document.waypoints[1].name, u"Pass"_s);
+        QCOMPARE(document.waypoints[1].symbol, u"Summit"_s);
+        QCOMPARE(document.waypoints[1].coordinate, (Coordinate { -33.8688197, 151.2092955 }));
+
+        QCOMPARE(document.routes.size(), 1);
+        const GPXImportRoute& route = document.routes[0];
+        QCOMPARE(route.name, u"Day 1"_s);
+        QCOMPARE(route.transportationMode, GPXTransportationMode::motorcycling);
+        QCOMPARE(route.points.size(), 3);
+        QCOMPARE(route.points[0].name, u"Start"_s);
+        QCOMPARE(route.points[0].routingMode, RoutingMode::adventurous);
+        QCOMPARE(route.points[0].adventurousLevel, quint8(3));
+        QCOMPARE(route.points[0].scenicRoads, true);
+        QCOMPARE(route.points[0].popularPaths, false);
+        QCOMPARE(route.points[0].hillsAndCurves, true);
+        QCOMPARE(route.points[0].routePointExtension->subclass, QByteArray("\x00\x01\xfe\xff", 4));
+        QCOMPARE(
+            route.points[0].routePointExtension->subPoints, (QList<Coordinate> { { 47.11, 11.21 }, { 47.12, 11.22 } }));
+        QCOMPARE(route.points[1].isViaPoint, false);
+        QCOMPARE(route.points[1].routePointExtension->subPoints, (QList<Coordinate> { { 47.25, 11.35 } }));
+        QCOMPARE(route.points[2].routingMode, RoutingMode::shorterDistance);
+        QCOMPARE(route.points[2].symbol, u"Flag, Red"_s);
+        QVERIFY(!route.points[2].routePointExtension);
+
+        QCOMPARE(document.tracks.size(), 1);
+        const GPXImportTrack& track = document.tracks[0];
+        QCOMPARE(track.name, u"Ride"_s);
+        QCOMPARE(track.segments.size(), 2);
+        const GPXTrackPoint& p0 = track.segments[0].points[0];
+        QCOMPARE(p0.coordinate, (Coordinate { 47.0, 11.0 }));
+        QCOMPARE(p0.elevation, 512.25);
+        QCOMPARE(p0.time, QDateTime(QDate(2026, 6, 1), QTime(8, 5, 3, 7), Qt::UTC));
+        QCOMPARE(track.segments[0].points[1].coordinate, (Coordinate { 47.0000001, 11.0000001 }));
+        QVERIFY(!track.segments[0].points[1].elevation);
+        QCOMPARE(track.segments[1].points[0].elevation, -3.0);
+        QVERIFY(!track.segments[1].points[0].time);
+
+        // gpsbabel reads every waypoint; unicsv prints six decimals, so its coordinates
+        // agree to half of the sixth decimal.
+        const auto babel = gpsbabelWaypoints(written.first().toLocalFile());
+        QCOMPARE(babel.size(), 2);
+        const QList<GPXImportWaypoint> expected = WizardImportExecutor::selectedWaypoints(session);
+        for (qsizetype i = 0; i < babel.size(); ++i) {
+            QCOMPARE(std::get<0>(babel[i]), expected[i].editedName);
+            QVERIFY(std::abs(std::get<1>(babel[i]) - expected[i].coordinate.latitude) <= 5e-7);
+            QVERIFY(std::abs(std::get<2>(babel[i]) - expected[i].coordinate.longitude) <= 5e-7);
+        }
+        // Its own GPX output (nine decimals) carries all points of all three kinds to 1e-7.
+        const QString babelGpx = QDir(directory.path()).filePath(u"babel.out"_s);
+        QCOMPARE(
+            QProcess::execute(u"gpsbabel"_s,
+                { u"-i"_s, u"gpx"_s, u"-f"_s, written.first().toLocalFile(), u"-o"_s, u"gpx"_s, u"-F"_s, babelGpx }),
+            0);
+        const GPXImportDocument viaBabel = readBack(babelGpx);
+        QCOMPARE(viaBabel.waypoints.size(), 2);
+        for (qsizetype i = 0; i < 2; ++i) {
+            QCOMPARE(viaBabel.waypoints[i].name, expected[i].editedName);
+            QVERIFY(std::abs(viaBabel.waypoints[i].coordinate.latitude - expected[i].coordinate.latitude) <= 1e-7);
+            QVERIFY(std::abs(viaBabel.waypoints[i].coordinate.longitude - expected[i].coordinate.longitude) <= 1e-7);
+        }
+        QCOMPARE(viaBabel.routes.size(), 1);
+        QCOMPARE(viaBabel.routes[0].name, u"Day 1"_s);
+        QCOMPARE(viaBabel.routes[0].points.size(), 3);
+        QCOMPARE(viaBabel.routes[0].points[2].coordinate, (Coordinate { 47.3, 11.4 }));
+        QCOMPARE(viaBabel.tracks.size(), 1);
+        QCOMPARE(viaBabel.tracks[0].name, u"Ride"_s);
+        QCOMPARE(viaBabel.tracks[0].pointCount(), 3);
+        const Coordinate babelPoint = viaBabel.tracks[0].segments[0].points[1].coordinate;
+        QVERIFY(std::abs(babelPoint.latitude - 47.0000001) <= 1e-7);
+        QVERIFY(std::abs(babelPoint.longitude - 11.0000001) <= 1e-7);
+    }
+
+    // A navigator's own file read, written and read again: everything the reader keeps
+    // comes back, and gpsbabel reads the written file.
+    void fixtureRoundTrip()
+    {
+        const GPXImportDocument source
+            = GPXImportParser(defaults()).parse(test::readFile(test::fixturePath(u"gpx/current-navigator~hand.gpx"_s)));
+        QVERIFY(source.gpxOpenTag);
+        QVERIFY(source.metadata && source.metadata->rawXML);
+        QTemporaryDir directory;
+        GPXImportSession session;
+        session.setParsedDocument(source);
+        session.setImportName(u"Pass tour"_s);
+        session.setImportDestination(ImportDestination::library);
+        session.setDeviceIdentity(GarminDeviceIdentity { u"1"_s, u"zumo"_s, std::nullopt, GarminDeviceType::zumoXT2,
+            QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC) });
+        session.setWaypointConfiguration(GPXWaypointImportConfig { true, true, false, false, false, source.waypoints,
+            true, false, GPXWaypointImportConfig::POICategoryMode::perSymbolType(), 100 });
+        session.setRouteConfiguration(GPXRouteImportConfig { source.routes });
+        session.setTrackConfiguration(GPXTrackImportConfig { source.tracks });
+        const QList<QUrl> written = WizardImportExecutor::writeGPX(
+            session, GPXDestinationSettings::FileSplitting::singleFile, directory.path());
+        QCOMPARE(written.size(), 1);
+        const QString path = written.first().toLocalFile();
+        const QByteArray bytes = test::readFile(path);
+        QVERIFY(bytes.contains("xmlns:ext=\"https://example.org/rider-notes/v1\""));
+        QVERIFY(bytes.contains("http://www.garmin.com/xmlschemas/TripExtensions/v2"));
+        QVERIFY(!bytes.contains("TripExtensions/v1"));
+        QCOMPARE(bytes.count("<extensions>"), bytes.count("</extensions>"));
+
+        const GPXImportDocument again = readBack(path);
+        QCOMPARE(again.metadata->name, u"Pass tour"_s);
+        QCOMPARE(again.metadata->time, source.metadata->time);
+        QCOMPARE(again.waypoints.size(), source.waypoints.size());
+        for (qsizetype i = 0; i < source.waypoints.size(); ++i) {
+            QCOMPARE(again.waypoints[i].name, source.waypoints[i].editedName);
+            QCOMPARE(again.waypoints[i].coordinate, source.waypoints[i].coordinate);
+            QCOMPARE(again.waypoints[i].symbol, source.waypoints[i].resolvedSymbol);
+            QCOMPARE(again.waypoints[i].comment, source.waypoints[i].comment);
+            QCOMPARE(again.waypoints[i].description, source.waypoints[i].description);
+            QCOMPARE(again.waypoints[i].extraFieldsXML, source.waypoints[i].extraFieldsXML);
+        }
+        QCOMPARE(again.routes.size(), source.routes.size());
+        for (qsizetype r = 0; r < source.routes.size(); ++r) {
+            QCOMPARE(again.routes[r].name, source.routes[r].resolvedName);
+            QCOMPARE(again.routes[r].points.size(), source.routes[r].points.size());
+            for (qsizetype i = 0; i < source.routes[r].points.size(); ++i) {
+                const GPXImportRoutePoint& a = again.routes[r].points[i];
+                const GPXImportRoutePoint& b = source.routes[r].points[i];
+                QCOMPARE(a.coordinate, b.coordinate);
+                QCOMPARE(a.name, b.name);
+                QCOMPARE(a.isViaPoint, b.isViaPoint);
+                QCOMPARE(a.routingMode, b.routingMode);
+                QCOMPARE(a.extraFieldsXML, b.extraFieldsXML);
+                if (i + 1 < source.routes[r].points.size()) {
+                    QCOMPARE(a.routePointExtension.has_value(), b.routePointExtension.has_value());
+                    if (b.routePointExtension) {
+                        QCOMPARE(a.routePointExtension->subPoints, b.routePointExtension->subPoints);
+                        QCOMPARE(a.routePointExtension->subclass, b.routePointExtension->subclass);
+                    }
+                }
+            }
+        }
+        QCOMPARE(again.tracks.size(), source.tracks.size());
+        for (qsizetype t = 0; t < source.tracks.size(); ++t) {
+            QCOMPARE(again.tracks[t].name, source.tracks[t].name);
+            QCOMPARE(again.tracks[t].segments.size(), source.tracks[t].segments.size());
+            for (qsizetype g = 0; g < source.tracks[t].segments.size(); ++g) {
+                const auto& a = again.tracks[t].segments[g].points;
+                const auto& b = source.tracks[t].segments[g].points;
+                QCOMPARE(a.size(), b.size());
+                for (qsizetype i = 0; i < b.size(); ++i) {
+                    QCOMPARE(a[i].coordinate, b[i].coordinate);
+                    QCOMPARE(a[i].elevation, b[i].elevation);
+                    QCOMPARE(a[i].time, b[i].time);
+                    QCOMPARE(a[i].extraFieldsXML, b[i].extraFieldsXML);
+                }
+            }
+        }
+        const auto babel = gpsbabelWaypoints(path);
+        QCOMPARE(babel.size(), source.waypoints.size());
+        for (qsizetype i = 0; i < babel.size(); ++i) {
+            QCOMPARE(std::get<0>(babel[i]), source.waypoints[i].editedName);
+            QVERIFY(std::abs(std::get<1>(babel[i]) - source.waypoints[i].coordinate.latitude) <= 5e-7);
+            QVERIFY(std::abs(std::get<2>(babel[i]) - source.waypoints[i].coordinate.longitude) <= 5e-7);
+        }
+    }
+
+    void splitFiles_data()
+    {
+        QTest::addColumn<bool>("withRoutes");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("all three kinds") << true
+                                         << QStringList { u"ride-waypoints.gpx"_s, u"ride-route.gpx"_s,
+                                                u"ride-track.gpx"_s };
+        QTest::newRow("no routes") << false << QStringList { u"ride-waypoints.gpx"_s, u"ride-track.gpx"_s };
+    }
+
+    void splitFiles()
+    {
+        QFETCH(bool, withRoutes);
+        QFETCH(QStringList, files);
+        QTemporaryDir directory;
+        GPXImportSession session;
+        fillSession(session);
+        session.setSourceFileURL(QUrl::fromLocalFile(u"/tmp/in/ride.gpx"_s));
+        if (!withRoutes)
+            session.setRouteConfiguration(std::nullopt);
+        const QList<QUrl> written = WizardImportExecutor::writeGPX(
+            session, GPXDestinationSettings::FileSplitting::perContentType, directory.path());
+        QList<QUrl> expected;
+        for (const QString& file : files)
+            expected.append(QUrl::fromLocalFile(directory.filePath(file)));
+        QCOMPARE(written, expected);
+        QCOMPARE(QDir(directory.path()).entryList(QDir::Files).size(), files.size());
+        const GPXImportDocument waypoints = readBack(written[0].toLocalFile());
+        QCOMPARE(waypoints.metadata->name, u"ride - Waypoints"_s);
+        QCOMPARE(waypoints.waypoints.size(), 2);
+        QVERIFY(waypoints.routes.isEmpty() && waypoints.tracks.isEmpty());
+        // Device output carries no own elements.
+        QVERIFY(!test::readFile(written[0].toLocalFile()).contains("gpxwl"));
+        const GPXImportDocument tracks = readBack(written.last().toLocalFile());
+        QCOMPARE(tracks.tracks.size(), 1);
+        QCOMPARE(tracks.tracks[0].name, u"Ride - Track"_s);
+        QVERIFY(tracks.waypoints.isEmpty());
+    }
+
+    void baseNames_data()
+    {
+        QTest::addColumn<std::optional<QString>>("importName");
+        QTest::addColumn<std::optional<QUrl>>("source");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("blank import name")
+            << std::optional<QString>(u"   "_s) << std::optional<QUrl>(QUrl::fromLocalFile(u"/x/ride.gpx"_s))
+            << u"GPXImport.gpx"_s;
+        QTest::newRow("empty import name: source")
+            << std::optional<QString>(u""_s) << std::optional<QUrl>(QUrl::fromLocalFile(u"/x/my.ride.gpx"_s))
+            << u"my.ride.gpx"_s;
+        QTest::newRow("source kept as it is")
+            << std::optional<QString>() << std::optional<QUrl>(QUrl::fromLocalFile(u"/x/Tour: 1.GPX"_s))
+            << u"Tour: 1.gpx"_s;
+        QTest::newRow("hidden source name")
+            << std::optional<QString>() << std::optional<QUrl>(QUrl::fromLocalFile(u"/x/..tour.gpx"_s))
+            << u"tour.gpx"_s;
+        QTest::newRow("source of an extension only")
+            << std::optional<QString>() << std::optional<QUrl>(QUrl::fromLocalFile(u"/x/.gpx"_s)) << u"import.gpx"_s;
+        QTest::newRow("neither") << std::optional<QString>() << std::optional<QUrl>() << u"import.gpx"_s;
+    }
+
+    void baseNames()
+    {
+        QFETCH(std::optional<QString>, importName);
+        QFETCH(std::optional<QUrl>, source);
+        QFETCH(QString, file);
+        QTemporaryDir directory;
+        GPXImportSession session;
+        fillSession(session);
+        session.setImportName(importName);
+        session.setSourceFileURL(source);
+        const QList<QUrl> written = WizardImportExecutor::writeGPX(
+            session, GPXDestinationSettings::FileSplitting::singleFile, directory.path());
+        QCOMPARE(written, QList<QUrl> { QUrl::fromLocalFile(directory.filePath(file)) });
+    }
+
+    void nothingSelectedWritesNothing()
+    {
+        QTemporaryDir directory;
+        GPXImportSession session;
+        for (const auto splitting : { GPXDestinationSettings::FileSplitting::singleFile,
+                 GPXDestinationSettings::FileSplitting::perContentType }) {
+            QVERIFY(WizardImportExecutor::writeGPX(session, splitting, directory.path()).isEmpty());
+        }
+        QVERIFY(QDir(directory.path()).isEmpty());
+    }
+
+    void failedWriteThrows()
+    {
+        QTemporaryDir directory;
+        GPXImportSession session;
+        fillSession(session);
+        session.setImportName(u"blocked"_s);
+        // A folder where the file should go is never replaced.
+        QVERIFY(QDir(directory.path()).mkdir(u"blocked.gpx"_s));
+        try {
+            WizardImportExecutor::writeGPX(
+                session, GPXDestinationSettings::FileSplitting::singleFile, directory.path());
+            QFAIL("no error");
+        } catch (const WizardImportFileError& error) {
+            QVERIFY(error.errorDescription().startsWith(u"Could not write blocked.gpx: "_s));
+        }
+        QVERIFY(QFileInfo(directory.filePath(u"blocked.gpx"_s)).isDir());
+    }
+};
+
+WL_TEST_MAIN(WizardGPXWriterTest)
+#include "tst_WizardGPXWriter.moc"
