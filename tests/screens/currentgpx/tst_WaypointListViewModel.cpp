@@ -4,64 +4,20 @@
 #include "screens/currentgpx/WaypointListViewModel.h"
 #include "screens/map/MapRecords.h"
 #include "symbols/WaypointSymbolRegistry.h"
+#include "tests/screens/currentgpx/ScriptedGPXProvider.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <QCoro/QCoroSignal>
-
 #include <memory>
 
 using namespace wl;
+using wl::test::Gate;
+using wl::test::ScriptedProvider;
 
 namespace {
-
-// Holds a fetch until the test opens it, so that loads can be made to overlap.
-class Gate : public QObject {
-    Q_OBJECT
-signals:
-    void opened();
-};
-
-// Answers each fetch with the next scripted reply: bytes, a read failure or, behind a
-// gate, either of them later.
-class ScriptedProvider final : public GPXDataProvider {
-public:
-    struct Reply {
-        Reply(std::optional<QByteArray> data, std::optional<QString> failure = std::nullopt, Gate* gate = nullptr)
-            : data(std::move(data))
-            , failure(std::move(failure))
-            , gate(gate)
-        {
-        }
-        std::optional<QByteArray> data;
-        std::optional<QString> failure;
-        Gate* gate = nullptr;
-    };
-
-    explicit ScriptedProvider(QList<Reply> replies)
-        : m_replies(std::move(replies))
-    {
-    }
-
-    QCoro::Task<std::optional<GPXRoute>> route(QString) const override { co_return std::nullopt; }
-
-    QCoro::Task<std::optional<QByteArray>> currentGPXData() const override
-    {
-        const Reply reply = m_replies.at(m_next++);
-        if (reply.gate)
-            co_await qCoro(reply.gate, &Gate::opened);
-        if (reply.failure)
-            throw GPXFileReadError(QStringLiteral("/volume/GPX/Current.gpx"), *reply.failure);
-        co_return reply.data;
-    }
-
-private:
-    QList<Reply> m_replies;
-    mutable qsizetype m_next = 0;
-};
 
 QByteArray gpx(const QByteArray& body)
 {
