@@ -1,0 +1,162 @@
+#include "screens/currentgpx/RoutesViewModel.h"
+
+#include "app/RouteMarkers.h"
+#include "formats/gpx/GPXPreviewParser.h"
+#include "screens/map/MapViewModel.h"
+
+#include <exception>
+
+namespace wl {
+
+namespace {
+
+const QString loadFailurePrefix = QStringLiteral("Failed to load routes: ");
+
+// The platform's standard blue, the colour of a route chosen in the list.
+const QColor selectedRouteColor = QColor(0x00, 0x7A, 0xFF);
+
+constexpr qint64 routeLineId = 1;
+constexpr qint64 firstMarkerId = 100;
+
+} // namespace
+
+RoutesViewModel::RoutesViewModel(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void RoutesViewModel::setProvider(std::shared_ptr<const GPXDataProvider> provider)
+{
+    m_gpxProvider = std::move(provider);
+    // Whatever is still fetching belongs to the previous source; it must not publish.
+    ++m_loadGeneration;
+    setLoading(false);
+    if (!m_gpxProvider) {
+        setRoutes({});
+        setSelectedRoute(std::nullopt);
+        setErrorMessage(std::nullopt);
+    }
+}
+
+QCoro::Task<> RoutesViewModel::loadRoutes()
+{
+    const std::shared_ptr<const GPXDataProvider> provider = m_gpxProvider;
+    if (!provider) {
+        setRoutes({});
+        co_return;
+    }
+    const quint64 generation = ++m_loadGeneration;
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+
+    const QPointer<RoutesViewModel> self(this);
+    std::optional<QByteArray> data;
+    std::optional<QString> failure;
+    try {
+        data = co_await provider->currentGPXData();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self || generation != m_loadGeneration)
+        co_return;
+
+    if (failure) {
+        fail(*failure);
+        co_return;
+    }
+    if (!data) {
+        setRoutes({});
+        setLoading(false);
+        co_return;
+    }
+
+    QList<GPXPreviewItem> routes;
+    try {
+        GPXPreviewParser parser;
+        const GPXPreviewDocument document = parser.parse(*data, QStringLiteral("Current.gpx"));
+        for (const GPXPreviewItem& item : document.items) {
+            if (item.type == GPXPreviewItemType::route)
+                routes.append(item);
+        }
+    } catch (const std::exception& error) {
+        fail(QString::fromUtf8(error.what()));
+        co_return;
+    }
+    setRoutes(std::move(routes));
+    setLoading(false);
+}
+
+void RoutesViewModel::selectRoute(const GPXPreviewItem& route)
+{
+    setSelectedRoute(route);
+
+    QList<ExplorePolyline> lines;
+    QList<Coordinate> coordinates = RouteMarkers::routePolylineCoordinates(route.routePoints);
+    if (coordinates.size() >= 2) {
+        lines.append(ExplorePolyline {
+            .id = routeLineId,
+            .coordinates = std::move(coordinates),
+            .color = selectedRouteColor,
+            .lineType = ExplorePolylineType::track,
+        });
+    }
+    QList<ExploreAnnotation> markers = RouteMarkers::routePointMarkers(route.routePoints, firstMarkerId);
+    if (m_mapViewModel)
+        m_mapViewModel->showGPXPreview(std::move(lines), std::move(markers), true);
+}
+
+void RoutesViewModel::selectRouteAt(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    const GPXPreviewItem route = routes().at(row);
+    selectRoute(route);
+}
+
+void RoutesViewModel::clearSelection()
+{
+    setSelectedRoute(std::nullopt);
+    // Only the preview's own line and markers go; the map's other overlays and its camera stay.
+    if (m_mapViewModel)
+        m_mapViewModel->showGPXPreview({}, {}, false);
+}
+
+void RoutesViewModel::fail(const QString& description)
+{
+    setErrorMessage(loadFailurePrefix + description);
+    setRoutes({});
+    setLoading(false);
+}
+
+void RoutesViewModel::setRoutes(QList<GPXPreviewItem> routes)
+{
+    m_model.setRoutes(std::move(routes));
+    emit routesChanged();
+}
+
+void RoutesViewModel::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void RoutesViewModel::setErrorMessage(std::optional<QString> message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = std::move(message);
+    emit errorMessageChanged();
+}
+
+void RoutesViewModel::setSelectedRoute(std::optional<GPXPreviewItem> route)
+{
+    const bool changed
+        = m_selectedRoute.has_value() != route.has_value() || (route && m_selectedRoute->id != route->id);
+    m_selectedRoute = std::move(route);
+    if (changed)
+        emit selectedRouteChanged();
+}
+
+} // namespace wl

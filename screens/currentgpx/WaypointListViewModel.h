@@ -1,0 +1,83 @@
+#pragma once
+
+#include "device/GPXDataProvider.h"
+#include "formats/gpx/CurrentGPXWaypoint.h"
+#include "screens/currentgpx/CurrentGPXWaypointListModel.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace wl {
+
+struct WaypointAnnotation;
+
+// The Waypoints area's model: the standalone waypoints of the navigator's Current.gpx,
+// found by a text scan of the file (no XML parse), sorted by name, with the loading and
+// error state of the list. Lives on the GUI thread.
+//
+// Every load carries a generation; a load that a newer load or a change of provider has
+// superseded publishes nothing when it resumes, so a slow fetch from an old source never
+// replaces the list of the current one.
+class WaypointListViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the main window")
+    Q_PROPERTY(CurrentGPXWaypointListModel* waypoints READ waypointModel CONSTANT)
+    Q_PROPERTY(int count READ count NOTIFY waypointsChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
+
+public:
+    explicit WaypointListViewModel(QObject* parent = nullptr);
+
+    const QList<CurrentGPXWaypoint>& waypoints() const { return m_model.waypoints(); }
+    CurrentGPXWaypointListModel* waypointModel() { return &m_model; }
+    int count() const { return int(m_model.waypoints().size()); }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+    bool hasError() const { return m_errorMessage.has_value(); }
+    const std::shared_ptr<const GPXDataProvider>& gpxProvider() const { return m_gpxProvider; }
+
+    // Stores the provider and supersedes any running load. With none the list and the
+    // message are cleared as well.
+    void setProvider(std::shared_ptr<const GPXDataProvider> provider);
+    // Fetches and scans Current.gpx; never throws, a failure ends in errorMessage.
+    QCoro::Task<> loadWaypoints();
+    // One marker per listed waypoint, in list order, none highlighted.
+    QList<WaypointAnnotation> showOnMap() const;
+
+    // The waypoints of Current.gpx's text, sorted by name in the current locale, ignoring
+    // letter case and keeping the file order of equal names. Bytes that are not UTF-8 give
+    // none; a waypoint whose latitude or longitude is not one number is skipped.
+    static QList<CurrentGPXWaypoint> scanWaypoints(const QByteArray& data);
+    // Character references of XML text ("&amp;", "&#233;", "&#xE9;") as the characters
+    // they stand for; a reference that names no character is kept as written.
+    static QString decodeCharacterReferences(const QString& text);
+
+signals:
+    void waypointsChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+
+private:
+    void setWaypoints(QList<CurrentGPXWaypoint> waypoints);
+    void setLoading(bool loading);
+    void setErrorMessage(std::optional<QString> message);
+
+    CurrentGPXWaypointListModel m_model;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+    std::shared_ptr<const GPXDataProvider> m_gpxProvider;
+    quint64 m_loadGeneration = 0;
+};
+
+} // namespace wl

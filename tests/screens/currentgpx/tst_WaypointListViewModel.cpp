@@ -1,0 +1,313 @@
+#include "device/LocalGPXProvider.h"
+#include "formats/gpx/GPXFileReadError.h"
+#include "platform/UuidText.h"
+#include "screens/currentgpx/WaypointListViewModel.h"
+#include "screens/map/MapRecords.h"
+#include "symbols/WaypointSymbolRegistry.h"
+#include "tests/screens/currentgpx/ScriptedGPXProvider.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace wl;
+using wl::test::Gate;
+using wl::test::ScriptedProvider;
+
+namespace {
+
+QByteArray gpx(const QByteArray& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"zumo XT2\">\n" + body
+        + "\n</gpx>\n";
+}
+
+// "name|latitude|longitude|symbol" per waypoint, in list order.
+QStringList describe(const QList<CurrentGPXWaypoint>& waypoints)
+{
+    QStringList rows;
+    for (const CurrentGPXWaypoint& w : waypoints) {
+        rows.append(QStringLiteral("%1|%2|%3|%4")
+                        .arg(w.name, QString::number(w.coordinate.latitude, 'g', 12),
+                            QString::number(w.coordinate.longitude, 'g', 12), w.symbol));
+    }
+    return rows;
+}
+
+const QByteArray grimsel = "<wpt lat=\"46.5\" lon=\"8.1\"><name>Grimsel</name><sym>Summit</sym></wpt>";
+
+} // namespace
+
+class tst_WaypointListViewModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { test::prepareEnvironment(); }
+
+    void loadsFromVolume_data();
+    void loadsFromVolume();
+    void missingFileOrNoProviderGivesEmptyListWithoutMessage();
+    void failureEmptiesListAndNamesTheCause();
+    void setProviderWithNoneResetsAndWithAProviderKeepsTheList();
+    void supersededLoadIsDropped_data();
+    void supersededLoadIsDropped();
+    void everyLoadDrawsNewIdentities();
+    void showOnMapAndListRows();
+};
+
+void tst_WaypointListViewModel::loadsFromVolume_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("navigator form") << test::readFile(
+        test::fixturePath(QStringLiteral("gpx/current-navigator~hand.gpx")))
+                                    << QStringList { "alpha Camp|46.1|7.9|Waypoint", "Beyond the pole|95|7|Waypoint",
+                                           "Grimsel Hospiz|46.56789|8.123456|Restaurant",
+                                           "Unnamed|47.000001|-0.5|Flag, Blue" };
+    QTest::newRow("empty") << test::readFile(test::fixturePath(QStringLiteral("gpx/current-empty~hand.gpx")))
+                           << QStringList {};
+    QTest::newRow("damaged: complete waypoints load, names decoded")
+        << test::readFile(test::fixturePath(QStringLiteral("gpx/current-damaged~hand.gpx")))
+        << QStringList { "Bar & Grill|45.9|6.8|Restaurant", QStringLiteral("Col \u00e9t\u00e9|46.2|6.1|Waypoint") };
+    QTest::newRow("not UTF-8") << gpx(grimsel + "<wpt lat=\"1\" lon=\"2\"><name>Caf\xe9</name></wpt>")
+                               << QStringList {};
+    QTest::newRow("attributes out of form") << gpx(grimsel
+        + "\n<wpt lon=\"2\" lat=\"1\"><name>lon first</name></wpt>"
+          "\n<wpt lat='1' lon='2'><name>single quotes</name></wpt>"
+          "\n<wpt lat=\"1\" ele=\"5\" lon=\"2\"><name>between</name></wpt>"
+          "\n<WPT lat=\"1\" lon=\"2\"><name>capitals</name></WPT>")
+                                            << QStringList { "Grimsel|46.5|8.1|Summit" };
+    QTest::newRow("attribute after lon, spread over lines")
+        << gpx("<wpt\n  lat=\"1.5\"\n  lon=\"2.5\" ele=\"300\">\n  <name>Lines</name>\n  <sym>Flag, Red</sym>\n</wpt>")
+        << QStringList { "Lines|1.5|2.5|Flag, Red" };
+    QTest::newRow("numbers that do not convert are skipped, out of range kept")
+        << gpx(grimsel
+               + "<wpt lat=\"46,5\" lon=\"8\"><name>comma</name></wpt>"
+                 "<wpt lat=\" 46.5\" lon=\"8\"><name>leading</name></wpt>"
+                 "<wpt lat=\"46.5 \" lon=\"8\"><name>trailing</name></wpt>"
+                 "<wpt lat=\"north\" lon=\"8\"><name>letters</name></wpt>"
+                 "<wpt lat=\"123\" lon=\"-200\"><name>far</name></wpt>")
+        << QStringList { "far|123|-200|Waypoint", "Grimsel|46.5|8.1|Summit" };
+    QTest::newRow("defaults and names as written")
+        << gpx("<wpt lat=\"1\" lon=\"1\"><sym>Flag, Blue</sym></wpt>"
+               "<wpt lat=\"2\" lon=\"2\"><name></name></wpt>"
+               "<wpt lat=\"3\" lon=\"3\"><name>  Pass  </name></wpt>")
+        << QStringList { "  Pass  |3|3|Waypoint", "Unnamed|1|1|Flag, Blue", "Unnamed|2|2|Waypoint" };
+    QTest::newRow("references decoded, unknown ones kept")
+        << gpx("<wpt lat=\"1\" lon=\"1\"><name>A &amp; B &lt;1&gt; &quot;q&quot; &apos;s&apos;</name></wpt>"
+               "<wpt lat=\"2\" lon=\"2\"><name>B &unknown; &#0; &#xD800; &amp</name></wpt>"
+               "<wpt lat=\"3\" lon=\"3\"><name>C &amp;amp;</name></wpt>")
+        << QStringList { "A & B <1> \"q\" 's'|1|1|Waypoint", "B &unknown; &#0; &#xD800; &amp|2|2|Waypoint",
+               "C &amp;|3|3|Waypoint" };
+    QTest::newRow("sorted ignoring case, equal names in file order, duplicates kept")
+        << gpx("<wpt lat=\"1\" lon=\"0\"><name>b</name></wpt><wpt lat=\"2\" lon=\"0\"><name>A</name></wpt>"
+               "<wpt lat=\"3\" lon=\"0\"><name>a</name></wpt><wpt lat=\"4\" lon=\"0\"><name>C</name></wpt>"
+               "<wpt lat=\"5\" lon=\"0\"><name>b</name></wpt>")
+        << QStringList { "A|2|0|Waypoint", "a|3|0|Waypoint", "b|1|0|Waypoint", "b|5|0|Waypoint", "C|4|0|Waypoint" };
+    QTest::newRow("content ends at the first end tag")
+        << gpx("<wpt lat=\"1\" lon=\"1\"><name>first</name></wpt><wpt lat=\"2\" lon=\"2\"></wpt>"
+               "<rte><rtept lat=\"3\" lon=\"3\"><name>route point</name></rtept></rte>")
+        << QStringList { "first|1|1|Waypoint", "Unnamed|2|2|Waypoint" };
+}
+
+void tst_WaypointListViewModel::loadsFromVolume()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir volume;
+    QVERIFY(volume.isValid());
+    QVERIFY(QDir(volume.path()).mkpath(QStringLiteral("GPX")));
+    test::writeFile(volume.filePath(QStringLiteral("GPX/Current.gpx")), file);
+
+    WaypointListViewModel model;
+    model.setProvider(std::make_shared<LocalGPXProvider>(volume.path()));
+    QSignalSpy loading(&model, &WaypointListViewModel::isLoadingChanged);
+    test::awaitTask(model.loadWaypoints());
+
+    QCOMPARE(describe(model.waypoints()), expected);
+    QCOMPARE(model.isLoading(), false);
+    QCOMPARE(loading.count(), 2);
+    QCOMPARE(model.errorMessage(), std::nullopt);
+    for (const CurrentGPXWaypoint& waypoint : model.waypoints()) {
+        QCOMPARE(waypoint.originalName, waypoint.name);
+        QCOMPARE(waypoint.originalCoordinate, waypoint.coordinate);
+        QCOMPARE(waypoint.originalSymbol, waypoint.symbol);
+        QVERIFY(!waypoint.id.isNull());
+    }
+}
+
+void tst_WaypointListViewModel::missingFileOrNoProviderGivesEmptyListWithoutMessage()
+{
+    QTemporaryDir volume;
+    QVERIFY(volume.isValid());
+    WaypointListViewModel model;
+    model.setProvider(
+        std::make_shared<ScriptedProvider>(QList<ScriptedProvider::Reply> { { gpx(grimsel) }, { std::nullopt } }));
+    test::awaitTask(model.loadWaypoints());
+    QCOMPARE(model.count(), 1);
+
+    // The navigator has no Current.gpx (any more): an empty list, not a failure.
+    test::awaitTask(model.loadWaypoints());
+    QCOMPARE(model.count(), 0);
+    QCOMPARE(model.errorMessage(), std::nullopt);
+    QCOMPARE(model.isLoading(), false);
+
+    model.setProvider(std::make_shared<LocalGPXProvider>(volume.path()));
+    test::awaitTask(model.loadWaypoints());
+    QCOMPARE(model.count(), 0);
+    QCOMPARE(model.errorMessage(), std::nullopt);
+
+    WaypointListViewModel unset;
+    QSignalSpy loading(&unset, &WaypointListViewModel::isLoadingChanged);
+    QSignalSpy message(&unset, &WaypointListViewModel::errorMessageChanged);
+    test::awaitTask(unset.loadWaypoints());
+    QCOMPARE(unset.count(), 0);
+    QCOMPARE(loading.count(), 0);
+    QCOMPARE(message.count(), 0);
+}
+
+void tst_WaypointListViewModel::failureEmptiesListAndNamesTheCause()
+{
+    WaypointListViewModel model;
+    model.setProvider(std::make_shared<ScriptedProvider>(QList<ScriptedProvider::Reply> {
+        { gpx(grimsel) }, { std::nullopt, QStringLiteral("the cable was pulled") }, { gpx(grimsel) } }));
+    test::awaitTask(model.loadWaypoints());
+    QCOMPARE(model.count(), 1);
+
+    test::awaitTask(model.loadWaypoints());
+    const QString expected = QStringLiteral("Failed to load waypoints: ")
+        + QString::fromUtf8(
+            GPXFileReadError(QStringLiteral("/volume/GPX/Current.gpx"), QStringLiteral("the cable was pulled")).what());
+    QCOMPARE(model.errorMessage(), std::optional<QString>(expected));
+    QVERIFY(model.errorMessageText().contains(QStringLiteral("the cable was pulled")));
+    QCOMPARE(model.hasError(), true);
+    QCOMPARE(model.count(), 0);
+    QCOMPARE(model.isLoading(), false);
+
+    // The next load clears the message as it starts.
+    test::awaitTask(model.loadWaypoints());
+    QCOMPARE(model.errorMessage(), std::nullopt);
+    QCOMPARE(model.count(), 1);
+}
+
+void tst_WaypointListViewModel::setProviderWithNoneResetsAndWithAProviderKeepsTheList()
+{
+    WaypointListViewModel model;
+    model.setProvider(std::make_shared<ScriptedProvider>(
+        QList<ScriptedProvider::Reply> { { gpx(grimsel) }, { std::nullopt, QStringLiteral("unreadable") } }));
+    test::awaitTask(model.loadWaypoints());
+
+    QSignalSpy changed(&model, &WaypointListViewModel::waypointsChanged);
+    model.setProvider(std::make_shared<ScriptedProvider>(QList<ScriptedProvider::Reply> {}));
+    QCOMPARE(model.count(), 1);
+    QCOMPARE(changed.count(), 0);
+
+    model.setProvider(std::make_shared<ScriptedProvider>(
+        QList<ScriptedProvider::Reply> { { std::nullopt, QStringLiteral("unreadable") } }));
+    test::awaitTask(model.loadWaypoints());
+    QVERIFY(model.hasError());
+
+    model.setProvider(nullptr);
+    QCOMPARE(model.count(), 0);
+    QCOMPARE(model.errorMessage(), std::nullopt);
+    QCOMPARE(model.gpxProvider(), nullptr);
+}
+
+void tst_WaypointListViewModel::supersededLoadIsDropped_data()
+{
+    QTest::addColumn<QString>("supersededBy");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a newer load") << QStringLiteral("load") << QStringList { "Newer|2|2|Waypoint" };
+    QTest::newRow("another source") << QStringLiteral("source") << QStringList { "Newer|2|2|Waypoint" };
+    QTest::newRow("no source left") << QStringLiteral("none") << QStringList {};
+}
+
+void tst_WaypointListViewModel::supersededLoadIsDropped()
+{
+    QFETCH(QString, supersededBy);
+    QFETCH(QStringList, expected);
+
+    const QByteArray older = gpx("<wpt lat=\"1\" lon=\"1\"><name>Older</name></wpt>");
+    const QByteArray newer = gpx("<wpt lat=\"2\" lon=\"2\"><name>Newer</name></wpt>");
+    for (const bool olderFails : { false, true }) {
+        Gate gate;
+        WaypointListViewModel model;
+        ScriptedProvider::Reply slow { older, olderFails ? std::optional(QStringLiteral("late failure")) : std::nullopt,
+            &gate };
+        if (supersededBy == QLatin1String("load")) {
+            model.setProvider(std::make_shared<ScriptedProvider>(QList<ScriptedProvider::Reply> { slow, { newer } }));
+        } else {
+            model.setProvider(std::make_shared<ScriptedProvider>(QList<ScriptedProvider::Reply> { slow }));
+        }
+        QCoro::Task<> first = model.loadWaypoints();
+        QCOMPARE(model.isLoading(), true);
+
+        if (supersededBy == QLatin1String("source"))
+            model.setProvider(std::make_shared<ScriptedProvider>(QList<ScriptedProvider::Reply> { { newer } }));
+        if (supersededBy == QLatin1String("none"))
+            model.setProvider(nullptr);
+        test::awaitTask(model.loadWaypoints());
+
+        emit gate.opened();
+        test::awaitTask(std::move(first));
+        QCOMPARE(describe(model.waypoints()), expected);
+        QCOMPARE(model.errorMessage(), std::nullopt);
+        QCOMPARE(model.isLoading(), false);
+    }
+}
+
+void tst_WaypointListViewModel::everyLoadDrawsNewIdentities()
+{
+    QTemporaryDir volume;
+    QVERIFY(volume.isValid());
+    QVERIFY(QDir(volume.path()).mkpath(QStringLiteral("GPX")));
+    test::writeFile(volume.filePath(QStringLiteral("GPX/Current.gpx")),
+        test::readFile(test::fixturePath(QStringLiteral("gpx/current-navigator~hand.gpx"))));
+    WaypointListViewModel model;
+    model.setProvider(std::make_shared<LocalGPXProvider>(volume.path()));
+    test::awaitTask(model.loadWaypoints());
+    const QList<CurrentGPXWaypoint> first = model.waypoints();
+    test::awaitTask(model.loadWaypoints());
+    QCOMPARE(describe(model.waypoints()), describe(first));
+    QSet<QUuid> ids;
+    for (const CurrentGPXWaypoint& w : first + model.waypoints())
+        ids.insert(w.id);
+    QCOMPARE(ids.size(), first.size() * 2);
+}
+
+void tst_WaypointListViewModel::showOnMapAndListRows()
+{
+    WaypointListViewModel model;
+    QCOMPARE(model.showOnMap(), QList<WaypointAnnotation> {});
+    model.setProvider(std::make_shared<ScriptedProvider>(QList<ScriptedProvider::Reply> {
+        { gpx("<wpt lat=\"1\" lon=\"2\"><name>Fuel &amp; Food</name><sym>Gas Station</sym></wpt>" + grimsel) } }));
+    test::awaitTask(model.loadWaypoints());
+
+    const QList<WaypointAnnotation> annotations = model.showOnMap();
+    QCOMPARE(annotations.size(), 2);
+    for (qsizetype i = 0; i < annotations.size(); ++i) {
+        const CurrentGPXWaypoint& w = model.waypoints().at(i);
+        QCOMPARE(annotations.at(i),
+            (WaypointAnnotation {
+                w.id, w.name, w.coordinate, w.symbol, WaypointSymbolRegistry::sfSymbolName(w.symbol), false }));
+    }
+
+    CurrentGPXWaypointListModel* rows = model.waypointModel();
+    QCOMPARE(rows->rowCount(), 2);
+    const QHash<int, QByteArray> roles = rows->roleNames();
+    const QModelIndex first = rows->index(0);
+    QCOMPARE(rows->data(first, roles.key("name")).toString(), QStringLiteral("Fuel & Food"));
+    QCOMPARE(rows->data(first, roles.key("symbol")).toString(), QStringLiteral("Gas Station"));
+    QCOMPARE(rows->data(first, roles.key("latitude")).toDouble(), 1.0);
+    QCOMPARE(rows->data(first, roles.key("longitude")).toDouble(), 2.0);
+    QCOMPARE(rows->data(first, roles.key("waypointId")).toString(), uuidText(model.waypoints().at(0).id));
+    QCOMPARE(rows->data(rows->index(1), roles.key("name")).toString(), QStringLiteral("Grimsel"));
+}
+
+QTEST_GUILESS_MAIN(tst_WaypointListViewModel)
+#include "tst_WaypointListViewModel.moc"
