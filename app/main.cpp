@@ -1,3 +1,4 @@
+#include "app/AppModules.h"
 #include "app/MainWindowLoader.h"
 #include "app/SignalQuitHandler.h"
 #include "app/WanderloomApp.h"
@@ -5,13 +6,6 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
-Q_IMPORT_QML_PLUGIN(Wanderloom_TripsPlugin)
-Q_IMPORT_QML_PLUGIN(Wanderloom_FileManagerPlugin)
-Q_IMPORT_QML_PLUGIN(Wanderloom_SettingsPlugin)
 
 int main(int argc, char* argv[])
 {

@@ -1,5 +1,6 @@
 #include "screens/map/MapViewModel.h"
 
+#include "platform/ColorText.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "platform/UuidText.h"
@@ -75,14 +76,7 @@ MapViewModel::MapViewModel(Settings* settings, QObject* parent)
 
 std::optional<QColor> MapViewModel::colourFromHex(const QString& text)
 {
-    if (text.size() != 7 || text[0] != u'#')
-        return std::nullopt;
-    for (qsizetype i = 1; i < 7; ++i) {
-        const char16_t c = text[i].unicode();
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
-            return std::nullopt;
-    }
-    return QColor(text);
+    return ColorText::color(text);
 }
 
 MapViewModel::LineStyle MapViewModel::lineStyle() const

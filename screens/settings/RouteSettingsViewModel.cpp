@@ -2,7 +2,7 @@
 
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
-#include "screens/settings/ColorText.h"
+#include "platform/ColorText.h"
 
 #include <algorithm>
 
@@ -35,7 +35,7 @@ QColor RouteSettingsViewModel::storedColor(const QString& key, const QColor& fal
     const std::optional<QString> stored = settings().string(key);
     if (!stored)
         return fallback;
-    return ColorText::fromHex(*stored).value_or(fallback);
+    return ColorText::color(*stored).value_or(fallback);
 }
 
 QColor RouteSettingsViewModel::tripFileTrackColor() const

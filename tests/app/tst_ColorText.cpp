@@ -70,9 +70,8 @@ private slots:
         QTest::addColumn<std::optional<QColor>>("colour");
         QTest::newRow("upper case") << "#FF8800" << std::optional(QColor(0xFF, 0x88, 0x00));
         QTest::newRow("lower case") << "#ff8800" << std::optional(QColor(0xFF, 0x88, 0x00));
-        QTest::newRow("plus sign") << "#+0ABCD" << std::optional(QColor(0x00, 0xAB, 0xCD));
-        QTest::newRow("minus one is white") << "#-00001" << std::optional(QColor(0xFF, 0xFF, 0xFF));
-        QTest::newRow("minus sign, two's complement") << "#-0ABCD" << std::optional(QColor(0xFF, 0x54, 0x33));
+        QTest::newRow("plus sign") << "#+0ABCD" << std::optional<QColor>();
+        QTest::newRow("minus sign") << "#-00001" << std::optional<QColor>();
         QTest::newRow("no number sign") << "FF8800" << std::optional<QColor>();
         QTest::newRow("too short") << "#FF880" << std::optional<QColor>();
         QTest::newRow("too long") << "#FF88000" << std::optional<QColor>();

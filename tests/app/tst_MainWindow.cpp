@@ -1,3 +1,4 @@
+#include "app/AppModules.h"
 #include "app/AppState.h"
 #include "app/AreaScreenCatalogue.h"
 #include "app/MainWindowLoader.h"
@@ -20,22 +21,17 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 
-Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Wanderloom_TripsPlugin)
-
 using wl::test::click;
 using wl::test::findItem;
 using wl::test::findShownItem;
 using wl::test::isShown;
 using wl::test::saveScreenshot;
-Q_IMPORT_QML_PLUGIN(Wanderloom_FileManagerPlugin)
 
 namespace {
 
@@ -234,7 +230,7 @@ private slots:
         sidebar->setProperty("isSystemFolderAvailable", false);
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("extendedFeaturesButton"))));
         click(window, findItem(window, QStringLiteral("extendedFeaturesButton")));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("extendedFeaturesGuide")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("extendedFeaturesScroll")));
         QVERIFY(contentView->property("showExtendedFeaturesSheet").toBool());
         QVERIFY(findShownItem(window, QStringLiteral("extendedFeaturesStep1")));
         QVERIFY(findItem(window, QStringLiteral("extendedFeaturesStep6")));
@@ -242,12 +238,12 @@ private slots:
         saveScreenshot(window, QStringLiteral("main-extended-features"));
         click(window, findShownItem(window, QStringLiteral("extendedFeaturesClose")));
         QTRY_VERIFY(!contentView->property("showExtendedFeaturesSheet").toBool());
-        QTRY_VERIFY(!findShownItem(window, QStringLiteral("extendedFeaturesGuide")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("extendedFeaturesScroll")));
         click(window, findItem(window, QStringLiteral("extendedFeaturesButton")));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("extendedFeaturesGuide")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("extendedFeaturesScroll")));
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!contentView->property("showExtendedFeaturesSheet").toBool());
-        QTRY_VERIFY(!findShownItem(window, QStringLiteral("extendedFeaturesGuide")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("extendedFeaturesScroll")));
         sidebar->setProperty("isSystemFolderAvailable", true);
         QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("extendedFeaturesButton"))));
 

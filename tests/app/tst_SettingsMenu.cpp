@@ -1,3 +1,4 @@
+#include "app/AppModules.h"
 #include "app/MainWindowLoader.h"
 #include "app/SettingsWindowRegistration.h"
 #include "app/WindowManager.h"
@@ -8,12 +9,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdlib>
-
-Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Wanderloom_SettingsPlugin)
 
 // The application menu's "Settings…" opens the settings window, once, at its fixed size.
 class SettingsMenuTest : public QObject {

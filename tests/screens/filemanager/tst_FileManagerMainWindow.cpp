@@ -1,6 +1,7 @@
 // The File Manager area in the real main window: reachable from the sidebar for an MTP
 // source, it finds the navigator (a simulated one, through the real engine library) and
 // lists its storage.
+#include "app/AppModules.h"
 #include "app/AppState.h"
 #include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"
@@ -12,11 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
-
-Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Wanderloom_FileManagerPlugin)
 
 namespace {
 

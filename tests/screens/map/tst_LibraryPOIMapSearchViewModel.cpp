@@ -132,7 +132,7 @@ void TestLibraryPOIMapSearchViewModel::refusesAnswersThatAreNoPlaces()
 
 void TestLibraryPOIMapSearchViewModel::searchesTheSettledQueryInTheLastRegion()
 {
-    m_geocoder->script(QStringLiteral("fuel"), { "200 OK", twoStations, 0 });
+    m_geocoder->script(QStringLiteral("fuel"), { "200 OK", twoStations, 400 });
     m_map->setLastKnownRegion(wl::GeoRegion { { 48, 11 }, 2, 4 });
     m_search->setQuery(QStringLiteral("f"));
     m_search->setQuery(QStringLiteral("fu"));

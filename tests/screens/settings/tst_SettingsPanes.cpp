@@ -1,6 +1,6 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
-#include "screens/settings/ColorText.h"
+#include "platform/ColorText.h"
 #include "screens/settings/ImportDefaultsSettingsViewModel.h"
 #include "screens/settings/KurvigerSettingsViewModel.h"
 #include "screens/settings/MapSettingsViewModel.h"
@@ -352,7 +352,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QVariant, colour);
-        const std::optional<QColor> read = ColorText::fromHex(text);
+        const std::optional<QColor> read = ColorText::color(text);
         QCOMPARE(read.has_value(), colour.isValid());
         if (read) {
             QCOMPARE(*read, colour.value<QColor>());
