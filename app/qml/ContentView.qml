@@ -225,8 +225,17 @@ Item {
                 source: root.shownScreen
             }
         }
-    }
 
+        // The detail column: the window's one map, where trips, previews and routes are drawn.
+        // Shown while a source is active.
+        MapContainerView {
+            objectName: "detailColumn"
+            visible: sidebarViewModel.hasActiveSource
+            SplitView.minimumWidth: 320
+            SplitView.preferredWidth: 440
+            viewModel: mapViewModel
+        }
+    }
 
     AlertDialog {
         objectName: "unsavedChangesAlert"
