@@ -1,7 +1,7 @@
 #include "app/DeleteConfirmationViewModel.h"
 #include "app/NameDialogViewModel.h"
 #include "platform/SafePath.h"
-#include "tests/app/ScreenTestSupport.h"
+#include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"
 #include "app/SourceBoxViewModel.h"
-#include "tests/app/ScreenTestSupport.h"
+#include "tests/support/ScreenTestSupport.h"
 #include "tests/app/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,6 +6,7 @@
 #include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
+#include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -17,29 +18,8 @@
 
 namespace {
 
-void collectItems(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
-{
-    if (item->objectName() == name)
-        found.append(item);
-    for (QQuickItem* child : item->childItems())
-        collectItems(child, name, found);
-}
-
-QQuickItem* findItem(QQuickWindow* window, const QString& name)
-{
-    QList<QQuickItem*> found;
-    collectItems(window->contentItem(), name, found);
-    return found.isEmpty() ? nullptr : found.constFirst();
-}
-
-bool isShown(QQuickItem* item)
-{
-    for (QQuickItem* i = item; i; i = i->parentItem()) {
-        if (!i->isVisible() || i->opacity() == 0.0)
-            return false;
-    }
-    return item != nullptr;
-}
+using wl::test::findItem;
+using wl::test::isShown;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The file manager screen end to end over a simulated navigator: the real QML with the real
 // model, driven by clicks and keys as a user would.
 #include "tests/screens/filemanager/FileManagerFixture.h"
+#include "tests/support/ScreenTestSupport.h"
 
 #include "screens/filemanager/FileManagerIcons.h"
 #include "screens/map/MapViewModel.h"
@@ -24,49 +25,18 @@ using wl::test::writeFile;
 
 namespace {
 
-QByteArray rideGPX()
-{
-    return wl::test::readFile(qEnvironmentVariable("WL_FIXTURES") + QStringLiteral("/filemanager/ride~hand.gpx"));
-}
-
-void collectItems(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
-{
-    if (item->objectName() == name)
-        found.append(item);
-    for (QQuickItem* child : item->childItems())
-        collectItems(child, name, found);
-}
-
-QQuickItem* findItem(QQuickWindow* window, const QString& name)
-{
-    QList<QQuickItem*> found;
-    collectItems(window->contentItem(), name, found);
-    return found.isEmpty() ? nullptr : found.constFirst();
-}
-
-bool isShown(QQuickItem* item)
-{
-    for (QQuickItem* i = item; i; i = i->parentItem()) {
-        if (!i->isVisible() || i->opacity() == 0.0)
-            return false;
-    }
-    return item != nullptr;
-}
-
-QPoint centreOf(QQuickItem* item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
+using wl::test::centreOf;
+using wl::test::findItem;
+using wl::test::isShown;
 
 void saveScreenshot(QQuickWindow* window, const QString& state)
 {
-    const QString folder = qEnvironmentVariable("WL_SCREENSHOTS");
-    QVERIFY(!folder.isEmpty());
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY(QQuickTest::qWaitForPolish(window));
-    const QImage image = window->grabWindow();
-    QVERIFY(!image.isNull());
-    QVERIFY(image.save(folder + QStringLiteral("/filemanager-") + state + QStringLiteral(".png")));
+    wl::test::saveScreenshot(window, QStringLiteral("filemanager-") + state);
+}
+
+QByteArray rideGPX()
+{
+    return wl::test::readFile(qEnvironmentVariable("WL_FIXTURES") + QStringLiteral("/filemanager/ride~hand.gpx"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "symbols/GarminSymbolExtractor.h"
 #include "symbols/IconSet.h"
 #include "tests/device/SqlFixture.h"
+#include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -28,39 +29,9 @@ using namespace wl;
 
 namespace {
 
-void collectItems(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
-{
-    if (item->objectName() == name)
-        found.append(item);
-    for (QQuickItem* child : item->childItems())
-        collectItems(child, name, found);
-}
-
-QQuickItem* findItem(QQuickWindow* window, const QString& name)
-{
-    QList<QQuickItem*> found;
-    collectItems(window->contentItem(), name, found);
-    if (QQuickItem* overlay = window->property("overlay").value<QQuickItem*>())
-        collectItems(overlay, name, found);
-    return found.isEmpty() ? nullptr : found.constFirst();
-}
-
-bool isShown(QQuickItem* item)
-{
-    for (QQuickItem* i = item; i; i = i->parentItem()) {
-        if (!i->isVisible() || i->opacity() == 0.0)
-            return false;
-    }
-    return item != nullptr;
-}
-
-void click(QQuickWindow* window, QQuickItem* item)
-{
-    QVERIFY(item);
-    QVERIFY(QQuickTest::qWaitForPolish(window));
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
+using wl::test::click;
+using wl::test::findItem;
+using wl::test::isShown;
 
 QQuickItem* findShown(QQuickWindow* window, const QString& name)
 {
@@ -68,15 +39,9 @@ QQuickItem* findShown(QQuickWindow* window, const QString& name)
     return item && isShown(item) ? item : nullptr;
 }
 
-void saveScreenshot(QQuickWindow* window, const QString& name)
+void saveScreenshot(QQuickWindow* window, const QString& state)
 {
-    const QString folder = qEnvironmentVariable("WL_SCREENSHOTS");
-    QVERIFY(!folder.isEmpty());
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY(QQuickTest::qWaitForPolish(window));
-    const QImage image = window->grabWindow();
-    QVERIFY(!image.isNull());
-    QVERIFY(image.save(folder + QStringLiteral("/settings-") + name + QStringLiteral(".png")));
+    wl::test::saveScreenshot(window, QStringLiteral("settings-") + state);
 }
 
 } // namespace

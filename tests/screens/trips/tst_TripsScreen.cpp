@@ -4,6 +4,7 @@
 #include "screens/trips/TripDumpViewModel.h"
 #include "screens/trips/TripListViewModel.h"
 #include "tests/screens/trips/TripListFixture.h"
+#include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -23,6 +24,11 @@ using namespace wl;
 using namespace wl::test;
 
 namespace {
+
+using wl::test::click;
+using wl::test::collectItems;
+using wl::test::findItem;
+using wl::test::isShown;
 
 // The trips screen with the window's sheets, as the main window places them.
 const QByteArray harness = R"(
@@ -49,56 +55,10 @@ ApplicationWindow {
 }
 )";
 
-void collectItems(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
-{
-    if (item->objectName() == name)
-        found.append(item);
-    for (QQuickItem* child : item->childItems())
-        collectItems(child, name, found);
-}
-
-QQuickItem* findItem(QQuickWindow* window, const QString& name)
-{
-    QList<QQuickItem*> found;
-    collectItems(
-        window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem(), name, found);
-    return found.isEmpty() ? nullptr : found.constFirst();
-}
-
-bool isShown(QQuickItem* item)
-{
-    if (!item)
-        return false;
-    for (QQuickItem* i = item; i; i = i->parentItem()) {
-        if (!i->isVisible() || i->opacity() == 0.0)
-            return false;
-    }
-    return true;
-}
-
 QString textOf(QQuickWindow* window, const QString& name)
 {
     QQuickItem* item = findItem(window, name);
     return item ? item->property("text").toString() : QStringLiteral("<missing>");
-}
-
-void click(QQuickWindow* window, QQuickItem* item)
-{
-    QVERIFY(item);
-    QVERIFY(QQuickTest::qWaitForPolish(window));
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-}
-
-void saveScreenshot(QQuickWindow* window, const QString& state)
-{
-    const QString folder = qEnvironmentVariable("WL_SCREENSHOTS");
-    QVERIFY(!folder.isEmpty());
-    QVERIFY(QDir().mkpath(folder));
-    QVERIFY(QQuickTest::qWaitForPolish(window));
-    const QImage image = window->grabWindow();
-    QVERIFY(!image.isNull());
-    QVERIFY(image.save(folder + QStringLiteral("/trips-") + state + QStringLiteral(".png")));
 }
 
 } // namespace
@@ -165,7 +125,7 @@ private slots:
             QStringLiteral("A Garmin device was detected:\nzumo XT2"));
         QVERIFY(isShown(findItem(window, QStringLiteral("deviceConnectionIgnore"))));
         QVERIFY(!isShown(findItem(window, QStringLiteral("deviceConnectionClose"))));
-        saveScreenshot(window, QStringLiteral("device-detected"));
+        saveScreenshot(window, QStringLiteral("trips-device-detected"));
 
         click(window, findItem(window, QStringLiteral("deviceConnectionConnect")));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripRow_Pass road"))), 20000);
@@ -185,14 +145,14 @@ private slots:
         collectItems(window->contentItem(), QStringLiteral("tripRowDetail"), details);
         QCOMPARE(details.size(), 2);
         QCOMPARE(details.constFirst()->property("text").toString(), QStringLiteral("2 waypoints"));
-        saveScreenshot(window, QStringLiteral("listed"));
+        saveScreenshot(window, QStringLiteral("trips-listed"));
 
         f->bus->unplug(TripListFixture::kPort);
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("deviceDisconnectedOK"))));
         QCOMPARE(textOf(window, QStringLiteral("deviceDisconnectedMessage")),
             QStringLiteral("zumo XT2 has been disconnected."));
         QTRY_VERIFY(!findItem(window, QStringLiteral("tripRow_Lake tour")));
-        saveScreenshot(window, QStringLiteral("disconnected"));
+        saveScreenshot(window, QStringLiteral("trips-disconnected"));
         click(window, findItem(window, QStringLiteral("deviceDisconnectedOK")));
         QTRY_VERIFY(!f->viewModel->showDisconnectAlert());
         QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("deviceDisconnectedAlert"))));
@@ -231,7 +191,7 @@ private slots:
         QCOMPARE(m_map->routePolyline().value_or(QList<Coordinate>()).size(), 3);
         QCOMPARE(m_map->routeWaypoints().value_or(QList<RouteWaypointAnnotation>()).size(), 4);
         if (!uploadFails)
-            saveScreenshot(window, QStringLiteral("detail"));
+            saveScreenshot(window, QStringLiteral("trips-detail"));
 
         QVERIFY(!isShown(findItem(window, QStringLiteral("tripSaveButton"))));
         click(window, findItem(window, QStringLiteral("tripEditButton")));
@@ -241,7 +201,7 @@ private slots:
         click(window, findItem(window, QStringLiteral("routePointScenic_0")));
         QTRY_VERIFY(save->isEnabled());
         if (!uploadFails)
-            saveScreenshot(window, QStringLiteral("editing"));
+            saveScreenshot(window, QStringLiteral("trips-editing"));
         if (uploadFails) {
             f->device.navigator.setFaults(
                 QJsonObject { { "uploadFails", QJsonArray { "alps.trip.tmp", "alps.trip" } } });
@@ -262,13 +222,13 @@ private slots:
             QVERIFY(f->device.journal->load().isEmpty());
             QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointRow_0"))));
             QTRY_COMPARE(findItem(window, QStringLiteral("routePointScenic_0"))->property("checked").toBool(), true);
-            saveScreenshot(window, QStringLiteral("saved"));
+            saveScreenshot(window, QStringLiteral("trips-saved"));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("fixFailedOK"))), 30000);
             QVERIFY(textOf(window, QStringLiteral("fixFailedMessage"))
                         .startsWith(QStringLiteral("Pre-flight check failed: ")));
             QCOMPARE(f->device.deviceFile(".System/Trips/alps.trip"), original);
-            saveScreenshot(window, QStringLiteral("save-failed"));
+            saveScreenshot(window, QStringLiteral("trips-save-failed"));
             click(window, findItem(window, QStringLiteral("fixFailedOK")));
             QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("fixFailedAlert"))));
             // The change is still there for another try.
@@ -314,19 +274,19 @@ private slots:
         for (QQuickItem* warning : warnings)
             shownWarnings += isShown(warning) ? 1 : 0;
         QCOMPARE(shownWarnings, 1);
-        saveScreenshot(window, QStringLiteral("directory"));
+        saveScreenshot(window, QStringLiteral("trips-directory"));
 
         f->viewModel->loadTripFile(QUrl::fromLocalFile(folder + QStringLiteral("/coast.trip")));
         QTRY_COMPARE(f->viewModel->activeSourceKind(), QStringLiteral("singleFile"));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Coast"))));
         QVERIFY(!findItem(window, QStringLiteral("tripRow_broken")));
-        saveScreenshot(window, QStringLiteral("single-file"));
+        saveScreenshot(window, QStringLiteral("trips-single-file"));
 
         f->viewModel->loadTripFile(QUrl::fromLocalFile(folder + QStringLiteral("/gone.trip")));
         QTRY_COMPARE(textOf(window, QStringLiteral("tripsErrorLabel")),
             QStringLiteral("Failed to parse trip file: The selected file was not found."));
         QVERIFY(isShown(findItem(window, QStringLiteral("tripsErrorLabel"))));
-        saveScreenshot(window, QStringLiteral("error"));
+        saveScreenshot(window, QStringLiteral("trips-error"));
     }
 
     // The dump of a megabyte trip: shown line by line, saved as the same text; a save that
@@ -353,7 +313,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripDumpLines"))), 60000);
         QQuickItem* lines = findItem(window, QStringLiteral("tripDumpLines"));
         QVERIFY(lines->property("count").toInt() > 1000);
-        saveScreenshot(window, QStringLiteral("dump"));
+        saveScreenshot(window, QStringLiteral("trips-dump"));
 
         auto* view = window->findChild<QObject*>(QStringLiteral("tripDumpView"));
         QVERIFY(view);
@@ -423,7 +383,7 @@ private slots:
             QCOMPARE(picture->property("step").toInt(), step);
             QVERIFY(picture->height() > 200);
         }
-        saveScreenshot(window, QStringLiteral("usb-mode-guide"));
+        saveScreenshot(window, QStringLiteral("trips-usb-mode-guide"));
         click(window, findItem(window, QStringLiteral("extendedFeaturesClose")));
         QTRY_VERIFY(!guide->property("visible").toBool());
     }

@@ -19,10 +19,17 @@ inline void collectItems(QQuickItem* item, const QString& name, QList<QQuickItem
         collectItems(child, name, found);
 }
 
+// The window's root item: the content item and, beside it, the overlay that holds popups.
+inline QQuickItem* rootItem(QQuickWindow* window)
+{
+    QQuickItem* content = window->contentItem();
+    return content->parentItem() ? content->parentItem() : content;
+}
+
 inline QQuickItem* findItem(QQuickWindow* window, const QString& name)
 {
     QList<QQuickItem*> found;
-    collectItems(window->contentItem(), name, found);
+    collectItems(rootItem(window), name, found);
     return found.isEmpty() ? nullptr : found.constFirst();
 }
 
@@ -39,12 +46,17 @@ inline bool isShown(QQuickItem* item)
 inline QQuickItem* findShownItem(QQuickWindow* window, const QString& name)
 {
     QList<QQuickItem*> found;
-    collectItems(window->contentItem(), name, found);
+    collectItems(rootItem(window), name, found);
     for (QQuickItem* item : std::as_const(found)) {
         if (isShown(item))
             return item;
     }
     return nullptr;
+}
+
+inline QPoint centreOf(QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 inline void click(QQuickWindow* window, QQuickItem* item)
