@@ -72,8 +72,10 @@ function(wl_add_tests)
                                  --num-callers=40 --gen-suppressions=all
                                  --suppressions=${PROJECT_SOURCE_DIR}/tests/valgrind.supp
                                  $<TARGET_FILE:${target}>)
+                # The regular expression JIT reads whole 16-byte words past the end of its
+                # subject (harmless, but memcheck cannot tell): the interpreter runs instead.
                 set_tests_properties(${target}_memcheck PROPERTIES
-                    ENVIRONMENT "${environment}" LABELS memcheck TIMEOUT 1500
+                    ENVIRONMENT "${environment};QT_ENABLE_REGEXP_JIT=0" LABELS memcheck TIMEOUT 1500
                     # Started first, so that the short tests fill the time beside them.
                     COST 1000)
             endif()

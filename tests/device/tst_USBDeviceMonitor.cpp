@@ -306,8 +306,9 @@ private slots:
         QVERIFY(!awaitTask(stream->next()));
         QVERIFY2(!output.contains("Garmin Device identified"), output.constData());
         monitor.reset();
-        // The monitor's executor thread goes with it; the thread pool may keep its worker a moment.
-        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), before, 35000);
+        // The monitor's executor thread goes with it; the thread pool may keep its worker a moment,
+        // and a pool worker of an earlier test may expire meanwhile, so the count may end lower.
+        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, 35000);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQuickTest/quicktest.h>
@@ -62,7 +63,9 @@ inline QPoint centreOf(QQuickItem* item)
 inline void click(QQuickWindow* window, QQuickItem* item)
 {
     QVERIFY(item);
+    const QPointer<QQuickItem> guard(item);
     QVERIFY(QQuickTest::qWaitForPolish(window));
+    QVERIFY2(guard, "the item was deleted before it could be clicked");
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
 }

@@ -51,6 +51,9 @@ class FileManagerScreenTest : public QObject {
     QQuickItem* area = nullptr;
 
     QQuickItem* item(const QString& name) { return findItem(window.get(), name); }
+    // The one the user sees, when an earlier instance of the same item (a closed menu's)
+    // may still wait for its deletion.
+    QQuickItem* shownItem(const QString& name) { return wl::test::findShownItem(window.get(), name); }
 
     // The Name cell of the row with this name, once the table shows it.
     QQuickItem* nameCell(const QString& name)
@@ -65,7 +68,9 @@ class FileManagerScreenTest : public QObject {
     void click(QQuickItem* target, Qt::MouseButton button = Qt::LeftButton)
     {
         QVERIFY(target);
+        const QPointer<QQuickItem> guard(target);
         QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+        QVERIFY2(guard, "the item was deleted before it could be clicked");
         QTest::mouseClick(window.get(), button, {}, centreOf(target));
     }
 
@@ -194,9 +199,10 @@ private slots:
 
         // Preview the GPX file from its context menu; its items show, and the map gets them.
         click(nameCell("ride.gpx"), Qt::RightButton);
-        QTRY_VERIFY(isShown(item("contextMenuAction")));
-        QCOMPARE(item("contextMenuAction")->property("text").toString(), QStringLiteral("Preview"));
-        click(item("contextMenuAction"));
+        QTRY_VERIFY(shownItem("contextMenuAction"));
+        QCOMPARE(shownItem("contextMenuAction")->property("text").toString(), QStringLiteral("Preview"));
+        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+        click(shownItem("contextMenuAction"));
         QTRY_VERIFY(isShown(item("gpxPreviewListView")));
         QTRY_VERIFY(isShown(item("previewRow_1")));
         QCOMPARE(item("previewTitle")->property("text").toString(), QStringLiteral("ride.gpx"));
