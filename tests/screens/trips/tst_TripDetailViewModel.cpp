@@ -297,12 +297,17 @@ private slots:
         writeFile(folder + QStringLiteral("/a.trip"), TripListFixture::adventurousTrip(QStringLiteral("Alpha")));
         writeFile(folder + QStringLiteral("/b.trip"), TripListFixture::adventurousTrip(QStringLiteral("Bravo")));
         QVERIFY(f->load([&] { f->viewModel->loadDirectory(QUrl::fromLocalFile(folder)); }));
-        QSignalSpy loaded(detail.get(), &TripDetailViewModel::loaded);
+        // Every time the overlay is filled, it must be with the last chosen trip.
+        QStringList filledWith;
+        const QMetaObject::Connection watch = connect(detail.get(), &TripDetailViewModel::loaded, this,
+            [&filledWith, this] { filledWith << detail->headerTripName(); });
         detail->setTripIndex(0);
         detail->setTripIndex(1);
-        QVERIFY(!loaded.isEmpty() || loaded.wait());
+        QTRY_VERIFY(!filledWith.isEmpty());
         QTest::qWait(200);
-        QCOMPARE(loaded.size(), 1);
+        disconnect(watch);
+        QCOMPARE(filledWith.first(), QStringLiteral("Bravo"));
+        QVERIFY2(!filledWith.contains(QStringLiteral("Alpha")), qPrintable(filledWith.join(u',')));
         QCOMPARE(detail->headerTripName(), QStringLiteral("Bravo"));
 
         editFirstViaPoint();
