@@ -64,6 +64,7 @@ private slots:
     {
         // As the application does once in main.
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        wl::test::useOfflineWindowSettings();
     }
 
     void showsEmptyStateUntilASourceIsLoaded()

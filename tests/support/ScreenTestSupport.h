@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest/QtTest>
 
@@ -86,6 +88,22 @@ inline void saveScreenshot(QQuickWindow* window, const QString& name)
     const QImage image = window->grabWindow();
     QVERIFY(!image.isNull());
     QVERIFY(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+// Gives the windows of this test process a settings folder of their own in which the map's
+// tiles come from a closed port on this machine, so that a window showing the map never
+// reaches the network. Call once, before the first window is made; the folder lives as long
+// as the process.
+inline void useOfflineWindowSettings()
+{
+    static QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path()));
+    QSettings settings(
+        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Wanderloom"), QStringLiteral("Wanderloom"));
+    settings.setValue(QStringLiteral("map.tileUrlTemplate"), QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"));
+    settings.sync();
+    QCOMPARE(settings.status(), QSettings::NoError);
 }
 
 } // namespace wl::test

@@ -34,6 +34,7 @@ private slots:
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(".cache")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(".config")));
+        wl::test::useOfflineWindowSettings();
     }
 
     void theAreaIsReachableAndListsTheNavigator()
