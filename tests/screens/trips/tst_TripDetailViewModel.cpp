@@ -297,11 +297,12 @@ private slots:
         writeFile(folder + QStringLiteral("/a.trip"), TripListFixture::adventurousTrip(QStringLiteral("Alpha")));
         writeFile(folder + QStringLiteral("/b.trip"), TripListFixture::adventurousTrip(QStringLiteral("Bravo")));
         QVERIFY(f->load([&] { f->viewModel->loadDirectory(QUrl::fromLocalFile(folder)); }));
-        // Every time the overlay is filled, it must be with the last chosen trip.
+        // The first trip's load may finish at once (its job can be done before it is awaited);
+        // once the second is chosen, every fill of the overlay must be with the second.
+        detail->setTripIndex(0);
         QStringList filledWith;
         const QMetaObject::Connection watch = connect(detail.get(), &TripDetailViewModel::loaded, this,
             [&filledWith, this] { filledWith << detail->headerTripName(); });
-        detail->setTripIndex(0);
         detail->setTripIndex(1);
         QTRY_VERIFY(!filledWith.isEmpty());
         QTest::qWait(200);
