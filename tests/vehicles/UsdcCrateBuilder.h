@@ -109,11 +109,11 @@ struct UsdcCrateBuilder {
         std::vector<std::uint64_t> fieldReps;
         std::vector<std::int32_t> fieldSets;
         std::vector<std::int32_t> specPaths, specSets, specTypes;
-        for (const Spec& spec : specs) {
-            specPaths.push_back(std::int32_t(spec.path));
+        for (const Spec& entry : specs) {
+            specPaths.push_back(std::int32_t(entry.path));
             specSets.push_back(std::int32_t(fieldSets.size()));
-            specTypes.push_back(std::int32_t(spec.type));
-            for (const Field& field : spec.fields) {
+            specTypes.push_back(std::int32_t(entry.type));
+            for (const Field& field : entry.fields) {
                 fieldSets.push_back(std::int32_t(fieldTokens.size()));
                 fieldTokens.push_back(std::int32_t(token(field.name)));
                 fieldReps.push_back(field.rep);

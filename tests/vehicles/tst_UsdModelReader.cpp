@@ -558,7 +558,7 @@ def Xform "Parent" {
             u64(1ull << 40)) << "The model file is damaged: a block of integers claims more values than it can hold.";
         QTest::newRow("lying path count") << patched(
             10336, u64(1000)) << "The model file is damaged: the path count is larger than the paths stored.";
-        QTest::newRow("lying spec count")
+        QTest::newRow("lying SPECS count")
             << patched(10515, u64(0x7FFFFFFFFFFFull))
             << "The model file is damaged: a block of integers claims more values than it can hold.";
         QTest::newRow("untested version")
