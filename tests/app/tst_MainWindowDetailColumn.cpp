@@ -5,6 +5,7 @@
 #include "app/DetailColumnState.h"
 #include "app/DetailLayout.h"
 #include "app/MainWindowLoader.h"
+#include "screens/map/MapViewModel.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -145,6 +146,10 @@ private slots:
         // Side by side: the map on the left of the details.
         QVERIFY(sceneRect(map).right() <= sceneRect(findItem(window, QStringLiteral("detailPanel"))).left());
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointRow_1"))));
+        // The trip's points are on the window's map.
+        auto* mapModel = window->findChild<wl::MapViewModel*>(QStringLiteral("mapViewModel"));
+        QVERIFY(mapModel);
+        QTRY_COMPARE(mapModel->routeWaypoints().value_or(QList<wl::RouteWaypointAnnotation>()).size(), 2);
         saveScreenshot(window, QStringLiteral("main-trip-side-by-side"));
 
         appState->toggleLayoutOrientation();
@@ -170,9 +175,12 @@ private slots:
         QTRY_COMPARE(
             findItem(window, QStringLiteral("tripDetailTitle"))->property("text").toString(), QStringLiteral("Coast"));
 
-        // Closing the trip clears the window's selection: the map alone again.
+        // Another trip keeps the map's overlays (replaced by the new trip's), closing the
+        // trip clears the window's selection and the map: the map alone again.
+        QTRY_COMPARE(mapModel->routeWaypoints().value_or(QList<wl::RouteWaypointAnnotation>()).size(), 2);
         click(window, findItem(window, QStringLiteral("tripDetailClose")));
         QTRY_COMPARE(detail->detailContentText(), QStringLiteral("mapWithPanels"));
+        QTRY_VERIFY(mapModel->routeWaypoints().value_or(QList<wl::RouteWaypointAnnotation>()).isEmpty());
         QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("detailPanel"))));
         QCOMPARE(tripList(window)->property("trips").value<QObject*>()->property("count").toInt(), 2);
         QVERIFY(QQuickTest::qWaitForPolish(window));
