@@ -91,6 +91,55 @@ QList<AreaStep> librarySelectionClearingSteps()
         AreaStep::clearSelectedVehicle, AreaStep::showDevicePOIsOnMap, AreaStep::clearRouteSelection };
 }
 
+QString areaStepName(AreaStep step)
+{
+    switch (step) {
+    case AreaStep::clearLibraryGPXPreview:
+        return QStringLiteral("clearLibraryGPXPreview");
+    case AreaStep::clearLibraryPOIContent:
+        return QStringLiteral("clearLibraryPOIContent");
+    case AreaStep::clearLibraryThemeSelection:
+        return QStringLiteral("clearLibraryThemeSelection");
+    case AreaStep::clearLibraryVehicleSelection:
+        return QStringLiteral("clearLibraryVehicleSelection");
+    case AreaStep::closeFileManager:
+        return QStringLiteral("closeFileManager");
+    case AreaStep::clearRouteSelection:
+        return QStringLiteral("clearRouteSelection");
+    case AreaStep::clearSelectedTrip:
+        return QStringLiteral("clearSelectedTrip");
+    case AreaStep::clearSelectedWaypoint:
+        return QStringLiteral("clearSelectedWaypoint");
+    case AreaStep::clearPOIList:
+        return QStringLiteral("clearPOIList");
+    case AreaStep::clearSelectedTheme:
+        return QStringLiteral("clearSelectedTheme");
+    case AreaStep::clearSelectedVehicle:
+        return QStringLiteral("clearSelectedVehicle");
+    case AreaStep::resetVehicleDetail:
+        return QStringLiteral("resetVehicleDetail");
+    case AreaStep::deactivateExplore:
+        return QStringLiteral("deactivateExplore");
+    case AreaStep::resetTrackLogs:
+        return QStringLiteral("resetTrackLogs");
+    case AreaStep::resetTrackLogPosition:
+        return QStringLiteral("resetTrackLogPosition");
+    case AreaStep::clearMap:
+        return QStringLiteral("clearMap");
+    case AreaStep::clearMapUnlessTripSelected:
+        return QStringLiteral("clearMapUnlessTripSelected");
+    case AreaStep::showWaypointsOnMap:
+        return QStringLiteral("showWaypointsOnMap");
+    case AreaStep::activateExplore:
+        return QStringLiteral("activateExplore");
+    case AreaStep::connectFileManager:
+        return QStringLiteral("connectFileManager");
+    case AreaStep::showDevicePOIsOnMap:
+        return QStringLiteral("showDevicePOIsOnMap");
+    }
+    return {};
+}
+
 namespace {
 
 bool isLibraryLeavingStep(AreaStep step)
@@ -129,6 +178,8 @@ void AreaSwitcher::run(const QList<AreaStep>& steps)
         const auto handler = m_handlers.constFind(int(step));
         if (handler != m_handlers.constEnd() && *handler)
             (*handler)();
+        else
+            emit stepRequested(areaStepName(step));
     }
 }
 

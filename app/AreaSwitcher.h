@@ -47,8 +47,12 @@ QList<AreaStep> areaSelectionSteps(DeviceArea previous, std::optional<LibraryAre
 QList<AreaStep> librarySelectionLeavingSteps(std::optional<LibraryArea> current, LibraryArea entered);
 QList<AreaStep> librarySelectionClearingSteps();
 
+// The step's name as QML sees it ("clearSelectedTrip").
+QString areaStepName(AreaStep step);
+
 // Switches the main window's areas. The view models register the handler of each step
-// they own; a step whose view model is not part of the window runs nothing.
+// they own; every other step is asked of the window by name (stepRequested), where the
+// QML-owned view models do their part; a step nobody takes runs nothing.
 //
 // A choice in the sidebar stores the area and the change of the stored area asks for the
 // switch once more. That second request would start the file manager's connection or the
@@ -76,6 +80,7 @@ public:
 
 signals:
     void appStateChanged();
+    void stepRequested(const QString& step);
 
 private:
     void onStoredAreaChanged();

@@ -7,8 +7,9 @@ import Wanderloom.Map
 import Wanderloom.Trips
 import Wanderloom.FileManager
 
-// The main window's content: the sidebar column and the content column. The window's
-// owned objects are declared here; the screens of the areas plug into the catalogue.
+// The main window's content: the sidebar, the content column with the list of the shown
+// area, and the detail column with the window's one map and the selection's details. The
+// window's owned objects are declared here; the screens of the areas plug into the catalogue.
 Item {
     id: root
     objectName: "contentView"
@@ -34,6 +35,11 @@ Item {
     // an MTP navigator as source offers one).
     property var snapshotAction: null
     readonly property alias tripListViewModel: viewModel
+    readonly property alias detailColumnState: detailColumnState
+    readonly property alias openTrip: tripDetail
+    readonly property alias fileManagerModel: fileManagerViewModel
+    readonly property bool showsFileManager: appState.selectedLibraryArea === "" && sidebarViewModel.hasActiveSource
+                                             && appState.selectedArea === "fileManager"
     // The screen the content column shows: the library area's when one is shown, else the
     // device area's once a source is loaded; empty shows the empty state.
     readonly property url shownScreen: {
@@ -58,6 +64,22 @@ Item {
         id: areaSwitcher
         objectName: "areaSwitcher"
         appState: appState
+        // The trips' and the map's part of a switch; the file manager's is below (it closes
+        // its preview when left and finds the navigator when shown).
+        onStepRequested: step => {
+            switch (step) {
+            case "clearSelectedTrip":
+                tripDetail.tripIndex = -1
+                break
+            case "clearMap":
+                mapViewModel.clearOverlays()
+                break
+            case "clearMapUnlessTripSelected":
+                if (!tripDetail.hasTrip)
+                    mapViewModel.clearOverlays()
+                break
+            }
+        }
     }
     SidebarViewModel {
         id: sidebarViewModel
@@ -91,6 +113,59 @@ Item {
         objectName: "mapViewModel"
     }
 
+    // ---- Selection queries and reactions of the window ----
+    // What the shown area has beside the map, and how many columns the window has.
+    DetailColumnState {
+        id: detailColumnState
+        objectName: "detailColumnState"
+        appState: appState
+        hasActiveSource: sidebarViewModel.hasActiveSource
+        hasSelectedTrip: tripDetail.hasTrip
+        fileManagerHasPreview: fileManagerViewModel.hasPreview
+        fileManagerHasSelectedPreviewItem: fileManagerViewModel.selectedPreviewItemId !== ""
+    }
+    // A change of source or of the selected trip asks the view models for their part by name;
+    // steps of view models the window does not have yet do nothing.
+    MainWindowReactions {
+        id: reactions
+        objectName: "mainWindowReactions"
+        appState: appState
+        onStepRequested: step => {
+            switch (step) {
+            case "clearSelectedTrip":
+                tripDetail.tripIndex = -1
+                break
+            case "clearMap":
+                mapViewModel.clearOverlays()
+                break
+            case "selectSingleTrip":
+                tripDetail.tripIndex = 0
+                break
+            // "resetFileManager" is covered by the file manager's own disconnection on every
+            // change of source (below).
+            }
+        }
+    }
+    // The trip list announces a new source before it hands over the source's trips and
+    // folder flags; the reaction runs once they are in.
+    function reactToSourceChange() {
+        reactions.handleSourceChange(viewModel.activeSourceKind, viewModel.isSystemFolderAvailable,
+                                     viewModel.trips.count)
+    }
+    Connections {
+        target: viewModel
+        function onActiveSourceChanged() {
+            Qt.callLater(root.reactToSourceChange)
+        }
+    }
+    Connections {
+        target: tripDetail
+        function onTripChanged() {
+            reactions.handleTripSelectionChange(tripDetail.hasTrip)
+        }
+    }
+    // ---- end of selection queries and reactions ----
+
     // ---- Trips: the window's trip list (where every source is loaded), its screen, its sheets ----
     TripListViewModel {
         id: viewModel
@@ -122,8 +197,16 @@ Item {
     Binding {
         target: areaScreenLoader.item
         when: areaScreenLoader.item !== null && areaScreenLoader.item.objectName === "tripsScreen"
-        property: "mapViewModel"
-        value: mapViewModel
+        property: "detail"
+        value: tripDetail
+    }
+    // The window's open trip (its selected trip): chosen in the trips list, shown in the
+    // details pane beside the map, its line drawn on the window's map.
+    TripDetailViewModel {
+        id: tripDetail
+        objectName: "tripDetailViewModel"
+        tripList: viewModel
+        mapViewModel: mapViewModel
     }
     DeviceConnectionSheet {
         viewModel: root.tripListViewModel
@@ -206,8 +289,12 @@ Item {
 
         Item {
             objectName: "contentColumn"
-            SplitView.fillWidth: true
-            SplitView.minimumWidth: 300
+            // Without a source, for the library's symbols and for the file manager's browser
+            // the window has no content column.
+            visible: detailColumnState.threeColumns || root.shownScreen.toString() === ""
+                     && appState.selectedLibraryArea === ""
+            SplitView.minimumWidth: 220
+            SplitView.preferredWidth: 280
 
             Label {
                 objectName: "emptyStateLabel"
@@ -221,19 +308,52 @@ Item {
                 id: areaScreenLoader
                 objectName: "areaScreenLoader"
                 anchors.fill: parent
-                active: root.shownScreen.toString() !== ""
+                // The file manager's browser lives in the detail column; here only the list
+                // of a previewed GPX file.
+                active: root.shownScreen.toString() !== "" && !root.showsFileManager
                 source: root.shownScreen
+            }
+            Loader {
+                objectName: "fileManagerPreviewList"
+                anchors.fill: parent
+                active: root.showsFileManager && fileManagerViewModel.hasPreview
+                sourceComponent: GPXPreviewListView {
+                    viewModel: fileManagerViewModel
+                }
             }
         }
 
-        // The detail column: the window's one map, where trips, previews and routes are drawn.
-        // Shown while a source is active.
-        MapContainerView {
+        // The detail column: the window's one map, alone or with the selection's details
+        // beside it in the area's layout; the file manager's browser while no GPX file is
+        // previewed.
+        Item {
+            id: detailColumn
             objectName: "detailColumn"
-            visible: sidebarViewModel.hasActiveSource
+            SplitView.fillWidth: true
             SplitView.minimumWidth: 320
-            SplitView.preferredWidth: 440
-            viewModel: mapViewModel
+
+            DetailContainerView {
+                id: detailContainer
+                anchors.fill: parent
+                visible: detailColumnState.detailContent !== "fileManager"
+                appState: appState
+                mapViewModel: mapViewModel
+                showsDetails: detailColumnState.detailContent === "detailContainer"
+                detailsContent: DetailsPane {
+                    selection: detailColumnState
+                    containerHeight: detailContainer.height
+                    tripDetail: root.openTrip
+                    fileManagerViewModel: root.fileManagerModel
+                }
+            }
+            Loader {
+                objectName: "fileManagerBrowser"
+                anchors.fill: parent
+                active: detailColumnState.detailContent === "fileManager"
+                sourceComponent: FileManagerArea {
+                    viewModel: fileManagerViewModel
+                }
+            }
         }
     }
 

@@ -12,6 +12,9 @@ Item {
     required property AppState appState
     // The main window's map model; with it the map column shows the map area.
     property MapViewModel mapViewModel: null
+    // False while there is nothing to show beside the map: the map then takes the whole
+    // column, whatever the area's layout mode (the same map stays, with its camera).
+    property bool showsDetails: true
     // The details panel and the map (with whatever is laid over it), as components.
     property Component detailsContent
     property Component mapContent: mapViewModel ? mapContainerComponent : null
@@ -33,19 +36,20 @@ Item {
 
     Loader {
         objectName: "detailMap"
-        x: layout.mapRect.x
-        y: layout.mapRect.y
-        width: layout.mapRect.width
-        height: layout.mapRect.height
-        visible: layout.mapVisible
-        enabled: layout.mapVisible
+        readonly property bool shown: !container.showsDetails || layout.mapVisible
+        x: container.showsDetails ? layout.mapRect.x : 0
+        y: container.showsDetails ? layout.mapRect.y : 0
+        width: container.showsDetails ? layout.mapRect.width : container.width
+        height: container.showsDetails ? layout.mapRect.height : container.height
+        visible: shown
+        enabled: shown
         clip: true
         sourceComponent: container.mapContent
     }
 
     ResizableDividerView {
         objectName: "detailDivider"
-        visible: layout.mapVisible
+        visible: container.showsDetails && layout.mapVisible
         x: layout.dividerRect.x
         y: layout.dividerRect.y
         width: layout.dividerRect.width
@@ -58,6 +62,8 @@ Item {
 
     Loader {
         objectName: "detailPanel"
+        visible: container.showsDetails
+        active: container.showsDetails
         x: layout.detailsRect.x
         y: layout.detailsRect.y
         width: layout.detailsRect.width

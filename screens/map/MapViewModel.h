@@ -197,7 +197,8 @@ public:
     void showWaypoints(QList<WaypointAnnotation> waypoints);
     void fitToContent();
     void focusWaypoint(const QUuid& id);
-    void clearOverlays();
+    // Also the main window's, when its source, area or selected trip changes.
+    Q_INVOKABLE void clearOverlays();
     void showTrackLog(QList<Coordinate> track, QList<TrackLogAnnotation> markers, double bottomInset);
     void clearTrackLog();
     void showGPXPreview(QList<ExplorePolyline> lines, QList<ExploreAnnotation> points, bool fit);

@@ -4,41 +4,43 @@ import QtQuick.Layouts
 import Wanderloom.Trips
 
 // The Trips area's content: the trips of the loaded source, one row each, with the load's
-// progress and its failure.
+// progress and its failure. The chosen trip is the window's: its details show beside the map.
 Item {
     id: screen
     objectName: "tripsScreen"
 
     // Set by the window (the content column binds it when this screen is shown).
     property TripListViewModel viewModel
-    // The row the user picked; -1 for none.
-    property int selectedIndex: -1
-    // The window's map, when it has one: the open trip's line goes there.
-    property QtObject mapViewModel: null
-    readonly property alias detail: tripDetail
-
-    TripDetailViewModel {
-        id: tripDetail
-        objectName: "tripDetailViewModel"
-        tripList: screen.viewModel
-        tripIndex: screen.selectedIndex
-        mapViewModel: screen.mapViewModel
-    }
-
-    Connections {
-        target: screen.viewModel ? screen.viewModel.trips : null
-        function onModelReset() { screen.selectedIndex = -1 }
-    }
-
-    SplitView {
-        anchors.fill: parent
-        orientation: Qt.Horizontal
+    // The window's open trip; choosing a row opens that trip in it.
+    property TripDetailViewModel detail: null
+    // The row of the open trip; -1 for none.
+    readonly property int selectedIndex: detail ? detail.tripIndex : -1
 
     ColumnLayout {
-        SplitView.fillWidth: !tripDetail.hasTrip
-        SplitView.preferredWidth: 300
-        SplitView.minimumWidth: 240
+        anchors.fill: parent
         spacing: 0
+
+        ToolBar {
+            objectName: "tripsSectionHeader"
+            Layout.fillWidth: true
+            RowLayout {
+                anchors.fill: parent
+                Label {
+                    Layout.fillWidth: true
+                    leftPadding: 8
+                    text: "Trips"
+                    font.bold: true
+                }
+                BusyIndicator {
+                    id: busy
+                    objectName: "tripsBusyIndicator"
+                    implicitWidth: 24
+                    implicitHeight: 24
+                    running: screen.viewModel?.isLoading ?? false
+                    visible: running
+                }
+            }
+        }
 
         Label {
             id: errorLabel
@@ -77,7 +79,10 @@ Item {
                 highlighted: ListView.isCurrentItem
                 leftPadding: 12
                 rightPadding: 12
-                onClicked: screen.selectedIndex = index
+                onClicked: {
+                    if (screen.detail)
+                        screen.detail.tripIndex = index
+                }
 
                 contentItem: TripRowView {
                     name: delegate.name
@@ -90,29 +95,12 @@ Item {
         }
     }
 
-    TripDetailOverlay {
-        objectName: "tripDetailOverlay"
-        visible: tripDetail.hasTrip
-        SplitView.fillWidth: true
-        SplitView.minimumWidth: 360
-        detail: tripDetail
-        onCloseRequested: screen.selectedIndex = -1
-    }
-    }
-
-    BusyIndicator {
-        id: busy
-        objectName: "tripsBusyIndicator"
-        anchors.centerIn: parent
-        running: screen.viewModel?.isLoading ?? false
-        visible: running
-    }
-
+    // Shown whenever the list is empty, also while a load runs.
     Label {
         objectName: "tripsEmptyLabel"
         anchors.centerIn: parent
-        visible: !busy.running && list.count === 0 && !errorLabel.visible
-        text: "No trips"
+        visible: list.count === 0 && !errorLabel.visible
+        text: "No trip files found"
         color: palette.placeholderText
     }
 }

@@ -229,6 +229,34 @@ private slots:
         QCOMPARE(clears, 3);
     }
 
+    // Steps without a handler of their own are asked of the window by name, in order; a
+    // step with a handler is not asked as well.
+    void unhandledStepsAreAskedByName()
+    {
+        wl::Settings settings(m_folder.filePath(QStringLiteral("names.ini")));
+        AppState state(&settings);
+        AreaSwitcher switcher;
+        switcher.setAppState(&state);
+        int clears = 0;
+        switcher.setStepHandler(AreaStep::clearMap, [&] { ++clears; });
+        QStringList asked;
+        connect(&switcher, &AreaSwitcher::stepRequested, this, [&asked](const QString& step) { asked << step; });
+
+        switcher.selectArea(QStringLiteral("fileManager"));
+        QStringList expected = names(wl::areaSelectionSteps(DeviceArea::trips, std::nullopt, DeviceArea::fileManager));
+        QCOMPARE(expected.removeAll(QStringLiteral("clearMap")), 1);
+        QCOMPARE(asked, expected);
+        QCOMPARE(clears, 1);
+
+        asked.clear();
+        switcher.selectArea(QStringLiteral("trips"));
+        QCOMPARE(asked, names(wl::areaSelectionSteps(DeviceArea::fileManager, std::nullopt, DeviceArea::trips)));
+        QVERIFY(asked.contains(QStringLiteral("closeFileManager")));
+        QVERIFY(asked.contains(QStringLiteral("clearMapUnlessTripSelected")));
+        for (const auto& [step, name] : stepNames)
+            QCOMPARE(wl::areaStepName(step), QString::fromLatin1(name));
+    }
+
     void choosingALibraryArea_data()
     {
         QTest::addColumn<QString>("current");

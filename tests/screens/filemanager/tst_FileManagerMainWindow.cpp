@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"
+#include "screens/filemanager/FileManagerViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -16,10 +17,29 @@
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
+#include <algorithm>
+
 namespace {
 
 using wl::test::findItem;
 using wl::test::isShown;
+
+bool isInside(QQuickItem* item, QQuickItem* ancestor)
+{
+    for (QQuickItem* at = item; at; at = at->parentItem()) {
+        if (at == ancestor)
+            return true;
+    }
+    return false;
+}
+
+void clickItem(QQuickWindow* window, QQuickItem* item)
+{
+    QVERIFY(item);
+    QVERIFY(QQuickTest::qWaitForPolish(window));
+    QTest::mouseClick(
+        window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
 
 } // namespace
 
@@ -75,6 +95,82 @@ private slots:
         QVERIFY(model->property("hasDevice").toBool());
         sidebar->setActiveSource(QString());
         QTRY_VERIFY(!model->property("hasDevice").toBool());
+    }
+
+    // The browser takes the whole detail column (no content column); a previewed GPX file
+    // lists its items in the content column over the map, and a chosen item opens in the
+    // details pane beside the map. Closing the item keeps the preview; leaving the preview
+    // brings the browser back.
+    void aPreviewFillsTheContentColumnAndTheDetailsPane()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFile("ride.gpx",
+            wl::test::readFile(qEnvironmentVariable("WL_FIXTURES") + QStringLiteral("/filemanager/ride~hand.gpx")));
+        navigator.activate();
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        auto* sidebar = window->findChild<wl::SidebarViewModel*>(QStringLiteral("sidebarViewModel"));
+        auto* model = window->findChild<wl::FileManagerViewModel*>(QStringLiteral("fileManagerViewModel"));
+        QVERIFY(appState && sidebar && model);
+        appState->setLayoutMode(wl::LayoutMode::sideBySide, wl::DeviceArea::fileManager);
+
+        sidebar->setActiveSource(QStringLiteral("mtp"));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_fileManager"))));
+        clickItem(window, findItem(window, QStringLiteral("areaRow_fileManager")));
+        QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("fileManager"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(model->items().cbegin(), model->items().cend(),
+                [](const wl::FileManagerItem& item) { return item.name == QLatin1String("ride.gpx"); }),
+            15000);
+        QQuickItem* contentColumn = findItem(window, QStringLiteral("contentColumn"));
+        QQuickItem* detailColumn = findItem(window, QStringLiteral("detailColumn"));
+        QVERIFY(contentColumn && detailColumn);
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("fileManagerView"))));
+        QVERIFY(isInside(findItem(window, QStringLiteral("fileManagerView")), detailColumn));
+        QVERIFY(!isShown(contentColumn));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("detailMap"))));
+
+        QString rideId;
+        for (const wl::FileManagerItem& item : model->items()) {
+            if (item.name == QLatin1String("ride.gpx"))
+                rideId = item.id;
+        }
+        model->activateRows({ rideId });
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("previewRow_1"))), 15000);
+        QQuickItem* list = findItem(window, QStringLiteral("gpxPreviewListView"));
+        QVERIFY(isInside(list, contentColumn));
+        QVERIFY(isShown(contentColumn));
+        QTRY_VERIFY(!findItem(window, QStringLiteral("fileManagerView")));
+        QVERIFY(isShown(findItem(window, QStringLiteral("detailMap"))));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("detailPanel"))));
+
+        clickItem(window, findItem(window, QStringLiteral("previewRow_0")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("gpxPreviewDetailView"))));
+        QQuickItem* detail = findItem(window, QStringLiteral("gpxPreviewDetailView"));
+        QVERIFY(isInside(detail, findItem(window, QStringLiteral("detailPanel"))));
+        QTRY_COMPARE(detail->opacity(), 1.0);
+        QVERIFY(isShown(findItem(window, QStringLiteral("detailMap"))));
+        QVERIFY(findItem(window, QStringLiteral("detailMap"))->mapToScene({}).x() < detail->mapToScene({}).x());
+        const QString folder = qEnvironmentVariable("WL_SCREENSHOTS");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QVERIFY(window->grabWindow().save(folder + QStringLiteral("/main-filemanager-preview-item.png")));
+
+        clickItem(window, findItem(window, QStringLiteral("detailCloseButton")));
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("detailPanel"))));
+        QVERIFY(model->hasPreview());
+        QVERIFY(model->selectedPreviewItemId().isEmpty());
+        QVERIFY(isShown(findItem(window, QStringLiteral("previewRow_0"))));
+
+        clickItem(window, findItem(window, QStringLiteral("previewBackButton")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("fileManagerView"))));
+        QTRY_VERIFY(!isShown(contentColumn));
+        sidebar->setActiveSource(QString());
+        QTRY_VERIFY(!model->hasDevice());
     }
 };
 

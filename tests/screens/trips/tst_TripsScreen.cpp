@@ -30,10 +30,12 @@ using wl::test::collectItems;
 using wl::test::findItem;
 using wl::test::isShown;
 
-// The trips screen with the window's sheets, as the main window places them.
+// The trips screen with the window's open trip, its details pane beside the list and the
+// window's sheets, as the main window places them.
 const QByteArray harness = R"(
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Wanderloom.Trips
 
 ApplicationWindow {
@@ -44,10 +46,28 @@ ApplicationWindow {
     height: 720
     visible: true
 
-    TripsScreen {
-        anchors.fill: parent
-        viewModel: root.tripList
+    TripDetailViewModel {
+        id: openTrip
+        objectName: "tripDetailViewModel"
+        tripList: root.tripList
         mapViewModel: root.map
+    }
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        TripsScreen {
+            Layout.preferredWidth: 320
+            Layout.fillHeight: true
+            viewModel: root.tripList
+            detail: openTrip
+        }
+        TripDetailOverlay {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: openTrip.hasTrip
+            detail: openTrip
+            onCloseRequested: openTrip.tripIndex = -1
+        }
     }
     DeviceConnectionSheet { viewModel: root.tripList }
     DeviceDisconnectedAlert { viewModel: root.tripList }

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/MainWindowSelection.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace wl {
+
+class AppState;
+
+// The main window's selection queries for QML: the window binds the areas, the source and
+// the presence of each selection, and the detail column, the details pane and the split
+// view follow the answers. Areas the window does not offer yet leave their flags false.
+class DetailColumnState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(wl::AppState* appState READ appState WRITE setAppState NOTIFY inputsChanged)
+    Q_PROPERTY(bool hasActiveSource READ hasActiveSource WRITE setHasActiveSource NOTIFY inputsChanged)
+    Q_PROPERTY(bool hasSelectedRoute READ hasSelectedRoute WRITE setHasSelectedRoute NOTIFY inputsChanged)
+    Q_PROPERTY(bool hasSelectedTrip READ hasSelectedTrip WRITE setHasSelectedTrip NOTIFY inputsChanged)
+    Q_PROPERTY(bool hasSelectedWaypoint READ hasSelectedWaypoint WRITE setHasSelectedWaypoint NOTIFY inputsChanged)
+    Q_PROPERTY(
+        bool fileManagerHasPreview READ fileManagerHasPreview WRITE setFileManagerHasPreview NOTIFY inputsChanged)
+    Q_PROPERTY(bool fileManagerHasSelectedPreviewItem READ fileManagerHasSelectedPreviewItem WRITE
+            setFileManagerHasSelectedPreviewItem NOTIFY inputsChanged)
+
+    // Whether the shown area has something beside the map.
+    Q_PROPERTY(bool currentSelection READ hasCurrentSelection NOTIFY answersChanged)
+    // Sidebar, content and detail; false: sidebar and detail only.
+    Q_PROPERTY(bool threeColumns READ threeColumns NOTIFY answersChanged)
+    // "libraryAreaDetail", "libraryDetailContainer", "map", "fileManager", "themeDetail",
+    // "vehicleDetail", "mapWithPanels" or "detailContainer".
+    Q_PROPERTY(QString detailContent READ detailContentText NOTIFY answersChanged)
+    // "route", "trip", "waypoint", "poiWaypoint", "exploreItem", "previewItem" or "placeholder".
+    Q_PROPERTY(QString detailsPaneRow READ detailsPaneRowText NOTIFY answersChanged)
+    Q_PROPERTY(QString placeholderText READ placeholderText NOTIFY answersChanged)
+
+public:
+    explicit DetailColumnState(QObject* parent = nullptr);
+
+    AppState* appState() const { return m_appState; }
+    void setAppState(AppState* state);
+    bool hasActiveSource() const { return m_hasActiveSource; }
+    void setHasActiveSource(bool on) { setFlag(m_hasActiveSource, on); }
+    bool hasSelectedRoute() const { return m_state.hasSelectedRoute; }
+    void setHasSelectedRoute(bool on) { setFlag(m_state.hasSelectedRoute, on); }
+    bool hasSelectedTrip() const { return m_state.hasSelectedTrip; }
+    void setHasSelectedTrip(bool on) { setFlag(m_state.hasSelectedTrip, on); }
+    bool hasSelectedWaypoint() const { return m_state.hasSelectedWaypoint; }
+    void setHasSelectedWaypoint(bool on) { setFlag(m_state.hasSelectedWaypoint, on); }
+    bool fileManagerHasPreview() const { return m_state.fileManagerHasPreview; }
+    void setFileManagerHasPreview(bool on) { setFlag(m_state.fileManagerHasPreview, on); }
+    bool fileManagerHasSelectedPreviewItem() const { return m_state.fileManagerHasSelectedPreviewItem; }
+    void setFileManagerHasSelectedPreviewItem(bool on) { setFlag(m_state.fileManagerHasSelectedPreviewItem, on); }
+
+    // The state as the queries see it now (areas read from the AppState).
+    SelectionState state() const;
+
+    bool hasCurrentSelection() const { return currentSelection(state()); }
+    bool threeColumns() const { return usesThreeColumns(state()); }
+    QString detailContentText() const;
+    QString detailsPaneRowText() const;
+    QString placeholderText() const;
+
+    // The trip details pane reports the height its content wants; in the stacked layout the
+    // trips area's split ratio follows it.
+    Q_INVOKABLE void reportPreferredTripDetailsHeight(double preferredHeight, double containerHeight);
+
+signals:
+    void inputsChanged();
+    void answersChanged();
+
+private:
+    void setFlag(bool& flag, bool on);
+
+    QPointer<AppState> m_appState;
+    bool m_hasActiveSource = false;
+    SelectionState m_state;
+};
+
+} // namespace wl

@@ -1,0 +1,123 @@
+#include "app/MainWindowReactions.h"
+
+#include "app/AppState.h"
+
+#include <QTimer>
+
+namespace wl {
+
+namespace {
+
+std::optional<TripSource::Kind> sourceKindFromText(const QString& kind)
+{
+    for (const TripSource::Kind candidate : { TripSource::Kind::mtp, TripSource::Kind::volume,
+             TripSource::Kind::directory, TripSource::Kind::singleFile }) {
+        static const char* const names[] = { "mtp", "volume", "directory", "singleFile" };
+        if (kind == QLatin1String(names[int(candidate)]))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QList<SourceChangeStep> sourceChangeSteps(
+    std::optional<TripSource::Kind> source, DeviceArea shownArea, bool isSystemFolderAvailable, int tripCount)
+{
+    using S = SourceChangeStep;
+    QList<SourceChangeStep> steps { S::clearSelectedTrip, S::clearSelectedWaypoint, S::clearRouteSelection,
+        S::resetTrackLogs, S::clearPOIList };
+    if (shownArea == DeviceArea::fileManager)
+        steps.append(S::resetFileManager);
+    steps.append({ S::selectTrips, S::clearMap, S::updateGPXProviders, S::configurePOIList, S::clearThemes,
+        S::clearVehicles, S::deactivateExplore });
+    if (source == TripSource::Kind::singleFile && tripCount == 1)
+        steps.append(S::selectSingleTrip);
+    const bool isDevice = source == TripSource::Kind::mtp || source == TripSource::Kind::volume;
+    if (isDevice && !isSystemFolderAvailable)
+        steps.append(S::selectRoutesLater);
+    return steps;
+}
+
+QString stepName(SourceChangeStep step)
+{
+    switch (step) {
+    case SourceChangeStep::clearSelectedTrip:
+        return QStringLiteral("clearSelectedTrip");
+    case SourceChangeStep::clearSelectedWaypoint:
+        return QStringLiteral("clearSelectedWaypoint");
+    case SourceChangeStep::clearRouteSelection:
+        return QStringLiteral("clearRouteSelection");
+    case SourceChangeStep::resetTrackLogs:
+        return QStringLiteral("resetTrackLogs");
+    case SourceChangeStep::clearPOIList:
+        return QStringLiteral("clearPOIList");
+    case SourceChangeStep::resetFileManager:
+        return QStringLiteral("resetFileManager");
+    case SourceChangeStep::selectTrips:
+        return QStringLiteral("selectTrips");
+    case SourceChangeStep::clearMap:
+        return QStringLiteral("clearMap");
+    case SourceChangeStep::updateGPXProviders:
+        return QStringLiteral("updateGPXProviders");
+    case SourceChangeStep::configurePOIList:
+        return QStringLiteral("configurePOIList");
+    case SourceChangeStep::clearThemes:
+        return QStringLiteral("clearThemes");
+    case SourceChangeStep::clearVehicles:
+        return QStringLiteral("clearVehicles");
+    case SourceChangeStep::deactivateExplore:
+        return QStringLiteral("deactivateExplore");
+    case SourceChangeStep::selectSingleTrip:
+        return QStringLiteral("selectSingleTrip");
+    case SourceChangeStep::selectRoutesLater:
+        return QStringLiteral("selectRoutesLater");
+    }
+    return {};
+}
+
+MainWindowReactions::MainWindowReactions(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void MainWindowReactions::setAppState(AppState* state)
+{
+    if (m_appState == state)
+        return;
+    m_appState = state;
+    emit appStateChanged();
+}
+
+void MainWindowReactions::handleSourceChange(const QString& sourceKind, bool isSystemFolderAvailable, int tripCount)
+{
+    const quint64 generation = ++m_sourceGeneration;
+    const std::optional<TripSource::Kind> source = sourceKindFromText(sourceKind);
+    const DeviceArea shown = m_appState ? m_appState->selectedArea() : DeviceArea::trips;
+    for (const SourceChangeStep step : sourceChangeSteps(source, shown, isSystemFolderAvailable, tripCount)) {
+        switch (step) {
+        case SourceChangeStep::selectTrips:
+            if (m_appState)
+                m_appState->setSelectedArea(DeviceArea::trips);
+            break;
+        case SourceChangeStep::selectRoutesLater:
+            // After the handlers of this change have run, as a task of its own would.
+            QTimer::singleShot(0, this, [this, generation] {
+                if (m_appState && generation == m_sourceGeneration)
+                    m_appState->setSelectedArea(DeviceArea::routes);
+            });
+            break;
+        default:
+            emit stepRequested(stepName(step));
+            break;
+        }
+    }
+}
+
+void MainWindowReactions::handleTripSelectionChange(bool hasTrip)
+{
+    if (!hasTrip)
+        emit stepRequested(stepName(SourceChangeStep::clearMap));
+}
+
+} // namespace wl

@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Controls
+import Wanderloom.App
+import Wanderloom.Trips
+import Wanderloom.FileManager
+
+// The details pane of the device areas: the overlay of the item selected in the shown area,
+// or one line saying what to select. The rows are tried in the window's order (route, trip,
+// waypoint, POI, Explore item, previewed GPX item); DetailColumnState says which one wins.
+Item {
+    id: pane
+    objectName: "detailsPane"
+
+    required property DetailColumnState selection
+    // The height of the detail container the pane was laid out in.
+    property real containerHeight: 0
+    property TripDetailViewModel tripDetail: null
+    property FileManagerViewModel fileManagerViewModel: null
+
+    readonly property string row: selection.detailsPaneRow
+
+    // An overlay wider than the pane (a route-point table of many columns) scrolls sideways
+    // rather than being cut off at the window's edge.
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        anchors.margins: pane.row === "placeholder" ? 0 : 8
+        clip: true
+        contentWidth: Math.max(width, rowLoader.item?.requiredWidth ?? 0)
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: contentWidth > width
+        ScrollBar.horizontal: ScrollBar {
+            objectName: "detailsPaneScrollBar"
+            policy: scroller.contentWidth > scroller.width ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
+
+        Loader {
+            id: rowLoader
+            objectName: "detailsPaneRow"
+            width: scroller.contentWidth
+            height: scroller.height
+            sourceComponent: {
+                switch (pane.row) {
+                // The routes and waypoints rows ("route", "waypoint") come with their areas' overlays.
+                case "trip":
+                    return pane.tripDetail ? tripRow : placeholderRow
+                case "previewItem":
+                    return pane.fileManagerViewModel ? previewItemRow : placeholderRow
+                default:
+                    return placeholderRow
+                }
+            }
+            // The overlays come in from the top edge and fade in.
+            onLoaded: if (pane.row !== "placeholder") entrance.restart()
+            ParallelAnimation {
+                id: entrance
+                NumberAnimation { target: rowLoader.item; property: "opacity"; from: 0; to: 1; duration: 200 }
+                NumberAnimation { target: rowLoader.item; property: "y"; from: -24; to: 0; duration: 200; easing.type: Easing.OutCubic }
+            }
+        }
+    }
+
+    Component {
+        id: tripRow
+        TripDetailOverlay {
+            id: tripOverlay
+            detail: pane.tripDetail
+            // A pane with dialogs beside its layout reports no width of its own; the layout's
+            // (its first visual child) is the width its tables need.
+            readonly property real requiredWidth: contentChildren.length > 0 ? contentChildren[0].implicitWidth : 0
+            // Closing the trip clears the window's selection.
+            onCloseRequested: pane.tripDetail.tripIndex = -1
+            // The height the trip's details want sets the trips area's ratio when stacked.
+            Connections {
+                target: tripOverlay
+                ignoreUnknownSignals: true
+                function onPreferredDetailsHeight(height) {
+                    pane.selection.reportPreferredTripDetailsHeight(height, pane.containerHeight)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: previewItemRow
+        GPXPreviewDetailView {
+            item: pane.fileManagerViewModel.selectedPreviewDetail
+            // Clears the chosen item and draws the whole preview again, the camera fitted to it.
+            onCloseRequested: pane.fileManagerViewModel.closePreviewDetail()
+        }
+    }
+
+    Component {
+        id: placeholderRow
+        Label {
+            objectName: "detailPlaceholder"
+            padding: 8
+            text: pane.selection.placeholderText
+            color: palette.placeholderText
+            horizontalAlignment: Text.AlignLeft
+            verticalAlignment: Text.AlignTop
+        }
+    }
+}

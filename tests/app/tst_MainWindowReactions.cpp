@@ -1,0 +1,147 @@
+#include "app/AppState.h"
+#include "app/MainWindowReactions.h"
+#include "platform/Settings.h"
+#include "tests/support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace wl;
+
+class MainWindowReactionsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<Settings> m_settings;
+
+    static QStringList names(const QList<SourceChangeStep>& steps)
+    {
+        QStringList result;
+        for (const SourceChangeStep step : steps)
+            result.append(stepName(step));
+        return result;
+    }
+
+private slots:
+    void init() { m_settings = std::make_unique<Settings>(m_folder.filePath(QStringLiteral("settings.ini"))); }
+    void cleanup() { m_settings.reset(); }
+
+    // Every change of source clears the selections and the map and ends in Trips; the file
+    // manager is reset only while it is shown; a single trip file of one trip opens it; a
+    // navigator without its system folder moves on to Routes.
+    void sourceChangeSteps_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("shownArea");
+        QTest::addColumn<bool>("systemFolder");
+        QTest::addColumn<int>("tripCount");
+        QTest::addColumn<QStringList>("extra"); // besides the common steps
+        QTest::newRow("dropped") << ""
+                                 << "trips" << false << 0 << QStringList();
+        QTest::newRow("mtp with system folder") << "mtp"
+                                                << "routes" << true << 3 << QStringList();
+        QTest::newRow("mtp without system folder") << "mtp"
+                                                   << "trips" << false << 0 << QStringList { "selectRoutesLater" };
+        QTest::newRow("volume without system folder") << "volume"
+                                                      << "trips" << false << 0 << QStringList { "selectRoutesLater" };
+        QTest::newRow("directory without system folder") << "directory"
+                                                         << "trips" << false << 1 << QStringList();
+        QTest::newRow("single file of one trip") << "singleFile"
+                                                 << "trips" << false << 1 << QStringList { "selectSingleTrip" };
+        QTest::newRow("single file without trips") << "singleFile"
+                                                   << "trips" << false << 0 << QStringList();
+        QTest::newRow("directory of one trip") << "directory"
+                                               << "trips" << false << 1 << QStringList();
+        QTest::newRow("while the file manager is shown")
+            << "mtp"
+            << "fileManager" << true << 0 << QStringList { "resetFileManager" };
+    }
+    void sourceChangeSteps()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, shownArea);
+        QFETCH(bool, systemFolder);
+        QFETCH(int, tripCount);
+        QFETCH(QStringList, extra);
+        std::optional<TripSource::Kind> kind;
+        if (source == QLatin1String("mtp"))
+            kind = TripSource::Kind::mtp;
+        else if (source == QLatin1String("volume"))
+            kind = TripSource::Kind::volume;
+        else if (source == QLatin1String("directory"))
+            kind = TripSource::Kind::directory;
+        else if (source == QLatin1String("singleFile"))
+            kind = TripSource::Kind::singleFile;
+
+        QStringList expected { "clearSelectedTrip", "clearSelectedWaypoint", "clearRouteSelection", "resetTrackLogs",
+            "clearPOIList" };
+        if (extra.contains(QStringLiteral("resetFileManager")))
+            expected.append(QStringLiteral("resetFileManager"));
+        expected += QStringList { "selectTrips", "clearMap", "updateGPXProviders", "configurePOIList", "clearThemes",
+            "clearVehicles", "deactivateExplore" };
+        for (const QString& step : extra) {
+            if (step != QLatin1String("resetFileManager"))
+                expected.append(step);
+        }
+        QCOMPARE(names(wl::sourceChangeSteps(kind, *fromRawValue<DeviceArea>(shownArea), systemFolder, tripCount)),
+            expected);
+    }
+
+    // The window object runs the area steps on the AppState and asks for the rest by name, in
+    // order; the move to Routes comes after the change and only for the latest change.
+    void theWindowObjectRunsTheSteps()
+    {
+        AppState appState(m_settings.get());
+        appState.setSelectedArea(DeviceArea::fileManager);
+        MainWindowReactions reactions;
+        reactions.setAppState(&appState);
+        QStringList asked;
+        QList<DeviceArea> areaWhenAsked;
+        connect(&reactions, &MainWindowReactions::stepRequested, this, [&](const QString& step) {
+            asked.append(step);
+            areaWhenAsked.append(appState.selectedArea());
+        });
+
+        reactions.handleSourceChange(QStringLiteral("mtp"), false, 0);
+        QCOMPARE(asked,
+            (QStringList { "clearSelectedTrip", "clearSelectedWaypoint", "clearRouteSelection", "resetTrackLogs",
+                "clearPOIList", "resetFileManager", "clearMap", "updateGPXProviders", "configurePOIList", "clearThemes",
+                "clearVehicles", "deactivateExplore" }));
+        // The file manager is reset while it is still the area shown; the map is cleared after
+        // the move to Trips.
+        QCOMPARE(areaWhenAsked.at(5), DeviceArea::fileManager);
+        QCOMPARE(areaWhenAsked.at(6), DeviceArea::trips);
+        QCOMPARE(appState.selectedArea(), DeviceArea::trips);
+        QTRY_COMPARE(appState.selectedArea(), DeviceArea::routes);
+
+        // A newer change before the deferred move lands: the older move is dropped.
+        asked.clear();
+        reactions.handleSourceChange(QStringLiteral("volume"), false, 0);
+        reactions.handleSourceChange(QStringLiteral("directory"), false, 2);
+        QTest::qWait(50);
+        QCOMPARE(appState.selectedArea(), DeviceArea::trips);
+        QVERIFY(!asked.contains(QStringLiteral("selectSingleTrip")));
+
+        asked.clear();
+        reactions.handleSourceChange(QStringLiteral("singleFile"), false, 1);
+        QCOMPARE(asked.constLast(), QStringLiteral("selectSingleTrip"));
+        QVERIFY(!asked.contains(QStringLiteral("resetFileManager")));
+    }
+
+    // Clearing the trip selection clears the map; choosing a trip asks nothing.
+    void tripSelectionClearsTheMapOnlyWhenCleared()
+    {
+        MainWindowReactions reactions;
+        QSignalSpy asked(&reactions, &MainWindowReactions::stepRequested);
+        reactions.handleTripSelectionChange(true);
+        QCOMPARE(asked.size(), 0);
+        reactions.handleTripSelectionChange(false);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.constFirst().constFirst().toString(), QStringLiteral("clearMap"));
+    }
+};
+
+QTEST_GUILESS_MAIN(MainWindowReactionsTest)
+#include "tst_MainWindowReactions.moc"
