@@ -6,6 +6,7 @@ import Wanderloom.App
 import Wanderloom.Map
 import Wanderloom.Trips
 import Wanderloom.FileManager
+import Wanderloom.TrackLogs
 
 // The main window's content: the sidebar column and the content column. The window's
 // owned objects are declared here; the screens of the areas plug into the catalogue.
@@ -177,6 +178,64 @@ Item {
         }
     }
 
+    // ---- Track Logs: the area's model, the profile panel's state, its screen, its map layer ----
+    readonly property alias trackLogsViewModel: trackLogsViewModel
+    readonly property alias trackLogPanelViewModel: trackLogPanelViewModel
+    TrackLogsViewModel {
+        id: trackLogsViewModel
+        objectName: "trackLogsViewModel"
+    }
+    // The scrubbing state of the selected session (slider distance, current point, profile
+    // mode); it draws the session on the map, or takes it off when the selection goes.
+    TrackLogPanelViewModel {
+        id: trackLogPanelViewModel
+        objectName: "trackLogPanelViewModel"
+        trackLogs: trackLogsViewModel
+        mapViewModel: mapViewModel
+    }
+    Item {
+        Component.onCompleted: areaScreenCatalogue.registerDeviceScreen(
+                                   "trackLogs", "qrc:/qt/qml/Wanderloom/TrackLogs/TrackLogsArea.qml")
+    }
+    Binding {
+        target: areaScreenLoader.item
+        when: areaScreenLoader.item !== null && areaScreenLoader.item.objectName === "trackLogsArea"
+        property: "tripList"
+        value: viewModel
+    }
+    Binding {
+        target: areaScreenLoader.item
+        when: areaScreenLoader.item !== null && areaScreenLoader.item.objectName === "trackLogsArea"
+        property: "viewModel"
+        value: trackLogsViewModel
+    }
+    Connections {
+        target: appState
+        function onSelectedAreaChanged() {
+            if (appState.selectedArea !== "trackLogs")
+                trackLogsViewModel.reset()
+        }
+    }
+    Connections {
+        target: viewModel
+        function onActiveSourceChanged() {
+            trackLogsViewModel.reset()
+        }
+    }
+    // The panel over the map while the Track Logs area shows a selected session.
+    Loader {
+        objectName: "trackLogMapLayer"
+        parent: detailMapView
+        anchors.fill: parent
+        z: 10
+        active: appState.selectedLibraryArea === "" && appState.selectedArea === "trackLogs"
+                && trackLogsViewModel.hasSelection && sidebarViewModel.hasActiveSource
+        sourceComponent: TrackLogDetailPanel {
+            panel: trackLogPanelViewModel
+        }
+    }
+    // ---- end of Track Logs ----
+
     FileDialog {
         id: fileDialog
         fileMode: FileDialog.OpenFile
@@ -229,6 +288,7 @@ Item {
         // The detail column: the window's one map, where trips, previews and routes are drawn.
         // Shown while a source is active.
         MapContainerView {
+            id: detailMapView
             objectName: "detailColumn"
             visible: sidebarViewModel.hasActiveSource
             SplitView.minimumWidth: 320
