@@ -33,6 +33,7 @@ Item {
                 implicitHeight: speedChip.implicitHeight
                 TrackValueChip {
                     id: speedChip
+                    width: Math.min(implicitWidth, parent.width)
                     objectName: "trackSpeedChip"
                     anchors.left: parent.left
                     symbol: "gauge.with.dots.needle.67percent"
@@ -45,6 +46,7 @@ Item {
                 implicitHeight: leanChip.implicitHeight
                 TrackValueChip {
                     id: leanChip
+                    width: Math.min(implicitWidth, parent.width)
                     objectName: "trackLeanChip"
                     anchors.horizontalCenter: parent.horizontalCenter
                     symbol: root.panel.leanIcon
@@ -57,6 +59,7 @@ Item {
                 implicitHeight: elevationChip.implicitHeight
                 TrackValueChip {
                     id: elevationChip
+                    width: Math.min(implicitWidth, parent.width)
                     objectName: "trackElevationChip"
                     anchors.right: parent.right
                     symbol: "mountain.2"
@@ -71,7 +74,9 @@ Item {
 
         Rectangle {
             objectName: "trackProfileCard"
-            Layout.fillWidth: true
+            // Never wider than the map: a narrow column squeezes the statistics instead.
+            Layout.preferredWidth: root.width - 20
+            Layout.maximumWidth: root.width - 20
             Layout.leftMargin: 10
             Layout.rightMargin: 10
             Layout.bottomMargin: 10
@@ -93,24 +98,29 @@ Item {
 
                 RowLayout {
                     Layout.fillWidth: true
+                    Layout.maximumWidth: cardColumn.width
+                    // The statistics centred in the room the picker leaves; a column too
+                    // narrow for all of them clips them at its edges.
                     Item {
                         Layout.fillWidth: true
-                    }
-                    RowLayout {
-                        objectName: "trackStatisticsCards"
-                        spacing: 16
-                        Repeater {
-                            model: root.panel.statisticCards
-                            TrackStatisticCard {
-                                required property var modelData
-                                symbol: modelData.icon
-                                value: modelData.value
-                                title: modelData.title
+                        Layout.minimumWidth: 0
+                        implicitHeight: statistics.implicitHeight
+                        clip: true
+                        RowLayout {
+                            id: statistics
+                            objectName: "trackStatisticsCards"
+                            anchors.centerIn: parent
+                            spacing: 16
+                            Repeater {
+                                model: root.panel.statisticCards
+                                TrackStatisticCard {
+                                    required property var modelData
+                                    symbol: modelData.icon
+                                    value: modelData.value
+                                    title: modelData.title
+                                }
                             }
                         }
-                    }
-                    Item {
-                        Layout.fillWidth: true
                     }
                     ComboBox {
                         id: modePicker
