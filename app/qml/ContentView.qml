@@ -6,6 +6,7 @@ import Wanderloom.App
 import Wanderloom.Map
 import Wanderloom.Trips
 import Wanderloom.FileManager
+import Wanderloom.TrackLogs
 
 // The main window's content: the sidebar, the content column with the list of the shown
 // area, and the detail column with the window's one map and the selection's details. The
@@ -259,6 +260,64 @@ Item {
             fileManagerViewModel.requestDisconnect()
         }
     }
+
+    // ---- Track Logs: the area's model, the profile panel's state, its screen, its map layer ----
+    readonly property alias trackLogsViewModel: trackLogsViewModel
+    readonly property alias trackLogPanelViewModel: trackLogPanelViewModel
+    TrackLogsViewModel {
+        id: trackLogsViewModel
+        objectName: "trackLogsViewModel"
+    }
+    // The scrubbing state of the selected session (slider distance, current point, profile
+    // mode); it draws the session on the map, or takes it off when the selection goes.
+    TrackLogPanelViewModel {
+        id: trackLogPanelViewModel
+        objectName: "trackLogPanelViewModel"
+        trackLogs: trackLogsViewModel
+        mapViewModel: mapViewModel
+    }
+    Item {
+        Component.onCompleted: areaScreenCatalogue.registerDeviceScreen(
+                                   "trackLogs", "qrc:/qt/qml/Wanderloom/TrackLogs/TrackLogsArea.qml")
+    }
+    Binding {
+        target: areaScreenLoader.item
+        when: areaScreenLoader.item !== null && areaScreenLoader.item.objectName === "trackLogsArea"
+        property: "tripList"
+        value: viewModel
+    }
+    Binding {
+        target: areaScreenLoader.item
+        when: areaScreenLoader.item !== null && areaScreenLoader.item.objectName === "trackLogsArea"
+        property: "viewModel"
+        value: trackLogsViewModel
+    }
+    Connections {
+        target: appState
+        function onSelectedAreaChanged() {
+            if (appState.selectedArea !== "trackLogs")
+                trackLogsViewModel.reset()
+        }
+    }
+    Connections {
+        target: viewModel
+        function onActiveSourceChanged() {
+            trackLogsViewModel.reset()
+        }
+    }
+    // The panel over the map while the Track Logs area shows a selected session.
+    Loader {
+        objectName: "trackLogMapLayer"
+        parent: detailContainer.mapItem
+        anchors.fill: parent
+        z: 10
+        active: appState.selectedLibraryArea === "" && appState.selectedArea === "trackLogs"
+                && trackLogsViewModel.hasSelection && sidebarViewModel.hasActiveSource
+        sourceComponent: TrackLogDetailPanel {
+            panel: trackLogPanelViewModel
+        }
+    }
+    // ---- end of Track Logs ----
 
     FileDialog {
         id: fileDialog

@@ -34,7 +34,11 @@ Item {
         height: container.height
     }
 
+    // The map as loaded, for layers that lie over it (null until it is loaded).
+    readonly property Item mapItem: mapLoader.item
+
     Loader {
+        id: mapLoader
         objectName: "detailMap"
         readonly property bool shown: !container.showsDetails || layout.mapVisible
         x: container.showsDetails ? layout.mapRect.x : 0

@@ -1,0 +1,284 @@
+#include "platform/SettingsKeys.h"
+#include "screens/map/MapViewModel.h"
+#include "screens/tracklogs/TrackLogPanelViewModel.h"
+#include "screens/tracklogs/TrackLogProfileView.h"
+#include "screens/tracklogs/TrackLogsViewModel.h"
+#include "screens/trips/TripListViewModel.h"
+#include "tests/screens/trips/TripListFixture.h"
+#include "tests/support/ScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+
+Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
+Q_IMPORT_QML_PLUGIN(Wanderloom_TrackLogsPlugin)
+
+using namespace wl;
+using namespace wl::test;
+
+namespace {
+
+// The Track Logs area as the main window lays it out: the session list in the content
+// column and the map of the detail column with the track profile panel over it while a
+// session is selected.
+const QByteArray harness = R"(
+import QtQuick
+import QtQuick.Controls
+import Wanderloom.Map
+import Wanderloom.TrackLogs
+
+ApplicationWindow {
+    id: root
+    required property QtObject tripList
+    required property TrackLogsViewModel trackLogs
+    required property TrackLogPanelViewModel panel
+    required property MapViewModel map
+    width: 1100
+    height: 640
+    visible: true
+
+    TrackLogsArea {
+        x: 0
+        width: 320
+        height: parent.height
+        viewModel: root.trackLogs
+        tripList: root.tripList
+    }
+    MapContainerView {
+        id: mapView
+        x: 320
+        width: parent.width - 320
+        height: parent.height
+        viewModel: root.map
+    }
+    Loader {
+        parent: mapView
+        anchors.fill: parent
+        z: 10
+        active: root.trackLogs.hasSelection
+        sourceComponent: TrackLogDetailPanel {
+            panel: root.panel
+        }
+    }
+}
+)";
+
+QString textOf(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* item = findShownItem(window, name);
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+QList<QQuickItem*> itemsNamed(QQuickWindow* window, const QString& name)
+{
+    QList<QQuickItem*> found;
+    collectItems(rootItem(window), name, found);
+    return found;
+}
+
+} // namespace
+
+class TrackLogsScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TripListFixture> f;
+    std::unique_ptr<QTemporaryDir> m_volume;
+    std::unique_ptr<MapViewModel> m_map;
+    std::unique_ptr<TrackLogsViewModel> m_trackLogs;
+    std::unique_ptr<TrackLogPanelViewModel> m_panel;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+
+    // Loads the volume as the window's source and opens the area over it.
+    QQuickWindow* open()
+    {
+        if (!f->load([this] { f->viewModel->loadVolume(QUrl::fromLocalFile(m_volume->path())); }))
+            return nullptr;
+        f->device.settings->setValue(
+            SettingsKeys::mapTileUrlTemplate, QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"));
+        m_map = std::make_unique<MapViewModel>(f->device.settings.get());
+        m_map->setAnimateCamera(false);
+        m_trackLogs = std::make_unique<TrackLogsViewModel>();
+        m_panel = std::make_unique<TrackLogPanelViewModel>();
+        m_panel->setTrackLogs(m_trackLogs.get());
+        m_panel->setMapViewModel(m_map.get());
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(m_engine.get());
+        component.setData(harness, QUrl());
+        if (component.isError()) {
+            qWarning() << component.errors();
+            return nullptr;
+        }
+        QObject* created = component.createWithInitialProperties(
+            { { QStringLiteral("tripList"), QVariant::fromValue(static_cast<QObject*>(f->viewModel.get())) },
+                { QStringLiteral("trackLogs"), QVariant::fromValue(m_trackLogs.get()) },
+                { QStringLiteral("panel"), QVariant::fromValue(m_panel.get()) },
+                { QStringLiteral("map"), QVariant::fromValue(m_map.get()) } });
+        if (!created)
+            qWarning() << component.errors();
+        m_window.reset(qobject_cast<QQuickWindow*>(created));
+        return m_window.get();
+    }
+
+    void addTrackLog(const QString& fixtureName)
+    {
+        const QString path = m_volume->filePath(QStringLiteral("GPX/CurrentTrackLog.gpx"));
+        QDir().mkpath(QFileInfo(path).path());
+        writeFile(path, readFile(fixturePath(QStringLiteral("gpx/") + fixtureName)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        useOfflineWindowSettings();
+        prepareEnvironment();
+    }
+    void init()
+    {
+        f = std::make_unique<TripListFixture>();
+        m_volume = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_engine.reset();
+        m_panel.reset();
+        m_trackLogs.reset();
+        m_map.reset();
+        f.reset();
+        m_volume.reset();
+    }
+
+    // Shown, the area loads the volume's track log; a session chosen in the list is drawn on
+    // the map with its profile; the chart and the slider move the readout and the marker;
+    // the title's close button takes it all away again.
+    void sessionProfileAndScrubbing()
+    {
+        addTrackLog(QStringLiteral("tracklog-navigator~hand.gpx"));
+        QQuickWindow* window = open();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_COMPARE(m_trackLogs->loadStateText(), QStringLiteral("loaded"));
+        QTRY_COMPARE(itemsNamed(window, QStringLiteral("trackLogSessionRow")).size(), 2);
+        QCOMPARE(textOf(window, QStringLiteral("trackLogSessionTitle")), QStringLiteral("Morning Ride"));
+        QCOMPARE(textOf(window, QStringLiteral("trackLogSessionDistance")), QStringLiteral("334 m"));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("trackLogDetailPanel"))));
+        saveScreenshot(window, QStringLiteral("tracklogs-list"));
+
+        click(window, itemsNamed(window, QStringLiteral("trackLogSessionRow")).constFirst());
+        QTRY_VERIFY(m_trackLogs->hasSelection());
+        QCOMPARE(m_trackLogs->selectedRow(), 0);
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("trackLogDetailPanel"))));
+        QCOMPARE(textOf(window, QStringLiteral("trackSessionTitleText")), QStringLiteral("Morning Ride"));
+        QCOMPARE(textOf(window, QStringLiteral("trackSessionTitleDuration")), QStringLiteral("1 min"));
+        QVERIFY(m_map->trackLogPolyline());
+        QCOMPARE(m_map->trackLogPolyline()->size(), 4);
+        QCOMPARE(textOf(window, QStringLiteral("trackSliderEnd")), QStringLiteral("334 m"));
+        QCOMPARE(textOf(window, QStringLiteral("trackSliderStart")), QStringLiteral("0 km"));
+        QCOMPARE(itemsNamed(window, QStringLiteral("trackStatisticCard")).size(), 5);
+        const QList<QQuickItem*> chips = itemsNamed(window, QStringLiteral("trackValueChipText"));
+        QCOMPARE(chips.size(), 3);
+        for (QQuickItem* chip : chips)
+            QCOMPARE(chip->property("text").toString(), QStringLiteral("\u2014"));
+        QVERIFY(!m_map->trackLogPositionMarker());
+        saveScreenshot(window, QStringLiteral("tracklogs-session"));
+
+        // A click a third of the way across the chart: about 111 m, the second point.
+        auto* chart = qobject_cast<TrackLogProfileView*>(findShownItem(window, QStringLiteral("trackLogProfileView")));
+        QVERIFY(chart);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        const QPointF third = chart->mapToScene(QPointF(chart->width() / 3, chart->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, third.toPoint());
+        QTRY_VERIFY(m_map->trackLogPositionMarker());
+        QVERIFY(std::fabs(m_panel->sliderDistance() - 333.958 / 3) < 2);
+        QCOMPARE(m_map->trackLogPositionMarker()->coordinate.longitude, 0.001);
+        QCOMPARE(m_map->trackLogPositionMarker()->course, std::optional<double>(91.0));
+        QCOMPARE(chart->currentDistance(), m_panel->sliderDistance());
+        QCOMPARE(chips[0]->property("text").toString(), QStringLiteral("72 km/h"));
+        QCOMPARE(chips[1]->property("text").toString(), QStringLiteral("30.0\u00B0"));
+        QCOMPARE(chips[2]->property("text").toString(), QStringLiteral("140 m"));
+
+        // The slider dragged to its right end: the last point.
+        QQuickItem* slider = findShownItem(window, QStringLiteral("trackDistanceSlider"));
+        QVERIFY(slider);
+        const QPointF handle = slider->mapToScene(QPointF(slider->property("leftPadding").toDouble()
+                + slider->property("visualPosition").toDouble() * slider->property("availableWidth").toDouble(),
+            slider->height() / 2));
+        const QPointF end = slider->mapToScene(QPointF(slider->width() + 20, slider->height() / 2));
+        QTest::mousePress(window, Qt::LeftButton, {}, handle.toPoint());
+        QTest::mouseMove(window, ((handle + end) / 2).toPoint());
+        QTest::mouseMove(window, end.toPoint());
+        QTest::mouseRelease(window, Qt::LeftButton, {}, end.toPoint());
+        QTRY_COMPARE(m_map->trackLogPositionMarker()->coordinate.longitude, 0.003);
+        QVERIFY(std::fabs(m_panel->sliderDistance() - 333.958) < 0.5);
+        QCOMPARE(chips[1]->property("text").toString(), QStringLiteral("40.0\u00B0"));
+        QTRY_VERIFY(chart->cursorX() > chart->width() - 1);
+
+        m_panel->setProfileModeText(QStringLiteral("lean"));
+        QCOMPARE(chart->modeText(), QStringLiteral("lean"));
+        QCOMPARE(findShownItem(window, QStringLiteral("trackProfileModePicker"))->property("currentText").toString(),
+            QStringLiteral("Lean Angle"));
+        m_panel->scrub(150);
+        saveScreenshot(window, QStringLiteral("tracklogs-scrubbed-lean"));
+
+        click(window, findShownItem(window, QStringLiteral("trackSessionCloseButton")));
+        QTRY_VERIFY(!m_trackLogs->hasSelection());
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("trackLogDetailPanel"))));
+        QVERIFY(!m_map->trackLogPolyline());
+        QVERIFY(!m_map->trackLogPositionMarker());
+    }
+
+    void emptyStates_data()
+    {
+        QTest::addColumn<QString>("fixtureName");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("missing") << ""
+                                 << "File Not Found"
+                                 << "CurrentTrackLog.gpx was not found on the device.\nRecord a ride on the device to "
+                                    "create track logs."
+                                 << "tracklogs-missing";
+        QTest::newRow("empty") << "tracklog-empty~hand.gpx"
+                               << "No Track Logs"
+                               << "CurrentTrackLog.gpx contains no track sessions."
+                               << "tracklogs-empty";
+        QTest::newRow("damaged") << "tracklog-damaged~hand.gpx"
+                                 << "Error"
+                                 << ""
+                                 << "tracklogs-error";
+    }
+    // Without sessions the column says why; an error shows the model's message as it is.
+    void emptyStates()
+    {
+        QFETCH(QString, fixtureName);
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        QFETCH(QString, screenshot);
+        if (!fixtureName.isEmpty())
+            addTrackLog(fixtureName);
+        QQuickWindow* window = open();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(m_trackLogs->loadStateText() != QStringLiteral("idle"));
+        QTRY_COMPARE(textOf(window, QStringLiteral("trackLogsEmptyTitle")), title);
+        const QString shown = textOf(window, QStringLiteral("trackLogsEmptyDescription"));
+        QCOMPARE(shown, description.isEmpty() ? m_trackLogs->errorMessage() : description);
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(!isShown(findItem(window, QStringLiteral("trackLogSessionList"))));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("trackLogsLoadingCover"))));
+        saveScreenshot(window, screenshot);
+    }
+};
+
+QTEST_MAIN(TrackLogsScreenTest)
+#include "tst_TrackLogsScreen.moc"
