@@ -177,6 +177,27 @@ Item {
         }
     }
 
+    // ---- Toolbar: the shown area's commands (the window places MainToolbar over it) ----
+    readonly property alias mainToolbarViewModel: mainToolbarViewModel
+    MainToolbarViewModel {
+        id: mainToolbarViewModel
+        objectName: "mainToolbarViewModel"
+        readonly property Item shownArea: areaScreenLoader.item
+        readonly property bool showsTrips: shownArea !== null && shownArea.objectName === "tripsScreen"
+        readonly property bool showsFileManager: shownArea !== null && shownArea.objectName === "fileManagerArea"
+        appState: appState
+        tripList: viewModel
+        fileManager: fileManagerViewModel
+        routesViewModel: typeof routesViewModel !== "undefined" ? routesViewModel : null
+        selectedTripURL: showsTrips && shownArea.detail.hasTrip ? shownArea.detail.fileURL : ""
+        onTripDumpRequested: fileURL => { if (showsTrips) shownArea.showTripDump(fileURL) }
+        onNewFolderRequested: if (showsFileManager) shownArea.askNewFolder()
+        onDeleteConfirmationRequested: if (showsFileManager) shownArea.askDelete()
+        onDownloadPanelRequested: if (showsFileManager) shownArea.chooseDownloadFolder()
+        onUploadPanelRequested: if (showsFileManager) shownArea.chooseUploadFiles()
+    }
+    // ---- end of Toolbar ----
+
     FileDialog {
         id: fileDialog
         fileMode: FileDialog.OpenFile

@@ -17,12 +17,20 @@ Item {
     property QtObject mapViewModel: null
     readonly property alias detail: tripDetail
 
+    // The structure dump of a trip file, as a sheet over the window.
+    function showTripDump(fileURL) {
+        dumpView.fileURL = fileURL
+        dumpView.open()
+    }
+
     TripDetailViewModel {
         id: tripDetail
         objectName: "tripDetailViewModel"
         tripList: screen.viewModel
         tripIndex: screen.selectedIndex
         mapViewModel: screen.mapViewModel
+        // The detail column may bind the height of the area it gives the details instead.
+        containerHeight: screen.height
     }
 
     Connections {
@@ -98,6 +106,11 @@ Item {
         detail: tripDetail
         onCloseRequested: screen.selectedIndex = -1
     }
+    }
+
+    TripDumpView {
+        id: dumpView
+        parent: Overlay.overlay
     }
 
     BusyIndicator {
