@@ -35,6 +35,8 @@ ToolBar {
                     ToolButton {
                         objectName: "toolbar_" + slot.modelData.id
                         enabled: slot.modelData.enabled
+                        // The icons are images, which the style does not dim by itself.
+                        opacity: enabled ? 1 : 0.35
                         icon.source: AppIcons.url(slot.modelData.icon)
                         icon.width: 18
                         icon.height: 18

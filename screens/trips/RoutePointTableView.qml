@@ -131,7 +131,11 @@ ColumnLayout {
                         model: ["Adventurous Level 1", "Adventurous Level 2", "Adventurous Level 3", "Adventurous Level 4"]
                         // A stored level outside 1 to 4 matches none of the four until one is picked.
                         currentIndex: row.levelNumber >= 1 && row.levelNumber <= 4 ? row.levelNumber - 1 : -1
-                        onActivated: index => table.detail.setDraftLevel(row.index, index + 1)
+                        onActivated: index => {
+                            table.detail.setDraftLevel(row.index, index + 1)
+                            currentIndex = Qt.binding(() => row.levelNumber >= 1 && row.levelNumber <= 4
+                                                      ? row.levelNumber - 1 : -1)
+                        }
                     }
                 }
                 Repeater {
@@ -150,7 +154,11 @@ ColumnLayout {
                             anchors.centerIn: parent
                             visible: row.editing
                             checked: cell.value
-                            onToggled: table.detail.setDraftOption(row.index, cell.modelData.option, checked)
+                            onToggled: {
+                                table.detail.setDraftOption(row.index, cell.modelData.option, checked)
+                                // The box shows the draft from now on, also after Cancel.
+                                checked = Qt.binding(() => cell.value)
+                            }
                         }
                         Image {
                             objectName: "routePoint" + cell.modelData.name + "Icon_" + row.index

@@ -11,6 +11,8 @@ ColumnLayout {
     objectName: "technicalDetails"
 
     required property TripDetailViewModel detail
+    // The Name column; the indent of nested records lies inside it, so values line up.
+    readonly property int nameWidth: 300
 
     spacing: 0
 
@@ -19,7 +21,7 @@ ColumnLayout {
         Layout.leftMargin: 8
         Layout.rightMargin: 8
         spacing: 8
-        Label { Layout.preferredWidth: 220; text: "Name"; font.bold: true }
+        Label { Layout.preferredWidth: technical.nameWidth; text: "Name"; font.bold: true }
         Label { Layout.fillWidth: true; text: "Value"; font.bold: true }
     }
 
@@ -47,10 +49,10 @@ ColumnLayout {
                 spacing: 8
 
                 RowLayout {
-                    Layout.preferredWidth: 220
-                    Layout.maximumWidth: 300
-                    Layout.leftMargin: 20 * record.modelData.level
+                    Layout.preferredWidth: technical.nameWidth
+                    Layout.maximumWidth: technical.nameWidth
                     spacing: 6
+                    Item { Layout.preferredWidth: 20 * record.modelData.level - 6; visible: record.modelData.level > 0 }
                     ToolButton {
                         objectName: "technicalToggle_" + record.index
                         visible: record.modelData.hasChildren
