@@ -208,6 +208,8 @@ Item {
         objectName: "tripDetailViewModel"
         tripList: viewModel
         mapViewModel: mapViewModel
+        // The height of the detail column, which the details' preferred height is measured against.
+        containerHeight: detailContainer.height
     }
     DeviceConnectionSheet {
         viewModel: root.tripListViewModel
@@ -318,6 +320,28 @@ Item {
         }
     }
     // ---- end of Track Logs ----
+    // ---- Toolbar: the shown area's commands (the window places MainToolbar over it) ----
+    readonly property alias mainToolbarViewModel: mainToolbarViewModel
+    MainToolbarViewModel {
+        id: mainToolbarViewModel
+        objectName: "mainToolbarViewModel"
+        readonly property Item shownArea: areaScreenLoader.item
+        readonly property bool showsTrips: shownArea !== null && shownArea.objectName === "tripsScreen"
+        // The file manager's browser lives in the detail column, not in the content column.
+        readonly property Item fileManagerArea: fileManagerBrowserLoader.item
+        readonly property bool showsFileManager: fileManagerArea !== null
+        appState: appState
+        tripList: viewModel
+        fileManager: fileManagerViewModel
+        routesViewModel: typeof routesViewModel !== "undefined" ? routesViewModel : null
+        selectedTripURL: showsTrips && tripDetail.hasTrip ? tripDetail.fileURL : ""
+        onTripDumpRequested: fileURL => { if (showsTrips) shownArea.showTripDump(fileURL) }
+        onNewFolderRequested: if (showsFileManager) fileManagerArea.askNewFolder()
+        onDeleteConfirmationRequested: if (showsFileManager) fileManagerArea.askDelete()
+        onDownloadPanelRequested: if (showsFileManager) fileManagerArea.chooseDownloadFolder()
+        onUploadPanelRequested: if (showsFileManager) fileManagerArea.chooseUploadFiles()
+    }
+    // ---- end of Toolbar ----
 
     FileDialog {
         id: fileDialog
@@ -406,6 +430,7 @@ Item {
                 }
             }
             Loader {
+                id: fileManagerBrowserLoader
                 objectName: "fileManagerBrowser"
                 anchors.fill: parent
                 active: detailColumnState.detailContent === "fileManager"

@@ -74,9 +74,8 @@ Item {
             onCloseRequested: pane.tripDetail.tripIndex = -1
             // The height the trip's details want sets the trips area's ratio when stacked.
             Connections {
-                target: tripOverlay
-                ignoreUnknownSignals: true
-                function onPreferredDetailsHeight(height) {
+                target: pane.tripDetail
+                function onPreferredDetailsHeightReported(height) {
                     pane.selection.reportPreferredTripDetailsHeight(height, pane.containerHeight)
                 }
             }

@@ -42,6 +42,10 @@ ApplicationWindow {
         }
     }
 
+    header: MainToolbar {
+        viewModel: contentView.mainToolbarViewModel
+    }
+
     ContentView {
         id: contentView
         objectName: "contentView"

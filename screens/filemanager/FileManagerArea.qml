@@ -4,8 +4,9 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import Wanderloom.FileManager
 
-// The File Manager area of the main window: the area's commands, the folder screen and,
-// while a GPX file is previewed, its item list with the selected item's detail.
+// The File Manager area of the main window: the folder screen and, while a GPX file is
+// previewed, its item list with the selected item's detail. The area's commands sit in the
+// window's toolbar, which asks the area for their prompts and panels.
 Item {
     id: area
     objectName: "fileManagerArea"
@@ -13,51 +14,16 @@ Item {
     // The window's one file manager model (declared in the main window as fileManagerViewModel).
     property FileManagerViewModel viewModel: typeof fileManagerViewModel !== "undefined" ? fileManagerViewModel : null
 
+    // The prompts and panels of the toolbar's commands.
+    function askNewFolder() { alerts.askNewFolder() }
+    function askDelete() { alerts.askDelete() }
+    function chooseDownloadFolder() { folderDialog.open() }
+    function chooseUploadFiles() { fileDialog.open() }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
         visible: area.viewModel !== null
-
-        ToolBar {
-            objectName: "fileManagerToolbar"
-            Layout.fillWidth: true
-            visible: area.viewModel !== null && !area.viewModel.hasPreview
-
-            RowLayout {
-                anchors.fill: parent
-                spacing: 8
-
-                ToolButton {
-                    objectName: "downloadButton"
-                    text: qsTr("Download")
-                    enabled: area.viewModel !== null && area.viewModel.hasDevice && area.viewModel.selectedItemIds.length > 0
-                             && !area.viewModel.isOperationInProgress
-                    onClicked: folderDialog.open()
-                }
-                ToolButton {
-                    objectName: "uploadButton"
-                    text: qsTr("Upload")
-                    enabled: area.viewModel !== null && area.viewModel.hasDevice && !area.viewModel.isOperationInProgress
-                    onClicked: fileDialog.open()
-                }
-                ToolButton {
-                    objectName: "newFolderButton"
-                    text: qsTr("New Folder")
-                    enabled: area.viewModel !== null && area.viewModel.hasDevice && !area.viewModel.isOperationInProgress
-                    onClicked: alerts.askNewFolder()
-                }
-                ToolButton {
-                    objectName: "deleteButton"
-                    text: qsTr("Delete")
-                    enabled: area.viewModel !== null && area.viewModel.hasDevice && area.viewModel.selectedItemIds.length > 0
-                             && !area.viewModel.isOperationInProgress
-                    onClicked: alerts.askDelete()
-                }
-                Item {
-                    Layout.fillWidth: true
-                }
-            }
-        }
 
         FileManagerView {
             Layout.fillWidth: true
@@ -100,14 +66,16 @@ Item {
 
     FileDialog {
         id: fileDialog
-        title: qsTr("Upload")
+        title: "Choose files to upload to the device."
+        acceptLabel: "Upload"
         fileMode: FileDialog.OpenFiles
         onAccepted: area.viewModel.requestUpload(selectedFiles)
     }
 
     FolderDialog {
         id: folderDialog
-        title: qsTr("Download")
+        title: "Choose the destination folder for the downloaded files."
+        acceptLabel: "Download Here"
         onAccepted: area.viewModel.requestDownloadSelected(selectedFolder)
     }
 }

@@ -5,7 +5,7 @@ namespace wl {
 RoutePrefsEdit RoutePrefsEdit::from(const WaypointDisplayItem& item)
 {
     RoutePrefsEdit edit;
-    edit.adventurousLevel = item.adventurousLevelByte ? qBound(1, int(*item.adventurousLevelByte) + 1, 4) : 1;
+    edit.adventurousLevel = item.adventurousLevelByte ? qBound(1, int(*item.adventurousLevelByte) + 1, 4) : 3;
     edit.scenicRoads = item.isScenic;
     edit.popularPaths = item.isPopular;
     edit.hillsAndCurves = item.isHills;
@@ -66,7 +66,7 @@ QVariant RoutePointListModel::data(const QModelIndex& index, int role) const
     case LevelNumberRole:
         if (hasDraft)
             return draft->adventurousLevel;
-        return point.adventurousLevelByte ? int(*point.adventurousLevelByte) + 1 : 0;
+        return point.adventurousLevelByte ? int(*point.adventurousLevelByte) + 1 : 3;
     case IsScenicRole:
         return hasDraft ? draft->scenicRoads : point.isScenic;
     case IsPopularRole:

@@ -10,12 +10,12 @@ namespace wl {
 
 // The edit draft of one via point's adventurous preferences; the level as the user sees it.
 struct RoutePrefsEdit {
-    int adventurousLevel = 1;
+    int adventurousLevel = 3;
     bool scenicRoads = false;
     bool popularPaths = false;
     bool hillsAndCurves = false;
 
-    // The point's stored values (level 1 when the point has none).
+    // The point's stored values (level 3 when the point has none).
     static RoutePrefsEdit from(const WaypointDisplayItem& item);
 };
 
@@ -34,7 +34,7 @@ public:
         CoordinatesRole,
         RoutingMethodRole,
         AdventurousLevelRole,
-        // 1 to 4, from the draft or the stored byte; 0 when the point has none.
+        // The level the picker shows: the draft's, else the stored one; 3 when the point has none.
         LevelNumberRole,
         IsScenicRole,
         IsPopularRole,

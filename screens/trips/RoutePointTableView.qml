@@ -1,32 +1,39 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Wanderloom.App
 import Wanderloom.Trips
 
-// The route points of the open trip, one row each; in edit mode the adventurous via points
-// get a level box and three option switches.
+// The route points of the open trip, one row each: role marker and name, position and, but
+// for a zumo XT trip, the routing method and the three adventurous options. In edit mode the
+// adventurous via points get a level picker and three checkboxes; a row with a draft shows
+// a pencil.
 ColumnLayout {
     id: table
     objectName: "routePointTable"
 
     required property TripDetailViewModel detail
+    readonly property bool routingColumns: detail.showsRoutingColumns
 
     spacing: 0
 
+    // Column widths: Waypoint and Position grow, the three options are fixed.
+    readonly property int optionWidth: 50
+    readonly property int routingWidth: 150
+
     RowLayout {
+        objectName: "routePointHeader"
         Layout.fillWidth: true
         Layout.leftMargin: 8
         Layout.rightMargin: 8
+        Layout.preferredHeight: 28
         spacing: 8
-        Label { Layout.preferredWidth: 120; text: "Name"; font.bold: true }
-        Label { Layout.preferredWidth: 60; text: "Type"; font.bold: true }
-        Label { Layout.preferredWidth: 150; text: "Coordinates"; font.bold: true }
-        Label { Layout.preferredWidth: 110; text: "Routing"; font.bold: true }
-        Label { Layout.preferredWidth: 100; text: "Level"; font.bold: true }
-        Label { Layout.preferredWidth: 60; text: "Scenic"; font.bold: true }
-        Label { Layout.preferredWidth: 60; text: "Popular"; font.bold: true }
-        Label { Layout.preferredWidth: 60; text: "Hills"; font.bold: true }
-        Item { Layout.fillWidth: true }
+        Label { objectName: "routePointHeader_Waypoint"; Layout.fillWidth: true; Layout.minimumWidth: 150; text: "Waypoint"; font.bold: true }
+        Label { objectName: "routePointHeader_Position"; Layout.fillWidth: true; Layout.minimumWidth: 150; text: "Position"; font.bold: true }
+        Label { objectName: "routePointHeader_Routing"; visible: table.routingColumns; Layout.preferredWidth: table.routingWidth; text: "Routing"; font.bold: true }
+        Label { objectName: "routePointHeader_Scenic"; visible: table.routingColumns; Layout.preferredWidth: table.optionWidth; text: "Scenic"; font.bold: true }
+        Label { objectName: "routePointHeader_Popular"; visible: table.routingColumns; Layout.preferredWidth: table.optionWidth; text: "Popular"; font.bold: true }
+        Label { objectName: "routePointHeader_Hills"; visible: table.routingColumns; Layout.preferredWidth: table.optionWidth; text: "Hills"; font.bold: true }
     }
 
     ListView {
@@ -37,7 +44,7 @@ ColumnLayout {
         model: table.detail.routePoints
         ScrollBar.vertical: ScrollBar {}
 
-        delegate: RowLayout {
+        delegate: Rectangle {
             id: row
             required property int index
             required property string name
@@ -50,60 +57,119 @@ ColumnLayout {
             required property bool isPopular
             required property bool isHills
             required property bool isEditable
+            required property bool hasDraft
 
             readonly property bool editing: table.detail.isEditMode && isEditable
+            readonly property bool isShaping: roleText === "Shaping"
 
             objectName: "routePointRow_" + index
             width: ListView.view.width
             height: 28
-            spacing: 8
+            color: index % 2 === 0 ? palette.base : palette.alternateBase
 
-            Label {
-                Layout.preferredWidth: 120
-                Layout.leftMargin: 8
-                text: row.name
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                spacing: 8
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 150
+                    spacing: 8
+                    Item {
+                        Layout.preferredWidth: 20
+                        Layout.preferredHeight: 20
+                        Image {
+                            anchors.centerIn: parent
+                            width: row.isShaping ? 7 : 20
+                            height: width
+                            sourceSize: Qt.size(20, 20)
+                            source: AppIcons.url(row.isShaping ? "mappin.circle.fill" : "flag.circle.fill")
+                        }
+                    }
+                    Label {
+                        objectName: "routePointName_" + row.index
+                        Layout.fillWidth: true
+                        text: row.name
+                        textFormat: Text.PlainText
+                        font.weight: row.isShaping ? Font.Normal : Font.Medium
+                        elide: Text.ElideRight
+                    }
+                    Image {
+                        objectName: "routePointDraft_" + row.index
+                        visible: table.detail.isEditMode && row.hasDraft
+                        source: AppIcons.url("pencil.circle.fill")
+                        sourceSize: Qt.size(14, 14)
+                    }
+                }
+                Label {
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 150
+                    text: row.coordinates
+                    font.family: "monospace"
+                    color: palette.placeholderText
+                }
+                Item {
+                    visible: table.routingColumns
+                    Layout.preferredWidth: table.routingWidth
+                    Layout.fillHeight: true
+                    Label {
+                        objectName: "routePointRouting_" + row.index
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: !row.editing
+                        text: row.routingMethod === "" ? "-"
+                              : row.adventurousLevel === "" ? row.routingMethod
+                              : row.routingMethod + " (" + row.adventurousLevel + ")"
+                        textFormat: Text.PlainText
+                        color: row.routingMethod === "" ? palette.placeholderText : palette.text
+                    }
+                    ComboBox {
+                        objectName: "routePointLevel_" + row.index
+                        anchors.fill: parent
+                        visible: row.editing
+                        model: ["Adventurous Level 1", "Adventurous Level 2", "Adventurous Level 3", "Adventurous Level 4"]
+                        // A stored level outside 1 to 4 matches none of the four until one is picked.
+                        currentIndex: row.levelNumber >= 1 && row.levelNumber <= 4 ? row.levelNumber - 1 : -1
+                        onActivated: index => {
+                            table.detail.setDraftLevel(row.index, index + 1)
+                            currentIndex = Qt.binding(() => row.levelNumber >= 1 && row.levelNumber <= 4
+                                                      ? row.levelNumber - 1 : -1)
+                        }
+                    }
+                }
+                Repeater {
+                    model: [{ option: "scenic", name: "Scenic" }, { option: "popular", name: "Popular" },
+                            { option: "hills", name: "Hills" }]
+                    Item {
+                        id: cell
+                        required property var modelData
+                        readonly property bool value: modelData.option === "scenic" ? row.isScenic
+                                                      : modelData.option === "popular" ? row.isPopular : row.isHills
+                        visible: table.routingColumns
+                        Layout.preferredWidth: table.optionWidth
+                        Layout.fillHeight: true
+                        CheckBox {
+                            objectName: "routePoint" + cell.modelData.name + "_" + row.index
+                            anchors.centerIn: parent
+                            visible: row.editing
+                            checked: cell.value
+                            onToggled: {
+                                table.detail.setDraftOption(row.index, cell.modelData.option, checked)
+                                // The box shows the draft from now on, also after Cancel.
+                                checked = Qt.binding(() => cell.value)
+                            }
+                        }
+                        Image {
+                            objectName: "routePoint" + cell.modelData.name + "Icon_" + row.index
+                            anchors.centerIn: parent
+                            visible: !row.editing && cell.value
+                            source: AppIcons.url("checkmark.circle.fill")
+                            sourceSize: Qt.size(16, 16)
+                        }
+                    }
+                }
             }
-            Label { Layout.preferredWidth: 60; text: row.roleText }
-            Label { Layout.preferredWidth: 150; text: row.coordinates; font.family: "monospace" }
-            Label { Layout.preferredWidth: 110; text: row.routingMethod }
-            Label {
-                Layout.preferredWidth: 100
-                visible: !row.editing
-                text: row.adventurousLevel
-            }
-            SpinBox {
-                objectName: "routePointLevel_" + row.index
-                Layout.preferredWidth: 100
-                visible: row.editing
-                from: 1
-                to: 4
-                value: Math.max(1, row.levelNumber)
-                onValueModified: table.detail.setDraftLevel(row.index, value)
-            }
-            CheckBox {
-                objectName: "routePointScenic_" + row.index
-                Layout.preferredWidth: 60
-                enabled: row.editing
-                checked: row.isScenic
-                onToggled: table.detail.setDraftOption(row.index, "scenic", checked)
-            }
-            CheckBox {
-                objectName: "routePointPopular_" + row.index
-                Layout.preferredWidth: 60
-                enabled: row.editing
-                checked: row.isPopular
-                onToggled: table.detail.setDraftOption(row.index, "popular", checked)
-            }
-            CheckBox {
-                objectName: "routePointHills_" + row.index
-                Layout.preferredWidth: 60
-                enabled: row.editing
-                checked: row.isHills
-                onToggled: table.detail.setDraftOption(row.index, "hills", checked)
-            }
-            Item { Layout.fillWidth: true }
         }
     }
 }

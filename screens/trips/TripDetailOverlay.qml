@@ -11,6 +11,8 @@ Pane {
     objectName: "tripDetailOverlay"
 
     required property TripDetailViewModel detail
+    // Whoever shows the overlay can close it; without that there is no close button.
+    property bool closable: true
     signal closeRequested()
 
     padding: 0
@@ -19,54 +21,134 @@ Pane {
         anchors.fill: parent
         spacing: 0
 
-        RowLayout {
+        ColumnLayout {
             Layout.fillWidth: true
-            Layout.margins: 8
-            Label {
-                objectName: "tripDetailTitle"
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            spacing: 0
+
+            RowLayout {
                 Layout.fillWidth: true
-                text: overlay.detail.title
-                textFormat: Text.PlainText
-                font.bold: true
-                elide: Text.ElideRight
-            }
-            ToolButton {
-                objectName: "tripDumpButton"
-                text: "Dump"
-                ToolTip.visible: hovered
-                ToolTip.text: "Show the trip file's structure"
-                onClicked: {
-                    dumpView.fileURL = overlay.detail.fileURL
-                    dumpView.open()
+                Label {
+                    objectName: "tripDetailTitle"
+                    Layout.fillWidth: true
+                    text: overlay.detail.title
+                    textFormat: Text.PlainText
+                    font.bold: true
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                ToolButton {
+                    objectName: "tripDetailClose"
+                    visible: overlay.closable
+                    icon.source: AppIcons.url("xmark.circle.fill")
+                    onClicked: overlay.detail.requestClose()
                 }
             }
-            ToolButton {
-                objectName: "tripDetailClose"
-                icon.source: AppIcons.url("xmark.circle.fill")
-                onClicked: overlay.closeRequested()
+            RowLayout {
+                objectName: "showTrackRow"
+                Layout.topMargin: 4
+                spacing: 16
+                visible: overlay.detail.showsTrackRow
+                Label {
+                    text: "Show track"
+                    color: palette.placeholderText
+                    font.pointSize: Qt.application.font.pointSize - 1
+                }
+                CheckBox {
+                    objectName: "showTripFileTrack"
+                    text: "from Trip file"
+                    checked: overlay.detail.showTripFileTrack
+                    onToggled: {
+                        overlay.detail.showTripFileTrack = checked
+                        checked = Qt.binding(() => overlay.detail.showTripFileTrack)
+                    }
+                }
+                CheckBox {
+                    objectName: "showGPXTrack"
+                    text: "from Current.gpx"
+                    checked: overlay.detail.showGPXTrack
+                    onToggled: {
+                        overlay.detail.showGPXTrack = checked
+                        checked = Qt.binding(() => overlay.detail.showGPXTrack)
+                    }
+                }
             }
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: palette.mid }
 
-        Label {
-            objectName: "tripDetailPlaceholder"
+        ColumnLayout {
+            objectName: "tripDetailParsing"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: overlay.detail.isLoading || overlay.detail.errorMessage !== "" || !overlay.detail.hasItems
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            color: palette.placeholderText
-            text: overlay.detail.isLoading ? "Parsing trip file..."
-                  : overlay.detail.errorMessage !== "" ? overlay.detail.errorMessage : "No items found"
+            visible: overlay.detail.isLoading
+            spacing: 16
+            Item { Layout.fillHeight: true }
+            BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "Parsing trip file..."
+                color: palette.placeholderText
+            }
+            Item { Layout.fillHeight: true }
         }
-        Button {
-            objectName: "tripDetailRetry"
-            Layout.alignment: Qt.AlignHCenter
+        ColumnLayout {
+            objectName: "tripDetailFailure"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
             visible: !overlay.detail.isLoading && overlay.detail.errorMessage !== ""
-            text: "Retry"
-            onClicked: overlay.detail.reload()
+            spacing: 16
+            Item { Layout.fillHeight: true }
+            Image {
+                Layout.alignment: Qt.AlignHCenter
+                source: AppIcons.url("exclamationmark.triangle.fill")
+                sourceSize: Qt.size(32, 32)
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "Failed to parse file"
+                font.bold: true
+            }
+            Label {
+                objectName: "tripDetailPlaceholder"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                color: palette.placeholderText
+                text: overlay.detail.errorMessage
+            }
+            Button {
+                objectName: "tripDetailRetry"
+                Layout.alignment: Qt.AlignHCenter
+                text: "Retry"
+                onClicked: overlay.detail.reload()
+            }
+            Item { Layout.fillHeight: true }
+        }
+        ColumnLayout {
+            objectName: "tripDetailNoItems"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: !overlay.detail.isLoading && overlay.detail.errorMessage === "" && !overlay.detail.hasItems
+            spacing: 16
+            Item { Layout.fillHeight: true }
+            Image {
+                Layout.alignment: Qt.AlignHCenter
+                source: AppIcons.url("doc.text")
+                sourceSize: Qt.size(32, 32)
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "No items found"
+                font.bold: true
+                color: palette.placeholderText
+            }
+            Item { Layout.fillHeight: true }
         }
 
         ColumnLayout {
@@ -172,11 +254,21 @@ Pane {
     Connections {
         target: overlay.detail
         function onFixDialogRequested() { fixDialog.open() }
+        function onCloseRequested() { overlay.closeRequested() }
     }
 
-    TripDumpView {
-        id: dumpView
-        parent: Overlay.overlay
+    AlertDialog {
+        objectName: "discardChangesAlert"
+        titleText: "Discard Changes?"
+        message: "You have unsaved changes to routing options. Do you want to discard them?"
+        shown: overlay.detail.showDiscardChangesAlert
+        buttons: [{ text: "Discard", role: "destructive" }, { text: "Keep Editing", role: "cancel" }]
+        onButtonClicked: text => {
+            if (text === "Discard")
+                overlay.detail.discardChanges()
+            else
+                overlay.detail.keepEditing()
+        }
     }
 
     Dialog {

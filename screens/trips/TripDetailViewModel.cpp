@@ -11,6 +11,8 @@
 #include <QThreadPool>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <cstdio>
 #include <exception>
 
 namespace wl {
@@ -39,15 +41,49 @@ QByteArray readTrip(const QString& path)
     return file.readAll();
 }
 
-void appendRecords(QVariantList& rows, const std::vector<TripFileItem>& items, int level)
+const std::vector<TripFileItem>* childrenOf(const TripFileItem& item)
+{
+    if (const auto* list = item.value.get<TripValue::List>())
+        return &list->items;
+    if (const auto* handle = item.value.get<TripValue::UdbHandleWithItems>())
+        return &handle->items;
+    return nullptr;
+}
+
+bool isRawBytes(const TripValue& value)
+{
+    return value.get<TripValue::MapType>() || value.get<TripValue::Prefix>() || value.get<TripValue::UdbHandle>()
+        || value.get<TripValue::Bytes>() || value.get<TripValue::Unknown>();
+}
+
+const TripFileItem* findRecord(const std::vector<TripFileItem>& items, const QUuid& id, int depth)
 {
     for (const TripFileItem& item : items) {
-        rows.append(QVariantMap { { QStringLiteral("name"), item.name }, { QStringLiteral("type"), item.typeName() },
-            { QStringLiteral("value"), item.valueText() }, { QStringLiteral("level"), level } });
-        if (const auto* list = item.value.get<TripValue::List>())
-            appendRecords(rows, list->items, level + 1);
-        else if (const auto* handle = item.value.get<TripValue::UdbHandleWithItems>())
-            appendRecords(rows, handle->items, level + 1);
+        if (item.id == id)
+            return &item;
+        const std::vector<TripFileItem>* children = childrenOf(item);
+        if (children && depth < 2) {
+            if (const TripFileItem* found = findRecord(*children, id, depth + 1))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+// Records 2 levels below the top are listed but never opened: their own children stay hidden.
+void appendVisible(QVariantList& rows, const std::vector<TripFileItem>& items, const QSet<QUuid>& expanded, int depth)
+{
+    for (const TripFileItem& item : items) {
+        const std::vector<TripFileItem>* children = childrenOf(item);
+        const bool hasChildren = children && !children->empty();
+        const bool isExpanded = expanded.contains(item.id);
+        rows.append(QVariantMap { { QStringLiteral("id"), item.id.toString(QUuid::WithoutBraces) },
+            { QStringLiteral("name"), item.name }, { QStringLiteral("type"), item.typeName() },
+            { QStringLiteral("value"), item.valueText() }, { QStringLiteral("level"), int(item.nestingLevel) },
+            { QStringLiteral("hasChildren"), hasChildren }, { QStringLiteral("isExpanded"), isExpanded },
+            { QStringLiteral("monospaced"), isRawBytes(item.value) } });
+        if (hasChildren && isExpanded && depth < 2)
+            appendVisible(rows, *children, expanded, depth + 1);
     }
 }
 
@@ -97,7 +133,8 @@ void TripDetailViewModel::setMapViewModel(MapViewModel* map)
         return;
     m_map = map;
     emit mapViewModelChanged();
-    sendRouteToMap();
+    if (m_details && !m_isLoading)
+        sendRouteToMap();
 }
 
 QObject* TripDetailViewModel::mapViewModelObject() const
@@ -115,11 +152,15 @@ void TripDetailViewModel::openTrip(std::optional<TripItem> trip)
     m_trip = std::move(trip);
     ++m_generation;
     setEditMode(false);
+    setDiscardAlert(false, false);
     m_routePoints->setPoints({});
-    m_items.clear();
     m_details.reset();
     m_routeLine.clear();
     m_errorMessage.reset();
+    m_expandedItems.clear();
+    m_udbRoute.reset();
+    m_gpxRoute.reset();
+    m_loadedWaypoints.clear();
     m_currentMtpMetadata.reset();
     if (m_trip && m_trip->mtpMetadata) {
         m_currentMtpMetadata = m_trip->mtpMetadata;
@@ -129,8 +170,21 @@ void TripDetailViewModel::openTrip(std::optional<TripItem> trip)
         }
     }
     m_isLoading = m_trip.has_value();
+    m_items.clear();
+    emit technicalRowsChanged();
     emit tripChanged();
     emit stateChanged();
+    // Each newly opened trip starts with its own line shown and the Current.gpx line hidden;
+    // resetting a ticked box counts as a change and hands the cleared state on.
+    const bool choiceChanges = !m_showTripFileTrack || m_showGPXTrack;
+    m_showTripFileTrack = true;
+    m_showGPXTrack = false;
+    if (choiceChanges) {
+        emit trackChoiceChanged();
+        sendRouteToMap();
+    }
+    if (m_trip)
+        reportPreferredHeight();
     if (m_trip)
         runLoad(QPointer<TripDetailViewModel>(this), m_trip->fileURL.toLocalFile(), m_generation);
 }
@@ -143,6 +197,10 @@ void TripDetailViewModel::reload()
     m_isLoading = true;
     m_errorMessage.reset();
     m_details.reset();
+    if (!m_expandedItems.isEmpty()) {
+        m_expandedItems.clear();
+        emit technicalRowsChanged();
+    }
     emit stateChanged();
     runLoad(QPointer<TripDetailViewModel>(this), m_trip->fileURL.toLocalFile(), m_generation);
 }
@@ -170,31 +228,198 @@ QCoro::Task<> TripDetailViewModel::runLoad(QPointer<TripDetailViewModel> self, Q
         emit self->loaded();
         co_return;
     }
-    self->m_items = std::move(parsed.items);
-    self->m_details = TripDetails::decode(self->m_items);
-    self->m_routeLine = TripDetails::routeCoordinates(self->m_items);
+    self->m_details = TripDetails::decode(parsed.items);
+    self->m_routeLine = TripDetails::routeCoordinates(parsed.items);
+    const bool countChanges = parsed.items.size() != self->m_items.size();
+    self->setItems(std::move(parsed.items));
     self->m_routePoints->setPoints(self->m_details->waypoints);
+    emit self->stateChanged();
+
+    std::optional<GPXRoute> udbRoute = self->routeFromUdbDir();
+    // The load stays in its parsing state until Current.gpx has answered as well.
+    std::optional<GPXRoute> gpxRoute = co_await routeFromCurrentGPX(self->m_gpxProvider, self->m_trip->name);
+    if (!self || self->m_generation != generation)
+        co_return;
+    self->m_udbRoute = std::move(udbRoute);
+    self->m_gpxRoute = std::move(gpxRoute);
+    self->m_loadedWaypoints = self->m_details->waypoints;
+    self->sendRouteToMap();
     self->m_isLoading = false;
     emit self->stateChanged();
-    self->sendRouteToMap();
+    // Reported once the load is over, so the height counts the rows just read.
+    if (countChanges)
+        self->reportPreferredHeight();
     emit self->loaded();
+}
+
+std::optional<GPXRoute> TripDetailViewModel::routeFromUdbDir() const
+{
+    GPXRoute line;
+    line.name = m_trip ? m_trip->name : QString();
+    if (!m_routeLine.isEmpty()) {
+        std::printf("[TripDetailOverlay] UdbDir route: %lld points\n", static_cast<long long>(m_routeLine.size()));
+        std::fflush(stdout);
+        for (const TripRoutePoint& point : m_routeLine)
+            line.points.append({ point.latitude, point.longitude });
+        return line;
+    }
+    if (m_details) {
+        for (const WaypointDisplayItem& row : m_details->waypoints) {
+            if (const std::optional<GPXPoint> point = coordinateFromText(row.coordinates))
+                line.points.append(*point);
+        }
+    }
+    if (line.points.isEmpty())
+        return std::nullopt;
+    return line;
+}
+
+std::optional<GPXPoint> TripDetailViewModel::coordinateFromText(const QString& text)
+{
+    const std::optional<Coordinate> coordinate = MapViewModel::parseLatLonText(text);
+    if (!coordinate)
+        return std::nullopt;
+    return GPXPoint { coordinate->latitude, coordinate->longitude };
+}
+
+QCoro::Task<std::optional<GPXRoute>> TripDetailViewModel::routeFromCurrentGPX(
+    std::shared_ptr<const GPXDataProvider> provider, QString name)
+{
+    if (!provider)
+        co_return std::nullopt;
+    // A missing or unreadable Current.gpx only means there is no second line to offer.
+    try {
+        co_return co_await provider->route(name);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+void TripDetailViewModel::setGPXProvider(std::shared_ptr<const GPXDataProvider> provider)
+{
+    m_gpxProvider = std::move(provider);
 }
 
 void TripDetailViewModel::sendRouteToMap()
 {
-    if (!m_map || !m_details)
-        return;
-    std::optional<GPXRoute> line;
-    if (!m_routeLine.isEmpty()) {
-        line.emplace();
-        line->name = m_details->header.tripName;
-        for (const TripRoutePoint& point : m_routeLine)
-            line->points.append({ point.latitude, point.longitude });
+    if (m_map) {
+        QList<MapViewModel::RoutePointRow> rows;
+        for (const WaypointDisplayItem& point : m_loadedWaypoints)
+            rows.append({ point.id, point.name, point.role, point.coordinates });
+        m_map->showTripRoute(
+            m_showTripFileTrack ? m_udbRoute : std::nullopt, m_showGPXTrack ? m_gpxRoute : std::nullopt, rows, 0);
     }
-    QList<MapViewModel::RoutePointRow> rows;
-    for (const WaypointDisplayItem& point : m_details->waypoints)
-        rows.append({ point.id, point.name, point.role, point.coordinates });
-    m_map->showTripRoute(line, std::nullopt, rows, 0);
+    emit routeSent();
+}
+
+void TripDetailViewModel::setShowTripFileTrack(bool on)
+{
+    if (m_showTripFileTrack == on)
+        return;
+    m_showTripFileTrack = on;
+    emit trackChoiceChanged();
+    sendRouteToMap();
+}
+
+void TripDetailViewModel::setShowGPXTrack(bool on)
+{
+    if (m_showGPXTrack == on)
+        return;
+    m_showGPXTrack = on;
+    emit trackChoiceChanged();
+    sendRouteToMap();
+}
+
+bool TripDetailViewModel::showsRoutingColumns() const
+{
+    return !m_details || m_details->deviceType != GarminDeviceType::zumoXT;
+}
+
+void TripDetailViewModel::setItems(std::vector<TripFileItem> items)
+{
+    m_items = std::move(items);
+    emit technicalRowsChanged();
+}
+
+// ---- Preferred height ----
+
+namespace {
+
+constexpr double waypointRowHeight = 28;
+constexpr double tableHeaderHeight = 28;
+constexpr double tripHeaderHeight = 80;
+constexpr double tabPickerHeight = 36;
+constexpr double headerBarHeight = 50;
+constexpr double buttonBarHeight = 50;
+constexpr double paddingHeight = 16;
+
+} // namespace
+
+double TripDetailViewModel::preferredDetailsHeight() const
+{
+    const double base = headerBarHeight + tripHeaderHeight + tabPickerHeight + paddingHeight + buttonBarHeight;
+    if (!m_isLoading && !m_errorMessage && !m_items.empty() && m_details)
+        return base + tableHeaderHeight + waypointRowHeight * double(m_details->waypoints.size());
+    return base + 100;
+}
+
+void TripDetailViewModel::setContainerHeight(double height)
+{
+    if (qFuzzyCompare(m_containerHeight, height))
+        return;
+    // Only the next report uses the new height: a resize alone must not make the details jump.
+    m_containerHeight = height;
+    emit containerHeightChanged();
+}
+
+void TripDetailViewModel::reportPreferredHeight()
+{
+    m_reportedHeight = std::min(m_containerHeight * 0.5, preferredDetailsHeight());
+    emit preferredDetailsHeightReported(m_reportedHeight);
+}
+
+// ---- Closing ----
+
+void TripDetailViewModel::setDiscardAlert(bool shown, bool pendingClose)
+{
+    m_pendingCloseAction = pendingClose;
+    if (m_showDiscardChangesAlert == shown)
+        return;
+    m_showDiscardChangesAlert = shown;
+    emit editChanged();
+}
+
+void TripDetailViewModel::requestClose()
+{
+    if (m_isEditMode && !m_routePoints->drafts().isEmpty()) {
+        setDiscardAlert(true, true);
+        return;
+    }
+    emit closeRequested();
+}
+
+void TripDetailViewModel::discardChanges()
+{
+    const bool close = m_pendingCloseAction;
+    setDiscardAlert(false, false);
+    setEditMode(false);
+    if (close)
+        emit closeRequested();
+}
+
+void TripDetailViewModel::keepEditing()
+{
+    setDiscardAlert(false, false);
+}
+
+void TripDetailViewModel::toggleExpansion(const QString& id)
+{
+    const QUuid key(id);
+    if (key.isNull() || !findRecord(m_items, key, 0))
+        return;
+    if (!m_expandedItems.remove(key))
+        m_expandedItems.insert(key);
+    emit technicalRowsChanged();
 }
 
 QString TripDetailViewModel::vehicleProfile() const
@@ -220,7 +445,7 @@ QString TripDetailViewModel::routePreference() const
 QVariantList TripDetailViewModel::technicalRecords() const
 {
     QVariantList rows;
-    appendRecords(rows, m_items, 0);
+    appendVisible(rows, m_items, m_expandedItems, 0);
     return rows;
 }
 

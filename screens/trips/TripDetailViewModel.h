@@ -1,6 +1,8 @@
 #pragma once
 
+#include "device/GPXDataProvider.h"
 #include "formats/trip/TripFileService.h"
+#include "model/GPXRoute.h"
 #include "model/TripFileItem.h"
 #include "model/TripItem.h"
 #include "screens/trips/RoutePointListModel.h"
@@ -9,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -56,8 +59,23 @@ class TripDetailViewModel : public QObject {
     Q_PROPERTY(bool isImported READ isImported NOTIFY stateChanged)
     Q_PROPERTY(int routeLinePointCount READ routeLinePointCount NOTIFY stateChanged)
     Q_PROPERTY(wl::RoutePointListModel* routePoints READ routePoints CONSTANT)
-    // The records of the file for the technical tab: {name, type, value, level}.
-    Q_PROPERTY(QVariantList technicalRecords READ technicalRecords NOTIFY stateChanged)
+    // The rows of the technical tab, the opened records' children below them (two levels at
+    // most): {id, name, type, value, level, hasChildren, isExpanded, monospaced}.
+    Q_PROPERTY(QVariantList technicalRecords READ technicalRecords NOTIFY technicalRowsChanged)
+    // The height of the area the details sit in; the reported height is at most half of it.
+    Q_PROPERTY(double containerHeight READ containerHeight WRITE setContainerHeight NOTIFY containerHeightChanged)
+    // The height the details would like, from fixed row and bar heights and the row count.
+    Q_PROPERTY(double preferredDetailsHeight READ preferredDetailsHeight NOTIFY stateChanged)
+    // The last height handed to the detail column (see preferredDetailsHeightReported).
+    Q_PROPERTY(double reportedDetailsHeight READ reportedDetailsHeight NOTIFY preferredDetailsHeightReported)
+    // "Show track": which of the two lines go to the map; the row shows once route points
+    // are loaded.
+    Q_PROPERTY(bool showTripFileTrack READ showTripFileTrack WRITE setShowTripFileTrack NOTIFY trackChoiceChanged)
+    Q_PROPERTY(bool showGPXTrack READ showGPXTrack WRITE setShowGPXTrack NOTIFY trackChoiceChanged)
+    Q_PROPERTY(bool showsTrackRow READ showsTrackRow NOTIFY stateChanged)
+    // The columns of the route-point table: a zumo XT trip shows no routing columns.
+    Q_PROPERTY(bool showsRoutingColumns READ showsRoutingColumns NOTIFY stateChanged)
+    Q_PROPERTY(bool showDiscardChangesAlert READ showDiscardChangesAlert NOTIFY editChanged)
     Q_PROPERTY(bool isEditMode READ isEditMode NOTIFY editChanged)
     Q_PROPERTY(bool hasDrafts READ hasDrafts NOTIFY editChanged)
     Q_PROPERTY(bool canEditRoutePreferences READ canEditRoutePreferences NOTIFY stateChanged)
@@ -102,6 +120,40 @@ public:
     const QList<TripRoutePoint>& routeLine() const { return m_routeLine; }
     RoutePointListModel* routePoints() const { return m_routePoints; }
     QVariantList technicalRecords() const;
+    const QSet<QUuid>& expandedItems() const { return m_expandedItems; }
+    // Opens a closed record of the technical tab, closes an open one.
+    Q_INVOKABLE void toggleExpansion(const QString& id);
+
+    // Where the navigator's Current.gpx comes from for the active source; none for a folder
+    // or a single file. Takes effect at the next load.
+    void setGPXProvider(std::shared_ptr<const GPXDataProvider> provider);
+    const std::shared_ptr<const GPXDataProvider>& gpxProvider() const { return m_gpxProvider; }
+    // The lines and rows of the last load: the trip file's route (or the line through the
+    // route points), the route of the trip's name in Current.gpx, the route points.
+    const std::optional<GPXRoute>& udbRoute() const { return m_udbRoute; }
+    const std::optional<GPXRoute>& gpxRouteForDisplay() const { return m_gpxRoute; }
+    const QList<WaypointDisplayItem>& loadedWaypoints() const { return m_loadedWaypoints; }
+    bool showTripFileTrack() const { return m_showTripFileTrack; }
+    void setShowTripFileTrack(bool on);
+    bool showGPXTrack() const { return m_showGPXTrack; }
+    void setShowGPXTrack(bool on);
+    bool showsTrackRow() const { return !m_loadedWaypoints.isEmpty() && !m_isLoading; }
+    bool showsRoutingColumns() const;
+    // Latitude and longitude from a route point's position text ("%.5f, %.5f", with or
+    // without "Lat: " and "Lon: "); none for anything else.
+    static std::optional<GPXPoint> coordinateFromText(const QString& text);
+
+    double containerHeight() const { return m_containerHeight; }
+    void setContainerHeight(double height);
+    double preferredDetailsHeight() const;
+    double reportedDetailsHeight() const { return m_reportedHeight; }
+
+    bool showDiscardChangesAlert() const { return m_showDiscardChangesAlert; }
+    // The close button: with unsaved drafts in edit mode it asks first ("Discard Changes?").
+    Q_INVOKABLE void requestClose();
+    // The alert's two answers.
+    Q_INVOKABLE void discardChanges();
+    Q_INVOKABLE void keepEditing();
     const std::optional<MTPTripMetadata>& currentMtpMetadata() const { return m_currentMtpMetadata; }
 
     bool isEditMode() const { return m_isEditMode; }
@@ -148,6 +200,16 @@ signals:
     void saveFinished();
     void fixDialogRequested();
     void fixSettingsChanged();
+    void technicalRowsChanged();
+    void containerHeightChanged();
+    void trackChoiceChanged();
+    // The height the details would like, at most half the container's height: reported when
+    // another trip is shown and when the number of the trip's records changes.
+    void preferredDetailsHeightReported(double height);
+    // The overlay is to close (no unsaved drafts, or they were discarded).
+    void closeRequested();
+    // The lines and route points were handed to the map (also without a map).
+    void routeSent();
 
 private:
     struct FixConfiguration {
@@ -168,6 +230,13 @@ private:
     void setEditMode(bool on);
     void setFixing(bool on, std::optional<QString> error);
     void sendRouteToMap();
+    void reportPreferredHeight();
+    void setItems(std::vector<TripFileItem> items);
+    void setDiscardAlert(bool shown, bool pendingClose);
+    // The trip's line from its stored route, else through its route points; none without any.
+    std::optional<GPXRoute> routeFromUdbDir() const;
+    static QCoro::Task<std::optional<GPXRoute>> routeFromCurrentGPX(
+        std::shared_ptr<const GPXDataProvider> provider, QString name);
 
     Settings* settings() const;
     // Patches the local file and, for a trip listed over MTP, writes it back to its navigator
@@ -190,6 +259,17 @@ private:
     std::vector<TripFileItem> m_items;
     std::optional<TripDetails> m_details;
     QList<TripRoutePoint> m_routeLine;
+    QSet<QUuid> m_expandedItems;
+    std::shared_ptr<const GPXDataProvider> m_gpxProvider;
+    std::optional<GPXRoute> m_udbRoute;
+    std::optional<GPXRoute> m_gpxRoute;
+    QList<WaypointDisplayItem> m_loadedWaypoints;
+    bool m_showTripFileTrack = true;
+    bool m_showGPXTrack = false;
+    double m_containerHeight = 0;
+    double m_reportedHeight = 0;
+    bool m_showDiscardChangesAlert = false;
+    bool m_pendingCloseAction = false;
     RoutePointListModel* m_routePoints = nullptr;
     std::optional<MTPTripMetadata> m_currentMtpMetadata;
     bool m_isEditMode = false;

@@ -16,6 +16,12 @@ Item {
     // The row of the open trip; -1 for none.
     readonly property int selectedIndex: detail ? detail.tripIndex : -1
 
+    // The structure dump of a trip file, as a sheet over the window.
+    function showTripDump(fileURL) {
+        dumpView.fileURL = fileURL
+        dumpView.open()
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -93,6 +99,11 @@ Item {
                 }
             }
         }
+    }
+
+    TripDumpView {
+        id: dumpView
+        parent: Overlay.overlay
     }
 
     // Shown whenever the list is empty, also while a load runs.

@@ -167,14 +167,13 @@ private slots:
         // Download it again: the same bytes.
         click(nameCell("upload.gpx"));
         QTRY_COMPARE(f->model->selectedItemIdList(), QStringList { f->row("upload.gpx")->id });
-        QVERIFY(item("downloadButton")->isEnabled());
         QTemporaryDir destination;
         f->model->requestDownloadSelected(QUrl::fromLocalFile(destination.path()));
         QTRY_VERIFY(QFile::exists(destination.filePath("upload.gpx")) && !f->model->isOperationInProgress());
         QCOMPARE(readFile(destination.filePath("upload.gpx")), readFile(local));
 
-        // Create a folder through the "New Folder" alert.
-        click(item("newFolderButton"));
+        // Create a folder through the "New Folder" alert (the window's toolbar asks the area).
+        QVERIFY(QMetaObject::invokeMethod(area, "askNewFolder"));
         QTRY_VERIFY(isShown(item("newFolderNameField")));
         item("newFolderNameField")->forceActiveFocus();
         for (const QChar c : QStringLiteral("Tours"))
@@ -188,7 +187,7 @@ private slots:
         // Delete a file after confirming.
         click(nameCell("notes.txt"));
         QTRY_COMPARE(f->model->selectedItemIdList().size(), 1);
-        click(item("deleteButton"));
+        QVERIFY(QMetaObject::invokeMethod(area, "askDelete"));
         QTRY_VERIFY(isShown(item("deleteConfirmationMessage")));
         QCOMPARE(item("deleteConfirmationMessage")->property("text").toString(),
             QStringLiteral("Are you sure you want to delete 1 item(s)? This cannot be undone."));

@@ -1,3 +1,4 @@
+#include "device/LocalGPXProvider.h"
 #include "formats/trip/TripFileParser.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/trips/TripDetailViewModel.h"
@@ -32,6 +33,29 @@ QByteArray patched(const QByteArray& original, qint64 viaIndex, int level, bool 
     for (const TripFileModification& patch : patches)
         bytes[qsizetype(patch.offset)] = char(patch.newValue);
     return bytes;
+}
+
+// A navigator volume whose Current.gpx holds routes of these names, each calculated as a
+// line of two road points.
+void writeCurrentGPX(const QString& volume, const QStringList& routeNames)
+{
+    QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                     "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\">\n";
+    for (const QString& name : routeNames) {
+        gpx += "<rte><name>" + name.toUtf8()
+            + "</name><rtept lat=\"45.5\" lon=\"9.5\"><extensions><gpxx:RoutePointExtension>"
+              "<gpxx:rpt lat=\"45.5\" lon=\"9.5\"/><gpxx:rpt lat=\"45.375\" lon=\"9.375\"/>"
+              "</gpxx:RoutePointExtension></extensions></rtept><rtept lat=\"45.25\" lon=\"9.25\"/></rte>\n";
+    }
+    gpx += "</gpx>\n";
+    QVERIFY(QDir().mkpath(volume + QStringLiteral("/GPX")));
+    writeFile(volume + QStringLiteral("/GPX/Current.gpx"), gpx);
+}
+
+int lineSize(const std::optional<QList<Coordinate>>& line)
+{
+    return line ? int(line->size()) : -1;
 }
 
 } // namespace
@@ -287,6 +311,336 @@ private slots:
             QTRY_VERIFY(detail->hasDetails());
             QVERIFY(!detail->isImported());
         }
+    }
+
+    // The two "Show track" lines: right after opening only the trip file's line goes to the
+    // map; ticking "from Current.gpx" hands on the route of the trip's name that the load
+    // read, without reading Current.gpx again; the route points go along in every call. The
+    // next trip starts with the boxes reset.
+    void showTrackChoosesTheLinesHandedToTheMap()
+    {
+        const QString folder = m_files.filePath(QStringLiteral("tracks"));
+        const QString volume = m_files.filePath(QStringLiteral("volume"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/a.trip"), TripListFixture::adventurousTrip(QStringLiteral("Alps")));
+        writeFile(folder + QStringLiteral("/b.trip"), TripListFixture::adventurousTrip(QStringLiteral("Bravo")));
+        // Names compare with their case: "bravo" is no route of "Bravo".
+        writeCurrentGPX(volume, { QStringLiteral("Other"), QStringLiteral("Alps"), QStringLiteral("bravo") });
+        QVERIFY(f->load([&] { f->viewModel->loadDirectory(QUrl::fromLocalFile(folder)); }));
+        MapViewModel map(f->device.settings.get());
+        detail->setMapViewModel(&map);
+        detail->setGPXProvider(std::make_shared<LocalGPXProvider>(volume));
+        QSignalSpy sent(detail.get(), &TripDetailViewModel::routeSent);
+
+        QVERIFY(!detail->showsTrackRow());
+        QVERIFY(open(0));
+        QVERIFY(detail->showsTrackRow());
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(detail->showTripFileTrack());
+        QVERIFY(!detail->showGPXTrack());
+        QVERIFY(detail->gpxRouteForDisplay());
+        QCOMPARE(detail->gpxRouteForDisplay()->points.size(), 2);
+        QCOMPARE(detail->udbRoute()->name, QStringLiteral("Alps"));
+        QCOMPARE(lineSize(map.routePolyline()), 3);
+        QCOMPARE(lineSize(map.routePolylineGPX()), -1);
+
+        QVERIFY(QFile::remove(volume + QStringLiteral("/GPX/Current.gpx")));
+        detail->setShowGPXTrack(true);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(lineSize(map.routePolylineGPX()), 2);
+        QCOMPARE(map.routePolylineGPX()->first(), (Coordinate { 45.5, 9.5 }));
+        detail->setShowTripFileTrack(false);
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(lineSize(map.routePolyline()), -1);
+        QCOMPARE(lineSize(map.routePolylineGPX()), 2);
+        QCOMPARE(map.routeWaypoints().value_or(QList<RouteWaypointAnnotation>()).size(), 4);
+        // Setting a box to the value it has sends nothing.
+        detail->setShowGPXTrack(true);
+        QCOMPARE(sent.size(), 3);
+
+        writeCurrentGPX(volume, { QStringLiteral("bravo") });
+        QVERIFY(open(1));
+        QVERIFY(detail->showTripFileTrack());
+        QVERIFY(!detail->showGPXTrack());
+        QVERIFY(!detail->gpxRouteForDisplay());
+        QCOMPARE(detail->errorMessage(), QString());
+        QCOMPARE(lineSize(map.routePolyline()), 3);
+        QCOMPARE(lineSize(map.routePolylineGPX()), -1);
+    }
+
+    // Without a provider (a folder or a single file as source) and with a Current.gpx that
+    // cannot be read there is no Current.gpx line, and nothing is reported.
+    void noCurrentGPXLineWithoutAReadableFile_data()
+    {
+        QTest::addColumn<QString>("currentGPX");
+        QTest::addColumn<bool>("withProvider");
+        QTest::newRow("no provider") << QString() << false;
+        QTest::newRow("no Current.gpx") << QString() << true;
+        QTest::newRow("not GPX") << QStringLiteral("<gpx><rte><name>Alps</name>") << true;
+    }
+    void noCurrentGPXLineWithoutAReadableFile()
+    {
+        QFETCH(QString, currentGPX);
+        QFETCH(bool, withProvider);
+        const QString folder = m_files.filePath(QStringLiteral("plain"));
+        const QString volume = m_files.filePath(QStringLiteral("broken-volume"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(volume + QStringLiteral("/GPX")));
+        writeFile(folder + QStringLiteral("/a.trip"), TripListFixture::adventurousTrip(QStringLiteral("Alps")));
+        if (!currentGPX.isEmpty())
+            writeFile(volume + QStringLiteral("/GPX/Current.gpx"), currentGPX.toUtf8());
+        QVERIFY(f->load([&] { f->viewModel->loadDirectory(QUrl::fromLocalFile(folder)); }));
+        if (withProvider)
+            detail->setGPXProvider(std::make_shared<LocalGPXProvider>(volume));
+        QVERIFY(open(0));
+        QVERIFY(!detail->gpxRouteForDisplay());
+        QVERIFY(detail->udbRoute());
+        QCOMPARE(detail->errorMessage(), QString());
+        QVERIFY(detail->hasItems());
+    }
+
+    // A trip never calculated on the navigator: its line joins its route points, shaping
+    // points included, leaving out a point without a readable position; with no readable
+    // position at all there is no line.
+    void theTripFileLineFallsBackToTheRoutePoints_data()
+    {
+        using namespace trip;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<GPXPoint>>("expected");
+        const auto point = [](const char* name, const QByteArray& position) {
+            return locationBlock(stringRecord("mName", QString::fromLatin1(name)) + position, 2);
+        };
+        QTest::newRow("three points, one invalid") << tripFile({ stringRecord("mTripName", QStringLiteral("Plain")),
+            locationsRecord({ point("A", positionRecord(48.5, 11.25)), point("B", cardinalRecord("mScPosn", 5)),
+                point("C", positionRecord(47.75, 10.5)) }) })
+                                                   << QList<GPXPoint> { { 48.5, 11.25 }, { 47.75, 10.5 } };
+        QTest::newRow("no readable position") << tripFile({ stringRecord("mTripName", QStringLiteral("Plain")),
+            locationsRecord({ point("A", cardinalRecord("mScPosn", 5)) }) })
+                                              << QList<GPXPoint> {};
+    }
+    void theTripFileLineFallsBackToTheRoutePoints()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<GPXPoint>, expected);
+        const QString folder = m_files.filePath(QStringLiteral("fallback"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/plain.trip"), bytes);
+        QVERIFY(f->load([&] { f->viewModel->loadDirectory(QUrl::fromLocalFile(folder)); }));
+        const QByteArray log = captureStandardOutput([&] { QVERIFY(open(0)); });
+        QCOMPARE(detail->udbRoute().has_value(), !expected.isEmpty());
+        if (detail->udbRoute())
+            QCOMPARE(detail->udbRoute()->points, expected);
+        QVERIFY(!log.contains("UdbDir route"));
+    }
+
+    void coordinatesFromPositionTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::newRow("plain") << "48.10000, 11.50000" << true << 48.1 << 11.5;
+        QTest::newRow("labelled") << "Lat: -33.5, Lon: 151.25" << true << -33.5 << 151.25;
+        QTest::newRow("tabs") << "\t1.5 ,\t2.5\t" << true << 1.5 << 2.5;
+        QTest::newRow("invalid") << "Invalid Pos" << false << 0.0 << 0.0;
+        QTest::newRow("unknown") << "Unknown" << false << 0.0 << 0.0;
+        QTest::newRow("three pieces") << "1, 2, 3" << false << 0.0 << 0.0;
+        QTest::newRow("not a number") << "1, east" << false << 0.0 << 0.0;
+    }
+    void coordinatesFromPositionTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const std::optional<GPXPoint> point = TripDetailViewModel::coordinateFromText(text);
+        QCOMPARE(point.has_value(), valid);
+        if (point) {
+            QFETCH(double, latitude);
+            QCOMPARE(point->latitude, latitude);
+            QFETCH(double, longitude);
+            QCOMPARE(point->longitude, longitude);
+        }
+    }
+
+    // The height handed to the detail column: at most half the container, the table's rows
+    // once loaded, 332 while loading, after a failed read and for a file without records. It
+    // is reported when a trip is opened and when the number of records changes, not when the
+    // container alone changes.
+    void preferredHeightIsReportedOnOpenAndAfterTheLoad_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<double>("containerHeight");
+        QTest::addColumn<QList<double>>("reported");
+        const QByteArray fivePoints = [] {
+            using namespace trip;
+            QList<QByteArray> blocks;
+            for (int i = 0; i < 5; ++i)
+                blocks.append(locationBlock(positionRecord(45 + i, 9), 1));
+            return tripFile({ stringRecord("mTripName", QStringLiteral("Five")), locationsRecord(blocks) });
+        }();
+        QTest::newRow("5 points, tall") << fivePoints << 1000.0 << QList<double> { 332, 400 };
+        QTest::newRow("5 points, short") << fivePoints << 600.0 << QList<double> { 300, 300 };
+        QTest::newRow("4 points") << TripListFixture::adventurousTrip(QStringLiteral("Alps")) << 1000.0
+                                  << QList<double> { 332, 372 };
+        QTest::newRow("no records") << QByteArray("not a trip") << 1000.0 << QList<double> { 332 };
+        QTest::newRow("no records, short") << QByteArray("not a trip") << 500.0 << QList<double> { 250 };
+        QTest::newRow("unreadable") << QByteArray() << 1000.0 << QList<double> { 332 };
+    }
+    void preferredHeightIsReportedOnOpenAndAfterTheLoad()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(double, containerHeight);
+        QFETCH(QList<double>, reported);
+        const QString folder = m_files.filePath(QStringLiteral("heights"));
+        QVERIFY(QDir().mkpath(folder));
+        // Listed as a good trip, then replaced by the case's bytes (or removed) before it opens.
+        const QString path = folder + QStringLiteral("/t.trip");
+        writeFile(path, TripListFixture::adventurousTrip(QStringLiteral("Listed")));
+        QVERIFY(f->load([&] { f->viewModel->loadTripFile(QUrl::fromLocalFile(path)); }));
+        QCOMPARE(f->viewModel->trips()->items().size(), 1);
+        if (bytes.isEmpty())
+            QVERIFY(QFile::remove(path));
+        else
+            writeFile(path, bytes);
+        detail->setContainerHeight(containerHeight);
+        QList<double> heights;
+        connect(detail.get(), &TripDetailViewModel::preferredDetailsHeightReported, this,
+            [&heights](double height) { heights.append(height); });
+        QVERIFY(open(0));
+        QCOMPARE(detail->isLoading(), false);
+        QCOMPARE(heights, reported);
+        // A resize alone reports nothing, and neither does the technical tab.
+        detail->setContainerHeight(containerHeight / 2);
+        QCOMPARE(heights, reported);
+        QCOMPARE(detail->reportedDetailsHeight(), reported.last());
+    }
+
+    // Closing: without unsaved drafts the overlay closes at once; with drafts in edit mode the
+    // "Discard Changes?" alert comes first. Keep Editing leaves everything as it was; Discard
+    // drops the drafts, leaves edit mode and then closes.
+    void closingAsksBeforeDroppingDrafts_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("draft");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("alerted");
+        QTest::addColumn<int>("closes");
+        QTest::addColumn<bool>("editAfter");
+        QTest::addColumn<int>("draftsAfter");
+        QTest::newRow("not editing") << false << false << "" << false << 1 << false << 0;
+        QTest::newRow("editing, no drafts") << true << false << "" << false << 1 << true << 0;
+        QTest::newRow("drafts, keep editing") << true << true << "Keep Editing" << true << 0 << true << 1;
+        QTest::newRow("drafts, discard") << true << true << "Discard" << true << 1 << false << 0;
+    }
+    void closingAsksBeforeDroppingDrafts()
+    {
+        QFETCH(bool, edit);
+        QFETCH(bool, draft);
+        QFETCH(QString, answer);
+        const QString folder = m_files.filePath(QStringLiteral("close"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/alps.trip"), TripListFixture::adventurousTrip(QStringLiteral("Alps")));
+        QVERIFY(f->load([&] { f->viewModel->loadDirectory(QUrl::fromLocalFile(folder)); }));
+        QVERIFY(open(0));
+        if (edit)
+            detail->startEditing();
+        if (draft)
+            detail->setDraftOption(0, QStringLiteral("hills"), true);
+        QSignalSpy closed(detail.get(), &TripDetailViewModel::closeRequested);
+        detail->requestClose();
+        QFETCH(bool, alerted);
+        QCOMPARE(detail->showDiscardChangesAlert(), alerted);
+        if (answer == QLatin1String("Discard"))
+            detail->discardChanges();
+        else if (answer == QLatin1String("Keep Editing"))
+            detail->keepEditing();
+        QVERIFY(!detail->showDiscardChangesAlert());
+        QFETCH(int, closes);
+        QCOMPARE(int(closed.size()), closes);
+        QFETCH(bool, editAfter);
+        QCOMPARE(detail->isEditMode(), editAfter);
+        QFETCH(int, draftsAfter);
+        QCOMPARE(int(detail->routePoints()->drafts().size()), draftsAfter);
+        // After Keep Editing a second close asks again.
+        if (answer == QLatin1String("Keep Editing")) {
+            detail->requestClose();
+            QVERIFY(detail->showDiscardChangesAlert());
+            QCOMPARE(closed.size(), 0);
+        }
+    }
+
+    // The technical tab: records that hold others open and close in place, two levels deep
+    // at most; closing the outer record hides both levels, and reopening it shows the inner
+    // one still open. A reload closes everything.
+    void technicalRecordsOpenAndClose()
+    {
+        const QString folder = m_files.filePath(QStringLiteral("records"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/alps.trip"), TripListFixture::adventurousTrip(QStringLiteral("Alps")));
+        QVERIFY(f->load([&] { f->viewModel->loadDirectory(QUrl::fromLocalFile(folder)); }));
+        QVERIFY(open(0));
+        const auto rows = [this] {
+            QStringList result;
+            for (const QVariant& row : detail->technicalRecords()) {
+                const QVariantMap map = row.toMap();
+                result.append(QString::number(map[QStringLiteral("level")].toInt()) + u' '
+                    + map[QStringLiteral("name")].toString() + (map[QStringLiteral("hasChildren")].toBool() ? "+" : "")
+                    + (map[QStringLiteral("isExpanded")].toBool() ? "!" : ""));
+            }
+            return result;
+        };
+        const auto idOf = [this](const QString& name, int level) {
+            for (const QVariant& row : detail->technicalRecords()) {
+                const QVariantMap map = row.toMap();
+                if (map[QStringLiteral("name")] == name && map[QStringLiteral("level")] == level)
+                    return map[QStringLiteral("id")].toString();
+            }
+            return QString();
+        };
+        const QStringList closed = rows();
+        QVERIFY(closed.contains(QStringLiteral("0 mAllRoutes+")));
+        QVERIFY(closed.contains(QStringLiteral("0 mRoutePreferences+")));
+        QVERIFY(closed.contains(QStringLiteral("0 mTripName")));
+        for (const QString& row : closed)
+            QVERIFY2(row.startsWith(u'0'), qPrintable(row));
+
+        detail->toggleExpansion(idOf(QStringLiteral("mAllRoutes"), 0));
+        const QStringList routes = rows();
+        QCOMPARE(routes.size(), closed.size() + 1);
+        const int at = int(routes.indexOf(QStringLiteral("0 mAllRoutes+!")));
+        QVERIFY(at >= 0);
+        QVERIFY(routes.at(at + 1).startsWith(QStringLiteral("1 ")));
+        QVERIFY(routes.at(at + 1).endsWith(u'+'));
+        const QString handle = routes.at(at + 1).mid(2).chopped(1);
+
+        detail->toggleExpansion(idOf(handle, 1));
+        const QStringList open = rows();
+        QVERIFY(open.size() > routes.size());
+        QVERIFY(open.at(at + 2).startsWith(QStringLiteral("2 ")));
+        // A record two levels down is listed but opening it adds nothing.
+        for (const QVariant& row : detail->technicalRecords()) {
+            const QVariantMap map = row.toMap();
+            if (map[QStringLiteral("level")].toInt() == 2 && map[QStringLiteral("hasChildren")].toBool()) {
+                const qsizetype before = detail->technicalRecords().size();
+                detail->toggleExpansion(map[QStringLiteral("id")].toString());
+                QCOMPARE(detail->technicalRecords().size(), before);
+            }
+        }
+
+        detail->toggleExpansion(idOf(QStringLiteral("mAllRoutes"), 0));
+        QCOMPARE(rows(), closed);
+        detail->toggleExpansion(idOf(QStringLiteral("mAllRoutes"), 0));
+        QCOMPARE(rows().size(), open.size());
+        QVERIFY(rows().at(at + 1).endsWith(u'!'));
+
+        // An id that names no record changes nothing.
+        detail->toggleExpansion(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        QCOMPARE(rows().size(), open.size());
+
+        QSignalSpy loaded(detail.get(), &TripDetailViewModel::loaded);
+        detail->reload();
+        QVERIFY(loaded.wait());
+        QCOMPARE(rows(), closed);
+        QVERIFY(detail->expandedItems().isEmpty());
     }
 
     // Only the last chosen trip fills the overlay; a second save while one runs is ignored.

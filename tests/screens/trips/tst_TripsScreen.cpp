@@ -1,6 +1,7 @@
 #include "app/AppIcons.h"
 #include "formats/trip/TripFileParser.h"
 #include "screens/map/MapViewModel.h"
+#include "screens/trips/TripDetailViewModel.h"
 #include "screens/trips/TripDumpViewModel.h"
 #include "screens/trips/TripListViewModel.h"
 #include "tests/screens/trips/TripListFixture.h"
@@ -309,6 +310,80 @@ private slots:
         saveScreenshot(window, QStringLiteral("trips-error"));
     }
 
+    // The overlay's header, table and technical tab from the user's side: the show-track row
+    // and its boxes, the table's columns, records opened in place, and closing with unsaved
+    // drafts behind the "Discard Changes?" alert.
+    void theOverlayAsksBeforeClosingWithDrafts()
+    {
+        QVERIFY(m_files.isValid());
+        const QString folder = m_files.filePath(QStringLiteral("overlay"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/alps.trip"), TripListFixture::adventurousTrip(QStringLiteral("Alps")));
+        QQuickWindow* window = open();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        f->viewModel->loadDirectory(QUrl::fromLocalFile(folder));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Alps"))));
+        click(window, findItem(window, QStringLiteral("tripRow_Alps")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("showTrackRow"))));
+        QCOMPARE(findItem(window, QStringLiteral("showTripFileTrack"))->property("checked").toBool(), true);
+        QCOMPARE(findItem(window, QStringLiteral("showGPXTrack"))->property("checked").toBool(), false);
+        for (const char* column : { "Waypoint", "Position", "Routing", "Scenic", "Popular", "Hills" })
+            QVERIFY2(isShown(findItem(window, QStringLiteral("routePointHeader_") + QLatin1String(column))), column);
+        QCOMPARE(textOf(window, QStringLiteral("routePointRouting_1")), QStringLiteral("-"));
+        QCOMPARE(textOf(window, QStringLiteral("routePointRouting_2")), QStringLiteral("Adventurous (Level 2)"));
+
+        // Unticking the trip file's line takes it off the map; the route points stay.
+        click(window, findItem(window, QStringLiteral("showTripFileTrack")));
+        QTRY_VERIFY(!m_map->routePolyline());
+        QCOMPARE(m_map->routeWaypoints().value_or(QList<RouteWaypointAnnotation>()).size(), 4);
+        QCOMPARE(findItem(window, QStringLiteral("showTripFileTrack"))->property("checked").toBool(), false);
+
+        click(window, findItem(window, QStringLiteral("tripDetailTechnicalTab")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("technicalRecordList"))));
+        QQuickItem* list = findItem(window, QStringLiteral("technicalRecordList"));
+        const int closedRows = list->property("count").toInt();
+        QQuickItem* firstToggle = nullptr;
+        for (int row = 0; row < closedRows && !firstToggle; ++row) {
+            QQuickItem* toggle = findItem(window, QStringLiteral("technicalToggle_%1").arg(row));
+            if (isShown(toggle))
+                firstToggle = toggle;
+        }
+        QVERIFY(firstToggle);
+        click(window, firstToggle);
+        QTRY_VERIFY(list->property("count").toInt() > closedRows);
+        saveScreenshot(window, QStringLiteral("trips-technical-open"));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("tripEditBar"))));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QQuickItem* tabs = findItem(window, QStringLiteral("tripDetailTabs"));
+        QTest::mouseClick(
+            window, Qt::LeftButton, {}, tabs->mapToScene(QPointF(tabs->width() / 4, tabs->height() / 2)).toPoint());
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripEditButton"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("tripEditBar"))));
+
+        click(window, findItem(window, QStringLiteral("tripEditButton")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointHills_0"))));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("routePointDraft_0"))));
+        click(window, findItem(window, QStringLiteral("routePointHills_0")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointDraft_0"))));
+
+        click(window, findItem(window, QStringLiteral("tripDetailClose")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("alertButton_Discard"))));
+        saveScreenshot(window, QStringLiteral("trips-discard-changes"));
+        QQuickItem* keep = findItem(window, QStringLiteral("alertButton_Keep Editing"));
+        QVERIFY(keep);
+        click(window, keep);
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("alertButton_Discard"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("tripDetailOverlay"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("routePointDraft_0"))));
+
+        click(window, findItem(window, QStringLiteral("tripDetailClose")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("alertButton_Discard"))));
+        click(window, findItem(window, QStringLiteral("alertButton_Discard")));
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("tripDetailOverlay"))));
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("alertButton_Discard"))));
+    }
+
     // The dump of a megabyte trip: shown line by line, saved as the same text; a save that
     // cannot write says so.
     void aLargeTripsDumpIsShownAndSaved()
@@ -326,8 +401,13 @@ private slots:
         f->viewModel->loadDirectory(QUrl::fromLocalFile(folder));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Big"))));
         click(window, findItem(window, QStringLiteral("tripRow_Big")));
-        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripDumpButton"))));
-        click(window, findItem(window, QStringLiteral("tripDumpButton")));
+        // The window's toolbar asks the screen for the dump of the selected trip.
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripHeaderName"))));
+        QQuickItem* screen = findItem(window, QStringLiteral("tripsScreen"));
+        QVERIFY(screen);
+        auto* detail = qvariant_cast<TripDetailViewModel*>(screen->property("detail"));
+        QVERIFY(detail);
+        QVERIFY(QMetaObject::invokeMethod(screen, "showTripDump", Q_ARG(QVariant, QVariant(detail->fileURL()))));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripDumpClose"))));
         QCOMPARE(textOf(window, QStringLiteral("tripDumpFileName")), QStringLiteral("· Big Ride.trip"));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripDumpLines"))), 60000);

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "model/GPXPreviewItem.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace wl {
+
+class FileManagerViewModel;
+class RoutesViewModel;
+class Settings;
+
+// The main window's toolbar group: which buttons the shown area offers, in order, with
+// icon, help text and enablement, worked out afresh from the window's state whenever
+// a value it reads changes; and what each button does. It keeps no state of its own apart
+// from what it is bound to.
+//
+// A button is {id, helpText, icon, enabled, kind} where kind is "button", "label" (icon with
+// a title) or "divider". A command that starts a load is disabled while that load runs, and
+// a file-manager command acts on every selected row or is disabled. The library areas offer
+// no buttons yet. Lives on the GUI thread.
+class MainToolbarViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(wl::AppState* appState READ appState WRITE setAppState NOTIFY inputsChanged)
+    // The window's TripListViewModel (read: isLoading; called: refresh).
+    Q_PROPERTY(QObject* tripList READ tripList WRITE setTripList NOTIFY inputsChanged)
+    // The window's FileManagerViewModel.
+    Q_PROPERTY(QObject* fileManager READ fileManager WRITE setFileManager NOTIFY inputsChanged)
+    // The window's RoutesViewModel, when the window has one.
+    Q_PROPERTY(QObject* routesViewModel READ routesViewModel WRITE setRoutesViewModel NOTIFY inputsChanged)
+    // The local file of the trip selected in the trips list; empty for none.
+    Q_PROPERTY(QUrl selectedTripURL READ selectedTripURL WRITE setSelectedTripURL NOTIFY inputsChanged)
+    Q_PROPERTY(QVariantList buttons READ buttons NOTIFY buttonsChanged)
+
+public:
+    using LinkOpener = std::function<void(const QUrl&)>;
+
+    explicit MainToolbarViewModel(QObject* parent = nullptr);
+    ~MainToolbarViewModel() override;
+
+    AppState* appState() const { return m_appState; }
+    void setAppState(AppState* state);
+    QObject* tripList() const { return m_tripList; }
+    void setTripList(QObject* list);
+    QObject* fileManager() const { return m_fileManager; }
+    void setFileManager(QObject* model);
+    QObject* routesViewModel() const { return m_routes; }
+    void setRoutesViewModel(QObject* model);
+    QUrl selectedTripURL() const { return m_selectedTripURL; }
+    void setSelectedTripURL(const QUrl& url);
+    // Tests hand in the settings the planner's weightings come from and what opens a link
+    // (by default the desktop's browser).
+    void setSettings(Settings* settings) { m_settings = settings; }
+    void setLinkOpener(LinkOpener opener) { m_openLink = std::move(opener); }
+
+    QVariantList buttons() const;
+    // The buttons' ids in order, and the ids of the enabled ones (for tests and logs).
+    QStringList buttonIds() const;
+    QStringList enabledButtonIds() const;
+
+    // The route "Open in Kurviger" hands over: the Routes area's selection there, else the
+    // file manager's previewed route; none otherwise.
+    std::optional<GPXPreviewItem> routeForHandOff() const;
+
+    // Runs a button's action; a button that is not shown or not enabled does nothing.
+    Q_INVOKABLE void trigger(const QString& id);
+
+signals:
+    void inputsChanged();
+    void buttonsChanged();
+    // The dump sheet of this trip file is to be shown.
+    void tripDumpRequested(const QUrl& fileURL);
+    // The file manager's name prompt and delete confirmation are to be shown.
+    void newFolderRequested();
+    void deleteConfirmationRequested();
+    // The panels that ask for a destination folder and for the files to upload.
+    void downloadPanelRequested();
+    void uploadPanelRequested();
+
+private:
+    struct Button {
+        QString id;
+        QString helpText;
+        QString icon;
+        bool enabled = true;
+        QString kind = QStringLiteral("button");
+    };
+    QList<Button> currentButtons() const;
+    void fileManagerButtons(QList<Button>& buttons) const;
+    void deviceButtons(QList<Button>& buttons) const;
+    bool tripListIsLoading() const;
+    FileManagerViewModel* fileManagerModel() const;
+    // Re-evaluates the group whenever one of the object's properties says it changed.
+    void watch(QObject* object);
+    Settings& settings();
+
+    QPointer<AppState> m_appState;
+    QPointer<QObject> m_tripList;
+    QPointer<QObject> m_fileManager;
+    QPointer<QObject> m_routes;
+    QUrl m_selectedTripURL;
+    Settings* m_settings = nullptr;
+    std::unique_ptr<Settings> m_ownSettings;
+    LinkOpener m_openLink;
+};
+
+} // namespace wl

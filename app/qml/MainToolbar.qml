@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Wanderloom.App
+
+// The main window's toolbar: the shown area's commands as icon buttons with their help
+// texts, in the order and with the enablement the view model gives.
+ToolBar {
+    id: toolbar
+    objectName: "mainToolbar"
+
+    required property MainToolbarViewModel viewModel
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 4
+
+        Item { Layout.fillWidth: true }
+
+        Repeater {
+            model: toolbar.viewModel.buttons
+
+            delegate: Loader {
+                id: slot
+                required property var modelData
+                Layout.alignment: Qt.AlignVCenter
+                sourceComponent: modelData.kind === "divider" ? divider : button
+
+                Component {
+                    id: divider
+                    ToolSeparator { objectName: "toolbar_" + slot.modelData.id }
+                }
+                Component {
+                    id: button
+                    ToolButton {
+                        objectName: "toolbar_" + slot.modelData.id
+                        enabled: slot.modelData.enabled
+                        // The icons are images, which the style does not dim by itself.
+                        opacity: enabled ? 1 : 0.35
+                        icon.source: AppIcons.url(slot.modelData.icon)
+                        icon.width: 18
+                        icon.height: 18
+                        text: slot.modelData.kind === "label" ? slot.modelData.helpText : ""
+                        display: slot.modelData.kind === "label" ? AbstractButton.TextBesideIcon
+                                                                 : AbstractButton.IconOnly
+                        hoverEnabled: true
+                        ToolTip.visible: hovered && slot.modelData.kind !== "label"
+                        ToolTip.delay: 500
+                        ToolTip.text: slot.modelData.helpText
+                        // After the click has been handled: the action can rebuild the
+                        // buttons, this one included.
+                        onClicked: Qt.callLater(toolbar.viewModel.trigger, slot.modelData.id)
+                    }
+                }
+            }
+        }
+    }
+}

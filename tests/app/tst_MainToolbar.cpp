@@ -1,0 +1,137 @@
+// The toolbar in the real main window: "Refresh Device" reads the trip source again, and
+// the file manager's "New Folder" creates a folder on a simulated navigator through the
+// real engine library.
+#include "app/AppModules.h"
+#include "app/AppState.h"
+#include "app/MainToolbarViewModel.h"
+#include "app/MainWindowLoader.h"
+#include "app/SidebarViewModel.h"
+#include "screens/trips/TripListViewModel.h"
+#include "tests/engine/SimulatedNavigator.h"
+#include "tests/formats/trip/TripFixtureBuilder.h"
+#include "tests/support/ScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
+
+using wl::test::findItem;
+using wl::test::isShown;
+
+namespace {
+
+QByteArray namedTrip(const QString& name)
+{
+    using namespace wl::test::trip;
+    return tripFile({ stringRecord("mTripName", name),
+        locationsRecord(
+            { locationBlock(positionRecord(48.5, 11.25), 1), locationBlock(positionRecord(47.5, 11), 1) }) });
+}
+
+} // namespace
+
+class MainToolbarTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+    static void click(QQuickWindow* window, QQuickItem* item)
+    {
+        QVERIFY(item);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QTest::mouseClick(
+            window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(".cache")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(".config")));
+        wl::test::useOfflineWindowSettings();
+    }
+
+    void refreshDeviceAndNewFolderThroughTheToolbar()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFolder("GPX");
+        navigator.addFile("readme.txt", "x");
+        navigator.activate();
+
+        const QString trips = m_home.filePath(QStringLiteral("rides"));
+        QVERIFY(QDir().mkpath(trips));
+        wl::test::writeFile(trips + QStringLiteral("/alps.trip"), namedTrip(QStringLiteral("Alps")));
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        auto* sidebar = window->findChild<wl::SidebarViewModel*>(QStringLiteral("sidebarViewModel"));
+        auto* tripList = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* toolbar = window->findChild<wl::MainToolbarViewModel*>(QStringLiteral("mainToolbarViewModel"));
+        QVERIFY(appState && sidebar && tripList && toolbar);
+
+        // Before any source: the trips area's toggles and "Refresh Device".
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("toolbar_refreshDevice"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("toolbar_toggleMapVisibility"))));
+        QVERIFY(!findItem(window, QStringLiteral("toolbar_dumpTrip")));
+
+        tripList->loadDirectory(QUrl::fromLocalFile(trips));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Alps"))));
+        wl::test::writeFile(trips + QStringLiteral("/bend.trip"), namedTrip(QStringLiteral("Bend")));
+        QVERIFY(!findItem(window, QStringLiteral("tripRow_Bend")));
+        QSignalSpy loads(tripList, &wl::TripListViewModel::loadFinished);
+        click(window, findItem(window, QStringLiteral("toolbar_refreshDevice")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Bend"))));
+        QCOMPARE(loads.size(), 1);
+        QTRY_VERIFY(findItem(window, QStringLiteral("toolbar_refreshDevice"))->isEnabled());
+
+        // A selected trip adds the dump, which shows the trip's records.
+        click(window, findItem(window, QStringLiteral("tripRow_Alps")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("toolbar_dumpTrip"))));
+        wl::test::saveScreenshot(window, QStringLiteral("toolbar-trips"));
+        click(window, findItem(window, QStringLiteral("toolbar_dumpTrip")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripDumpClose"))));
+        QCOMPARE(findItem(window, QStringLiteral("tripDumpFileName"))->property("text").toString(),
+            QStringLiteral("· alps.trip"));
+        click(window, findItem(window, QStringLiteral("tripDumpClose")));
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("tripDumpView"))));
+
+        // The file manager of the navigator: its five commands and "Refresh" in the toolbar.
+        sidebar->setActiveSource(QStringLiteral("mtp"));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_fileManager"))));
+        click(window, findItem(window, QStringLiteral("areaRow_fileManager")));
+        QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("fileManager"));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("cell_1_0"))), 15000);
+        QTRY_VERIFY(findItem(window, QStringLiteral("toolbar_newFolder"))
+            && findItem(window, QStringLiteral("toolbar_newFolder"))->isEnabled());
+        QVERIFY(!findItem(window, QStringLiteral("toolbar_deleteSelected"))->isEnabled());
+        QVERIFY(isShown(findItem(window, QStringLiteral("toolbar_refresh"))));
+        QVERIFY(!findItem(window, QStringLiteral("toolbar_refreshDevice")));
+        QVERIFY(!findItem(window, QStringLiteral("fileManagerToolbar")));
+        wl::test::saveScreenshot(window, QStringLiteral("toolbar-file-manager"));
+
+        click(window, findItem(window, QStringLiteral("toolbar_newFolder")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("newFolderNameField"))));
+        findItem(window, QStringLiteral("newFolderNameField"))->forceActiveFocus();
+        for (const QChar c : QStringLiteral("Tours"))
+            QTest::keyClick(window, c.toLatin1());
+        QTRY_COMPARE(findItem(window, QStringLiteral("newFolderNameField"))->property("text").toString(),
+            QStringLiteral("Tours"));
+        click(window, findItem(window, QStringLiteral("newFolderCreateButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(navigator.storagePath() + QStringLiteral("/Tours")).isDir(), 15000);
+        QObject* files = window->findChild<QObject*>(QStringLiteral("fileManagerViewModel"));
+        QVERIFY(files);
+        QTRY_VERIFY(!files->property("isOperationInProgress").toBool());
+        QTRY_VERIFY(findItem(window, QStringLiteral("toolbar_newFolder"))->isEnabled());
+    }
+};
+
+QTEST_MAIN(MainToolbarTest)
+#include "tst_MainToolbar.moc"

@@ -1,0 +1,373 @@
+// The main window's toolbar group: which buttons each area offers, in order, when each is
+// enabled, and what each one does.
+#include "app/AppState.h"
+#include "app/MainToolbarViewModel.h"
+#include "screens/currentgpx/RoutesViewModel.h"
+#include "tests/screens/filemanager/FileManagerFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <QUrlQuery>
+
+using namespace wl;
+using namespace wl::test;
+
+namespace {
+
+// The trip list as the toolbar sees it: its loading flag and its refresh.
+class FakeTripList : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading MEMBER isLoading NOTIFY isLoadingChanged)
+
+public:
+    bool isLoading = false;
+    int refreshes = 0;
+
+    Q_INVOKABLE void refresh() { ++refreshes; }
+
+signals:
+    void isLoadingChanged();
+};
+
+GPXPreviewItem routeItem(const QString& name)
+{
+    GPXPreviewItem item;
+    item.type = GPXPreviewItemType::route;
+    item.name = name;
+    GPXPreviewRoutePoint start;
+    start.coordinate = { 48.125, 11.5 };
+    start.name = QStringLiteral("Start");
+    GPXPreviewRoutePoint end;
+    end.coordinate = { 47.25, 11.25 };
+    end.name = QStringLiteral("End");
+    item.routePoints = { start, end };
+    item.pointCount = 2;
+    return item;
+}
+
+GPXPreviewItem waypointItem()
+{
+    GPXPreviewItem item;
+    item.type = GPXPreviewItemType::waypoint;
+    item.name = QStringLiteral("Fuel");
+    item.coordinate = Coordinate { 48.0, 11.0 };
+    return item;
+}
+
+} // namespace
+
+class MainToolbarViewModelTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FileManagerFixture> f;
+    std::unique_ptr<AppState> appState;
+    std::unique_ptr<FakeTripList> trips;
+    std::unique_ptr<RoutesViewModel> routes;
+    std::unique_ptr<MainToolbarViewModel> toolbar;
+    QList<QUrl> opened;
+
+    void connectNavigator()
+    {
+        f->device.navigator.addFolder("GPX");
+        f->device.navigator.addFile("GPX/ride.gpx", "<gpx/>");
+        f->device.navigator.addFile("readme.txt", "x");
+        f->device.navigator.activate();
+        f->connect();
+        QVERIFY(f->model->hasDevice());
+        QCOMPARE(f->nameSet(), (QSet<QString> { "GPX", "readme.txt" }));
+    }
+
+    void showPreview(const GPXPreviewItem& selected)
+    {
+        f->model->applyPreviewDocumentState(
+            GPXPreviewDocument { QStringLiteral("ride.gpx"), { waypointItem(), selected } }, selected, false);
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<FileManagerFixture>();
+        appState = std::make_unique<AppState>(f->device.settings.get());
+        trips = std::make_unique<FakeTripList>();
+        routes = std::make_unique<RoutesViewModel>();
+        toolbar = std::make_unique<MainToolbarViewModel>();
+        toolbar->setSettings(f->device.settings.get());
+        toolbar->setLinkOpener([this](const QUrl& url) { opened.append(url); });
+        toolbar->setAppState(appState.get());
+        toolbar->setTripList(trips.get());
+        toolbar->setFileManager(f->model.get());
+        toolbar->setRoutesViewModel(routes.get());
+        opened.clear();
+    }
+    void cleanup()
+    {
+        toolbar.reset();
+        routes.reset();
+        trips.reset();
+        appState.reset();
+        f.reset();
+    }
+
+    void buttonsFollowTheAreaAndItsState_data()
+    {
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QStringList>("enabled");
+        const QStringList toggles { "toggleMapVisibility", "toggleLayoutOrientation" };
+        const QStringList files { "newFolder", "downloadSelected", "uploadFiles", "deleteSelected", "divider",
+            "refresh" };
+
+        QTest::newRow("trips, nothing selected")
+            << "trips" << QStringList {} << toggles + QStringList { "refreshDevice" }
+            << toggles + QStringList { "refreshDevice" };
+        QTest::newRow("trips, a trip selected")
+            << "trips" << QStringList { "trip" } << toggles + QStringList { "dumpTrip", "refreshDevice" }
+            << toggles + QStringList { "dumpTrip", "refreshDevice" };
+        QTest::newRow("trips while the source loads")
+            << "trips" << QStringList { "loading" } << toggles + QStringList { "refreshDevice" } << toggles;
+        QTest::newRow("routes, a trip selected elsewhere")
+            << "routes" << QStringList { "trip" } << toggles + QStringList { "refreshDevice" }
+            << toggles + QStringList { "refreshDevice" };
+        QTest::newRow("routes, a route selected")
+            << "routes" << QStringList { "route" } << toggles + QStringList { "openInKurviger", "refreshDevice" }
+            << toggles + QStringList { "openInKurviger", "refreshDevice" };
+        QTest::newRow("waypoints") << "waypoints" << QStringList { "route" }
+                                   << toggles + QStringList { "refreshDevice" }
+                                   << toggles + QStringList { "refreshDevice" };
+        QTest::newRow("themes") << "themes" << QStringList {} << QStringList { "refreshDevice" }
+                                << QStringList { "refreshDevice" };
+        QTest::newRow("vehicles") << "vehicles" << QStringList { "loading" } << QStringList { "refreshDevice" }
+                                  << QStringList {};
+        QTest::newRow("a library area") << "library" << QStringList { "trip" } << QStringList {} << QStringList {};
+        QTest::newRow("file manager without a navigator")
+            << "fileManager" << QStringList {} << files << QStringList { "refresh" };
+        QTest::newRow("file manager, nothing selected") << "fileManager" << QStringList { "device" } << files
+                                                        << QStringList { "newFolder", "uploadFiles", "refresh" };
+        QTest::newRow("file manager, a file selected")
+            << "fileManager" << QStringList { "device", "selectFile" } << files
+            << QStringList { "newFolder", "downloadSelected", "uploadFiles", "deleteSelected", "refresh" };
+        // A download takes files only: with a folder in the selection it is not offered.
+        QTest::newRow("file manager, a file and a folder selected")
+            << "fileManager" << QStringList { "device", "selectFile", "selectFolder" } << files
+            << QStringList { "newFolder", "uploadFiles", "deleteSelected", "refresh" };
+        QTest::newRow("file manager while it lists")
+            << "fileManager" << QStringList { "device", "selectFile", "listing" } << files << QStringList {};
+        QTest::newRow("file manager previewing a waypoint")
+            << "fileManager" << QStringList { "device", "previewWaypoint" } << toggles + QStringList { "refreshDevice" }
+            << toggles + QStringList { "refreshDevice" };
+        QTest::newRow("file manager previewing a route") << "fileManager" << QStringList { "device", "previewRoute" }
+                                                         << toggles + QStringList { "openInKurviger", "refreshDevice" }
+                                                         << toggles + QStringList { "openInKurviger", "refreshDevice" };
+    }
+    void buttonsFollowTheAreaAndItsState()
+    {
+        QFETCH(QString, area);
+        QFETCH(QStringList, setup);
+        if (setup.contains("device"))
+            connectNavigator();
+        if (setup.contains("selectFile"))
+            f->select({ QStringLiteral("readme.txt") });
+        if (setup.contains("selectFolder"))
+            f->select({ QStringLiteral("readme.txt"), QStringLiteral("GPX") });
+        if (setup.contains("previewWaypoint"))
+            showPreview(waypointItem());
+        if (setup.contains("previewRoute"))
+            showPreview(routeItem(QStringLiteral("Ride")));
+        if (setup.contains("listing"))
+            f->model->applyPreviewState(f->model->items(), std::nullopt, true);
+        if (setup.contains("trip"))
+            toolbar->setSelectedTripURL(QUrl::fromLocalFile(QStringLiteral("/tmp/alps.trip")));
+        if (setup.contains("route"))
+            routes->selectRoute(routeItem(QStringLiteral("Alps")));
+        QSignalSpy changed(toolbar.get(), &MainToolbarViewModel::buttonsChanged);
+        trips->isLoading = setup.contains("loading");
+        emit trips->isLoadingChanged();
+        QVERIFY(!changed.isEmpty());
+        if (area == QLatin1String("library"))
+            appState->setSelectedLibraryArea(LibraryArea::gpxFiles);
+        else
+            appState->setSelectedAreaText(area);
+
+        QFETCH(QStringList, buttons);
+        QCOMPARE(toolbar->buttonIds(), buttons);
+        QFETCH(QStringList, enabled);
+        QCOMPARE(toolbar->enabledButtonIds(), enabled);
+        // The list QML shows carries the same buttons with their help texts and icons.
+        const QVariantList shown = toolbar->buttons();
+        QCOMPARE(shown.size(), toolbar->buttonIds().size());
+        for (const QVariant& entry : shown) {
+            const QVariantMap button = entry.toMap();
+            if (button["kind"] != QLatin1String("divider")) {
+                QVERIFY(!button["helpText"].toString().isEmpty());
+                QVERIFY(!button["icon"].toString().isEmpty());
+            }
+        }
+    }
+
+    void buttonsCarryTheirHelpTextsAndIcons()
+    {
+        connectNavigator();
+        appState->setSelectedArea(DeviceArea::fileManager);
+        QStringList texts;
+        for (const QVariant& entry : toolbar->buttons()) {
+            const QVariantMap button = entry.toMap();
+            texts.append(
+                button["helpText"].toString() + " | " + button["icon"].toString() + " | " + button["kind"].toString());
+        }
+        QCOMPARE(texts,
+            QStringList({ "New Folder | folder.badge.plus | button",
+                "Download Selected Files to Mac | square.and.arrow.down | button",
+                "Upload Files to Device | square.and.arrow.up | button", "Delete Selected | trash | button",
+                " |  | divider", "Refresh | arrow.clockwise | button" }));
+
+        appState->setSelectedArea(DeviceArea::trips);
+        toolbar->setSelectedTripURL(QUrl::fromLocalFile(QStringLiteral("/tmp/alps.trip")));
+        texts.clear();
+        for (const QVariant& entry : toolbar->buttons()) {
+            const QVariantMap button = entry.toMap();
+            texts.append(button["helpText"].toString() + " | " + button["icon"].toString());
+        }
+        QCOMPARE(texts,
+            QStringList({ "Toggle Map Visibility | map.fill", "Toggle Layout Orientation | rectangle.split.2x1",
+                "Dump Trip File Structure | doc.text.magnifyingglass", "Refresh Device | arrow.clockwise" }));
+    }
+
+    // The layout toggles act on the shown device area and their icons follow its mode:
+    // showing the map again always gives side by side.
+    void layoutTogglesFollowTheStoredMode()
+    {
+        appState->setSelectedArea(DeviceArea::routes);
+        appState->setLayoutMode(LayoutMode::stacked, DeviceArea::routes);
+        const auto icons = [this] {
+            QStringList result;
+            for (const QVariant& entry : toolbar->buttons()) {
+                const QVariantMap button = entry.toMap();
+                if (button["id"].toString().startsWith(QLatin1String("toggle")))
+                    result.append(button["icon"].toString());
+            }
+            return result;
+        };
+        QCOMPARE(icons(), (QStringList { "map.fill", "rectangle.split.1x2" }));
+        QSignalSpy changed(toolbar.get(), &MainToolbarViewModel::buttonsChanged);
+        toolbar->trigger(QStringLiteral("toggleMapVisibility"));
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(appState->layoutMode(DeviceArea::routes), LayoutMode::detailsOnly);
+        QCOMPARE(icons(), (QStringList { "map", "rectangle.split.1x2" }));
+        toolbar->trigger(QStringLiteral("toggleLayoutOrientation"));
+        QCOMPARE(appState->layoutMode(DeviceArea::routes), LayoutMode::detailsOnly);
+        toolbar->trigger(QStringLiteral("toggleMapVisibility"));
+        QCOMPARE(appState->layoutMode(DeviceArea::routes), LayoutMode::sideBySide);
+        QCOMPARE(icons(), (QStringList { "map.fill", "rectangle.split.2x1" }));
+        toolbar->trigger(QStringLiteral("toggleLayoutOrientation"));
+        QCOMPARE(appState->layoutMode(DeviceArea::routes), LayoutMode::stacked);
+        QCOMPARE(appState->layoutMode(DeviceArea::trips), LayoutMode::sideBySide);
+    }
+
+    // "Refresh Device" reloads the source once per click and not at all while a load runs.
+    void refreshDeviceStartsOneLoadAtATime()
+    {
+        appState->setSelectedArea(DeviceArea::trips);
+        toolbar->trigger(QStringLiteral("refreshDevice"));
+        QCOMPARE(trips->refreshes, 1);
+        trips->isLoading = true;
+        emit trips->isLoadingChanged();
+        toolbar->trigger(QStringLiteral("refreshDevice"));
+        toolbar->trigger(QStringLiteral("refreshDevice"));
+        QCOMPARE(trips->refreshes, 1);
+        trips->isLoading = false;
+        emit trips->isLoadingChanged();
+        toolbar->trigger(QStringLiteral("refreshDevice"));
+        QCOMPARE(trips->refreshes, 2);
+    }
+
+    // The dump asks for the selected trip's file each time, also for the same trip again.
+    void dumpAsksForTheSelectedTripsFile()
+    {
+        appState->setSelectedArea(DeviceArea::trips);
+        QSignalSpy dumps(toolbar.get(), &MainToolbarViewModel::tripDumpRequested);
+        toolbar->trigger(QStringLiteral("dumpTrip"));
+        QCOMPARE(dumps.size(), 0);
+        const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/alps.trip"));
+        toolbar->setSelectedTripURL(file);
+        toolbar->trigger(QStringLiteral("dumpTrip"));
+        toolbar->trigger(QStringLiteral("dumpTrip"));
+        QCOMPARE(dumps.size(), 2);
+        QCOMPARE(dumps.at(1).at(0).toUrl(), file);
+        appState->setSelectedArea(DeviceArea::routes);
+        toolbar->trigger(QStringLiteral("dumpTrip"));
+        QCOMPARE(dumps.size(), 2);
+    }
+
+    // The route handed to the planner is the shown area's own: the Routes area's selection
+    // (never the file manager's preview), the file manager's previewed route in its area.
+    // The weightings are read at every click.
+    void openInKurvigerHandsTheAreasRouteOver()
+    {
+        connectNavigator();
+        showPreview(routeItem(QStringLiteral("Previewed")));
+        appState->setSelectedArea(DeviceArea::routes);
+        toolbar->trigger(QStringLiteral("openInKurviger"));
+        QVERIFY(opened.isEmpty());
+        QVERIFY(!toolbar->routeForHandOff());
+
+        routes->selectRoute(routeItem(QStringLiteral("Alps")));
+        QCOMPARE(toolbar->routeForHandOff()->name, QStringLiteral("Alps"));
+        toolbar->trigger(QStringLiteral("openInKurviger"));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().host(), QStringLiteral("kurviger.com"));
+        QVERIFY(opened.first().toString().contains(QStringLiteral("Alps")));
+
+        f->device.settings->setValue(QStringLiteral("kurviger.defaultWeight"), QStringLiteral("fastest"));
+        toolbar->trigger(QStringLiteral("openInKurviger"));
+        QCOMPARE(opened.size(), 2);
+        QVERIFY(opened.at(0) != opened.at(1));
+
+        appState->setSelectedArea(DeviceArea::fileManager);
+        QCOMPARE(toolbar->routeForHandOff()->name, QStringLiteral("Previewed"));
+        toolbar->trigger(QStringLiteral("openInKurviger"));
+        QCOMPARE(opened.size(), 3);
+        QVERIFY(opened.last().toString().contains(QStringLiteral("Previewed")));
+
+        // A previewed waypoint is no route: nothing is opened.
+        showPreview(waypointItem());
+        toolbar->trigger(QStringLiteral("openInKurviger"));
+        QCOMPARE(opened.size(), 3);
+    }
+
+    // The file manager's commands raise their prompts and panels only while they are enabled;
+    // "Refresh" lists the current folder again.
+    void fileManagerCommandsAskFirst()
+    {
+        connectNavigator();
+        appState->setSelectedArea(DeviceArea::fileManager);
+        QSignalSpy newFolder(toolbar.get(), &MainToolbarViewModel::newFolderRequested);
+        QSignalSpy deletion(toolbar.get(), &MainToolbarViewModel::deleteConfirmationRequested);
+        QSignalSpy download(toolbar.get(), &MainToolbarViewModel::downloadPanelRequested);
+        QSignalSpy upload(toolbar.get(), &MainToolbarViewModel::uploadPanelRequested);
+        toolbar->trigger(QStringLiteral("deleteSelected"));
+        toolbar->trigger(QStringLiteral("downloadSelected"));
+        QCOMPARE(deletion.size() + download.size(), 0);
+        toolbar->trigger(QStringLiteral("newFolder"));
+        toolbar->trigger(QStringLiteral("uploadFiles"));
+        QCOMPARE(newFolder.size(), 1);
+        QCOMPARE(upload.size(), 1);
+        f->select({ QStringLiteral("readme.txt") });
+        toolbar->trigger(QStringLiteral("deleteSelected"));
+        toolbar->trigger(QStringLiteral("downloadSelected"));
+        QCOMPARE(deletion.size(), 1);
+        QCOMPARE(download.size(), 1);
+        toolbar->trigger(QStringLiteral("divider"));
+
+        // "Refresh" lists the folder again: the listing starts over without a selection.
+        QSignalSpy loading(f->model.get(), &FileManagerViewModel::isLoadingChanged);
+        toolbar->trigger(QStringLiteral("refresh"));
+        QVERIFY(f->model->selectedItemIds().isEmpty());
+        QTRY_VERIFY(!f->model->isLoading());
+        QVERIFY(loading.size() >= 2);
+        QCOMPARE(f->nameSet(), (QSet<QString> { "GPX", "readme.txt" }));
+    }
+};
+
+WL_TEST_GUI_MAIN(MainToolbarViewModelTest)
+#include "tst_MainToolbarViewModel.moc"
