@@ -1,6 +1,7 @@
 #include "formats/trip/TripFileParser.h"
 #include "formats/trip/TripTemplateBuilder.h"
 #include "screens/import/ImportExecutorError.h"
+#include "symbols/POISymbolBitmapCache.h"
 #include "tests/screens/import/ImportFixture.h"
 
 using namespace wl;
@@ -86,15 +87,36 @@ private slots:
         QCOMPARE(f->temporaryLeftovers(), QStringList());
     }
 
-    // A file of the same name in the library is replaced by the new one.
+    // A file of the same name in the library is replaced by the new one, and the pictures
+    // cached for a replaced GPI file are dropped.
     void libraryReplacesSameName()
     {
         const QString target = f->support() + QStringLiteral("/LibraryGPX/Alps.gpx");
+        const QString gpi = f->support() + QStringLiteral("/LibraryPOI/Alps.gpi");
         QDir().mkpath(QFileInfo(target).path());
+        QDir().mkpath(QFileInfo(gpi).path());
         wl::test::writeFile(target, "old");
+        wl::test::writeFile(gpi, "old");
+        const QString cached = POISymbolBitmapCache::scopeDirectory(
+            { POISymbolBitmapCache::Category::library, QUrl::fromLocalFile(gpi) });
+        QDir().mkpath(cached);
+        wl::test::writeFile(cached + QStringLiteral("/poi_audio_0.mp3"), "ID3");
         const WizardImportResult result = f->run(f->session(ImportDestination::library, false), std::nullopt, false);
         QCOMPARE(ImportFixture::describe(result), QStringLiteral("success: GPX Files / Alps.gpx | POI / Alps.gpi"));
         QVERIFY(readFile(target).startsWith("<?xml"));
+        QVERIFY(readFile(gpi) != "old");
+        QVERIFY(!QFileInfo::exists(cached + QStringLiteral("/poi_audio_0.mp3")));
+    }
+
+    // Library folder names are single folder names inside the library.
+    void libraryFolderNamesStayInside()
+    {
+        auto session = f->session(ImportDestination::library, false);
+        session->setLibraryGPXTargetFolder(QStringList { QStringLiteral("..") });
+        const WizardImportResult result = f->run(session, std::nullopt, false);
+        QCOMPARE(ImportFixture::describe(result),
+            QStringLiteral("partial: failed Alps.gpx: Invalid library folder name: .. | not Alps.gpi"));
+        QVERIFY(!QFileInfo::exists(f->support() + QStringLiteral("/Alps.gpx")));
     }
 
     // Each storage target and folder mode puts the files where the navigator looks; trips
