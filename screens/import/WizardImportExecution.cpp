@@ -275,8 +275,10 @@ WizardImportExecutor::Services WizardImportExecutor::defaultServices()
     services.referenceTrips = &ReferenceTripManager::shared();
     services.deviceData = &DeviceDataExtractionService::shared();
     services.tripFileNamer = &TripFileNamer::shared();
-    services.gpiBuilder = std::make_shared<const GPIFileBuilder>(
-        GPIFileBuilder::defaultEnvironment(std::make_shared<const WaypointSymbolRegistry>()));
+    // The registry decodes its built-in pictures once: one for every import of the run.
+    static const std::shared_ptr<const WaypointSymbolRegistry> symbols
+        = std::make_shared<const WaypointSymbolRegistry>();
+    services.gpiBuilder = std::make_shared<const GPIFileBuilder>(GPIFileBuilder::defaultEnvironment(symbols));
     services.applicationSupport = AppFolders::applicationSupport();
     services.downloadDirectory = dravon::MTPConfiguration::mtpDownloadDirectory();
     services.temporaryDirectory = QDir::tempPath();

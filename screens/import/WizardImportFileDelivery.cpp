@@ -14,6 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
+
+#include <filesystem>
+#include <system_error>
 
 namespace wl {
 
@@ -27,21 +31,41 @@ using FileDestination = WizardImportExecutor::FileDestination;
     throw std::runtime_error(text.toStdString());
 }
 
-// Puts the generated file at `target` through a new file beside it that is renamed over
-// the old one: the old file stays whole until the new one is complete. A folder in the way
-// is never replaced. Returns whether a file was replaced.
+// Puts the generated file at `target`; the old file stays whole until the new one is
+// complete. The generated file (already on disk in full) is moved beside the target under
+// a private name and renamed over it; across file systems its bytes are written through
+// the checked atomic write instead. A folder in the way is never replaced. Returns whether
+// a file was replaced.
 bool placeFile(const QUrl& generated, const QString& target)
 {
     const QFileInfo existing(target);
     if (existing.isDir())
         fail(u"A folder named "_s + existing.fileName() + u" is in the way."_s);
-    QFile source(generated.toLocalFile());
-    if (!source.open(QIODevice::ReadOnly))
-        fail(u"The generated file "_s + generated.fileName() + u" cannot be read: "_s + source.errorString());
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        fail(u"The generated file "_s + generated.fileName() + u" cannot be read: "_s + source.errorString());
-    const bool replaced = existing.exists();
+    const bool replaced = existing.exists() || existing.isSymLink();
+    const QString source = generated.toLocalFile();
+    const QString staged = QDir(existing.absolutePath())
+                               .filePath(u"."_s + existing.fileName() + u"-"_s
+                                   + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".part"_s);
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(source).toStdString(), QFile::encodeName(staged).toStdString(), error);
+    if (!error) {
+        if (replaced && !existing.isSymLink())
+            QFile::setPermissions(staged, QFile::permissions(target));
+        std::filesystem::rename(
+            QFile::encodeName(staged).toStdString(), QFile::encodeName(target).toStdString(), error);
+        if (error) {
+            QFile::remove(staged);
+            fail(u"Could not write "_s + existing.fileName() + u": "_s
+                + QString::fromLocal8Bit(error.message().c_str()));
+        }
+        return replaced;
+    }
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(u"The generated file "_s + generated.fileName() + u" cannot be read: "_s + file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(u"The generated file "_s + generated.fileName() + u" cannot be read: "_s + file.errorString());
     if (const std::optional<QString> reason = writeFileAtomically(target, bytes))
         fail(u"Could not write "_s + existing.fileName() + u": "_s + *reason);
     return replaced;
