@@ -142,6 +142,18 @@ public:
     QCoro::Task<> uploadTripFile(
         QString localFilePath, QString downloadDirectory, std::optional<QString> deviceSerial = std::nullopt) const;
 
+    // ---- For callers that run their own sequence inside the serializer's turn ----
+    const ClientFactory& clientFactory() const { return m_clientFactory; }
+    const std::shared_ptr<MTPSessionSerializer>& serializer() const { return m_serializer; }
+    // Uploads the local file into the folder of `session`'s device in place of `replaced`
+    // (files of a fresh listing of that folder, named as the local file), with the same
+    // care as every replacement of this service: each old file is first kept on this
+    // computer, the new one is checked to have arrived whole, and the old ones are put back
+    // when it has not. An old file that cannot be kept or deleted fails the upload before
+    // anything is sent.
+    QCoro::Task<> replaceFile(std::shared_ptr<dravon::MTPSession> session, quint32 storageId, quint32 folderId,
+        std::vector<dravon::MTPFile> replaced, QString localFilePath) const;
+
     // ---- Shared steps ----
     // The first directory, in listing order, whose lower-cased name is one of the candidates'.
     static std::optional<dravon::MTPFile> findChild(

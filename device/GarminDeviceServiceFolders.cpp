@@ -294,6 +294,13 @@ QCoro::Task<> GarminDeviceService::replaceByUpload(std::shared_ptr<MTPSession> s
     std::rethrow_exception(uploadFailure);
 }
 
+QCoro::Task<> GarminDeviceService::replaceFile(std::shared_ptr<MTPSession> session, quint32 storageId, quint32 folderId,
+    std::vector<MTPFile> replaced, QString localFilePath) const
+{
+    co_await replaceByUpload(
+        std::move(session), storageId, folderId, std::move(replaced), std::move(localFilePath), true);
+}
+
 // ---- POI files ----
 
 QCoro::Task<QList<POIFileItem>> GarminDeviceService::listPOIFiles(

@@ -4,19 +4,110 @@
 #include "model/GPXImportRoute.h"
 #include "model/GPXImportTrack.h"
 #include "model/GPXImportWaypoint.h"
+#include "platform/CancellationToken.h"
+#include "screens/import/WizardImportProgress.h"
+#include "screens/import/WizardImportResult.h"
 
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace wl {
 
+class DeviceDataExtractionService;
+class GPIFileBuilder;
 class GPXImportSession;
+class GarminDeviceService;
+class ReferenceTripManager;
+class Settings;
+class TripFileNamer;
 
-// Carries out a prepared wizard import. So far: the GPX files of an import, read from the
-// session alone and written synchronously on the caller's thread.
+// Carries out an import prepared in the GPX import wizard: reads the session alone,
+// generates every output file (GPX, then one .trip per route exported as a trip, then at
+// most one GPI file) into a fresh private folder, hands them all to one delivery (the
+// library, a mounted navigator volume or a navigator over MTP) and removes the folder,
+// whatever the outcome.
+//
+// Runs on the GUI thread and suspends at the services it calls; progress is reported
+// there. `execute` never throws: every outcome is a WizardImportResult. Cancellation is
+// checked after the GPX files, after each trip file, after the GPI file and before each
+// delivered file; nothing delivered is undone. The executor is a cheap value: the
+// operations copy what they need, so a temporary executor may start an import.
 class WizardImportExecutor {
 public:
+    // Where on the target a generated file belongs.
+    enum class FileDestination { gpxFolder, poiFolder, tripsFolder };
+
+    // One generated file: its name at the target, its place in the temporary folder and
+    // where it goes. The list order is the order of generation and of delivery.
+    struct GeneratedFile {
+        QString name;
+        QUrl url;
+        FileDestination destination = FileDestination::gpxFolder;
+        friend bool operator==(const GeneratedFile&, const GeneratedFile&) = default;
+    };
+
+    using ProgressSink = std::function<void(const WizardImportProgress&)>;
+
+    // What an import works with. The defaults are the application's shared services.
+    struct Services {
+        // The MTP delivery's device scan, clients, serializer and safe replacement.
+        std::shared_ptr<GarminDeviceService> deviceService;
+        ReferenceTripManager* referenceTrips = nullptr;
+        DeviceDataExtractionService* deviceData = nullptr;
+        TripFileNamer* tripFileNamer = nullptr;
+        std::shared_ptr<const GPIFileBuilder> gpiBuilder;
+        // The application's data folder; the library roots are "LibraryGPX" and "LibraryPOI" in it.
+        QString applicationSupport;
+        // Dravon's download folder, where MTP uploads are staged.
+        QString downloadDirectory;
+        // Where each import makes its own folder (named by a new UUID).
+        QString temporaryDirectory;
+        std::function<QUuid()> newId = &QUuid::createUuid;
+        // Keeps alive what the defaults' journal refers to.
+        std::shared_ptr<Settings> settings;
+    };
+    static Services defaultServices();
+
+    WizardImportExecutor();
+    explicit WizardImportExecutor(Services services);
+
+    // The whole import. `volumeURL` is the mounted navigator volume, `isMTPSource` says the
+    // navigator is reached over MTP; `deviceSerial`, when given, is the serial number of the
+    // navigator the user accepted, and an MTP delivery writes to no other device.
+    QCoro::Task<WizardImportResult> execute(std::shared_ptr<GPXImportSession> session, std::optional<QUrl> volumeURL,
+        bool isMTPSource, ProgressSink progress, CancellationToken cancellation = {},
+        std::optional<QString> deviceSerial = std::nullopt) const;
+
+    // ---- The three deliveries; each handles the files in order, one at a time. ----
+    // Into "LibraryGPX" and "LibraryPOI" (and the session's folders below them); trip files
+    // are left out. Records "GPX Files / ... / name" and "POI / ... / name".
+    QCoro::Task<WizardImportResult> writeToLibrary(QList<GeneratedFile> files,
+        std::shared_ptr<GPXImportSession> session, ProgressSink progress, CancellationToken cancellation = {}) const;
+    // Onto a mounted navigator volume. Records the file names.
+    QCoro::Task<WizardImportResult> transferToVolume(QList<GeneratedFile> files, QUrl volumeURL,
+        std::optional<GPXDestinationSettings> settings, ProgressSink progress,
+        CancellationToken cancellation = {}) const;
+    // Onto the navigator over MTP, holding the MTP serializer's turn for the whole
+    // delivery. Records the file names.
+    QCoro::Task<WizardImportResult> transferViaMTP(QList<GeneratedFile> files,
+        std::shared_ptr<GPXImportSession> session, ProgressSink progress, CancellationToken cancellation = {},
+        std::optional<QString> deviceSerial = std::nullopt) const;
+
+    // The name a GPX file is stored under on a navigator: the navigator's own current file
+    // ("Current.gpx" in any letter case) is never replaced by an import, so a file of that
+    // name is stored as "Current-import.gpx".
+    static QString navigatorGPXName(const QString& name);
+
+    const Services& services() const { return m_services; }
+
     // Writes the import's GPX output into `directory`: one file named after the base name,
     // or one per kind of content ("-waypoints.gpx", "-route.gpx", "-track.gpx", in that
     // order, a kind with nothing selected gets none). Returns the files written, in order;
@@ -34,6 +125,9 @@ public:
     // The base of the GPX file names: the import name made safe by baseFileName, else the
     // source file's name without its extension, else "import". Always one path component.
     static QString gpxBaseName(const GPXImportSession& session);
+
+private:
+    Services m_services;
 };
 
 } // namespace wl
