@@ -385,7 +385,6 @@ BENCHMARK_CAPTURE(craftedAnalysis, onePointRoutes, onePointRoutes)
     ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond);
 
-
 // The three GPX readers on the shared 20 MB ride (8 tracks, waypoints and a route).
 void BM_RideFileImport(benchmark::State& state)
 {
@@ -477,11 +476,11 @@ int readOnce(const char* request)
             const QList<TrackLogSession> sessions = TrackLogParserDelegate::parse(file);
             std::printf("%lld sessions, %lld points\n", qlonglong(sessions.size()), qlonglong(pointCount(sessions)));
         } else if (reader == u"import") {
-            const GPXImportDocument document = GPXImportParser(importDefaults()).parse(file.readAll());
+            const GPXImportDocument document = GPXImportParser(importDefaults()).parse(file);
             std::printf("%lld waypoints, %lld routes, %lld tracks\n", qlonglong(document.waypoints.size()),
                 qlonglong(document.routes.size()), qlonglong(document.tracks.size()));
         } else if (reader == u"analysis") {
-            const GPXAnalysisResult result = GPXAnalysisParser(file.fileName(), 10).parse(file.readAll());
+            const GPXAnalysisResult result = GPXAnalysisParser(file.fileName(), 10).parse(file);
             std::printf("%lld routes\n", qlonglong(result.routes.size()));
         } else {
             std::fprintf(stderr, "Unknown reader %s\n", qPrintable(reader));
