@@ -425,6 +425,51 @@ void BM_RideFileTrackLog(benchmark::State& state)
 }
 BENCHMARK(BM_RideFileTrackLog)->Unit(benchmark::kMillisecond);
 
+// Import and analysis of the same ride streamed from a file, as whole-process reads do:
+// no copy of the file is held in memory.
+template <typename Read> void rideFromFile(benchmark::State& state, Read read)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ride.gpx"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(rideFile()) != rideFile().size()) {
+            state.SkipWithError("cannot write the ride");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot open the ride");
+            break;
+        }
+        if (!read(file))
+            state.SkipWithError("unexpected result");
+    }
+    state.SetBytesProcessed(state.iterations() * rideFile().size());
+}
+
+void BM_RideFileImportFromFile(benchmark::State& state)
+{
+    rideFromFile(state, [](QFile& file) {
+        GPXImportDocument document = GPXImportParser(importDefaults()).parse(file);
+        benchmark::DoNotOptimize(document);
+        return document.tracks.size() == rideFileTracks && document.waypoints.size() == rideFileWaypoints;
+    });
+}
+BENCHMARK(BM_RideFileImportFromFile)->Unit(benchmark::kMillisecond);
+
+void BM_RideFileAnalysisFromFile(benchmark::State& state)
+{
+    rideFromFile(state, [](QFile& file) {
+        GPXAnalysisResult result = GPXAnalysisParser(QStringLiteral("ride.gpx"), 10).parse(file);
+        benchmark::DoNotOptimize(result);
+        return result.routes.size() == 1;
+    });
+}
+BENCHMARK(BM_RideFileAnalysisFromFile)->Unit(benchmark::kMillisecond);
+
 void BM_AttributeFlood(benchmark::State& state)
 {
     const QByteArray data = attributeFlood(state.range(0));

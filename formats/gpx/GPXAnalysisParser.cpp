@@ -249,6 +249,11 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
     if (!lookup.built) {
         lookup.built = true;
         QList<Coordinate> points;
+        qsizetype pointCount = 0;
+        for (const CompletedTrack& track : std::as_const(m_allTracks))
+            pointCount += track.points.size();
+        points.reserve(pointCount);
+        lookup.trackOfPoint.reserve(std::size_t(pointCount));
         for (qsizetype i = 0; i < m_allTracks.size(); ++i) {
             const QString name = comparableName(m_allTracks[i].name);
             if (!lookup.firstTrackByName.contains(name))
