@@ -25,6 +25,9 @@ namespace wl {
 // So the block is advised only when it is recognisably such a mapping: from the
 // library's 16-byte header in front of the allocation to the end of its usable size, both
 // on page boundaries.
+//
+// Only for a list whose elements start at the front of its block: one that has grown at
+// its end only, never prepended to or shortened at its front (Qt then moves the start).
 template <typename T> void preferLargePages(QList<T>& list)
 {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
@@ -49,10 +52,10 @@ template <typename T> void preferLargePages(QList<T>& list)
 #endif
 }
 
-// Appends to a list that may grow to many megabytes. The list grows as append() grows it
-// (a list of a relocatable type is reallocated, and a large block is then remapped, not
-// copied); each time its block has grown past a few large pages, it is advised to use
-// them (see preferLargePages).
+// Appends to a list that may grow to many megabytes and is only ever appended to. The
+// list grows as append() grows it (a list of a relocatable type is reallocated, and a
+// large block is then remapped, not copied); each time its block has grown past a few
+// large pages, it is advised to use them (see preferLargePages).
 template <typename T, typename Value> void appendToLargeList(QList<T>& list, Value&& value)
 {
     const qsizetype capacityBefore = list.capacity();
