@@ -55,6 +55,7 @@ pair() {
             l, ot, om / 1024, pt, pm / 1024, pt / ot, om / pm }'
 }
 
+printf 'Machine load before the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"
 echo "median of $pairs pairs, whole processes"
 pair "GPI read, 50,000 points" -- "$bin/bench_gpi_read" --read="$work/points.gpi" -- \
     gpsbabel -i garmin_gpi -f "$work/points.gpi" -o unicsv -F /dev/null
@@ -70,3 +71,4 @@ for f in "$work"/crafted/*.gpi; do
         -v m="$(awk '{print $2}' "$work/ours" | median)" \
         'BEGIN { printf "%-24s %8d bytes  %.3f s  %6.1f MB peak\n", n, s, t, m / 1024 }'
 done
+printf 'Machine load after the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"

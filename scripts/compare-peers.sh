@@ -3,7 +3,10 @@
 # process each, in paired runs (the order within a pair alternates), and prints each
 # median ratio (peer time / our time; above 1 means we are faster) and peak memory.
 #
-#   scripts/compare-peers.sh [pairs]      (default 7 pairs per reader and peer)
+#   scripts/compare-peers.sh [pairs] [one-track]
+#
+# Default 7 pairs per reader and peer, on the ride of 8 tracks; with "one-track", on the
+# generated ride of one 200,000-point track instead.
 #
 # Builds the Release tree build/bench (bench_gpx only) first.
 set -euo pipefail
@@ -23,9 +26,14 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 file="$work/ride.gpx"
-"$bench" --write-ride-file="$file"
-printf 'Input: %s bytes (300 waypoints, a 500-point route, 200,000 timed track points in 8 tracks)\n' \
-    "$(stat -c %s "$file")"
+if [[ ${2:-} == one-track ]]; then
+    "$bench" --write-gpx="$file"
+    printf 'Input: %s bytes (a 500-point route, one track of 200,000 timed points)\n' "$(stat -c %s "$file")"
+else
+    "$bench" --write-ride-file="$file"
+    printf 'Input: %s bytes (300 waypoints, a 500-point route, 200,000 timed track points in 8 tracks)\n' \
+        "$(stat -c %s "$file")"
+fi
 
 # run <name> <command...>: appends "<seconds> <peak KiB>" to $work/<name>.
 run() {
@@ -53,6 +61,7 @@ xmllint_cmd=(xmllint --stream --noout "$file")
 "${gpsbabel_cmd[@]}" >/dev/null
 "${xmllint_cmd[@]}" >/dev/null
 
+printf 'Machine load before the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"
 printf '\n%-10s %-9s %10s %10s %8s %12s %12s\n' reader peer "ours ms" "peer ms" ratio "ours peak" "peer peak"
 for reader in import analysis track-log; do
     for peer in gpsbabel xmllint; do
@@ -77,3 +86,4 @@ for reader in import analysis track-log; do
 done
 echo
 echo "ratio = median over ${pairs} pairs of (peer wall time / our wall time); above 1: we are faster."
+printf 'Machine load after the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"

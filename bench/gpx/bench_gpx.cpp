@@ -385,7 +385,6 @@ BENCHMARK_CAPTURE(craftedAnalysis, onePointRoutes, onePointRoutes)
     ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond);
 
-
 // The three GPX readers on the shared 20 MB ride (8 tracks, waypoints and a route).
 void BM_RideFileImport(benchmark::State& state)
 {
@@ -425,6 +424,51 @@ void BM_RideFileTrackLog(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * data.size());
 }
 BENCHMARK(BM_RideFileTrackLog)->Unit(benchmark::kMillisecond);
+
+// Import and analysis of the same ride streamed from a file, as whole-process reads do:
+// no copy of the file is held in memory.
+template <typename Read> void rideFromFile(benchmark::State& state, Read read)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ride.gpx"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(rideFile()) != rideFile().size()) {
+            state.SkipWithError("cannot write the ride");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot open the ride");
+            break;
+        }
+        if (!read(file))
+            state.SkipWithError("unexpected result");
+    }
+    state.SetBytesProcessed(state.iterations() * rideFile().size());
+}
+
+void BM_RideFileImportFromFile(benchmark::State& state)
+{
+    rideFromFile(state, [](QFile& file) {
+        GPXImportDocument document = GPXImportParser(importDefaults()).parse(file);
+        benchmark::DoNotOptimize(document);
+        return document.tracks.size() == rideFileTracks && document.waypoints.size() == rideFileWaypoints;
+    });
+}
+BENCHMARK(BM_RideFileImportFromFile)->Unit(benchmark::kMillisecond);
+
+void BM_RideFileAnalysisFromFile(benchmark::State& state)
+{
+    rideFromFile(state, [](QFile& file) {
+        GPXAnalysisResult result = GPXAnalysisParser(QStringLiteral("ride.gpx"), 10).parse(file);
+        benchmark::DoNotOptimize(result);
+        return result.routes.size() == 1;
+    });
+}
+BENCHMARK(BM_RideFileAnalysisFromFile)->Unit(benchmark::kMillisecond);
 
 void BM_AttributeFlood(benchmark::State& state)
 {
@@ -477,11 +521,11 @@ int readOnce(const char* request)
             const QList<TrackLogSession> sessions = TrackLogParserDelegate::parse(file);
             std::printf("%lld sessions, %lld points\n", qlonglong(sessions.size()), qlonglong(pointCount(sessions)));
         } else if (reader == u"import") {
-            const GPXImportDocument document = GPXImportParser(importDefaults()).parse(file.readAll());
+            const GPXImportDocument document = GPXImportParser(importDefaults()).parse(file);
             std::printf("%lld waypoints, %lld routes, %lld tracks\n", qlonglong(document.waypoints.size()),
                 qlonglong(document.routes.size()), qlonglong(document.tracks.size()));
         } else if (reader == u"analysis") {
-            const GPXAnalysisResult result = GPXAnalysisParser(file.fileName(), 10).parse(file.readAll());
+            const GPXAnalysisResult result = GPXAnalysisParser(file.fileName(), 10).parse(file);
             std::printf("%lld routes\n", qlonglong(result.routes.size()));
         } else {
             std::fprintf(stderr, "Unknown reader %s\n", qPrintable(reader));

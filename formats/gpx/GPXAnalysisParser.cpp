@@ -2,6 +2,7 @@
 
 #include "formats/gpx/GPXDialect.h"
 #include "platform/FinderOrder.h"
+#include "platform/LargeList.h"
 
 #include <QHash>
 
@@ -88,7 +89,7 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
     const QStringView value = gpx::trimmed(m_currentText);
     if (name == u"trkpt") {
         if (m_trackPointLat && m_trackPointLon) {
-            m_currentTrackPoints.append(Coordinate { *m_trackPointLat, *m_trackPointLon });
+            appendToLargeList(m_currentTrackPoints, Coordinate { *m_trackPointLat, *m_trackPointLon });
             if (m_currentTrack)
                 ++m_currentTrack->totalPointCount;
         }
@@ -140,7 +141,7 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
         m_parsingTrackSegment = false;
     } else if (name == u"trk") {
         if (m_currentTrack) {
-            m_allTracks.append(CompletedTrack { m_currentTrack->name, m_currentTrackPoints });
+            m_allTracks.append(CompletedTrack { m_currentTrack->name, std::move(m_currentTrackPoints) });
             m_trackDescriptors.append(std::move(*m_currentTrack));
         }
         m_currentTrack.reset();
@@ -163,7 +164,17 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
 GPXAnalysisResult GPXAnalysisParser::parse(const QByteArray& data)
 {
     GPXEventReader::read(data, *this);
+    return summary();
+}
 
+GPXAnalysisResult GPXAnalysisParser::parse(QIODevice& device)
+{
+    GPXEventReader::read(device, *this);
+    return summary();
+}
+
+GPXAnalysisResult GPXAnalysisParser::summary()
+{
     TrackIndexes indexes(size_t(m_allTracks.size()));
     TrackLookup lookup;
     QList<GPXRouteDescriptor> routes;
@@ -238,6 +249,11 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
     if (!lookup.built) {
         lookup.built = true;
         QList<Coordinate> points;
+        qsizetype pointCount = 0;
+        for (const CompletedTrack& track : std::as_const(m_allTracks))
+            pointCount += track.points.size();
+        points.reserve(pointCount);
+        lookup.trackOfPoint.reserve(std::size_t(pointCount));
         for (qsizetype i = 0; i < m_allTracks.size(); ++i) {
             const QString name = comparableName(m_allTracks[i].name);
             if (!lookup.firstTrackByName.contains(name))

@@ -30,6 +30,10 @@ public:
     GPXAnalysisParser(QString sourceFileName, double toleranceMetres);
 
     GPXAnalysisResult parse(const QByteArray& data);
+    // The same from an open device, read piece by piece, so a large file never sits in
+    // memory whole. A read error looks like a document cut short: callers that can tell
+    // ask the device.
+    GPXAnalysisResult parse(QIODevice& device);
 
 private:
     struct MutableRouteDescriptor {
@@ -55,6 +59,7 @@ private:
     void startTag(QStringView name, const GPXAttributes& attributes) override;
     void characters(QStringView text) override;
     void endElement(QStringView name) override;
+    GPXAnalysisResult summary();
 
     // Proximity indexes of the completed tracks, each built once when first needed.
     using TrackIndexes = std::vector<std::unique_ptr<TrackProximityIndex>>;

@@ -2,6 +2,7 @@
 
 #include "formats/gpx/GPXAnalysisParser.h"
 #include "formats/gpx/GPXFileReadError.h"
+#include "formats/gpx/GPXImportParserError.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
@@ -33,10 +34,16 @@ QCoro::Task<GPXAnalysisResult> GPXAnalysisService::analyze(QUrl fileUrl)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw GPXFileReadError(path, file.errorString());
-        const QByteArray data = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw GPXFileReadError(path, file.errorString());
-        return GPXAnalysisParser(fileUrl.fileName(), tolerance).parse(data);
+        // Streamed from the file, so a large ride is never held in memory whole.
+        try {
+            return GPXAnalysisParser(fileUrl.fileName(), tolerance).parse(file);
+        } catch (const GPXImportParserError&) {
+            // A read failure part-way looks like a truncated document to the XML reader;
+            // the file's own error says what really happened.
+            if (file.error() != QFileDevice::NoError)
+                throw GPXFileReadError(path, file.errorString());
+            throw;
+        }
     };
     co_return co_await m_executor.run(std::move(job));
 }

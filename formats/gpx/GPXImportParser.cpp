@@ -1,5 +1,7 @@
 #include "formats/gpx/GPXImportParser.h"
 
+#include "platform/LargeList.h"
+
 #include "formats/gpx/GPXDialect.h"
 #include "formats/gpx/GPXTime.h"
 
@@ -57,7 +59,17 @@ GPXImportParser::GPXImportParser(ImportDefaults defaults)
 GPXImportDocument GPXImportParser::parse(const QByteArray& data)
 {
     GPXEventReader::read(data, *this);
+    return takeDocument();
+}
 
+GPXImportDocument GPXImportParser::parse(QIODevice& device)
+{
+    GPXEventReader::read(device, *this);
+    return takeDocument();
+}
+
+GPXImportDocument GPXImportParser::takeDocument()
+{
     GPXImportDocument document;
     document.waypoints = m_waypoints;
     document.routes.reserve(m_routes.size());
@@ -238,8 +250,9 @@ void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool dire
 {
     if (name == u"trkpt") {
         if (m_trackPointLat && m_trackPointLon) {
-            m_trackPoints.append(GPXTrackPoint { Coordinate { *m_trackPointLat, *m_trackPointLon },
-                m_trackPointElevation, m_trackPointTime, unlessEmpty(m_trackPointExtra.xml) });
+            appendToLargeList(m_trackPoints,
+                GPXTrackPoint { Coordinate { *m_trackPointLat, *m_trackPointLon }, m_trackPointElevation,
+                    m_trackPointTime, unlessEmpty(m_trackPointExtra.xml) });
         }
         m_parsingTrackPoint = false;
     } else if (name == u"ele") {

@@ -27,6 +27,10 @@ public:
     explicit GPXImportParser(ImportDefaults defaults);
 
     GPXImportDocument parse(const QByteArray& data);
+    // The same from an open device, read piece by piece, so a large file never sits in
+    // memory whole. A read error looks like a document cut short: callers that can tell
+    // ask the device.
+    GPXImportDocument parse(QIODevice& device);
 
 private:
     struct ParsedRoutePoint {
@@ -75,6 +79,7 @@ private:
     void dispatchStart(QStringView name, const GPXAttributes& attributes);
     void dispatchEnd(QStringView name, QStringView value, bool directMetadataChild);
     void finishWaypoint();
+    GPXImportDocument takeDocument();
     GPXImportRoute convertRoute(const ParsedRoute& route) const;
 
     ImportDefaults m_defaults;

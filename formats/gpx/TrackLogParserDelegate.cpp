@@ -8,6 +8,7 @@
 #include "formats/gpx/TrackLogParserError.h"
 #include "platform/CLocale.h"
 #include "platform/ConcurrentTask.h"
+#include "platform/LargeList.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -177,8 +178,9 @@ void TrackLogParserDelegate::finishTrackPoint()
     }
 
     // The distance along the ride is filled in when the track ends (see finishTrack).
-    m_trackPoints.push_back(TrackLogPoint { coordinate, m_trkptEle, std::move(timestamp), 0, m_trkptCourse,
-        m_trkptSpeed, m_trkptLean, m_trkptAccel, m_trkptTimestampMs });
+    appendToLargeList(m_trackPoints,
+        TrackLogPoint { coordinate, m_trkptEle, std::move(timestamp), 0, m_trkptCourse, m_trkptSpeed, m_trkptLean,
+            m_trkptAccel, m_trkptTimestampMs });
 }
 
 namespace {
@@ -244,8 +246,8 @@ void TrackLogParserDelegate::finishTrack()
     session.totalDistance = m_trackPoints.back().distanceFromStart;
     if (session.startDate && session.endDate)
         session.duration = double(session.startDate->msecsTo(*session.endDate)) / 1000.0;
-    // The list grew by doubling; giving back the room it did not use shrinks it in place.
-    m_trackPoints.squeeze();
+    // The room the doubling list did not use is left as it is: it was never written, so it
+    // takes no memory, and squeezing would copy every point into a new block.
     session.points = std::exchange(m_trackPoints, {});
     session.statistics = computeStatistics(session.points);
     m_sessions.append(std::move(session));

@@ -4,6 +4,7 @@
 #include "platform/CLocale.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBuffer>
 #include <QSet>
 
 using namespace wl;
@@ -319,6 +320,34 @@ private slots:
             QCOMPARE(e.kind(), GPXImportParserError::Kind::parsingFailed);
             QVERIFY(e.errorDescription().startsWith(QStringLiteral("Failed to parse GPX file: ")));
         }
+    }
+
+    // From a device the file is read in pieces; a long track crosses many of them and the
+    // growth of the point list, and must be matched exactly as when read from memory.
+    void deviceReadMatchesMemoryRead()
+    {
+        const Points ride = line(47, 120'000, 0.0000004);
+        const QByteArray xml = "<gpx>" + rte("Loop", { ride[10], ride[60'000], ride[119'990] })
+            + trk("Other", { line(1, 3) }) + trk("Ride", { ride }) + "<wpt><sym>Flag</sym></wpt></gpx>";
+        QVERIFY(xml.size() > 2 * 1024 * 1024);
+        QBuffer device;
+        device.setData(xml);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        const GPXAnalysisResult fromDevice = GPXAnalysisParser(QStringLiteral("tour.gpx"), 10).parse(device);
+        const GPXAnalysisResult fromMemory = GPXAnalysisParser(QStringLiteral("tour.gpx"), 10).parse(xml);
+        QCOMPARE(fromDevice.tracks.size(), 2);
+        QCOMPARE(fromDevice.tracks[1].totalPointCount, 120'000);
+        QCOMPARE(fromDevice.tracks[1].totalPointCount, fromMemory.tracks[1].totalPointCount);
+        QCOMPARE(fromDevice.waypointSymbols, QStringList { QStringLiteral("Flag") });
+        QVERIFY(fromDevice.routes[0].rpxCorrelation);
+        QCOMPARE(fromDevice.routes[0].rpxCorrelation->matchedTrackName, std::optional<QString>(QStringLiteral("Ride")));
+        QCOMPARE(fromDevice.routes[0].rpxCorrelation->canGenerateRPX, true);
+        QCOMPARE(hintLines(fromDevice), hintLines(fromMemory));
+
+        QBuffer cut;
+        cut.setData(xml.left(xml.size() / 2));
+        QVERIFY(cut.open(QIODevice::ReadOnly));
+        QVERIFY_THROWS_EXCEPTION(GPXImportParserError, GPXAnalysisParser(QStringLiteral("x.gpx"), 10).parse(cut));
     }
 
     void secondParseAdds()

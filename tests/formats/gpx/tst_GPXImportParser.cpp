@@ -1,6 +1,9 @@
 #include "formats/gpx/GPXImportParser.h"
 #include "formats/gpx/GPXImportParserError.h"
+#include "platform/CLocale.h"
 #include "tests/support/TestSupport.h"
+
+#include <QBuffer>
 
 using namespace wl;
 
@@ -315,6 +318,52 @@ private slots:
         QCOMPARE(doc.tracks[1].name, std::nullopt);
         QCOMPARE(doc.tracks[1].segments.size(), 0);
         QCOMPARE(doc.tracks[2].segments[0].points.size(), 1);
+    }
+
+    // From a device the file is read in pieces; a track of many points crosses many of
+    // them and the growth of the point list, and every point must come out as from memory.
+    void deviceReadMatchesMemoryRead()
+    {
+        constexpr int count = 70'000;
+        QByteArray body = "<trk><name>Long</name><trkseg>";
+        for (int i = 0; i < count; ++i) {
+            body += cformat("<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%d.5</ele><time>2024-05-01T%02d:%02d:%02dZ</time>%s"
+                            "</trkpt>",
+                47.0 + i * 1e-6, 8.0 - i * 1e-6, i % 1000, (i / 3600) % 24, (i / 60) % 60, i % 60,
+                i % 9999 == 0 ? "<sat>4</sat>" : "")
+                        .toUtf8();
+        }
+        body += "</trkseg></trk>";
+        const QByteArray xml = gpxStart + body + "\n</gpx>\n";
+        QBuffer device;
+        device.setData(xml);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        const GPXImportDocument fromDevice = GPXImportParser(defaults()).parse(device);
+        const GPXImportDocument fromMemory = read(body);
+        QCOMPARE(fromDevice.tracks.size(), 1);
+        QCOMPARE(fromDevice.gpxOpenTag, fromMemory.gpxOpenTag);
+        const QList<GPXTrackPoint>& a = fromDevice.tracks[0].segments[0].points;
+        const QList<GPXTrackPoint>& b = fromMemory.tracks[0].segments[0].points;
+        QCOMPARE(a.size(), count);
+        QCOMPARE(b.size(), count);
+        qsizetype different = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (a[i].coordinate != b[i].coordinate || a[i].elevation != b[i].elevation || a[i].time != b[i].time
+                || a[i].extraFieldsXML != b[i].extraFieldsXML)
+                ++different;
+        }
+        QCOMPARE(different, 0);
+        QCOMPARE(a[69'999].coordinate,
+            (Coordinate {
+                cformat("%.7f", 47.0 + 69'999 * 1e-6).toDouble(), cformat("%.7f", 8.0 - 69'999 * 1e-6).toDouble() }));
+        QCOMPARE(a[69'999].elevation, std::optional<double>(999.5));
+        QCOMPARE(a[69'998].time->toSecsSinceEpoch(), Q_INT64_C(1714521600) + (69'998 % 86'400));
+        QCOMPARE(a[9999].extraFieldsXML, std::optional<QString>(QStringLiteral("<sat>4</sat>")));
+
+        QBuffer cut;
+        cut.setData(xml.left(xml.size() - 40));
+        QVERIFY(cut.open(QIODevice::ReadOnly));
+        QVERIFY_THROWS_EXCEPTION(GPXImportParserError, GPXImportParser(defaults()).parse(cut));
     }
 
     void metadata()
