@@ -4,10 +4,19 @@
 #include "model/GPXImportRoute.h"
 #include "model/GPXImportTrack.h"
 #include "model/GPXImportWaypoint.h"
+#include "platform/CancellationToken.h"
+#include "screens/import/WizardImportProgress.h"
+#include "screens/import/WizardImportResult.h"
 
 #include <QList>
 #include <QString>
 #include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace wl {
 
@@ -17,6 +26,15 @@ class GPXImportSession;
 // session alone and written synchronously on the caller's thread.
 class WizardImportExecutor {
 public:
+    // Receives each progress report of an import, on the GUI thread.
+    using ProgressSink = std::function<void(const WizardImportProgress&)>;
+
+    // Carries out the import prepared in `session` and delivers it: to the library, to the
+    // mounted navigator volume `volumeURL`, or over MTP when `isMTPSource`. Never throws:
+    // every outcome is a result. Stops at its next checkpoint once `cancellation` is cancelled.
+    static QCoro::Task<WizardImportResult> execute(std::shared_ptr<GPXImportSession> session,
+        std::optional<QUrl> volumeURL, bool isMTPSource, ProgressSink progress, CancellationToken cancellation);
+
     // Writes the import's GPX output into `directory`: one file named after the base name,
     // or one per kind of content ("-waypoints.gpx", "-route.gpx", "-track.gpx", in that
     // order, a kind with nothing selected gets none). Returns the files written, in order;
