@@ -98,6 +98,8 @@ private slots:
     void init();
     void fromFileChoiceToPreparedSession();
     void panelCancelledChangesNothing();
+    void loadsFixtures_data();
+    void loadsFixtures();
     void loadFailures_data();
     void loadFailures();
     void loadWithoutFileDoesNothing();
@@ -259,6 +261,56 @@ void tst_GPXImportWizardViewModel::panelCancelledChangesNothing()
     gone->selectFile();
     gone.reset();
     panel.done(QUrl::fromLocalFile(u"/nowhere.gpx"_s));
+}
+
+void tst_GPXImportWizardViewModel::loadsFixtures_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("waypoints"); // -1: the analysis fails
+    QTest::addColumn<int>("routes");
+    QTest::addColumn<int>("tracks");
+
+    QTest::newRow("ride with every kind") << u"alps-ride~hand.gpx"_s << 2 << 2 << 1;
+    QTest::newRow("file without content") << u"current-empty~hand.gpx"_s << 0 << 0 << 0;
+    QTest::newRow("file cut off inside a waypoint") << u"current-damaged~hand.gpx"_s << -1 << 0 << 0;
+}
+
+void tst_GPXImportWizardViewModel::loadsFixtures()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, waypoints);
+    QFETCH(int, routes);
+    QFETCH(int, tracks);
+
+    GPXImportWizardViewModel model(*m_settings);
+    const auto session = model.session();
+    session->setSourceFileURL(QUrl::fromLocalFile(copyFixture(fixture)));
+    QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
+    model.loadFile();
+    QVERIFY(finished.wait(loadTimeout));
+    if (waypoints < 0) {
+        QVERIFY(session->analysisError());
+        QVERIFY2(session->analysisError()->startsWith(u"Failed to parse GPX file: "_s),
+            qPrintable(*session->analysisError()));
+        QVERIFY(!session->parsedDocument());
+        QVERIFY(!model.canProceed());
+        return;
+    }
+    QCOMPARE(session->analysisError(), std::nullopt);
+    QCOMPARE(session->analysisResult()->waypointCount, qint64(waypoints));
+    QCOMPARE(session->analysisResult()->routes.size(), routes);
+    QCOMPARE(session->parsedDocument()->waypoints.size(), waypoints);
+    QCOMPARE(session->parsedDocument()->routes.size(), routes);
+    QCOMPARE(session->parsedDocument()->tracks.size(), tracks);
+    QVERIFY(model.canProceed());
+
+    // Leaving the second step fills every configuration, even of a file without content.
+    model.goToNextStep();
+    model.goToNextStep();
+    QCOMPARE(model.currentStep(), WizardStep::summaryAndExecution);
+    QVERIFY(session->waypointConfiguration());
+    QCOMPARE(session->routeConfiguration()->routes.size(), routes);
+    QCOMPARE(session->trackConfiguration()->tracks.size(), tracks);
 }
 
 void tst_GPXImportWizardViewModel::loadFailures_data()

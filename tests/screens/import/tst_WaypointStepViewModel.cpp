@@ -78,6 +78,7 @@ private slots:
     void filteredWaypoints();
     void nameEditing_data();
     void nameEditing();
+    void editorClosedWithoutCommit();
     void distanceEditing_data();
     void distanceEditing();
     void duplicateCheck_data();
@@ -297,6 +298,40 @@ void tst_WaypointStepViewModel::nameEditing()
     QCOMPARE(model.editingNameID(), std::nullopt);
     QCOMPARE(model.editingNameBuffer(), QString());
     QCOMPARE(int(model.waypoints().at(0).duplicateStatus), expectedStatus);
+}
+
+void tst_WaypointStepViewModel::editorClosedWithoutCommit()
+{
+    auto session = test::makeSession();
+    GPXImportDocument document;
+    document.waypoints = { test::waypoint(1, u"Hut"_s), test::waypoint(2, u"Pass"_s) };
+    session->setParsedDocument(document);
+    WaypointStepViewModel model(session, *m_settings);
+
+    // Cancel: the id is cleared without a commit; a later commit stores nothing.
+    model.beginNameEdit(model.waypoints().at(0));
+    model.setEditingNameBuffer(u"Changed"_s);
+    model.setEditingNameID(std::nullopt);
+    model.commitNameEdit();
+    model.beginDistanceEdit(model.waypoints().at(1));
+    model.setEditingDistanceBuffer(u"7"_s);
+    model.setEditingDistanceID(std::nullopt);
+    model.commitDistanceEdit();
+    QCOMPARE(editedNames(model.waypoints()), (QStringList { u"Hut"_s, u"Pass"_s }));
+    QCOMPARE(model.waypoints().at(1).proximityAlertDistance, qint64(100));
+
+    // The two editors are independent; the next begin replaces the buffer.
+    model.beginNameEdit(model.waypoints().at(1));
+    model.beginDistanceEdit(model.waypoints().at(0));
+    QCOMPARE(model.editingNameBuffer(), u"Pass"_s);
+    QCOMPARE(model.editingDistanceBuffer(), u"100"_s);
+    model.setEditingNameBuffer(u"Col"_s);
+    model.setEditingDistanceBuffer(u"30"_s);
+    model.commitDistanceEdit();
+    QCOMPARE(model.editingNameID(), std::optional<QUuid>(test::fixedID(2)));
+    model.commitNameEdit();
+    QCOMPARE(editedNames(model.waypoints()), (QStringList { u"Hut"_s, u"Col"_s }));
+    QCOMPARE(model.waypoints().at(0).proximityAlertDistance, qint64(30));
 }
 
 void tst_WaypointStepViewModel::distanceEditing_data()
