@@ -232,6 +232,8 @@ QCoro::Task<> GPXImportWizardViewModel::runLoad(
     session->setAnalysisResult(std::move(analysis));
 
     // The full read of a large file takes a while too, so it also runs off the GUI thread.
+    // The document comes back behind a pointer: a future hands its result out as a copy,
+    // and copying a large document would hold the GUI thread as long as reading it.
     const ImportDefaults defaults = importDefaults(self->m_settings);
     auto parse = [url, defaults] {
         const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
@@ -241,9 +243,9 @@ QCoro::Task<> GPXImportWizardViewModel::runLoad(
         const QByteArray data = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw GPXFileReadError(path, file.errorString());
-        return GPXImportParser(defaults).parse(data);
+        return std::make_shared<GPXImportDocument>(GPXImportParser(defaults).parse(data));
     };
-    std::optional<GPXImportDocument> document;
+    std::shared_ptr<GPXImportDocument> document;
     std::exception_ptr parseError;
     try {
         document = co_await runConcurrently(std::move(parse));
@@ -255,7 +257,7 @@ QCoro::Task<> GPXImportWizardViewModel::runLoad(
     if (parseError)
         session->setAnalysisError(describe(parseError));
     else
-        session->setParsedDocument(std::move(document));
+        session->setParsedDocument(std::move(*document));
     self->setIsAnalysing(false);
     emit self->loadFinished();
 }
