@@ -105,6 +105,9 @@ inline const QString importDefaultHillsAndCurves = QStringLiteral("import.defaul
 // by the GPX import's waypoint step.
 inline const QString importDefaultProximityAlertDistance = QStringLiteral("import.defaultProximityAlertDistance");
 // (import.coordinateTolerance above: written by the import defaults pane, 1 to 100 m.)
+// text, "device" or "library"; default (and any other text) "device"; read and written by
+// the GPX import wizard: the destination last chosen while a navigator was available.
+inline const QString gpxImportLastDestination = QStringLiteral("gpxImportLastDestination");
 
 // text, "24x24", "48x48" or "80x80"; default and any other text "24x24"; written by the POI
 // pane, read whenever a GPI file is built.

@@ -19,6 +19,12 @@
 #include <memory>
 #include <optional>
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
 namespace wl {
 
 class DeviceDataExtractionService;

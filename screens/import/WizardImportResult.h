@@ -41,6 +41,17 @@ struct WizardImportResult {
 
     Outcome outcome;
 
+    static WizardImportResult success(QStringList transferredFiles) { return { Success { std::move(transferredFiles) } }; }
+    static WizardImportResult partialSuccess(QStringList transferredFiles, QList<FailedFile> failed)
+    {
+        return { PartialSuccess { std::move(transferredFiles), std::move(failed), {} } };
+    }
+    static WizardImportResult cancelled(QStringList transferredFiles)
+    {
+        return { Cancelled { std::move(transferredFiles), {} } };
+    }
+    static WizardImportResult failure(QString error) { return { Failure { std::move(error) } }; }
+
     // The delivered files' texts; empty for a failure.
     QStringList transferredFiles() const;
 

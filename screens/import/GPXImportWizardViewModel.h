@@ -1,0 +1,164 @@
+#pragma once
+
+#include "formats/gpx/GPXAnalysisService.h"
+#include "model/GPXImportSession.h"
+#include "model/ImportDefaults.h"
+#include "model/RoutingMode.h"
+#include "platform/CancellationToken.h"
+#include "screens/import/WizardImportExecutor.h"
+#include "screens/import/WizardImportProgress.h"
+#include "screens/import/WizardImportResult.h"
+#include "screens/import/WizardStep.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace wl {
+
+class Settings;
+
+// The state of the GPX import wizard, one for the life of the application: the session of
+// the running wizard, its step, the loading of the chosen file (analysis, then the import
+// parse, both away from the GUI thread), the remembered destination, and the import with
+// its progress and result. A run starts with `reset` and ends with `close`; both replace
+// the session, never empty it in place.
+//
+// Lives on the GUI thread. A load writes only into the session it was started for, and
+// only while it is the latest load; an import's reports reach the model only while the run
+// that started it is current (`reset` cancels it and begins a new run).
+class GPXImportWizardViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int currentStep READ currentStepRaw NOTIFY currentStepChanged)
+    Q_PROPERTY(QString currentStepTitle READ currentStepTitle NOTIFY currentStepChanged)
+    Q_PROPERTY(wl::GPXImportSession* session READ sessionObject NOTIFY sessionChanged)
+    Q_PROPERTY(bool isAnalysing READ isAnalysing NOTIFY isAnalysingChanged)
+    Q_PROPERTY(bool shouldClose READ shouldClose NOTIFY shouldCloseChanged)
+    Q_PROPERTY(bool isImporting READ isImporting NOTIFY isImportingChanged)
+    Q_PROPERTY(bool hasImportResult READ hasImportResult NOTIFY importResultChanged)
+    Q_PROPERTY(bool deviceDisconnectedNotice READ deviceDisconnectedNotice WRITE setDeviceDisconnectedNotice NOTIFY
+            deviceDisconnectedNoticeChanged)
+    Q_PROPERTY(bool canProceed READ canProceed NOTIFY canProceedChanged)
+
+public:
+    // Shows an open panel; `done` runs once, later, on the GUI thread, with the chosen file
+    // or nothing when the panel was cancelled.
+    using FilePanel = std::function<void(
+        const QString& message, const QStringList& nameFilters, std::function<void(std::optional<QUrl>)> done)>;
+    // Carries out one import; WizardImportExecutor::execute unless a test puts another.
+    using ImportRunner = std::function<QCoro::Task<WizardImportResult>(std::shared_ptr<GPXImportSession>,
+        std::optional<QUrl>, bool, WizardImportExecutor::ProgressSink, CancellationToken)>;
+
+    // `settings` must outlive the model.
+    explicit GPXImportWizardViewModel(Settings& settings, QObject* parent = nullptr);
+    ~GPXImportWizardViewModel() override;
+
+    void setFilePanel(FilePanel panel) { m_filePanel = std::move(panel); }
+    void setImportRunner(ImportRunner runner) { m_importRunner = std::move(runner); }
+
+    WizardStep currentStep() const { return m_currentStep; }
+    const std::shared_ptr<GPXImportSession>& session() const { return m_session; }
+    bool isAnalysing() const { return m_isAnalysing; }
+    bool shouldClose() const { return m_shouldClose; }
+    bool isImporting() const { return m_isImporting; }
+    const std::optional<WizardImportProgress>& importProgress() const { return m_importProgress; }
+    const std::optional<WizardImportResult>& importResult() const { return m_importResult; }
+    bool hasImportResult() const { return m_importResult.has_value(); }
+    bool deviceDisconnectedNotice() const { return m_deviceDisconnectedNotice; }
+    void setDeviceDisconnectedNotice(bool on);
+    // "gpxImportLastDestination": "device" (also when absent) or "library".
+    QString lastDestination() const;
+    // An import is held and can be cancelled.
+    bool hasImportTask() const { return m_importCancellation.has_value(); }
+
+    // Root of the mounted navigator volume when the main window's source is one.
+    const std::optional<QUrl>& volumeURL() const { return m_volumeURL; }
+    void setVolumeURL(std::optional<QUrl> url) { m_volumeURL = std::move(url); }
+    bool isMTPSource() const { return m_isMTPSource; }
+    void setIsMTPSource(bool on) { m_isMTPSource = on; }
+
+    // At the first step only once the file was analysed and read without error.
+    bool canProceed() const;
+
+    Q_INVOKABLE void goToNextStep();
+    Q_INVOKABLE void goToPreviousStep();
+    // Fills each step configuration of the session that no step screen wrote.
+    void prepareStepConfigurations();
+    // Lets the user choose a GPX file and loads it.
+    Q_INVOKABLE void selectFile();
+    // Analyses and reads the session's source file; finishes later (`loadFinished`).
+    Q_INVOKABLE void loadFile();
+    Q_INVOKABLE void startImport();
+    Q_INVOKABLE void cancelImport();
+    Q_INVOKABLE void close();
+    // Takes the remembered destination for the session and remembers later changes.
+    Q_INVOKABLE void observeDestination();
+    Q_INVOKABLE void reset();
+
+    // The import defaults of the user's settings.
+    static RoutingMode defaultRoutingMode(const Settings& settings);
+    static quint8 defaultAdventurousLevel(const Settings& settings);
+    static ImportDefaults importDefaults(const Settings& settings);
+
+signals:
+    void currentStepChanged();
+    void sessionChanged();
+    void isAnalysingChanged();
+    void shouldCloseChanged();
+    void isImportingChanged();
+    void importProgressChanged();
+    void importResultChanged();
+    void deviceDisconnectedNoticeChanged();
+    void canProceedChanged();
+    // A load ran to its end (analysed and read, or failed) for the session still current.
+    void loadFinished();
+    // The import task ended and its result was stored.
+    void importFinished();
+
+private:
+    int currentStepRaw() const { return int(m_currentStep); }
+    QString currentStepTitle() const { return wizardStepTitle(m_currentStep); }
+    GPXImportSession* sessionObject() const { return m_session.get(); }
+    void setCurrentStep(WizardStep step);
+    void setSession(std::shared_ptr<GPXImportSession> session);
+    void setIsAnalysing(bool on);
+    void setIsImporting(bool on);
+    void setImportProgress(std::optional<WizardImportProgress> progress);
+    void setImportResult(std::optional<WizardImportResult> result);
+    void stopObservingDestination();
+
+    static QCoro::Task<> runLoad(QPointer<GPXImportWizardViewModel> self, std::shared_ptr<GPXImportSession> session,
+        QUrl url, quint64 generation);
+    static QCoro::Task<> runImport(QPointer<GPXImportWizardViewModel> self, ImportRunner runner,
+        std::shared_ptr<GPXImportSession> session, std::optional<QUrl> volumeURL, bool isMTPSource,
+        CancellationToken cancellation, quint64 run);
+
+    Settings& m_settings;
+    WizardStep m_currentStep = WizardStep::fileAndCheck;
+    std::shared_ptr<GPXImportSession> m_session;
+    bool m_isAnalysing = false;
+    bool m_shouldClose = false;
+    bool m_isImporting = false;
+    std::optional<WizardImportProgress> m_importProgress;
+    std::optional<WizardImportResult> m_importResult;
+    bool m_deviceDisconnectedNotice = false;
+    std::shared_ptr<GPXAnalysisService> m_analysisService;
+    std::optional<CancellationToken> m_importCancellation;
+    QMetaObject::Connection m_destinationObserver;
+    std::optional<QUrl> m_volumeURL;
+    bool m_isMTPSource = false;
+    FilePanel m_filePanel;
+    ImportRunner m_importRunner;
+    quint64 m_loadGeneration = 0;
+    quint64 m_importRun = 0;
+};
+
+} // namespace wl

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "model/GPXDestinationSettings.h"
+#include "model/StorageTarget.h"
+#include "screens/import/Debouncer.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+namespace wl {
+
+class GPXImportSession;
+
+// One line of the summary of what an import brings.
+struct SummaryRow {
+    QUuid id;
+    QString iconName;
+    QString label;
+    qint64 count = 0;
+};
+
+// One file the import will create, where it goes and under which name.
+struct OutputFileEntry {
+    QUuid id;
+    QString iconName;
+    // "Internal Storage", "SD Card" or "Library".
+    QString storageName;
+    // Folders from the storage's root, separated by "/" with or without blanks around it.
+    QString directoryPath;
+    QString fileName;
+
+    // `directoryPath` split at "/", each piece trimmed of blanks and tabs, empty pieces dropped.
+    QStringList directoryComponents() const;
+
+    friend bool operator==(const OutputFileEntry&, const OutputFileEntry&) = default;
+};
+
+// The summary step of the import wizard: the import's name, where its files go on the
+// navigator (storage, standard or custom folder) and whether its GPX output is split by
+// content, with the summary of what will be imported and the list of files the import
+// will create. The name and destination reach the session through `commit`: once when
+// the model is made, 100 ms after the last of a burst of edits (of this model, or of the
+// session made elsewhere), and when the step's screen calls it on leaving. The session
+// changes a commit makes itself are not announced again, so a commit never schedules
+// another. Derived values are computed anew from the session on every read.
+//
+// Lives on the GUI thread. The debounce and the clock (for trip file names) are injected.
+class SummaryStepViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString importName READ importName WRITE setImportName NOTIFY importNameChanged)
+    Q_PROPERTY(QString customFolderName READ customFolderName WRITE setCustomFolderName NOTIFY customFolderNameChanged)
+    Q_PROPERTY(bool useSDCard READ useSDCard WRITE setUseSDCard NOTIFY storageTargetChanged)
+    Q_PROPERTY(bool useCustomFolder READ useCustomFolder WRITE setUseCustomFolder NOTIFY folderModeChanged)
+    Q_PROPERTY(
+        bool splitPerContentType READ splitPerContentType WRITE setSplitPerContentType NOTIFY fileSplittingChanged)
+    Q_PROPERTY(int selectedWaypointCount READ selectedWaypointCount NOTIFY changed)
+    Q_PROPERTY(bool needsLibraryGPXFolder READ needsLibraryGPXFolder NOTIFY changed)
+    Q_PROPERTY(bool needsLibraryPOIFolder READ needsLibraryPOIFolder NOTIFY changed)
+    Q_PROPERTY(QString gpxFolderPath READ gpxFolderPath NOTIFY changed)
+    // {iconName, label, count}
+    Q_PROPERTY(QVariantList summaryRows READ summaryRowList NOTIFY changed)
+    // {iconName, storageName, directoryPath, directoryComponents, fileName}
+    Q_PROPERTY(QVariantList outputFiles READ outputFileList NOTIFY changed)
+
+public:
+    using Clock = std::function<QDateTime()>;
+    static constexpr std::chrono::milliseconds commitDelay { 100 };
+
+    // `debouncer` defaults to a timer of the GUI thread's event loop, `clock` to the system clock.
+    explicit SummaryStepViewModel(std::shared_ptr<GPXImportSession> session, DebouncerFactory debouncer = {},
+        Clock clock = {}, QObject* parent = nullptr);
+    ~SummaryStepViewModel() override;
+
+    const QString& importName() const { return m_importName; }
+    void setImportName(QString name);
+    StorageTarget storageTarget() const { return m_storageTarget; }
+    void setStorageTarget(StorageTarget target);
+    const GPXDestinationSettings::FolderMode& folderMode() const { return m_folderMode; }
+    void setFolderMode(GPXDestinationSettings::FolderMode mode);
+    const QString& customFolderName() const { return m_customFolderName; }
+    void setCustomFolderName(QString name);
+    GPXDestinationSettings::FileSplitting fileSplitting() const { return m_fileSplitting; }
+    void setFileSplitting(GPXDestinationSettings::FileSplitting splitting);
+    const std::shared_ptr<GPXImportSession>& session() const { return m_session; }
+
+    // The same values as flags, for the step's switches.
+    bool useSDCard() const { return m_storageTarget == StorageTarget::sdCard; }
+    void setUseSDCard(bool on);
+    bool useCustomFolder() const { return m_folderMode.kind() == GPXDestinationSettings::FolderMode::Kind::custom; }
+    void setUseCustomFolder(bool on);
+    bool splitPerContentType() const
+    {
+        return m_fileSplitting == GPXDestinationSettings::FileSplitting::perContentType;
+    }
+    void setSplitPerContentType(bool on);
+
+    int selectedWaypointCount() const;
+    bool needsLibraryGPXFolder() const;
+    bool needsLibraryPOIFolder() const;
+    QString gpxFolderPath() const;
+    QList<SummaryRow> summaryRows() const;
+    QList<OutputFileEntry> outputFiles() const;
+
+    // Writes the destination settings and the import name (made safe) into the session.
+    Q_INVOKABLE void commit();
+    // A commit is waiting for its burst of edits to settle.
+    bool isCommitPending() const { return m_debouncer->isPending(); }
+
+signals:
+    void importNameChanged();
+    void storageTargetChanged();
+    void folderModeChanged();
+    void customFolderNameChanged();
+    void fileSplittingChanged();
+    // Any announcement of this model, its own edits and the session's changes alike.
+    void changed();
+
+private:
+    void edited();
+    void sessionChanged();
+    bool writesGPXWaypoints() const;
+    int gpxRouteCount() const;
+    int tripRouteCount() const;
+    int selectedTrackCount() const;
+    bool hasGPXContent() const;
+    bool writesPOI() const;
+    QVariantList summaryRowList() const;
+    QVariantList outputFileList() const;
+
+    QString m_importName;
+    StorageTarget m_storageTarget = StorageTarget::internalStorage;
+    GPXDestinationSettings::FolderMode m_folderMode = GPXDestinationSettings::FolderMode::standard();
+    QString m_customFolderName;
+    GPXDestinationSettings::FileSplitting m_fileSplitting = GPXDestinationSettings::FileSplitting::singleFile;
+    std::shared_ptr<GPXImportSession> m_session;
+    std::unique_ptr<Debouncer> m_debouncer;
+    Clock m_clock;
+    bool m_isCommitting = false;
+};
+
+} // namespace wl

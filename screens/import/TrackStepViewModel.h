@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/GPXImportTrack.h"
+
+#include <QList>
+#include <QObject>
+#include <QUuid>
+
+#include <memory>
+
+namespace wl {
+
+class GPXImportSession;
+
+// The track step of the import wizard: the file's tracks with the choice whether each is
+// imported, and the track whose tab is shown. The list is built once, when the model is
+// made: from the session's track configuration when it holds tracks (choices made earlier
+// in the same import), else from the parsed document with the analysis's route names for
+// generated road shapes and unique display names. The model never writes into the
+// session; its owner stores `tracks` as the session's track configuration.
+//
+// Lives on the GUI thread.
+class TrackStepViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<wl::GPXImportTrack> tracks READ tracks WRITE setTracks NOTIFY tracksChanged)
+    // Index into `tracks`; never moved or bounded by the model.
+    Q_PROPERTY(int selectedTabIndex READ selectedTabIndex WRITE setSelectedTabIndex NOTIFY selectedTabIndexChanged)
+
+public:
+    explicit TrackStepViewModel(std::shared_ptr<GPXImportSession> session, QObject* parent = nullptr);
+    ~TrackStepViewModel() override;
+
+    const QList<GPXImportTrack>& tracks() const { return m_tracks; }
+    void setTracks(QList<GPXImportTrack> tracks);
+    int selectedTabIndex() const { return m_selectedTabIndex; }
+    void setSelectedTabIndex(int index);
+    const std::shared_ptr<GPXImportSession>& session() const { return m_session; }
+
+    // Marks the first track with this id for import or not; an id no longer in the list
+    // is ignored.
+    Q_INVOKABLE void setShouldImport(const QUuid& trackID, bool shouldImport);
+
+    // The list a new model for this session starts with.
+    static QList<GPXImportTrack> buildTracks(const GPXImportSession& session);
+
+signals:
+    void tracksChanged();
+    void selectedTabIndexChanged();
+
+private:
+    QList<GPXImportTrack> m_tracks;
+    int m_selectedTabIndex = 0;
+    std::shared_ptr<GPXImportSession> m_session;
+};
+
+} // namespace wl

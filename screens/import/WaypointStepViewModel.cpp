@@ -1,0 +1,436 @@
+#include "screens/import/WaypointStepViewModel.h"
+
+#include "model/GPXImportSession.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace wl {
+
+namespace {
+
+const QString defaultWaypointSymbol = QStringLiteral("Waypoint");
+
+QString normalisedName(const QString& name)
+{
+    return name.toLower().trimmed();
+}
+
+} // namespace
+
+WaypointStepViewModel::WaypointStepViewModel(
+    std::shared_ptr<GPXImportSession> session, const Settings& settings, QObject* parent)
+    : QObject(parent)
+    , m_session(std::move(session))
+    , m_settings(settings)
+{
+    const qint64 storedDistance = storedProximityDistance();
+    const auto& document = m_session->parsedDocument();
+
+    QList<GPXImportWaypoint> built;
+    if (document) {
+        for (GPXImportWaypoint waypoint : document->waypoints) {
+            waypoint.sourceType = WaypointSourceType::standalone;
+            waypoint.proximityAlertDistance = storedDistance;
+            built.append(std::move(waypoint));
+        }
+        const QString defaultSymbol
+            = m_settings.string(SettingsKeys::importDefaultSymbol).value_or(defaultWaypointSymbol);
+        for (const auto& route : document->routes) {
+            for (const auto& point : route.points) {
+                GPXImportWaypoint waypoint;
+                waypoint.name = point.name.value_or(QStringLiteral("Route Point"));
+                waypoint.editedName = waypoint.name;
+                waypoint.coordinate = point.coordinate;
+                waypoint.symbol = point.symbol;
+                waypoint.resolvedSymbol = point.symbol.value_or(defaultSymbol);
+                waypoint.poiSymbol = std::nullopt;
+                waypoint.sourceType
+                    = point.isViaPoint ? WaypointSourceType::routePointVia : WaypointSourceType::routePointShaping;
+                waypoint.shouldImport = true;
+                waypoint.proximityAlertEnabled = false;
+                waypoint.proximityAlertDistance = storedDistance;
+                waypoint.duplicateStatus = WaypointDuplicateStatus::none;
+                built.append(std::move(waypoint));
+            }
+        }
+    }
+
+    bool standaloneDefault = true;
+    bool routePointsDefault = false;
+    QString category;
+    if (const auto& analysis = m_session->analysisResult()) {
+        standaloneDefault = analysis->waypointCount > 0;
+        routePointsDefault = analysis->waypointCount <= 0
+            && std::any_of(analysis->routes.begin(), analysis->routes.end(),
+                [](const auto& route) { return route.routePointCount >= 1; });
+        category = categoryName(analysis->sourceFileName);
+    }
+
+    if (const auto& saved = m_session->waypointConfiguration()) {
+        m_waypoints = saved->waypoints.isEmpty() ? built : saved->waypoints;
+        m_isEnabled = saved->isEnabled;
+        m_includeStandaloneWaypoints = saved->includeStandaloneWaypoints;
+        m_includeRoutePoints = saved->includeRoutePoints;
+        m_includeViaPoints = saved->includeViaPoints;
+        m_includeShapingPoints = saved->includeShapingPoints;
+        m_exportAsWaypoints = saved->exportAsWaypoints;
+        m_exportAsPOI = saved->exportAsPOI;
+        m_poiCategoryMode = saved->poiCategoryMode;
+        m_defaultProximityAlertDistance = saved->defaultProximityAlertDistance;
+    } else {
+        m_waypoints = built;
+        m_includeStandaloneWaypoints = standaloneDefault;
+        m_includeRoutePoints = routePointsDefault;
+        m_poiCategoryMode = GPXWaypointImportConfig::POICategoryMode::namedCategory(category);
+        m_defaultProximityAlertDistance = storedDistance;
+    }
+}
+
+WaypointStepViewModel::~WaypointStepViewModel() = default;
+
+qint64 WaypointStepViewModel::storedProximityDistance() const
+{
+    return m_settings.integer(SettingsKeys::importDefaultProximityAlertDistance).value_or(defaultProximityDistance);
+}
+
+QString WaypointStepViewModel::categoryName(const QString& sourceFileName)
+{
+    QString name = sourceFileName;
+    name.remove(QStringLiteral(".gpx"), Qt::CaseSensitive);
+    name.remove(QStringLiteral(".GPX"), Qt::CaseSensitive);
+    return name;
+}
+
+void WaypointStepViewModel::setIsEnabled(bool on)
+{
+    m_isEnabled = on;
+    emit isEnabledChanged();
+}
+
+void WaypointStepViewModel::setWaypoints(QList<GPXImportWaypoint> waypoints)
+{
+    m_waypoints = std::move(waypoints);
+    emit waypointsChanged();
+}
+
+void WaypointStepViewModel::setIncludeStandaloneWaypoints(bool on)
+{
+    m_includeStandaloneWaypoints = on;
+    emit sourcesChanged();
+}
+
+void WaypointStepViewModel::setIncludeRoutePoints(bool on)
+{
+    m_includeRoutePoints = on;
+    emit sourcesChanged();
+}
+
+void WaypointStepViewModel::setIncludeViaPoints(bool on)
+{
+    m_includeViaPoints = on;
+    emit sourcesChanged();
+}
+
+void WaypointStepViewModel::setIncludeShapingPoints(bool on)
+{
+    m_includeShapingPoints = on;
+    emit sourcesChanged();
+}
+
+void WaypointStepViewModel::setExportAsWaypoints(bool on)
+{
+    m_exportAsWaypoints = on;
+    emit exportChanged();
+}
+
+void WaypointStepViewModel::setExportAsPOI(bool on)
+{
+    m_exportAsPOI = on;
+    emit exportChanged();
+}
+
+void WaypointStepViewModel::setPoiCategoryMode(GPXWaypointImportConfig::POICategoryMode mode)
+{
+    m_poiCategoryMode = std::move(mode);
+    emit exportChanged();
+}
+
+void WaypointStepViewModel::setDefaultProximityAlertDistance(qint64 metres)
+{
+    m_defaultProximityAlertDistance = metres;
+    emit exportChanged();
+}
+
+void WaypointStepViewModel::setEditingNameID(std::optional<QUuid> id)
+{
+    m_editingNameID = id;
+    emit editingChanged();
+}
+
+void WaypointStepViewModel::setEditingNameBuffer(QString text)
+{
+    m_editingNameBuffer = std::move(text);
+    emit editingChanged();
+}
+
+void WaypointStepViewModel::setEditingDistanceID(std::optional<QUuid> id)
+{
+    m_editingDistanceID = id;
+    emit editingChanged();
+}
+
+void WaypointStepViewModel::setEditingDistanceBuffer(QString text)
+{
+    m_editingDistanceBuffer = std::move(text);
+    emit editingChanged();
+}
+
+void WaypointStepViewModel::setEditingNameIDOrNull(const QUuid& id)
+{
+    setEditingNameID(id.isNull() ? std::nullopt : std::optional<QUuid>(id));
+}
+
+void WaypointStepViewModel::setEditingDistanceIDOrNull(const QUuid& id)
+{
+    setEditingDistanceID(id.isNull() ? std::nullopt : std::optional<QUuid>(id));
+}
+
+GPXImportWaypoint* WaypointStepViewModel::waypointWithID(const QUuid& id)
+{
+    const auto found
+        = std::find_if(m_waypoints.begin(), m_waypoints.end(), [&](const auto& waypoint) { return waypoint.id == id; });
+    return found == m_waypoints.end() ? nullptr : &*found;
+}
+
+bool WaypointStepViewModel::admits(const GPXImportWaypoint& waypoint) const
+{
+    switch (waypoint.sourceType) {
+    case WaypointSourceType::standalone:
+        return m_includeStandaloneWaypoints;
+    case WaypointSourceType::routePointVia:
+        return m_includeRoutePoints && m_includeViaPoints;
+    case WaypointSourceType::routePointShaping:
+        return m_includeRoutePoints && m_includeShapingPoints;
+    }
+    return false;
+}
+
+QList<GPXImportWaypoint> WaypointStepViewModel::filteredWaypoints() const
+{
+    QList<GPXImportWaypoint> shown;
+    for (const auto& waypoint : m_waypoints) {
+        if (admits(waypoint))
+            shown.append(waypoint);
+    }
+    return shown;
+}
+
+bool WaypointStepViewModel::hasViaAndShapingPoints() const
+{
+    bool via = false;
+    bool shaping = false;
+    for (const auto& waypoint : m_waypoints) {
+        via = via || waypoint.sourceType == WaypointSourceType::routePointVia;
+        shaping = shaping || waypoint.sourceType == WaypointSourceType::routePointShaping;
+    }
+    return via && shaping;
+}
+
+void WaypointStepViewModel::beginNameEdit(const GPXImportWaypoint& waypoint)
+{
+    setEditingNameID(waypoint.id);
+    setEditingNameBuffer(waypoint.editedName);
+}
+
+void WaypointStepViewModel::beginNameEditByID(const QUuid& id)
+{
+    if (const GPXImportWaypoint* waypoint = waypointWithID(id))
+        beginNameEdit(GPXImportWaypoint(*waypoint));
+}
+
+void WaypointStepViewModel::commitNameEdit()
+{
+    if (m_editingNameID) {
+        if (GPXImportWaypoint* waypoint = waypointWithID(*m_editingNameID)) {
+            waypoint->editedName = m_editingNameBuffer;
+            emit waypointsChanged();
+        }
+    }
+    setEditingNameID(std::nullopt);
+    setEditingNameBuffer(QString());
+    checkDuplicates();
+}
+
+void WaypointStepViewModel::beginDistanceEdit(const GPXImportWaypoint& waypoint)
+{
+    setEditingDistanceID(waypoint.id);
+    setEditingDistanceBuffer(QString::number(waypoint.proximityAlertDistance));
+}
+
+void WaypointStepViewModel::beginDistanceEditByID(const QUuid& id)
+{
+    if (const GPXImportWaypoint* waypoint = waypointWithID(id))
+        beginDistanceEdit(GPXImportWaypoint(*waypoint));
+}
+
+std::optional<qint64> WaypointStepViewModel::parseWholeNumber(const QString& text)
+{
+    qsizetype position = 0;
+    bool negative = false;
+    if (position < text.size() && (text.at(position) == u'+' || text.at(position) == u'-')) {
+        negative = text.at(position) == u'-';
+        ++position;
+    }
+    if (position == text.size())
+        return std::nullopt;
+    // Accumulated as a negative number, so that the lowest 64-bit value fits as well.
+    qint64 value = 0;
+    for (; position < text.size(); ++position) {
+        const QChar c = text.at(position);
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const int digit = c.unicode() - u'0';
+        if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
+            return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (negative)
+        return value;
+    if (value == std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return -value;
+}
+
+void WaypointStepViewModel::commitDistanceEdit()
+{
+    if (m_editingDistanceID) {
+        if (GPXImportWaypoint* waypoint = waypointWithID(*m_editingDistanceID)) {
+            const auto value = parseWholeNumber(m_editingDistanceBuffer);
+            if (value && *value >= 0) {
+                waypoint->proximityAlertDistance = *value;
+                emit waypointsChanged();
+            }
+        }
+    }
+    setEditingDistanceID(std::nullopt);
+    setEditingDistanceBuffer(QString());
+}
+
+void WaypointStepViewModel::checkDuplicates(const std::optional<QList<ExistingDeviceWaypoint>>& existing)
+{
+    // A copy: the session's list may change while observers of each mark run.
+    const QList<ExistingDeviceWaypoint> onDevice = existing ? *existing : m_session->existingDeviceWaypoints();
+    QStringList deviceNames;
+    deviceNames.reserve(onDevice.size());
+    for (const auto& entry : onDevice)
+        deviceNames.append(normalisedName(entry.name));
+    for (qsizetype i = 0; i < m_waypoints.size(); ++i) {
+        const QString name = normalisedName(m_waypoints.at(i).editedName);
+        const qsizetype match = deviceNames.indexOf(name);
+        WaypointDuplicateStatus status = WaypointDuplicateStatus::none;
+        if (match >= 0) {
+            const auto& entry = onDevice.at(match);
+            const auto& coordinate = m_waypoints.at(i).coordinate;
+            const bool samePosition = std::abs(entry.lat - coordinate.latitude) < 0.0001
+                && std::abs(entry.lon - coordinate.longitude) < 0.0001;
+            status = samePosition ? WaypointDuplicateStatus::existsSamePosition
+                                  : WaypointDuplicateStatus::existsDifferentPosition;
+        }
+        m_waypoints[i].duplicateStatus = status;
+        emit waypointsChanged();
+    }
+}
+
+void WaypointStepViewModel::setImportForAll(bool on)
+{
+    for (auto& waypoint : m_waypoints) {
+        waypoint.shouldImport = on;
+        emit waypointsChanged();
+    }
+}
+
+void WaypointStepViewModel::setProximityAlertForAll(bool on)
+{
+    for (auto& waypoint : m_waypoints) {
+        waypoint.proximityAlertEnabled = on;
+        emit waypointsChanged();
+    }
+}
+
+void WaypointStepViewModel::setSymbolForAll(const QString& symbol)
+{
+    for (auto& waypoint : m_waypoints) {
+        waypoint.resolvedSymbol = symbol;
+        emit waypointsChanged();
+    }
+}
+
+void WaypointStepViewModel::setProximityDistanceForAll(qint64 metres)
+{
+    for (auto& waypoint : m_waypoints) {
+        waypoint.proximityAlertDistance = metres;
+        emit waypointsChanged();
+    }
+}
+
+void WaypointStepViewModel::setPOISymbolForAll(const std::optional<QString>& symbol)
+{
+    for (auto& waypoint : m_waypoints) {
+        waypoint.poiSymbol = symbol;
+        emit waypointsChanged();
+    }
+}
+
+void WaypointStepViewModel::setShouldImport(const QUuid& id, bool on)
+{
+    if (GPXImportWaypoint* waypoint = waypointWithID(id)) {
+        waypoint->shouldImport = on;
+        emit waypointsChanged();
+    }
+}
+
+void WaypointStepViewModel::setProximityAlertEnabled(const QUuid& id, bool on)
+{
+    if (GPXImportWaypoint* waypoint = waypointWithID(id)) {
+        waypoint->proximityAlertEnabled = on;
+        emit waypointsChanged();
+    }
+}
+
+void WaypointStepViewModel::setResolvedSymbol(const QUuid& id, const QString& symbol)
+{
+    if (GPXImportWaypoint* waypoint = waypointWithID(id)) {
+        waypoint->resolvedSymbol = symbol;
+        emit waypointsChanged();
+    }
+}
+
+void WaypointStepViewModel::setPOISymbol(const QUuid& id, const std::optional<QString>& symbol)
+{
+    if (GPXImportWaypoint* waypoint = waypointWithID(id)) {
+        waypoint->poiSymbol = symbol;
+        emit waypointsChanged();
+    }
+}
+
+void WaypointStepViewModel::writeToSession()
+{
+    m_session->setWaypointConfiguration(GPXWaypointImportConfig {
+        m_isEnabled,
+        m_includeStandaloneWaypoints,
+        m_includeRoutePoints,
+        m_includeViaPoints,
+        m_includeShapingPoints,
+        m_waypoints,
+        m_exportAsWaypoints,
+        m_exportAsPOI,
+        m_poiCategoryMode,
+        m_defaultProximityAlertDistance,
+    });
+}
+
+} // namespace wl

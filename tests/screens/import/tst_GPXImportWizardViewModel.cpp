@@ -1,0 +1,585 @@
+#include "model/GPXImportSession.h"
+#include "platform/Settings.h"
+#include "screens/import/GPXImportWizardViewModel.h"
+#include "screens/import/RouteStepViewModel.h"
+#include "screens/import/SummaryStepViewModel.h"
+#include "screens/import/WaypointStepViewModel.h"
+#include "tests/support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroSignal>
+
+#include <memory>
+
+using namespace wl;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int loadTimeout = 20000;
+
+// The open panel: remembers what it was asked and answers when the test says so.
+struct ScriptedPanel {
+    QString message;
+    QStringList filters;
+    std::function<void(std::optional<QUrl>)> done;
+    int shown = 0;
+
+    GPXImportWizardViewModel::FilePanel panel()
+    {
+        return [this](const QString& m, const QStringList& f, std::function<void(std::optional<QUrl>)> d) {
+            message = m;
+            filters = f;
+            done = std::move(d);
+            ++shown;
+        };
+    }
+};
+
+} // namespace
+
+// Opens once the test lets a scripted import finish.
+class Gate : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
+
+namespace {
+
+// An import that reports one file, then waits at the gate and returns its result, or the
+// cancelled result when it was cancelled meanwhile.
+struct ScriptedImport {
+    Gate gate;
+    int calls = 0;
+    bool returned = false;
+    std::shared_ptr<GPXImportSession> session;
+    std::optional<QUrl> volumeURL;
+    bool isMTPSource = false;
+    std::optional<CancellationToken> cancellation;
+    WizardImportResult result = WizardImportResult::success({ u"Ride.gpx"_s });
+
+    static QCoro::Task<WizardImportResult> run(ScriptedImport* self, std::shared_ptr<GPXImportSession> session,
+        std::optional<QUrl> volumeURL, bool isMTPSource, WizardImportExecutor::ProgressSink progress,
+        CancellationToken cancellation)
+    {
+        ++self->calls;
+        self->session = session;
+        self->volumeURL = volumeURL;
+        self->isMTPSource = isMTPSource;
+        self->cancellation = cancellation;
+        progress(WizardImportProgress { WizardImportProgress::Generating { u"Ride.gpx"_s } });
+        co_await qCoro(&self->gate, &Gate::opened);
+        progress(WizardImportProgress { WizardImportProgress::Complete {} });
+        self->returned = true;
+        if (cancellation.isCancelled())
+            co_return WizardImportResult::cancelled({});
+        // A copy: QCoro moves out of an lvalue named in co_return.
+        co_return WizardImportResult(self->result);
+    }
+
+    GPXImportWizardViewModel::ImportRunner runner()
+    {
+        return [this](std::shared_ptr<GPXImportSession> s, std::optional<QUrl> v, bool m,
+                   WizardImportExecutor::ProgressSink p, CancellationToken c) {
+            return run(this, std::move(s), std::move(v), m, std::move(p), std::move(c));
+        };
+    }
+};
+
+} // namespace
+
+class tst_GPXImportWizardViewModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void fromFileChoiceToPreparedSession();
+    void panelCancelledChangesNothing();
+    void loadsFixtures_data();
+    void loadsFixtures();
+    void loadFailures_data();
+    void loadFailures();
+    void loadWithoutFileDoesNothing();
+    void newerLoadWins();
+    void loadAfterResetDoesNotTouchNewSession();
+    void importRunsOnceAndReportsProgress();
+    void cancelledImportEndsWithItsResult();
+    void closeCancelsAndStartsFresh();
+    void resetDropsRunningImport();
+    void importDefaults_data();
+    void importDefaults();
+    void rememberedDestination_data();
+    void rememberedDestination();
+
+private:
+    QString copyFixture(const QString& name);
+    QUrl loadedFixture(GPXImportWizardViewModel& model);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<Settings> m_settings;
+};
+
+void tst_GPXImportWizardViewModel::init()
+{
+    m_settings.reset();
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<Settings>(m_folder->filePath(u"settings.ini"_s));
+}
+
+QString tst_GPXImportWizardViewModel::copyFixture(const QString& name)
+{
+    const QString path = m_folder->filePath(u"Alps Ride.gpx"_s);
+    test::writeFile(path, test::readFile(test::fixturePath(u"gpx/"_s + name)));
+    return path;
+}
+
+QUrl tst_GPXImportWizardViewModel::loadedFixture(GPXImportWizardViewModel& model)
+{
+    const QUrl url = QUrl::fromLocalFile(copyFixture(u"alps-ride~hand.gpx"_s));
+    QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
+    model.session()->setSourceFileURL(url);
+    model.loadFile();
+    if (!finished.wait(loadTimeout))
+        qFatal("the fixture did not load");
+    return url;
+}
+
+void tst_GPXImportWizardViewModel::fromFileChoiceToPreparedSession()
+{
+    m_settings->setValue(u"import.defaultSymbol"_s, u"Flag, Blue"_s);
+    m_settings->setValue(u"import.defaultScenicRoads"_s, false);
+    GPXImportWizardViewModel model(*m_settings);
+    ScriptedPanel panel;
+    model.setFilePanel(panel.panel());
+    model.reset();
+    model.setIsMTPSource(true);
+    const auto session = model.session();
+    session->setIsDeviceConnected(true);
+    session->setIsSystemFolderAvailable(true);
+    model.observeDestination();
+
+    QCOMPARE(model.currentStep(), WizardStep::fileAndCheck);
+    QVERIFY(!model.canProceed());
+    model.goToNextStep();
+    QCOMPARE(model.currentStep(), WizardStep::fileAndCheck);
+
+    model.selectFile();
+    QCOMPARE(panel.shown, 1);
+    QCOMPARE(panel.message, u"Select a GPX file to import"_s);
+    QCOMPARE(panel.filters, QStringList { u"GPX files (*.gpx)"_s });
+
+    QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
+    const QUrl url = QUrl::fromLocalFile(copyFixture(u"alps-ride~hand.gpx"_s));
+    panel.done(url);
+    QCOMPARE(session->sourceFileURL(), std::optional<QUrl>(url));
+    QVERIFY(model.isAnalysing());
+    QVERIFY(!model.canProceed()); // nothing analysed yet
+    QVERIFY(finished.wait(loadTimeout));
+    QVERIFY(!model.isAnalysing());
+
+    QCOMPARE(session->analysisError(), std::nullopt);
+    QVERIFY(session->analysisResult());
+    QCOMPARE(session->analysisResult()->sourceFileName, u"Alps Ride.gpx"_s);
+    QCOMPARE(session->analysisResult()->waypointCount, qint64(2));
+    QVERIFY(session->parsedDocument());
+    const GPXImportDocument& document = *session->parsedDocument();
+    QCOMPARE(document.waypoints.size(), 2);
+    QCOMPARE(document.routes.size(), 2);
+    QCOMPARE(document.tracks.size(), 1);
+    // Values the file leaves open come from the user's import defaults.
+    QCOMPARE(document.waypoints.at(1).resolvedSymbol, u"Flag, Blue"_s);
+    QCOMPARE(document.routes.at(0).points.at(1).isViaPoint, false);
+    QVERIFY(model.canProceed());
+
+    model.goToNextStep();
+    QCOMPARE(model.currentStep(), WizardStep::dataAndPreparation);
+    // Only the waypoints page was opened: its choices must survive, the rest is filled.
+    {
+        WaypointStepViewModel page(session, *m_settings);
+        page.setShouldImport(page.waypoints().at(1).id, false);
+        page.writeToSession();
+    }
+    QVERIFY(!session->routeConfiguration());
+    model.goToNextStep();
+    QCOMPARE(model.currentStep(), WizardStep::summaryAndExecution);
+
+    QVERIFY(session->waypointConfiguration());
+    QCOMPARE(session->waypointConfiguration()->waypoints.at(1).shouldImport, false);
+    QCOMPARE(session->waypointConfiguration()->waypoints.size(), 7); // 2 standalone + 5 route points
+    QVERIFY(session->routeConfiguration());
+    const auto& routes = session->routeConfiguration()->routes;
+    QCOMPARE(routes.size(), 2);
+    QCOMPARE(routes.at(0).disambiguatedName, u"Pass Day"_s);
+    QCOMPARE(routes.at(1).disambiguatedName, u"Pass Day 2"_s);
+    QCOMPARE(routes.at(1).points.at(0).scenicRoads, false);
+    QVERIFY(session->trackConfiguration());
+    QCOMPARE(session->trackConfiguration()->tracks.size(), 1);
+    QCOMPARE(session->trackConfiguration()->tracks.at(0).disambiguatedName, u"Track 1"_s);
+
+    // Going back keeps everything.
+    model.goToPreviousStep();
+    QCOMPARE(model.currentStep(), WizardStep::dataAndPreparation);
+    QVERIFY(session->parsedDocument());
+    model.goToNextStep();
+
+    SummaryStepViewModel summary(session);
+    QCOMPARE(session->importName(), std::optional<QString>(u"Tour Alps"_s));
+    QCOMPARE(summary.outputFiles().first().fileName, u"Tour Alps.gpx"_s);
+
+    ScriptedImport import;
+    model.setImportRunner(import.runner());
+    model.startImport();
+    QVERIFY(model.isImporting());
+    QCOMPARE(import.session, session);
+    QCOMPARE(import.isMTPSource, true);
+    QCOMPARE(import.volumeURL, std::nullopt);
+    QCOMPARE(model.importProgress()->phase, WizardImportProgress::Phase(WizardImportProgress::Generating { u"Ride.gpx"_s }));
+    QSignalSpy done(&model, &GPXImportWizardViewModel::importFinished);
+    emit import.gate.opened();
+    QTRY_COMPARE(done.size(), 1);
+    QVERIFY(!model.isImporting());
+    QCOMPARE(model.importResult(), std::optional<WizardImportResult>(import.result));
+    QCOMPARE(model.importProgress()->phase, WizardImportProgress::Phase(WizardImportProgress::Complete {}));
+}
+
+void tst_GPXImportWizardViewModel::panelCancelledChangesNothing()
+{
+    GPXImportWizardViewModel model(*m_settings);
+    ScriptedPanel panel;
+    model.setFilePanel(panel.panel());
+    model.selectFile();
+    panel.done(std::nullopt);
+    QCOMPARE(model.session()->sourceFileURL(), std::nullopt);
+    QVERIFY(!model.isAnalysing());
+
+    // A panel that answers after the model is gone does nothing.
+    auto gone = std::make_unique<GPXImportWizardViewModel>(*m_settings);
+    gone->setFilePanel(panel.panel());
+    gone->selectFile();
+    gone.reset();
+    panel.done(QUrl::fromLocalFile(u"/nowhere.gpx"_s));
+}
+
+void tst_GPXImportWizardViewModel::loadsFixtures_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("waypoints"); // -1: the analysis fails
+    QTest::addColumn<int>("routes");
+    QTest::addColumn<int>("tracks");
+
+    QTest::newRow("ride with every kind") << u"alps-ride~hand.gpx"_s << 2 << 2 << 1;
+    QTest::newRow("file without content") << u"current-empty~hand.gpx"_s << 0 << 0 << 0;
+    QTest::newRow("file cut off inside a waypoint") << u"current-damaged~hand.gpx"_s << -1 << 0 << 0;
+}
+
+void tst_GPXImportWizardViewModel::loadsFixtures()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, waypoints);
+    QFETCH(int, routes);
+    QFETCH(int, tracks);
+
+    GPXImportWizardViewModel model(*m_settings);
+    const auto session = model.session();
+    session->setSourceFileURL(QUrl::fromLocalFile(copyFixture(fixture)));
+    QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
+    model.loadFile();
+    QVERIFY(finished.wait(loadTimeout));
+    if (waypoints < 0) {
+        QVERIFY(session->analysisError());
+        QVERIFY2(session->analysisError()->startsWith(u"Failed to parse GPX file: "_s),
+            qPrintable(*session->analysisError()));
+        QVERIFY(!session->parsedDocument());
+        QVERIFY(!model.canProceed());
+        return;
+    }
+    QCOMPARE(session->analysisError(), std::nullopt);
+    QCOMPARE(session->analysisResult()->waypointCount, qint64(waypoints));
+    QCOMPARE(session->analysisResult()->routes.size(), routes);
+    QCOMPARE(session->parsedDocument()->waypoints.size(), waypoints);
+    QCOMPARE(session->parsedDocument()->routes.size(), routes);
+    QCOMPARE(session->parsedDocument()->tracks.size(), tracks);
+    QVERIFY(model.canProceed());
+
+    // Leaving the second step fills every configuration, even of a file without content.
+    model.goToNextStep();
+    model.goToNextStep();
+    QCOMPARE(model.currentStep(), WizardStep::summaryAndExecution);
+    QVERIFY(session->waypointConfiguration());
+    QCOMPARE(session->routeConfiguration()->routes.size(), routes);
+    QCOMPARE(session->trackConfiguration()->tracks.size(), tracks);
+}
+
+void tst_GPXImportWizardViewModel::loadFailures_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
+    QTest::addColumn<QString>("errorStart");
+    QTest::addColumn<bool>("analysed");
+
+    QTest::newRow("malformed XML") << QByteArray("<gpx version=\"1.1\"><wpt lat=\"1\" lon=\"2\"></gpx>")
+                                   << u"Failed to parse GPX file: "_s << false;
+    QTest::newRow("missing file") << QByteArray() << u""_s << false;
+}
+
+void tst_GPXImportWizardViewModel::loadFailures()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, errorStart);
+    QFETCH(bool, analysed);
+
+    const QString path = m_folder->filePath(u"broken.gpx"_s);
+    if (!content.isEmpty())
+        test::writeFile(path, content);
+    GPXImportWizardViewModel model(*m_settings);
+    const auto session = model.session();
+    session->setSourceFileURL(QUrl::fromLocalFile(path));
+    session->setRouteConfiguration(GPXRouteImportConfig {});
+    QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
+    model.loadFile();
+    QVERIFY(!session->routeConfiguration()); // cleared at the start of a load
+    QVERIFY(finished.wait(loadTimeout));
+
+    QVERIFY(session->analysisError());
+    QVERIFY2(!session->analysisError()->isEmpty(), "a failure says why");
+    QVERIFY2(session->analysisError()->startsWith(errorStart), qPrintable(*session->analysisError()));
+    QCOMPARE(session->analysisResult().has_value(), analysed);
+    QCOMPARE(session->parsedDocument().has_value(), false);
+    QVERIFY(!model.isAnalysing());
+    QVERIFY(!model.canProceed());
+    model.goToNextStep();
+    QCOMPARE(model.currentStep(), WizardStep::fileAndCheck);
+}
+
+void tst_GPXImportWizardViewModel::loadWithoutFileDoesNothing()
+{
+    GPXImportWizardViewModel model(*m_settings);
+    QSignalSpy analysing(&model, &GPXImportWizardViewModel::isAnalysingChanged);
+    model.session()->setRouteConfiguration(GPXRouteImportConfig {});
+    model.loadFile();
+    QCOMPARE(analysing.size(), 0);
+    QVERIFY(model.session()->routeConfiguration());
+}
+
+void tst_GPXImportWizardViewModel::newerLoadWins()
+{
+    GPXImportWizardViewModel model(*m_settings);
+    const auto session = model.session();
+    const QString broken = m_folder->filePath(u"broken.gpx"_s);
+    test::writeFile(broken, "<gpx><unclosed></gpx>");
+    session->setSourceFileURL(QUrl::fromLocalFile(broken));
+    model.loadFile();
+    // The user drops another file before the first one was read.
+    const QUrl good = QUrl::fromLocalFile(copyFixture(u"alps-ride~hand.gpx"_s));
+    session->setSourceFileURL(good);
+    QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
+    model.loadFile();
+    QVERIFY(finished.wait(loadTimeout));
+    // Let anything late of the first load arrive.
+    QTest::qWait(200);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(session->analysisError(), std::nullopt);
+    QVERIFY(session->parsedDocument());
+    QVERIFY(model.canProceed());
+}
+
+void tst_GPXImportWizardViewModel::loadAfterResetDoesNotTouchNewSession()
+{
+    GPXImportWizardViewModel model(*m_settings);
+    const auto old = model.session();
+    old->setSourceFileURL(QUrl::fromLocalFile(copyFixture(u"alps-ride~hand.gpx"_s)));
+    model.loadFile();
+    QVERIFY(model.isAnalysing());
+    model.reset();
+    QVERIFY(!model.isAnalysing());
+    QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
+    QVERIFY(!finished.wait(1500));
+    QCOMPARE(model.session()->analysisResult(), std::nullopt);
+    QVERIFY(!model.session()->parsedDocument());
+    QVERIFY(!model.isAnalysing());
+}
+
+void tst_GPXImportWizardViewModel::importRunsOnceAndReportsProgress()
+{
+    GPXImportWizardViewModel model(*m_settings);
+    const QUrl volume = QUrl::fromLocalFile(m_folder->path());
+    model.setVolumeURL(volume);
+    ScriptedImport import;
+    import.result = WizardImportResult::partialSuccess({ u"a.gpx"_s }, { { u"b.gpi"_s, u"Disk full"_s } });
+    model.setImportRunner(import.runner());
+    model.startImport();
+    model.startImport();
+    QCOMPARE(import.calls, 1);
+    QCOMPARE(import.volumeURL, std::optional<QUrl>(volume));
+    QCOMPARE(import.isMTPSource, false);
+    QVERIFY(model.isImporting());
+    QVERIFY(model.hasImportTask());
+
+    QSignalSpy done(&model, &GPXImportWizardViewModel::importFinished);
+    emit import.gate.opened();
+    QTRY_COMPARE(done.size(), 1);
+    QCOMPARE(model.importResult(), std::optional<WizardImportResult>(import.result));
+    QVERIFY(!model.isImporting());
+
+    // Retry from the result screen starts a fresh import.
+    model.startImport();
+    QCOMPARE(import.calls, 2);
+    QCOMPARE(model.importResult(), std::nullopt);
+    emit import.gate.opened();
+    QTRY_COMPARE(done.size(), 2);
+}
+
+void tst_GPXImportWizardViewModel::cancelledImportEndsWithItsResult()
+{
+    GPXImportWizardViewModel model(*m_settings);
+    model.cancelImport(); // nothing held: nothing happens
+    QVERIFY(!model.isImporting());
+
+    ScriptedImport import;
+    model.setImportRunner(import.runner());
+    model.startImport();
+    model.cancelImport();
+    QVERIFY(import.cancellation->isCancelled());
+    QVERIFY(!model.hasImportTask());
+    QVERIFY(model.isImporting()); // until the executor returns
+    emit import.gate.opened();
+    QTRY_VERIFY(!model.isImporting());
+    QCOMPARE(model.importResult(), std::optional<WizardImportResult>(WizardImportResult::cancelled({})));
+}
+
+void tst_GPXImportWizardViewModel::closeCancelsAndStartsFresh()
+{
+    GPXImportWizardViewModel model(*m_settings);
+    const auto old = model.session();
+    const QString leftover = m_folder->filePath(u"leftover.gpx"_s);
+    test::writeFile(leftover, "x");
+    old->setTemporaryFileURLs({ QUrl::fromLocalFile(leftover) });
+    ScriptedImport import;
+    model.setImportRunner(import.runner());
+    model.startImport();
+
+    model.close();
+    QVERIFY(import.cancellation->isCancelled());
+    QVERIFY(model.shouldClose());
+    QVERIFY(model.session() != old);
+    QVERIFY(!QFile::exists(leftover));
+    QVERIFY(old->temporaryFileURLs().isEmpty());
+    // The cancelled import still ends with its own result in this run.
+    QVERIFY(model.isImporting());
+    emit import.gate.opened();
+    QTRY_VERIFY(!model.isImporting());
+    QCOMPARE(model.importResult(), std::optional<WizardImportResult>(WizardImportResult::cancelled({})));
+
+    const auto afterFirst = model.session();
+    model.close();
+    QVERIFY(model.shouldClose());
+    QVERIFY(model.session() != afterFirst);
+
+    model.reset();
+    QVERIFY(!model.shouldClose());
+    QCOMPARE(model.importResult(), std::nullopt);
+    QCOMPARE(model.importProgress(), std::nullopt);
+    QCOMPARE(model.currentStep(), WizardStep::fileAndCheck);
+}
+
+void tst_GPXImportWizardViewModel::resetDropsRunningImport()
+{
+    GPXImportWizardViewModel model(*m_settings);
+    ScriptedImport import;
+    model.setImportRunner(import.runner());
+    model.startImport();
+    model.close();
+    // Opened again before the cancelled import returned.
+    model.reset();
+    QVERIFY(!model.isImporting());
+    emit import.gate.opened();
+    // Let the old import return; nothing of it may land in the new run.
+    QTRY_VERIFY(import.returned);
+    QCOMPARE(model.importResult(), std::nullopt);
+    QCOMPARE(model.importProgress(), std::nullopt);
+    QVERIFY(!model.isImporting());
+}
+
+void tst_GPXImportWizardViewModel::importDefaults_data()
+{
+    QTest::addColumn<QVariant>("routingMode"); // invalid: absent
+    QTest::addColumn<QVariant>("level");
+    QTest::addColumn<int>("expectedMode");
+    QTest::addColumn<int>("expectedLevel");
+
+    const QVariant absent;
+    QTest::newRow("absent") << absent << absent << int(RoutingMode::adventurous) << 2;
+    QTest::newRow("shorter distance, level 1") << QVariant(1) << QVariant(1) << int(RoutingMode::shorterDistance) << 0;
+    QTest::newRow("no such raw value, level 0") << QVariant(2) << QVariant(0) << int(RoutingMode::adventurous) << 0;
+    QTest::newRow("direct, negative level") << QVariant(4) << QVariant(-7) << int(RoutingMode::direct) << 0;
+    QTest::newRow("faster time, level 9") << QVariant(0) << QVariant(9) << int(RoutingMode::fasterTime) << 3;
+    QTest::newRow("raw value past a byte") << QVariant(263) << QVariant(4) << int(RoutingMode::adventurous) << 3;
+    QTest::newRow("lowest 64-bit numbers")
+        << QVariant(qint64(std::numeric_limits<qint64>::min())) << QVariant(qint64(std::numeric_limits<qint64>::min()))
+        << int(RoutingMode::adventurous) << 0;
+}
+
+void tst_GPXImportWizardViewModel::importDefaults()
+{
+    QFETCH(QVariant, routingMode);
+    QFETCH(QVariant, level);
+    QFETCH(int, expectedMode);
+    QFETCH(int, expectedLevel);
+
+    if (routingMode.isValid())
+        m_settings->setValue(u"import.defaultRoutingMode"_s, routingMode);
+    if (level.isValid())
+        m_settings->setValue(u"import.defaultAdventurousLevel"_s, level);
+    QCOMPARE(int(GPXImportWizardViewModel::defaultRoutingMode(*m_settings)), expectedMode);
+    QCOMPARE(int(GPXImportWizardViewModel::defaultAdventurousLevel(*m_settings)), expectedLevel);
+
+    m_settings->setValue(u"import.defaultPopularPaths"_s, false);
+    const ImportDefaults defaults = GPXImportWizardViewModel::importDefaults(*m_settings);
+    QCOMPARE(defaults.waypointSymbol, u"Waypoint"_s);
+    QCOMPARE(defaults.scenicRoads, true);
+    QCOMPARE(defaults.popularPaths, false);
+    QCOMPARE(defaults.hillsAndCurves, true);
+    QCOMPARE(defaults.transportationMode, GPXTransportationMode::motorcycling);
+}
+
+void tst_GPXImportWizardViewModel::rememberedDestination_data()
+{
+    QTest::addColumn<QString>("stored"); // empty: absent
+    QTest::addColumn<bool>("library");
+
+    QTest::newRow("absent") << u""_s << false;
+    QTest::newRow("library") << u"library"_s << true;
+    QTest::newRow("device") << u"device"_s << false;
+    QTest::newRow("other text") << u"Library"_s << false;
+}
+
+void tst_GPXImportWizardViewModel::rememberedDestination()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, library);
+    const ImportDestination expected = library ? ImportDestination::library : ImportDestination::device;
+
+    if (!stored.isEmpty())
+        m_settings->setValue(u"gpxImportLastDestination"_s, stored);
+    GPXImportWizardViewModel model(*m_settings);
+    model.reset();
+    model.observeDestination();
+    QCOMPARE(model.session()->importDestination(), expected);
+    // The value chosen when subscribing is not written back.
+    QCOMPARE(m_settings->contains(u"gpxImportLastDestination"_s), !stored.isEmpty());
+
+    const ImportDestination other
+        = expected == ImportDestination::library ? ImportDestination::device : ImportDestination::library;
+    model.session()->setImportDestination(other);
+    QCOMPARE(model.lastDestination(), other == ImportDestination::library ? u"library"_s : u"device"_s);
+
+    // A new run stops remembering until it observes again.
+    model.reset();
+    model.session()->setImportDestination(expected);
+    QCOMPARE(model.lastDestination(), other == ImportDestination::library ? u"library"_s : u"device"_s);
+}
+
+WL_TEST_MAIN(tst_GPXImportWizardViewModel)
+#include "tst_GPXImportWizardViewModel.moc"
