@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,11 @@ public:
     GPXAnalysisParser(QString sourceFileName, double toleranceMetres);
 
     GPXAnalysisResult parse(const QByteArray& data);
+
+    // How many times so far a route was measured against one whole track (the costly
+    // step of the correlation); each route is measured only against the tracks that come
+    // near its first point, or the one that shares its name.
+    std::uint64_t trackMeasurements() const { return m_trackMeasurements; }
 
 private:
     struct MutableRouteDescriptor {
@@ -102,6 +108,7 @@ private:
     QList<Coordinate> m_currentRoutePoints;
     QList<Coordinate> m_currentTrackPoints;
     QList<CompletedTrack> m_allTracks;
+    mutable std::uint64_t m_trackMeasurements = 0;
 };
 
 } // namespace wl
