@@ -32,9 +32,9 @@ void BM_WriteTrack500k(benchmark::State& state)
 {
     const QList<GPXImportTrack> tracks { largeTrack() };
     for (auto _ : state) {
-        const QString text = WizardGPXWriter::document(
+        // The bytes the import writes to the file.
+        const QByteArray bytes = WizardGPXWriter::documentBytes(
             std::nullopt, std::nullopt, QStringLiteral("ride"), {}, {}, tracks, true, std::nullopt, false);
-        const QByteArray bytes = text.toUtf8();
         benchmark::DoNotOptimize(bytes.data());
         state.counters["bytes"] = double(bytes.size());
     }

@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 using namespace wl;
 
 namespace {
@@ -199,6 +201,12 @@ BENCHMARK(BM_ListFolderOf200Trips)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // A fixed threshold for mapped blocks: otherwise glibc raises it after the first free
+    // of a large block (up to 32 MB), so the 256 KB dumps reuse warm heap memory while the
+    // 1 MB dump's text (above 32 MB) is mapped and faulted in afresh at every iteration,
+    // and the two sizes could not be compared. In the app a dump is a one-off: its text is
+    // always fresh memory.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // The dump's progress lines would swamp the benchmark's own output.
     QLoggingCategory::setFilterRules(QStringLiteral("Wanderloom.TripFileDumper.info=false"));
     benchmark::Initialize(&argc, argv);

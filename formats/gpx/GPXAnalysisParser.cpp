@@ -243,6 +243,7 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
         auto& index = indexes[size_t(trackIndex)];
         if (!index)
             index = std::make_unique<TrackProximityIndex>(m_allTracks[trackIndex].points, m_toleranceMetres);
+        ++m_trackMeasurements;
         return index->routeLiesOnTrack(route.routePointCoordinates);
     };
 

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,11 @@ public:
     // memory whole. A read error looks like a document cut short: callers that can tell
     // ask the device.
     GPXAnalysisResult parse(QIODevice& device);
+
+    // How many times so far a route was measured against one whole track (the costly
+    // step of the correlation); each route is measured only against the tracks that come
+    // near its first point, or the one that shares its name.
+    std::uint64_t trackMeasurements() const { return m_trackMeasurements; }
 
 private:
     struct MutableRouteDescriptor {
@@ -107,6 +113,7 @@ private:
     QList<Coordinate> m_currentRoutePoints;
     QList<Coordinate> m_currentTrackPoints;
     QList<CompletedTrack> m_allTracks;
+    mutable std::uint64_t m_trackMeasurements = 0;
 };
 
 } // namespace wl

@@ -95,28 +95,34 @@ QString TripDumpWriter::routePreferenceName(const QString& listName, quint8 valu
     return value == 100 ? QStringLiteral("enabled") : QStringLiteral("disabled");
 }
 
-QString TripDumpWriter::listItemText(qint64 at, qint64 itemSize) const
+// Element lines are the bulk of a dump of long lists, so they are appended piece by
+// piece rather than built as texts of their own.
+void TripDumpWriter::appendListItemText(qint64 at, qint64 itemSize)
 {
     const quint8 type = byteAt(at);
-    if (type == tripdatatype::single && itemSize == 5)
-        return cformat("%.6f", double(floatFromBits(u32be(at + 1))));
-    if (type == tripdatatype::cardinal && itemSize == 5)
-        return cformat("0x%08X (%u)", u32be(at + 1), u32be(at + 1));
-    if (type == tripdatatype::byte && itemSize == 2)
-        return cformat("0x%02X (%u)", byteAt(at + 1), unsigned(byteAt(at + 1)));
-    if (type == tripdatatype::boolean && itemSize == 2)
-        return byteAt(at + 1) != 0 ? QStringLiteral("true") : QStringLiteral("false");
-    if (itemSize == 1)
-        return QStringLiteral("(no value)");
-    QString text;
-    text.reserve(qsizetype(3 * itemSize));
-    const HexTable& table = hexTable();
-    for (qint64 i = 1; i < itemSize; ++i) {
-        if (i > 1)
-            text.append(QLatin1Char(' '));
-        text.append(QStringView(table[byteAt(at + i)].data(), 2));
+    if (type == tripdatatype::single && itemSize == 5) {
+        m_out.append(cformat("%.6f", double(floatFromBits(u32be(at + 1)))));
+    } else if (type == tripdatatype::cardinal && itemSize == 5) {
+        m_out.append(cformat("0x%08X (%u)", u32be(at + 1), u32be(at + 1)));
+    } else if (type == tripdatatype::byte && itemSize == 2) {
+        m_out.append(u"0x");
+        appendHex2(byteAt(at + 1));
+        m_out.append(u" (");
+        appendDecimal(byteAt(at + 1));
+        m_out.append(u')');
+    } else if (type == tripdatatype::boolean && itemSize == 2) {
+        m_out.append(byteAt(at + 1) != 0 ? u"true" : u"false");
+    } else if (itemSize == 1) {
+        m_out.append(u"(no value)");
+    } else {
+        for (qint64 i = 1; i < itemSize; ++i) {
+            if (i > 1)
+                m_out.append(u' ');
+            appendHex2(byteAt(at + i));
+            if (i % 1024 == 0)
+                ensureRoom();
+        }
     }
-    return text;
 }
 
 void TripDumpWriter::dumpValue(const Framing& record, qint64 recordOffset, qint64 depth)
@@ -260,9 +266,11 @@ void TripDumpWriter::dumpValue(const Framing& record, qint64 recordOffset, qint6
         const qint64 m = std::min(c, (vl - 4) / 2);
         for (qint64 i = 0; i < m && !overBudget(); ++i) {
             const quint8 item = byteAt(vs + 5 + 2 * i);
-            m_out.append(indent + QStringLiteral("[%1]: 0x").arg(i));
+            appendElementStart(indent, i);
+            m_out.append(u"0x");
             appendHex2(item);
-            line(QString(arrow + routePreferenceName(name, item)));
+            m_out.append(arrow);
+            line(routePreferenceName(name, item));
         }
         hexBlock();
         return;
@@ -292,7 +300,11 @@ void TripDumpWriter::dumpValue(const Framing& record, qint64 recordOffset, qint6
         line(QStringLiteral("  [count: %1, item size: %2 B]").arg(c).arg(s));
         for (qint64 i = 0; i < c && !overBudget(); ++i) {
             const qint64 at = vs + 4 + i * s;
-            valueLine(QStringLiteral("[%1]: ").arg(i) + datatypeName(byteAt(at)) + arrow + listItemText(at, s));
+            appendElementStart(indent, i);
+            m_out.append(datatypeName(byteAt(at)));
+            m_out.append(arrow);
+            appendListItemText(at, s);
+            m_out.append(u'\n');
         }
     } else {
         line(QStringLiteral("  [count: %1]").arg(c));

@@ -91,9 +91,11 @@ std::optional<QString> TripDumpWriter::stringValue(qint64 valueStart, qint64 val
 
 void TripDumpWriter::ensureRoom()
 {
-    // A text that outgrows its reservation would otherwise be copied in small steps.
+    // A text that outgrows its reservation would otherwise be copied in small steps. It
+    // never needs more than the budget and the lines that end the dump.
     if (m_out.capacity() - m_out.size() < 4096)
-        m_out.reserve(std::max<qsizetype>(2 * m_out.capacity(), 64 * 1024));
+        m_out.reserve(std::max<qsizetype>(
+            std::min<qint64>(2 * qint64(m_out.capacity()), m_budget + budgetSlack), m_out.size() + 64 * 1024));
 }
 
 void TripDumpWriter::line(QStringView text)
@@ -122,6 +124,27 @@ void TripDumpWriter::appendHex(quint64 value, int width)
         ++n;
     }
     m_out.append(QStringView(buffer + 16 - n, n));
+}
+
+void TripDumpWriter::appendDecimal(quint64 value)
+{
+    char16_t buffer[20];
+    int n = 0;
+    do {
+        buffer[19 - n] = char16_t(u'0' + value % 10);
+        value /= 10;
+        ++n;
+    } while (value != 0);
+    m_out.append(QStringView(buffer + 20 - n, n));
+}
+
+void TripDumpWriter::appendElementStart(const QString& indent, qint64 index)
+{
+    ensureRoom();
+    m_out.append(indent);
+    m_out.append(u'[');
+    appendDecimal(quint64(index));
+    m_out.append(u"]: ");
 }
 
 QString TripDumpWriter::prefix(qint64 dashes)
@@ -159,7 +182,12 @@ QString TripDumpWriter::run()
     timer.start();
     qCInfo(lcTripFileDumper).noquote()
         << QStringLiteral("[%1] File loaded: %2 bytes").arg(m_fileName, QString::number(m_size));
-    m_out.reserve(qsizetype(std::min<qint64>(4 * m_size, m_budget)));
+    // The text is never longer than the budget and the lines that end the dump. Reserving
+    // that much at once costs address space only (pages are used as the text reaches
+    // them) and spares a long text its copies while it grows; above a limit the text
+    // grows as it is needed.
+    const qint64 ceiling = m_budget + budgetSlack;
+    m_out.reserve(qsizetype(ceiling <= maxFirstReservation ? ceiling : std::min<qint64>(4 * m_size, ceiling)));
 
     QString title = m_fileName;
     title.remove(QStringLiteral(".trip"));

@@ -19,6 +19,11 @@ public:
     // Lists inside location blocks are walked again two levels deeper; past this depth a
     // list is shown as hex only, so a crafted file cannot nest the walk without end.
     static constexpr qint64 maxWalkDepth = 8;
+    // Room kept past the budget for the line that crosses it and the stop line.
+    static constexpr qint64 budgetSlack = 64 * 1024;
+    // The largest text (in characters) reserved at the start: the whole budget of files up
+    // to about 2.6 MB.
+    static constexpr qint64 maxFirstReservation = 64 * 1024 * 1024;
 
     TripDumpWriter(const QByteArray& data, const QString& path);
 
@@ -47,6 +52,9 @@ private:
     void line(QStringView text);
     void appendHex2(quint8 byte);
     void appendHex(quint64 value, int width);
+    void appendDecimal(quint64 value);
+    // "<indent>[<index>]: " of one element line.
+    void appendElementStart(const QString& indent, qint64 index);
     static QString prefix(qint64 dashes);
     static QString detailIndent(qint64 dashes);
     static QString spaces(qint64 count);
@@ -68,7 +76,7 @@ private:
 
     static QString datatypeName(quint8 datatype);
     static QString routePreferenceName(const QString& listName, quint8 value);
-    QString listItemText(qint64 at, qint64 itemSize) const;
+    void appendListItemText(qint64 at, qint64 itemSize);
 
     const uchar* m_bytes;
     qint64 m_size;

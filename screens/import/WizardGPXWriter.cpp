@@ -223,9 +223,17 @@ void appendCoordinateAttributes(QString& out, const Coordinate& coordinate)
     out += u'"';
 }
 
-// A short run of ASCII text built without allocation.
+// Room for one track point without kept children: three numbers of the largest
+// magnitude (a finite double has at most 309 integer digits) and the tags around them.
+constexpr qsizetype maxAsciiPointBytes = 1600;
+
+// A short run of ASCII text written into memory the caller provides, without allocation.
 class AsciiBuffer {
 public:
+    explicit AsciiBuffer(char* data)
+        : m_data(data)
+    {
+    }
     void add(const char* text)
     {
         while (*text)
@@ -234,14 +242,14 @@ public:
     void addDecimal(double value)
     {
         const auto [end, error]
-            = std::to_chars(m_data.data() + m_size, m_data.data() + m_size + 400, value, std::chars_format::fixed);
+            = std::to_chars(m_data + m_size, m_data + m_size + 400, value, std::chars_format::fixed);
         if (error != std::errc {}) {
             add("0.0");
             return;
         }
-        const char* start = m_data.data() + m_size;
+        const char* start = m_data + m_size;
         const bool whole = std::find(start, static_cast<const char*>(end), '.') == end;
-        m_size = end - m_data.data();
+        m_size = end - m_data;
         if (whole && std::isfinite(value))
             add(".0");
     }
@@ -298,17 +306,18 @@ public:
         addDigits(msOfDay % 1000, 3);
         m_data[m_size++] = 'Z';
     }
-    QLatin1StringView view() const { return QLatin1StringView(m_data.data(), m_size); }
+    QLatin1StringView view() const { return QLatin1StringView(m_data, m_size); }
+    qsizetype size() const { return m_size; }
 
 private:
-    // Room for three numbers of the largest magnitude and the tags around them.
-    std::array<char, 1600> m_data {};
+    char* m_data;
     qsizetype m_size = 0;
 };
 
 void appendTime(QString& out, const QDateTime& time)
 {
-    AsciiBuffer buffer;
+    std::array<char, 64> storage;
+    AsciiBuffer buffer(storage.data());
     buffer.add("<time>");
     buffer.addTime(time);
     buffer.add("</time>");
@@ -531,14 +540,17 @@ QString WizardGPXWriter::route(
     return out;
 }
 
-void WizardGPXWriter::appendTrackPoint(QString& out, const GPXTrackPoint& point)
+void WizardGPXWriter::appendTrackPoint(QByteArray& out, const GPXTrackPoint& point)
 {
     const bool hasElevation = point.elevation && std::isfinite(*point.elevation);
     const bool hasTime = point.time && point.time->isValid();
     if (!point.extraFieldsXML || point.extraFieldsXML->isEmpty()) {
-        // The common point, put together as ASCII in one buffer and appended at once: many
-        // small appends cost more than the formatting itself on a large track.
-        AsciiBuffer buffer;
+        // The common point is written as ASCII straight into the output's own memory (grown
+        // uninitialised, then cut to what was written): many small appends, or a copy
+        // through a buffer of its own, cost more than the formatting on a large track.
+        const qsizetype at = out.size();
+        out.resize(at + maxAsciiPointBytes);
+        AsciiBuffer buffer(out.data() + at);
         buffer.add("<trkpt lat=\"");
         buffer.addDecimal(point.coordinate.latitude);
         buffer.add("\" lon=\"");
@@ -555,52 +567,59 @@ void WizardGPXWriter::appendTrackPoint(QString& out, const GPXTrackPoint& point)
             buffer.add("</time>");
         }
         buffer.add("</trkpt>");
-        out += buffer.view();
+        out.resize(at + buffer.size());
         return;
     }
-    {
-        out += "<trkpt"_L1;
-        appendCoordinateAttributes(out, point.coordinate);
-        out += u'>';
-        PointContent content;
-        if (hasElevation)
-            content.add(rankEle, "<ele>"_L1 + decimalText(*point.elevation) + "</ele>"_L1);
-        if (hasTime) {
-            QString time;
-            appendTime(time, *point.time);
-            content.add(rankTime, time);
-        }
-        content.addRaw(point.extraFieldsXML);
-        content.appendTo(out);
+    QString text = "<trkpt"_L1;
+    appendCoordinateAttributes(text, point.coordinate);
+    text += u'>';
+    PointContent content;
+    if (hasElevation)
+        content.add(rankEle, "<ele>"_L1 + decimalText(*point.elevation) + "</ele>"_L1);
+    if (hasTime) {
+        QString time;
+        appendTime(time, *point.time);
+        content.add(rankTime, time);
     }
-    out += "</trkpt>"_L1;
+    content.addRaw(point.extraFieldsXML);
+    content.appendTo(text);
+    text += "</trkpt>"_L1;
+    out += text.toUtf8();
+}
+
+void WizardGPXWriter::appendTrackPoint(QString& out, const GPXTrackPoint& point)
+{
+    QByteArray bytes;
+    appendTrackPoint(bytes, point);
+    out += QString::fromUtf8(bytes);
 }
 
 QString WizardGPXWriter::track(const GPXImportTrack& track, const std::optional<QString>& nameSuffix)
 {
-    QString out;
+    QByteArray out;
     out.reserve(64 + track.pointCount() * 110);
     appendTrack(out, track, nameSuffix);
-    return out;
+    return QString::fromUtf8(out);
 }
 
-void WizardGPXWriter::appendTrack(QString& out, const GPXImportTrack& track, const std::optional<QString>& nameSuffix)
+void WizardGPXWriter::appendTrack(
+    QByteArray& out, const GPXImportTrack& track, const std::optional<QString>& nameSuffix)
 {
-    out += "<trk>"_L1;
+    out += "<trk>";
     if (track.name)
-        out += element("name"_L1, suffixed(*track.name, nameSuffix));
+        out += element("name"_L1, suffixed(*track.name, nameSuffix)).toUtf8();
     else if (nameSuffix)
-        out += element("name"_L1, nameSuffix->trimmed());
+        out += element("name"_L1, nameSuffix->trimmed()).toUtf8();
     for (const GPXTrackSegment& segment : track.segments) {
-        out += "<trkseg>"_L1;
+        out += "<trkseg>";
         for (const GPXTrackPoint& point : segment.points)
             appendTrackPoint(out, point);
-        out += "</trkseg>"_L1;
+        out += "</trkseg>";
     }
-    out += "</trk>"_L1;
+    out += "</trk>";
 }
 
-QString WizardGPXWriter::document(const std::optional<QString>& openTag,
+QByteArray WizardGPXWriter::documentBytes(const std::optional<QString>& openTag,
     const std::optional<GPXImportMetadata>& metadata, const QString& name, const QList<GPXImportWaypoint>& waypoints,
     const QList<GPXImportRoute>& routes, const QList<GPXImportTrack>& tracks, bool tripExtensionsV2,
     const std::optional<QString>& nameSuffix, bool ownExtensions)
@@ -608,21 +627,32 @@ QString WizardGPXWriter::document(const std::optional<QString>& openTag,
     qsizetype trackPoints = 0;
     for (const GPXImportTrack& track : tracks)
         trackPoints += track.pointCount();
-    QString out;
+    QByteArray out;
     // About what a track point with elevation and time takes, so a large track is not
     // copied again and again while it grows.
     out.reserve(4096 + trackPoints * 110);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_L1;
-    out += namespaces(openTag, tripExtensionsV2, ownExtensions);
-    out += WizardGPXWriter::metadata(metadata, suffixed(name, nameSuffix));
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    // Every piece but the track points is short, and each is a whole element, so its
+    // UTF-8 form joins the others exactly as the text's would.
+    out += namespaces(openTag, tripExtensionsV2, ownExtensions).toUtf8();
+    out += WizardGPXWriter::metadata(metadata, suffixed(name, nameSuffix)).toUtf8();
     for (const GPXImportWaypoint& waypoint : waypoints)
-        out += WizardGPXWriter::waypoint(waypoint, ownExtensions);
+        out += WizardGPXWriter::waypoint(waypoint, ownExtensions).toUtf8();
     for (const GPXImportRoute& route : routes)
-        out += WizardGPXWriter::route(route, tripExtensionsV2, nameSuffix, ownExtensions);
+        out += WizardGPXWriter::route(route, tripExtensionsV2, nameSuffix, ownExtensions).toUtf8();
     for (const GPXImportTrack& track : tracks)
         appendTrack(out, track, nameSuffix);
-    out += "</gpx>"_L1;
+    out += "</gpx>";
     return out;
+}
+
+QString WizardGPXWriter::document(const std::optional<QString>& openTag,
+    const std::optional<GPXImportMetadata>& metadata, const QString& name, const QList<GPXImportWaypoint>& waypoints,
+    const QList<GPXImportRoute>& routes, const QList<GPXImportTrack>& tracks, bool tripExtensionsV2,
+    const std::optional<QString>& nameSuffix, bool ownExtensions)
+{
+    return QString::fromUtf8(
+        documentBytes(openTag, metadata, name, waypoints, routes, tracks, tripExtensionsV2, nameSuffix, ownExtensions));
 }
 
 } // namespace wl

@@ -5,6 +5,7 @@
 #include "model/GPXImportTrack.h"
 #include "model/GPXImportWaypoint.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -26,6 +27,14 @@ class WizardGPXWriter {
 public:
     // The whole file: XML declaration, opening tag, metadata named `name` + `nameSuffix`,
     // waypoints, routes, tracks, "</gpx>". One line unless raw XML brings line breaks.
+    // documentBytes() gives the file's UTF-8 bytes, written straight into one buffer (a
+    // long track would otherwise pass through a text twice the file's size and a
+    // conversion); document() is the same content as text.
+    static QByteArray documentBytes(const std::optional<QString>& openTag,
+        const std::optional<GPXImportMetadata>& metadata, const QString& name,
+        const QList<GPXImportWaypoint>& waypoints, const QList<GPXImportRoute>& routes,
+        const QList<GPXImportTrack>& tracks, bool tripExtensionsV2, const std::optional<QString>& nameSuffix,
+        bool ownExtensions);
     static QString document(const std::optional<QString>& openTag, const std::optional<GPXImportMetadata>& metadata,
         const QString& name, const QList<GPXImportWaypoint>& waypoints, const QList<GPXImportRoute>& routes,
         const QList<GPXImportTrack>& tracks, bool tripExtensionsV2, const std::optional<QString>& nameSuffix,
@@ -46,8 +55,9 @@ public:
     // decimal ("11.0").
     static QString decimalText(double value);
 
-    // Append one trk or trkpt to `out`; the hot path of large tracks.
-    static void appendTrack(QString& out, const GPXImportTrack& track, const std::optional<QString>& nameSuffix);
+    // Append one trk or trkpt to `out` (UTF-8); the hot path of large tracks.
+    static void appendTrack(QByteArray& out, const GPXImportTrack& track, const std::optional<QString>& nameSuffix);
+    static void appendTrackPoint(QByteArray& out, const GPXTrackPoint& point);
     static void appendTrackPoint(QString& out, const GPXTrackPoint& point);
 };
 

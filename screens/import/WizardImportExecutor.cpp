@@ -14,10 +14,10 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-void writeFile(QList<QUrl>& written, const QString& directory, const QString& fileName, const QString& text)
+void writeFile(QList<QUrl>& written, const QString& directory, const QString& fileName, const QByteArray& bytes)
 {
     const QString path = QDir(directory).filePath(fileName);
-    if (const auto error = writeFileAtomically(path, text.toUtf8()))
+    if (const auto error = writeFileAtomically(path, bytes))
         throw WizardImportFileError(fileName, *error);
     written.append(QUrl::fromLocalFile(path));
 }
@@ -116,17 +116,17 @@ QList<QUrl> WizardImportExecutor::writeGPX(
     if (fileSplitting == GPXDestinationSettings::FileSplitting::perContentType) {
         if (!waypoints.isEmpty()) {
             writeFile(written, directory, base + "-waypoints.gpx"_L1,
-                WizardGPXWriter::document(
+                WizardGPXWriter::documentBytes(
                     openTag, metadata, base, waypoints, {}, {}, tripExtensionsV2, u" - Waypoints"_s, ownExtensions));
         }
         if (!routes.isEmpty()) {
             writeFile(written, directory, base + "-route.gpx"_L1,
-                WizardGPXWriter::document(
+                WizardGPXWriter::documentBytes(
                     openTag, metadata, base, {}, routes, {}, tripExtensionsV2, u" - Route"_s, ownExtensions));
         }
         if (!tracks.isEmpty()) {
             writeFile(written, directory, base + "-track.gpx"_L1,
-                WizardGPXWriter::document(
+                WizardGPXWriter::documentBytes(
                     openTag, metadata, base, {}, {}, tracks, tripExtensionsV2, u" - Track"_s, ownExtensions));
         }
         return written;
@@ -134,7 +134,7 @@ QList<QUrl> WizardImportExecutor::writeGPX(
     if (waypoints.isEmpty() && routes.isEmpty() && tracks.isEmpty())
         return written;
     writeFile(written, directory, base + ".gpx"_L1,
-        WizardGPXWriter::document(
+        WizardGPXWriter::documentBytes(
             openTag, metadata, base, waypoints, routes, tracks, tripExtensionsV2, std::nullopt, ownExtensions));
     return written;
 }

@@ -301,6 +301,50 @@ private slots:
         }
     }
 
+    // One-point routes against as many one-point tracks: a route is measured against a
+    // track only when the track comes near the route's first point (or shares its name),
+    // so the measurements grow with the routes, not with routes times tracks.
+    void routesMeasureOnlyTracksNearby_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("trackLongitude");
+        QTest::addColumn<QByteArray>("trackPrefix");
+        QTest::addColumn<int>("measurements");
+        QTest::newRow("400 near their own track") << 400 << 8.0 << QByteArray("T") << 400;
+        QTest::newRow("1600 near their own track") << 1600 << 8.0 << QByteArray("T") << 1600;
+        QTest::newRow("400 far from every track") << 400 << 8.5 << QByteArray("T") << 0;
+        QTest::newRow("1600 far from every track") << 1600 << 8.5 << QByteArray("T") << 0;
+        QTest::newRow("1600 far, named as a track") << 1600 << 8.5 << QByteArray("R") << 1600;
+    }
+    void routesMeasureOnlyTracksNearby()
+    {
+        QFETCH(int, count);
+        QFETCH(double, trackLongitude);
+        QFETCH(QByteArray, trackPrefix);
+        QFETCH(int, measurements);
+        QByteArray routes;
+        QByteArray tracks;
+        for (int i = 0; i < count; ++i) {
+            const double lat = 40.0 + 0.001 * i; // about 111 m apart
+            routes += rte("R" + QByteArray::number(i), { { lat, 8.0 } });
+            tracks += trk(trackPrefix + QByteArray::number(i), { { { lat, trackLongitude } } });
+        }
+        GPXAnalysisParser parser(QStringLiteral("tour.gpx"), 10);
+        const GPXAnalysisResult r = parser.parse("<gpx>" + routes + tracks + "</gpx>");
+        QCOMPARE(parser.trackMeasurements(), std::uint64_t(measurements));
+        QCOMPARE(r.routes.size(), count);
+        for (int i = 0; i < count; i += count / 8) {
+            const auto& correlation = r.routes[i].rpxCorrelation;
+            if (measurements == 0) {
+                QVERIFY(!correlation);
+                continue;
+            }
+            QVERIFY(correlation);
+            QCOMPARE(correlation->canGenerateRPX, trackLongitude == 8.0);
+            QCOMPARE(correlation->matchedTrackName, QString(trackPrefix + QByteArray::number(i)));
+        }
+    }
+
     void toleranceIsInclusive()
     {
         const Coordinate routePoint { 47.0, 8.0 };

@@ -249,6 +249,11 @@ private slots:
         add("typed list bools", record("mList", 0x80, hex("00000002 0701 0700")),
             {"  - [0]: Boolean (0x07) \u2192 true", "  - [1]: Boolean (0x07) \u2192 false"});
         add("typed list bytes", record("mList", 0x80, hex("00000001 0105")), {"  - [0]: Byte (0x01) \u2192 0x05 (5)"});
+        QStringList twelve;
+        for (int i = 0; i < 10; ++i)
+            twelve << QStringLiteral("  - [%1]: Byte (0x01) \u2192 0x00 (0)").arg(i);
+        twelve << QStringLiteral("  - [10]: Byte (0x01) \u2192 0xFF (255)") << QStringLiteral("  - [11]: Byte (0x01) \u2192 0xC8 (200)");
+        add("typed list, long indexes", record("mList", 0x80, hex("0000000C") + QByteArray("\x01\x00", 2).repeated(10) + hex("01FF 01C8")), twelve);
         add("typed list no value", record("mList", 0x80, hex("00000002 0105")),
             {"  - [0]: Byte (0x01) \u2192 (no value)", "  - [1]: Unknown (0x05) \u2192 (no value)"});
         add("typed list other", record("mList", 0x80, hex("00000001 09AABBCC")), {"  - [0]: Unknown (0x09) \u2192 AA BB CC"});

@@ -329,6 +329,48 @@ private slots:
             "<sat>7</sat><extensions><tp:hr>120</tp:hr></extensions></trkpt>"_s);
     }
 
+    // The file's bytes are put together directly as UTF-8; they must be exactly the
+    // document's text in UTF-8, also around non-ASCII names, kept children and points whose
+    // numbers take the most room.
+    void wholeFileBytes()
+    {
+        GPXImportTrack track;
+        track.name = u"Grüße 😀 <&>"_s;
+        const double largest = -1.7976931348623157e308;
+        GPXTrackPoint kept = makeTrackPoint(1, 2, std::nullopt, std::nullopt);
+        kept.extraFieldsXML = u"<extensions><x:hr>ü120</x:hr></extensions><sat>7</sat>"_s;
+        track.segments = { GPXTrackSegment {
+            { makeTrackPoint(largest, largest, largest, QDateTime(QDate(2026, 5, 1), QTime(8, 0), Qt::UTC)), kept,
+                makeTrackPoint(0.00001, 180, 2, std::nullopt) } } };
+        const QList<GPXImportWaypoint> waypoints { makeWaypoint(u"Café"_s, 46.5, 7) };
+        const QByteArray bytes = WizardGPXWriter::documentBytes(
+            std::nullopt, std::nullopt, u"Fahrt ä"_s, waypoints, {}, { track }, true, u" - Track"_s, false);
+
+        // The exact value of the largest double, all 309 digits.
+        const QByteArray hugeNumber = "-"
+            + QByteArray(
+                "1797693134862315708145274237317043567980705675258449965989174768031572607800285387605895586327668781"
+                "7154045895351438246423432132688946418276846754670353751698604991057655128207624549009038932894407586"
+                "850845513394230458323690322294816580855933212334827479782620414472316873817718091929988125040402618412"
+                "4858368")
+            + ".0";
+        const QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+            + WizardGPXWriter::namespaces(std::nullopt, true, false).toUtf8()
+            + "<metadata><name>Fahrt ä - Track</name></metadata>"
+              "<wpt lat=\"46.5\" lon=\"7.0\"><name>Café</name><sym>Flag, Blue</sym></wpt>"
+              "<trk><name>Grüße 😀 &lt;&amp;&gt; - Track</name><trkseg>"
+              "<trkpt lat=\""
+            + hugeNumber + "\" lon=\"" + hugeNumber + "\"><ele>" + hugeNumber
+            + "</ele><time>2026-05-01T08:00:00.000Z</time></trkpt>"
+              "<trkpt lat=\"1.0\" lon=\"2.0\"><sat>7</sat><extensions><x:hr>ü120</x:hr></extensions></trkpt>"
+              "<trkpt lat=\"0.00001\" lon=\"-180.0\"><ele>2.0</ele></trkpt>"
+              "</trkseg></trk></gpx>";
+        QCOMPARE(bytes, expected);
+        QCOMPARE(WizardGPXWriter::document(
+                     std::nullopt, std::nullopt, u"Fahrt ä"_s, waypoints, {}, { track }, true, u" - Track"_s, false),
+            QString::fromUtf8(expected));
+    }
+
     void openTags_data()
     {
         QTest::addColumn<std::optional<QString>>("kept");
