@@ -54,7 +54,11 @@ std::optional<RawChildren> splitChildren(const QString& raw)
     qsizetype pendingStart = -1;
     while (!reader.atEnd()) {
         const auto token = reader.readNext();
-        const qsizetype offset = reader.characterOffset() - wrapperLength;
+        qsizetype offset = reader.characterOffset() - wrapperLength;
+        // Text ends where the next tag begins, but the reader reports it after having taken
+        // that tag's "<" (text never holds a literal "<", so one before the offset is it).
+        if (token == QXmlStreamReader::Characters && offset > 0 && wrapped.at(offset + wrapperLength - 1) == u'<')
+            --offset;
         switch (token) {
         case QXmlStreamReader::StartElement:
             ++depth;
