@@ -6,6 +6,7 @@ import Wanderloom.App
 import Wanderloom.Map
 import Wanderloom.Trips
 import Wanderloom.FileManager
+import Wanderloom.CurrentGPX
 
 // The main window's content: the sidebar column and the content column. The window's
 // owned objects are declared here; the screens of the areas plug into the catalogue.
@@ -177,6 +178,111 @@ Item {
         }
     }
 
+    // ---- Routes and waypoints: the models of the two areas over Current.gpx, their screens,
+    // the window's selected waypoint and what the window does on their behalf ----
+    readonly property alias routesViewModel: routesViewModel
+    readonly property alias waypointListViewModel: waypointListViewModel
+    // The waypoint chosen in the Waypoints area: its values by the waypoint list's role
+    // names, or null.
+    property var selectedWaypoint: null
+    RoutesViewModel {
+        id: routesViewModel
+        objectName: "routesViewModel"
+        mapViewModel: mapViewModel
+    }
+    WaypointListViewModel {
+        id: waypointListViewModel
+        objectName: "waypointListViewModel"
+        // Only while the Waypoints area is still shown do the loaded waypoints go to the map.
+        onLoadFinished: {
+            if (appState.selectedArea === "waypoints" && appState.selectedLibraryArea === "") {
+                waypointListViewModel.showOnMapIn(mapViewModel)
+                if (root.selectedWaypoint)
+                    waypointListViewModel.focusOnMap(mapViewModel, root.selectedWaypoint.waypointId)
+            }
+        }
+    }
+    function reloadWaypoints() {
+        waypointListViewModel.setProviderFrom(viewModel)
+        waypointListViewModel.requestLoad()
+    }
+    QtObject {
+        Component.onCompleted: {
+            areaScreenCatalogue.registerDeviceScreen("routes", "qrc:/qt/qml/Wanderloom/CurrentGPX/RoutesArea.qml")
+            areaScreenCatalogue.registerDeviceScreen("waypoints", "qrc:/qt/qml/Wanderloom/CurrentGPX/WaypointsArea.qml")
+        }
+    }
+    readonly property Item shownRoutesArea: areaScreenLoader.item !== null
+                                            && areaScreenLoader.item.objectName === "routesArea" ? areaScreenLoader.item : null
+    readonly property Item shownWaypointsArea: areaScreenLoader.item !== null
+                                               && areaScreenLoader.item.objectName === "waypointsArea"
+                                               ? areaScreenLoader.item : null
+    Binding {
+        target: root.shownRoutesArea
+        when: root.shownRoutesArea !== null
+        property: "viewModel"
+        value: routesViewModel
+    }
+    Binding {
+        target: root.shownWaypointsArea
+        when: root.shownWaypointsArea !== null
+        property: "viewModel"
+        value: waypointListViewModel
+    }
+    Binding {
+        target: root.shownWaypointsArea
+        when: root.shownWaypointsArea !== null
+        property: "selectedWaypointId"
+        value: root.selectedWaypoint ? root.selectedWaypoint.waypointId : ""
+    }
+    Connections {
+        target: root.shownWaypointsArea
+        // Stored on a later turn of the event loop, after the list has handled the click.
+        function onSelectionRequested(waypoint) {
+            Qt.callLater(() => root.selectedWaypoint = waypoint)
+        }
+    }
+    // Each time a list is shown, its load starts.
+    Connections {
+        target: areaScreenLoader
+        function onLoaded() {
+            const shown = areaScreenLoader.item ? areaScreenLoader.item.objectName : ""
+            if (shown === "routesArea")
+                routesViewModel.requestLoad()
+            else if (shown === "waypointsArea")
+                root.reloadWaypoints()
+        }
+    }
+    onSelectedWaypointChanged: {
+        if (appState.selectedArea === "waypoints" && root.selectedWaypoint)
+            waypointListViewModel.focusOnMap(mapViewModel, root.selectedWaypoint.waypointId)
+    }
+    Connections {
+        target: appState
+        function onSelectedAreaChanged() {
+            if (appState.selectedArea !== "routes")
+                routesViewModel.clearSelection()
+            if (appState.selectedArea !== "waypoints")
+                root.selectedWaypoint = null
+        }
+        function onSelectedLibraryAreaChanged() {
+            if (appState.selectedLibraryArea !== "") {
+                routesViewModel.clearSelection()
+                root.selectedWaypoint = null
+            }
+        }
+    }
+    Connections {
+        target: viewModel
+        function onActiveSourceChanged() {
+            root.selectedWaypoint = null
+            routesViewModel.clearSelection()
+            waypointListViewModel.setProviderFrom(viewModel)
+            routesViewModel.setProviderFrom(viewModel)
+        }
+    }
+    // ---- end of Routes and waypoints ----
+
     FileDialog {
         id: fileDialog
         fileMode: FileDialog.OpenFile
@@ -234,6 +340,36 @@ Item {
             SplitView.minimumWidth: 320
             SplitView.preferredWidth: 440
             viewModel: mapViewModel
+
+            // ---- Routes and waypoints: the selected route's or waypoint's details over the map ----
+            RouteDetailOverlay {
+                objectName: "routeDetailOverlay"
+                z: 10
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 12
+                height: Math.min(implicitHeight, parent.height * 0.6)
+                visible: routesViewModel.hasSelection && appState.selectedArea === "routes"
+                         && appState.selectedLibraryArea === ""
+                route: routesViewModel
+                // The model of the navigator identified for the trips, read when a route is shown.
+                deviceType: visible ? viewModel.detectedDeviceType() : ""
+                onCloseRequested: routesViewModel.clearSelection()
+            }
+            Loader {
+                z: 10
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.margins: 12
+                active: root.selectedWaypoint !== null && appState.selectedArea === "waypoints"
+                        && appState.selectedLibraryArea === ""
+                sourceComponent: WaypointDetailOverlay {
+                    waypoint: root.selectedWaypoint
+                    onCloseRequested: root.selectedWaypoint = null
+                }
+            }
+            // ---- end of Routes and waypoints ----
         }
     }
 
