@@ -143,9 +143,16 @@ private slots:
         QCOMPARE(m_map->exploreAnnotations().size(), 0);
         QVERIFY(!findItem(m_window, QStringLiteral("routeRow_Pass Loop"))->property("highlighted").toBool());
 
-        // Another area drops a selected route and its line.
+        // A zumo XT gets the position columns only. Another area drops a selected route
+        // and its line.
+        m_trips->setDetectedDeviceIdentity(GarminDeviceIdentity { .deviceId = QStringLiteral("XT-1"),
+            .displayName = QStringLiteral("zumo XT"),
+            .detectedType = GarminDeviceType::zumoXT });
         click(m_window, findItem(m_window, QStringLiteral("routeRow_Coast & Hills")));
         QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
+        QCOMPARE(textOf(findItem(m_window, QStringLiteral("routeDetailName"))), QStringLiteral("Coast & Hills"));
+        QVERIFY(!isShown(findItem(m_window, QStringLiteral("routingColumn"))));
+        QCOMPARE(m_map->explorePolylines().size(), 1);
         chooseArea(QStringLiteral("waypoints"));
         QTRY_VERIFY(!isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
         auto* routes = m_window->findChild<RoutesViewModel*>(QStringLiteral("routesViewModel"));
