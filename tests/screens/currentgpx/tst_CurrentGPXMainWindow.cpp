@@ -177,6 +177,8 @@ private slots:
 
         QVERIFY(!isShown(findItem(m_window, QStringLiteral("waypointSearchClearButton"))));
         click(m_window, findItem(m_window, QStringLiteral("waypointSearchField")));
+        // Keys typed before the field has the focus would be lost on a busy machine.
+        QTRY_VERIFY(findItem(m_window, QStringLiteral("waypointSearchField"))->hasActiveFocus());
         wl::test::typeText(m_window, QStringLiteral("gri"));
         QTRY_COMPARE(shownTexts(list, QStringLiteral("waypointName")), QStringList({ "Grimsel Hospiz" }));
         QVERIFY(isShown(findItem(m_window, QStringLiteral("waypointSearchClearButton"))));
