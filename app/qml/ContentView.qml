@@ -7,6 +7,7 @@ import Wanderloom.Map
 import Wanderloom.Trips
 import Wanderloom.FileManager
 import Wanderloom.TrackLogs
+import Wanderloom.CurrentGPX
 
 // The main window's content: the sidebar, the content column with the list of the shown
 // area, and the detail column with the window's one map and the selection's details. The
@@ -122,6 +123,8 @@ Item {
         appState: appState
         hasActiveSource: sidebarViewModel.hasActiveSource
         hasSelectedTrip: tripDetail.hasTrip
+        hasSelectedRoute: routesViewModel.hasSelection
+        hasSelectedWaypoint: root.selectedWaypoint !== null
         fileManagerHasPreview: fileManagerViewModel.hasPreview
         fileManagerHasSelectedPreviewItem: fileManagerViewModel.selectedPreviewItemId !== ""
     }
@@ -294,17 +297,111 @@ Item {
         property: "viewModel"
         value: trackLogsViewModel
     }
+    // ---- Routes and waypoints: the models of the two areas over Current.gpx, their screens,
+    // the window's selected waypoint and what the window does on their behalf ----
+    readonly property alias routesViewModel: routesViewModel
+    readonly property alias waypointListViewModel: waypointListViewModel
+    // The waypoint chosen in the Waypoints area: its values by the waypoint list's role
+    // names, or null.
+    property var selectedWaypoint: null
+    RoutesViewModel {
+        id: routesViewModel
+        objectName: "routesViewModel"
+        mapViewModel: mapViewModel
+    }
+    WaypointListViewModel {
+        id: waypointListViewModel
+        objectName: "waypointListViewModel"
+        // Only while the Waypoints area is still shown do the loaded waypoints go to the map.
+        onLoadFinished: {
+            if (appState.selectedArea === "waypoints" && appState.selectedLibraryArea === "") {
+                waypointListViewModel.showOnMapIn(mapViewModel)
+                if (root.selectedWaypoint)
+                    waypointListViewModel.focusOnMap(mapViewModel, root.selectedWaypoint.waypointId)
+            }
+        }
+    }
+    function reloadWaypoints() {
+        waypointListViewModel.setProviderFrom(viewModel)
+        waypointListViewModel.requestLoad()
+    }
+    QtObject {
+        Component.onCompleted: {
+            areaScreenCatalogue.registerDeviceScreen("routes", "qrc:/qt/qml/Wanderloom/CurrentGPX/RoutesArea.qml")
+            areaScreenCatalogue.registerDeviceScreen("waypoints", "qrc:/qt/qml/Wanderloom/CurrentGPX/WaypointsArea.qml")
+        }
+    }
+    readonly property Item shownRoutesArea: areaScreenLoader.item !== null
+                                            && areaScreenLoader.item.objectName === "routesArea" ? areaScreenLoader.item : null
+    readonly property Item shownWaypointsArea: areaScreenLoader.item !== null
+                                               && areaScreenLoader.item.objectName === "waypointsArea"
+                                               ? areaScreenLoader.item : null
+    Binding {
+        target: root.shownRoutesArea
+        when: root.shownRoutesArea !== null
+        property: "viewModel"
+        value: routesViewModel
+    }
+    Binding {
+        target: root.shownWaypointsArea
+        when: root.shownWaypointsArea !== null
+        property: "viewModel"
+        value: waypointListViewModel
+    }
+    Binding {
+        target: root.shownWaypointsArea
+        when: root.shownWaypointsArea !== null
+        property: "selectedWaypointId"
+        value: root.selectedWaypoint ? root.selectedWaypoint.waypointId : ""
+    }
+    Connections {
+        target: root.shownWaypointsArea
+        // Stored on a later turn of the event loop, after the list has handled the click.
+        function onSelectionRequested(waypoint) {
+            Qt.callLater(() => root.selectedWaypoint = waypoint)
+        }
+    }
+    // Each time a list is shown, its load starts.
+    Connections {
+        target: areaScreenLoader
+        function onLoaded() {
+            const shown = areaScreenLoader.item ? areaScreenLoader.item.objectName : ""
+            if (shown === "routesArea")
+                routesViewModel.requestLoad()
+            else if (shown === "waypointsArea")
+                root.reloadWaypoints()
+        }
+    }
+    onSelectedWaypointChanged: {
+        if (appState.selectedArea === "waypoints" && root.selectedWaypoint)
+            waypointListViewModel.focusOnMap(mapViewModel, root.selectedWaypoint.waypointId)
+    }
     Connections {
         target: appState
         function onSelectedAreaChanged() {
             if (appState.selectedArea !== "trackLogs")
                 trackLogsViewModel.reset()
+            if (appState.selectedArea !== "routes")
+                routesViewModel.clearSelection()
+            if (appState.selectedArea !== "waypoints")
+                root.selectedWaypoint = null
+        }
+        function onSelectedLibraryAreaChanged() {
+            if (appState.selectedLibraryArea !== "") {
+                routesViewModel.clearSelection()
+                root.selectedWaypoint = null
+            }
         }
     }
     Connections {
         target: viewModel
         function onActiveSourceChanged() {
             trackLogsViewModel.reset()
+            // Routes and waypoints: the selections go, the lists read the new source's Current.gpx.
+            root.selectedWaypoint = null
+            routesViewModel.clearSelection()
+            waypointListViewModel.setProviderFrom(viewModel)
+            routesViewModel.setProviderFrom(viewModel)
         }
     }
     // The panel over the map while the Track Logs area shows a selected session.
@@ -333,7 +430,7 @@ Item {
         appState: appState
         tripList: viewModel
         fileManager: fileManagerViewModel
-        routesViewModel: typeof routesViewModel !== "undefined" ? routesViewModel : null
+        routesViewModel: routesViewModel
         selectedTripURL: showsTrips && tripDetail.hasTrip ? tripDetail.fileURL : ""
         onTripDumpRequested: fileURL => { if (showsTrips) shownArea.showTripDump(fileURL) }
         onNewFolderRequested: if (showsFileManager) fileManagerArea.askNewFolder()
@@ -427,6 +524,10 @@ Item {
                     containerHeight: detailContainer.height
                     tripDetail: root.openTrip
                     fileManagerViewModel: root.fileManagerModel
+                    routesViewModel: routesViewModel
+                    selectedWaypoint: root.selectedWaypoint
+                    tripList: viewModel
+                    onWaypointCloseRequested: root.selectedWaypoint = null
                 }
             }
             Loader {

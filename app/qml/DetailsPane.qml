@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Wanderloom.App
 import Wanderloom.Trips
 import Wanderloom.FileManager
+import Wanderloom.CurrentGPX
 
 // The details pane of the device areas: the overlay of the item selected in the shown area,
 // or one line saying what to select. The rows are tried in the window's order (route, trip,
@@ -16,6 +17,12 @@ Item {
     property real containerHeight: 0
     property TripDetailViewModel tripDetail: null
     property FileManagerViewModel fileManagerViewModel: null
+    property RoutesViewModel routesViewModel: null
+    // The waypoint chosen in the Waypoints area (its values by the list's role names), or null.
+    property var selectedWaypoint: null
+    // The trip list, which knows the model of the navigator the routes come from.
+    property TripListViewModel tripList: null
+    signal waypointCloseRequested()
 
     readonly property string row: selection.detailsPaneRow
 
@@ -43,7 +50,10 @@ Item {
             height: scroller.height
             sourceComponent: {
                 switch (pane.row) {
-                // The routes and waypoints rows ("route", "waypoint") come with their areas' overlays.
+                case "route":
+                    return pane.routesViewModel ? routeRow : placeholderRow
+                case "waypoint":
+                    return pane.selectedWaypoint ? waypointRow : placeholderRow
                 case "trip":
                     return pane.tripDetail ? tripRow : placeholderRow
                 case "previewItem":
@@ -79,6 +89,26 @@ Item {
                     pane.selection.reportPreferredTripDetailsHeight(height, pane.containerHeight)
                 }
             }
+        }
+    }
+
+    Component {
+        id: routeRow
+        RouteDetailOverlay {
+            objectName: "routeDetailOverlay"
+            route: pane.routesViewModel
+            // The model of the navigator identified for the trips, read when a route is shown.
+            deviceType: pane.tripList ? pane.tripList.detectedDeviceType() : ""
+            readonly property real requiredWidth: implicitWidth
+            onCloseRequested: pane.routesViewModel.clearSelection()
+        }
+    }
+
+    Component {
+        id: waypointRow
+        WaypointDetailOverlay {
+            waypoint: pane.selectedWaypoint
+            onCloseRequested: pane.waypointCloseRequested()
         }
     }
 

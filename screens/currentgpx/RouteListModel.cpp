@@ -1,6 +1,9 @@
 #include "screens/currentgpx/RouteListModel.h"
 
+#include "platform/CLocale.h"
 #include "platform/UuidText.h"
+
+#include <algorithm>
 
 namespace wl {
 
@@ -22,6 +25,8 @@ QVariant RouteListModel::data(const QModelIndex& index, int role) const
         return route.name;
     case PointCountRole:
         return route.pointCount;
+    case ViaPointTextRole:
+        return viaPointText(viaPointCount(route));
     default:
         return {};
     }
@@ -33,6 +38,7 @@ QHash<int, QByteArray> RouteListModel::roleNames() const
         { IdRole, "routeId" },
         { NameRole, "name" },
         { PointCountRole, "pointCount" },
+        { ViaPointTextRole, "viaPointText" },
     };
 }
 
@@ -41,6 +47,18 @@ void RouteListModel::setRoutes(QList<GPXPreviewItem> routes)
     beginResetModel();
     m_routes = std::move(routes);
     endResetModel();
+}
+
+qint64 RouteListModel::viaPointCount(const GPXPreviewItem& route)
+{
+    return std::count_if(route.routePoints.cbegin(), route.routePoints.cend(),
+        [](const GPXPreviewRoutePoint& point) { return point.isViaPoint; });
+}
+
+QString RouteListModel::viaPointText(qint64 count)
+{
+    return cformat("%lld", static_cast<long long>(count)) + QStringLiteral(" via point")
+        + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
 } // namespace wl

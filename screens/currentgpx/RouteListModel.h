@@ -15,7 +15,13 @@ class RouteListModel : public QAbstractListModel {
     QML_UNCREATABLE("Owned by RoutesViewModel")
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, NameRole, PointCountRole };
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        NameRole,
+        PointCountRole,
+        // "%lld via point", with "s" unless the count is exactly 1.
+        ViaPointTextRole,
+    };
     Q_ENUM(Role)
 
     using QAbstractListModel::QAbstractListModel;
@@ -26,6 +32,9 @@ public:
 
     const QList<GPXPreviewItem>& routes() const { return m_routes; }
     void setRoutes(QList<GPXPreviewItem> routes);
+
+    static qint64 viaPointCount(const GPXPreviewItem& route);
+    static QString viaPointText(qint64 count);
 
 private:
     QList<GPXPreviewItem> m_routes;

@@ -2,7 +2,9 @@
 
 #include "app/RouteMarkers.h"
 #include "formats/gpx/GPXPreviewParser.h"
+#include "platform/UuidText.h"
 #include "screens/map/MapViewModel.h"
+#include "screens/trips/TripListViewModel.h"
 
 #include <exception>
 
@@ -36,6 +38,40 @@ void RoutesViewModel::setProvider(std::shared_ptr<const GPXDataProvider> provide
         setSelectedRoute(std::nullopt);
         setErrorMessage(std::nullopt);
     }
+}
+
+void RoutesViewModel::setMapViewModel(MapViewModel* map)
+{
+    if (m_mapViewModel == map)
+        return;
+    m_mapViewModel = map;
+    emit mapViewModelChanged();
+}
+
+QObject* RoutesViewModel::mapViewModelObject() const
+{
+    return m_mapViewModel;
+}
+
+void RoutesViewModel::setMapViewModelObject(QObject* map)
+{
+    setMapViewModel(qobject_cast<MapViewModel*>(map));
+}
+
+void RoutesViewModel::setProviderFrom(QObject* tripList)
+{
+    const auto* trips = qobject_cast<TripListViewModel*>(tripList);
+    setProvider(trips ? trips->makeGPXProvider() : nullptr);
+}
+
+QString RoutesViewModel::selectedRouteId() const
+{
+    return m_selectedRoute ? uuidText(m_selectedRoute->id) : QString();
+}
+
+void RoutesViewModel::requestLoad()
+{
+    loadRoutes();
 }
 
 QCoro::Task<> RoutesViewModel::loadRoutes()
@@ -155,6 +191,8 @@ void RoutesViewModel::setSelectedRoute(std::optional<GPXPreviewItem> route)
     const bool changed
         = m_selectedRoute.has_value() != route.has_value() || (route && m_selectedRoute->id != route->id);
     m_selectedRoute = std::move(route);
+    m_selectedRoutePoints.setRoutePoints(
+        m_selectedRoute ? m_selectedRoute->routePoints : QList<GPXPreviewRoutePoint>());
     if (changed)
         emit selectedRouteChanged();
 }

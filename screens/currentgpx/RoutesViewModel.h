@@ -3,6 +3,7 @@
 #include "device/GPXDataProvider.h"
 #include "model/GPXPreviewItem.h"
 #include "screens/currentgpx/RouteListModel.h"
+#include "screens/currentgpx/RoutePointRowModel.h"
 #include "screens/map/MapViewModel.h"
 
 #include <QObject>
@@ -26,14 +27,21 @@ namespace wl {
 class RoutesViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Created by the main window")
     Q_PROPERTY(RouteListModel* routes READ routeModel CONSTANT)
+    // The main window's map, watched and never owned.
+    Q_PROPERTY(QObject* mapViewModel READ mapViewModelObject WRITE setMapViewModelObject NOTIFY mapViewModelChanged)
     Q_PROPERTY(int count READ count NOTIFY routesChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedRouteChanged)
     Q_PROPERTY(QString selectedRouteName READ selectedRouteName NOTIFY selectedRouteChanged)
+    // The id text of the selected route; empty without one.
+    Q_PROPERTY(QString selectedRouteId READ selectedRouteId NOTIFY selectedRouteChanged)
+    Q_PROPERTY(int selectedRoutePointCount READ selectedRoutePointCount NOTIFY selectedRouteChanged)
+    Q_PROPERTY(int selectedRouteViaPointCount READ selectedRouteViaPointCount NOTIFY selectedRouteChanged)
+    // The selected route's points as the detail overlay's table rows.
+    Q_PROPERTY(RoutePointRowModel* selectedRoutePoints READ selectedRoutePoints CONSTANT)
 
 public:
     explicit RoutesViewModel(QObject* parent = nullptr);
@@ -44,20 +52,33 @@ public:
     const std::optional<GPXPreviewItem>& selectedRoute() const { return m_selectedRoute; }
     bool hasSelection() const { return m_selectedRoute.has_value(); }
     QString selectedRouteName() const { return m_selectedRoute ? m_selectedRoute->name : QString(); }
+    QString selectedRouteId() const;
+    int selectedRoutePointCount() const { return m_selectedRoute ? int(m_selectedRoute->routePoints.size()) : 0; }
+    int selectedRouteViaPointCount() const
+    {
+        return m_selectedRoute ? int(RouteListModel::viaPointCount(*m_selectedRoute)) : 0;
+    }
+    RoutePointRowModel* selectedRoutePoints() { return &m_selectedRoutePoints; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
     bool hasError() const { return m_errorMessage.has_value(); }
     MapViewModel* mapViewModel() const { return m_mapViewModel; }
-    void setMapViewModel(MapViewModel* map) { m_mapViewModel = map; }
+    void setMapViewModel(MapViewModel* map);
+    QObject* mapViewModelObject() const;
+    void setMapViewModelObject(QObject* map);
     const std::shared_ptr<const GPXDataProvider>& gpxProvider() const { return m_gpxProvider; }
 
     // Stores the provider and supersedes any running load. With none the list, the
     // selection and the message are cleared as well.
     void setProvider(std::shared_ptr<const GPXDataProvider> provider);
+    // The provider the trip list makes for its active source (none without one).
+    Q_INVOKABLE void setProviderFrom(QObject* tripList);
     // Fetches and parses Current.gpx and keeps its routes; never throws, a failure ends in
     // errorMessage. Leaves the selection and the map alone.
     QCoro::Task<> loadRoutes();
+    // Starts loadRoutes() and returns at once (the list's appearance, "Retry").
+    Q_INVOKABLE void requestLoad();
     // Makes the route the selection and frames its line and point markers on the map.
     void selectRoute(const GPXPreviewItem& route);
     // The list's row; a row outside the list changes nothing.
@@ -66,6 +87,7 @@ public:
     Q_INVOKABLE void clearSelection();
 
 signals:
+    void mapViewModelChanged();
     void routesChanged();
     void selectedRouteChanged();
     void isLoadingChanged();
@@ -79,6 +101,7 @@ private:
     void fail(const QString& description);
 
     RouteListModel m_model;
+    RoutePointRowModel m_selectedRoutePoints;
     std::optional<GPXPreviewItem> m_selectedRoute;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;

@@ -1,7 +1,10 @@
 #include "screens/currentgpx/WaypointListViewModel.h"
 
 #include "platform/CLocale.h"
+#include "platform/UuidText.h"
 #include "screens/map/MapRecords.h"
+#include "screens/map/MapViewModel.h"
+#include "screens/trips/TripListViewModel.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
 #include <QCollator>
@@ -94,6 +97,45 @@ void WaypointListViewModel::setProvider(std::shared_ptr<const GPXDataProvider> p
         setWaypoints({});
         setErrorMessage(std::nullopt);
     }
+}
+
+void WaypointListViewModel::setProviderFrom(QObject* tripList)
+{
+    const auto* trips = qobject_cast<TripListViewModel*>(tripList);
+    setProvider(trips ? trips->makeGPXProvider() : nullptr);
+}
+
+void WaypointListViewModel::requestLoad()
+{
+    [](QPointer<WaypointListViewModel> self) -> QCoro::Task<> {
+        co_await self->loadWaypoints();
+        if (self)
+            emit self->loadFinished();
+    }(this);
+}
+
+void WaypointListViewModel::retry()
+{
+    loadWaypoints();
+}
+
+void WaypointListViewModel::showOnMapIn(QObject* mapObject) const
+{
+    if (auto* map = qobject_cast<MapViewModel*>(mapObject))
+        map->showWaypoints(showOnMap());
+}
+
+void WaypointListViewModel::focusOnMap(QObject* mapObject, const QString& waypointId) const
+{
+    const std::optional<QUuid> id = parseUuid(waypointId);
+    auto* map = qobject_cast<MapViewModel*>(mapObject);
+    if (map && id)
+        map->focusWaypoint(*id);
+}
+
+QVariantMap WaypointListViewModel::waypointValues(const QString& waypointId) const
+{
+    return m_model.rowValues(m_model.rowOf(waypointId));
 }
 
 QCoro::Task<> WaypointListViewModel::loadWaypoints()

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -28,7 +29,6 @@ struct WaypointAnnotation;
 class WaypointListViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Created by the main window")
     Q_PROPERTY(CurrentGPXWaypointListModel* waypoints READ waypointModel CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY waypointsChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
@@ -50,10 +50,24 @@ public:
     // Stores the provider and supersedes any running load. With none the list and the
     // message are cleared as well.
     void setProvider(std::shared_ptr<const GPXDataProvider> provider);
+    // The provider the trip list makes for its active source (none without one).
+    Q_INVOKABLE void setProviderFrom(QObject* tripList);
     // Fetches and scans Current.gpx; never throws, a failure ends in errorMessage.
     QCoro::Task<> loadWaypoints();
+    // Starts loadWaypoints() and returns at once; loadFinished() follows when it has ended
+    // (the window then puts the list on the map).
+    Q_INVOKABLE void requestLoad();
+    // Starts loadWaypoints() and returns at once, without loadFinished() ("Retry").
+    Q_INVOKABLE void retry();
     // One marker per listed waypoint, in list order, none highlighted.
     QList<WaypointAnnotation> showOnMap() const;
+    // For the window: showOnMap() handed to the map's showWaypoints, and the map centred on
+    // one listed waypoint by its id text.
+    Q_INVOKABLE void showOnMapIn(QObject* map) const;
+    Q_INVOKABLE void focusOnMap(QObject* map, const QString& waypointId) const;
+    // The listed waypoint's values by the list's role names (waypointId, name, symbol,
+    // positionText, ...); empty when no listed waypoint has that id.
+    Q_INVOKABLE QVariantMap waypointValues(const QString& waypointId) const;
 
     // The waypoints of Current.gpx's text, sorted by name in the current locale, ignoring
     // letter case and keeping the file order of equal names. Bytes that are not UTF-8 give
@@ -64,6 +78,7 @@ public:
     static QString decodeCharacterReferences(const QString& text);
 
 signals:
+    void loadFinished();
     void waypointsChanged();
     void isLoadingChanged();
     void errorMessageChanged();

@@ -117,6 +117,7 @@ TripListViewModel::TripListViewModel(TripListDependencies deps, QObject* parent)
     , m_scanRetryDelay(deps.scanRetryDelay)
     , m_connectionManager(new DeviceConnectionManager(std::move(deps.usbMonitor), this))
 {
+    GPXFileCache::invalidateOnCurrentGPXChange(*m_garminService, m_gpxFileCache);
     observeConnection();
 }
 

@@ -4,6 +4,8 @@
 #include "app/SourceBoxViewModel.h"
 #include "app/TripSourceLoader.h"
 #include "device/DeviceConnectionManager.h"
+#include "device/GPXDataProvider.h"
+#include "device/GPXFileCache.h"
 #include "device/GarminDeviceService.h"
 #include "device/MTPSessionSerializer.h"
 #include "device/StoredDeviceInfo.h"
@@ -157,6 +159,18 @@ public:
     // The connected navigator as found in the stored reference data; writes nothing.
     std::optional<GarminDeviceIdentity> recordDevice() const;
 
+    // Where the screens read the navigator's Current.gpx for the active source: the
+    // mounted volume's file, or the MTP navigator's through the list's download cache (one
+    // copy per device connection); none for a directory, a single trip file or no source.
+    // Does no input or output itself.
+    std::shared_ptr<GPXDataProvider> makeGPXProvider() const;
+    // The download cache behind the MTP providers; the list's device service drops its
+    // Current.gpx whenever it has replaced the navigator's file.
+    const std::shared_ptr<GPXFileCache>& gpxFileCache() const { return m_gpxFileCache; }
+    // The raw text of the model of the identified navigator ("zumo_xt", ...); empty while
+    // none has been identified.
+    Q_INVOKABLE QString detectedDeviceType() const;
+
     // What the view model does with each published connection state.
     void handleConnectionState(const DeviceConnectionState& state);
 
@@ -231,6 +245,7 @@ private:
     QHash<QString, quint32> m_objectIdCache;
     QPointer<SourceBoxViewModel> m_sourceBox;
     QPointer<AreaScreenCatalogue> m_catalogue;
+    std::shared_ptr<GPXFileCache> m_gpxFileCache = std::make_shared<GPXFileCache>();
 };
 
 } // namespace wl

@@ -16,6 +16,8 @@ using namespace wl;
 using wl::test::Gate;
 using wl::test::ScriptedProvider;
 
+Q_DECLARE_METATYPE(QList<wl::GPXPreviewRoutePoint>)
+
 namespace {
 
 QByteArray gpx(const QByteArray& body)
@@ -74,6 +76,11 @@ private slots:
     void supersededLoadIsDropped();
     void selectingDrawsTheRouteAndClearingTakesItOff();
     void selectionOutlivesReloadsAndTheMap();
+    void viaPointTexts_data();
+    void viaPointTexts();
+    void routePointRows_data();
+    void routePointRows();
+    void selectionFillsTheDetailAndClearingEmptiesIt();
 };
 
 void tst_RoutesViewModel::loadsFromVolume_data()
@@ -321,6 +328,124 @@ void tst_RoutesViewModel::selectionOutlivesReloadsAndTheMap()
     QCOMPARE(model.selectedRouteName(), QStringLiteral("Pass Loop"));
     model.clearSelection();
     QCOMPARE(model.hasSelection(), false);
+}
+
+void tst_RoutesViewModel::viaPointTexts_data()
+{
+    QTest::addColumn<QByteArray>("points");
+    QTest::addColumn<QString>("text");
+    const QByteArray via = "<rtept lat=\"1\" lon=\"1\"/>";
+    const QByteArray shaping = "<rtept lat=\"2\" lon=\"2\"><extensions><trp:ShapingPoint/></extensions></rtept>";
+    QTest::newRow("none") << QByteArray() << "0 via points";
+    QTest::newRow("only shaping") << shaping << "0 via points";
+    QTest::newRow("one") << QByteArray(shaping + via + shaping) << "1 via point";
+    QTest::newRow("two") << QByteArray(via + shaping + via) << "2 via points";
+    QTest::newRow("eleven") << via.repeated(11) << "11 via points";
+}
+
+// The caption under a route's name counts its via points, shaping points left out.
+void tst_RoutesViewModel::viaPointTexts()
+{
+    QFETCH(QByteArray, points);
+    QFETCH(QString, text);
+    RoutesViewModel model;
+    model.setProvider(std::make_shared<ScriptedProvider>(
+        QList<ScriptedProvider::Reply> { { gpx("<rte><name>R</name>" + points + "</rte>") } }));
+    test::awaitTask(model.loadRoutes());
+    RouteListModel* rows = model.routeModel();
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(rows->data(rows->index(0), rows->roleNames().key("viaPointText")).toString(), text);
+}
+
+void tst_RoutesViewModel::routePointRows_data()
+{
+    QTest::addColumn<QList<GPXPreviewRoutePoint>>("points");
+    QTest::addColumn<QStringList>("rows"); // name|role|coordinates|routing|level|scenic popular hills
+
+    const auto point = [](std::optional<QString> name, bool via, double lat, double lon) {
+        GPXPreviewRoutePoint p;
+        p.name = std::move(name);
+        p.isViaPoint = via;
+        p.coordinate = { lat, lon };
+        p.routingMode = QStringLiteral("Adventurous");
+        p.adventurousLevel = QStringLiteral("Level 3");
+        p.isScenic = true;
+        p.isHills = true;
+        return p;
+    };
+    QTest::newRow("no points") << QList<GPXPreviewRoutePoint> {} << QStringList {};
+    QTest::newRow("one via point first, then shaping") << QList<GPXPreviewRoutePoint> {
+        point(QStringLiteral("Home"), true, 47.5, 8.25), point(QStringLiteral("Bend"), false, 47.6, 8.3)
+    } << QStringList { "Home|Start|47.50000, 8.25000|Adventurous|Level 3|101", "Bend|Shaping|47.60000, 8.30000|||000" };
+    QTest::newRow("start, via, end around a shaping point")
+        << QList<GPXPreviewRoutePoint> { point(QStringLiteral("A"), true, 1, 2),
+               point(QStringLiteral("B"), false, 3, 4), point(QStringLiteral("C"), true, 5, 6),
+               point(QStringLiteral("D"), true, 7, 8) }
+        << QStringList { "A|Start|1.00000, 2.00000|Adventurous|Level 3|101", "B|Shaping|3.00000, 4.00000|||000",
+               "C|Via|5.00000, 6.00000|Adventurous|Level 3|101", "D|End|7.00000, 8.00000|Adventurous|Level 3|101" };
+    QTest::newRow("a point without a name shows its position")
+        << QList<GPXPreviewRoutePoint> { point(std::nullopt, true, -33.8688, 151.2093),
+               point(std::nullopt, true, 46.123456, -8.5) }
+        << QStringList { "-33.8688, 151.2093|Start|-33.86880, 151.20930|Adventurous|Level 3|101",
+               "46.1235, -8.5000|End|46.12346, -8.50000|Adventurous|Level 3|101" };
+}
+
+void tst_RoutesViewModel::routePointRows()
+{
+    QFETCH(QList<GPXPreviewRoutePoint>, points);
+    QFETCH(QStringList, rows);
+    RoutePointRowModel model;
+    model.setRoutePoints(points);
+    QStringList shown;
+    const QHash<int, QByteArray> roles = model.roleNames();
+    const auto text
+        = [&](int row, const char* role) { return model.data(model.index(row), roles.key(role)).toString(); };
+    const auto flag = [&](int row, const char* role) {
+        return model.data(model.index(row), roles.key(role)).toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    };
+    for (int row = 0; row < model.rowCount(); ++row) {
+        shown.append(QStringList { text(row, "name"), text(row, "roleText"), text(row, "coordinates"),
+            text(row, "routingMethod"), text(row, "adventurousLevel"),
+            flag(row, "isScenic") + flag(row, "isPopular") + flag(row, "isHills") }
+                         .join(QLatin1Char('|')));
+    }
+    QCOMPARE(shown, rows);
+    QCOMPARE(model.property("count").toInt(), rows.size());
+}
+
+// The detail overlay reads the selected route's counts and rows from the model; clearing
+// the selection, or a provider of none, empties them.
+void tst_RoutesViewModel::selectionFillsTheDetailAndClearingEmptiesIt()
+{
+    RoutesViewModel model;
+    model.setProvider(std::make_shared<ScriptedProvider>(QList<ScriptedProvider::Reply> {
+        { gpx("<rte><name>Loop</name><rtept lat=\"1\" lon=\"1\"><name>A</name></rtept>"
+              "<rtept lat=\"2\" lon=\"2\"><extensions><trp:ShapingPoint/></extensions></rtept>"
+              "<rtept lat=\"3\" lon=\"3\"><name>C</name></rtept></rte><rte><name>Empty</name></rte>") } }));
+    test::awaitTask(model.loadRoutes());
+    QCOMPARE(model.selectedRouteId(), QString());
+
+    model.selectRouteAt(0);
+    QCOMPARE(model.selectedRouteId(), uuidText(model.routes().at(0).id));
+    QCOMPARE(model.selectedRoutePointCount(), 3);
+    QCOMPARE(model.selectedRouteViaPointCount(), 2);
+    QCOMPARE(model.selectedRoutePoints()->rowCount(), 3);
+    QCOMPARE(model.selectedRoutePoints()->rows().at(2).role, WaypointRole::end);
+
+    model.selectRouteAt(1);
+    QCOMPARE(model.selectedRoutePointCount(), 0);
+    QCOMPARE(model.selectedRouteViaPointCount(), 0);
+    QCOMPARE(model.selectedRoutePoints()->rowCount(), 0);
+
+    model.selectRouteAt(0);
+    model.clearSelection();
+    QCOMPARE(model.selectedRouteId(), QString());
+    QCOMPARE(model.selectedRoutePoints()->rowCount(), 0);
+
+    model.selectRouteAt(0);
+    model.setProvider(nullptr);
+    QCOMPARE(model.hasSelection(), false);
+    QCOMPARE(model.selectedRoutePoints()->rowCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_RoutesViewModel)

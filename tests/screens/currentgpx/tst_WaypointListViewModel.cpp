@@ -2,7 +2,9 @@
 #include "formats/gpx/GPXFileReadError.h"
 #include "platform/UuidText.h"
 #include "screens/currentgpx/WaypointListViewModel.h"
+#include "screens/currentgpx/WaypointSearchFilterModel.h"
 #include "screens/map/MapRecords.h"
+#include "screens/map/MapViewModel.h"
 #include "symbols/WaypointSymbolRegistry.h"
 #include "tests/screens/currentgpx/ScriptedGPXProvider.h"
 #include "tests/support/TestSupport.h"
@@ -56,6 +58,10 @@ private slots:
     void supersededLoadIsDropped();
     void everyLoadDrawsNewIdentities();
     void showOnMapAndListRows();
+    void rowsCarryPositionAndSymbolPictures();
+    void searchFiltersNamesOnly_data();
+    void searchFiltersNamesOnly();
+    void requestedLoadsReachTheMapAndSelectionValues();
 };
 
 void tst_WaypointListViewModel::loadsFromVolume_data()
@@ -307,6 +313,123 @@ void tst_WaypointListViewModel::showOnMapAndListRows()
     QCOMPARE(rows->data(first, roles.key("longitude")).toDouble(), 2.0);
     QCOMPARE(rows->data(first, roles.key("waypointId")).toString(), uuidText(model.waypoints().at(0).id));
     QCOMPARE(rows->data(rows->index(1), roles.key("name")).toString(), QStringLiteral("Grimsel"));
+}
+
+// What a row and the detail card show besides the name: six decimals of the position,
+// rounded, and the symbol's picture, or for a symbol without one the icon its name gives.
+void tst_WaypointListViewModel::rowsCarryPositionAndSymbolPictures()
+{
+    WaypointListViewModel model;
+    model.setProvider(std::make_shared<ScriptedProvider>(QList<ScriptedProvider::Reply> {
+        { gpx("<wpt lat=\"47.123456789\" lon=\"-8.5\"><name>A</name><sym>Gas Station</sym></wpt>"
+              "<wpt lat=\"-33.8688\" lon=\"151.2093\"><name>B</name><sym>Not In The Catalogue</sym></wpt>"
+              "<wpt lat=\"0\" lon=\"0\"><name>C</name><sym>Custom:not-a-uuid</sym></wpt>") } }));
+    test::awaitTask(model.loadWaypoints());
+    CurrentGPXWaypointListModel* rows = model.waypointModel();
+    const QHash<int, QByteArray> roles = rows->roleNames();
+    const auto value = [&](int row, const char* role) { return rows->data(rows->index(row), roles.key(role)); };
+
+    QCOMPARE(value(0, "positionText").toString(), QStringLiteral("47.123457, -8.500000"));
+    QCOMPARE(value(1, "positionText").toString(), QStringLiteral("-33.868800, 151.209300"));
+
+    const WaypointSymbolRegistry registry;
+    const std::optional<QUrl> gasStation = registry.imageURLForSymbolName(QStringLiteral("Gas Station"));
+    QVERIFY(gasStation);
+    QCOMPARE(value(0, "symbolImage").toUrl(), *gasStation);
+    QCOMPARE(value(0, "thumbnailImage").toUrl(), *gasStation);
+    for (int row : { 1, 2 }) {
+        QCOMPARE(value(row, "symbolImage").toUrl(), QUrl());
+        QCOMPARE(value(row, "thumbnailImage").toUrl(), QUrl());
+        const QString icon = value(row, "iconName").toString();
+        QCOMPARE(icon, WaypointSymbolRegistry::sfSymbolName(model.waypoints().at(row).symbol));
+        QVERIFY(!icon.isEmpty());
+    }
+}
+
+void tst_WaypointListViewModel::searchFiltersNamesOnly_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("empty shows all") << "" << QStringList { "Fuel & Food", "Grimsel", "Pass" };
+    QTest::newRow("first letters in lower case") << "gri" << QStringList { "Grimsel" };
+    QTest::newRow("inside the name, any case") << "OO" << QStringList { "Fuel & Food" };
+    QTest::newRow("a symbol name is not searched") << "Summit" << QStringList {};
+    QTest::newRow("a coordinate is not searched") << "46.5" << QStringList {};
+    QTest::newRow("a space finds only names with a space") << " " << QStringList { "Fuel & Food" };
+    QTest::newRow("the decoded name is searched") << "l & f" << QStringList { "Fuel & Food" };
+}
+
+void tst_WaypointListViewModel::searchFiltersNamesOnly()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, names);
+    WaypointListViewModel model;
+    model.setProvider(std::make_shared<ScriptedProvider>(QList<ScriptedProvider::Reply> {
+        { gpx("<wpt lat=\"1\" lon=\"2\"><name>Fuel &amp; Food</name><sym>Gas Station</sym></wpt>" + grimsel
+            + "<wpt lat=\"3\" lon=\"4\"><name>Pass</name></wpt>") },
+        { gpx("<wpt lat=\"5\" lon=\"6\"><name>Food Stop</name></wpt>") } }));
+    test::awaitTask(model.loadWaypoints());
+
+    WaypointSearchFilterModel filter;
+    filter.setSourceModel(model.waypointModel());
+    filter.setSearchText(search);
+    const auto shown = [&] {
+        QStringList rows;
+        for (int row = 0; row < filter.rowCount(); ++row)
+            rows.append(filter.index(row, 0).data(CurrentGPXWaypointListModel::NameRole).toString());
+        return rows;
+    };
+    QCOMPARE(shown(), names);
+    QCOMPARE(filter.count(), names.size());
+
+    // The search stays when the list is loaded again and filters the new list.
+    QSignalSpy counted(&filter, &WaypointSearchFilterModel::countChanged);
+    test::awaitTask(model.loadWaypoints());
+    QVERIFY(!counted.isEmpty());
+    QCOMPARE(filter.searchText(), search);
+    QCOMPARE(shown(),
+        WaypointSearchFilterModel::matches(QStringLiteral("Food Stop"), search) ? QStringList { "Food Stop" }
+                                                                                : QStringList {});
+}
+
+// The window's load hands the list to the map once it has ended; the map centres on a
+// chosen waypoint by its id, and the card reads the chosen waypoint's values by id.
+void tst_WaypointListViewModel::requestedLoadsReachTheMapAndSelectionValues()
+{
+    MapViewModel map(nullptr);
+    WaypointListViewModel model;
+    auto* gate = new Gate;
+    const std::unique_ptr<Gate> owner(gate);
+    model.setProvider(std::make_shared<ScriptedProvider>(
+        QList<ScriptedProvider::Reply> { { gpx(grimsel), std::nullopt, gate }, { gpx(grimsel) } }));
+    QSignalSpy finished(&model, &WaypointListViewModel::loadFinished);
+    model.requestLoad();
+    QVERIFY(model.isLoading());
+    QCOMPARE(finished.size(), 0);
+    emit gate->opened();
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(model.count(), 1);
+
+    model.showOnMapIn(&map);
+    QVERIFY(map.allWaypoints());
+    QCOMPARE(*map.allWaypoints(), model.showOnMap());
+
+    const QString id = uuidText(model.waypoints().front().id);
+    model.focusOnMap(&map, id);
+    QCOMPARE(map.highlightedWaypointId(), std::optional<QUuid>(model.waypoints().front().id));
+    QVERIFY(map.allWaypoints()->front().isHighlighted);
+
+    const QVariantMap values = model.waypointValues(id);
+    QCOMPARE(values.value(QStringLiteral("name")).toString(), QStringLiteral("Grimsel"));
+    QCOMPARE(values.value(QStringLiteral("symbol")).toString(), QStringLiteral("Summit"));
+    QCOMPARE(values.value(QStringLiteral("positionText")).toString(), QStringLiteral("46.500000, 8.100000"));
+    QCOMPARE(model.waypointValues(uuidText(QUuid::createUuid())), QVariantMap());
+
+    // "Retry" loads without telling the window.
+    model.retry();
+    QTRY_VERIFY(!model.isLoading());
+    QTest::qWait(20);
+    QCOMPARE(finished.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_WaypointListViewModel)

@@ -1,5 +1,8 @@
+#include "device/LocalGPXProvider.h"
+#include "device/MTPGPXProvider.h"
 #include "screens/trips/TripListViewModel.h"
 #include "tests/screens/trips/TripListFixture.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -349,6 +352,65 @@ private slots:
         QCOMPARE(after.waypointCount, before.waypointCount);
         QCOMPARE(after.vehicleId, before.vehicleId);
         QCOMPARE(after.mImportedOffset, before.mImportedOffset);
+    }
+
+    // Only a navigator has a Current.gpx: a volume's provider reads the volume's file, a
+    // folder, a single trip file and no source have none.
+    void gpxProvidersOfTheLocalSources()
+    {
+        QCOMPARE(f->viewModel->makeGPXProvider(), nullptr);
+
+        makeFolder(QStringLiteral("NAVIGATOR/.System/Trips"));
+        makeFolder(QStringLiteral("NAVIGATOR/GPX"));
+        const QString volume = m_files.filePath(QStringLiteral("NAVIGATOR"));
+        writeFile(volume + QStringLiteral("/GPX/Current.gpx"), QByteArray("<gpx>volume</gpx>"));
+        QVERIFY(f->load([&] { f->viewModel->loadVolume(folderUrl(volume)); }));
+        const std::shared_ptr<GPXDataProvider> provider = f->viewModel->makeGPXProvider();
+        const auto* local = dynamic_cast<const LocalGPXProvider*>(provider.get());
+        QVERIFY(local);
+        QCOMPARE(QDir(local->volumeURL()).canonicalPath(), QDir(volume).canonicalPath());
+        QCOMPARE(awaitTask(provider->currentGPXData()), std::optional<QByteArray>("<gpx>volume</gpx>"));
+
+        const QString rides = makeFolder(QStringLiteral("rides"));
+        writeFile(rides + QStringLiteral("/one.trip"), TripListFixture::trip(QStringLiteral("Alps")));
+        QVERIFY(f->load([&] { f->viewModel->loadDirectory(folderUrl(rides)); }));
+        QCOMPARE(f->viewModel->makeGPXProvider(), nullptr);
+        QVERIFY(f->load([&] { f->viewModel->loadTripFile(QUrl::fromLocalFile(rides + QStringLiteral("/one.trip"))); }));
+        QCOMPARE(f->viewModel->activeSourceKind(), QStringLiteral("singleFile"));
+        QCOMPARE(f->viewModel->makeGPXProvider(), nullptr);
+        f->viewModel->disconnect();
+        QCOMPARE(f->viewModel->makeGPXProvider(), nullptr);
+    }
+
+    // Over MTP the file is downloaded once per connection and shared by every provider of
+    // the list; a replacement of the navigator's file through the list's device service
+    // drops the copy, so the next read fetches the new file.
+    void mtpGPXProvidersShareOneCopyUntilTheFileIsReplaced()
+    {
+        f->device.navigator.addFile("GPX/Current.gpx", QByteArray("<gpx>first</gpx>"));
+        f->device.navigator.activate();
+        QVERIFY(f->plugNavigator());
+        QTRY_VERIFY(f->viewModel->showConnectionDialog());
+        QVERIFY(f->load([&] { f->viewModel->confirmConnection(); }));
+        const auto downloads = [&] { return f->device.navigator.operations(QStringLiteral("download")).size(); };
+        const qsizetype before = downloads();
+
+        const std::shared_ptr<GPXDataProvider> routes = f->viewModel->makeGPXProvider();
+        const std::shared_ptr<GPXDataProvider> waypoints = f->viewModel->makeGPXProvider();
+        QVERIFY(dynamic_cast<const MTPGPXProvider*>(routes.get()));
+        QVERIFY(routes != waypoints);
+        QCOMPARE(awaitTask(routes->currentGPXData()), std::optional<QByteArray>("<gpx>first</gpx>"));
+        f->device.navigator.addFile("GPX/Current.gpx", QByteArray("<gpx>second</gpx>"));
+        QCOMPARE(awaitTask(waypoints->currentGPXData()), std::optional<QByteArray>("<gpx>first</gpx>"));
+        QCOMPARE(downloads(), before + 1);
+
+        awaitTask(f->viewModel->garminService()->uploadGPXFile(
+            f->device.stage(QStringLiteral("Current.gpx"), QByteArray("<gpx>written</gpx>")),
+            StorageTarget::internalStorage, std::nullopt, f->device.downloadDirectory()));
+        const qsizetype written = downloads();
+        QCOMPARE(awaitTask(waypoints->currentGPXData()), std::optional<QByteArray>("<gpx>written</gpx>"));
+        QCOMPARE(awaitTask(routes->currentGPXData()), std::optional<QByteArray>("<gpx>written</gpx>"));
+        QCOMPARE(downloads(), written + 1);
     }
 
     void waypointCountTexts_data()

@@ -1,0 +1,249 @@
+// The Routes and Waypoints areas in the real main window over a mounted navigator volume:
+// reachable from the sidebar, listing Current.gpx, with the chosen item's details over the
+// map and its geometry on the map.
+#include "app/AppModules.h"
+#include "app/AppState.h"
+#include "app/MainWindowLoader.h"
+#include "screens/currentgpx/CurrentGPXIcons.h"
+#include "screens/currentgpx/RoutesViewModel.h"
+#include "screens/currentgpx/WaypointListViewModel.h"
+#include "screens/map/MapViewModel.h"
+#include "screens/trips/TripListViewModel.h"
+#include "tests/support/ScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
+
+using namespace wl;
+using wl::test::click;
+using wl::test::findItem;
+using wl::test::findShownItem;
+using wl::test::isShown;
+using wl::test::saveScreenshot;
+
+namespace {
+
+QString textOf(QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<no item>");
+}
+
+// The shown labels of that name inside the item, in the order they are laid out.
+QStringList shownTexts(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> found;
+    wl::test::collectItems(root, name, found);
+    std::sort(found.begin(), found.end(),
+        [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
+    QStringList texts;
+    for (QQuickItem* item : std::as_const(found)) {
+        if (isShown(item))
+            texts.append(textOf(item));
+    }
+    return texts;
+}
+
+} // namespace
+
+class CurrentGPXMainWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QQmlApplicationEngine* m_engine = nullptr;
+    QQuickWindow* m_window = nullptr;
+    AppState* m_appState = nullptr;
+    TripListViewModel* m_trips = nullptr;
+    MapViewModel* m_map = nullptr;
+
+    QString makeVolume(const QString& name, const QByteArray& currentGPX)
+    {
+        const QString volume = m_home.filePath(name);
+        QDir().mkpath(volume + QStringLiteral("/Garmin"));
+        QDir().mkpath(volume + QStringLiteral("/GPX"));
+        if (!currentGPX.isEmpty())
+            test::writeFile(volume + QStringLiteral("/GPX/Current.gpx"), currentGPX);
+        return volume;
+    }
+
+    void chooseArea(const QString& area)
+    {
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("areaRow_") + area)));
+        click(m_window, findItem(m_window, QStringLiteral("areaRow_") + area));
+        QTRY_COMPARE(m_appState->selectedAreaText(), area);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(".cache")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(".config")));
+        wl::test::useOfflineWindowSettings();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+        m_engine = new QQmlApplicationEngine(this);
+        m_window = wl::loadMainWindow(*m_engine);
+        QVERIFY(m_window);
+        m_window->resize(1280, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_appState = m_window->findChild<AppState*>(QStringLiteral("appState"));
+        m_trips = m_window->findChild<TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        m_map = m_window->findChild<MapViewModel*>(QStringLiteral("mapViewModel"));
+        QVERIFY(m_appState && m_trips && m_map);
+    }
+
+    void everyIconTheViewsNameExists()
+    {
+        for (const QString& name : CurrentGPXIcons::iconNames())
+            QVERIFY2(!CurrentGPXIcons().url(name).isEmpty(), qPrintable(name));
+    }
+
+    // List → select → details over the map and the line on the map → close.
+    void routesOfTheVolume()
+    {
+        const QString volume = makeVolume(QStringLiteral("NAVIGATOR"),
+            test::readFile(test::fixturePath(QStringLiteral("gpx/current-navigator~hand.gpx"))));
+        m_trips->loadVolume(QUrl::fromLocalFile(volume));
+        QTRY_VERIFY(m_trips->hasActiveSource());
+        chooseArea(QStringLiteral("routes"));
+
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeRow_Pass Loop"))));
+        QQuickItem* list = findShownItem(m_window, QStringLiteral("routesList"));
+        QCOMPARE(shownTexts(list, QStringLiteral("routeName")),
+            QStringList({ "Pass Loop", "Unnamed Route", "Coast & Hills" }));
+        QCOMPARE(shownTexts(list, QStringLiteral("routeViaPoints")),
+            QStringList({ "2 via points", "1 via point", "2 via points" }));
+        saveScreenshot(m_window, QStringLiteral("routes-list"));
+
+        click(m_window, findItem(m_window, QStringLiteral("routeRow_Pass Loop")));
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
+        QQuickItem* overlay = findItem(m_window, QStringLiteral("routeDetailOverlay"));
+        QCOMPARE(textOf(findItem(m_window, QStringLiteral("routeDetailName"))), QStringLiteral("Pass Loop"));
+        QCOMPARE(textOf(findItem(m_window, QStringLiteral("routeTotalPoints"))), QStringLiteral("3"));
+        QCOMPARE(shownTexts(overlay, QStringLiteral("pointName")),
+            QStringList({ "Start  ·  Start", "46.6000, 8.1000  ·  Shaping", "Furka  ·  End" }));
+        QCOMPARE(shownTexts(overlay, QStringLiteral("pointPosition")),
+            QStringList({ "46.50000, 8.00000", "46.60000, 8.10000", "46.70000, 8.20000" }));
+        // No navigator identified: the routing columns are offered.
+        QVERIFY(isShown(findItem(m_window, QStringLiteral("routingColumn"))));
+        QCOMPARE(m_map->explorePolylines().size(), 1);
+        QCOMPARE(m_map->explorePolylines().front().coordinates.size(), 5);
+        QCOMPARE(m_map->exploreAnnotations().size(), 3);
+        QTRY_VERIFY(findItem(m_window, QStringLiteral("routeRow_Pass Loop"))->property("highlighted").toBool());
+        saveScreenshot(m_window, QStringLiteral("routes-detail"));
+
+        click(m_window, findItem(m_window, QStringLiteral("routeDetailCloseButton")));
+        QTRY_VERIFY(!isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
+        QCOMPARE(m_map->explorePolylines().size(), 0);
+        QCOMPARE(m_map->exploreAnnotations().size(), 0);
+        QVERIFY(!findItem(m_window, QStringLiteral("routeRow_Pass Loop"))->property("highlighted").toBool());
+
+        // A zumo XT gets the position columns only. Another area drops a selected route
+        // and its line.
+        m_trips->setDetectedDeviceIdentity(GarminDeviceIdentity { .deviceId = QStringLiteral("XT-1"),
+            .displayName = QStringLiteral("zumo XT"),
+            .detectedType = GarminDeviceType::zumoXT });
+        click(m_window, findItem(m_window, QStringLiteral("routeRow_Coast & Hills")));
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
+        QCOMPARE(textOf(findItem(m_window, QStringLiteral("routeDetailName"))), QStringLiteral("Coast & Hills"));
+        QVERIFY(!isShown(findItem(m_window, QStringLiteral("routingColumn"))));
+        QCOMPARE(m_map->explorePolylines().size(), 1);
+        chooseArea(QStringLiteral("waypoints"));
+        QTRY_VERIFY(!isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
+        auto* routes = m_window->findChild<RoutesViewModel*>(QStringLiteral("routesViewModel"));
+        QVERIFY(routes && !routes->hasSelection());
+        QCOMPARE(m_map->explorePolylines().size(), 0);
+    }
+
+    // List → search → select → card over the map with the waypoint focused → close.
+    void waypointsOfTheVolume()
+    {
+        chooseArea(QStringLiteral("waypoints"));
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("waypointRow_Grimsel Hospiz"))));
+        QQuickItem* list = findShownItem(m_window, QStringLiteral("waypointList"));
+        QCOMPARE(shownTexts(list, QStringLiteral("waypointName")),
+            QStringList({ "alpha Camp", "Beyond the pole", "Grimsel Hospiz", "Unnamed" }));
+        QCOMPARE(shownTexts(list, QStringLiteral("waypointPosition")),
+            QStringList(
+                { "46.100000, 7.900000", "95.000000, 7.000000", "46.567890, 8.123456", "47.000001, -0.500000" }));
+        QTRY_VERIFY(m_map->allWaypoints().has_value());
+        QCOMPARE(m_map->allWaypoints()->size(), 4);
+        saveScreenshot(m_window, QStringLiteral("waypoints-list"));
+
+        QVERIFY(!isShown(findItem(m_window, QStringLiteral("waypointSearchClearButton"))));
+        click(m_window, findItem(m_window, QStringLiteral("waypointSearchField")));
+        // Keys typed before the field has the focus would be lost on a busy machine.
+        QTRY_VERIFY(findItem(m_window, QStringLiteral("waypointSearchField"))->hasActiveFocus());
+        wl::test::typeText(m_window, QStringLiteral("gri"));
+        QTRY_COMPARE(shownTexts(list, QStringLiteral("waypointName")), QStringList({ "Grimsel Hospiz" }));
+        QVERIFY(isShown(findItem(m_window, QStringLiteral("waypointSearchClearButton"))));
+        saveScreenshot(m_window, QStringLiteral("waypoints-search"));
+        click(m_window, findItem(m_window, QStringLiteral("waypointSearchClearButton")));
+        QTRY_COMPARE(shownTexts(list, QStringLiteral("waypointName")).size(), 4);
+
+        click(m_window, findItem(m_window, QStringLiteral("waypointRow_Grimsel Hospiz")));
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("waypointDetailOverlay"))));
+        QCOMPARE(textOf(findItem(m_window, QStringLiteral("waypointDetailName"))), QStringLiteral("Grimsel Hospiz"));
+        QCOMPARE(textOf(findItem(m_window, QStringLiteral("waypointDetailSymbol"))), QStringLiteral("Restaurant"));
+        QCOMPARE(textOf(findItem(m_window, QStringLiteral("waypointDetailPosition"))),
+            QStringLiteral("46.567890, 8.123456"));
+        QVERIFY(findItem(m_window, QStringLiteral("waypointDetailOverlay"))->width() >= 320);
+        auto* waypoints = m_window->findChild<WaypointListViewModel*>(QStringLiteral("waypointListViewModel"));
+        QVERIFY(waypoints);
+        QTRY_VERIFY(m_map->highlightedWaypointId().has_value());
+        const auto grimsel = std::find_if(waypoints->waypoints().cbegin(), waypoints->waypoints().cend(),
+            [](const CurrentGPXWaypoint& w) { return w.name == QStringLiteral("Grimsel Hospiz"); });
+        QCOMPARE(*m_map->highlightedWaypointId(), grimsel->id);
+        QTRY_VERIFY(findItem(m_window, QStringLiteral("waypointRow_Grimsel Hospiz"))->property("highlighted").toBool());
+        saveScreenshot(m_window, QStringLiteral("waypoints-detail"));
+
+        click(m_window, findItem(m_window, QStringLiteral("waypointDetailCloseButton")));
+        QTRY_VERIFY(!isShown(findItem(m_window, QStringLiteral("waypointDetailOverlay"))));
+        QVERIFY(!findItem(m_window, QStringLiteral("waypointRow_Grimsel Hospiz"))->property("highlighted").toBool());
+    }
+
+    // A volume without Current.gpx: both areas show their empty state; a damaged file
+    // shows the failure with "Retry", which reads the file again.
+    void emptyAndFailedStates()
+    {
+        const QString volume = makeVolume(QStringLiteral("EMPTY"), QByteArray());
+        m_trips->loadVolume(QUrl::fromLocalFile(volume));
+        QTRY_COMPARE(m_trips->activeSourceName(), QStringLiteral("EMPTY"));
+        chooseArea(QStringLiteral("routes"));
+        QTRY_COMPARE(textOf(findShownItem(m_window, QStringLiteral("stateHeadline"))), QStringLiteral("No routes"));
+        QCOMPARE(textOf(findShownItem(m_window, QStringLiteral("stateCaption"))),
+            QStringLiteral("Current.gpx contains no routes."));
+        QVERIFY(!findShownItem(m_window, QStringLiteral("retryButton")));
+        chooseArea(QStringLiteral("waypoints"));
+        QTRY_COMPARE(textOf(findShownItem(m_window, QStringLiteral("stateHeadline"))), QStringLiteral("No waypoints"));
+        QCOMPARE(textOf(findShownItem(m_window, QStringLiteral("stateCaption"))),
+            QStringLiteral("Current.gpx contains no waypoints."));
+        saveScreenshot(m_window, QStringLiteral("waypoints-empty"));
+
+        test::writeFile(volume + QStringLiteral("/GPX/Current.gpx"), QByteArray("<gpx><rte><name>Cut"));
+        chooseArea(QStringLiteral("routes"));
+        QTRY_COMPARE(
+            textOf(findShownItem(m_window, QStringLiteral("stateHeadline"))), QStringLiteral("Failed to load routes"));
+        QVERIFY(textOf(findShownItem(m_window, QStringLiteral("stateCaption"))).startsWith("Failed to load routes: "));
+        saveScreenshot(m_window, QStringLiteral("routes-failed"));
+
+        test::writeFile(volume + QStringLiteral("/GPX/Current.gpx"),
+            QByteArray("<gpx><rte><name>Mended</name><rtept lat=\"1\" lon=\"2\"/></rte></gpx>"));
+        click(m_window, findShownItem(m_window, QStringLiteral("retryButton")));
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeRow_Mended"))));
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_engine;
+        m_engine = nullptr;
+    }
+};
+
+QTEST_MAIN(CurrentGPXMainWindowTest)
+#include "tst_CurrentGPXMainWindow.moc"
