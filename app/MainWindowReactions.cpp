@@ -112,6 +112,7 @@ void MainWindowReactions::handleSourceChange(const QString& sourceKind, bool isS
             break;
         }
     }
+    emit sourceChangeHandled();
 }
 
 void MainWindowReactions::handleTripSelectionChange(bool hasTrip)

@@ -49,12 +49,15 @@ class MainWindowReactions : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(wl::AppState* appState READ appState WRITE setAppState NOTIFY appStateChanged)
+    // How many source changes have been handled so far (each raises it once, after its steps).
+    Q_PROPERTY(int handledSourceChanges READ handledSourceChanges NOTIFY sourceChangeHandled)
 
 public:
     explicit MainWindowReactions(QObject* parent = nullptr);
 
     AppState* appState() const { return m_appState; }
     void setAppState(AppState* state);
+    int handledSourceChanges() const { return static_cast<int>(m_sourceGeneration); }
 
     // The source became `sourceKind` ("mtp", "volume", "directory", "singleFile"; "" for none).
     Q_INVOKABLE void handleSourceChange(const QString& sourceKind, bool isSystemFolderAvailable, int tripCount);
@@ -65,6 +68,7 @@ public:
 signals:
     void appStateChanged();
     void stepRequested(const QString& step);
+    void sourceChangeHandled();
 
 private:
     QPointer<AppState> m_appState;

@@ -397,6 +397,8 @@ Item {
         target: viewModel
         function onActiveSourceChanged() {
             trackLogsViewModel.reset()
+            // The open trip's Current.gpx line comes from the new source.
+            tripDetail.useGPXProviderOfTripList()
             // Routes and waypoints: the selections go, the lists read the new source's Current.gpx.
             root.selectedWaypoint = null
             routesViewModel.clearSelection()
@@ -430,7 +432,7 @@ Item {
         appState: appState
         tripList: viewModel
         fileManager: fileManagerViewModel
-        routesViewModel: routesViewModel
+        routesViewModel: root.routesViewModel
         selectedTripURL: showsTrips && tripDetail.hasTrip ? tripDetail.fileURL : ""
         onTripDumpRequested: fileURL => { if (showsTrips) shownArea.showTripDump(fileURL) }
         onNewFolderRequested: if (showsFileManager) fileManagerArea.askNewFolder()
@@ -524,7 +526,7 @@ Item {
                     containerHeight: detailContainer.height
                     tripDetail: root.openTrip
                     fileManagerViewModel: root.fileManagerModel
-                    routesViewModel: routesViewModel
+                    routesViewModel: root.routesViewModel
                     selectedWaypoint: root.selectedWaypoint
                     tripList: viewModel
                     onWaypointCloseRequested: root.selectedWaypoint = null

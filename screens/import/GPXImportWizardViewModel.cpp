@@ -43,8 +43,8 @@ GPXImportWizardViewModel::GPXImportWizardViewModel(Settings& settings, QObject* 
     , m_importRunner([](std::shared_ptr<GPXImportSession> session, std::optional<QUrl> volumeURL, bool isMTPSource,
                          WizardImportExecutor::ProgressSink progress, CancellationToken cancellation) {
         // The executor copies what the import needs, so a temporary one may start it.
-        return WizardImportExecutor().execute(std::move(session), std::move(volumeURL), isMTPSource,
-            std::move(progress), std::move(cancellation));
+        return WizardImportExecutor().execute(
+            std::move(session), std::move(volumeURL), isMTPSource, std::move(progress), std::move(cancellation));
     })
 {
     setSession(makeThreadBoundShared<GPXImportSession>());

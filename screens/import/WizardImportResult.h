@@ -41,7 +41,10 @@ struct WizardImportResult {
 
     Outcome outcome;
 
-    static WizardImportResult success(QStringList transferredFiles) { return { Success { std::move(transferredFiles) } }; }
+    static WizardImportResult success(QStringList transferredFiles)
+    {
+        return { Success { std::move(transferredFiles) } };
+    }
     static WizardImportResult partialSuccess(QStringList transferredFiles, QList<FailedFile> failed)
     {
         return { PartialSuccess { std::move(transferredFiles), std::move(failed), {} } };

@@ -300,6 +300,11 @@ void TripDetailViewModel::setGPXProvider(std::shared_ptr<const GPXDataProvider> 
     m_gpxProvider = std::move(provider);
 }
 
+void TripDetailViewModel::useGPXProviderOfTripList()
+{
+    setGPXProvider(m_tripList ? m_tripList->makeGPXProvider() : nullptr);
+}
+
 void TripDetailViewModel::sendRouteToMap()
 {
     if (m_map) {

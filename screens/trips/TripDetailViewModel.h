@@ -127,6 +127,8 @@ public:
     // Where the navigator's Current.gpx comes from for the active source; none for a folder
     // or a single file. Takes effect at the next load.
     void setGPXProvider(std::shared_ptr<const GPXDataProvider> provider);
+    // Takes the provider the trip list makes for its active source (none without a list).
+    Q_INVOKABLE void useGPXProviderOfTripList();
     const std::shared_ptr<const GPXDataProvider>& gpxProvider() const { return m_gpxProvider; }
     // The lines and rows of the last load: the trip file's route (or the line through the
     // route points), the route of the trip's name in Current.gpx, the route points.

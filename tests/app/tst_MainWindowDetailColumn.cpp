@@ -6,6 +6,7 @@
 #include "app/DetailLayout.h"
 #include "app/MainWindowLoader.h"
 #include "screens/map/MapViewModel.h"
+#include "screens/trips/TripDetailViewModel.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -122,6 +123,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripRow_Alps"))), 20000);
         QCOMPARE(appState->selectedArea(), wl::DeviceArea::trips);
         QCOMPARE(detail->detailContentText(), QStringLiteral("mapWithPanels"));
+        // The open trip reads the volume's Current.gpx for its second line.
+        auto* openTripModel = window->findChild<wl::TripDetailViewModel*>(QStringLiteral("tripDetailViewModel"));
+        QVERIFY(openTripModel);
+        QTRY_VERIFY(openTripModel->gpxProvider() != nullptr);
         QVERIFY(!isShown(findItem(window, QStringLiteral("detailPanel"))));
         QQuickItem* map = findItem(window, QStringLiteral("detailMap"));
         QQuickItem* column = findItem(window, QStringLiteral("detailContainer"));
@@ -213,6 +218,8 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(tripList(window), singleFile ? "loadTripFile" : "loadDirectory",
             Q_ARG(QUrl, QUrl::fromLocalFile(singleFile ? file : folder))));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripRow_Ride"))), 20000);
+        // A folder or a single file has no Current.gpx.
+        QVERIFY(qobject_cast<wl::TripDetailViewModel*>(openTrip)->gpxProvider() == nullptr);
         if (singleFile) {
             QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripDetailOverlay"))));
             QCOMPARE(openTrip->property("tripIndex").toInt(), 0);

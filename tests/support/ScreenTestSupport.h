@@ -78,6 +78,15 @@ inline void typeText(QQuickWindow* window, const QString& text)
         QTest::keyClick(window, c.toLatin1());
 }
 
+// The number of source changes the main window has handled so far. Its reactions (the
+// Trips area chosen, selections cleared) run on a later turn of the event loop, once the new
+// source's trips are listed; a test waits for them before choosing an area of its own.
+inline int handledSourceChanges(QQuickWindow* window)
+{
+    QObject* reactions = window->findChild<QObject*>(QStringLiteral("mainWindowReactions"));
+    return reactions ? reactions->property("handledSourceChanges").toInt() : -1;
+}
+
 // Saves what the window shows as screenshots/<screen>-<state>.png in the build folder.
 inline void saveScreenshot(QQuickWindow* window, const QString& name)
 {

@@ -23,6 +23,7 @@ using namespace wl;
 using wl::test::click;
 using wl::test::findItem;
 using wl::test::findShownItem;
+using wl::test::handledSourceChanges;
 using wl::test::isShown;
 using wl::test::saveScreenshot;
 
@@ -108,8 +109,10 @@ private slots:
     {
         const QString volume = makeVolume(QStringLiteral("NAVIGATOR"),
             test::readFile(test::fixturePath(QStringLiteral("gpx/current-navigator~hand.gpx"))));
+        const int handled = handledSourceChanges(m_window);
         m_trips->loadVolume(QUrl::fromLocalFile(volume));
         QTRY_VERIFY(m_trips->hasActiveSource());
+        QTRY_VERIFY(handledSourceChanges(m_window) > handled);
         chooseArea(QStringLiteral("routes"));
 
         QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeRow_Pass Loop"))));
@@ -212,8 +215,10 @@ private slots:
     void emptyAndFailedStates()
     {
         const QString volume = makeVolume(QStringLiteral("EMPTY"), QByteArray());
+        const int handled = handledSourceChanges(m_window);
         m_trips->loadVolume(QUrl::fromLocalFile(volume));
         QTRY_COMPARE(m_trips->activeSourceName(), QStringLiteral("EMPTY"));
+        QTRY_VERIFY(handledSourceChanges(m_window) > handled);
         chooseArea(QStringLiteral("routes"));
         QTRY_COMPARE(textOf(findShownItem(m_window, QStringLiteral("stateHeadline"))), QStringLiteral("No routes"));
         QCOMPARE(textOf(findShownItem(m_window, QStringLiteral("stateCaption"))),

@@ -236,7 +236,8 @@ void tst_GPXImportWizardViewModel::fromFileChoiceToPreparedSession()
     QCOMPARE(import.session, session);
     QCOMPARE(import.isMTPSource, true);
     QCOMPARE(import.volumeURL, std::nullopt);
-    QCOMPARE(model.importProgress()->phase, WizardImportProgress::Phase(WizardImportProgress::Generating { u"Ride.gpx"_s }));
+    QCOMPARE(
+        model.importProgress()->phase, WizardImportProgress::Phase(WizardImportProgress::Generating { u"Ride.gpx"_s }));
     QSignalSpy done(&model, &GPXImportWizardViewModel::importFinished);
     emit import.gate.opened();
     QTRY_COMPARE(done.size(), 1);

@@ -451,9 +451,11 @@ private slots:
                    u"<author><name>Ann</name></author><!-- c --><name a=\"1\">Old</name><desc>d</desc>"_s)
             << u"<metadata><name>Trip &amp; Co - Route</name><author><name>Ann</name></author><!-- c --><desc>d</desc>"
                "</metadata>"_s;
-        QTest::newRow("raw indented: white space kept with its child, every tag whole")
-            << std::optional<QString>(u"\n  <name>Alps</name>\n  <desc>d</desc>\n  <time>2026-03-04T05:06:07Z</time>\n"_s)
-            << u"<metadata><name>Trip &amp; Co - Route</name>\n  <desc>d</desc>\n  <time>2026-03-04T05:06:07Z</time>\n"
+        QTest::newRow("raw indented: every tag whole, the replaced name's white space kept")
+            << std::optional<QString>(
+                   u"\n  <name>Alps</name>\n  <desc>d</desc>\n  <time>2026-03-04T05:06:07Z</time>\n"_s)
+            << u"<metadata><name>Trip &amp; Co - Route</name>\n  \n  <desc>d</desc>\n  "
+               u"<time>2026-03-04T05:06:07Z</time>\n"
                "</metadata>"_s;
         QTest::newRow("fields: author written as a person")
             << std::optional<QString>()

@@ -67,8 +67,10 @@ private slots:
         QVERIFY(appState && tripList && trackLogs && panel && map);
         QCOMPARE(panel->mapViewModel(), map);
 
+        const int handled = handledSourceChanges(window);
         tripList->loadVolume(QUrl::fromLocalFile(volume.path()));
         QTRY_VERIFY(tripList->hasActiveSource());
+        QTRY_VERIFY(handledSourceChanges(window) > handled);
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_trackLogs"))));
         click(window, findItem(window, QStringLiteral("areaRow_trackLogs")));
         QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("trackLogs"));

@@ -638,7 +638,8 @@ private slots:
 
         QSignalSpy loaded(detail.get(), &TripDetailViewModel::loaded);
         detail->reload();
-        QVERIFY(loaded.wait());
+        // The reload may finish before the wait starts.
+        QVERIFY(!loaded.isEmpty() || loaded.wait(20000));
         QCOMPARE(rows(), closed);
         QVERIFY(detail->expandedItems().isEmpty());
     }

@@ -245,6 +245,12 @@ void TestMapContainerScreen::searchBarFindsFocusesAndClearsPlaces()
     const QString secondKey = QStringLiteral("annotation_search:") + wl::uuidText(m_search->results()[1].id);
     QTRY_VERIFY(item(secondKey));
     saveScreenshot(grab(), QStringLiteral("container-search"));
+    // The search the results came from is the typed text. A machine slow enough to let the
+    // debounce run out between two keys may have asked for a prefix too; nothing after this
+    // point (a click on a row, clearing) may ask again.
+    const qsizetype requestsOfTheSearch = m_geocoder->requests().size();
+    QVERIFY(requestsOfTheSearch >= 1);
+    QCOMPARE(m_geocoder->requests().last().query.queryItemValue(QStringLiteral("q")), QStringLiteral("fuel"));
 
     // A click on a row flies the map there and marks that marker as focused.
     click(item(QStringLiteral("mapSearchRow_1")));
@@ -260,7 +266,7 @@ void TestMapContainerScreen::searchBarFindsFocusesAndClearsPlaces()
     QVERIFY(m_map->mapSearchAnnotations().isEmpty());
     QTRY_VERIFY(!item(QStringLiteral("mapSearchResults")));
     QTRY_VERIFY(!item(secondKey));
-    QCOMPARE(m_geocoder->requests().size(), 1);
+    QCOMPARE(m_geocoder->requests().size(), requestsOfTheSearch);
 }
 
 void TestMapContainerScreen::ownLocationCentresTheMapOrSaysItIsUnavailable_data()
