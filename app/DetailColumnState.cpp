@@ -45,25 +45,7 @@ SelectionState DetailColumnState::state() const
 
 QString DetailColumnState::detailContentText() const
 {
-    switch (detailColumnContent(state())) {
-    case DetailColumnContent::libraryAreaDetail:
-        return QStringLiteral("libraryAreaDetail");
-    case DetailColumnContent::libraryDetailContainer:
-        return QStringLiteral("libraryDetailContainer");
-    case DetailColumnContent::map:
-        return QStringLiteral("map");
-    case DetailColumnContent::fileManager:
-        return QStringLiteral("fileManager");
-    case DetailColumnContent::themeDetail:
-        return QStringLiteral("themeDetail");
-    case DetailColumnContent::vehicleDetail:
-        return QStringLiteral("vehicleDetail");
-    case DetailColumnContent::mapWithPanels:
-        return QStringLiteral("mapWithPanels");
-    case DetailColumnContent::detailContainer:
-        return QStringLiteral("detailContainer");
-    }
-    return QStringLiteral("map");
+    return detailColumnContentName(detailColumnContent(state()));
 }
 
 QString DetailColumnState::detailsPaneRowText() const

@@ -150,4 +150,27 @@ std::optional<double> tripDetailsSplitRatio(LayoutMode tripsLayout, double conta
     return std::clamp(1 - share, AppState::minimumSplitRatio, AppState::maximumSplitRatio);
 }
 
+QString detailColumnContentName(DetailColumnContent content)
+{
+    switch (content) {
+    case DetailColumnContent::libraryAreaDetail:
+        return QStringLiteral("libraryAreaDetail");
+    case DetailColumnContent::libraryDetailContainer:
+        return QStringLiteral("libraryDetailContainer");
+    case DetailColumnContent::map:
+        return QStringLiteral("map");
+    case DetailColumnContent::fileManager:
+        return QStringLiteral("fileManager");
+    case DetailColumnContent::themeDetail:
+        return QStringLiteral("themeDetail");
+    case DetailColumnContent::vehicleDetail:
+        return QStringLiteral("vehicleDetail");
+    case DetailColumnContent::mapWithPanels:
+        return QStringLiteral("mapWithPanels");
+    case DetailColumnContent::detailContainer:
+        return QStringLiteral("detailContainer");
+    }
+    return QStringLiteral("map");
+}
+
 } // namespace wl

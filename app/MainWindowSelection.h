@@ -76,6 +76,8 @@ enum class DetailColumnContent {
     detailContainer, // the details pane of the selection beside the map
 };
 DetailColumnContent detailColumnContent(const SelectionState& state);
+// The content's name as QML and the tests read it ("map", "detailContainer", ...).
+QString detailColumnContentName(DetailColumnContent content);
 
 // Which overlay the details pane of a device area shows. A selection that belongs to an
 // area other than the one shown is skipped.

@@ -91,18 +91,6 @@ bool admitted(const GPXWaypointImportConfig& config, const GPXImportWaypoint& wa
     return false;
 }
 
-QList<GPXImportRoute> tripRoutes(const GPXImportSession& session)
-{
-    QList<GPXImportRoute> routes;
-    if (const auto& config = session.routeConfiguration()) {
-        for (const GPXImportRoute& route : config->routes) {
-            if (route.shouldImport && route.exportAsTripFile)
-                routes.append(route);
-        }
-    }
-    return routes;
-}
-
 QString poiBaseName(const GPXImportSession& session)
 {
     if (session.importName() && !session.importName()->isEmpty())
@@ -133,7 +121,8 @@ struct ImportRun {
 QCoro::Task<QList<WizardImportExecutor::GeneratedFile>> generateTrips(ImportRun run, QString folder)
 {
     QList<WizardImportExecutor::GeneratedFile> files;
-    const QList<GPXImportRoute> routes = tripRoutes(*run.session);
+    const QList<GPXImportRoute> routes
+        = WizardImportExecutor::routesExportedAs(*run.session, &GPXImportRoute::exportAsTripFile);
     if (routes.isEmpty())
         co_return files;
     const GarminDeviceIdentity identity = *run.session->deviceIdentity();

@@ -51,16 +51,22 @@ QList<GPXImportWaypoint> WizardImportExecutor::selectedWaypoints(const GPXImport
     return selected;
 }
 
-QList<GPXImportRoute> WizardImportExecutor::selectedRoutes(const GPXImportSession& session)
+QList<GPXImportRoute> WizardImportExecutor::routesExportedAs(
+    const GPXImportSession& session, bool GPXImportRoute::*exportFlag)
 {
     QList<GPXImportRoute> selected;
     if (const auto& config = session.routeConfiguration()) {
         for (const GPXImportRoute& route : config->routes) {
-            if (route.shouldImport && route.exportAsGPXRoute)
+            if (route.shouldImport && route.*exportFlag)
                 selected.append(route);
         }
     }
     return selected;
+}
+
+QList<GPXImportRoute> WizardImportExecutor::selectedRoutes(const GPXImportSession& session)
+{
+    return routesExportedAs(session, &GPXImportRoute::exportAsGPXRoute);
 }
 
 QList<GPXImportTrack> WizardImportExecutor::selectedTracks(const GPXImportSession& session)

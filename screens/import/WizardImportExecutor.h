@@ -126,6 +126,8 @@ public:
     // The items that go into GPX output, in the order of the step configurations.
     static QList<GPXImportWaypoint> selectedWaypoints(const GPXImportSession& session);
     static QList<GPXImportRoute> selectedRoutes(const GPXImportSession& session);
+    // The routes marked for import whose export flag (`exportAsGPXRoute`, `exportAsTripFile`, ...) is set.
+    static QList<GPXImportRoute> routesExportedAs(const GPXImportSession& session, bool GPXImportRoute::*exportFlag);
     static QList<GPXImportTrack> selectedTracks(const GPXImportSession& session);
 
     // The base of the GPX file names: the import name made safe by baseFileName, else the

@@ -183,6 +183,12 @@ private slots:
         // Another trip keeps the map's overlays (replaced by the new trip's), closing the
         // trip clears the window's selection and the map: the map alone again.
         QTRY_COMPARE(mapModel->routeWaypoints().value_or(QList<wl::RouteWaypointAnnotation>()).size(), 2);
+        // The trip's tables are wider than the pane beside the map: the user scrolls to the
+        // pane's right end, where the close button is.
+        QQuickItem* scrollBar = findItem(window, QStringLiteral("detailsPaneScrollBar"));
+        QVERIFY(scrollBar);
+        scrollBar->setProperty("position", 1.0 - scrollBar->property("size").toReal());
+        QVERIFY(QQuickTest::qWaitForPolish(window));
         click(window, findItem(window, QStringLiteral("tripDetailClose")));
         QTRY_COMPARE(detail->detailContentText(), QStringLiteral("mapWithPanels"));
         QTRY_VERIFY(mapModel->routeWaypoints().value_or(QList<wl::RouteWaypointAnnotation>()).isEmpty());

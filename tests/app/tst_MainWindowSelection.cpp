@@ -59,29 +59,6 @@ SelectionState stateFrom(const QString& description)
     return state;
 }
 
-QString contentName(DetailColumnContent content)
-{
-    switch (content) {
-    case DetailColumnContent::libraryAreaDetail:
-        return QStringLiteral("libraryAreaDetail");
-    case DetailColumnContent::libraryDetailContainer:
-        return QStringLiteral("libraryDetailContainer");
-    case DetailColumnContent::map:
-        return QStringLiteral("map");
-    case DetailColumnContent::fileManager:
-        return QStringLiteral("fileManager");
-    case DetailColumnContent::themeDetail:
-        return QStringLiteral("themeDetail");
-    case DetailColumnContent::vehicleDetail:
-        return QStringLiteral("vehicleDetail");
-    case DetailColumnContent::mapWithPanels:
-        return QStringLiteral("mapWithPanels");
-    case DetailColumnContent::detailContainer:
-        return QStringLiteral("detailContainer");
-    }
-    return {};
-}
-
 } // namespace
 
 class MainWindowSelectionTest : public QObject {
@@ -151,7 +128,7 @@ private slots:
         QFETCH(bool, threeColumns);
         const SelectionState s = stateFrom(state);
         QCOMPARE(currentSelection(s), selection);
-        QCOMPARE(contentName(detailColumnContent(s)), content);
+        QCOMPARE(detailColumnContentName(detailColumnContent(s)), content);
         QCOMPARE(usesThreeColumns(s), threeColumns);
     }
 

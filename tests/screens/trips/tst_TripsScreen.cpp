@@ -330,7 +330,8 @@ private slots:
         QCOMPARE(findItem(window, QStringLiteral("showGPXTrack"))->property("checked").toBool(), false);
         for (const char* column : { "Waypoint", "Position", "Routing", "Scenic", "Popular", "Hills" })
             QVERIFY2(isShown(findItem(window, QStringLiteral("routePointHeader_") + QLatin1String(column))), column);
-        QCOMPARE(textOf(window, QStringLiteral("routePointRouting_1")), QStringLiteral("-"));
+        // The rows come once the trip is read.
+        QTRY_COMPARE(textOf(window, QStringLiteral("routePointRouting_1")), QStringLiteral("-"));
         QCOMPARE(textOf(window, QStringLiteral("routePointRouting_2")), QStringLiteral("Adventurous (Level 2)"));
 
         // Unticking the trip file's line takes it off the map; the route points stay.
