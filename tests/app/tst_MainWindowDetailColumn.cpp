@@ -185,11 +185,16 @@ private slots:
         QTRY_COMPARE(mapModel->routeWaypoints().value_or(QList<wl::RouteWaypointAnnotation>()).size(), 2);
         // The trip's tables are wider than the pane beside the map: the user scrolls to the
         // pane's right end, where the close button is.
+        // Once the second trip is read, its tables (and so the pane's width) stay as they are.
+        QTRY_VERIFY(!openTripModel->isLoading());
+        QVERIFY(QQuickTest::qWaitForPolish(window));
         QQuickItem* scrollBar = findItem(window, QStringLiteral("detailsPaneScrollBar"));
         QVERIFY(scrollBar);
         scrollBar->setProperty("position", 1.0 - scrollBar->property("size").toReal());
         QVERIFY(QQuickTest::qWaitForPolish(window));
-        click(window, findItem(window, QStringLiteral("tripDetailClose")));
+        QQuickItem* closeButton = findItem(window, QStringLiteral("tripDetailClose"));
+        QTRY_VERIFY(sceneRect(closeButton).right() <= window->width());
+        click(window, closeButton);
         QTRY_COMPARE(detail->detailContentText(), QStringLiteral("mapWithPanels"));
         QTRY_VERIFY(mapModel->routeWaypoints().value_or(QList<wl::RouteWaypointAnnotation>()).isEmpty());
         QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("detailPanel"))));

@@ -197,6 +197,9 @@ private slots:
         QCOMPARE(f->device.deviceFolder("GPX"), (QStringList { "Tours", "ride.gpx", "upload.gpx" }));
 
         // Preview the GPX file from its context menu; its items show, and the map gets them.
+        // The table's cells are made anew once the folder is listed again after the delete.
+        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+        QTRY_VERIFY(nameCell("ride.gpx"));
         click(nameCell("ride.gpx"), Qt::RightButton);
         QTRY_VERIFY(shownItem("contextMenuAction"));
         QCOMPARE(shownItem("contextMenuAction")->property("text").toString(), QStringLiteral("Preview"));
