@@ -95,6 +95,7 @@ private slots:
         // A selected trip adds the dump, which shows the trip's records.
         click(window, findItem(window, QStringLiteral("tripRow_Alps")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("toolbar_dumpTrip"))));
+        QTRY_COMPARE(findItem(window, QStringLiteral("tripDetailOverlay"))->opacity(), 1.0);
         wl::test::saveScreenshot(window, QStringLiteral("toolbar-trips"));
         click(window, findItem(window, QStringLiteral("toolbar_dumpTrip")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripDumpClose"))));

@@ -138,6 +138,8 @@ private slots:
         QCOMPARE(m_map->explorePolylines().front().coordinates.size(), 5);
         QCOMPARE(m_map->exploreAnnotations().size(), 3);
         QTRY_VERIFY(findItem(m_window, QStringLiteral("routeRow_Pass Loop"))->property("highlighted").toBool());
+        // The details come in with a short fade; the picture shows them in full.
+        QTRY_COMPARE(findItem(m_window, QStringLiteral("routeDetailOverlay"))->opacity(), 1.0);
         saveScreenshot(m_window, QStringLiteral("routes-detail"));
 
         click(m_window, findItem(m_window, QStringLiteral("routeDetailCloseButton")));
@@ -203,6 +205,8 @@ private slots:
             [](const CurrentGPXWaypoint& w) { return w.name == QStringLiteral("Grimsel Hospiz"); });
         QCOMPARE(*m_map->highlightedWaypointId(), grimsel->id);
         QTRY_VERIFY(findItem(m_window, QStringLiteral("waypointRow_Grimsel Hospiz"))->property("highlighted").toBool());
+        // The details come in with a short fade; the picture shows them in full.
+        QTRY_COMPARE(findItem(m_window, QStringLiteral("waypointDetailOverlay"))->opacity(), 1.0);
         saveScreenshot(m_window, QStringLiteral("waypoints-detail"));
 
         click(m_window, findItem(m_window, QStringLiteral("waypointDetailCloseButton")));
