@@ -82,8 +82,10 @@ private slots:
         QVERIFY(isShown(findItem(window, QStringLiteral("toolbar_toggleMapVisibility"))));
         QVERIFY(!findItem(window, QStringLiteral("toolbar_dumpTrip")));
 
+        const int handled = wl::test::handledSourceChanges(window);
         tripList->loadDirectory(QUrl::fromLocalFile(trips));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Alps"))));
+        QTRY_VERIFY(wl::test::handledSourceChanges(window) > handled);
         wl::test::writeFile(trips + QStringLiteral("/bend.trip"), namedTrip(QStringLiteral("Bend")));
         QVERIFY(!findItem(window, QStringLiteral("tripRow_Bend")));
         QSignalSpy loads(tripList, &wl::TripListViewModel::loadFinished);

@@ -119,8 +119,11 @@ private slots:
         QVERIFY(isShown(findItem(window, QStringLiteral("detailMap"))));
         QVERIFY(!isShown(findItem(window, QStringLiteral("detailPanel"))));
 
+        const int handled = wl::test::handledSourceChanges(window);
         QVERIFY(QMetaObject::invokeMethod(tripList(window), "loadVolume", Q_ARG(QUrl, QUrl::fromLocalFile(volume))));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripRow_Alps"))), 20000);
+        // The window's reactions to the new source (selections cleared) come a turn later.
+        QTRY_VERIFY(wl::test::handledSourceChanges(window) > handled);
         QCOMPARE(appState->selectedArea(), wl::DeviceArea::trips);
         QCOMPARE(detail->detailContentText(), QStringLiteral("mapWithPanels"));
         // The open trip reads the volume's Current.gpx for its second line.
@@ -226,9 +229,11 @@ private slots:
         auto* detail = window->findChild<wl::DetailColumnState*>(QStringLiteral("detailColumnState"));
         QObject* openTrip = window->findChild<QObject*>(QStringLiteral("tripDetailViewModel"));
         QVERIFY(detail && openTrip);
+        const int handled = wl::test::handledSourceChanges(window);
         QVERIFY(QMetaObject::invokeMethod(tripList(window), singleFile ? "loadTripFile" : "loadDirectory",
             Q_ARG(QUrl, QUrl::fromLocalFile(singleFile ? file : folder))));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripRow_Ride"))), 20000);
+        QTRY_VERIFY(wl::test::handledSourceChanges(window) > handled);
         // A folder or a single file has no Current.gpx.
         QVERIFY(qobject_cast<wl::TripDetailViewModel*>(openTrip)->gpxProvider() == nullptr);
         if (singleFile) {
