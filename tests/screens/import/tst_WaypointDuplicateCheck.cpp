@@ -6,9 +6,9 @@ using namespace wl;
 namespace {
 
 // "name@lat,lon"
-GPXImportWaypoint waypoint(const QString& spec)
+GPXImportWaypoint waypoint(const QString& description)
 {
-    const QStringList parts = spec.split(u'@');
+    const QStringList parts = description.split(u'@');
     const QStringList position = parts.at(1).split(u',');
     GPXImportWaypoint w;
     w.id = QUuid::createUuid();
@@ -98,8 +98,8 @@ private slots:
         QFETCH(QStringList, imported);
         QFETCH(QStringList, expected);
         QList<GPXImportWaypoint> waypoints;
-        for (const QString& spec : imported)
-            waypoints.append(waypoint(spec));
+        for (const QString& description : imported)
+            waypoints.append(waypoint(description));
         const QList<GPXImportWaypoint> marked
             = WaypointDuplicateCheck::mark(waypoints, WaypointDuplicateCheck::existingWaypoints(navigator));
         QStringList actual;
