@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace wl {
@@ -36,12 +37,25 @@ char16_t scalarOrderUnit(char16_t unit)
 
 bool precedesInScalarOrder(QStringView a, QStringView b)
 {
-    const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-    if (x == a.end())
-        return y != b.end();
-    if (y == b.end())
-        return false;
-    return scalarOrderUnit(x->unicode()) < scalarOrderUnit(y->unicode());
+    const qsizetype common = std::min(a.size(), b.size());
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    qsizetype i = 0;
+    // Symbols of one file often share long beginnings: four units at a time up to the
+    // first word that differs.
+    for (; i + 4 <= common; i += 4) {
+        std::uint64_t u;
+        std::uint64_t v;
+        std::memcpy(&u, x + i, sizeof u);
+        std::memcpy(&v, y + i, sizeof v);
+        if (u != v)
+            break;
+    }
+    for (; i < common; ++i) {
+        if (x[i] != y[i])
+            return scalarOrderUnit(x[i]) < scalarOrderUnit(y[i]);
+    }
+    return a.size() < b.size();
 }
 
 } // namespace
@@ -108,28 +122,35 @@ void GPXAnalysisParser::startTag(QStringView qualifiedName, const GPXAttributes&
 void GPXAnalysisParser::addWaypointSymbol(QStringView text)
 {
     QString spelling = text.toString();
-    if (m_symbolKeys.contains(spelling) || m_otherSymbolSpellings.contains(spelling))
+    if (m_waypointSymbols.contains(spelling) || m_otherSymbolSpellings.contains(spelling))
         return;
     ++m_symbolNormalisations;
     QString key = spelling.normalized(QString::NormalizationForm_C);
     if (key != spelling) {
         m_otherSymbolSpellings.insert(spelling);
-        if (m_symbolKeys.contains(key))
+        if (m_waypointSymbols.contains(key))
             return;
     }
-    m_symbolKeys.insert(key);
-    m_waypointSymbols.push_back({ std::move(key), std::move(spelling) });
+    m_waypointSymbols.emplace(std::move(key), std::move(spelling));
 }
 
 // In the order of the scalars of their NFC forms, as compareUnicodeScalars orders them.
-QStringList GPXAnalysisParser::sortedWaypointSymbols()
+QStringList GPXAnalysisParser::sortedWaypointSymbols() const
 {
-    std::sort(m_waypointSymbols.begin(), m_waypointSymbols.end(),
-        [](const WaypointSymbol& a, const WaypointSymbol& b) { return precedesInScalarOrder(a.key, b.key); });
+    struct Entry {
+        const QString* key;
+        const QString* spelling;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(m_waypointSymbols.size()));
+    for (auto symbol = m_waypointSymbols.cbegin(); symbol != m_waypointSymbols.cend(); ++symbol)
+        entries.push_back({ &symbol.key(), &symbol.value() });
+    std::sort(entries.begin(), entries.end(),
+        [](const Entry& a, const Entry& b) { return precedesInScalarOrder(*a.key, *b.key); });
     QStringList symbols;
-    symbols.reserve(qsizetype(m_waypointSymbols.size()));
-    for (const WaypointSymbol& symbol : m_waypointSymbols)
-        symbols.append(symbol.spelling);
+    symbols.reserve(qsizetype(entries.size()));
+    for (const Entry& entry : entries)
+        symbols.append(*entry.spelling);
     return symbols;
 }
 

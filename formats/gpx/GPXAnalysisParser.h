@@ -69,7 +69,7 @@ private:
     void characters(QStringView text) override;
     void endElement(QStringView name) override;
     void addWaypointSymbol(QStringView text);
-    QStringList sortedWaypointSymbols();
+    QStringList sortedWaypointSymbols() const;
     GPXAnalysisResult summary();
 
     // Proximity indexes of the completed tracks, each built once when first needed.
@@ -90,16 +90,10 @@ private:
     QString m_sourceFileName;
     double m_toleranceMetres;
     qint64 m_waypointCount = 0;
-    // Distinct up to canonical equivalence, first spelling kept; `key` is the NFC form
-    // (sharing the spelling's text when the spelling is already in that form).
-    struct WaypointSymbol {
-        QString key;
-        QString spelling;
-    };
-    std::vector<WaypointSymbol> m_waypointSymbols;
-    // The keys so far, and the spellings met that are not in NFC, so that no spelling is
-    // normalised twice.
-    QSet<QString> m_symbolKeys;
+    // Distinct up to canonical equivalence: the NFC form of each to its first spelling
+    // (one shared text when the spelling is already in that form), and the spellings met
+    // that are not in NFC, so that no spelling is normalised twice.
+    QHash<QString, QString> m_waypointSymbols;
     QSet<QString> m_otherSymbolSpellings;
     std::uint64_t m_symbolNormalisations = 0;
     QList<MutableRouteDescriptor> m_routeDescriptors;
