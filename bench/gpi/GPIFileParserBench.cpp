@@ -184,8 +184,7 @@ bool save(const QString& path, const QByteArray& bytes)
 
 // One read of a file, as the comparison with other readers times it. The read path needs
 // no GUI application (images are QImages, encoded to PNG without a platform plugin), so
-// none is made: its platform plugin and fonts would cost the whole process more memory
-// than the read itself.
+// none is made: its platform plugin would add about 1 MB to the peak of the process.
 int readFile(int argc, char** argv, const QString& path)
 {
     const QCoreApplication app(argc, argv);
