@@ -288,8 +288,10 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(bool, decomposedToo);
-        // "Sym ", U+00C5, U+E000, U+FF21, U+1F600, "z"
-        const QByteArrayList heads { "Sym ", "\xc3\x85", "\xee\x80\x80", "\xef\xbc\xa1", "\xf0\x9f\x98\x80", "z" };
+        // After a common beginning longer than four units: "A", U+00C5, U+E000, U+FF21,
+        // U+1F600, "z"
+        const QByteArrayList heads { "Stop A", "Stop \xc3\x85", "Stop \xee\x80\x80", "Stop \xef\xbc\xa1",
+            "Stop \xf0\x9f\x98\x80", "Stop z" };
         QByteArray body;
         QStringList expected;
         for (int round = 0; round < 3; ++round) {
