@@ -62,13 +62,13 @@ pair "GPI read, 50,000 points" -- "$bin/bench_gpi_read" --read="$work/points.gpi
 pair "GPI write, 10,000 points" -- "$bin/bench_gpi" --write-once="$work/ours.gpi" -- \
     gpsbabel -i unicsv -f "$work/points.csv" -o garmin_gpi -F "$work/peer.gpi"
 
-echo "crafted files, our reader (median of $pairs runs)"
+echo "crafted files, our reader (median of $pairs runs; whole process, start-up included)"
 for f in "$work"/crafted/*.gpi; do
     : >"$work/ours"
     for _ in $(seq "$pairs"); do measure "$bin/bench_gpi_read" --read="$f" >>"$work/ours"; done
     size=$(stat -c %s "$f")
     awk -v n="$(basename "$f")" -v s="$size" -v t="$(awk '{print $1}' "$work/ours" | median)" \
         -v m="$(awk '{print $2}' "$work/ours" | median)" \
-        'BEGIN { printf "%-24s %8d bytes  %.3f s  %6.1f MB peak\n", n, s, t, m / 1024 }'
+        'BEGIN { printf "%-24s %8d bytes  %.3f s  %5.2f MB/s  %6.1f MB peak\n", n, s, t, s / 1e6 / t, m / 1024 }'
 done
 printf 'Machine load after the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"

@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -181,10 +182,32 @@ bool save(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
+// One read of a file, as the comparison with other readers times it. The read path needs
+// no GUI application (images are QImages, encoded to PNG without a platform plugin), so
+// none is made: its platform plugin would add about 1 MB to the peak of the process.
+int readFile(int argc, char** argv, const QString& path)
+{
+    const QCoreApplication app(argc, argv);
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "Cannot read %s\n", qPrintable(path));
+        return 1;
+    }
+    const QTemporaryDir dir;
+    const qsizetype points = readOnce(in.readAll(), dir.path());
+    std::printf("%lld points\n", static_cast<long long>(points));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("GPIParserLog");
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--read=", 7) == 0)
+            return readFile(argc, argv, QString::fromLocal8Bit(argv[i] + 7));
+    }
+    // Making the 50,000-point file draws its symbols, which takes a GUI application.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -202,16 +225,6 @@ int main(int argc, char** argv)
                         return 1;
                 }
             }
-        } else if (std::strncmp(argv[i], "--read=", 7) == 0) {
-            QFile in(value);
-            if (!in.open(QIODevice::ReadOnly)) {
-                std::fprintf(stderr, "Cannot read %s\n", qPrintable(value));
-                return 1;
-            }
-            const QTemporaryDir dir;
-            const qsizetype points = readOnce(in.readAll(), dir.path());
-            std::printf("%lld points\n", static_cast<long long>(points));
-            return 0;
         } else {
             argv[kept++] = argv[i];
         }

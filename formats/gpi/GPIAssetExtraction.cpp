@@ -276,6 +276,17 @@ void extractAssets(QList<ParsedPOIWaypoint>& waypoints, const std::vector<AssetR
     const QHash<quint16, QString>& categoriesById, const QHash<quint16, QByteArray>& bitmapsById,
     const QHash<quint8, QByteArray>& soundsByNumber, const POISymbolBitmapCache::Scope& scope, qint64 sourceSize)
 {
+    // A point without references gets no assets.
+    const auto referencesAt = [&references](qsizetype index) {
+        return size_t(index) < references.size() ? references[size_t(index)] : AssetReferences {};
+    };
+    extractAssets(waypoints, referencesAt, categoriesById, bitmapsById, soundsByNumber, scope, sourceSize);
+}
+
+void extractAssets(QList<ParsedPOIWaypoint>& waypoints, const std::function<AssetReferences(qsizetype)>& referencesAt,
+    const QHash<quint16, QString>& categoriesById, const QHash<quint16, QByteArray>& bitmapsById,
+    const QHash<quint8, QByteArray>& soundsByNumber, const POISymbolBitmapCache::Scope& scope, qint64 sourceSize)
+{
     if (waypoints.isEmpty())
         return;
     AssetWriter writer(scope, sourceSize);
@@ -283,7 +294,8 @@ void extractAssets(QList<ParsedPOIWaypoint>& waypoints, const std::vector<AssetR
     // Each referenced symbol is written once per parse, however many points share it; one
     // that failed is tried again for the next point that refers to it.
     QHash<quint16, QUrl> bitmapURLs;
-    for (const AssetReferences& point : references) {
+    for (qsizetype i = 0; i < waypoints.size(); ++i) {
+        const AssetReferences point = referencesAt(i);
         if (!point.bitmapRefId || bitmapURLs.contains(*point.bitmapRefId))
             continue;
         const auto body = bitmapsById.constFind(*point.bitmapRefId);
@@ -301,10 +313,9 @@ void extractAssets(QList<ParsedPOIWaypoint>& waypoints, const std::vector<AssetR
         symbolNames.insert(
             category.key(), category->startsWith(symbolPrefix) ? category->mid(symbolPrefix.size()) : category.value());
 
-    const qsizetype count = std::min(waypoints.size(), qsizetype(references.size()));
-    for (qsizetype i = 0; i < count; ++i)
+    for (qsizetype i = 0; i < waypoints.size(); ++i)
         materializeWaypoint(
-            waypoints[i], i, references[size_t(i)], symbolNames, bitmapURLs, writer, soundsByNumber, bitmapsById);
+            waypoints[i], i, referencesAt(i), symbolNames, bitmapURLs, writer, soundsByNumber, bitmapsById);
 }
 
 QList<ParsedPOIWaypoint> materializeWaypoints(const std::vector<PendingWaypoint>& pending,

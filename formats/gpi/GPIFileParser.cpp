@@ -4,10 +4,12 @@
 #include "formats/gpi/GPIFileParser.h"
 
 #include "formats/gpi/GPITextDecoder.h"
+#include "platform/LargeList.h"
 #include "platform/StandardOutput.h"
 
 #include <QLocale>
 
+#include <algorithm>
 #include <memory>
 
 namespace wl::GPIFileParser {
@@ -83,6 +85,7 @@ private:
     std::optional<qint64> lstringEnd(qint64 position, qint64 end) const;
     qsizetype countPoints(qint64 offset) const;
     ParsedPOIWaypoint& addPoint(AssetReferences references);
+    AssetReferences referencesOf(qsizetype index) const;
 
     const QByteArray& m_data;
     const qint64 m_count;
@@ -100,7 +103,16 @@ private:
     QHash<quint8, QByteArray> m_soundsByNumber;
     // The results, built in place, and what each still needs from the asset stage.
     QList<ParsedPOIWaypoint> m_waypoints;
-    std::vector<AssetReferences> m_references;
+    // In 8 bytes a point; photos, which few points carry, apart by point index.
+    struct PointAssets {
+        enum Present : quint8 { category = 1, bitmap = 2, sound = 4 };
+        quint16 categoryRefId = 0;
+        quint16 bitmapRefId = 0;
+        quint8 soundNbr = 0;
+        quint8 present = 0;
+    };
+    std::vector<PointAssets> m_assets;
+    std::vector<std::pair<qsizetype, QList<QByteArray>>> m_imagesOfPoints;
     quint8 m_areaAlertByte = 0;
     std::optional<QString> m_firstCategory;
 };
@@ -497,8 +509,39 @@ void RecordWalk::readSpeedCamera(qint64 payloadStart, qint64 mainLength)
 
 ParsedPOIWaypoint& RecordWalk::addPoint(AssetReferences references)
 {
-    m_references.push_back(std::move(references));
+    PointAssets& assets = m_assets.emplace_back();
+    if (references.categoryRefId) {
+        assets.categoryRefId = *references.categoryRefId;
+        assets.present |= PointAssets::category;
+    }
+    if (references.bitmapRefId) {
+        assets.bitmapRefId = *references.bitmapRefId;
+        assets.present |= PointAssets::bitmap;
+    }
+    if (references.soundNbr) {
+        assets.soundNbr = *references.soundNbr;
+        assets.present |= PointAssets::sound;
+    }
+    if (!references.imageDataList.isEmpty())
+        m_imagesOfPoints.emplace_back(m_waypoints.size(), std::move(references.imageDataList));
     return m_waypoints.emplaceBack();
+}
+
+AssetReferences RecordWalk::referencesOf(qsizetype index) const
+{
+    AssetReferences references;
+    const PointAssets& assets = m_assets[size_t(index)];
+    if (assets.present & PointAssets::category)
+        references.categoryRefId = assets.categoryRefId;
+    if (assets.present & PointAssets::bitmap)
+        references.bitmapRefId = assets.bitmapRefId;
+    if (assets.present & PointAssets::sound)
+        references.soundNbr = assets.soundNbr;
+    const auto images = std::lower_bound(m_imagesOfPoints.begin(), m_imagesOfPoints.end(), index,
+        [](const std::pair<qsizetype, QList<QByteArray>>& entry, qsizetype at) { return entry.first < at; });
+    if (images != m_imagesOfPoints.end() && images->first == index)
+        references.imageDataList = images->second;
+    return references;
 }
 
 // Where an LString at `position` ends, when it lies wholly before `end`; as readLString
@@ -617,7 +660,11 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
     // up front, so that the list never holds two copies of itself while it grows.
     const qsizetype expected = countPoints(offset);
     m_waypoints.reserve(expected);
-    m_references.reserve(size_t(expected));
+    // Filled front to back once: in large pages that costs a few page faults instead of
+    // one for every 4 KiB of points, most of what building the list costs.
+    if (qint64(expected) * qint64(sizeof(ParsedPOIWaypoint)) >= (qint64(4) << 20))
+        preferLargePages(m_waypoints);
+    m_assets.reserve(size_t(expected));
     while (!m_exhausted && offset + 4 <= m_count) {
         const quint16 type = u16(offset);
         const quint16 flags = u16(offset + 2);
@@ -720,7 +767,7 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
             waypoint.poiDescription = std::move(extra.poiDescription);
             waypoint.rawExtraRecords = std::move(extra.rawExtraRecords);
             if (m_log) {
-                const AssetReferences& references = m_references.back();
+                const AssetReferences references = referencesOf(m_waypoints.size() - 1);
                 print(
                     QStringLiteral("    -> waypoint #%1 '%2' bitmapRefId=%3 soundNbr=%4 lat=%5 lon=%6")
                         .arg(m_waypoints.size())
@@ -780,8 +827,11 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
 Result RecordWalk::finish(const POISymbolBitmapCache::Scope& scope, qint64 finalOffset)
 {
     Result result;
-    extractAssets(m_waypoints, m_references, m_categoriesById, m_bitmapsById, m_soundsByNumber, scope, m_count);
-    m_references = {};
+    extractAssets(
+        m_waypoints, [this](qsizetype index) { return referencesOf(index); }, m_categoriesById, m_bitmapsById,
+        m_soundsByNumber, scope, m_count);
+    m_assets = {};
+    m_imagesOfPoints = {};
     result.waypoints = std::move(m_waypoints);
     result.areaAlertByte = m_areaAlertByte;
     result.firstCategory = m_firstCategory;

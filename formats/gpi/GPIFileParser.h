@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -114,6 +115,11 @@ qint64 assetByteLimit(qint64 fileSize);
 // assetByteLimit(`sourceSize`) bytes; what would go past it is not written, and one
 // "[GPI]" line says how much was left out.
 void extractAssets(QList<ParsedPOIWaypoint>& waypoints, const std::vector<AssetReferences>& references,
+    const QHash<quint16, QString>& categoriesById, const QHash<quint16, QByteArray>& bitmapsById,
+    const QHash<quint8, QByteArray>& soundsByNumber, const POISymbolBitmapCache::Scope& scope, qint64 sourceSize);
+// The same with the references of `waypoints[i]` made on demand by `referencesAt(i)`, for
+// a caller that keeps them in a more compact form. Called in index order.
+void extractAssets(QList<ParsedPOIWaypoint>& waypoints, const std::function<AssetReferences(qsizetype)>& referencesAt,
     const QHash<quint16, QString>& categoriesById, const QHash<quint16, QByteArray>& bitmapsById,
     const QHash<quint8, QByteArray>& soundsByNumber, const POISymbolBitmapCache::Scope& scope, qint64 sourceSize);
 

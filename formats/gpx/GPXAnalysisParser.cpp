@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace wl {
@@ -19,6 +20,43 @@ QString comparableName(const std::optional<QString>& name)
 }
 
 constexpr QStringView unnamedRoute = u"Unnamed Route";
+
+// UTF-16 units compare as the scalars they encode, except that the surrogates (D800-DFFF,
+// the halves of the scalars above FFFF) come before the units E000-FFFF; moving the
+// surrogates above those gives scalar order without converting the texts. The XML parser
+// hands over well-formed text only, so every surrogate here is half of a pair, and the
+// first unit where two texts differ starts a scalar in both or continues one in both.
+char16_t scalarOrderUnit(char16_t unit)
+{
+    if (unit >= 0xE000)
+        return char16_t(unit - 0x800);
+    if (unit >= 0xD800)
+        return char16_t(unit + 0x2000);
+    return unit;
+}
+
+bool precedesInScalarOrder(QStringView a, QStringView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    qsizetype i = 0;
+    // Symbols of one file often share long beginnings: four units at a time up to the
+    // first word that differs.
+    for (; i + 4 <= common; i += 4) {
+        std::uint64_t u;
+        std::uint64_t v;
+        std::memcpy(&u, x + i, sizeof u);
+        std::memcpy(&v, y + i, sizeof v);
+        if (u != v)
+            break;
+    }
+    for (; i < common; ++i) {
+        if (x[i] != y[i])
+            return scalarOrderUnit(x[i]) < scalarOrderUnit(y[i]);
+    }
+    return a.size() < b.size();
+}
 
 } // namespace
 
@@ -78,6 +116,44 @@ void GPXAnalysisParser::startTag(QStringView qualifiedName, const GPXAttributes&
     }
 }
 
+// Canonically equivalent spellings share one NFC form, so one hash look-up replaces a
+// comparison with every symbol so far. A spelling met before (as a key, or as a spelling
+// whose key is known) is not normalised again.
+void GPXAnalysisParser::addWaypointSymbol(QStringView text)
+{
+    QString spelling = text.toString();
+    if (m_waypointSymbols.contains(spelling) || m_otherSymbolSpellings.contains(spelling))
+        return;
+    ++m_symbolNormalisations;
+    QString key = spelling.normalized(QString::NormalizationForm_C);
+    if (key != spelling) {
+        m_otherSymbolSpellings.insert(spelling);
+        if (m_waypointSymbols.contains(key))
+            return;
+    }
+    m_waypointSymbols.emplace(std::move(key), std::move(spelling));
+}
+
+// In the order of the scalars of their NFC forms, as compareUnicodeScalars orders them.
+QStringList GPXAnalysisParser::sortedWaypointSymbols() const
+{
+    struct Entry {
+        const QString* key;
+        const QString* spelling;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(m_waypointSymbols.size()));
+    for (auto symbol = m_waypointSymbols.cbegin(); symbol != m_waypointSymbols.cend(); ++symbol)
+        entries.push_back({ &symbol.key(), &symbol.value() });
+    std::sort(entries.begin(), entries.end(),
+        [](const Entry& a, const Entry& b) { return precedesInScalarOrder(*a.key, *b.key); });
+    QStringList symbols;
+    symbols.reserve(qsizetype(entries.size()));
+    for (const Entry& entry : entries)
+        symbols.append(*entry.spelling);
+    return symbols;
+}
+
 void GPXAnalysisParser::characters(QStringView text)
 {
     m_currentText += text;
@@ -97,15 +173,8 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
         m_trackPointLat.reset();
         m_trackPointLon.reset();
     } else if (name == u"sym") {
-        if (m_parsingWaypoint && !value.isEmpty()) {
-            // Canonically equivalent spellings share one scalar sequence of their NFC form,
-            // so one hash look-up replaces a comparison with every symbol so far.
-            const QString symbol = value.toString();
-            const QList<uint> scalars = symbol.normalized(QString::NormalizationForm_C).toUcs4();
-            std::u32string key(scalars.begin(), scalars.end());
-            if (m_symbolKeys.insert(key).second)
-                m_waypointSymbols.push_back({ std::move(key), symbol });
-        }
+        if (m_parsingWaypoint && !value.isEmpty())
+            addWaypointSymbol(value);
     } else if (name == u"name") {
         if (m_parsingRoutePoint) {
             // A route point's name never renames its route.
@@ -213,18 +282,10 @@ GPXAnalysisResult GPXAnalysisParser::summary()
         tracks.append(std::move(d));
     }
 
-    // Sorted by the same scalar sequences that compareUnicodeScalars compares.
-    std::sort(m_waypointSymbols.begin(), m_waypointSymbols.end(),
-        [](const WaypointSymbol& a, const WaypointSymbol& b) { return a.key < b.key; });
-    QStringList symbols;
-    symbols.reserve(qsizetype(m_waypointSymbols.size()));
-    for (const WaypointSymbol& symbol : m_waypointSymbols)
-        symbols.append(symbol.spelling);
-
     GPXAnalysisResult result;
     result.sourceFileName = m_sourceFileName;
     result.waypointCount = m_waypointCount;
-    result.waypointSymbols = symbols;
+    result.waypointSymbols = sortedWaypointSymbols();
     result.hints = hints(routes, tracks.size());
     result.routes = std::move(routes);
     result.tracks = std::move(tracks);

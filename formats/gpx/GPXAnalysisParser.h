@@ -8,13 +8,13 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace wl {
@@ -40,6 +40,9 @@ public:
     // step of the correlation); each route is measured only against the tracks that come
     // near its first point, or the one that shares its name.
     std::uint64_t trackMeasurements() const { return m_trackMeasurements; }
+    // How many symbol texts were brought to their canonical form so far: once for each
+    // distinct spelling, however often it repeats and however many symbols there are.
+    std::uint64_t symbolNormalisations() const { return m_symbolNormalisations; }
 
 private:
     struct MutableRouteDescriptor {
@@ -65,6 +68,8 @@ private:
     void startTag(QStringView name, const GPXAttributes& attributes) override;
     void characters(QStringView text) override;
     void endElement(QStringView name) override;
+    void addWaypointSymbol(QStringView text);
+    QStringList sortedWaypointSymbols() const;
     GPXAnalysisResult summary();
 
     // Proximity indexes of the completed tracks, each built once when first needed.
@@ -85,14 +90,12 @@ private:
     QString m_sourceFileName;
     double m_toleranceMetres;
     qint64 m_waypointCount = 0;
-    // Distinct up to canonical equivalence, first spelling kept; `key` is the sequence of
-    // Unicode scalars of the NFC form.
-    struct WaypointSymbol {
-        std::u32string key;
-        QString spelling;
-    };
-    std::vector<WaypointSymbol> m_waypointSymbols;
-    std::unordered_set<std::u32string> m_symbolKeys;
+    // Distinct up to canonical equivalence: the NFC form of each to its first spelling
+    // (one shared text when the spelling is already in that form), and the spellings met
+    // that are not in NFC, so that no spelling is normalised twice.
+    QHash<QString, QString> m_waypointSymbols;
+    QSet<QString> m_otherSymbolSpellings;
+    std::uint64_t m_symbolNormalisations = 0;
     QList<MutableRouteDescriptor> m_routeDescriptors;
     QList<MutableTrackDescriptor> m_trackDescriptors;
     bool m_hasTripExtension = false;

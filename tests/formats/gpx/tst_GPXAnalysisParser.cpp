@@ -2,6 +2,7 @@
 #include "formats/gpx/GPXImportParserError.h"
 #include "formats/gpx/GeodesicDistance.h"
 #include "platform/CLocale.h"
+#include "platform/FinderOrder.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -269,6 +270,49 @@ private slots:
                                             "<wpt lat=\"1\" lon=\"2\"><sym>\xc3\x85</sym></wpt>");
         QCOMPARE(r.waypointSymbols,
             QStringList({ QStringLiteral("A\u030A"), QStringLiteral("\uFF21"), QString::fromUcs4(U"\U0001F600") }));
+    }
+
+    // Each spelling is normalised once, however often it repeats (never once for every
+    // symbol so far), and the symbols come out in the order compareUnicodeScalars gives:
+    // private-use and full-width letters before the scalars above FFFF, at two sizes.
+    void symbolsAreNormalisedOncePerSpelling_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("decomposedToo");
+        QTest::newRow("500 composed") << 500 << false;
+        QTest::newRow("2000 composed") << 2000 << false;
+        QTest::newRow("500 composed and decomposed") << 500 << true;
+        QTest::newRow("2000 composed and decomposed") << 2000 << true;
+    }
+    void symbolsAreNormalisedOncePerSpelling()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, decomposedToo);
+        // After a common beginning longer than four units: "A", U+00C5, U+E000, U+FF21,
+        // U+1F600, "z"
+        const QByteArrayList heads { "Stop A", "Stop \xc3\x85", "Stop \xee\x80\x80", "Stop \xef\xbc\xa1",
+            "Stop \xf0\x9f\x98\x80", "Stop z" };
+        QByteArray body;
+        QStringList expected;
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < count; ++i) {
+                const QByteArray head = heads[i % heads.size()];
+                const QByteArray n = QByteArray::number(i);
+                body += "<wpt><sym>" + head + "\xc3\x85" + n + "</sym></wpt>"; // U+00C5
+                if (decomposedToo)
+                    body += "<wpt><sym>" + head + "A\xcc\x8a" + n + "</sym></wpt>"; // A, U+030A
+                if (round == 0)
+                    expected << QString::fromUtf8(head + "\xc3\x85" + n);
+            }
+        }
+        std::sort(expected.begin(), expected.end(),
+            [](const QString& a, const QString& b) { return compareUnicodeScalars(a, b) < 0; });
+
+        GPXAnalysisParser parser(QStringLiteral("tour.gpx"), 10);
+        const GPXAnalysisResult r = parser.parse("<gpx>" + body + "</gpx>");
+        QCOMPARE(parser.symbolNormalisations(), std::uint64_t(decomposedToo ? 2 * count : count));
+        QCOMPARE(r.waypointCount, 3 * count * (decomposedToo ? 2 : 1));
+        QCOMPARE(r.waypointSymbols, expected);
     }
 
     // Many distinct symbols, and many one-point routes each lying on its own one of many
