@@ -23,6 +23,8 @@ class DetailColumnState : public QObject {
     Q_PROPERTY(bool hasSelectedTrip READ hasSelectedTrip WRITE setHasSelectedTrip NOTIFY inputsChanged)
     Q_PROPERTY(bool hasSelectedWaypoint READ hasSelectedWaypoint WRITE setHasSelectedWaypoint NOTIFY inputsChanged)
     Q_PROPERTY(
+        bool hasSelectedTrackSession READ hasSelectedTrackSession WRITE setHasSelectedTrackSession NOTIFY inputsChanged)
+    Q_PROPERTY(
         bool fileManagerHasPreview READ fileManagerHasPreview WRITE setFileManagerHasPreview NOTIFY inputsChanged)
     Q_PROPERTY(bool fileManagerHasSelectedPreviewItem READ fileManagerHasSelectedPreviewItem WRITE
             setFileManagerHasSelectedPreviewItem NOTIFY inputsChanged)
@@ -37,6 +39,8 @@ class DetailColumnState : public QObject {
     // "route", "trip", "waypoint", "poiWaypoint", "exploreItem", "previewItem" or "placeholder".
     Q_PROPERTY(QString detailsPaneRow READ detailsPaneRowText NOTIFY answersChanged)
     Q_PROPERTY(QString placeholderText READ placeholderText NOTIFY answersChanged)
+    // The selected track-log session's panel over the map and title in the toolbar.
+    Q_PROPERTY(bool showsTrackSession READ showsTrackSessionNow NOTIFY answersChanged)
 
 public:
     explicit DetailColumnState(QObject* parent = nullptr);
@@ -51,6 +55,8 @@ public:
     void setHasSelectedTrip(bool on) { setFlag(m_state.hasSelectedTrip, on); }
     bool hasSelectedWaypoint() const { return m_state.hasSelectedWaypoint; }
     void setHasSelectedWaypoint(bool on) { setFlag(m_state.hasSelectedWaypoint, on); }
+    bool hasSelectedTrackSession() const { return m_state.hasSelectedTrackSession; }
+    void setHasSelectedTrackSession(bool on) { setFlag(m_state.hasSelectedTrackSession, on); }
     bool fileManagerHasPreview() const { return m_state.fileManagerHasPreview; }
     void setFileManagerHasPreview(bool on) { setFlag(m_state.fileManagerHasPreview, on); }
     bool fileManagerHasSelectedPreviewItem() const { return m_state.fileManagerHasSelectedPreviewItem; }
@@ -64,6 +70,7 @@ public:
     QString detailContentText() const;
     QString detailsPaneRowText() const;
     QString placeholderText() const;
+    bool showsTrackSessionNow() const { return showsTrackSession(state()); }
 
     // The trip details pane reports the height its content wants; in the stacked layout the
     // trips area's split ratio follows it.

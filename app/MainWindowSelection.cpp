@@ -134,6 +134,12 @@ DetailsPaneRow detailsPaneRow(const SelectionState& state)
     return DetailsPaneRow::placeholder;
 }
 
+bool showsTrackSession(const SelectionState& state)
+{
+    return state.hasSelectedTrackSession && !state.libraryArea && state.hasActiveSource
+        && state.area == DeviceArea::trackLogs;
+}
+
 QString detailsPlaceholderText(DeviceArea area)
 {
     return area == DeviceArea::poi ? QStringLiteral("Select a POI") : QStringLiteral("Select an item");

@@ -46,6 +46,7 @@ struct SelectionState {
     bool hasSelectedExploreItem = false;
     bool hasSelectedThemeFile = false;
     bool hasSelectedVehicleFile = false;
+    bool hasSelectedTrackSession = false;
     bool fileManagerHasPreview = false;
     bool fileManagerHasSelectedPreviewItem = false;
 
@@ -83,6 +84,11 @@ QString detailColumnContentName(DetailColumnContent content);
 // area other than the one shown is skipped.
 enum class DetailsPaneRow { route, trip, waypoint, poiWaypoint, exploreItem, previewItem, placeholder };
 DetailsPaneRow detailsPaneRow(const SelectionState& state);
+
+// Whether the selected track-log session shows: its profile panel over the map and its
+// title in the window's toolbar. Both go together, and only in the Track Logs area of a
+// loaded source; a session still selected in its model stays hidden in every other area.
+bool showsTrackSession(const SelectionState& state);
 
 // The one line of an empty details pane.
 QString detailsPlaceholderText(DeviceArea area);

@@ -125,6 +125,7 @@ Item {
         hasSelectedTrip: tripDetail.hasTrip
         hasSelectedRoute: routesViewModel.hasSelection
         hasSelectedWaypoint: root.selectedWaypoint !== null
+        hasSelectedTrackSession: trackLogsViewModel.hasSelection
         fileManagerHasPreview: fileManagerViewModel.hasPreview
         fileManagerHasSelectedPreviewItem: fileManagerViewModel.selectedPreviewItemId !== ""
     }
@@ -168,6 +169,14 @@ Item {
             reactions.handleTripSelectionChange(tripDetail.hasTrip)
         }
     }
+    // The selections whose change animates the detail column (an absent one counts as a
+    // value of its own): the route, the trip, the waypoint and the track session, and the
+    // file manager's previewed item, whose details come in the same way.
+    readonly property string detailSelectionKey: JSON.stringify([routesViewModel.selectedRouteId,
+                                                                 tripDetail.hasTrip ? tripDetail.fileURL.toString() : "",
+                                                                 root.selectedWaypoint ? root.selectedWaypoint.waypointId : "",
+                                                                 trackLogsViewModel.selectedSessionId,
+                                                                 fileManagerViewModel.selectedPreviewItemId])
     // ---- end of selection queries and reactions ----
 
     // ---- Trips: the window's trip list (where every source is loaded), its screen, its sheets ----
@@ -192,15 +201,20 @@ Item {
         property: "isVehicleFolderAvailable"
         value: viewModel.isVehicleFolderAvailable
     }
+    // Bound only while the trips screen is the one loaded: the target follows the loader
+    // before `when` does, and another area's screen has no such properties.
+    readonly property Item shownTripsScreen: areaScreenLoader.item !== null
+                                             && areaScreenLoader.item.objectName === "tripsScreen"
+                                             ? areaScreenLoader.item : null
     Binding {
-        target: areaScreenLoader.item
-        when: areaScreenLoader.item !== null && areaScreenLoader.item.objectName === "tripsScreen"
+        target: root.shownTripsScreen
+        when: root.shownTripsScreen !== null
         property: "viewModel"
         value: viewModel
     }
     Binding {
-        target: areaScreenLoader.item
-        when: areaScreenLoader.item !== null && areaScreenLoader.item.objectName === "tripsScreen"
+        target: root.shownTripsScreen
+        when: root.shownTripsScreen !== null
         property: "detail"
         value: tripDetail
     }
@@ -408,14 +422,25 @@ Item {
     }
     // The panel over the map while the Track Logs area shows a selected session.
     Loader {
+        id: trackLogMapLayer
         objectName: "trackLogMapLayer"
         parent: detailContainer.mapItem
         anchors.fill: parent
         z: 10
-        active: appState.selectedLibraryArea === "" && appState.selectedArea === "trackLogs"
-                && trackLogsViewModel.hasSelection && sidebarViewModel.hasActiveSource
+        active: detailColumnState.showsTrackSession
+        opacity: detailColumn.selectionProgress
         sourceComponent: TrackLogDetailPanel {
             panel: trackLogPanelViewModel
+        }
+    }
+    // The toolbar's principal item: the selected session's title with its close button, at
+    // the same time as the panel over the map; null leaves the toolbar's middle empty.
+    readonly property Component trackSessionToolbarTitle: detailColumnState.showsTrackSession
+                                                          ? trackSessionTitleComponent : null
+    Component {
+        id: trackSessionTitleComponent
+        TrackSessionTitleView {
+            viewModel: trackLogsViewModel
         }
     }
     // ---- end of Track Logs ----
@@ -454,14 +479,32 @@ Item {
         onRejected: fileChooser.reject()
     }
 
+    // The narrowest the columns may be, and the room their handles take (with a margin).
+    // The sidebar's source box (picker and "Load") needs all of its ideal width.
+    readonly property real sidebarMinimumWidth: 320
+    readonly property real contentMinimumWidth: 220
+    readonly property real detailMinimumWidth: 320
+    readonly property real columnHandlesWidth: 8
+    // The window's narrowest width that still shows all three columns whole.
+    readonly property real minimumThreeColumnWidth: sidebarMinimumWidth + contentMinimumWidth + detailMinimumWidth
+                                                    + columnHandlesWidth
+
     SplitView {
+        id: columns
         anchors.fill: parent
         orientation: Qt.Horizontal
 
+        // The sidebar and the content column keep their widths only while the detail column
+        // keeps its minimum; in a narrower window they give way first, so that the detail
+        // column (and a close button at its right) never reaches past the window's edge.
         SidebarColumn {
+            id: sidebarColumn
             objectName: "sidebarColumn"
             onExtendedFeaturesRequested: root.showExtendedFeaturesSheet = true
-            SplitView.minimumWidth: 280
+            SplitView.minimumWidth: root.sidebarMinimumWidth
+            SplitView.maximumWidth: Math.max(root.sidebarMinimumWidth,
+                                             columns.width - root.columnHandlesWidth - root.detailMinimumWidth
+                                             - (contentColumn.visible ? root.contentMinimumWidth : 0))
             SplitView.preferredWidth: 320
             sidebarViewModel: sidebarViewModel
             sourceBoxViewModel: sourceBoxViewModel
@@ -470,12 +513,15 @@ Item {
         }
 
         Item {
+            id: contentColumn
             objectName: "contentColumn"
             // Without a source, for the library's symbols and for the file manager's browser
             // the window has no content column.
             visible: detailColumnState.threeColumns || root.shownScreen.toString() === ""
                      && appState.selectedLibraryArea === ""
-            SplitView.minimumWidth: 220
+            SplitView.minimumWidth: root.contentMinimumWidth
+            SplitView.maximumWidth: Math.max(root.contentMinimumWidth, columns.width - root.columnHandlesWidth
+                                             - root.detailMinimumWidth - sidebarColumn.width)
             SplitView.preferredWidth: 280
 
             Label {
@@ -512,7 +558,30 @@ Item {
             id: detailColumn
             objectName: "detailColumn"
             SplitView.fillWidth: true
-            SplitView.minimumWidth: 320
+            SplitView.minimumWidth: root.detailMinimumWidth
+
+            // A change of selection animates the column's content: the details pane comes
+            // in or goes out beside the map, the new overlay or track panel fades in from
+            // the top, in 0.3 s, easing in and out.
+            property int selectionAnimationDuration: 300
+            property real selectionProgress: 1
+            readonly property bool selectionAnimating: selectionChange.running || detailContainer.animating
+            NumberAnimation {
+                id: selectionChange
+                objectName: "detailColumnSelectionAnimation"
+                target: detailColumn
+                property: "selectionProgress"
+                from: 0
+                to: 1
+                duration: detailColumn.selectionAnimationDuration
+                easing.type: Easing.InOutQuad
+            }
+            Connections {
+                target: root
+                function onDetailSelectionKeyChanged() {
+                    selectionChange.restart()
+                }
+            }
 
             DetailContainerView {
                 id: detailContainer
@@ -521,8 +590,10 @@ Item {
                 appState: appState
                 mapViewModel: mapViewModel
                 showsDetails: detailColumnState.detailContent === "detailContainer"
+                animationDuration: detailColumn.selectionAnimationDuration
                 detailsContent: DetailsPane {
                     selection: detailColumnState
+                    entrance: detailColumn.selectionProgress
                     containerHeight: detailContainer.height
                     tripDetail: root.openTrip
                     fileManagerViewModel: root.fileManagerModel

@@ -34,17 +34,48 @@ Item {
         height: container.height
     }
 
+    // How far the details have come in: 0 while the map is alone, 1 with the details in
+    // their place. Showing or hiding the details moves them in from (or out to) the column's
+    // edge and fades them, while the map gives way or takes the room back; a change of the
+    // layout or of the column's size moves nothing.
+    property int animationDuration: 300
+    property real reveal: showsDetails ? 1 : 0
+    Behavior on reveal {
+        NumberAnimation {
+            id: revealAnimation
+            duration: container.animationDuration
+            easing.type: Easing.InOutQuad
+        }
+    }
+    readonly property bool animating: revealAnimation.running
+    clip: true
+
+    function mix(from, to) {
+        return from + (to - from) * container.reveal
+    }
+    // The map's room with the details in: the layout's, or the whole column where the
+    // layout hides the map (the details then fade in over it).
+    readonly property rect mapTarget: layout.mapVisible ? layout.mapRect
+                                                        : Qt.rect(0, 0, container.width, container.height)
+    // Where the details start from: beyond the right edge beside the map, above the top edge
+    // over it, in place where they are alone.
+    readonly property point detailsStart: layout.layoutMode === "sideBySide"
+                                          ? Qt.point(container.width, 0)
+                                          : layout.layoutMode === "stacked"
+                                            ? Qt.point(0, -layout.detailsRect.height)
+                                            : Qt.point(layout.detailsRect.x, layout.detailsRect.y)
+
     // The map as loaded, for layers that lie over it (null until it is loaded).
     readonly property Item mapItem: mapLoader.item
 
     Loader {
         id: mapLoader
         objectName: "detailMap"
-        readonly property bool shown: !container.showsDetails || layout.mapVisible
-        x: container.showsDetails ? layout.mapRect.x : 0
-        y: container.showsDetails ? layout.mapRect.y : 0
-        width: container.showsDetails ? layout.mapRect.width : container.width
-        height: container.showsDetails ? layout.mapRect.height : container.height
+        readonly property bool shown: container.reveal < 1 || layout.mapVisible
+        x: container.mix(0, container.mapTarget.x)
+        y: container.mix(0, container.mapTarget.y)
+        width: container.mix(container.width, container.mapTarget.width)
+        height: container.mix(container.height, container.mapTarget.height)
         visible: shown
         enabled: shown
         clip: true
@@ -53,7 +84,7 @@ Item {
 
     ResizableDividerView {
         objectName: "detailDivider"
-        visible: container.showsDetails && layout.mapVisible
+        visible: container.showsDetails && layout.mapVisible && container.reveal === 1
         x: layout.dividerRect.x
         y: layout.dividerRect.y
         width: layout.dividerRect.width
@@ -66,12 +97,15 @@ Item {
 
     Loader {
         objectName: "detailPanel"
-        visible: container.showsDetails
-        active: container.showsDetails
-        x: layout.detailsRect.x
-        y: layout.detailsRect.y
+        // Kept while the details move out, showing what the pane shows once the selection is gone.
+        readonly property bool shown: container.showsDetails || container.reveal > 0
+        visible: shown
+        active: shown
+        x: container.mix(container.detailsStart.x, layout.detailsRect.x)
+        y: container.mix(container.detailsStart.y, layout.detailsRect.y)
         width: layout.detailsRect.width
         height: layout.detailsRect.height
+        opacity: container.reveal
         sourceComponent: container.detailsContent
     }
 }

@@ -25,51 +25,52 @@ Item {
     signal waypointCloseRequested()
 
     readonly property string row: selection.detailsPaneRow
+    // How far the shown overlay has come in since the selection last changed, from 0 (just
+    // changed) to 1; the window drives it with the detail column's selection animation.
+    property real entrance: 1
 
-    // An overlay wider than the pane (a route-point table of many columns) scrolls sideways
-    // rather than being cut off at the window's edge.
-    Flickable {
-        id: scroller
+    Rectangle {
+        anchors.fill: parent
+        color: palette.window
+    }
+
+    // The overlay takes the pane's width: its header, close button included, always stays in
+    // view, and what is wider than the pane (the route-point table) scrolls inside itself.
+    Loader {
+        id: rowLoader
+        objectName: "detailsPaneRow"
         anchors.fill: parent
         anchors.margins: pane.row === "placeholder" ? 0 : 8
         clip: true
-        contentWidth: Math.max(width, rowLoader.item?.requiredWidth ?? 0)
-        contentHeight: height
-        flickableDirection: Flickable.HorizontalFlick
-        boundsBehavior: Flickable.StopAtBounds
-        interactive: contentWidth > width
-        ScrollBar.horizontal: ScrollBar {
-            objectName: "detailsPaneScrollBar"
-            policy: scroller.contentWidth > scroller.width ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
-        }
-
-        Loader {
-            id: rowLoader
-            objectName: "detailsPaneRow"
-            width: scroller.contentWidth
-            height: scroller.height
-            sourceComponent: {
-                switch (pane.row) {
-                case "route":
-                    return pane.routesViewModel ? routeRow : placeholderRow
-                case "waypoint":
-                    return pane.selectedWaypoint ? waypointRow : placeholderRow
-                case "trip":
-                    return pane.tripDetail ? tripRow : placeholderRow
-                case "previewItem":
-                    return pane.fileManagerViewModel ? previewItemRow : placeholderRow
-                default:
-                    return placeholderRow
-                }
-            }
-            // The overlays come in from the top edge and fade in.
-            onLoaded: if (pane.row !== "placeholder") entrance.restart()
-            ParallelAnimation {
-                id: entrance
-                NumberAnimation { target: rowLoader.item; property: "opacity"; from: 0; to: 1; duration: 200 }
-                NumberAnimation { target: rowLoader.item; property: "y"; from: -24; to: 0; duration: 200; easing.type: Easing.OutCubic }
+        sourceComponent: {
+            switch (pane.row) {
+            case "route":
+                return pane.routesViewModel ? routeRow : placeholderRow
+            case "waypoint":
+                return pane.selectedWaypoint ? waypointRow : placeholderRow
+            case "trip":
+                return pane.tripDetail ? tripRow : placeholderRow
+            case "previewItem":
+                return pane.fileManagerViewModel ? previewItemRow : placeholderRow
+            default:
+                return placeholderRow
             }
         }
+    }
+    // The overlays come in from the top edge and fade in; the placeholder has no transition.
+    Binding {
+        target: rowLoader.item
+        when: rowLoader.item !== null && pane.row !== "placeholder"
+        property: "opacity"
+        value: pane.entrance
+        restoreMode: Binding.RestoreNone
+    }
+    Binding {
+        target: rowLoader.item
+        when: rowLoader.item !== null && pane.row !== "placeholder"
+        property: "y"
+        value: -24 * (1 - pane.entrance)
+        restoreMode: Binding.RestoreNone
     }
 
     Component {
@@ -77,9 +78,6 @@ Item {
         TripDetailOverlay {
             id: tripOverlay
             detail: pane.tripDetail
-            // A pane with dialogs beside its layout reports no width of its own; the layout's
-            // (its first visual child) is the width its tables need.
-            readonly property real requiredWidth: contentChildren.length > 0 ? contentChildren[0].implicitWidth : 0
             // Closing the trip clears the window's selection.
             onCloseRequested: pane.tripDetail.tripIndex = -1
             // The height the trip's details want sets the trips area's ratio when stacked.
@@ -99,7 +97,6 @@ Item {
             route: pane.routesViewModel
             // The model of the navigator identified for the trips, read when a route is shown.
             deviceType: pane.tripList ? pane.tripList.detectedDeviceType() : ""
-            readonly property real requiredWidth: implicitWidth
             onCloseRequested: pane.routesViewModel.clearSelection()
         }
     }

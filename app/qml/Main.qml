@@ -8,7 +8,8 @@ ApplicationWindow {
     title: "Wanderloom"
     width: 1200
     height: 760
-    minimumWidth: 800
+    // Three whole columns at the narrowest.
+    minimumWidth: Math.max(800, contentView.minimumThreeColumnWidth)
     minimumHeight: 500
     visible: true
 
@@ -44,6 +45,7 @@ ApplicationWindow {
 
     header: MainToolbar {
         viewModel: contentView.mainToolbarViewModel
+        principalContent: contentView.trackSessionToolbarTitle
     }
 
     ContentView {

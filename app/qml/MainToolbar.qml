@@ -3,53 +3,71 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.App
 
-// The main window's toolbar: the shown area's commands as icon buttons with their help
+// The main window's toolbar: in its middle the principal item (the selected ride's title,
+// when the window shows one), then the shown area's commands as icon buttons with their help
 // texts, in the order and with the enablement the view model gives.
 ToolBar {
     id: toolbar
     objectName: "mainToolbar"
 
     required property MainToolbarViewModel viewModel
+    // What the middle of the toolbar shows; nothing leaves it empty.
+    property Component principalContent: null
 
     RowLayout {
         anchors.fill: parent
         spacing: 4
 
         Item { Layout.fillWidth: true }
+        Loader {
+            objectName: "toolbarPrincipal"
+            Layout.alignment: Qt.AlignVCenter
+            // In a narrow window the principal item gives way to the buttons (its title elides).
+            Layout.maximumWidth: Math.max(0, toolbar.availableWidth - buttons.implicitWidth - 16)
+            active: toolbar.principalContent !== null
+            visible: active
+            sourceComponent: toolbar.principalContent
+        }
+        Item { Layout.fillWidth: true }
 
-        Repeater {
-            model: toolbar.viewModel.buttons
+        RowLayout {
+            id: buttons
+            spacing: 4
 
-            delegate: Loader {
-                id: slot
-                required property var modelData
-                Layout.alignment: Qt.AlignVCenter
-                sourceComponent: modelData.kind === "divider" ? divider : button
+            Repeater {
+                model: toolbar.viewModel.buttons
 
-                Component {
-                    id: divider
-                    ToolSeparator { objectName: "toolbar_" + slot.modelData.id }
-                }
-                Component {
-                    id: button
-                    ToolButton {
-                        objectName: "toolbar_" + slot.modelData.id
-                        enabled: slot.modelData.enabled
-                        // The icons are images, which the style does not dim by itself.
-                        opacity: enabled ? 1 : 0.35
-                        icon.source: AppIcons.url(slot.modelData.icon)
-                        icon.width: 18
-                        icon.height: 18
-                        text: slot.modelData.kind === "label" ? slot.modelData.helpText : ""
-                        display: slot.modelData.kind === "label" ? AbstractButton.TextBesideIcon
-                                                                 : AbstractButton.IconOnly
-                        hoverEnabled: true
-                        ToolTip.visible: hovered && slot.modelData.kind !== "label"
-                        ToolTip.delay: 500
-                        ToolTip.text: slot.modelData.helpText
-                        // After the click has been handled: the action can rebuild the
-                        // buttons, this one included.
-                        onClicked: Qt.callLater(toolbar.viewModel.trigger, slot.modelData.id)
+                delegate: Loader {
+                    id: slot
+                    required property var modelData
+                    Layout.alignment: Qt.AlignVCenter
+                    sourceComponent: modelData.kind === "divider" ? divider : button
+
+                    Component {
+                        id: divider
+                        ToolSeparator { objectName: "toolbar_" + slot.modelData.id }
+                    }
+                    Component {
+                        id: button
+                        ToolButton {
+                            objectName: "toolbar_" + slot.modelData.id
+                            enabled: slot.modelData.enabled
+                            // The icons are images, which the style does not dim by itself.
+                            opacity: enabled ? 1 : 0.35
+                            icon.source: AppIcons.url(slot.modelData.icon)
+                            icon.width: 18
+                            icon.height: 18
+                            text: slot.modelData.kind === "label" ? slot.modelData.helpText : ""
+                            display: slot.modelData.kind === "label" ? AbstractButton.TextBesideIcon
+                                                                     : AbstractButton.IconOnly
+                            hoverEnabled: true
+                            ToolTip.visible: hovered && slot.modelData.kind !== "label"
+                            ToolTip.delay: 500
+                            ToolTip.text: slot.modelData.helpText
+                            // After the click has been handled: the action can rebuild the
+                            // buttons, this one included.
+                            onClicked: Qt.callLater(toolbar.viewModel.trigger, slot.modelData.id)
+                        }
                     }
                 }
             }

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.TrackLogs
 
-// The content column of the Track Logs area: the selected session's title over the session
-// list. Each time the area is shown it starts a load of the window's active source.
+// The content column of the Track Logs area: the section header over the session list (the
+// selected session's title stands in the window's toolbar). Each time the area is shown it starts a load of the
+// window's active source.
 Item {
     id: root
     objectName: "trackLogsArea"
@@ -29,15 +30,22 @@ Item {
         spacing: 0
         visible: root.viewModel !== null
 
-        Loader {
-            objectName: "trackSessionTitleLoader"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 6
-            Layout.bottomMargin: 6
-            active: root.viewModel !== null && root.viewModel.hasSelection
-            visible: active
-            sourceComponent: TrackSessionTitleView {
-                viewModel: root.viewModel
+        // The title bar of the list, as over the other lists of the content column.
+        Pane {
+            id: sectionHeader
+            objectName: "trackLogsSectionHeader"
+            Layout.fillWidth: true
+            padding: 8
+            leftPadding: 16
+            rightPadding: 16
+            background: Rectangle {
+                color: sectionHeader.palette.button
+            }
+            Label {
+                objectName: "trackLogsSectionTitle"
+                width: sectionHeader.availableWidth
+                text: "Track Logs"
+                font.bold: true
             }
         }
         Loader {

@@ -89,6 +89,11 @@ int TrackLogsViewModel::selectedRow() const
     return m_selectedSession ? m_model.rowOf(m_selectedSession->id) : -1;
 }
 
+QString TrackLogsViewModel::selectedSessionId() const
+{
+    return m_selectedSession ? m_selectedSession->id.toString(QUuid::WithoutBraces).toUpper() : QString();
+}
+
 QString TrackLogsViewModel::selectedTitle() const
 {
     return m_selectedSession ? TrackLogTexts::sessionTitle(*m_selectedSession) : QString();

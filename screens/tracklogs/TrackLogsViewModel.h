@@ -52,6 +52,8 @@ class TrackLogsViewModel : public QObject {
     // The selected session's row in the list; -1 without a selection or when a reload has
     // replaced the sessions (the selection then still names the session of the older load).
     Q_PROPERTY(int selectedRow READ selectedRow NOTIFY selectedRowChanged)
+    // The selected session's identity (its UUID in upper case), empty without one.
+    Q_PROPERTY(QString selectedSessionId READ selectedSessionId NOTIFY selectedSessionChanged)
     Q_PROPERTY(QString selectedTitle READ selectedTitle NOTIFY selectedSessionChanged)
     Q_PROPERTY(QString selectedDistanceText READ selectedDistanceText NOTIFY selectedSessionChanged)
     Q_PROPERTY(QString selectedDurationText READ selectedDurationText NOTIFY selectedSessionChanged)
@@ -68,6 +70,7 @@ public:
     const std::optional<TrackLogSession>& selectedSession() const { return m_selectedSession; }
     bool hasSelection() const { return m_selectedSession.has_value(); }
     int selectedRow() const;
+    QString selectedSessionId() const;
     QString selectedTitle() const;
     QString selectedDistanceText() const;
     QString selectedDurationText() const;

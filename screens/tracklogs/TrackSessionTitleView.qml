@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Wanderloom.App
 import Wanderloom.TrackLogs
 
-// The selected ride's title, distance and duration with a button that closes it.
+// The selected ride's title, distance and duration with a button that closes it; the main
+// window shows it in the middle of its toolbar.
 RowLayout {
     id: root
     objectName: "trackSessionTitle"
@@ -13,6 +14,7 @@ RowLayout {
 
     spacing: 8
 
+    // With the row's spacing, 12 points left and right.
     Item {
         Layout.preferredWidth: 4
     }
@@ -22,6 +24,8 @@ RowLayout {
         textFormat: Text.PlainText
         font.weight: Font.DemiBold
         elide: Text.ElideRight
+        // Shrinks first when the toolbar is short of room.
+        Layout.fillWidth: true
         Layout.maximumWidth: 260
     }
     Label {

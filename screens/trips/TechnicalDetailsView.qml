@@ -11,8 +11,9 @@ ColumnLayout {
     objectName: "technicalDetails"
 
     required property TripDetailViewModel detail
-    // The Name column; the indent of nested records lies inside it, so values line up.
-    readonly property int nameWidth: 300
+    // The Name column; the indent of nested records lies inside it, so values line up. A
+    // narrow pane gives it less room, so that the values keep some.
+    readonly property int nameWidth: Math.round(Math.max(120, Math.min(300, 0.45 * width)))
 
     spacing: 0
 

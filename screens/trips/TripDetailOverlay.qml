@@ -34,12 +34,14 @@ Pane {
                 Label {
                     objectName: "tripDetailTitle"
                     Layout.fillWidth: true
+                    Layout.minimumWidth: 0
                     text: overlay.detail.title
                     textFormat: Text.PlainText
                     font.bold: true
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
+                // Never pushed out of view: the title gives way first.
                 ToolButton {
                     objectName: "tripDetailClose"
                     visible: overlay.closable
@@ -47,17 +49,22 @@ Pane {
                     onClicked: overlay.detail.requestClose()
                 }
             }
-            RowLayout {
+            // Wraps in a narrow pane rather than pushing the overlay wider than its pane.
+            Flow {
                 objectName: "showTrackRow"
+                Layout.fillWidth: true
                 Layout.topMargin: 4
                 spacing: 16
                 visible: overlay.detail.showsTrackRow
                 Label {
+                    height: showTripFileTrack.height
+                    verticalAlignment: Text.AlignVCenter
                     text: "Show track"
                     color: palette.placeholderText
                     font.pointSize: Qt.application.font.pointSize - 1
                 }
                 CheckBox {
+                    id: showTripFileTrack
                     objectName: "showTripFileTrack"
                     text: "from Trip file"
                     checked: overlay.detail.showTripFileTrack

@@ -27,11 +27,27 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             text: header.detail.headerTripName
             textFormat: Text.PlainText
+            Layout.maximumWidth: column.width
             font.pixelSize: 20
             font.bold: true
+            elide: Text.ElideRight
         }
-        RowLayout {
+        // One centred line while the facts fit the pane, wrapped onto more lines in a narrow one.
+        Flow {
+            id: facts
+            readonly property real lineWidth: {
+                let total = 0
+                let shown = 0
+                for (let i = 0; i < children.length; ++i) {
+                    if (children[i].visible) {
+                        total += children[i].implicitWidth
+                        ++shown
+                    }
+                }
+                return total + Math.max(0, shown - 1) * spacing
+            }
             Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: Math.min(lineWidth, column.width)
             spacing: 16
 
             Label {

@@ -1,11 +1,13 @@
-// The toolbar in the real main window: "Refresh Device" reads the trip source again, and
-// the file manager's "New Folder" creates a folder on a simulated navigator through the
-// real engine library.
+// The toolbar in the real main window: "Refresh Device" reads the trip source again, the
+// file manager's "New Folder" creates a folder on a simulated navigator through the real
+// engine library, and the ride selected in the Track Logs area is titled in the toolbar's
+// middle.
 #include "app/AppModules.h"
 #include "app/AppState.h"
 #include "app/MainToolbarViewModel.h"
 #include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"
+#include "screens/tracklogs/TrackLogsViewModel.h"
 #include "screens/trips/TripListViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
@@ -30,6 +32,34 @@ QByteArray namedTrip(const QString& name)
     return tripFile({ stringRecord("mTripName", name),
         locationsRecord(
             { locationBlock(positionRecord(48.5, 11.25), 1), locationBlock(positionRecord(47.5, 11), 1) }) });
+}
+
+bool isInside(QQuickItem* item, QQuickItem* ancestor)
+{
+    for (QQuickItem* at = item; at; at = at->parentItem()) {
+        if (at == ancestor)
+            return true;
+    }
+    return false;
+}
+
+QRectF sceneRect(QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The shown session row whose title reads `title`.
+QQuickItem* sessionRowTitled(QQuickWindow* window, const QString& title)
+{
+    QList<QQuickItem*> rows;
+    wl::test::collectItems(wl::test::rootItem(window), QStringLiteral("trackLogSessionRow"), rows);
+    for (QQuickItem* row : std::as_const(rows)) {
+        QList<QQuickItem*> titles;
+        wl::test::collectItems(row, QStringLiteral("trackLogSessionTitle"), titles);
+        if (isShown(row) && !titles.isEmpty() && titles.constFirst()->property("text").toString() == title)
+            return row;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -133,6 +163,103 @@ private slots:
         QVERIFY(files);
         QTRY_VERIFY(!files->property("isOperationInProgress").toBool());
         QTRY_VERIFY(findItem(window, QStringLiteral("toolbar_newFolder"))->isEnabled());
+    }
+
+    // A ride chosen in the Track Logs area: its title, distance and (when it has one) its
+    // duration stand in the toolbar's middle, left of the area's buttons, and nowhere in the
+    // list; the close button clears the selection and takes the panel over the map with it;
+    // another area leaves the toolbar's middle empty.
+    void aSelectedRideIsTitledInTheToolbar_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("distance");
+        QTest::addColumn<QString>("duration"); // empty: no duration shown
+        QTest::newRow("named ride") << "Morning Ride"
+                                    << "Morning Ride"
+                                    << "334 m"
+                                    << "1 min";
+        QTest::newRow("ride without name, date or duration") << "Track Session"
+                                                             << "Track Session"
+                                                             << "56 m"
+                                                             << "";
+    }
+    void aSelectedRideIsTitledInTheToolbar()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, title);
+        QFETCH(QString, distance);
+        QFETCH(QString, duration);
+
+        QTemporaryDir volume;
+        QVERIFY(QDir().mkpath(volume.filePath(QStringLiteral("GPX"))));
+        QVERIFY(QDir().mkpath(volume.filePath(QStringLiteral(".System/Trips"))));
+        wl::test::writeFile(volume.filePath(QStringLiteral("GPX/CurrentTrackLog.gpx")),
+            wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpx/tracklog-navigator~hand.gpx"))));
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        auto* tripList = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* trackLogs = window->findChild<wl::TrackLogsViewModel*>(QStringLiteral("trackLogsViewModel"));
+        QVERIFY(appState && tripList && trackLogs);
+        QQuickItem* toolbar = findItem(window, QStringLiteral("mainToolbar"));
+        QVERIFY(toolbar);
+
+        const int handled = wl::test::handledSourceChanges(window);
+        tripList->loadVolume(QUrl::fromLocalFile(volume.path()));
+        QTRY_VERIFY(wl::test::handledSourceChanges(window) > handled);
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_trackLogs"))));
+        click(window, findItem(window, QStringLiteral("areaRow_trackLogs")));
+        QTRY_COMPARE(trackLogs->loadStateText(), QStringLiteral("loaded"));
+        QTRY_VERIFY(sessionRowTitled(window, row));
+        QVERIFY(isShown(findItem(window, QStringLiteral("trackLogsSectionTitle"))));
+        QCOMPARE(findItem(window, QStringLiteral("trackLogsSectionTitle"))->property("text").toString(),
+            QStringLiteral("Track Logs"));
+        // No session: the toolbar's middle is empty.
+        QVERIFY(!isShown(findItem(window, QStringLiteral("toolbarPrincipal"))));
+        QVERIFY(!findItem(window, QStringLiteral("trackSessionTitle")));
+
+        click(window, sessionRowTitled(window, row));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("trackSessionTitle"))));
+        QQuickItem* titleView = findItem(window, QStringLiteral("trackSessionTitle"));
+        QVERIFY(isInside(titleView, toolbar));
+        QList<QQuickItem*> titles;
+        wl::test::collectItems(wl::test::rootItem(window), QStringLiteral("trackSessionTitle"), titles);
+        QCOMPARE(titles.size(), 1);
+        QCOMPARE(findItem(window, QStringLiteral("trackSessionTitleText"))->property("text").toString(), title);
+        QCOMPARE(findItem(window, QStringLiteral("trackSessionTitleDistance"))->property("text").toString(), distance);
+        QQuickItem* durationLabel = findItem(window, QStringLiteral("trackSessionTitleDuration"));
+        QCOMPARE(isShown(durationLabel), !duration.isEmpty());
+        if (!duration.isEmpty())
+            QCOMPARE(durationLabel->property("text").toString(), duration);
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("trackLogDetailPanel"))));
+        // In the toolbar, whole, and clear of the area's buttons on its right.
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QQuickItem* closeButton = findItem(window, QStringLiteral("trackSessionCloseButton"));
+        QQuickItem* refresh = findItem(window, QStringLiteral("toolbar_refreshDevice"));
+        QVERIFY(closeButton && refresh);
+        QVERIFY(sceneRect(toolbar).contains(sceneRect(titleView)));
+        QVERIFY(sceneRect(closeButton).right()
+            <= sceneRect(findItem(window, QStringLiteral("toolbar_toggleMapVisibility"))).left());
+        QTRY_COMPARE(findItem(window, QStringLiteral("trackLogMapLayer"))->opacity(), 1.0);
+        wl::test::saveScreenshot(window, QStringLiteral("toolbar-track-session"));
+
+        click(window, closeButton);
+        QTRY_VERIFY(!trackLogs->hasSelection());
+        QTRY_VERIFY(!findItem(window, QStringLiteral("trackSessionTitle")));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("trackLogDetailPanel"))));
+        QCOMPARE(trackLogs->sessionCount(), 2);
+
+        // Chosen again, then another area: the toolbar's middle is empty again.
+        click(window, sessionRowTitled(window, row));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("trackSessionTitle"))));
+        click(window, findItem(window, QStringLiteral("areaRow_trips")));
+        QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("trips"));
+        QTRY_VERIFY(!findItem(window, QStringLiteral("trackSessionTitle")));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("toolbarPrincipal"))));
     }
 };
 

@@ -4,8 +4,8 @@
 #include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"
 #include "app/SourceBoxViewModel.h"
-#include "tests/support/ScreenTestSupport.h"
 #include "tests/app/ScriptedFileChooser.h"
+#include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -89,7 +89,9 @@ private slots:
         QQuickWindow* window = wl::loadMainWindow(engine);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QCOMPARE(window->minimumSize(), QSize(800, 500));
+        // As narrow as the sidebar, the content column and the detail column at their
+        // narrowest, side by side.
+        QCOMPARE(window->minimumSize(), QSize(868, 500));
 
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* catalogue = window->findChild<wl::AreaScreenCatalogue*>(QStringLiteral("areaScreenCatalogue"));

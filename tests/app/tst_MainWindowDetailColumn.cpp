@@ -1,5 +1,6 @@
 // The main window's detail column against a mounted navigator volume: the chosen trip's
-// details beside, above or instead of the window's one map, as the area's layout says.
+// details beside, above or instead of the window's one map, as the area's layout says; a
+// change of selection animated; the overlays fitted into a narrow pane.
 #include "app/AppModules.h"
 #include "app/AppState.h"
 #include "app/DetailColumnState.h"
@@ -12,6 +13,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QEasingCurve>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -56,6 +58,13 @@ bool near(const QRectF& a, const QRectF& b)
 {
     return std::abs(a.x() - b.x()) < 1.5 && std::abs(a.y() - b.y()) < 1.5 && std::abs(a.width() - b.width()) < 1.5
         && std::abs(a.height() - b.height()) < 1.5;
+}
+
+// Whether `inner` lies within `outer`, up to rounding.
+bool contains(const QRectF& outer, const QRectF& inner)
+{
+    return inner.left() >= outer.left() - 0.5 && inner.top() >= outer.top() - 0.5
+        && inner.right() <= outer.right() + 0.5 && inner.bottom() <= outer.bottom() + 0.5;
 }
 
 } // namespace
@@ -186,17 +195,13 @@ private slots:
         // Another trip keeps the map's overlays (replaced by the new trip's), closing the
         // trip clears the window's selection and the map: the map alone again.
         QTRY_COMPARE(mapModel->routeWaypoints().value_or(QList<wl::RouteWaypointAnnotation>()).size(), 2);
-        // The trip's tables are wider than the pane beside the map: the user scrolls to the
-        // pane's right end, where the close button is.
-        // Once the second trip is read, its tables (and so the pane's width) stay as they are.
+        // The trip's tables are wider than the pane beside the map; the close button stays in
+        // the pane's view all the same.
         QTRY_VERIFY(!openTripModel->isLoading());
-        QVERIFY(QQuickTest::qWaitForPolish(window));
-        QQuickItem* scrollBar = findItem(window, QStringLiteral("detailsPaneScrollBar"));
-        QVERIFY(scrollBar);
-        scrollBar->setProperty("position", 1.0 - scrollBar->property("size").toReal());
+        QTRY_VERIFY(!findItem(window, QStringLiteral("detailColumn"))->property("selectionAnimating").toBool());
         QVERIFY(QQuickTest::qWaitForPolish(window));
         QQuickItem* closeButton = findItem(window, QStringLiteral("tripDetailClose"));
-        QTRY_VERIFY(sceneRect(closeButton).right() <= window->width());
+        QVERIFY(contains(sceneRect(findItem(window, QStringLiteral("detailPanel"))), sceneRect(closeButton)));
         click(window, closeButton);
         QTRY_COMPARE(detail->detailContentText(), QStringLiteral("mapWithPanels"));
         QTRY_VERIFY(mapModel->routeWaypoints().value_or(QList<wl::RouteWaypointAnnotation>()).isEmpty());
@@ -253,6 +258,197 @@ private slots:
         QTRY_COMPARE(openTrip->property("tripIndex").toInt(), -1);
         QTRY_COMPARE(detail->detailContentText(), QStringLiteral("map"));
         QVERIFY(!isShown(findItem(window, QStringLiteral("tripDetailOverlay"))));
+    }
+
+    // A change of selection animates the column: the details come in beside the map while the
+    // map gives way, another trip's overlay comes in again in the same pane, and a closed
+    // trip's pane goes out while the map takes its room back; each ends in the layout's state.
+    void aChangeOfSelectionAnimatesTheColumn()
+    {
+        const QString volume = m_files.filePath(QStringLiteral("ANIMATED"));
+        QVERIFY(QDir().mkpath(volume + QStringLiteral("/.System/Trips")));
+        wl::test::writeFile(volume + QStringLiteral("/.System/Trips/alps.trip"), tripNamed(QStringLiteral("Alps")));
+        wl::test::writeFile(volume + QStringLiteral("/.System/Trips/coast.trip"), tripNamed(QStringLiteral("Coast")));
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        auto* openTrip = window->findChild<wl::TripDetailViewModel*>(QStringLiteral("tripDetailViewModel"));
+        QVERIFY(appState && openTrip);
+        appState->setLayoutMode(wl::LayoutMode::sideBySide, wl::DeviceArea::trips);
+        appState->setSplitRatio(0.4, wl::DeviceArea::trips);
+        const int handled = wl::test::handledSourceChanges(window);
+        QVERIFY(QMetaObject::invokeMethod(tripList(window), "loadVolume", Q_ARG(QUrl, QUrl::fromLocalFile(volume))));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripRow_Coast"))), 20000);
+        QTRY_VERIFY(wl::test::handledSourceChanges(window) > handled);
+
+        // 0.3 s, easing in and out.
+        QQuickItem* column = findItem(window, QStringLiteral("detailColumn"));
+        QObject* animation = window->findChild<QObject*>(QStringLiteral("detailColumnSelectionAnimation"));
+        QVERIFY(column && animation);
+        QCOMPARE(animation->property("duration").toInt(), 300);
+        QCOMPARE(animation->property("easing").value<QEasingCurve>().type(), QEasingCurve::InOutQuad);
+        QTRY_VERIFY(!column->property("selectionAnimating").toBool());
+        // Slowed down, so that the test sees the column halfway.
+        column->setProperty("selectionAnimationDuration", 2500);
+        QQuickItem* container = findItem(window, QStringLiteral("detailContainer"));
+        QQuickItem* map = findItem(window, QStringLiteral("detailMap"));
+        QQuickItem* panel = findItem(window, QStringLiteral("detailPanel"));
+        QVERIFY(container && map && panel);
+        const wl::DetailLayout layout
+            = wl::DetailLayout::compute(wl::LayoutMode::sideBySide, 0.4, container->width(), container->height());
+        const auto running = [column] { return column->property("selectionAnimating").toBool(); };
+
+        // A trip chosen: the pane comes in, the map narrows.
+        openTrip->setTripIndex(0);
+        QVERIFY(running());
+        QTRY_VERIFY(panel->opacity() > 0.15);
+        QVERIFY(panel->opacity() < 0.85);
+        QVERIFY(map->width() < container->width() - 1);
+        QVERIFY(map->width() > layout.map.width() + 1);
+        QVERIFY(panel->x() > layout.details.x() + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 10000);
+        verifyLayout(window, wl::LayoutMode::sideBySide, 0.4);
+        QQuickItem* overlay = findItem(window, QStringLiteral("tripDetailOverlay"));
+        QVERIFY(overlay);
+        QCOMPARE(panel->opacity(), 1.0);
+        QCOMPARE(overlay->opacity(), 1.0);
+        QCOMPARE(overlay->y(), 0.0);
+
+        // Another trip: the pane stays where it is, the new overlay comes in from the top.
+        openTrip->setTripIndex(1);
+        QVERIFY(running());
+        QTRY_VERIFY(overlay->opacity() > 0.15);
+        QVERIFY(overlay->opacity() < 0.85);
+        QVERIFY(overlay->y() < 0);
+        QCOMPARE(panel->opacity(), 1.0);
+        QVERIFY(near(sceneRect(map), layout.map.translated(sceneRect(container).topLeft())));
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 10000);
+        QCOMPARE(overlay->opacity(), 1.0);
+        QCOMPARE(overlay->y(), 0.0);
+        QTRY_COMPARE(
+            findItem(window, QStringLiteral("tripDetailTitle"))->property("text").toString(), QStringLiteral("Coast"));
+
+        // Closed: the pane goes out, the map widens again to the whole column.
+        openTrip->setTripIndex(-1);
+        QVERIFY(running());
+        QVERIFY(isShown(panel));
+        QTRY_VERIFY(panel->opacity() < 0.85);
+        QVERIFY(panel->opacity() > 0.15 || !isShown(panel));
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 10000);
+        QVERIFY(!isShown(panel));
+        QVERIFY(near(sceneRect(map), sceneRect(container)));
+
+        // At its own speed the change is over within the 0.3 s (and a little).
+        column->setProperty("selectionAnimationDuration", 300);
+        QElapsedTimer clock;
+        clock.start();
+        openTrip->setTripIndex(0);
+        QVERIFY(running());
+        QTRY_VERIFY(!running());
+        QVERIFY(clock.elapsed() >= 250);
+        verifyLayout(window, wl::LayoutMode::sideBySide, 0.4);
+        saveScreenshot(window, QStringLiteral("main-trip-after-animation"));
+    }
+
+    // The window at its narrowest with three columns: the overlay of a trip or a route takes
+    // the width of the pane beside the map, its close button stays in the pane and in the
+    // window, and the wide table of route points scrolls sideways inside the overlay, leaving
+    // the header where it is.
+    void aNarrowPaneKeepsTheOverlaysHeaderInView_data()
+    {
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("overlayName");
+        QTest::addColumn<QString>("closeName");
+        QTest::addColumn<QString>("tableName");
+        QTest::newRow("trip") << "trips"
+                              << "tripRow_Alps"
+                              << "tripDetailOverlay"
+                              << "tripDetailClose"
+                              << "routePointScroller";
+        QTest::newRow("route") << "routes"
+                               << "routeRow_Pass Loop"
+                               << "routeDetailOverlay"
+                               << "routeDetailCloseButton"
+                               << "routePointTable";
+    }
+    void aNarrowPaneKeepsTheOverlaysHeaderInView()
+    {
+        QFETCH(QString, area);
+        QFETCH(QString, row);
+        QFETCH(QString, overlayName);
+        QFETCH(QString, closeName);
+        QFETCH(QString, tableName);
+
+        QTemporaryDir volume;
+        QVERIFY(QDir().mkpath(volume.filePath(QStringLiteral(".System/Trips"))));
+        QVERIFY(QDir().mkpath(volume.filePath(QStringLiteral("GPX"))));
+        wl::test::writeFile(
+            volume.filePath(QStringLiteral(".System/Trips/alps.trip")), tripNamed(QStringLiteral("Alps")));
+        wl::test::writeFile(volume.filePath(QStringLiteral("GPX/Current.gpx")),
+            wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpx/current-navigator~hand.gpx"))));
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->resize(window->minimumWidth(), window->height());
+        QTRY_COMPARE(window->width(), window->minimumWidth());
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        QVERIFY(appState);
+        const wl::DeviceArea shownArea = *wl::fromRawValue<wl::DeviceArea>(area);
+        appState->setLayoutMode(wl::LayoutMode::sideBySide, shownArea);
+        appState->setSplitRatio(0.4, shownArea);
+
+        const int handled = wl::test::handledSourceChanges(window);
+        QVERIFY(
+            QMetaObject::invokeMethod(tripList(window), "loadVolume", Q_ARG(QUrl, QUrl::fromLocalFile(volume.path()))));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripRow_Alps"))), 20000);
+        QTRY_VERIFY(wl::test::handledSourceChanges(window) > handled);
+        if (area != QLatin1String("trips")) {
+            QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_") + area)));
+            click(window, findItem(window, QStringLiteral("areaRow_") + area));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, row)), 20000);
+        click(window, findItem(window, row));
+        QTRY_VERIFY(isShown(findItem(window, overlayName)));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointRow_1"))));
+        QQuickItem* column = findItem(window, QStringLiteral("detailColumn"));
+        QTRY_VERIFY(!column->property("selectionAnimating").toBool());
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+
+        // Three columns, the detail column whole within the window.
+        QVERIFY(isShown(findItem(window, QStringLiteral("contentColumn"))));
+        const QRectF windowRect(0, 0, window->width(), window->height());
+        QVERIFY(contains(windowRect, sceneRect(column)));
+        const QRectF pane = sceneRect(findItem(window, QStringLiteral("detailPanel")));
+        const QRectF overlay = sceneRect(findItem(window, overlayName));
+        const QRectF close = sceneRect(findItem(window, closeName));
+        QVERIFY(contains(pane, overlay));
+        QVERIFY(close.width() > 0);
+        QVERIFY(contains(pane, close));
+        QVERIFY(contains(windowRect, close));
+
+        // The table is wider than the pane and scrolls sideways within the overlay.
+        QQuickItem* table = findItem(window, tableName);
+        QVERIFY(table);
+        QVERIFY(contains(overlay, sceneRect(table)));
+        const double contentWidth = table->property("contentWidth").toDouble();
+        QVERIFY2(contentWidth > table->width() + 1,
+            qPrintable(QStringLiteral("%1 in %2").arg(contentWidth).arg(table->width())));
+        saveScreenshot(window, QStringLiteral("main-") + QTest::currentDataTag() + QStringLiteral("-narrow-pane"));
+        table->setProperty("contentX", contentWidth - table->width());
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QVERIFY(table->property("contentX").toDouble() > 0);
+        QCOMPARE(sceneRect(findItem(window, closeName)), close);
+
+        click(window, findItem(window, closeName));
+        QTRY_COMPARE(
+            window->findChild<wl::DetailColumnState*>(QStringLiteral("detailColumnState"))->detailContentText(),
+            QStringLiteral("mapWithPanels"));
     }
 };
 

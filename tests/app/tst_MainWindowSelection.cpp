@@ -41,6 +41,8 @@ SelectionState stateFrom(const QString& description)
             state.hasSelectedThemeFile = true;
         else if (word == QLatin1String("vehicle"))
             state.hasSelectedVehicleFile = true;
+        else if (word == QLatin1String("session"))
+            state.hasSelectedTrackSession = true;
         else if (word == QLatin1String("preview"))
             state.fileManagerHasPreview = true;
         else if (word == QLatin1String("previewItem"))
@@ -162,6 +164,32 @@ private slots:
         QCOMPARE(detailsPlaceholderText(s.area), placeholder);
     }
 
+    // The selected ride's panel over the map and its title in the toolbar: only in the Track
+    // Logs area of a loaded source, never over a library area, never without a session; the
+    // detail column there stays the map with its panels.
+    void trackSessionShowsOnlyInTheTrackLogsArea_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("track logs, session") << "trackLogs source session" << true;
+        QTest::newRow("track logs, none") << "trackLogs source trip" << false;
+        QTest::newRow("routes, session kept") << "routes source session" << false;
+        QTest::newRow("trips, session kept") << "trips source session trip" << false;
+        QTest::newRow("library over track logs") << "trackLogs source session library.symbols" << false;
+        QTest::newRow("no source") << "trackLogs session" << false;
+    }
+    void trackSessionShowsOnlyInTheTrackLogsArea()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, shows);
+        const SelectionState s = stateFrom(state);
+        QCOMPARE(showsTrackSession(s), shows);
+        if (s.area == DeviceArea::trackLogs && s.hasActiveSource && !s.libraryArea) {
+            QVERIFY(!currentSelection(s));
+            QCOMPARE(detailColumnContent(s), DetailColumnContent::mapWithPanels);
+        }
+    }
+
     // The trip details' wish for height sets the trips split ratio only when stacked.
     void tripDetailsHeightSetsTheStackedRatio_data()
     {
@@ -244,6 +272,15 @@ private slots:
         const qsizetype settled = answers.size();
         column.setHasSelectedTrip(true);
         QCOMPARE(answers.size(), settled);
+
+        // A selected session shows once the Track Logs area is the one shown.
+        appState.setSelectedLibraryArea(std::nullopt);
+        column.setHasSelectedTrackSession(true);
+        QVERIFY(!column.showsTrackSessionNow());
+        const qsizetype beforeTrackLogs = answers.size();
+        appState.setSelectedArea(DeviceArea::trackLogs);
+        QVERIFY(answers.size() > beforeTrackLogs);
+        QVERIFY(column.showsTrackSessionNow());
     }
 };
 

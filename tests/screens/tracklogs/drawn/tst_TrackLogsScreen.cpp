@@ -27,8 +27,8 @@ using namespace wl::test;
 namespace {
 
 // The Track Logs area as the main window lays it out: the session list in the content
-// column and the map of the detail column with the track profile panel over it while a
-// session is selected.
+// column, the map of the detail column with the track profile panel over it and the
+// session's title in the toolbar while a session is selected.
 const QByteArray harness = R"(
 import QtQuick
 import QtQuick.Controls
@@ -45,6 +45,15 @@ ApplicationWindow {
     height: 640
     visible: true
 
+    header: ToolBar {
+        Loader {
+            anchors.centerIn: parent
+            active: root.trackLogs.hasSelection
+            sourceComponent: TrackSessionTitleView {
+                viewModel: root.trackLogs
+            }
+        }
+    }
     TrackLogsArea {
         x: 0
         width: 320
