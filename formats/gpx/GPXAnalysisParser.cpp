@@ -52,8 +52,9 @@ void GPXAnalysisParser::startTag(QStringView qualifiedName, const GPXAttributes&
         m_parsingTrack = true;
         m_currentTrack = MutableTrackDescriptor {};
         // Points of every segment are collected, so a route can be matched against the
-        // whole track, not only its last segment.
-        m_currentTrackPoints.clear();
+        // whole track, not only its last segment. Points read outside a track are dropped.
+        m_allTrackPoints.resize(m_completedEnd);
+        m_trackBegin = m_completedEnd;
     } else if (name == u"trkseg") {
         m_parsingTrackSegment = true;
     } else if (name == u"Trip") {
@@ -89,7 +90,7 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
     const QStringView value = gpx::trimmed(m_currentText);
     if (name == u"trkpt") {
         if (m_trackPointLat && m_trackPointLon) {
-            appendToLargeList(m_currentTrackPoints, Coordinate { *m_trackPointLat, *m_trackPointLon });
+            appendToLargeList(m_allTrackPoints, Coordinate { *m_trackPointLat, *m_trackPointLon });
             if (m_currentTrack)
                 ++m_currentTrack->totalPointCount;
         }
@@ -141,11 +142,13 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
         m_parsingTrackSegment = false;
     } else if (name == u"trk") {
         if (m_currentTrack) {
-            m_allTracks.append(CompletedTrack { m_currentTrack->name, std::move(m_currentTrackPoints) });
+            m_completedEnd = std::uint32_t(m_allTrackPoints.size());
+            m_allTracks.append(CompletedTrack { m_currentTrack->name, m_trackBegin, m_completedEnd });
             m_trackDescriptors.append(std::move(*m_currentTrack));
         }
         m_currentTrack.reset();
-        m_currentTrackPoints.clear();
+        m_allTrackPoints.resize(m_completedEnd);
+        m_trackBegin = m_completedEnd;
         m_parsingTrack = false;
     } else if (name == u"RoutePointExtension") {
         m_parsingRoutePointExtension = false;
@@ -175,7 +178,8 @@ GPXAnalysisResult GPXAnalysisParser::parse(QIODevice& device)
 
 GPXAnalysisResult GPXAnalysisParser::summary()
 {
-    TrackIndexes indexes(size_t(m_allTracks.size()));
+    // Points of a track the file left open take no part.
+    m_allTrackPoints.resize(m_completedEnd);
     TrackLookup lookup;
     QList<GPXRouteDescriptor> routes;
     routes.reserve(m_routeDescriptors.size());
@@ -189,7 +193,7 @@ GPXAnalysisResult GPXAnalysisParser::summary()
         d.hasAdventurousLevelFields = r.hasAdventurousLevelFields;
         d.transportationMode = r.transportationMode;
         if (!r.hasRoutePointExtensions)
-            d.rpxCorrelation = correlate(r, indexes, lookup);
+            d.rpxCorrelation = correlate(r, lookup);
         routes.append(std::move(d));
     }
 
@@ -234,37 +238,26 @@ GPXAnalysisResult GPXAnalysisParser::summary()
 }
 
 std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
-    const MutableRouteDescriptor& route, TrackIndexes& indexes, TrackLookup& lookup) const
+    const MutableRouteDescriptor& route, TrackLookup& lookup) const
 {
     if (route.routePointCoordinates.isEmpty() || m_allTracks.isEmpty())
         return std::nullopt;
 
-    auto liesOn = [&](qsizetype trackIndex) {
-        auto& index = indexes[size_t(trackIndex)];
-        if (!index)
-            index = std::make_unique<TrackProximityIndex>(m_allTracks[trackIndex].points, m_toleranceMetres);
-        ++m_trackMeasurements;
-        return index->routeLiesOnTrack(route.routePointCoordinates);
-    };
-
     if (!lookup.built) {
         lookup.built = true;
-        QList<Coordinate> points;
-        qsizetype pointCount = 0;
-        for (const CompletedTrack& track : std::as_const(m_allTracks))
-            pointCount += track.points.size();
-        points.reserve(pointCount);
-        lookup.trackOfPoint.reserve(std::size_t(pointCount));
         for (qsizetype i = 0; i < m_allTracks.size(); ++i) {
             const QString name = comparableName(m_allTracks[i].name);
             if (!lookup.firstTrackByName.contains(name))
                 lookup.firstTrackByName.insert(name, i);
-            points += m_allTracks[i].points;
-            lookup.trackOfPoint.insert(
-                lookup.trackOfPoint.end(), size_t(m_allTracks[i].points.size()), std::uint32_t(i));
         }
-        lookup.allPoints = std::make_unique<TrackProximityIndex>(points, m_toleranceMetres);
+        lookup.allPoints = std::make_unique<TrackProximityIndex>(m_allTrackPoints, m_toleranceMetres);
     }
+
+    auto liesOn = [&](qsizetype trackIndex) {
+        ++m_trackMeasurements;
+        const CompletedTrack& track = m_allTracks[trackIndex];
+        return lookup.allPoints->routeLiesOnPoints(route.routePointCoordinates, track.begin, track.end);
+    };
 
     if (const auto named = lookup.firstTrackByName.constFind(comparableName(route.name));
         named != lookup.firstTrackByName.cend())
@@ -272,16 +265,24 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
 
     // A track the route lies on has a point near the route's first point; of those tracks
     // the first in the file that carries the whole route is the match.
-    std::vector<std::uint32_t> candidates;
-    lookup.allPoints->forEachPointWithin(route.routePointCoordinates.front(),
-        [&](std::uint32_t point) { candidates.push_back(lookup.trackOfPoint[point]); });
+    std::vector<qsizetype> candidates;
+    lookup.allPoints->forEachPointWithin(
+        route.routePointCoordinates.front(), [&](std::uint32_t point) { candidates.push_back(trackOfPoint(point)); });
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    for (const std::uint32_t i : candidates) {
-        if (liesOn(qsizetype(i)))
-            return RPXCorrelationResult { m_allTracks[qsizetype(i)].name, true };
+    for (const qsizetype i : candidates) {
+        if (liesOn(i))
+            return RPXCorrelationResult { m_allTracks[i].name, true };
     }
     return std::nullopt;
+}
+
+qsizetype GPXAnalysisParser::trackOfPoint(std::uint32_t point) const
+{
+    // The tracks lie end to end in file order; empty ones are passed over.
+    const auto found = std::upper_bound(m_allTracks.begin(), m_allTracks.end(), point,
+        [](std::uint32_t p, const CompletedTrack& track) { return p < track.end; });
+    return qsizetype(found - m_allTracks.begin());
 }
 
 QList<AnalysisHint> GPXAnalysisParser::hints(const QList<GPXRouteDescriptor>& routes, qsizetype trackCount) const

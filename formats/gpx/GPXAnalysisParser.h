@@ -57,9 +57,11 @@ private:
         qint64 segmentCount = 0;
         qint64 totalPointCount = 0;
     };
+    // A track's points are m_allTrackPoints[begin] up to m_allTrackPoints[end].
     struct CompletedTrack {
         std::optional<QString> name;
-        QList<Coordinate> points;
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
     };
 
     void startTag(QStringView name, const GPXAttributes& attributes) override;
@@ -67,19 +69,18 @@ private:
     void endElement(QStringView name) override;
     GPXAnalysisResult summary();
 
-    // Proximity indexes of the completed tracks, each built once when first needed.
-    using TrackIndexes = std::vector<std::unique_ptr<TrackProximityIndex>>;
     // What finds the tracks a route may match without going through every track for
-    // every route: the first track of each comparable name, and one index over the points
-    // of all tracks (with the track of each point). Built once, when first needed.
+    // every route: the first track of each comparable name, and one proximity index over
+    // the points of all tracks, which also answers for each track alone. Built once, when
+    // first needed.
     struct TrackLookup {
         bool built = false;
         QHash<QString, qsizetype> firstTrackByName;
         std::unique_ptr<TrackProximityIndex> allPoints;
-        std::vector<std::uint32_t> trackOfPoint;
     };
-    std::optional<RPXCorrelationResult> correlate(
-        const MutableRouteDescriptor& route, TrackIndexes& indexes, TrackLookup& lookup) const;
+    std::optional<RPXCorrelationResult> correlate(const MutableRouteDescriptor& route, TrackLookup& lookup) const;
+    // The track a position in m_allTrackPoints belongs to.
+    qsizetype trackOfPoint(std::uint32_t point) const;
     QList<AnalysisHint> hints(const QList<GPXRouteDescriptor>& routes, qsizetype trackCount) const;
 
     QString m_sourceFileName;
@@ -111,7 +112,11 @@ private:
     std::optional<MutableTrackDescriptor> m_currentTrack;
     std::optional<double> m_trackPointLat, m_trackPointLon;
     QList<Coordinate> m_currentRoutePoints;
-    QList<Coordinate> m_currentTrackPoints;
+    // The points of every track in file order, the track being read at the end (from
+    // m_trackBegin on); nothing is kept past m_completedEnd once the track ends.
+    QList<Coordinate> m_allTrackPoints;
+    std::uint32_t m_trackBegin = 0;
+    std::uint32_t m_completedEnd = 0;
     QList<CompletedTrack> m_allTracks;
     mutable std::uint64_t m_trackMeasurements = 0;
 };

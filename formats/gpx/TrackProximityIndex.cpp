@@ -1,9 +1,11 @@
 #include "formats/gpx/TrackProximityIndex.h"
 
 #include "formats/gpx/GeodesicDistance.h"
+#include "platform/LargeList.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace wl {
@@ -91,11 +93,84 @@ TrackProximityIndex::TrackProximityIndex(const QList<Coordinate>& trackPoints, d
     }
     // At or beyond half the sphere every point is a candidate.
     m_cellSize = std::max(outside >= 2.0 ? 4.0 : outside, 1e-12);
-    m_vectors.reserve(size_t(m_points.size()));
-    m_cells.reserve(size_t(m_points.size()));
-    for (qsizetype i = 0; i < m_points.size(); ++i) {
-        m_vectors.push_back(unitVector(m_points[i]));
-        m_cells[cellOf(m_vectors.back())].push_back(std::uint32_t(i));
+    if (m_points.isEmpty())
+        return;
+
+    // First the cell of every point, then the points sorted into their cells by counting
+    // (a point's cell number is kept, its direction computed again: less memory to fill
+    // than keeping both). A recorded track stays in one cell for several points in a
+    // row, so the cell of the previous point is tried first.
+    const std::size_t count = std::size_t(m_points.size());
+    QList<std::uint32_t> cellOfPoint;
+    reserveLargeList(cellOfPoint, qsizetype(count));
+    cellOfPoint.resize(qsizetype(count));
+    std::vector<std::uint32_t> pointsInCell;
+    m_table.assign(1024, noCell);
+    Cell previous {};
+    std::uint32_t previousNumber = noCell;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Cell cell = cellOf(unitVector(m_points[qsizetype(i)]));
+        if (previousNumber == noCell || !(cell == previous)) {
+            previousNumber = findCell(cell);
+            if (previousNumber == noCell) {
+                previousNumber = addCell(cell);
+                pointsInCell.push_back(0);
+            }
+            previous = cell;
+        }
+        cellOfPoint[qsizetype(i)] = previousNumber;
+        ++pointsInCell[previousNumber];
+    }
+    m_cellStart.resize(m_cells.size() + 1);
+    std::uint32_t start = 0;
+    for (std::size_t c = 0; c < m_cells.size(); ++c) {
+        m_cellStart[c] = start;
+        start += pointsInCell[c];
+        pointsInCell[c] = m_cellStart[c]; // from here on: where the cell's next point goes
+    }
+    m_cellStart[m_cells.size()] = start;
+    reserveLargeList(m_entries, qsizetype(count));
+    m_entries.resize(qsizetype(count));
+    Entry* const entries = m_entries.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        entries[pointsInCell[cellOfPoint[qsizetype(i)]]++]
+            = Entry { unitVector(m_points[qsizetype(i)]), std::uint32_t(i) };
+    }
+}
+
+std::uint32_t TrackProximityIndex::findCell(const Cell& cell) const
+{
+    const std::size_t mask = m_table.size() - 1;
+    for (std::size_t slot = CellHash {}(cell)&mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t number = m_table[slot];
+        if (number == noCell || m_cells[number] == cell)
+            return number;
+    }
+}
+
+std::uint32_t TrackProximityIndex::addCell(const Cell& cell)
+{
+    if (2 * (m_cells.size() + 1) > m_table.size())
+        growTable();
+    const std::size_t mask = m_table.size() - 1;
+    std::size_t slot = CellHash {}(cell)&mask;
+    while (m_table[slot] != noCell)
+        slot = (slot + 1) & mask;
+    const auto number = std::uint32_t(m_cells.size());
+    m_table[slot] = number;
+    m_cells.push_back(cell);
+    return number;
+}
+
+void TrackProximityIndex::growTable()
+{
+    m_table.assign(2 * m_table.size(), noCell);
+    const std::size_t mask = m_table.size() - 1;
+    for (std::uint32_t number = 0; number < m_cells.size(); ++number) {
+        std::size_t slot = CellHash {}(m_cells[number]) & mask;
+        while (m_table[slot] != noCell)
+            slot = (slot + 1) & mask;
+        m_table[slot] = number;
     }
 }
 
@@ -122,7 +197,9 @@ bool TrackProximityIndex::within(const Coordinate& position, std::uint32_t i, do
     return geodesicDistance(position, point) <= m_tolerance;
 }
 
-template <typename Accept> bool TrackProximityIndex::scanWithin(const Coordinate& position, Accept&& accept) const
+template <typename Accept>
+bool TrackProximityIndex::scanWithin(
+    const Coordinate& position, Accept&& accept, std::uint32_t begin, std::uint32_t end) const
 {
     if (m_cells.empty())
         return false;
@@ -131,16 +208,19 @@ template <typename Accept> bool TrackProximityIndex::scanWithin(const Coordinate
     for (std::int64_t dx = -1; dx <= 1; ++dx) {
         for (std::int64_t dy = -1; dy <= 1; ++dy) {
             for (std::int64_t dz = -1; dz <= 1; ++dz) {
-                const auto found = m_cells.find(Cell { centre.x + dx, centre.y + dy, centre.z + dz });
-                if (found == m_cells.end())
+                const std::uint32_t number = findCell(Cell { centre.x + dx, centre.y + dy, centre.z + dz });
+                if (number == noCell)
                     continue;
-                for (const std::uint32_t i : found->second) {
-                    const UnitVector& v = m_vectors[i];
+                const Entry* const last = m_entries.constData() + m_cellStart[number + 1];
+                for (const Entry* e = m_entries.constData() + m_cellStart[number]; e != last; ++e) {
+                    if (e->index < begin || e->index >= end)
+                        continue;
+                    const UnitVector& v = e->v;
                     const double chord2
                         = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y) + (v.z - p.z) * (v.z - p.z);
                     if (chord2 > m_outsideChord2)
                         continue;
-                    if (within(position, i, chord2) && accept(i))
+                    if (within(position, e->index, chord2) && accept(e->index))
                         return true;
                 }
             }
@@ -151,22 +231,37 @@ template <typename Accept> bool TrackProximityIndex::scanWithin(const Coordinate
 
 bool TrackProximityIndex::hasPointWithin(const Coordinate& position) const
 {
-    return scanWithin(position, [](std::uint32_t) { return true; });
+    return scanWithin(
+        position, [](std::uint32_t) { return true; }, 0, std::numeric_limits<std::uint32_t>::max());
 }
 
 void TrackProximityIndex::forEachPointWithin(
     const Coordinate& position, const std::function<void(std::uint32_t)>& visit) const
 {
-    scanWithin(position, [&](std::uint32_t i) {
-        visit(i);
-        return false;
-    });
+    scanWithin(
+        position,
+        [&](std::uint32_t i) {
+            visit(i);
+            return false;
+        },
+        0, noCell);
 }
 
 bool TrackProximityIndex::routeLiesOnTrack(const QList<Coordinate>& routePoints) const
 {
     return std::all_of(
         routePoints.begin(), routePoints.end(), [this](const Coordinate& p) { return hasPointWithin(p); });
+}
+
+bool TrackProximityIndex::routeLiesOnPoints(
+    const QList<Coordinate>& routePoints, std::uint32_t begin, std::uint32_t end) const
+{
+    // Points outside the range are passed over before they are measured, so each
+    // answer and each measurement are those of an index of the range alone.
+    return std::all_of(routePoints.begin(), routePoints.end(), [&](const Coordinate& p) {
+        return scanWithin(
+            p, [](std::uint32_t) { return true; }, begin, end);
+    });
 }
 
 } // namespace wl
