@@ -166,13 +166,13 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
 
 GPXAnalysisResult GPXAnalysisParser::parse(const QByteArray& data)
 {
-    GPXEventReader::read(data, *this);
+    GPXEventReader::readAlongside(data, *this);
     return summary();
 }
 
 GPXAnalysisResult GPXAnalysisParser::parse(QIODevice& device)
 {
-    GPXEventReader::read(device, *this);
+    GPXEventReader::readAlongside(device, *this);
     return summary();
 }
 

@@ -39,7 +39,7 @@ QList<TrackLogSession> TrackLogParserDelegate::parse(QIODevice& device)
 QList<TrackLogSession> TrackLogParserDelegate::run(QIODevice& device)
 {
     try {
-        GPXEventReader::read(device, *this);
+        GPXEventReader::readAlongside(device, *this);
     } catch (const GPXImportParserError& e) {
         throw TrackLogParserError::parsingFailed(e.reason());
     }
