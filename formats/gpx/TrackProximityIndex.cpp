@@ -104,8 +104,16 @@ TrackProximityIndex::TrackProximityIndex(const QList<Coordinate>& trackPoints, d
     QList<std::uint32_t> cellOfPoint;
     reserveLargeList(cellOfPoint, qsizetype(count));
     cellOfPoint.resize(qsizetype(count));
-    std::vector<std::uint32_t> pointsInCell;
-    m_table.assign(1024, noCell);
+    // Sized for a cell per point, the most there can be, so that the table never has to
+    // be built again as cells come in; large arrays in large pages (see LargeList.h).
+    QList<std::uint32_t> pointsInCell;
+    reserveLargeList(pointsInCell, qsizetype(count));
+    reserveLargeList(m_cells, qsizetype(count));
+    qsizetype tableSize = 1024;
+    while (tableSize < 2 * qsizetype(count))
+        tableSize *= 2;
+    reserveLargeList(m_table, tableSize);
+    m_table.fill(noCell, tableSize);
     Cell previous {};
     std::uint32_t previousNumber = noCell;
     for (std::size_t i = 0; i < count; ++i) {
@@ -121,9 +129,10 @@ TrackProximityIndex::TrackProximityIndex(const QList<Coordinate>& trackPoints, d
         cellOfPoint[qsizetype(i)] = previousNumber;
         ++pointsInCell[previousNumber];
     }
+    reserveLargeList(m_cellStart, m_cells.size() + 1);
     m_cellStart.resize(m_cells.size() + 1);
     std::uint32_t start = 0;
-    for (std::size_t c = 0; c < m_cells.size(); ++c) {
+    for (qsizetype c = 0; c < m_cells.size(); ++c) {
         m_cellStart[c] = start;
         start += pointsInCell[c];
         pointsInCell[c] = m_cellStart[c]; // from here on: where the cell's next point goes
@@ -138,11 +147,20 @@ TrackProximityIndex::TrackProximityIndex(const QList<Coordinate>& trackPoints, d
     }
 }
 
+std::size_t TrackProximityIndex::firstSlot(const Cell& cell) const
+{
+    return CellHash {}(cell) & (std::size_t(m_table.size()) - 1);
+}
+
+std::size_t TrackProximityIndex::nextSlot(std::size_t slot) const
+{
+    return (slot + 1) & (std::size_t(m_table.size()) - 1);
+}
+
 std::uint32_t TrackProximityIndex::findCell(const Cell& cell) const
 {
-    const std::size_t mask = m_table.size() - 1;
-    for (std::size_t slot = CellHash {}(cell)&mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t number = m_table[slot];
+    for (std::size_t slot = firstSlot(cell);; slot = nextSlot(slot)) {
+        const std::uint32_t number = m_table[qsizetype(slot)];
         if (number == noCell || m_cells[number] == cell)
             return number;
     }
@@ -152,25 +170,23 @@ std::uint32_t TrackProximityIndex::addCell(const Cell& cell)
 {
     if (2 * (m_cells.size() + 1) > m_table.size())
         growTable();
-    const std::size_t mask = m_table.size() - 1;
-    std::size_t slot = CellHash {}(cell)&mask;
-    while (m_table[slot] != noCell)
-        slot = (slot + 1) & mask;
+    std::size_t slot = firstSlot(cell);
+    while (m_table[qsizetype(slot)] != noCell)
+        slot = nextSlot(slot);
     const auto number = std::uint32_t(m_cells.size());
-    m_table[slot] = number;
+    m_table[qsizetype(slot)] = number;
     m_cells.push_back(cell);
     return number;
 }
 
 void TrackProximityIndex::growTable()
 {
-    m_table.assign(2 * m_table.size(), noCell);
-    const std::size_t mask = m_table.size() - 1;
-    for (std::uint32_t number = 0; number < m_cells.size(); ++number) {
-        std::size_t slot = CellHash {}(m_cells[number]) & mask;
-        while (m_table[slot] != noCell)
-            slot = (slot + 1) & mask;
-        m_table[slot] = number;
+    m_table.fill(noCell, 2 * m_table.size());
+    for (qsizetype number = 0; number < m_cells.size(); ++number) {
+        std::size_t slot = firstSlot(m_cells[number]);
+        while (m_table[qsizetype(slot)] != noCell)
+            slot = nextSlot(slot);
+        m_table[qsizetype(slot)] = std::uint32_t(number);
     }
 }
 

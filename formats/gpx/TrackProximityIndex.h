@@ -71,6 +71,8 @@ private:
     // The number of the cell, or `noCell` when no track point lies in it.
     std::uint32_t findCell(const Cell& cell) const;
     std::uint32_t addCell(const Cell& cell);
+    std::size_t firstSlot(const Cell& cell) const;
+    std::size_t nextSlot(std::size_t slot) const;
     void growTable();
 
     static constexpr std::uint32_t noCell = 0xFFFFFFFFu;
@@ -84,12 +86,12 @@ private:
     double m_insideChord2 = -1;
     // The occupied cells by number, and an open-addressing table from a cell's hash to
     // its number (a power of two long, at most half full).
-    std::vector<Cell> m_cells;
-    std::vector<std::uint32_t> m_table;
+    QList<Cell> m_cells;
+    QList<std::uint32_t> m_table;
     // The points grouped by cell: those of cell c are m_entries[m_cellStart[c]] up to
     // m_entries[m_cellStart[c + 1]], in track order. Flat arrays, so that a track of
     // hundreds of thousands of points costs a handful of allocations, not one per cell.
-    std::vector<std::uint32_t> m_cellStart;
+    QList<std::uint32_t> m_cellStart;
     QList<Entry> m_entries;
     mutable std::uint64_t m_measured = 0;
 };
