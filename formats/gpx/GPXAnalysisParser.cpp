@@ -53,8 +53,13 @@ void GPXAnalysisParser::startTag(QStringView qualifiedName, const GPXAttributes&
         m_currentTrack = MutableTrackDescriptor {};
         // Points of every segment are collected, so a route can be matched against the
         // whole track, not only its last segment. Points read outside a track are dropped.
-        m_allTrackPoints.resize(m_completedEnd);
+        keepTrackPoints(m_completedEnd);
         m_trackBegin = m_completedEnd;
+        if (m_routeMayNeedTrack && !m_indexSoFar) {
+            m_indexSoFar = std::make_unique<TrackProximityIndex>(m_toleranceMetres, 0);
+            for (const Coordinate& point : std::as_const(m_allTrackPoints))
+                m_indexSoFar->add(point);
+        }
     } else if (name == u"trkseg") {
         m_parsingTrackSegment = true;
     } else if (name == u"Trip") {
@@ -91,6 +96,8 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
     if (name == u"trkpt") {
         if (m_trackPointLat && m_trackPointLon) {
             appendToLargeList(m_allTrackPoints, Coordinate { *m_trackPointLat, *m_trackPointLon });
+            if (m_indexSoFar)
+                m_indexSoFar->add(m_allTrackPoints.back());
             if (m_currentTrack)
                 ++m_currentTrack->totalPointCount;
         }
@@ -131,6 +138,8 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
     } else if (name == u"rte") {
         if (m_currentRoute) {
             m_currentRoute->routePointCoordinates = m_currentRoutePoints;
+            if (!m_currentRoute->hasRoutePointExtensions && !m_currentRoutePoints.isEmpty())
+                m_routeMayNeedTrack = true;
             m_routeDescriptors.append(std::move(*m_currentRoute));
         }
         m_currentRoute.reset();
@@ -147,7 +156,7 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
             m_trackDescriptors.append(std::move(*m_currentTrack));
         }
         m_currentTrack.reset();
-        m_allTrackPoints.resize(m_completedEnd);
+        keepTrackPoints(m_completedEnd);
         m_trackBegin = m_completedEnd;
         m_parsingTrack = false;
     } else if (name == u"RoutePointExtension") {
@@ -179,8 +188,12 @@ GPXAnalysisResult GPXAnalysisParser::parse(QIODevice& device)
 GPXAnalysisResult GPXAnalysisParser::summary()
 {
     // Points of a track the file left open take no part.
-    m_allTrackPoints.resize(m_completedEnd);
+    keepTrackPoints(m_completedEnd);
     TrackLookup lookup;
+    if (m_indexSoFar) {
+        m_indexSoFar->finish(m_allTrackPoints);
+        lookup.allPoints = std::move(m_indexSoFar);
+    }
     QList<GPXRouteDescriptor> routes;
     routes.reserve(m_routeDescriptors.size());
     for (const MutableRouteDescriptor& r : std::as_const(m_routeDescriptors)) {
@@ -250,7 +263,8 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
             if (!lookup.firstTrackByName.contains(name))
                 lookup.firstTrackByName.insert(name, i);
         }
-        lookup.allPoints = std::make_unique<TrackProximityIndex>(m_allTrackPoints, m_toleranceMetres);
+        if (!lookup.allPoints)
+            lookup.allPoints = std::make_unique<TrackProximityIndex>(m_allTrackPoints, m_toleranceMetres);
     }
 
     auto liesOn = [&](qsizetype trackIndex) {
@@ -275,6 +289,13 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
             return RPXCorrelationResult { m_allTracks[i].name, true };
     }
     return std::nullopt;
+}
+
+void GPXAnalysisParser::keepTrackPoints(std::uint32_t count)
+{
+    m_allTrackPoints.resize(count);
+    if (m_indexSoFar)
+        m_indexSoFar->dropFrom(count);
 }
 
 qsizetype GPXAnalysisParser::trackOfPoint(std::uint32_t point) const

@@ -117,6 +117,12 @@ private:
     QList<Coordinate> m_allTrackPoints;
     std::uint32_t m_trackBegin = 0;
     std::uint32_t m_completedEnd = 0;
+    // Once a route that may need a track has been read, the index over the track points
+    // is built as they come (on the handler's thread of a large read, beside the parse)
+    // rather than all at once at the end; it always holds m_allTrackPoints.
+    bool m_routeMayNeedTrack = false;
+    std::unique_ptr<TrackProximityIndex> m_indexSoFar;
+    void keepTrackPoints(std::uint32_t count);
     QList<CompletedTrack> m_allTracks;
     mutable std::uint64_t m_trackMeasurements = 0;
 };

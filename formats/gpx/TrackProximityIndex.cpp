@@ -79,8 +79,15 @@ size_t TrackProximityIndex::CellHash::operator()(const Cell& c) const noexcept
 }
 
 TrackProximityIndex::TrackProximityIndex(const QList<Coordinate>& trackPoints, double toleranceMetres)
-    : m_points(trackPoints)
-    , m_tolerance(toleranceMetres)
+    : TrackProximityIndex(toleranceMetres, trackPoints.size())
+{
+    for (const Coordinate& point : trackPoints)
+        add(point);
+    finish(trackPoints);
+}
+
+TrackProximityIndex::TrackProximityIndex(double toleranceMetres, qsizetype expectedPoints)
+    : m_tolerance(toleranceMetres)
 {
     if (!(m_tolerance >= 0))
         return; // a negative or undefined tolerance admits no point
@@ -93,58 +100,72 @@ TrackProximityIndex::TrackProximityIndex(const QList<Coordinate>& trackPoints, d
     }
     // At or beyond half the sphere every point is a candidate.
     m_cellSize = std::max(outside >= 2.0 ? 4.0 : outside, 1e-12);
-    if (m_points.isEmpty())
-        return;
 
-    // First the cell of every point, then the points sorted into their cells by counting
-    // (a point's cell number is kept, its direction computed again: less memory to fill
-    // than keeping both). A recorded track stays in one cell for several points in a
-    // row, so the cell of the previous point is tried first.
-    const std::size_t count = std::size_t(m_points.size());
-    QList<std::uint32_t> cellOfPoint;
-    reserveLargeList(cellOfPoint, qsizetype(count));
-    cellOfPoint.resize(qsizetype(count));
-    // Sized for a cell per point, the most there can be, so that the table never has to
-    // be built again as cells come in; large arrays in large pages (see LargeList.h).
-    QList<std::uint32_t> pointsInCell;
-    reserveLargeList(pointsInCell, qsizetype(count));
-    reserveLargeList(m_cells, qsizetype(count));
+    // Sized for a cell per point, the most there can be, so that the table need not be
+    // built again as cells come in; large arrays in large pages (see LargeList.h).
+    const qsizetype expected = std::max<qsizetype>(expectedPoints, 0);
+    reserveLargeList(m_cellOfPoint, expected);
+    reserveLargeList(m_pointsInCell, expected);
+    reserveLargeList(m_cells, expected);
     qsizetype tableSize = 1024;
-    while (tableSize < 2 * qsizetype(count))
+    while (tableSize < 2 * expected)
         tableSize *= 2;
     reserveLargeList(m_table, tableSize);
     m_table.fill(noCell, tableSize);
-    Cell previous {};
-    std::uint32_t previousNumber = noCell;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Cell cell = cellOf(unitVector(m_points[qsizetype(i)]));
-        if (previousNumber == noCell || !(cell == previous)) {
-            previousNumber = findCell(cell);
-            if (previousNumber == noCell) {
-                previousNumber = addCell(cell);
-                pointsInCell.push_back(0);
-            }
-            previous = cell;
+}
+
+// The cell of every point as it comes; the points are sorted into their cells by counting
+// when the index is finished (a point's cell number is kept, its direction computed again
+// then: less memory to fill than keeping both). A recorded track stays in one cell for
+// several points in a row, so the cell of the previous point is tried first.
+void TrackProximityIndex::add(const Coordinate& point)
+{
+    if (!(m_tolerance >= 0))
+        return;
+    const Cell cell = cellOf(unitVector(point));
+    if (m_previousNumber == noCell || !(cell == m_previous)) {
+        m_previousNumber = findCell(cell);
+        if (m_previousNumber == noCell) {
+            m_previousNumber = addCell(cell);
+            appendToLargeList(m_pointsInCell, 0u);
         }
-        cellOfPoint[qsizetype(i)] = previousNumber;
-        ++pointsInCell[previousNumber];
+        m_previous = cell;
     }
+    appendToLargeList(m_cellOfPoint, m_previousNumber);
+    ++m_pointsInCell[m_previousNumber];
+}
+
+void TrackProximityIndex::dropFrom(qsizetype count)
+{
+    for (qsizetype i = count; i < m_cellOfPoint.size(); ++i)
+        --m_pointsInCell[m_cellOfPoint[i]];
+    if (count < m_cellOfPoint.size())
+        m_cellOfPoint.resize(count);
+}
+
+void TrackProximityIndex::finish(const QList<Coordinate>& trackPoints)
+{
+    m_points = trackPoints;
+    if (m_cells.isEmpty())
+        return;
+    Q_ASSERT(m_cellOfPoint.size() == m_points.size());
     reserveLargeList(m_cellStart, m_cells.size() + 1);
     m_cellStart.resize(m_cells.size() + 1);
     std::uint32_t start = 0;
     for (qsizetype c = 0; c < m_cells.size(); ++c) {
         m_cellStart[c] = start;
-        start += pointsInCell[c];
-        pointsInCell[c] = m_cellStart[c]; // from here on: where the cell's next point goes
+        start += m_pointsInCell[c];
+        m_pointsInCell[c] = m_cellStart[c]; // from here on: where the cell's next point goes
     }
     m_cellStart[m_cells.size()] = start;
-    reserveLargeList(m_entries, qsizetype(count));
-    m_entries.resize(qsizetype(count));
+    const qsizetype count = m_cellOfPoint.size();
+    reserveLargeList(m_entries, count);
+    m_entries.resize(count);
     Entry* const entries = m_entries.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        entries[pointsInCell[cellOfPoint[qsizetype(i)]]++]
-            = Entry { unitVector(m_points[qsizetype(i)]), std::uint32_t(i) };
-    }
+    for (qsizetype i = 0; i < count; ++i)
+        entries[m_pointsInCell[m_cellOfPoint[i]]++] = Entry { unitVector(m_points[i]), std::uint32_t(i) };
+    m_cellOfPoint = {};
+    m_pointsInCell = {};
 }
 
 std::size_t TrackProximityIndex::firstSlot(const Cell& cell) const

@@ -28,6 +28,16 @@ class TrackProximityIndex {
 public:
     TrackProximityIndex(const QList<Coordinate>& trackPoints, double toleranceMetres);
 
+    // The same index built as the points come: add() each point in order (dropFrom()
+    // forgets the points from a position on), then finish() with the list of the points
+    // added, before the first question. `expectedPoints` only sizes the tables.
+    TrackProximityIndex(double toleranceMetres, qsizetype expectedPoints);
+    void add(const Coordinate& point);
+    void dropFrom(qsizetype count);
+    void finish(const QList<Coordinate>& trackPoints);
+    // How many points were added (and not dropped) so far.
+    qsizetype addedCount() const { return m_cellOfPoint.size(); }
+
     // True when some track point lies at a geodesic distance of at most the tolerance.
     bool hasPointWithin(const Coordinate& position) const;
     // True when every point of the route has a track point within the tolerance; a track
@@ -88,6 +98,12 @@ private:
     // its number (a power of two long, at most half full).
     QList<Cell> m_cells;
     QList<std::uint32_t> m_table;
+    // While points come: the cell of each, the number of points in each cell, and the
+    // cell of the last point.
+    QList<std::uint32_t> m_cellOfPoint;
+    QList<std::uint32_t> m_pointsInCell;
+    Cell m_previous {};
+    std::uint32_t m_previousNumber = noCell;
     // The points grouped by cell: those of cell c are m_entries[m_cellStart[c]] up to
     // m_entries[m_cellStart[c + 1]], in track order. Flat arrays, so that a track of
     // hundreds of thousands of points costs a handful of allocations, not one per cell.

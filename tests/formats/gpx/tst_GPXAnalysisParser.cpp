@@ -239,6 +239,14 @@ private slots:
             << rte("R", route) + trk("T", { elsewhere }) + "<trk><name>Open</name><trkseg>"
                 + pointsXml("trkpt", onRoute) + "</trkseg><trk></trk></trk>"
             << QStringList { "-" } << QStringList { "-", "-" } << QStringList {};
+        QTest::newRow("a route after the tracks")
+            << trk("Away", { elsewhere }) + trk("T", { onRoute }) + rte("R", route) << QStringList { "T|true" }
+            << QStringList { "-", "R" }
+            << QStringList { "Route point extensions can be generated for \"R\"|canBeGenerated|Matched track: T" };
+        QTest::newRow("a route between the tracks")
+            << trk("Early", { onRoute }) + rte("R", route) + trk("Late", { onRoute }) << QStringList { "Early|true" }
+            << QStringList { "R", "-" }
+            << QStringList { "Route point extensions can be generated for \"R\"|canBeGenerated|Matched track: Early" };
         QTest::newRow("two tracks of one name: the first")
             << rte("R", route) + trk("r", { elsewhere }) + trk("R", { onRoute }) << QStringList { "r|false" }
             << QStringList { "-", "-" } << QStringList {};

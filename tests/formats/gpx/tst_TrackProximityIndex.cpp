@@ -191,6 +191,41 @@ private slots:
         }
     }
 
+    // Built point by point, with points dropped on the way, the index answers as one built
+    // from the points it kept.
+    void builtAsPointsComeMatchesBuiltAtOnce()
+    {
+        QRandomGenerator rng(11);
+        const double tolerance = 12;
+        const Coordinate origin { 47.2, 9.1 };
+        QList<Coordinate> kept;
+        TrackProximityIndex growing(tolerance, 0);
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < 1500; ++i) {
+                kept << offset(origin, rng.generateDouble() * 600, rng.generateDouble() * 360);
+                growing.add(kept.back());
+            }
+            // Points read and then dropped, as a reader drops a track it cannot use.
+            const qsizetype keep = kept.size() - 400;
+            kept.resize(keep);
+            growing.dropFrom(keep);
+            QCOMPARE(growing.addedCount(), keep);
+        }
+        growing.finish(kept);
+        const TrackProximityIndex atOnce(kept, tolerance);
+        int within = 0;
+        for (int i = 0; i < 1500; ++i) {
+            const Coordinate& near = kept[qsizetype(rng.bounded(kept.size()))];
+            const Coordinate q
+                = offset(near, tolerance * (0.8 + 0.4 * rng.generateDouble()), rng.generateDouble() * 360);
+            const bool expected = atOnce.hasPointWithin(q);
+            QCOMPARE(growing.hasPointWithin(q), expected);
+            within += expected;
+        }
+        QCOMPARE(growing.measuredCount(), atOnce.measuredCount());
+        QVERIFY(within > 0 && within < 1500);
+    }
+
     void routes()
     {
         const QList<Coordinate> track { { 47.0, 8.0 }, { 47.001, 8.0 }, { 47.002, 8.0 } };
