@@ -48,11 +48,12 @@ template <typename T> void preferLargePages(QList<T>& list)
             return;
         // The allocation has already written the headers, so the first large page of a
         // block that starts on one is mapped in small pages before the advice can act;
-        // it is turned into a large page now, while it holds nothing but the headers.
+        // it is turned into a large page now, while the list is empty and the page holds
+        // nothing but the headers.
         // (MADV_COLLAPSE, Linux 6.1; older kernels refuse it and nothing changes.)
         constexpr int collapse = 25;
         constexpr std::uintptr_t largePage = 2 * 1024 * 1024;
-        if (first % largePage == 0 && last - first >= largePage)
+        if (list.isEmpty() && first % largePage == 0 && last - first >= largePage)
             ::madvise(reinterpret_cast<void*>(first), largePage, collapse);
     }
 #else
@@ -70,6 +71,11 @@ namespace largelist {
 // moves to blocks of exactly a whole number of large pages.
 inline constexpr qsizetype largePage = 2 * 1024 * 1024;
 inline constexpr qsizetype from = 512 * 1024;
+// From this block size on a list grows as Qt grows it: the C library remaps a block this
+// large to its new size without copying (moving to a new block would need the old and the
+// new one at once), and the advice on the whole of it lets the kernel use large pages in
+// all of it but the ends.
+inline constexpr qsizetype remapFrom = 4 * 1024 * 1024;
 // Qt's header (16 bytes) and the two bytes it adds to every block, and the C library's
 // size field (8 bytes) rounded up to its 16-byte granule: a request this much shorter
 // than a whole number of pages is served by a block of exactly that many pages.
@@ -104,15 +110,23 @@ template <typename T> void reserveLargeList(QList<T>& list, qsizetype count)
 // small list grows as append() grows it. A full list past a few hundred kilobytes moves
 // to a new block of a whole number of large pages at least twice as large (see
 // reserveLargeList): the elements written from then on cost a page fault per 2 MiB
-// instead of per 4 KiB. The list ends with at most one large page it did not need
-// (2 MiB), and room it never wrote, which takes no memory.
+// instead of per 4 KiB. Past a few megabytes it grows as append() grows it again, each
+// new block advised (see largelist::remapFrom). The list ends with at most one large
+// page it did not need (2 MiB), and room it never wrote, which takes no memory.
 //
 // `value` must not be an element of the list itself.
 template <typename T, typename Value> void appendToLargeList(QList<T>& list, Value&& value)
 {
-    if (list.size() == list.capacity() && list.capacity() * qsizetype(sizeof(T)) >= largelist::from)
-        reserveLargeList(list, 2 * list.capacity() + 1);
+    const qsizetype capacityBefore = list.capacity();
+    const qsizetype bytes = capacityBefore * qsizetype(sizeof(T));
+    if (list.size() == capacityBefore && bytes >= largelist::from && bytes < largelist::remapFrom) {
+        reserveLargeList(list, 2 * capacityBefore + 1);
+        list.append(std::forward<Value>(value));
+        return;
+    }
     list.append(std::forward<Value>(value));
+    if (list.capacity() != capacityBefore && bytes >= largelist::remapFrom)
+        preferLargePages(list);
 }
 
 } // namespace wl
