@@ -25,7 +25,9 @@ namespace wl {
 // are matched by their local name, so any prefix (or none) is accepted.
 //
 // One parser serves one document; a second parse() adds to the first. Throws
-// GPXImportParserError when the file is not well-formed XML.
+// GPXImportParserError when the file is not well-formed XML. A file of a megabyte or more
+// is parsed on the calling thread while a second thread sums it up
+// (GPXEventReader::readAlongside); parse() returns once both are done.
 class GPXAnalysisParser : private GPXEventHandler {
 public:
     GPXAnalysisParser(QString sourceFileName, double toleranceMetres);
