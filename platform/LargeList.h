@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -17,14 +18,13 @@ namespace wl {
 // Asks the kernel to back a large list's block with 2 MiB pages. A list of a long ride's
 // points is written once from front to back; in 4 KiB pages every 4 KiB of it costs a
 // page fault on first write, which on a busy (or virtual) machine is most of the time a
-// large read takes. It is advice: where large pages are not to be had, nothing changes.
+// large read takes. It is advice: where large pages are not to be had, nothing changes,
+// and it never changes what the memory holds.
 //
-// The advice must cover the block's whole mapping. The C library maps a block this large
-// on its own and grows it by remapping, which only works while the block is one mapping;
-// advice on a part of it would split it, and the next growth would copy every element.
-// So the block is advised only when it is recognisably such a mapping: from the
-// library's 16-byte header in front of the allocation to the end of its usable size, both
-// on page boundaries.
+// The advice covers the block from the C library's 16-byte header in front of Qt's
+// header to the end of the elements, widened to whole pages. The kernel backs with large
+// pages only the 2 MiB-aligned stretches inside it. Best called while the list is still
+// empty, before its pages are first written.
 //
 // Only for a list whose elements start at the front of its block: one that has grown at
 // its end only, never prepended to or shortened at its front (Qt then moves the start).
@@ -36,32 +36,96 @@ template <typename T> void preferLargePages(QList<T>& list)
     if constexpr (alignof(T) <= 16) {
         if (list.capacity() == 0)
             return;
-        const auto header = reinterpret_cast<std::uintptr_t>(list.constData()) - sizeof(QArrayData);
-        const std::uintptr_t begin = header - 2 * sizeof(std::size_t);
+        const auto elements = reinterpret_cast<std::uintptr_t>(list.constData());
+        const std::uintptr_t begin = elements - sizeof(QArrayData) - 2 * sizeof(std::size_t);
+        const std::uintptr_t end = elements + std::uintptr_t(list.capacity()) * sizeof(T);
         const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-        // Checked before the block is handed to the library: only a block mapped on its
-        // own starts its header on a page boundary.
-        if (page == 0 || begin % page != 0)
+        if (page == 0)
             return;
-        const std::uintptr_t end = header + malloc_usable_size(reinterpret_cast<void*>(header));
-        if (end % page == 0)
-            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        const std::uintptr_t first = begin / page * page;
+        const std::uintptr_t last = (end + page - 1) / page * page;
+        if (::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0)
+            return;
+        // The allocation has already written the headers, so the first large page of a
+        // block that starts on one is mapped in small pages before the advice can act;
+        // it is turned into a large page now, while the list is empty and the page holds
+        // nothing but the headers.
+        // (MADV_COLLAPSE, Linux 6.1; older kernels refuse it and nothing changes.)
+        constexpr int collapse = 25;
+        constexpr std::uintptr_t largePage = 2 * 1024 * 1024;
+        if (list.isEmpty() && first % largePage == 0 && last - first >= largePage)
+            ::madvise(reinterpret_cast<void*>(first), largePage, collapse);
     }
 #else
     Q_UNUSED(list);
 #endif
 }
 
-// Appends to a list that may grow to many megabytes and is only ever appended to. The
-// list grows as append() grows it (a list of a relocatable type is reallocated, and a
-// large block is then remapped, not copied); each time its block has grown past a few
-// large pages, it is advised to use them (see preferLargePages).
+namespace largelist {
+
+// Large pages back only the 2 MiB-aligned stretches of memory, and the kernel places a
+// new block of its own on such a boundary only when its length is a whole number of
+// large pages. Qt grows a list to a power of two bytes, which with Qt's and the C
+// library's headers makes each block a page longer than that: never aligned, so a list
+// of 2 or 3 MB has no aligned stretch at all. Past `from` bytes a large list therefore
+// moves to blocks of exactly a whole number of large pages.
+inline constexpr qsizetype largePage = 2 * 1024 * 1024;
+inline constexpr qsizetype from = 512 * 1024;
+// From this block size on a list grows as Qt grows it: the C library remaps a block this
+// large to its new size without copying (moving to a new block would need the old and the
+// new one at once), and the advice on the whole of it lets the kernel use large pages in
+// all of it but the ends.
+inline constexpr qsizetype remapFrom = 4 * 1024 * 1024;
+// Qt's header (16 bytes) and the two bytes it adds to every block, and the C library's
+// size field (8 bytes) rounded up to its 16-byte granule: a request this much shorter
+// than a whole number of pages is served by a block of exactly that many pages.
+inline constexpr qsizetype blockOverhead = 16 + 2 + 24;
+
+} // namespace largelist
+
+// Makes room for at least `count` elements in a list, in a block of a whole number of
+// large pages advised to use them when that is `largelist::from` bytes or more (see
+// largelist above and preferLargePages); a smaller list just reserves `count`. The
+// elements move to the new block; a list that shares them with a copy leaves the copy
+// as it was.
+template <typename T> void reserveLargeList(QList<T>& list, qsizetype count)
+{
+    if (count <= list.capacity())
+        return;
+    const qsizetype bytes = count * qsizetype(sizeof(T));
+    if (bytes < largelist::from) {
+        list.reserve(count);
+        return;
+    }
+    const qsizetype pages = (bytes + largelist::blockOverhead + largelist::largePage - 1) / largelist::largePage;
+    QList<T> larger;
+    larger.reserve((pages * largelist::largePage - largelist::blockOverhead) / qsizetype(sizeof(T)));
+    // Advised while only the headers are written, so that the elements land in large pages.
+    preferLargePages(larger);
+    larger.append(std::move(list));
+    list = std::move(larger);
+}
+
+// Appends to a list that may grow to many megabytes and is only ever appended to. A
+// small list grows as append() grows it. A full list past a few hundred kilobytes moves
+// to a new block of a whole number of large pages at least twice as large (see
+// reserveLargeList): the elements written from then on cost a page fault per 2 MiB
+// instead of per 4 KiB. Past a few megabytes it grows as append() grows it again, each
+// new block advised (see largelist::remapFrom). The list ends with at most one large
+// page it did not need (2 MiB), and room it never wrote, which takes no memory.
+//
+// `value` must not be an element of the list itself.
 template <typename T, typename Value> void appendToLargeList(QList<T>& list, Value&& value)
 {
     const qsizetype capacityBefore = list.capacity();
+    const qsizetype bytes = capacityBefore * qsizetype(sizeof(T));
+    if (list.size() == capacityBefore && bytes >= largelist::from && bytes < largelist::remapFrom) {
+        reserveLargeList(list, 2 * capacityBefore + 1);
+        list.append(std::forward<Value>(value));
+        return;
+    }
     list.append(std::forward<Value>(value));
-    constexpr qsizetype adviseFrom = qsizetype(4 * 1024 * 1024 / sizeof(T));
-    if (list.capacity() != capacityBefore && list.capacity() >= adviseFrom)
+    if (list.capacity() != capacityBefore && bytes >= largelist::remapFrom)
         preferLargePages(list);
 }
 

@@ -35,7 +35,8 @@ else
         "$(stat -c %s "$file")"
 fi
 
-# run <name> <command...>: appends "<seconds> <peak KiB>" to $work/<name>.
+# run <name> <command...>: appends "<microseconds> <peak KiB> <CPU milliseconds>" to $work/<name>
+# (CPU: user and system time of all threads, less noisy than wall time on a busy machine).
 run() {
     local name=$1
     shift
@@ -43,9 +44,10 @@ run() {
     start=$(date +%s%N)
     /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null
     end=$(date +%s%N)
-    local peak
+    local peak cpu
     peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-    echo "$(( (end - start) / 1000 )) $peak" >>"$work/$name"
+    cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.0f", s * 1000 }' "$work/time.txt")
+    echo "$(( (end - start) / 1000 )) $peak $cpu" >>"$work/$name"
 }
 
 # median <name> <column>: the median of one column of $work/<name>.
@@ -62,7 +64,8 @@ xmllint_cmd=(xmllint --stream --noout "$file")
 "${xmllint_cmd[@]}" >/dev/null
 
 printf 'Machine load before the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"
-printf '\n%-10s %-9s %10s %10s %8s %12s %12s\n' reader peer "ours ms" "peer ms" ratio "ours peak" "peer peak"
+printf '\n%-10s %-9s %10s %10s %8s %12s %12s %8s %8s\n' reader peer "ours ms" "peer ms" ratio "ours peak" "peer peak" \
+    "ours CPU" "peer CPU"
 for reader in import analysis track-log; do
     for peer in gpsbabel xmllint; do
         rm -f "$work/ours" "$work/peer" "$work/ratios"
@@ -78,12 +81,13 @@ for reader in import analysis track-log; do
             paste -d ' ' <(tail -n 1 "$work/peer" | cut -d ' ' -f 1) <(tail -n 1 "$work/ours" | cut -d ' ' -f 1) \
                 | awk '{ printf "%.4f\n", $1 / $2 }' >>"$work/ratios"
         done
-        printf '%-10s %-9s %10.1f %10.1f %7.2fx %9d KiB %9d KiB\n' "$reader" "$peer" \
+        printf '%-10s %-9s %10.1f %10.1f %7.2fx %9d KiB %9d KiB %8d %8d\n' "$reader" "$peer" \
             "$(awk -v us="$(median ours 1)" 'BEGIN { print us / 1000 }')" \
             "$(awk -v us="$(median peer 1)" 'BEGIN { print us / 1000 }')" \
-            "$(median ratios 1)" "$(median ours 2)" "$(median peer 2)"
+            "$(median ratios 1)" "$(median ours 2)" "$(median peer 2)" "$(median ours 3)" "$(median peer 3)"
     done
 done
 echo
 echo "ratio = median over ${pairs} pairs of (peer wall time / our wall time); above 1: we are faster."
+echo "CPU = median milliseconds of user and system time (all threads; ours reads a large file on two)."
 printf 'Machine load after the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"

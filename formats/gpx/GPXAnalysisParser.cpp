@@ -90,8 +90,14 @@ void GPXAnalysisParser::startTag(QStringView qualifiedName, const GPXAttributes&
         m_parsingTrack = true;
         m_currentTrack = MutableTrackDescriptor {};
         // Points of every segment are collected, so a route can be matched against the
-        // whole track, not only its last segment.
-        m_currentTrackPoints.clear();
+        // whole track, not only its last segment. Points read outside a track are dropped.
+        keepTrackPoints(m_completedEnd);
+        m_trackBegin = m_completedEnd;
+        if (m_routeMayNeedTrack && !m_indexSoFar) {
+            m_indexSoFar = std::make_unique<TrackProximityIndex>(m_toleranceMetres, 0);
+            for (const Coordinate& point : std::as_const(m_allTrackPoints))
+                m_indexSoFar->add(point);
+        }
     } else if (name == u"trkseg") {
         m_parsingTrackSegment = true;
     } else if (name == u"Trip") {
@@ -165,7 +171,9 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
     const QStringView value = gpx::trimmed(m_currentText);
     if (name == u"trkpt") {
         if (m_trackPointLat && m_trackPointLon) {
-            appendToLargeList(m_currentTrackPoints, Coordinate { *m_trackPointLat, *m_trackPointLon });
+            appendToLargeList(m_allTrackPoints, Coordinate { *m_trackPointLat, *m_trackPointLon });
+            if (m_indexSoFar)
+                m_indexSoFar->add(m_allTrackPoints.back());
             if (m_currentTrack)
                 ++m_currentTrack->totalPointCount;
         }
@@ -199,6 +207,8 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
     } else if (name == u"rte") {
         if (m_currentRoute) {
             m_currentRoute->routePointCoordinates = m_currentRoutePoints;
+            if (!m_currentRoute->hasRoutePointExtensions && !m_currentRoutePoints.isEmpty())
+                m_routeMayNeedTrack = true;
             m_routeDescriptors.append(std::move(*m_currentRoute));
         }
         m_currentRoute.reset();
@@ -210,11 +220,13 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
         m_parsingTrackSegment = false;
     } else if (name == u"trk") {
         if (m_currentTrack) {
-            m_allTracks.append(CompletedTrack { m_currentTrack->name, std::move(m_currentTrackPoints) });
+            m_completedEnd = std::uint32_t(m_allTrackPoints.size());
+            m_allTracks.append(CompletedTrack { m_currentTrack->name, m_trackBegin, m_completedEnd });
             m_trackDescriptors.append(std::move(*m_currentTrack));
         }
         m_currentTrack.reset();
-        m_currentTrackPoints.clear();
+        keepTrackPoints(m_completedEnd);
+        m_trackBegin = m_completedEnd;
         m_parsingTrack = false;
     } else if (name == u"RoutePointExtension") {
         m_parsingRoutePointExtension = false;
@@ -232,20 +244,25 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
 
 GPXAnalysisResult GPXAnalysisParser::parse(const QByteArray& data)
 {
-    GPXEventReader::read(data, *this);
+    GPXEventReader::readAlongside(data, *this);
     return summary();
 }
 
 GPXAnalysisResult GPXAnalysisParser::parse(QIODevice& device)
 {
-    GPXEventReader::read(device, *this);
+    GPXEventReader::readAlongside(device, *this);
     return summary();
 }
 
 GPXAnalysisResult GPXAnalysisParser::summary()
 {
-    TrackIndexes indexes(size_t(m_allTracks.size()));
+    // Points of a track the file left open take no part.
+    keepTrackPoints(m_completedEnd);
     TrackLookup lookup;
+    if (m_indexSoFar) {
+        m_indexSoFar->finish(m_allTrackPoints);
+        lookup.allPoints = std::move(m_indexSoFar);
+    }
     QList<GPXRouteDescriptor> routes;
     routes.reserve(m_routeDescriptors.size());
     for (const MutableRouteDescriptor& r : std::as_const(m_routeDescriptors)) {
@@ -258,7 +275,7 @@ GPXAnalysisResult GPXAnalysisParser::summary()
         d.hasAdventurousLevelFields = r.hasAdventurousLevelFields;
         d.transportationMode = r.transportationMode;
         if (!r.hasRoutePointExtensions)
-            d.rpxCorrelation = correlate(r, indexes, lookup);
+            d.rpxCorrelation = correlate(r, lookup);
         routes.append(std::move(d));
     }
 
@@ -295,37 +312,27 @@ GPXAnalysisResult GPXAnalysisParser::summary()
 }
 
 std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
-    const MutableRouteDescriptor& route, TrackIndexes& indexes, TrackLookup& lookup) const
+    const MutableRouteDescriptor& route, TrackLookup& lookup) const
 {
     if (route.routePointCoordinates.isEmpty() || m_allTracks.isEmpty())
         return std::nullopt;
 
-    auto liesOn = [&](qsizetype trackIndex) {
-        auto& index = indexes[size_t(trackIndex)];
-        if (!index)
-            index = std::make_unique<TrackProximityIndex>(m_allTracks[trackIndex].points, m_toleranceMetres);
-        ++m_trackMeasurements;
-        return index->routeLiesOnTrack(route.routePointCoordinates);
-    };
-
     if (!lookup.built) {
         lookup.built = true;
-        QList<Coordinate> points;
-        qsizetype pointCount = 0;
-        for (const CompletedTrack& track : std::as_const(m_allTracks))
-            pointCount += track.points.size();
-        points.reserve(pointCount);
-        lookup.trackOfPoint.reserve(std::size_t(pointCount));
         for (qsizetype i = 0; i < m_allTracks.size(); ++i) {
             const QString name = comparableName(m_allTracks[i].name);
             if (!lookup.firstTrackByName.contains(name))
                 lookup.firstTrackByName.insert(name, i);
-            points += m_allTracks[i].points;
-            lookup.trackOfPoint.insert(
-                lookup.trackOfPoint.end(), size_t(m_allTracks[i].points.size()), std::uint32_t(i));
         }
-        lookup.allPoints = std::make_unique<TrackProximityIndex>(points, m_toleranceMetres);
+        if (!lookup.allPoints)
+            lookup.allPoints = std::make_unique<TrackProximityIndex>(m_allTrackPoints, m_toleranceMetres);
     }
+
+    auto liesOn = [&](qsizetype trackIndex) {
+        ++m_trackMeasurements;
+        const CompletedTrack& track = m_allTracks[trackIndex];
+        return lookup.allPoints->routeLiesOnPoints(route.routePointCoordinates, track.begin, track.end);
+    };
 
     if (const auto named = lookup.firstTrackByName.constFind(comparableName(route.name));
         named != lookup.firstTrackByName.cend())
@@ -333,16 +340,31 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
 
     // A track the route lies on has a point near the route's first point; of those tracks
     // the first in the file that carries the whole route is the match.
-    std::vector<std::uint32_t> candidates;
-    lookup.allPoints->forEachPointWithin(route.routePointCoordinates.front(),
-        [&](std::uint32_t point) { candidates.push_back(lookup.trackOfPoint[point]); });
+    std::vector<qsizetype> candidates;
+    lookup.allPoints->forEachPointWithin(
+        route.routePointCoordinates.front(), [&](std::uint32_t point) { candidates.push_back(trackOfPoint(point)); });
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    for (const std::uint32_t i : candidates) {
-        if (liesOn(qsizetype(i)))
-            return RPXCorrelationResult { m_allTracks[qsizetype(i)].name, true };
+    for (const qsizetype i : candidates) {
+        if (liesOn(i))
+            return RPXCorrelationResult { m_allTracks[i].name, true };
     }
     return std::nullopt;
+}
+
+void GPXAnalysisParser::keepTrackPoints(std::uint32_t count)
+{
+    m_allTrackPoints.resize(count);
+    if (m_indexSoFar)
+        m_indexSoFar->dropFrom(count);
+}
+
+qsizetype GPXAnalysisParser::trackOfPoint(std::uint32_t point) const
+{
+    // The tracks lie end to end in file order; empty ones are passed over.
+    const auto found = std::upper_bound(m_allTracks.begin(), m_allTracks.end(), point,
+        [](std::uint32_t p, const CompletedTrack& track) { return p < track.end; });
+    return qsizetype(found - m_allTracks.begin());
 }
 
 QList<AnalysisHint> GPXAnalysisParser::hints(const QList<GPXRouteDescriptor>& routes, qsizetype trackCount) const

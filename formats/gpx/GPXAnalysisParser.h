@@ -25,7 +25,9 @@ namespace wl {
 // are matched by their local name, so any prefix (or none) is accepted.
 //
 // One parser serves one document; a second parse() adds to the first. Throws
-// GPXImportParserError when the file is not well-formed XML.
+// GPXImportParserError when the file is not well-formed XML. A file of a megabyte or more
+// is parsed on the calling thread while a second thread sums it up
+// (GPXEventReader::readAlongside); parse() returns once both are done.
 class GPXAnalysisParser : private GPXEventHandler {
 public:
     GPXAnalysisParser(QString sourceFileName, double toleranceMetres);
@@ -60,9 +62,11 @@ private:
         qint64 segmentCount = 0;
         qint64 totalPointCount = 0;
     };
+    // A track's points are m_allTrackPoints[begin] up to m_allTrackPoints[end].
     struct CompletedTrack {
         std::optional<QString> name;
-        QList<Coordinate> points;
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
     };
 
     void startTag(QStringView name, const GPXAttributes& attributes) override;
@@ -72,19 +76,18 @@ private:
     QStringList sortedWaypointSymbols() const;
     GPXAnalysisResult summary();
 
-    // Proximity indexes of the completed tracks, each built once when first needed.
-    using TrackIndexes = std::vector<std::unique_ptr<TrackProximityIndex>>;
     // What finds the tracks a route may match without going through every track for
-    // every route: the first track of each comparable name, and one index over the points
-    // of all tracks (with the track of each point). Built once, when first needed.
+    // every route: the first track of each comparable name, and one proximity index over
+    // the points of all tracks, which also answers for each track alone. Built once, when
+    // first needed.
     struct TrackLookup {
         bool built = false;
         QHash<QString, qsizetype> firstTrackByName;
         std::unique_ptr<TrackProximityIndex> allPoints;
-        std::vector<std::uint32_t> trackOfPoint;
     };
-    std::optional<RPXCorrelationResult> correlate(
-        const MutableRouteDescriptor& route, TrackIndexes& indexes, TrackLookup& lookup) const;
+    std::optional<RPXCorrelationResult> correlate(const MutableRouteDescriptor& route, TrackLookup& lookup) const;
+    // The track a position in m_allTrackPoints belongs to.
+    qsizetype trackOfPoint(std::uint32_t point) const;
     QList<AnalysisHint> hints(const QList<GPXRouteDescriptor>& routes, qsizetype trackCount) const;
 
     QString m_sourceFileName;
@@ -114,7 +117,17 @@ private:
     std::optional<MutableTrackDescriptor> m_currentTrack;
     std::optional<double> m_trackPointLat, m_trackPointLon;
     QList<Coordinate> m_currentRoutePoints;
-    QList<Coordinate> m_currentTrackPoints;
+    // The points of every track in file order, the track being read at the end (from
+    // m_trackBegin on); nothing is kept past m_completedEnd once the track ends.
+    QList<Coordinate> m_allTrackPoints;
+    std::uint32_t m_trackBegin = 0;
+    std::uint32_t m_completedEnd = 0;
+    // Once a route that may need a track has been read, the index over the track points
+    // is built as they come (on the handler's thread of a large read, beside the parse)
+    // rather than all at once at the end; it always holds m_allTrackPoints.
+    bool m_routeMayNeedTrack = false;
+    std::unique_ptr<TrackProximityIndex> m_indexSoFar;
+    void keepTrackPoints(std::uint32_t count);
     QList<CompletedTrack> m_allTracks;
     mutable std::uint64_t m_trackMeasurements = 0;
 };

@@ -6,13 +6,19 @@
 
 #include <expat.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace wl {
 
@@ -27,14 +33,61 @@ struct StringHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
 };
 
-// Drives expat for one pass and turns its callbacks into handler events. Expat hands
-// out UTF-8 whatever the file's encoding; the handlers want UTF-16, so names (a GPX
-// file uses a few dozen over and over) are converted once and kept, and the text of an
+// Where a pass puts the events it has read: a handler directly, or a queue to a handler
+// on another thread. Names and attribute texts are the parser's UTF-8, null-terminated;
+// text is already UTF-16.
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+    virtual void start(const char* name, const char* const* attributes, qsizetype count) = 0;
+    virtual void text(QStringView text) = 0;
+    virtual void end(const char* name) = 0;
+};
+
+// Hands events to the handler, each name converted once and kept (a GPX file uses a few
+// dozen over and over).
+class HandlerSink final : public EventSink {
+public:
+    explicit HandlerSink(GPXEventHandler& handler)
+        : m_handler(handler)
+    {
+    }
+
+    void start(const char* name, const char* const* attributes, qsizetype count) override
+    {
+        m_handler.startTag(converted(name), GPXAttributes(attributes, count));
+    }
+    void text(QStringView text) override { m_handler.characters(text); }
+    void end(const char* name) override
+    {
+        const QString nameText = converted(name);
+        m_handler.endElement(nameText);
+    }
+
+private:
+    const QString& converted(const char* utf8)
+    {
+        const std::string_view key(utf8);
+        if (const auto it = m_names.find(key); it != m_names.end())
+            return it->second;
+        // A hostile file may use millions of distinct names; keep only a GPX vocabulary's
+        // worth.
+        if (m_names.size() >= 512)
+            m_names.clear();
+        return m_names.emplace(std::string(key), QString::fromUtf8(utf8)).first->second;
+    }
+
+    GPXEventHandler& m_handler;
+    std::unordered_map<std::string, QString, StringHash, std::equal_to<>> m_names;
+};
+
+// Drives expat for one pass and turns its callbacks into events for a sink. Expat hands
+// out UTF-8 whatever the file's encoding; the handlers want UTF-16, so the text of an
 // element is gathered as bytes and converted once when a tag ends it.
 class ExpatPass {
 public:
-    explicit ExpatPass(GPXEventHandler& handler)
-        : m_handler(handler)
+    explicit ExpatPass(EventSink& sink)
+        : m_sink(sink)
         , m_parser(XML_ParserCreate(nullptr))
     {
         if (!m_parser)
@@ -136,18 +189,6 @@ private:
         }
     }
 
-    const QString& name(const char* utf8)
-    {
-        const std::string_view key(utf8);
-        if (const auto it = m_names.find(key); it != m_names.end())
-            return it->second;
-        // A hostile file may use millions of distinct names; keep only a GPX vocabulary's
-        // worth.
-        if (m_names.size() >= 512)
-            m_names.clear();
-        return m_names.emplace(std::string(key), QString::fromUtf8(utf8)).first->second;
-    }
-
     void flushText()
     {
         if (m_text.empty())
@@ -156,7 +197,7 @@ private:
         QChar* end = m_decoder.appendToBuffer(m_textUtf16.data(), m_text);
         m_textUtf16.truncate(end - m_textUtf16.constData());
         m_text.clear();
-        m_handler.characters(m_textUtf16);
+        m_sink.text(m_textUtf16);
     }
 
     static void XMLCALL onStart(void* userData, const XML_Char* elementName, const XML_Char** attributes)
@@ -172,7 +213,7 @@ private:
             qsizetype count = 0;
             while (attributes[2 * count])
                 ++count;
-            pass.m_handler.startTag(pass.name(elementName), GPXAttributes(attributes, count));
+            pass.m_sink.start(elementName, attributes, count);
         });
     }
 
@@ -182,8 +223,7 @@ private:
         pass.guarded([&] {
             pass.flushText();
             --pass.m_depth;
-            const QString elementNameText = pass.name(elementName);
-            pass.m_handler.endElement(elementNameText);
+            pass.m_sink.end(elementName);
         });
     }
 
@@ -255,9 +295,8 @@ private:
         return XML_STATUS_OK;
     }
 
-    GPXEventHandler& m_handler;
+    EventSink& m_sink;
     std::unique_ptr<XML_ParserStruct, ParserDeleter> m_parser;
-    std::unordered_map<std::string, QString, StringHash, std::equal_to<>> m_names;
     std::string m_text;
     QString m_textUtf16;
     QStringDecoder m_decoder { QStringDecoder::Utf8, QStringConverter::Flag::Stateless };
@@ -323,26 +362,309 @@ template <typename Fill> qint64 feedPieces(ExpatPass& pass, Fill&& fill)
     return scanned;
 }
 
-} // namespace
-
-qint64 GPXEventReader::read(const QByteArray& data, GPXEventHandler& handler)
+// The fill of feedPieces for a document in memory.
+auto memoryPieces(const QByteArray& data)
 {
-    ExpatPass pass(handler);
-    qsizetype offset = 0;
-    return feedPieces(pass, [&](char* into, qsizetype room) {
+    return [&data, offset = qsizetype(0)](char* into, qsizetype room) mutable {
         const qsizetype size = std::min(room, data.size() - offset);
         std::memcpy(into, data.constData() + offset, size_t(size));
         offset += size;
         return qint64(size);
-    });
+    };
+}
+
+// The fill of feedPieces for an open device. A read error looks like the end of the
+// file: the document is then cut short and the parser says so; callers ask the device
+// what really happened.
+auto devicePieces(QIODevice& device)
+{
+    return [&device](char* into, qsizetype room) { return device.read(into, room); };
+}
+
+// Blocks of encoded events on their way from the parsing thread to the handler's thread.
+// At most a few blocks wait at a time, so the memory a pass takes does not grow with the
+// file; used blocks go back to the parsing thread to be filled again.
+class EventQueue {
+public:
+    // A block to fill: an emptied one that came back, or a new one.
+    std::vector<char> emptyBlock()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_emptied.empty())
+            return {};
+        std::vector<char> block = std::move(m_emptied.back());
+        m_emptied.pop_back();
+        block.clear();
+        return block;
+    }
+
+    // Waits for room; false once the handler's side has stopped.
+    bool push(std::vector<char>&& block)
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [&] { return m_filled.size() < maximumWaiting || m_stopped; });
+        if (m_stopped)
+            return false;
+        m_filled.push_back(std::move(block));
+        m_waiting.notify_one();
+        return true;
+    }
+
+    // No more blocks will come.
+    void finish()
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_waiting.notify_one();
+    }
+
+    // Waits for the next block; false when the queue is finished and empty.
+    bool pop(std::vector<char>& block)
+    {
+        std::unique_lock lock(m_mutex);
+        m_waiting.wait(lock, [&] { return !m_filled.empty() || m_finished; });
+        if (m_filled.empty())
+            return false;
+        block = std::move(m_filled.front());
+        m_filled.pop_front();
+        m_room.notify_one();
+        return true;
+    }
+
+    void giveBack(std::vector<char>&& block)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_emptied.size() < maximumWaiting)
+            m_emptied.push_back(std::move(block));
+    }
+
+    // The handler's side has failed: the parsing side stops at its next block.
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_filled.clear();
+        m_room.notify_one();
+    }
+
+private:
+    static constexpr std::size_t maximumWaiting = 8;
+
+    std::mutex m_mutex;
+    std::condition_variable m_room;
+    std::condition_variable m_waiting;
+    std::deque<std::vector<char>> m_filled;
+    std::vector<std::vector<char>> m_emptied;
+    bool m_finished = false;
+    bool m_stopped = false;
+};
+
+enum class EventKind : char { start, text, end };
+
+// Thrown inside a pass when the handler's side has stopped; the handler's own exception
+// is what reaches the caller.
+struct HandlerStopped { };
+
+// Writes events into blocks for the queue: a kind byte, then each name or attribute text
+// as a 32-bit length and its bytes with their terminating null, text as a 32-bit count of
+// UTF-16 units and the units (on an even offset).
+class QueueSink final : public EventSink {
+public:
+    explicit QueueSink(EventQueue& queue)
+        : m_queue(queue)
+        , m_block(queue.emptyBlock())
+    {
+    }
+
+    void start(const char* name, const char* const* attributes, qsizetype count) override
+    {
+        put(EventKind::start);
+        putString(name);
+        putLength(std::size_t(count));
+        for (qsizetype i = 0; i < 2 * count; ++i)
+            putString(attributes[i]);
+        sendIfFull();
+    }
+    void text(QStringView text) override
+    {
+        put(EventKind::text);
+        putLength(std::size_t(text.size()));
+        if (m_block.size() % 2 != 0)
+            m_block.push_back('\0');
+        const auto* bytes = reinterpret_cast<const char*>(text.utf16());
+        m_block.insert(m_block.end(), bytes, bytes + text.size() * 2);
+        sendIfFull();
+    }
+    void end(const char* name) override
+    {
+        put(EventKind::end);
+        putString(name);
+        sendIfFull();
+    }
+
+    // Sends what is written so far; false when the handler's side has stopped.
+    bool send()
+    {
+        if (m_block.empty())
+            return true;
+        const bool sent = m_queue.push(std::move(m_block));
+        m_block = m_queue.emptyBlock();
+        return sent;
+    }
+
+private:
+    // Large enough to make a lock per block cheap, small enough to stay in cache.
+    static constexpr std::size_t blockSize = 64 * 1024;
+
+    void put(EventKind kind) { m_block.push_back(char(kind)); }
+    void putLength(std::size_t length)
+    {
+        const auto value = std::uint32_t(length);
+        const auto* bytes = reinterpret_cast<const char*>(&value);
+        m_block.insert(m_block.end(), bytes, bytes + sizeof value);
+    }
+    void putString(const char* text)
+    {
+        const std::size_t length = std::strlen(text);
+        putLength(length);
+        m_block.insert(m_block.end(), text, text + length + 1);
+    }
+    void sendIfFull()
+    {
+        if (m_block.size() >= blockSize && !send())
+            throw HandlerStopped {};
+    }
+
+    EventQueue& m_queue;
+    std::vector<char> m_block;
+};
+
+// Reads the blocks of the queue back into events for the handler, on the handler's
+// thread, until the queue ends or the handler throws (kept in `failure`).
+void deliver(EventQueue& queue, GPXEventHandler& handler, std::exception_ptr& failure)
+{
+    try {
+        HandlerSink sink(handler);
+        std::vector<const char*> attributes;
+        std::vector<char> block;
+        while (queue.pop(block)) {
+            const char* at = block.data();
+            const char* const end = at + block.size();
+            auto length = [&] {
+                std::uint32_t value = 0;
+                std::memcpy(&value, at, sizeof value);
+                at += sizeof value;
+                return std::size_t(value);
+            };
+            auto string = [&] {
+                const std::size_t size = length();
+                const char* text = at;
+                at += size + 1;
+                return text;
+            };
+            while (at < end) {
+                switch (EventKind(*at++)) {
+                case EventKind::start: {
+                    const char* name = string();
+                    const std::size_t count = length();
+                    attributes.clear();
+                    for (std::size_t i = 0; i < 2 * count; ++i)
+                        attributes.push_back(string());
+                    sink.start(name, attributes.data(), qsizetype(count));
+                    break;
+                }
+                case EventKind::text: {
+                    const std::size_t size = length();
+                    if ((at - block.data()) % 2 != 0)
+                        ++at;
+                    QStringView text(reinterpret_cast<const char16_t*>(at), qsizetype(size));
+                    at += size * 2;
+                    sink.text(text);
+                    break;
+                }
+                case EventKind::end:
+                    sink.end(string());
+                    break;
+                }
+            }
+            queue.giveBack(std::move(block));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+        queue.stop();
+    }
+}
+
+// One pass with the handler on a thread of its own while this thread reads and parses.
+// The handler sees the same events in the same order as in a pass on one thread, and
+// the pass ends the same way: a handler's exception ends it where the handler threw, and
+// otherwise a parsing error once the handler has had every event before it.
+template <typename Feed> qint64 readAlongside(GPXEventHandler& handler, Feed&& feed)
+{
+    EventQueue queue;
+    std::exception_ptr handlerFailure;
+    std::thread worker;
+    try {
+        worker = std::thread([&] { deliver(queue, handler, handlerFailure); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the pass runs here.
+        HandlerSink sink(handler);
+        ExpatPass pass(sink);
+        return feed(pass);
+    }
+    qint64 scanned = 0;
+    std::exception_ptr parseFailure;
+    {
+        QueueSink sink(queue);
+        try {
+            ExpatPass pass(sink);
+            scanned = feed(pass);
+        } catch (...) {
+            parseFailure = std::current_exception();
+        }
+        // The events read before a parsing error still reach the handler.
+        sink.send();
+    }
+    queue.finish();
+    worker.join();
+    if (handlerFailure)
+        std::rethrow_exception(handlerFailure);
+    if (parseFailure)
+        std::rethrow_exception(parseFailure);
+    return scanned;
+}
+
+// From this size on a pass is worth a second thread.
+constexpr qint64 alongsideFrom = 1024 * 1024;
+
+} // namespace
+
+qint64 GPXEventReader::read(const QByteArray& data, GPXEventHandler& handler)
+{
+    HandlerSink sink(handler);
+    ExpatPass pass(sink);
+    return feedPieces(pass, memoryPieces(data));
 }
 
 qint64 GPXEventReader::read(QIODevice& device, GPXEventHandler& handler)
 {
-    ExpatPass pass(handler);
-    // A read error looks like the end of the file: the document is then cut short and the
-    // parser says so; callers ask the device what really happened.
-    return feedPieces(pass, [&](char* into, qsizetype room) { return device.read(into, room); });
+    HandlerSink sink(handler);
+    ExpatPass pass(sink);
+    return feedPieces(pass, devicePieces(device));
+}
+
+qint64 GPXEventReader::readAlongside(const QByteArray& data, GPXEventHandler& handler)
+{
+    if (data.size() < alongsideFrom)
+        return read(data, handler);
+    return wl::readAlongside(handler, [&](ExpatPass& pass) { return feedPieces(pass, memoryPieces(data)); });
+}
+
+qint64 GPXEventReader::readAlongside(QIODevice& device, GPXEventHandler& handler)
+{
+    if (device.isSequential() || device.size() - device.pos() < alongsideFrom)
+        return read(device, handler);
+    return wl::readAlongside(handler, [&](ExpatPass& pass) { return feedPieces(pass, devicePieces(device)); });
 }
 
 } // namespace wl

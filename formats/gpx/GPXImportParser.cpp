@@ -58,13 +58,13 @@ GPXImportParser::GPXImportParser(ImportDefaults defaults)
 
 GPXImportDocument GPXImportParser::parse(const QByteArray& data)
 {
-    GPXEventReader::read(data, *this);
+    GPXEventReader::readAlongside(data, *this);
     return takeDocument();
 }
 
 GPXImportDocument GPXImportParser::parse(QIODevice& device)
 {
-    GPXEventReader::read(device, *this);
+    GPXEventReader::readAlongside(device, *this);
     return takeDocument();
 }
 

@@ -21,7 +21,9 @@ namespace wl {
 // leaves open are filled from the caller's defaults.
 //
 // One parser reads one file; parse() throws GPXImportParserError when the file is not
-// well-formed XML.
+// well-formed XML. A file of a megabyte or more is parsed on the calling thread while a
+// second thread builds the records (GPXEventReader::readAlongside); parse() returns once
+// both are done.
 class GPXImportParser : private GPXEventHandler {
 public:
     explicit GPXImportParser(ImportDefaults defaults);

@@ -39,7 +39,7 @@ QList<TrackLogSession> TrackLogParserDelegate::parse(QIODevice& device)
 QList<TrackLogSession> TrackLogParserDelegate::run(QIODevice& device)
 {
     try {
-        GPXEventReader::read(device, *this);
+        GPXEventReader::readAlongside(device, *this);
     } catch (const GPXImportParserError& e) {
         throw TrackLogParserError::parsingFailed(e.reason());
     }
@@ -198,7 +198,8 @@ void fillDistancesFromStart(QList<TrackLogPoint>& list, const std::optional<Trac
         for (std::size_t i = std::max<std::size_t>(begin, 1); i < end; ++i)
             points[i].distanceFromStart = geodesicDistance(points[i - 1].coordinate, points[i].coordinate);
     };
-    constexpr std::size_t legsPerThread = 16 * 1024;
+    // A leg costs about a microsecond, a thread some tens: a few thousand legs are worth one.
+    constexpr std::size_t legsPerThread = 4 * 1024;
     const std::size_t threads = std::clamp<std::size_t>(
         std::min<std::size_t>(std::thread::hardware_concurrency(), count / legsPerThread), 1, 8);
     if (threads == 1) {

@@ -21,7 +21,8 @@ namespace wl {
 // TrackMotoExtension), start and end time, distance, duration and extremes. Elements are
 // matched by their local name, so any prefix (or none) is accepted.
 //
-// A parse is one streaming pass: points are kept as their end tags arrive, and the
+// A parse is one streaming pass (for a log of a megabyte or more the points are built on a
+// second thread while the calling thread parses): points are kept as their end tags arrive, and the
 // distances along a track are added up when it ends. It throws TrackLogParserError when the file is
 // not well-formed XML and then returns no session at all. Values that cannot be read
 // never fail the parse; they are left out (a point without a readable position is dropped).

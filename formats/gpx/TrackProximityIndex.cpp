@@ -1,9 +1,11 @@
 #include "formats/gpx/TrackProximityIndex.h"
 
 #include "formats/gpx/GeodesicDistance.h"
+#include "platform/LargeList.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace wl {
@@ -77,8 +79,15 @@ size_t TrackProximityIndex::CellHash::operator()(const Cell& c) const noexcept
 }
 
 TrackProximityIndex::TrackProximityIndex(const QList<Coordinate>& trackPoints, double toleranceMetres)
-    : m_points(trackPoints)
-    , m_tolerance(toleranceMetres)
+    : TrackProximityIndex(toleranceMetres, trackPoints.size())
+{
+    for (const Coordinate& point : trackPoints)
+        add(point);
+    finish(trackPoints);
+}
+
+TrackProximityIndex::TrackProximityIndex(double toleranceMetres, qsizetype expectedPoints)
+    : m_tolerance(toleranceMetres)
 {
     if (!(m_tolerance >= 0))
         return; // a negative or undefined tolerance admits no point
@@ -91,11 +100,114 @@ TrackProximityIndex::TrackProximityIndex(const QList<Coordinate>& trackPoints, d
     }
     // At or beyond half the sphere every point is a candidate.
     m_cellSize = std::max(outside >= 2.0 ? 4.0 : outside, 1e-12);
-    m_vectors.reserve(size_t(m_points.size()));
-    m_cells.reserve(size_t(m_points.size()));
-    for (qsizetype i = 0; i < m_points.size(); ++i) {
-        m_vectors.push_back(unitVector(m_points[i]));
-        m_cells[cellOf(m_vectors.back())].push_back(std::uint32_t(i));
+
+    // Sized for a cell per point, the most there can be, so that the table need not be
+    // built again as cells come in; large arrays in large pages (see LargeList.h).
+    const qsizetype expected = std::max<qsizetype>(expectedPoints, 0);
+    reserveLargeList(m_cellOfPoint, expected);
+    reserveLargeList(m_pointsInCell, expected);
+    reserveLargeList(m_cells, expected);
+    qsizetype tableSize = 1024;
+    while (tableSize < 2 * expected)
+        tableSize *= 2;
+    reserveLargeList(m_table, tableSize);
+    m_table.fill(noCell, tableSize);
+}
+
+// The cell of every point as it comes; the points are sorted into their cells by counting
+// when the index is finished (a point's cell number is kept, its direction computed again
+// then: less memory to fill than keeping both). A recorded track stays in one cell for
+// several points in a row, so the cell of the previous point is tried first.
+void TrackProximityIndex::add(const Coordinate& point)
+{
+    if (!(m_tolerance >= 0))
+        return;
+    const Cell cell = cellOf(unitVector(point));
+    if (m_previousNumber == noCell || !(cell == m_previous)) {
+        m_previousNumber = findCell(cell);
+        if (m_previousNumber == noCell) {
+            m_previousNumber = addCell(cell);
+            appendToLargeList(m_pointsInCell, 0u);
+        }
+        m_previous = cell;
+    }
+    appendToLargeList(m_cellOfPoint, m_previousNumber);
+    ++m_pointsInCell[m_previousNumber];
+}
+
+void TrackProximityIndex::dropFrom(qsizetype count)
+{
+    for (qsizetype i = count; i < m_cellOfPoint.size(); ++i)
+        --m_pointsInCell[m_cellOfPoint[i]];
+    if (count < m_cellOfPoint.size())
+        m_cellOfPoint.resize(count);
+}
+
+void TrackProximityIndex::finish(const QList<Coordinate>& trackPoints)
+{
+    m_points = trackPoints;
+    if (m_cells.isEmpty())
+        return;
+    Q_ASSERT(m_cellOfPoint.size() == m_points.size());
+    reserveLargeList(m_cellStart, m_cells.size() + 1);
+    m_cellStart.resize(m_cells.size() + 1);
+    std::uint32_t start = 0;
+    for (qsizetype c = 0; c < m_cells.size(); ++c) {
+        m_cellStart[c] = start;
+        start += m_pointsInCell[c];
+        m_pointsInCell[c] = m_cellStart[c]; // from here on: where the cell's next point goes
+    }
+    m_cellStart[m_cells.size()] = start;
+    const qsizetype count = m_cellOfPoint.size();
+    reserveLargeList(m_entries, count);
+    m_entries.resize(count);
+    Entry* const entries = m_entries.data();
+    for (qsizetype i = 0; i < count; ++i)
+        entries[m_pointsInCell[m_cellOfPoint[i]]++] = Entry { unitVector(m_points[i]), std::uint32_t(i) };
+    m_cellOfPoint = {};
+    m_pointsInCell = {};
+}
+
+std::size_t TrackProximityIndex::firstSlot(const Cell& cell) const
+{
+    return CellHash {}(cell) & (std::size_t(m_table.size()) - 1);
+}
+
+std::size_t TrackProximityIndex::nextSlot(std::size_t slot) const
+{
+    return (slot + 1) & (std::size_t(m_table.size()) - 1);
+}
+
+std::uint32_t TrackProximityIndex::findCell(const Cell& cell) const
+{
+    for (std::size_t slot = firstSlot(cell);; slot = nextSlot(slot)) {
+        const std::uint32_t number = m_table[qsizetype(slot)];
+        if (number == noCell || m_cells[number] == cell)
+            return number;
+    }
+}
+
+std::uint32_t TrackProximityIndex::addCell(const Cell& cell)
+{
+    if (2 * (m_cells.size() + 1) > m_table.size())
+        growTable();
+    std::size_t slot = firstSlot(cell);
+    while (m_table[qsizetype(slot)] != noCell)
+        slot = nextSlot(slot);
+    const auto number = std::uint32_t(m_cells.size());
+    m_table[qsizetype(slot)] = number;
+    m_cells.push_back(cell);
+    return number;
+}
+
+void TrackProximityIndex::growTable()
+{
+    m_table.fill(noCell, 2 * m_table.size());
+    for (qsizetype number = 0; number < m_cells.size(); ++number) {
+        std::size_t slot = firstSlot(m_cells[number]);
+        while (m_table[qsizetype(slot)] != noCell)
+            slot = nextSlot(slot);
+        m_table[qsizetype(slot)] = std::uint32_t(number);
     }
 }
 
@@ -122,7 +234,9 @@ bool TrackProximityIndex::within(const Coordinate& position, std::uint32_t i, do
     return geodesicDistance(position, point) <= m_tolerance;
 }
 
-template <typename Accept> bool TrackProximityIndex::scanWithin(const Coordinate& position, Accept&& accept) const
+template <typename Accept>
+bool TrackProximityIndex::scanWithin(
+    const Coordinate& position, Accept&& accept, std::uint32_t begin, std::uint32_t end) const
 {
     if (m_cells.empty())
         return false;
@@ -131,16 +245,19 @@ template <typename Accept> bool TrackProximityIndex::scanWithin(const Coordinate
     for (std::int64_t dx = -1; dx <= 1; ++dx) {
         for (std::int64_t dy = -1; dy <= 1; ++dy) {
             for (std::int64_t dz = -1; dz <= 1; ++dz) {
-                const auto found = m_cells.find(Cell { centre.x + dx, centre.y + dy, centre.z + dz });
-                if (found == m_cells.end())
+                const std::uint32_t number = findCell(Cell { centre.x + dx, centre.y + dy, centre.z + dz });
+                if (number == noCell)
                     continue;
-                for (const std::uint32_t i : found->second) {
-                    const UnitVector& v = m_vectors[i];
+                const Entry* const last = m_entries.constData() + m_cellStart[number + 1];
+                for (const Entry* e = m_entries.constData() + m_cellStart[number]; e != last; ++e) {
+                    if (e->index < begin || e->index >= end)
+                        continue;
+                    const UnitVector& v = e->v;
                     const double chord2
                         = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y) + (v.z - p.z) * (v.z - p.z);
                     if (chord2 > m_outsideChord2)
                         continue;
-                    if (within(position, i, chord2) && accept(i))
+                    if (within(position, e->index, chord2) && accept(e->index))
                         return true;
                 }
             }
@@ -151,22 +268,37 @@ template <typename Accept> bool TrackProximityIndex::scanWithin(const Coordinate
 
 bool TrackProximityIndex::hasPointWithin(const Coordinate& position) const
 {
-    return scanWithin(position, [](std::uint32_t) { return true; });
+    return scanWithin(
+        position, [](std::uint32_t) { return true; }, 0, std::numeric_limits<std::uint32_t>::max());
 }
 
 void TrackProximityIndex::forEachPointWithin(
     const Coordinate& position, const std::function<void(std::uint32_t)>& visit) const
 {
-    scanWithin(position, [&](std::uint32_t i) {
-        visit(i);
-        return false;
-    });
+    scanWithin(
+        position,
+        [&](std::uint32_t i) {
+            visit(i);
+            return false;
+        },
+        0, noCell);
 }
 
 bool TrackProximityIndex::routeLiesOnTrack(const QList<Coordinate>& routePoints) const
 {
     return std::all_of(
         routePoints.begin(), routePoints.end(), [this](const Coordinate& p) { return hasPointWithin(p); });
+}
+
+bool TrackProximityIndex::routeLiesOnPoints(
+    const QList<Coordinate>& routePoints, std::uint32_t begin, std::uint32_t end) const
+{
+    // Points outside the range are passed over before they are measured, so each
+    // answer and each measurement are those of an index of the range alone.
+    return std::all_of(routePoints.begin(), routePoints.end(), [&](const Coordinate& p) {
+        return scanWithin(
+            p, [](std::uint32_t) { return true; }, begin, end);
+    });
 }
 
 } // namespace wl

@@ -52,6 +52,37 @@ private slots:
         QCOMPARE(list.back(), QString::number(count - 1));
     }
 
+    // Room made up front: at least what was asked, the elements kept, a copy that shared
+    // them left as it was, and the room used without another move.
+    void reserveKeepsElementsAndCopies_data()
+    {
+        QTest::addColumn<qsizetype>("before");
+        QTest::addColumn<qsizetype>("asked");
+        QTest::newRow("small") << qsizetype(10) << qsizetype(1'000);
+        QTest::newRow("large from empty") << qsizetype(0) << qsizetype(300'000);
+        QTest::newRow("large with elements") << qsizetype(50'000) << qsizetype(300'000);
+        QTest::newRow("less than held") << qsizetype(50'000) << qsizetype(20);
+    }
+    void reserveKeepsElementsAndCopies()
+    {
+        QFETCH(qsizetype, before);
+        QFETCH(qsizetype, asked);
+        QList<QString> list;
+        for (qsizetype i = 0; i < before; ++i)
+            list.append(QString::number(i));
+        const QList<QString> copy = list;
+        reserveLargeList(list, asked);
+        QVERIFY(list.capacity() >= asked);
+        QCOMPARE(list, copy);
+        const QString* const block = list.constData();
+        while (list.size() < asked)
+            list.append(QStringLiteral("more"));
+        if (asked > before)
+            QCOMPARE(list.constData(), block);
+        QCOMPARE(copy.size(), before);
+        QCOMPARE(list.mid(0, before), copy);
+    }
+
     // A list that shares its elements with a copy detaches: the copy stays as it was.
     void sharedListDetaches()
     {

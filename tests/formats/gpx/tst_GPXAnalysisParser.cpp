@@ -230,6 +230,24 @@ private slots:
         QTest::newRow("near the first point only is no match")
             << rte("R", route) + trk("Start", { line(47.0, 2) }) << QStringList { "-" } << QStringList { "-" }
             << QStringList {};
+        QTest::newRow("points outside a track before it belong to no track")
+            << rte("R", route) + "<trkseg>" + pointsXml("trkpt", onRoute) + "</trkseg>" + trk("T", { elsewhere })
+            << QStringList { "-" } << QStringList { "-" } << QStringList {};
+        QTest::newRow("points outside a track after the last belong to no track")
+            << rte("R", route) + trk("T", { elsewhere }) + "<trkseg>" + pointsXml("trkpt", onRoute) + "</trkseg>"
+            << QStringList { "-" } << QStringList { "-" } << QStringList {};
+        QTest::newRow("a track inside a track drops the outer one")
+            << rte("R", route) + trk("T", { elsewhere }) + "<trk><name>Open</name><trkseg>"
+                + pointsXml("trkpt", onRoute) + "</trkseg><trk></trk></trk>"
+            << QStringList { "-" } << QStringList { "-", "-" } << QStringList {};
+        QTest::newRow("a route after the tracks")
+            << trk("Away", { elsewhere }) + trk("T", { onRoute }) + rte("R", route) << QStringList { "T|true" }
+            << QStringList { "-", "R" }
+            << QStringList { "Route point extensions can be generated for \"R\"|canBeGenerated|Matched track: T" };
+        QTest::newRow("a route between the tracks")
+            << trk("Early", { onRoute }) + rte("R", route) + trk("Late", { onRoute }) << QStringList { "Early|true" }
+            << QStringList { "R", "-" }
+            << QStringList { "Route point extensions can be generated for \"R\"|canBeGenerated|Matched track: Early" };
         QTest::newRow("two tracks of one name: the first")
             << rte("R", route) + trk("r", { elsewhere }) + trk("R", { onRoute }) << QStringList { "r|false" }
             << QStringList { "-", "-" } << QStringList {};

@@ -29,6 +29,68 @@ public:
     void endElement(QStringView name) override { events << u'/' + name.toString(); }
 };
 
+// A Recorder that throws at its `stopAt`-th start tag (never when 0).
+class StoppingRecorder : public Recorder {
+public:
+    explicit StoppingRecorder(int stopAt)
+        : m_stopAt(stopAt)
+    {
+    }
+    void startElement(QStringView name, const QXmlStreamAttributes& attributes) override
+    {
+        if (++m_starts == m_stopAt)
+            throw GPXImportParserError::invalidStructure(QStringLiteral("stopped at %1").arg(m_starts));
+        Recorder::startElement(name, attributes);
+    }
+
+private:
+    int m_stopAt;
+    int m_starts = 0;
+};
+
+// A document of about `points` track points with something of every kind of event: entities
+// and character references, CDATA, comments and processing instructions inside text,
+// non-ASCII names and text, a text longer than a block and a start tag with thousands of
+// attributes.
+QByteArray variedDocument(int points)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" xmlns:ü=\"x\">\n";
+    xml += "<metadata><name>Pässe &amp; Täler &#x263A;</name><desc><![CDATA[<b>bold</b>]]> and "
+           "<!-- a comment -->more<?pi here?> text</desc></metadata>\n";
+    xml += "<wpt lat=\"1\" lon=\"2\"><desc>" + QByteArray(100'000, 'x') + "</desc></wpt>\n<ü:wide";
+    for (int i = 0; i < 5000; ++i)
+        xml += " a" + QByteArray::number(i) + "=\"v&lt;" + QByteArray::number(i) + "\"";
+    xml += "/>\n<trk><name>Ride</name><trkseg>\n";
+    for (int i = 0; i < points; ++i) {
+        xml += "<trkpt lat=\"46." + QByteArray::number(i) + "\" lon=\"7.5\" note=\"" + QByteArray(200, 'n') + "\"><ele>"
+            + QByteArray::number(i % 900) + "</ele><time>2024-05-01T06:00:00Z</time></trkpt>\n";
+    }
+    return xml + "</trkseg></trk>\n</gpx>\n";
+}
+
+// What a pass did: its events, then how it ended.
+QStringList passOutcome(bool alongside, bool fromDevice, const QByteArray& xml, int stopAt)
+{
+    StoppingRecorder recorder(stopAt);
+    QString end;
+    try {
+        qint64 scanned = 0;
+        if (fromDevice) {
+            QBuffer buffer;
+            buffer.setData(xml);
+            buffer.open(QIODevice::ReadOnly);
+            scanned
+                = alongside ? GPXEventReader::readAlongside(buffer, recorder) : GPXEventReader::read(buffer, recorder);
+        } else {
+            scanned = alongside ? GPXEventReader::readAlongside(xml, recorder) : GPXEventReader::read(xml, recorder);
+        }
+        end = QStringLiteral("read, %1 bytes scanned").arg(scanned);
+    } catch (const GPXImportParserError& e) {
+        end = QStringLiteral("error %1: %2").arg(int(e.kind())).arg(e.reason());
+    }
+    return recorder.events << end;
+}
+
 } // namespace
 
 class GPXEventReaderTest : public QObject {
@@ -266,6 +328,49 @@ private slots:
             QVERIFY2(e.reason().startsWith(reasonStart), qPrintable(e.reason()));
             QVERIFY(e.errorDescription().startsWith(QStringLiteral("Failed to parse GPX file: ")));
             QVERIFY(e.reason().contains(QStringLiteral("(line ")));
+        }
+    }
+
+    // A large pass with the handler on a thread of its own sees what a pass on one thread
+    // sees and ends the same way, from memory and from a device.
+    void alongsideMatchesOneThread_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<int>("stopAt");
+        QTest::addColumn<QString>("end");
+        const QByteArray document = variedDocument(4'000);
+        QVERIFY(document.size() > 1024 * 1024);
+        QTest::newRow("whole document") << document << 0 << QStringLiteral("read");
+        QByteArray mismatched = document;
+        mismatched.replace(mismatched.lastIndexOf("</trkseg>"), 9, "</trkpt>");
+        QTest::newRow("mismatched tag near the end")
+            << mismatched << 0 << QStringLiteral("error 0: mismatched tag (line 4007, column 2)");
+        QTest::newRow("cut in the middle of a tag")
+            << document.left(document.size() / 2 + 7) << 0 << QStringLiteral("error 0: ");
+        QByteArray deep = document;
+        QByteArray nest;
+        for (int i = 0; i < GPXEventReader::maximumDepth; ++i)
+            nest += "<n>";
+        deep.insert(deep.lastIndexOf("</trkseg>"), nest);
+        QTest::newRow("nested too deep far in")
+            << deep << 0
+            << QStringLiteral("error 0: Elements are nested more than 512 levels deep (line 4007, column 1527)");
+        QTest::newRow("handler stops far in") << document << 7'000 << QStringLiteral("error 1: stopped at 7000");
+        QTest::newRow("handler stops at the first tag") << document << 1 << QStringLiteral("error 1: stopped at 1");
+        QTest::newRow("handler stops in a bad document")
+            << mismatched << 7'000 << QStringLiteral("error 1: stopped at 7000");
+    }
+    void alongsideMatchesOneThread()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(int, stopAt);
+        QFETCH(QString, end);
+        for (const bool fromDevice : { false, true }) {
+            const QStringList alone = passOutcome(false, fromDevice, xml, stopAt);
+            const QStringList alongside = passOutcome(true, fromDevice, xml, stopAt);
+            QVERIFY2(alone.back().startsWith(end), qPrintable(alone.back()));
+            QCOMPARE(alongside.size(), alone.size());
+            QCOMPARE(alongside, alone);
         }
     }
 

@@ -137,6 +137,95 @@ private slots:
         QVERIFY(!TrackProximityIndex({ b }, std::nextafter(d, 0.0)).hasPointWithin(a));
     }
 
+    // Three tracks laid end to end in one index: asked for one of them, the index answers
+    // as an index of that track alone would, down to the candidates it measures.
+    void answersForPartsLaidEndToEnd_data()
+    {
+        QTest::addColumn<int>("part");
+        QTest::addColumn<int>("near");
+        QTest::addColumn<bool>("lies");
+        QTest::newRow("route on the first, asked for the first") << 0 << 0 << true;
+        QTest::newRow("route on the first, asked for the second") << 1 << 0 << false;
+        QTest::newRow("route on the middle, asked for the middle") << 1 << 1 << true;
+        QTest::newRow("route on the last, asked for the last") << 2 << 2 << true;
+        QTest::newRow("route on the last, asked for the first") << 0 << 2 << false;
+    }
+    void answersForPartsLaidEndToEnd()
+    {
+        QFETCH(int, part);
+        QFETCH(int, near);
+        QFETCH(bool, lies);
+        QRandomGenerator rng(7);
+        // The parts cross one another at their ends, so every cell there holds points of
+        // more than one part; distances sit at about the tolerance, where it matters.
+        const double tolerance = 15;
+        QList<QList<Coordinate>> parts(3);
+        for (int p = 0; p < 3; ++p) {
+            const Coordinate start { 46.5 + 0.0004 * p, 8.0 };
+            for (int i = 0; i < 300; ++i)
+                parts[p] << offset(start, 4.0 * i + rng.generateDouble(), 30.0 + 40.0 * p);
+        }
+        QList<Coordinate> all;
+        std::uint32_t bounds[4] = { 0, 0, 0, 0 };
+        for (int p = 0; p < 3; ++p) {
+            all += parts[p];
+            bounds[p + 1] = std::uint32_t(all.size());
+        }
+        QList<Coordinate> route;
+        QList<Coordinate> nearTheLimit;
+        for (int i = 0; i < 300; i += 10) {
+            route << offset(parts[near][i], tolerance * 0.9 * rng.generateDouble(), rng.generateDouble() * 360);
+            nearTheLimit << offset(
+                parts[near][i], tolerance * (0.95 + 0.1 * rng.generateDouble()), rng.generateDouble() * 360);
+        }
+        const TrackProximityIndex alone(parts[part], tolerance);
+        const TrackProximityIndex together(all, tolerance);
+        const bool expected = alone.routeLiesOnTrack(route);
+        QCOMPARE(together.routeLiesOnPoints(route, bounds[part], bounds[part + 1]), expected);
+        QCOMPARE(together.measuredCount(), alone.measuredCount());
+        QCOMPARE(expected, lies);
+        // Each position on its own agrees with measuring every point of the part.
+        for (const Coordinate& p : route + nearTheLimit) {
+            QCOMPARE(together.routeLiesOnPoints({ p }, bounds[part], bounds[part + 1]),
+                bruteForceWithin(parts[part], p, tolerance));
+        }
+    }
+
+    // Built point by point, with points dropped on the way, the index answers as one built
+    // from the points it kept.
+    void builtAsPointsComeMatchesBuiltAtOnce()
+    {
+        QRandomGenerator rng(11);
+        const double tolerance = 12;
+        const Coordinate origin { 47.2, 9.1 };
+        QList<Coordinate> kept;
+        TrackProximityIndex growing(tolerance, 0);
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < 1500; ++i) {
+                kept << offset(origin, rng.generateDouble() * 600, rng.generateDouble() * 360);
+                growing.add(kept.back());
+            }
+            // Points read and then dropped, as a reader drops a track it cannot use.
+            const qsizetype keep = kept.size() - 400;
+            kept.resize(keep);
+            growing.dropFrom(keep);
+            QCOMPARE(growing.addedCount(), keep);
+        }
+        growing.finish(kept);
+        const TrackProximityIndex atOnce(kept, tolerance);
+        int within = 0;
+        for (int i = 0; i < 1500; ++i) {
+            const Coordinate& near = kept[qsizetype(rng.bounded(kept.size()))];
+            const Coordinate q
+                = offset(near, tolerance * (0.8 + 0.4 * rng.generateDouble()), rng.generateDouble() * 360);
+            const bool expected = atOnce.hasPointWithin(q);
+            QCOMPARE(growing.hasPointWithin(q), expected);
+            within += expected;
+        }
+        QCOMPARE(growing.measuredCount(), atOnce.measuredCount());
+        QVERIFY(within > 0 && within < 1500);
+    }
+
     void routes()
     {
         const QList<Coordinate> track { { 47.0, 8.0 }, { 47.001, 8.0 }, { 47.002, 8.0 } };
