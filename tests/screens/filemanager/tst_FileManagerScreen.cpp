@@ -74,6 +74,26 @@ class FileManagerScreenTest : public QObject {
         QTest::mouseClick(window.get(), button, {}, centreOf(target));
     }
 
+    // Clicks the Name cell of the row with this name. The table makes its cells anew each
+    // time the folder is listed again, and after an upload, a new folder or a delete that
+    // listing can land while the window settles; a cell that went away meanwhile is looked
+    // up again rather than clicked where it was.
+    void clickRow(const QString& name, Qt::MouseButton button = Qt::LeftButton)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QPointer<QQuickItem> cell = nameCell(name);
+            if (cell && isShown(cell)) {
+                QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+                if (cell && isShown(cell)) {
+                    QTest::mouseClick(window.get(), button, {}, centreOf(cell));
+                    return;
+                }
+            }
+            QTest::qWait(20);
+        }
+        QFAIL(qPrintable(QStringLiteral("no row %1 to click").arg(name)));
+    }
+
     void doubleClick(QQuickItem* target)
     {
         QVERIFY(target);
@@ -165,7 +185,7 @@ private slots:
         saveScreenshot(window.get(), "folder");
 
         // Download it again: the same bytes.
-        click(nameCell("upload.gpx"));
+        clickRow(QStringLiteral("upload.gpx"));
         QTRY_COMPARE(f->model->selectedItemIdList(), QStringList { f->row("upload.gpx")->id });
         QTemporaryDir destination;
         f->model->requestDownloadSelected(QUrl::fromLocalFile(destination.path()));
@@ -185,7 +205,7 @@ private slots:
         QCOMPARE(f->device.deviceFolder("GPX"), (QStringList { "Tours", "notes.txt", "ride.gpx", "upload.gpx" }));
 
         // Delete a file after confirming.
-        click(nameCell("notes.txt"));
+        clickRow(QStringLiteral("notes.txt"));
         QTRY_COMPARE(f->model->selectedItemIdList().size(), 1);
         QVERIFY(QMetaObject::invokeMethod(area, "askDelete"));
         QTRY_VERIFY(isShown(item("deleteConfirmationMessage")));
@@ -200,7 +220,7 @@ private slots:
         // The table's cells are made anew once the folder is listed again after the delete.
         QVERIFY(QQuickTest::qWaitForPolish(window.get()));
         QTRY_VERIFY(nameCell("ride.gpx"));
-        click(nameCell("ride.gpx"), Qt::RightButton);
+        clickRow(QStringLiteral("ride.gpx"), Qt::RightButton);
         QTRY_VERIFY(shownItem("contextMenuAction"));
         QCOMPARE(shownItem("contextMenuAction")->property("text").toString(), QStringLiteral("Preview"));
         QVERIFY(QQuickTest::qWaitForPolish(window.get()));
