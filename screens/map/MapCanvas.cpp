@@ -2,25 +2,24 @@
 
 #include "screens/map/MapAnnotationModel.h"
 #include "screens/map/MapContent.h"
+#include "screens/map/MapSymbolImageProvider.h"
 #include "screens/map/MapViewModel.h"
-#include "screens/map/PolylineSimplifier.h"
 #include "screens/map/ScaleBarLength.h"
 
 #include <QDir>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
 #include <QSGSimpleRectNode>
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
-#include <QSGVertexColorMaterial>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace wl {
 
@@ -29,9 +28,6 @@ namespace {
 const QColor backgroundColour(0xe9, 0xe6, 0xdf);
 const QColor graticuleColour(0xc4, 0xbf, 0xb3);
 constexpr double scaleBarMaximumPixels = 120;
-// Simplifying to half a pixel at the nearest whole zoom keeps the drawn line within one
-// pixel of the true one at every zoom that rounds to it (at most √2 times larger).
-constexpr double simplifyTolerance = 0.5;
 
 int tileZoomFor(double zoom)
 {
@@ -53,53 +49,6 @@ QPointF worldOrigin(const MapCamera& camera)
         camera.viewport().height() / 2.0 - centre.y() * camera.worldSize() };
 }
 
-struct Vertices {
-    std::vector<QSGGeometry::ColoredPoint2D> points;
-
-    void add(QPointF p, const QColor& c)
-    {
-        QSGGeometry::ColoredPoint2D v;
-        v.set(static_cast<float>(p.x()), static_cast<float>(p.y()), static_cast<uchar>(c.red()),
-            static_cast<uchar>(c.green()), static_cast<uchar>(c.blue()), static_cast<uchar>(c.alpha()));
-        points.push_back(v);
-    }
-    void quad(QPointF a, QPointF b, QPointF c, QPointF d, const QColor& colour)
-    {
-        add(a, colour);
-        add(b, colour);
-        add(c, colour);
-        add(c, colour);
-        add(b, colour);
-        add(d, colour);
-    }
-    void disc(QPointF centre, double radius, const QColor& colour)
-    {
-        // Small dots (thousands of markers) look round with fewer sides.
-        const int sides = radius <= 5 ? 8 : 16;
-        for (int i = 0; i < sides; ++i) {
-            const double a0 = 2 * std::numbers::pi * i / sides;
-            const double a1 = 2 * std::numbers::pi * (i + 1) / sides;
-            add(centre, colour);
-            add(centre + radius * QPointF(std::cos(a0), std::sin(a0)), colour);
-            add(centre + radius * QPointF(std::cos(a1), std::sin(a1)), colour);
-        }
-    }
-};
-
-QSGGeometryNode* colouredNode(const Vertices& vertices)
-{
-    auto* geometry
-        = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), static_cast<int>(vertices.points.size()));
-    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-    std::copy(vertices.points.begin(), vertices.points.end(), geometry->vertexDataAsColoredPoint2D());
-    auto* node = new QSGGeometryNode;
-    node->setGeometry(geometry);
-    node->setFlag(QSGNode::OwnsGeometry);
-    node->setMaterial(new QSGVertexColorMaterial);
-    node->setFlag(QSGNode::OwnsMaterial);
-    return node;
-}
-
 // Holds the tiles' textures across frames; it lives on the render thread with the scene graph,
 // so its textures are released there.
 class TileLayerNode : public QSGNode {
@@ -111,9 +60,10 @@ public:
 class CanvasRootNode : public QSGNode {
 public:
     QSGSimpleRectNode* background = nullptr;
-    QSGNode* graticule = nullptr;
+    QSGGeometryNode* graticule = nullptr;
+    std::vector<QPointF> graticulePoints;
     TileLayerNode* tiles = nullptr;
-    QSGNode* overlay = nullptr;
+    QSGNode* vectors = nullptr;
 };
 
 } // namespace
@@ -237,7 +187,13 @@ void MapCanvas::rebuildContent()
     if (!m_viewModel)
         return;
     setMapLines(MapContent::lines(*m_viewModel, m_viewModel->lineStyle()));
-    std::vector<MapAnnotation> annotations = MapContent::annotations(*m_viewModel);
+    // Pictures are served to the markers by the engine's image provider; a canvas outside QML
+    // has no markers to show them and keeps the glyphs.
+    if (!m_pictures) {
+        if (QQmlEngine* engine = qmlEngine(this))
+            m_pictures = MapSymbolImageProvider::picturesOf(*engine);
+    }
+    std::vector<MapAnnotation> annotations = MapContent::annotations(*m_viewModel, m_pictures.get());
     std::vector<MapMarker> dots;
     dots.reserve(annotations.size());
     for (const MapAnnotation& a : annotations)
@@ -349,32 +305,13 @@ void MapCanvas::setMarkers(const QVariantList& markers)
 
 void MapCanvas::setMapLines(std::vector<MapLine> lines)
 {
-    m_lines.clear();
-    for (MapLine& line : lines) {
-        PreparedLine prepared;
-        prepared.colour = line.colour;
-        prepared.width = line.width;
-        std::vector<GeoPoint> part;
-        for (const GeoPoint& point : line.points) {
-            if (isValidGeoPoint(point)) {
-                part.push_back(point);
-            } else if (!part.empty()) {
-                prepared.parts.push_back(std::move(part));
-                part = {};
-            }
-        }
-        if (!part.empty())
-            prepared.parts.push_back(std::move(part));
-        if (!prepared.parts.empty())
-            m_lines.push_back(std::move(prepared));
-    }
+    m_vectors.setLines(std::move(lines));
     update();
 }
 
 void MapCanvas::setMapMarkers(std::vector<MapMarker> markers)
 {
-    std::erase_if(markers, [](const MapMarker& marker) { return !isValidGeoPoint(marker.position); });
-    m_markers = std::move(markers);
+    m_vectors.setMarkers(std::move(markers));
     update();
 }
 
@@ -492,33 +429,6 @@ void MapCanvas::updatePolish()
     }
 }
 
-const std::vector<std::vector<QPointF>>& MapCanvas::simplifiedParts(PreparedLine& line, int zoom)
-{
-    auto found = line.simplified.find(zoom);
-    if (found != line.simplified.end())
-        return found->second;
-    const double size = MapCamera::tileSize * std::exp2(zoom);
-    std::vector<std::vector<QPointF>> parts;
-    for (const std::vector<GeoPoint>& part : line.parts) {
-        std::vector<QPointF> world;
-        world.reserve(part.size());
-        for (const GeoPoint& point : part) {
-            QPointF p = webMercator::project(point) * size;
-            // Keep the line continuous across the 180° meridian instead of jumping back.
-            if (!world.empty()) {
-                const double dx = p.x() - world.back().x();
-                p.rx() -= std::round(dx / size) * size;
-            }
-            world.push_back(p);
-        }
-        std::vector<QPointF> kept;
-        for (const std::uint32_t index : simplifyPolyline(world, simplifyTolerance))
-            kept.push_back(world[index]);
-        parts.push_back(std::move(kept));
-    }
-    return line.simplified.emplace(zoom, std::move(parts)).first->second;
-}
-
 QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     auto* root = static_cast<CanvasRootNode*>(old);
@@ -527,29 +437,30 @@ QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         root->background = new QSGSimpleRectNode;
         root->background->setColor(backgroundColour);
         root->appendChildNode(root->background);
-        root->graticule = new QSGNode;
+        root->graticule = new QSGGeometryNode;
+        auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 0);
+        geometry->setDrawingMode(QSGGeometry::DrawLines);
+        geometry->setLineWidth(1);
+        root->graticule->setGeometry(geometry);
+        root->graticule->setFlag(QSGNode::OwnsGeometry);
+        auto* material = new QSGFlatColorMaterial;
+        material->setColor(graticuleColour);
+        root->graticule->setMaterial(material);
+        root->graticule->setFlag(QSGNode::OwnsMaterial);
         root->appendChildNode(root->graticule);
         root->tiles = new TileLayerNode;
         root->appendChildNode(root->tiles);
     }
+    // Nodes are changed in place, never replaced, so the scene graph keeps its batches: a pan
+    // then uploads nothing of the lines and markers it only moves.
     const QRectF bounds(0, 0, width(), height());
-    root->background->setRect(bounds);
-    if (root->overlay) {
-        root->removeChildNode(root->overlay);
-        delete root->overlay;
-    }
-    root->overlay = new QSGNode;
-    root->overlay->setFlag(QSGNode::OwnedByParent);
-
+    if (root->background->rect() != bounds)
+        root->background->setRect(bounds);
     const QPointF origin = worldOrigin(m_camera);
     const double size = m_camera.worldSize();
 
     // Graticule under the tiles: where a tile is missing (offline, still loading) the map
     // still shows where things are.
-    while (QSGNode* child = root->graticule->firstChild()) {
-        root->graticule->removeChildNode(child);
-        delete child;
-    }
     {
         double step = 0.001;
         for (const double candidate :
@@ -576,43 +487,45 @@ QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
                 points.push_back({ width(), y });
             }
         }
-        if (!points.empty()) {
-            auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), static_cast<int>(points.size()));
-            geometry->setDrawingMode(QSGGeometry::DrawLines);
-            geometry->setLineWidth(1);
+        if (points != root->graticulePoints) {
+            QSGGeometry* geometry = root->graticule->geometry();
+            geometry->allocate(static_cast<int>(points.size()));
             auto* vertices = geometry->vertexDataAsPoint2D();
             for (std::size_t i = 0; i < points.size(); ++i)
                 vertices[i].set(static_cast<float>(points[i].x()), static_cast<float>(points[i].y()));
-            auto* node = new QSGGeometryNode;
-            node->setGeometry(geometry);
-            node->setFlag(QSGNode::OwnsGeometry);
-            auto* material = new QSGFlatColorMaterial;
-            material->setColor(graticuleColour);
-            node->setMaterial(material);
-            node->setFlag(QSGNode::OwnsMaterial);
-            root->graticule->appendChildNode(node);
+            root->graticule->markDirty(QSGNode::DirtyGeometry);
+            root->graticulePoints = std::move(points);
         }
     }
 
     // Tiles.
     TileLayerNode* tiles = root->tiles;
-    while (QSGNode* child = tiles->firstChild()) {
-        tiles->removeChildNode(child);
-        delete child;
-    }
     QSet<TileKey> used;
+    QSGNode* tileNode = tiles->firstChild();
     if (window()) {
         for (const VisibleTile& tile : m_visibleTiles) {
             QSGTexture*& texture = tiles->textures[tile.key];
             if (!texture)
                 texture = window()->createTextureFromImage(tile.image);
             used.insert(tile.key);
-            auto* node = new QSGSimpleTextureNode;
-            node->setTexture(texture);
-            node->setRect(tile.rect);
-            node->setFiltering(QSGTexture::Linear);
-            tiles->appendChildNode(node);
+            auto* node = static_cast<QSGSimpleTextureNode*>(tileNode);
+            if (!node) {
+                node = new QSGSimpleTextureNode;
+                node->setFiltering(QSGTexture::Linear);
+                tiles->appendChildNode(node);
+            }
+            if (node->texture() != texture)
+                node->setTexture(texture);
+            if (node->rect() != tile.rect)
+                node->setRect(tile.rect);
+            tileNode = node->nextSibling();
         }
+    }
+    while (tileNode) {
+        QSGNode* next = tileNode->nextSibling();
+        tiles->removeChildNode(tileNode);
+        delete tileNode;
+        tileNode = next;
     }
     for (auto it = tiles->textures.begin(); it != tiles->textures.end();) {
         if (!used.contains(it.key())) {
@@ -623,58 +536,12 @@ QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         }
     }
 
-    // Lines, cut to the view.
-    Vertices lineVertices;
-    const int zoom = tileZoomFor(m_camera.zoom());
-    const double scale = size / (MapCamera::tileSize * std::exp2(zoom));
-    for (PreparedLine& line : m_lines) {
-        const double half = line.width / 2.0;
-        const QRectF visible = bounds.adjusted(-line.width, -line.width, line.width, line.width);
-        for (const std::vector<QPointF>& part : simplifiedParts(line, zoom)) {
-            if (part.empty())
-                continue;
-            // Of the world's copies take the one that brings the part's start nearest the centre.
-            const double startX = origin.x() + part.front().x() * scale;
-            const double shift = -std::round((startX - width() / 2.0) / size) * size;
-            QPointF previous = origin + part.front() * scale + QPointF(shift, 0);
-            if (part.size() == 1 && visible.contains(previous))
-                lineVertices.quad(previous + QPointF(-half, -half), previous + QPointF(half, -half),
-                    previous + QPointF(-half, half), previous + QPointF(half, half), line.colour);
-            for (std::size_t i = 1; i < part.size(); ++i) {
-                const QPointF current = origin + part[i] * scale + QPointF(shift, 0);
-                const QRectF segment = QRectF(previous, current).normalized();
-                if (segment.intersects(visible) || visible.contains(previous)) {
-                    QPointF direction = current - previous;
-                    const double length = std::hypot(direction.x(), direction.y());
-                    if (length > 0) {
-                        const QPointF normal(-direction.y() / length * half, direction.x() / length * half);
-                        lineVertices.quad(
-                            previous + normal, previous - normal, current + normal, current - normal, line.colour);
-                    }
-                    // A square at each joint fills the notch between two segments.
-                    lineVertices.quad(current + QPointF(-half, -half), current + QPointF(half, -half),
-                        current + QPointF(-half, half), current + QPointF(half, half), line.colour);
-                }
-                previous = current;
-            }
-        }
+    // Lines and markers above the tiles, kept from frame to frame.
+    QSGNode* vectors = m_vectors.updateNode(root->vectors, m_camera, window());
+    if (vectors != root->vectors) {
+        root->vectors = vectors;
+        root->appendChildNode(vectors);
     }
-    if (!lineVertices.points.empty())
-        root->overlay->appendChildNode(colouredNode(lineVertices));
-
-    // Markers: a white ring around the marker's colour.
-    Vertices markerVertices;
-    for (const MapMarker& marker : m_markers) {
-        const QPointF centre = m_camera.toScreen(marker.position);
-        if (!bounds.adjusted(-20, -20, 20, 20).contains(centre))
-            continue;
-        markerVertices.disc(centre, marker.radius + 2, Qt::white);
-        markerVertices.disc(centre, marker.radius, marker.colour);
-    }
-    if (!markerVertices.points.empty())
-        root->overlay->appendChildNode(colouredNode(markerVertices));
-
-    root->appendChildNode(root->overlay);
     return root;
 }
 

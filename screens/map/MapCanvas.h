@@ -4,7 +4,9 @@
 #include "screens/map/MapAnnotationModel.h"
 #include "screens/map/MapCamera.h"
 #include "screens/map/MapLine.h"
+#include "screens/map/MapSymbolPictures.h"
 #include "screens/map/MapTileLoader.h"
+#include "screens/map/MapVectorLayer.h"
 #include "screens/map/MapViewModel.h"
 
 #include <QColor>
@@ -23,7 +25,8 @@ namespace wl {
 
 // The drawn map: raster tiles (or, without them, a neutral background with a graticule),
 // lines and markers as scene-graph geometry, mouse-wheel zoom and drag pan. Lines are
-// simplified to one pixel per zoom level and cut to the view, so long tracks stay smooth.
+// simplified to one pixel per zoom level and kept between frames (MapVectorLayer), so a pan
+// over a long track only moves what is already built.
 //
 // Bound to a MapViewModel, the canvas draws the model's layers (lines in C++, markers as dots
 // and as rows of `annotations` for the view's delegates), follows the model's camera (with a
@@ -104,13 +107,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    struct PreparedLine {
-        std::vector<std::vector<GeoPoint>> parts;
-        QColor colour;
-        double width = 4;
-        // Per integer zoom: each part's simplified vertices in that zoom's world pixels.
-        std::map<int, std::vector<std::vector<QPointF>>> simplified;
-    };
     struct VisibleTile {
         TileKey key;
         QRectF rect;
@@ -123,7 +119,6 @@ private:
     void rebuildContent();
     void animationStep(double progress);
     MapTileLoader* tileLoader();
-    const std::vector<std::vector<QPointF>>& simplifiedParts(PreparedLine& line, int zoom);
 
     MapCamera m_camera;
     std::unique_ptr<MapTileLoader> m_loader;
@@ -131,8 +126,7 @@ private:
     bool m_tilesEnabled = true;
     QVariantList m_lineValues;
     QVariantList m_markerValues;
-    std::vector<PreparedLine> m_lines;
-    std::vector<MapMarker> m_markers;
+    MapVectorLayer m_vectors;
     std::vector<VisibleTile> m_visibleTiles;
     QTimer m_wheelSettle;
     QPointF m_pressPoint;
@@ -140,6 +134,7 @@ private:
     bool m_dragging = false;
 
     QPointer<MapViewModel> m_viewModel;
+    std::shared_ptr<MapSymbolPictures> m_pictures;
     MapAnnotationModel* m_annotations;
     bool m_contentDirty = false;
     bool m_regionPending = false;

@@ -4,6 +4,7 @@
 #include "screens/map/LibraryPOIMapSearchViewModel.h"
 #include "screens/map/MapCanvas.h"
 #include "screens/map/MapViewModel.h"
+#include "symbols/WaypointSymbolRegistry.h"
 #include "tests/screens/map/FakeLocationProvider.h"
 #include "tests/screens/map/LoopbackGeocoder.h"
 #include "tests/screens/map/LoopbackTileServer.h"
@@ -69,6 +70,7 @@ private slots:
     void init();
     void cleanup();
     void showsTrackAndMarkersFromTheModel();
+    void markersShowTheirSymbolPictures();
     void searchBarFindsFocusesAndClearsPlaces();
     void ownLocationCentresTheMapOrSaysItIsUnavailable_data();
     void ownLocationCentresTheMapOrSaysItIsUnavailable();
@@ -210,6 +212,91 @@ void TestMapContainerScreen::showsTrackAndMarkersFromTheModel()
     saveScreenshot(grab(), QStringLiteral("container-placing"));
     m_map->endEditing();
     QTRY_VERIFY(!item(QStringLiteral("annotation_newWaypoint")));
+}
+
+namespace {
+
+// A point well inside a picture where it has one flat, opaque colour unlike `avoid`: a drawn
+// copy of the picture must show that colour there, whatever the scaling did at its edges.
+std::optional<QPoint> flatPixel(const QImage& picture, const QList<QColor>& avoid)
+{
+    std::optional<QPoint> best;
+    int bestDistance = 0;
+    for (int y = 2; y < picture.height() - 2; ++y) {
+        for (int x = 2; x < picture.width() - 2; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            bool flat = c.alpha() == 255;
+            for (int dy = -2; dy <= 2 && flat; ++dy) {
+                for (int dx = -2; dx <= 2 && flat; ++dx)
+                    flat = near(picture.pixelColor(x + dx, y + dy), c, 6)
+                        && picture.pixelColor(x + dx, y + dy).alpha() == 255;
+            }
+            if (!flat)
+                continue;
+            int distance = 1000;
+            for (const QColor& a : avoid)
+                distance = std::min(distance,
+                    std::abs(c.red() - a.red()) + std::abs(c.green() - a.green()) + std::abs(c.blue() - a.blue()));
+            if (distance > bestDistance) {
+                bestDistance = distance;
+                best = QPoint(x, y);
+            }
+        }
+    }
+    if (bestDistance < 90)
+        return std::nullopt;
+    return best;
+}
+
+} // namespace
+
+void TestMapContainerScreen::markersShowTheirSymbolPictures()
+{
+    show(new FakeLocationProvider(true));
+    const QUuid withPicture = QUuid::fromString(QStringLiteral("{0B8E6C1A-2F59-4C7E-9D0B-6B1F3B5E7A11}"));
+    const QUuid withoutPicture = QUuid::fromString(QStringLiteral("{5D2C8E4F-7A13-4B6D-8E9F-1C2D3E4F5A66}"));
+    m_map->showWaypoints({ { withPicture, QStringLiteral("Fuel"), { 47.0, 11.0 }, QStringLiteral("Gas Station"),
+                               QStringLiteral("fuelpump.fill"), false },
+        { withoutPicture, QStringLiteral("Mine"), { 47.0, 11.04 }, QStringLiteral("No Such Symbol"),
+            QStringLiteral("house.fill"), false } });
+    const QString pictureKey = QStringLiteral("annotation_waypoint:") + wl::uuidText(withPicture);
+    QTRY_VERIFY(item(pictureKey) && findItem(item(pictureKey), QStringLiteral("markerPicture"))->isVisible());
+    QQuickItem* marker = item(pictureKey);
+    QCOMPARE(marker->width(), 28.0);
+    QQuickItem* glyphMarker = item(QStringLiteral("annotation_waypoint:") + wl::uuidText(withoutPicture));
+    QVERIFY(glyphMarker);
+    QVERIFY(!findItem(glyphMarker, QStringLiteral("markerPicture"))->isVisible());
+    QVERIFY(findItem(glyphMarker, QStringLiteral("markerDisc"))->isVisible());
+    QVERIFY(!findItem(marker, QStringLiteral("markerDisc"))->isVisible());
+
+    const QImage image = grab();
+    saveScreenshot(image, QStringLiteral("container-symbol-pictures"));
+    // The navigator's picture, stretched over the marker's 28 points, is what shows there.
+    const wl::WaypointSymbolRegistry registry;
+    const std::optional<QImage> symbol = registry.imageForSymbolName(QStringLiteral("Gas Station"));
+    QVERIFY(symbol);
+    const QImage expected = symbol->convertToFormat(QImage::Format_ARGB32)
+                                .scaled(28, 28, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const std::optional<QPoint> probe = flatPixel(expected, { QColor(0, 122, 255), Qt::white, tileColour });
+    QVERIFY2(probe, "the picture has no flat colour of its own to look for");
+    const QPoint onPicture = marker->mapToScene(QPointF(*probe) + QPointF(0.5, 0.5)).toPoint();
+    QVERIFY2(near(image.pixelColor(onPicture), expected.pixelColor(*probe), 40),
+        qPrintable(
+            image.pixelColor(onPicture).name() + QStringLiteral(" instead of ") + expected.pixelColor(*probe).name()));
+    // The marker without a picture keeps its blue disc.
+    const QPoint onDisc
+        = glyphMarker->mapToScene(QPointF(glyphMarker->width() / 2 - 3, glyphMarker->height() / 2)).toPoint();
+    QVERIFY2(near(image.pixelColor(onDisc), QColor(0, 122, 255), 40), qPrintable(image.pixelColor(onDisc).name()));
+
+    // A route's start flag among the Explore markers is the flag picture in 32 points.
+    m_map->showGPXPreview({},
+        { { 7, QStringLiteral("Start"), { 47.0, 11.02 }, Qt::red, {}, QStringLiteral("BMP_MPM_GO_FLAG"),
+            wl::WaypointRole::start } },
+        false);
+    QTRY_VERIFY(item(QStringLiteral("annotation_explore:7"))
+        && findItem(item(QStringLiteral("annotation_explore:7")), QStringLiteral("markerPicture"))->isVisible());
+    QCOMPARE(item(QStringLiteral("annotation_explore:7"))->width(), 32.0);
+    saveScreenshot(grab(), QStringLiteral("container-route-flag"));
 }
 
 void TestMapContainerScreen::searchBarFindsFocusesAndClearsPlaces()
