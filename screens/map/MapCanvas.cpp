@@ -28,6 +28,8 @@ namespace {
 const QColor backgroundColour(0xe9, 0xe6, 0xdf);
 const QColor graticuleColour(0xc4, 0xbf, 0xb3);
 constexpr double scaleBarMaximumPixels = 120;
+// Traffic servers update every minute or two.
+constexpr int trafficRefreshMilliseconds = 120 * 1000;
 
 int tileZoomFor(double zoom)
 {
@@ -50,12 +52,59 @@ QPointF worldOrigin(const MapCamera& camera)
 }
 
 // Holds the tiles' textures across frames; it lives on the render thread with the scene graph,
-// so its textures are released there.
+// so its textures are released there. A texture is made again when its tile's image changed
+// (a refreshed traffic tile keeps its key).
 class TileLayerNode : public QSGNode {
 public:
-    ~TileLayerNode() override { qDeleteAll(textures); }
-    QHash<TileKey, QSGTexture*> textures;
+    ~TileLayerNode() override
+    {
+        for (const auto& [image, texture] : std::as_const(textures))
+            delete texture;
+    }
+    QHash<TileKey, std::pair<qint64, QSGTexture*>> textures;
 };
+
+// The layer's nodes are changed in place, never replaced, so the scene graph keeps its batches.
+void updateTileLayer(TileLayerNode* tiles, const std::vector<MapCanvas::VisibleTile>& visible, QQuickWindow* window)
+{
+    QSet<TileKey> used;
+    QSGNode* tileNode = tiles->firstChild();
+    if (window) {
+        for (const MapCanvas::VisibleTile& tile : visible) {
+            std::pair<qint64, QSGTexture*>& texture = tiles->textures[tile.key];
+            if (!texture.second || texture.first != tile.image.cacheKey()) {
+                delete texture.second;
+                texture = { tile.image.cacheKey(), window->createTextureFromImage(tile.image) };
+            }
+            used.insert(tile.key);
+            auto* node = static_cast<QSGSimpleTextureNode*>(tileNode);
+            if (!node) {
+                node = new QSGSimpleTextureNode;
+                node->setFiltering(QSGTexture::Linear);
+                tiles->appendChildNode(node);
+            }
+            if (node->texture() != texture.second)
+                node->setTexture(texture.second);
+            if (node->rect() != tile.rect)
+                node->setRect(tile.rect);
+            tileNode = node->nextSibling();
+        }
+    }
+    while (tileNode) {
+        QSGNode* next = tileNode->nextSibling();
+        tiles->removeChildNode(tileNode);
+        delete tileNode;
+        tileNode = next;
+    }
+    for (auto it = tiles->textures.begin(); it != tiles->textures.end();) {
+        if (!used.contains(it.key())) {
+            delete it.value().second;
+            it = tiles->textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
 
 class CanvasRootNode : public QSGNode {
 public:
@@ -63,6 +112,7 @@ public:
     QSGGeometryNode* graticule = nullptr;
     std::vector<QPointF> graticulePoints;
     TileLayerNode* tiles = nullptr;
+    TileLayerNode* traffic = nullptr;
     QSGNode* vectors = nullptr;
 };
 
@@ -78,6 +128,13 @@ MapCanvas::MapCanvas(QQuickItem* parent)
     m_wheelSettle.setSingleShot(true);
     m_wheelSettle.setInterval(250);
     connect(&m_wheelSettle, &QTimer::timeout, this, &MapCanvas::cameraMoveEnded);
+    m_trafficRefresh.setInterval(trafficRefreshMilliseconds);
+    connect(&m_trafficRefresh, &QTimer::timeout, this, [this] {
+        if (m_trafficLoader) {
+            m_trafficLoader->refresh();
+            polish();
+        }
+    });
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);
     m_animation.setEasingCurve(QEasingCurve::InOutQuad);
@@ -111,9 +168,12 @@ void MapCanvas::setViewModel(MapViewModel* model)
             m_contentDirty = true;
             polish();
         });
-        connect(m_viewModel, &MapViewModel::tileSourceChanged, this,
-            [this] { setTileUrlTemplate(m_viewModel->tileUrlTemplate()); });
+        connect(m_viewModel, &MapViewModel::tileSourceChanged, this, [this] {
+            setTileUrlTemplate(m_viewModel->tileUrlTemplate());
+            setTrafficTileUrlTemplate(m_viewModel->trafficTileUrlTemplate());
+        });
         setTileUrlTemplate(m_viewModel->tileUrlTemplate());
+        setTrafficTileUrlTemplate(m_viewModel->trafficTileUrlTemplate());
         applyModelCamera();
     }
     m_contentDirty = true;
@@ -407,9 +467,16 @@ void MapCanvas::updatePolish()
         rebuildContent();
     // Tiles are looked up here, on the GUI thread that owns the network access.
     m_visibleTiles.clear();
+    m_visibleTraffic.clear();
     if (!m_tilesEnabled || width() < 1 || height() < 1)
         return;
-    MapTileLoader* loader = tileLoader();
+    collectTiles(*tileLoader(), m_visibleTiles);
+    if (m_trafficLoader)
+        collectTiles(*m_trafficLoader, m_visibleTraffic);
+}
+
+void MapCanvas::collectTiles(MapTileLoader& loader, std::vector<VisibleTile>& tiles)
+{
     const int zoom = tileZoomFor(m_camera.zoom());
     const int count = 1 << zoom;
     const double tileSize = m_camera.worldSize() / count;
@@ -421,12 +488,37 @@ void MapCanvas::updatePolish()
     for (int y = firstY; y <= lastY; ++y) {
         for (int x = firstX; x <= lastX; ++x) {
             const TileKey key { zoom, ((x % count) + count) % count, y };
-            const QImage image = loader->tile(key);
+            const QImage image = loader.tile(key);
             if (!image.isNull())
-                m_visibleTiles.push_back(
+                tiles.push_back(
                     { key, QRectF(origin.x() + x * tileSize, origin.y() + y * tileSize, tileSize, tileSize), image });
         }
     }
+}
+
+void MapCanvas::setTrafficTileUrlTemplate(const QString& urlTemplate)
+{
+    if (urlTemplate == m_trafficTemplate || (!urlTemplate.isEmpty() && !MapTileLoader::isValidUrlTemplate(urlTemplate)))
+        return;
+    m_trafficTemplate = urlTemplate;
+    if (urlTemplate.isEmpty()) {
+        m_trafficLoader.reset();
+        m_trafficRefresh.stop();
+    } else {
+        if (!m_trafficLoader) {
+            // Traffic is live: nothing of it is kept on disk.
+            m_trafficLoader = std::make_unique<MapTileLoader>(QString());
+            connect(m_trafficLoader.get(), &MapTileLoader::tileLoaded, this, [this] {
+                polish();
+                update();
+            });
+        }
+        m_trafficLoader->setUrlTemplate(urlTemplate);
+        m_trafficRefresh.start();
+    }
+    emit trafficTileUrlTemplateChanged();
+    polish();
+    update();
 }
 
 QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
@@ -450,6 +542,8 @@ QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         root->appendChildNode(root->graticule);
         root->tiles = new TileLayerNode;
         root->appendChildNode(root->tiles);
+        root->traffic = new TileLayerNode;
+        root->appendChildNode(root->traffic);
     }
     // Nodes are changed in place, never replaced, so the scene graph keeps its batches: a pan
     // then uploads nothing of the lines and markers it only moves.
@@ -498,43 +592,9 @@ QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         }
     }
 
-    // Tiles.
-    TileLayerNode* tiles = root->tiles;
-    QSet<TileKey> used;
-    QSGNode* tileNode = tiles->firstChild();
-    if (window()) {
-        for (const VisibleTile& tile : m_visibleTiles) {
-            QSGTexture*& texture = tiles->textures[tile.key];
-            if (!texture)
-                texture = window()->createTextureFromImage(tile.image);
-            used.insert(tile.key);
-            auto* node = static_cast<QSGSimpleTextureNode*>(tileNode);
-            if (!node) {
-                node = new QSGSimpleTextureNode;
-                node->setFiltering(QSGTexture::Linear);
-                tiles->appendChildNode(node);
-            }
-            if (node->texture() != texture)
-                node->setTexture(texture);
-            if (node->rect() != tile.rect)
-                node->setRect(tile.rect);
-            tileNode = node->nextSibling();
-        }
-    }
-    while (tileNode) {
-        QSGNode* next = tileNode->nextSibling();
-        tiles->removeChildNode(tileNode);
-        delete tileNode;
-        tileNode = next;
-    }
-    for (auto it = tiles->textures.begin(); it != tiles->textures.end();) {
-        if (!used.contains(it.key())) {
-            delete it.value();
-            it = tiles->textures.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    // Tiles, and traffic over them.
+    updateTileLayer(root->tiles, m_visibleTiles, window());
+    updateTileLayer(root->traffic, m_visibleTraffic, window());
 
     // Lines and markers above the tiles, kept from frame to frame.
     QSGNode* vectors = m_vectors.updateNode(root->vectors, m_camera, window());

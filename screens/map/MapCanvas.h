@@ -44,6 +44,8 @@ class MapCanvas : public QQuickItem {
     Q_PROPERTY(double zoomLevel READ zoomLevel WRITE setZoomLevel NOTIFY cameraChanged)
     Q_PROPERTY(QString tileUrlTemplate READ tileUrlTemplate WRITE setTileUrlTemplate NOTIFY tileUrlTemplateChanged)
     Q_PROPERTY(bool tilesEnabled READ tilesEnabled WRITE setTilesEnabled NOTIFY tilesEnabledChanged)
+    Q_PROPERTY(QString trafficTileUrlTemplate READ trafficTileUrlTemplate WRITE setTrafficTileUrlTemplate NOTIFY
+            trafficTileUrlTemplateChanged)
     Q_PROPERTY(QVariantList lines READ lines WRITE setLines NOTIFY linesChanged)
     Q_PROPERTY(QVariantList markers READ markers WRITE setMarkers NOTIFY markersChanged)
     Q_PROPERTY(double scaleBarWidth READ scaleBarWidth NOTIFY cameraChanged)
@@ -59,6 +61,10 @@ public:
     QString tileUrlTemplate() const;
     void setTileUrlTemplate(const QString& urlTemplate);
     bool tilesEnabled() const { return m_tilesEnabled; }
+    // The traffic overlay drawn over the tiles (asked for again every two minutes); empty for
+    // none. A template that is not a valid one is refused.
+    QString trafficTileUrlTemplate() const { return m_trafficTemplate; }
+    void setTrafficTileUrlTemplate(const QString& urlTemplate);
     void setTilesEnabled(bool enabled);
     QVariantList lines() const { return m_lineValues; }
     void setLines(const QVariantList& lines);
@@ -93,6 +99,7 @@ signals:
     void clicked(double latitude, double longitude);
     void tileUrlTemplateChanged();
     void tilesEnabledChanged();
+    void trafficTileUrlTemplateChanged();
     void linesChanged();
     void markersChanged();
     void viewModelChanged();
@@ -106,12 +113,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+public:
     struct VisibleTile {
         TileKey key;
         QRectF rect;
         QImage image;
     };
+
+private:
+    void collectTiles(MapTileLoader& loader, std::vector<VisibleTile>& tiles);
 
     void cameraMoved(bool ended);
     void modelAssigned(int property);
@@ -128,6 +138,10 @@ private:
     QVariantList m_markerValues;
     MapVectorLayer m_vectors;
     std::vector<VisibleTile> m_visibleTiles;
+    std::unique_ptr<MapTileLoader> m_trafficLoader;
+    QString m_trafficTemplate;
+    std::vector<VisibleTile> m_visibleTraffic;
+    QTimer m_trafficRefresh;
     QTimer m_wheelSettle;
     QPointF m_pressPoint;
     QPointF m_lastDragPoint;

@@ -52,6 +52,7 @@ private slots:
     void cleanup();
     void drawsTrackAndMarkersOverTheGraticule();
     void drawsTilesFromTheServer();
+    void drawsTrafficOverTheTiles();
     void dragAndWheelMoveTheCamera();
     void keptGeometryFollowsTheCamera_data();
     void keptGeometryFollowsTheCamera();
@@ -150,6 +151,34 @@ void TestMapCanvasDrawing::drawsTilesFromTheServer()
     QVERIFY(!server.requests().isEmpty());
     for (const auto& request : server.requests())
         QVERIFY(request.path.startsWith("/5/"));
+}
+
+void TestMapCanvasDrawing::drawsTrafficOverTheTiles()
+{
+    wl::test::LoopbackTileServer map(QColor(40, 180, 90));
+    wl::test::LoopbackTileServer traffic(QColor(255, 0, 0, 128));
+    m_canvas->setTileUrlTemplate(map.urlTemplate());
+    m_canvas->setCenter(45, 7);
+    m_canvas->setZoomLevel(5);
+    m_canvas->setTilesEnabled(true);
+    QTRY_VERIFY(near(grab().pixelColor(200, 150), QColor(40, 180, 90)));
+
+    // Half-transparent red traffic tiles over the green map.
+    QSignalSpy changed(m_canvas, &wl::MapCanvas::trafficTileUrlTemplateChanged);
+    m_canvas->setTrafficTileUrlTemplate(QStringLiteral("ftp://127.0.0.1/{z}/{x}/{y}.png"));
+    QCOMPARE(changed.count(), 0);
+    m_canvas->setTrafficTileUrlTemplate(traffic.urlTemplate());
+    QCOMPARE(changed.count(), 1);
+    const QColor blended(148, 90, 45);
+    QTRY_VERIFY(near(grab().pixelColor(200, 150), blended));
+    saveScreenshot(grab(), QStringLiteral("traffic"));
+    QVERIFY(!traffic.requests().isEmpty());
+    for (const auto& request : traffic.requests())
+        QVERIFY(request.path.startsWith("/5/"));
+
+    // Without a traffic template the map shows alone again.
+    m_canvas->setTrafficTileUrlTemplate(QString());
+    QTRY_VERIFY(near(grab().pixelColor(200, 150), QColor(40, 180, 90)));
 }
 
 void TestMapCanvasDrawing::dragAndWheelMoveTheCamera()

@@ -71,6 +71,7 @@ private slots:
     void cleanup();
     void showsTrackAndMarkersFromTheModel();
     void markersShowTheirSymbolPictures();
+    void trafficIsDrawnFromItsServerOrTheMapSaysItNeedsOne();
     void searchBarFindsFocusesAndClearsPlaces();
     void ownLocationCentresTheMapOrSaysItIsUnavailable_data();
     void ownLocationCentresTheMapOrSaysItIsUnavailable();
@@ -297,6 +298,31 @@ void TestMapContainerScreen::markersShowTheirSymbolPictures()
         && findItem(item(QStringLiteral("annotation_explore:7")), QStringLiteral("markerPicture"))->isVisible());
     QCOMPARE(item(QStringLiteral("annotation_explore:7"))->width(), 32.0);
     saveScreenshot(grab(), QStringLiteral("container-route-flag"));
+}
+
+void TestMapContainerScreen::trafficIsDrawnFromItsServerOrTheMapSaysItNeedsOne()
+{
+    show(new FakeLocationProvider(true));
+    m_map->setShowsTraffic(true);
+    QQuickItem* notice = item(QStringLiteral("mapStyleNotice"));
+    QVERIFY(notice);
+    QTRY_VERIFY(notice->isVisible());
+    QVERIFY(notice->property("text").toString().contains(QLatin1String("traffic tile server")));
+    QVERIFY(m_canvas->trafficTileUrlTemplate().isEmpty());
+    saveScreenshot(grab(), QStringLiteral("container-traffic-without-server"));
+
+    // Once a traffic server is set the overlay is drawn over the tiles and the notice goes.
+    wl::test::LoopbackTileServer traffic(QColor(255, 0, 0, 128));
+    m_settings->setValue(wl::SettingsKeys::mapTrafficTileUrlTemplate, traffic.urlTemplate());
+    QTRY_VERIFY(!notice->isVisible());
+    QCOMPARE(m_canvas->trafficTileUrlTemplate(), traffic.urlTemplate());
+    QTRY_VERIFY(near(grab().pixelColor(5, 300), QColor(252, 125, 125), 12));
+    saveScreenshot(grab(), QStringLiteral("container-traffic"));
+
+    // Satellite imagery shows no traffic; the switch keeps its value for the standard map.
+    m_map->setMapStyleOption(wl::MapViewModel::MapStyleOption::imagery);
+    QTRY_VERIFY(m_canvas->trafficTileUrlTemplate().isEmpty());
+    QVERIFY(m_map->showsTraffic());
 }
 
 void TestMapContainerScreen::searchBarFindsFocusesAndClearsPlaces()
