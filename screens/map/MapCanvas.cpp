@@ -14,12 +14,14 @@
 #include <QSGSimpleRectNode>
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
+#include <QSGTransformNode>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace wl {
 
@@ -109,6 +111,7 @@ void updateTileLayer(TileLayerNode* tiles, const std::vector<MapCanvas::VisibleT
 class CanvasRootNode : public QSGNode {
 public:
     QSGSimpleRectNode* background = nullptr;
+    QSGTransformNode* turn = nullptr;
     QSGGeometryNode* graticule = nullptr;
     std::vector<QPointF> graticulePoints;
     TileLayerNode* tiles = nullptr;
@@ -128,6 +131,18 @@ MapCanvas::MapCanvas(QQuickItem* parent)
     m_wheelSettle.setSingleShot(true);
     m_wheelSettle.setInterval(250);
     connect(&m_wheelSettle, &QTimer::timeout, this, &MapCanvas::cameraMoveEnded);
+    m_turnAnimation.setStartValue(1.0);
+    m_turnAnimation.setEndValue(0.0);
+    m_turnAnimation.setDuration(300);
+    m_turnAnimation.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_turnAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_camera.setBearing(m_turnFrom * value.toDouble());
+        cameraMoved(false);
+    });
+    connect(&m_turnAnimation, &QVariantAnimation::finished, this, [this] {
+        m_camera.setBearing(0);
+        cameraMoved(true);
+    });
     m_trafficRefresh.setInterval(trafficRefreshMilliseconds);
     connect(&m_trafficRefresh, &QTimer::timeout, this, [this] {
         if (m_trafficLoader) {
@@ -481,10 +496,15 @@ void MapCanvas::collectTiles(MapTileLoader& loader, std::vector<VisibleTile>& ti
     const int count = 1 << zoom;
     const double tileSize = m_camera.worldSize() / count;
     const QPointF origin = worldOrigin(m_camera);
-    const int firstX = static_cast<int>(std::floor(-origin.x() / tileSize));
-    const int lastX = static_cast<int>(std::floor((width() - origin.x()) / tileSize));
-    const int firstY = std::max(0, static_cast<int>(std::floor(-origin.y() / tileSize)));
-    const int lastY = std::min(count - 1, static_cast<int>(std::floor((height() - origin.y()) / tileSize)));
+    // A turned view needs the tiles of its bounding box.
+    const QSizeF covered = m_camera.coveredSize();
+    const double left = (width() - covered.width()) / 2.0;
+    const double top = (height() - covered.height()) / 2.0;
+    const int firstX = static_cast<int>(std::floor((left - origin.x()) / tileSize));
+    const int lastX = static_cast<int>(std::floor((left + covered.width() - origin.x()) / tileSize));
+    const int firstY = std::max(0, static_cast<int>(std::floor((top - origin.y()) / tileSize)));
+    const int lastY
+        = std::min(count - 1, static_cast<int>(std::floor((top + covered.height() - origin.y()) / tileSize)));
     for (int y = firstY; y <= lastY; ++y) {
         for (int x = firstX; x <= lastX; ++x) {
             const TileKey key { zoom, ((x % count) + count) % count, y };
@@ -539,11 +559,13 @@ QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         material->setColor(graticuleColour);
         root->graticule->setMaterial(material);
         root->graticule->setFlag(QSGNode::OwnsMaterial);
-        root->appendChildNode(root->graticule);
+        root->turn = new QSGTransformNode;
+        root->appendChildNode(root->turn);
+        root->turn->appendChildNode(root->graticule);
         root->tiles = new TileLayerNode;
-        root->appendChildNode(root->tiles);
+        root->turn->appendChildNode(root->tiles);
         root->traffic = new TileLayerNode;
-        root->appendChildNode(root->traffic);
+        root->turn->appendChildNode(root->traffic);
     }
     // Nodes are changed in place, never replaced, so the scene graph keeps its batches: a pan
     // then uploads nothing of the lines and markers it only moves.
@@ -552,6 +574,19 @@ QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         root->background->setRect(bounds);
     const QPointF origin = worldOrigin(m_camera);
     const double size = m_camera.worldSize();
+
+    // The layers are drawn on the unturned map and turned with the view about its centre; what
+    // they cover is the turned view's bounding box.
+    const QSizeF covered = m_camera.coveredSize();
+    const QRectF area(QPointF((width() - covered.width()) / 2.0, (height() - covered.height()) / 2.0), covered);
+    QMatrix4x4 turn;
+    if (m_camera.bearing() != 0) {
+        turn.translate(static_cast<float>(width() / 2.0), static_cast<float>(height() / 2.0));
+        turn.rotate(static_cast<float>(-m_camera.bearing()), 0, 0, 1);
+        turn.translate(static_cast<float>(-width() / 2.0), static_cast<float>(-height() / 2.0));
+    }
+    if (root->turn->matrix() != turn)
+        root->turn->setMatrix(turn);
 
     // Graticule under the tiles: where a tile is missing (offline, still loading) the map
     // still shows where things are.
@@ -568,17 +603,18 @@ QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         const double west = region.centre.longitude - region.longitudeSpan / 2.0;
         for (double longitude = std::ceil(west / step) * step; longitude <= west + region.longitudeSpan;
              longitude += step) {
-            const double x = m_camera.toScreen({ 0, std::remainder(longitude, 360.0) }).x();
-            points.push_back({ x, 0 });
-            points.push_back({ x, height() });
+            double x = origin.x() + webMercator::project({ 0, std::remainder(longitude, 360.0) }).x() * size;
+            x -= std::round((x - width() / 2.0) / size) * size;
+            points.push_back({ x, area.top() });
+            points.push_back({ x, area.bottom() });
         }
         const double south = std::max(-webMercator::maxLatitude, region.centre.latitude - region.latitudeSpan);
         const double north = std::min(webMercator::maxLatitude, region.centre.latitude + region.latitudeSpan);
         for (double latitude = std::ceil(south / step) * step; latitude <= north; latitude += step) {
             const double y = origin.y() + webMercator::project({ latitude, 0 }).y() * size;
-            if (y >= 0 && y <= height()) {
-                points.push_back({ 0, y });
-                points.push_back({ width(), y });
+            if (y >= area.top() && y <= area.bottom()) {
+                points.push_back({ area.left(), y });
+                points.push_back({ area.right(), y });
             }
         }
         if (points != root->graticulePoints) {
@@ -600,9 +636,32 @@ QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     QSGNode* vectors = m_vectors.updateNode(root->vectors, m_camera, window());
     if (vectors != root->vectors) {
         root->vectors = vectors;
-        root->appendChildNode(vectors);
+        root->turn->appendChildNode(vectors);
     }
     return root;
+}
+
+void MapCanvas::setBearing(double degrees)
+{
+    const double before = m_camera.bearing();
+    m_turnAnimation.stop();
+    m_camera.setBearing(degrees);
+    if (m_camera.bearing() != before)
+        cameraMoved(true);
+}
+
+void MapCanvas::resetNorth()
+{
+    if (m_camera.bearing() == 0)
+        return;
+    // The shorter way round.
+    m_turnFrom = m_camera.bearing() > 180.0 ? m_camera.bearing() - 360.0 : m_camera.bearing();
+    m_turnAnimation.stop();
+    if (!window() || !isVisible()) {
+        setBearing(0);
+        return;
+    }
+    m_turnAnimation.start();
 }
 
 void MapCanvas::wheelEvent(QWheelEvent* event)
@@ -625,6 +684,8 @@ void MapCanvas::mousePressEvent(QMouseEvent* event)
     m_pressPoint = event->position();
     m_lastDragPoint = event->position();
     m_dragging = false;
+    // Whether a drag turns or pans is decided when it starts.
+    m_turning = event->modifiers().testFlag(Qt::ControlModifier);
     event->accept();
 }
 
@@ -634,7 +695,18 @@ void MapCanvas::mouseMoveEvent(QMouseEvent* event)
     if (!m_dragging && (position - m_pressPoint).manhattanLength() < 4)
         return;
     m_dragging = true;
-    m_camera.panBy(position - m_lastDragPoint);
+    if (m_turning) {
+        // Ctrl+drag turns the map about the view's centre, following the pointer's angle.
+        const QPointF centre(width() / 2.0, height() / 2.0);
+        const QPointF from = m_lastDragPoint - centre;
+        const QPointF to = position - centre;
+        if (std::hypot(from.x(), from.y()) > 8 && std::hypot(to.x(), to.y()) > 8) {
+            const double turned = std::atan2(to.y(), to.x()) - std::atan2(from.y(), from.x());
+            m_camera.setBearing(m_camera.bearing() - turned * 180.0 / std::numbers::pi);
+        }
+    } else {
+        m_camera.panBy(position - m_lastDragPoint);
+    }
     m_lastDragPoint = position;
     cameraMoved(false);
 }

@@ -42,6 +42,7 @@ class MapCanvas : public QQuickItem {
     Q_PROPERTY(double centerLatitude READ centerLatitude NOTIFY cameraChanged)
     Q_PROPERTY(double centerLongitude READ centerLongitude NOTIFY cameraChanged)
     Q_PROPERTY(double zoomLevel READ zoomLevel WRITE setZoomLevel NOTIFY cameraChanged)
+    Q_PROPERTY(double bearing READ bearing WRITE setBearing NOTIFY cameraChanged)
     Q_PROPERTY(QString tileUrlTemplate READ tileUrlTemplate WRITE setTileUrlTemplate NOTIFY tileUrlTemplateChanged)
     Q_PROPERTY(bool tilesEnabled READ tilesEnabled WRITE setTilesEnabled NOTIFY tilesEnabledChanged)
     Q_PROPERTY(QString trafficTileUrlTemplate READ trafficTileUrlTemplate WRITE setTrafficTileUrlTemplate NOTIFY
@@ -58,6 +59,11 @@ public:
     double centerLongitude() const { return m_camera.centre().longitude; }
     double zoomLevel() const { return m_camera.zoom(); }
     void setZoomLevel(double zoom);
+    // The compass direction at the top of the view, clockwise from north.
+    double bearing() const { return m_camera.bearing(); }
+    void setBearing(double degrees);
+    // Turns the map back to north up (animated when shown).
+    Q_INVOKABLE void resetNorth();
     QString tileUrlTemplate() const;
     void setTileUrlTemplate(const QString& urlTemplate);
     bool tilesEnabled() const { return m_tilesEnabled; }
@@ -142,10 +148,13 @@ private:
     QString m_trafficTemplate;
     std::vector<VisibleTile> m_visibleTraffic;
     QTimer m_trafficRefresh;
+    QVariantAnimation m_turnAnimation;
+    double m_turnFrom = 0;
     QTimer m_wheelSettle;
     QPointF m_pressPoint;
     QPointF m_lastDragPoint;
     bool m_dragging = false;
+    bool m_turning = false;
 
     QPointer<MapViewModel> m_viewModel;
     std::shared_ptr<MapSymbolPictures> m_pictures;

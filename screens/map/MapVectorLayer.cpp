@@ -356,10 +356,14 @@ QSGNode* MapVectorLayer::updateNode(QSGNode* old, const MapCamera& camera, QQuic
 
     const double size = camera.worldSize();
     const QPointF origin = worldOrigin(camera);
-    const QRectF view(QPointF(0, 0), camera.viewport());
+    // A turned view needs what lies in its bounding box on the unturned map.
+    const QSizeF covered = camera.coveredSize();
+    const QRectF view(QPointF((camera.viewport().width() - covered.width()) / 2.0,
+                          (camera.viewport().height() - covered.height()) / 2.0),
+        covered);
     const double scale = size / (MapCamera::tileSize * std::exp2(root->lines->wholeZoom));
     const auto place = [&](PieceNode* piece) {
-        const double shift = -std::round((origin.x() + piece->copyX - view.width() / 2.0) / size) * size;
+        const double shift = -std::round((origin.x() + piece->copyX - camera.viewport().width() / 2.0) / size) * size;
         const QPointF offset = origin + QPointF(shift, 0);
         const bool visible = piece->bounds.translated(offset).intersects(view);
         if (visible)

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
 
@@ -72,6 +73,7 @@ private slots:
     void showsTrackAndMarkersFromTheModel();
     void markersShowTheirSymbolPictures();
     void trafficIsDrawnFromItsServerOrTheMapSaysItNeedsOne();
+    void ctrlDragTurnsTheMapAndTheCompassTurnsItBack();
     void searchBarFindsFocusesAndClearsPlaces();
     void ownLocationCentresTheMapOrSaysItIsUnavailable_data();
     void ownLocationCentresTheMapOrSaysItIsUnavailable();
@@ -323,6 +325,51 @@ void TestMapContainerScreen::trafficIsDrawnFromItsServerOrTheMapSaysItNeedsOne()
     m_map->setMapStyleOption(wl::MapViewModel::MapStyleOption::imagery);
     QTRY_VERIFY(m_canvas->trafficTileUrlTemplate().isEmpty());
     QVERIFY(m_map->showsTraffic());
+}
+
+void TestMapContainerScreen::ctrlDragTurnsTheMapAndTheCompassTurnsItBack()
+{
+    show(new FakeLocationProvider(true));
+    QList<wl::Coordinate> track;
+    for (int i = 0; i <= 100; ++i)
+        track.append({ 47.0, 11.0 + 0.02 * i });
+    m_map->showTrackLog(track, {}, 0);
+    QTRY_VERIFY(near(grab().pixelColor(5, 300), tileColour, 8));
+    QQuickItem* compass = item(QStringLiteral("mapCompass"));
+    QVERIFY(compass);
+    QVERIFY(!compass->isVisible());
+
+    // Ctrl+drag a quarter turn clockwise around the view's centre (400, 300).
+    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::ControlModifier, QPoint(600, 300));
+    for (int step = 1; step <= 9; ++step) {
+        const double angle = step * 10.0 * std::numbers::pi / 180.0;
+        QTest::mouseMove(m_window.get(),
+            QPoint(static_cast<int>(std::lround(400 + 200 * std::cos(angle))),
+                static_cast<int>(std::lround(300 + 200 * std::sin(angle)))));
+    }
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::ControlModifier, QPoint(400, 500));
+    QVERIFY2(std::abs(m_canvas->bearing() - 270.0) < 1.0, qPrintable(QString::number(m_canvas->bearing())));
+    QTRY_VERIFY(compass->isVisible());
+    QCOMPARE(m_map->lastKnownRegion()->centre, m_canvas->camera().region().centre);
+
+    // The east-west track now runs up and down the view, where the camera says it is.
+    const QImage turned = grab();
+    saveScreenshot(turned, QStringLiteral("container-turned"));
+    const QPointF west = m_canvas->pointFor(47.0, 11.5);
+    const QPointF east = m_canvas->pointFor(47.0, 12.5);
+    QVERIFY(std::abs(west.x() - east.x()) < 2 && std::abs(west.y() - east.y()) > 100);
+    const QPoint onTrack = m_canvas->mapToScene(m_canvas->pointFor(47.0, 12.0)).toPoint();
+    QVERIFY2(near(turned.pixelColor(onTrack), QColor(51, 149, 255), 40), qPrintable(turned.pixelColor(onTrack).name()));
+    const QPoint besideTrack = onTrack + QPoint(12, 0);
+    QVERIFY2(near(turned.pixelColor(besideTrack), tileColour, 8), qPrintable(turned.pixelColor(besideTrack).name()));
+
+    // The compass turns the map back to north up and hides.
+    click(compass);
+    QTRY_COMPARE(m_canvas->bearing(), 0.0);
+    QTRY_VERIFY(!compass->isVisible());
+    const QPointF westAgain = m_canvas->pointFor(47.0, 11.5);
+    const QPointF eastAgain = m_canvas->pointFor(47.0, 12.5);
+    QVERIFY(std::abs(westAgain.y() - eastAgain.y()) < 1e-6 && eastAgain.x() > westAgain.x());
 }
 
 void TestMapContainerScreen::searchBarFindsFocusesAndClearsPlaces()
