@@ -63,6 +63,11 @@ inline const QString mapTileUrlTemplate = QStringLiteral("map.tileUrlTemplate");
 // the map keeps the standard tiles and says so); read by MapViewModel for the "imagery" style.
 inline const QString mapImageryTileUrlTemplate = QStringLiteral("map.imageryTileUrlTemplate");
 
+// text, a tile URL template of a traffic overlay (transparent tiles drawn over the standard
+// map), same form; default empty (no traffic server: the Traffic switch keeps its value and
+// the map says that traffic needs a server); read by MapViewModel while traffic is on.
+inline const QString mapTrafficTileUrlTemplate = QStringLiteral("map.trafficTileUrlTemplate");
+
 // text, the search URL of a Nominatim-compatible geocoder (http or https); default
 // NominatimGeocoder::defaultEndpoint(); read by the map's place search at every search.
 inline const QString mapGeocoderEndpoint = QStringLiteral("map.geocoderEndpoint");

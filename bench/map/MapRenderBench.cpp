@@ -104,6 +104,17 @@ void buildLayersFromTheModel(benchmark::State& state)
 }
 BENCHMARK(buildLayersFromTheModel)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// What a frame costs without lines or markers: the window, the background and the swap.
+void frameWithoutContent(benchmark::State& state)
+{
+    Scene& s = scene();
+    s.model.clearOverlays();
+    s.frame();
+    for (auto _ : state)
+        s.frame();
+}
+BENCHMARK(frameWithoutContent)->Unit(benchmark::kMillisecond);
+
 void frameAtWholeTrackZoom(benchmark::State& state)
 {
     Scene& s = scene();

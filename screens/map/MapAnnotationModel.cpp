@@ -98,6 +98,8 @@ QVariant MapAnnotationModel::data(const QModelIndex& index, int role) const
         return a.glyphSize;
     case ImageRole:
         return a.image;
+    case StretchImageRole:
+        return a.stretchImage;
     case ShadowRadiusRole:
         return a.shadowRadius;
     case RotationRole:
@@ -115,8 +117,8 @@ QHash<int, QByteArray> MapAnnotationModel::roleNames() const
         { LongitudeRole, "longitude" }, { XRole, "screenX" }, { YRole, "screenY" }, { SizeRole, "size" },
         { FillRole, "fill" }, { RingRole, "ring" }, { RingWidthRole, "ringWidth" }, { InnerSizeRole, "innerSize" },
         { InnerFillRole, "innerFill" }, { GlyphRole, "glyph" }, { GlyphColourRole, "glyphColour" },
-        { GlyphSizeRole, "glyphSize" }, { ImageRole, "image" }, { ShadowRadiusRole, "shadowRadius" },
-        { RotationRole, "glyphRotation" }, { DraggableRole, "draggable" } };
+        { GlyphSizeRole, "glyphSize" }, { ImageRole, "image" }, { StretchImageRole, "stretchImage" },
+        { ShadowRadiusRole, "shadowRadius" }, { RotationRole, "glyphRotation" }, { DraggableRole, "draggable" } };
 }
 
 int MapAnnotationModel::rowOf(const QString& key) const

@@ -42,6 +42,7 @@ public:
         GlyphColourRole,
         GlyphSizeRole,
         ImageRole,
+        StretchImageRole,
         ShadowRadiusRole,
         RotationRole,
         DraggableRole,

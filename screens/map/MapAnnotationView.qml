@@ -26,6 +26,7 @@ Item {
     required property color glyphColour
     required property real glyphSize
     required property url image
+    required property bool stretchImage
     required property real shadowRadius
     required property real glyphRotation
     required property bool draggable
@@ -38,9 +39,10 @@ Item {
     height: size
     z: kind === "newWaypoint" || kind === "movedWaypoint" ? 2 : 1
 
-    // The shadow: a translucent black disc a little larger than the marker.
+    // The shadow: a translucent black disc a little larger than the marker. A symbol picture
+    // replaces the disc, its shadow and the glyph.
     Rectangle {
-        visible: marker.shadowRadius > 0
+        visible: marker.shadowRadius > 0 && !picture.visible
         anchors.centerIn: parent
         width: marker.size + marker.shadowRadius
         height: width
@@ -49,6 +51,7 @@ Item {
     }
     Rectangle {
         objectName: "markerDisc"
+        visible: !picture.visible
         anchors.fill: parent
         radius: width / 2
         color: marker.fill
@@ -74,11 +77,12 @@ Item {
     }
     Image {
         id: picture
+        objectName: "markerPicture"
         visible: marker.image.toString() !== "" && status === Image.Ready
         anchors.fill: parent
         source: marker.image
         sourceSize: Qt.size(marker.size * 2, marker.size * 2)
-        fillMode: Image.PreserveAspectFit
+        fillMode: marker.stretchImage ? Image.Stretch : Image.PreserveAspectFit
         asynchronous: true
     }
     IconImage {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -53,7 +54,48 @@ GeoPoint MapCamera::centre() const
 
 double MapCamera::minimumZoom() const
 {
-    return std::max(0.0, std::log2(m_viewport.height() / tileSize));
+    return std::max(0.0, std::log2(coveredSize().height() / tileSize));
+}
+
+QSizeF MapCamera::coveredSize() const
+{
+    const double radians = m_bearing * std::numbers::pi / 180.0;
+    const double c = std::abs(std::cos(radians));
+    const double s = std::abs(std::sin(radians));
+    return { m_viewport.width() * c + m_viewport.height() * s, m_viewport.width() * s + m_viewport.height() * c };
+}
+
+// The view shows the map turned by -bearing: a map offset turns counter-clockwise on screen
+// (y grows downwards, so the matrix below turns clockwise for a positive angle).
+QPointF MapCamera::toView(QPointF mapOffset) const
+{
+    if (m_bearing == 0)
+        return mapOffset;
+    const double radians = -m_bearing * std::numbers::pi / 180.0;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    return { c * mapOffset.x() - s * mapOffset.y(), s * mapOffset.x() + c * mapOffset.y() };
+}
+
+QPointF MapCamera::toMap(QPointF screenOffset) const
+{
+    if (m_bearing == 0)
+        return screenOffset;
+    const double radians = m_bearing * std::numbers::pi / 180.0;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    return { c * screenOffset.x() - s * screenOffset.y(), s * screenOffset.x() + c * screenOffset.y() };
+}
+
+void MapCamera::setBearing(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return;
+    double bearing = std::fmod(degrees, 360.0);
+    if (bearing < 0)
+        bearing += 360.0;
+    m_bearing = bearing >= 360.0 ? 0.0 : bearing;
+    clamp();
 }
 
 double MapCamera::worldSize() const
@@ -91,7 +133,7 @@ void MapCamera::clamp()
 {
     m_zoom = std::clamp(m_zoom, minimumZoom(), maximumZoom);
     const double size = worldSize();
-    const double halfHeight = m_viewport.height() / 2.0 / size;
+    const double halfHeight = coveredSize().height() / 2.0 / size;
     m_centre.setX(wrapUnit(m_centre.x()));
     if (halfHeight >= 0.5)
         m_centre.setY(0.5);
@@ -107,7 +149,8 @@ QPointF MapCamera::toScreen(const GeoPoint& point) const
     double dx = world.x() - m_centre.x();
     dx -= std::round(dx);
     const double size = worldSize();
-    return { m_viewport.width() / 2.0 + dx * size, m_viewport.height() / 2.0 + (world.y() - m_centre.y()) * size };
+    const QPointF offset = toView({ dx * size, (world.y() - m_centre.y()) * size });
+    return { m_viewport.width() / 2.0 + offset.x(), m_viewport.height() / 2.0 + offset.y() };
 }
 
 std::optional<GeoPoint> MapCamera::toCoordinate(const QPointF& screen) const
@@ -115,8 +158,8 @@ std::optional<GeoPoint> MapCamera::toCoordinate(const QPointF& screen) const
     if (!std::isfinite(screen.x()) || !std::isfinite(screen.y()))
         return std::nullopt;
     const double size = worldSize();
-    const QPointF world(m_centre.x() + (screen.x() - m_viewport.width() / 2.0) / size,
-        m_centre.y() + (screen.y() - m_viewport.height() / 2.0) / size);
+    const QPointF offset = toMap({ screen.x() - m_viewport.width() / 2.0, screen.y() - m_viewport.height() / 2.0 });
+    const QPointF world(m_centre.x() + offset.x() / size, m_centre.y() + offset.y() / size);
     if (world.y() < 0.0 || world.y() > 1.0)
         return std::nullopt;
     return webMercator::unproject(world);
@@ -127,7 +170,8 @@ void MapCamera::panBy(const QPointF& pixels)
     if (!std::isfinite(pixels.x()) || !std::isfinite(pixels.y()))
         return;
     const double size = worldSize();
-    m_centre -= QPointF(pixels.x() / size, pixels.y() / size);
+    const QPointF offset = toMap(pixels);
+    m_centre -= QPointF(offset.x() / size, offset.y() / size);
     clamp();
 }
 
@@ -135,7 +179,7 @@ void MapCamera::zoomAround(const QPointF& screen, double delta)
 {
     if (!std::isfinite(delta) || !std::isfinite(screen.x()) || !std::isfinite(screen.y()))
         return;
-    const QPointF offset(screen.x() - m_viewport.width() / 2.0, screen.y() - m_viewport.height() / 2.0);
+    const QPointF offset = toMap({ screen.x() - m_viewport.width() / 2.0, screen.y() - m_viewport.height() / 2.0 });
     const QPointF anchor = m_centre + offset / worldSize();
     setZoom(m_zoom + delta);
     m_centre = anchor - offset / worldSize();
@@ -144,11 +188,13 @@ void MapCamera::zoomAround(const QPointF& screen, double delta)
 
 GeoRegion MapCamera::region() const
 {
+    // A turned view reports the region of its bounding box on the unturned map.
     const double size = worldSize();
-    const double halfHeight = m_viewport.height() / 2.0 / size;
+    const QSizeF covered = coveredSize();
+    const double halfHeight = covered.height() / 2.0 / size;
     const GeoPoint north = webMercator::unproject({ m_centre.x(), std::max(0.0, m_centre.y() - halfHeight) });
     const GeoPoint south = webMercator::unproject({ m_centre.x(), std::min(1.0, m_centre.y() + halfHeight) });
-    const double longitudeSpan = std::min(360.0, m_viewport.width() / size * 360.0);
+    const double longitudeSpan = std::min(360.0, covered.width() / size * 360.0);
     return { centre(), north.latitude - south.latitude, longitudeSpan };
 }
 
@@ -163,8 +209,7 @@ bool MapCamera::showRegion(const GeoRegion& region)
     const double bottom = webMercator::project({ south, 0 }).y();
     const double width = std::min(1.0, region.longitudeSpan / 360.0);
     const double height = std::max(bottom - top, 1e-12);
-    const double zoom
-        = std::log2(std::min(m_viewport.width() / (width * tileSize), m_viewport.height() / (height * tileSize)));
+    const double zoom = zoomShowing(width, height, m_viewport.width(), m_viewport.height());
     m_zoom = std::isfinite(zoom) ? zoom : maximumZoom;
     m_centre = QPointF(webMercator::project(region.centre).x(), (top + bottom) / 2.0);
     clamp();
@@ -209,15 +254,27 @@ bool MapCamera::fit(std::span<const GeoPoint> points, double padding)
         usableWidth = m_viewport.width();
         usableHeight = m_viewport.height();
     }
-    double zoom = maximumZoom;
-    if (width > 0)
-        zoom = std::min(zoom, std::log2(usableWidth / (width * tileSize)));
-    if (height > 0)
-        zoom = std::min(zoom, std::log2(usableHeight / (height * tileSize)));
-    m_zoom = zoom;
+    m_zoom = std::min(maximumZoom, zoomShowing(width, height, usableWidth, usableHeight));
     m_centre = QPointF(west + width / 2.0, (top + bottom) / 2.0);
     clamp();
     return true;
+}
+
+// The zoom at which a box of the map, `width` × `height` world units, turned with the view,
+// fits into `viewWidth` × `viewHeight` pixels; infinite for a box of no size.
+double MapCamera::zoomShowing(double width, double height, double viewWidth, double viewHeight) const
+{
+    const double radians = m_bearing * std::numbers::pi / 180.0;
+    const double c = std::abs(std::cos(radians));
+    const double s = std::abs(std::sin(radians));
+    const double across = (width * c + height * s) * tileSize;
+    const double down = (width * s + height * c) * tileSize;
+    double zoom = std::numeric_limits<double>::infinity();
+    if (across > 0)
+        zoom = std::min(zoom, std::log2(viewWidth / across));
+    if (down > 0)
+        zoom = std::min(zoom, std::log2(viewHeight / down));
+    return zoom;
 }
 
 double MapCamera::metresPerPixel() const

@@ -26,8 +26,9 @@ QPointF project(const GeoPoint& point);
 GeoPoint unproject(const QPointF& world);
 } // namespace webMercator
 
-// What the map shows: a centre, a continuous zoom level (256 px tiles) and the viewport's
-// size in pixels. Every setter keeps the camera inside the world: an invalid coordinate is
+// What the map shows: a centre, a continuous zoom level (256 px tiles), a bearing (the
+// compass direction at the top of the view, clockwise from north) and the viewport's size in
+// pixels. Every setter keeps the camera inside the world: an invalid coordinate is
 // refused, the zoom stays in [minimumZoom, maximumZoom], and the view never slides past the
 // projection's northern or southern edge. East-west the world repeats, so the view may
 // cross the 180° meridian freely.
@@ -42,6 +43,7 @@ public:
     QSizeF viewport() const { return m_viewport; }
     GeoPoint centre() const;
     double zoom() const { return m_zoom; }
+    double bearing() const { return m_bearing; }
     // The smallest zoom at which the world fills the viewport's height.
     double minimumZoom() const;
     double worldSize() const;
@@ -50,6 +52,10 @@ public:
     // Returns false and leaves the camera as it is for a coordinate that is not a position.
     bool setCentre(const GeoPoint& centre);
     void setZoom(double zoom);
+    // Turns the map so that `degrees` points up, about the view's centre; kept in [0, 360).
+    void setBearing(double degrees);
+    // The size of the unturned map that the turned view covers (the view's bounding box).
+    QSizeF coveredSize() const;
 
     QPointF toScreen(const GeoPoint& point) const;
     // No value for a point above or below the world.
@@ -75,9 +81,15 @@ public:
 private:
     void clamp();
 
+    double zoomShowing(double width, double height, double viewWidth, double viewHeight) const;
+    // Pixels of the unturned map from the view's centre, and back.
+    QPointF toMap(QPointF screenOffset) const;
+    QPointF toView(QPointF mapOffset) const;
+
     QSizeF m_viewport { 256, 256 };
     QPointF m_centre { 0.5, 0.5 }; // world units
     double m_zoom = 0;
+    double m_bearing = 0;
 };
 
 } // namespace wl

@@ -2,18 +2,19 @@
 
 #include "screens/map/MapAnnotationModel.h"
 #include "screens/map/MapContent.h"
+#include "screens/map/MapSymbolImageProvider.h"
 #include "screens/map/MapViewModel.h"
-#include "screens/map/PolylineSimplifier.h"
 #include "screens/map/ScaleBarLength.h"
 
 #include <QDir>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
 #include <QSGSimpleRectNode>
 #include <QSGSimpleTextureNode>
 #include <QSGTexture>
-#include <QSGVertexColorMaterial>
+#include <QSGTransformNode>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -29,9 +30,8 @@ namespace {
 const QColor backgroundColour(0xe9, 0xe6, 0xdf);
 const QColor graticuleColour(0xc4, 0xbf, 0xb3);
 constexpr double scaleBarMaximumPixels = 120;
-// Simplifying to half a pixel at the nearest whole zoom keeps the drawn line within one
-// pixel of the true one at every zoom that rounds to it (at most √2 times larger).
-constexpr double simplifyTolerance = 0.5;
+// Traffic servers update every minute or two.
+constexpr int trafficRefreshMilliseconds = 120 * 1000;
 
 int tileZoomFor(double zoom)
 {
@@ -53,67 +53,70 @@ QPointF worldOrigin(const MapCamera& camera)
         camera.viewport().height() / 2.0 - centre.y() * camera.worldSize() };
 }
 
-struct Vertices {
-    std::vector<QSGGeometry::ColoredPoint2D> points;
-
-    void add(QPointF p, const QColor& c)
-    {
-        QSGGeometry::ColoredPoint2D v;
-        v.set(static_cast<float>(p.x()), static_cast<float>(p.y()), static_cast<uchar>(c.red()),
-            static_cast<uchar>(c.green()), static_cast<uchar>(c.blue()), static_cast<uchar>(c.alpha()));
-        points.push_back(v);
-    }
-    void quad(QPointF a, QPointF b, QPointF c, QPointF d, const QColor& colour)
-    {
-        add(a, colour);
-        add(b, colour);
-        add(c, colour);
-        add(c, colour);
-        add(b, colour);
-        add(d, colour);
-    }
-    void disc(QPointF centre, double radius, const QColor& colour)
-    {
-        // Small dots (thousands of markers) look round with fewer sides.
-        const int sides = radius <= 5 ? 8 : 16;
-        for (int i = 0; i < sides; ++i) {
-            const double a0 = 2 * std::numbers::pi * i / sides;
-            const double a1 = 2 * std::numbers::pi * (i + 1) / sides;
-            add(centre, colour);
-            add(centre + radius * QPointF(std::cos(a0), std::sin(a0)), colour);
-            add(centre + radius * QPointF(std::cos(a1), std::sin(a1)), colour);
-        }
-    }
-};
-
-QSGGeometryNode* colouredNode(const Vertices& vertices)
-{
-    auto* geometry
-        = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), static_cast<int>(vertices.points.size()));
-    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-    std::copy(vertices.points.begin(), vertices.points.end(), geometry->vertexDataAsColoredPoint2D());
-    auto* node = new QSGGeometryNode;
-    node->setGeometry(geometry);
-    node->setFlag(QSGNode::OwnsGeometry);
-    node->setMaterial(new QSGVertexColorMaterial);
-    node->setFlag(QSGNode::OwnsMaterial);
-    return node;
-}
-
 // Holds the tiles' textures across frames; it lives on the render thread with the scene graph,
-// so its textures are released there.
+// so its textures are released there. A texture is made again when its tile's image changed
+// (a refreshed traffic tile keeps its key).
 class TileLayerNode : public QSGNode {
 public:
-    ~TileLayerNode() override { qDeleteAll(textures); }
-    QHash<TileKey, QSGTexture*> textures;
+    ~TileLayerNode() override
+    {
+        for (const auto& [image, texture] : std::as_const(textures))
+            delete texture;
+    }
+    QHash<TileKey, std::pair<qint64, QSGTexture*>> textures;
 };
+
+// The layer's nodes are changed in place, never replaced, so the scene graph keeps its batches.
+void updateTileLayer(TileLayerNode* tiles, const std::vector<MapCanvas::VisibleTile>& visible, QQuickWindow* window)
+{
+    QSet<TileKey> used;
+    QSGNode* tileNode = tiles->firstChild();
+    if (window) {
+        for (const MapCanvas::VisibleTile& tile : visible) {
+            std::pair<qint64, QSGTexture*>& texture = tiles->textures[tile.key];
+            if (!texture.second || texture.first != tile.image.cacheKey()) {
+                delete texture.second;
+                texture = { tile.image.cacheKey(), window->createTextureFromImage(tile.image) };
+            }
+            used.insert(tile.key);
+            auto* node = static_cast<QSGSimpleTextureNode*>(tileNode);
+            if (!node) {
+                node = new QSGSimpleTextureNode;
+                node->setFiltering(QSGTexture::Linear);
+                tiles->appendChildNode(node);
+            }
+            if (node->texture() != texture.second)
+                node->setTexture(texture.second);
+            if (node->rect() != tile.rect)
+                node->setRect(tile.rect);
+            tileNode = node->nextSibling();
+        }
+    }
+    while (tileNode) {
+        QSGNode* next = tileNode->nextSibling();
+        tiles->removeChildNode(tileNode);
+        delete tileNode;
+        tileNode = next;
+    }
+    for (auto it = tiles->textures.begin(); it != tiles->textures.end();) {
+        if (!used.contains(it.key())) {
+            delete it.value().second;
+            it = tiles->textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
 
 class CanvasRootNode : public QSGNode {
 public:
     QSGSimpleRectNode* background = nullptr;
-    QSGNode* graticule = nullptr;
+    QSGTransformNode* turn = nullptr;
+    QSGGeometryNode* graticule = nullptr;
+    std::vector<QPointF> graticulePoints;
     TileLayerNode* tiles = nullptr;
-    QSGNode* overlay = nullptr;
+    TileLayerNode* traffic = nullptr;
+    QSGNode* vectors = nullptr;
 };
 
 } // namespace
@@ -128,6 +131,25 @@ MapCanvas::MapCanvas(QQuickItem* parent)
     m_wheelSettle.setSingleShot(true);
     m_wheelSettle.setInterval(250);
     connect(&m_wheelSettle, &QTimer::timeout, this, &MapCanvas::cameraMoveEnded);
+    m_turnAnimation.setStartValue(1.0);
+    m_turnAnimation.setEndValue(0.0);
+    m_turnAnimation.setDuration(300);
+    m_turnAnimation.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_turnAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_camera.setBearing(m_turnFrom * value.toDouble());
+        cameraMoved(false);
+    });
+    connect(&m_turnAnimation, &QVariantAnimation::finished, this, [this] {
+        m_camera.setBearing(0);
+        cameraMoved(true);
+    });
+    m_trafficRefresh.setInterval(trafficRefreshMilliseconds);
+    connect(&m_trafficRefresh, &QTimer::timeout, this, [this] {
+        if (m_trafficLoader) {
+            m_trafficLoader->refresh();
+            polish();
+        }
+    });
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);
     m_animation.setEasingCurve(QEasingCurve::InOutQuad);
@@ -161,9 +183,12 @@ void MapCanvas::setViewModel(MapViewModel* model)
             m_contentDirty = true;
             polish();
         });
-        connect(m_viewModel, &MapViewModel::tileSourceChanged, this,
-            [this] { setTileUrlTemplate(m_viewModel->tileUrlTemplate()); });
+        connect(m_viewModel, &MapViewModel::tileSourceChanged, this, [this] {
+            setTileUrlTemplate(m_viewModel->tileUrlTemplate());
+            setTrafficTileUrlTemplate(m_viewModel->trafficTileUrlTemplate());
+        });
         setTileUrlTemplate(m_viewModel->tileUrlTemplate());
+        setTrafficTileUrlTemplate(m_viewModel->trafficTileUrlTemplate());
         applyModelCamera();
     }
     m_contentDirty = true;
@@ -237,7 +262,13 @@ void MapCanvas::rebuildContent()
     if (!m_viewModel)
         return;
     setMapLines(MapContent::lines(*m_viewModel, m_viewModel->lineStyle()));
-    std::vector<MapAnnotation> annotations = MapContent::annotations(*m_viewModel);
+    // Pictures are served to the markers by the engine's image provider; a canvas outside QML
+    // has no markers to show them and keeps the glyphs.
+    if (!m_pictures) {
+        if (QQmlEngine* engine = qmlEngine(this))
+            m_pictures = MapSymbolImageProvider::picturesOf(*engine);
+    }
+    std::vector<MapAnnotation> annotations = MapContent::annotations(*m_viewModel, m_pictures.get());
     std::vector<MapMarker> dots;
     dots.reserve(annotations.size());
     for (const MapAnnotation& a : annotations)
@@ -349,32 +380,13 @@ void MapCanvas::setMarkers(const QVariantList& markers)
 
 void MapCanvas::setMapLines(std::vector<MapLine> lines)
 {
-    m_lines.clear();
-    for (MapLine& line : lines) {
-        PreparedLine prepared;
-        prepared.colour = line.colour;
-        prepared.width = line.width;
-        std::vector<GeoPoint> part;
-        for (const GeoPoint& point : line.points) {
-            if (isValidGeoPoint(point)) {
-                part.push_back(point);
-            } else if (!part.empty()) {
-                prepared.parts.push_back(std::move(part));
-                part = {};
-            }
-        }
-        if (!part.empty())
-            prepared.parts.push_back(std::move(part));
-        if (!prepared.parts.empty())
-            m_lines.push_back(std::move(prepared));
-    }
+    m_vectors.setLines(std::move(lines));
     update();
 }
 
 void MapCanvas::setMapMarkers(std::vector<MapMarker> markers)
 {
-    std::erase_if(markers, [](const MapMarker& marker) { return !isValidGeoPoint(marker.position); });
-    m_markers = std::move(markers);
+    m_vectors.setMarkers(std::move(markers));
     update();
 }
 
@@ -470,53 +482,63 @@ void MapCanvas::updatePolish()
         rebuildContent();
     // Tiles are looked up here, on the GUI thread that owns the network access.
     m_visibleTiles.clear();
+    m_visibleTraffic.clear();
     if (!m_tilesEnabled || width() < 1 || height() < 1)
         return;
-    MapTileLoader* loader = tileLoader();
+    collectTiles(*tileLoader(), m_visibleTiles);
+    if (m_trafficLoader)
+        collectTiles(*m_trafficLoader, m_visibleTraffic);
+}
+
+void MapCanvas::collectTiles(MapTileLoader& loader, std::vector<VisibleTile>& tiles)
+{
     const int zoom = tileZoomFor(m_camera.zoom());
     const int count = 1 << zoom;
     const double tileSize = m_camera.worldSize() / count;
     const QPointF origin = worldOrigin(m_camera);
-    const int firstX = static_cast<int>(std::floor(-origin.x() / tileSize));
-    const int lastX = static_cast<int>(std::floor((width() - origin.x()) / tileSize));
-    const int firstY = std::max(0, static_cast<int>(std::floor(-origin.y() / tileSize)));
-    const int lastY = std::min(count - 1, static_cast<int>(std::floor((height() - origin.y()) / tileSize)));
+    // A turned view needs the tiles of its bounding box.
+    const QSizeF covered = m_camera.coveredSize();
+    const double left = (width() - covered.width()) / 2.0;
+    const double top = (height() - covered.height()) / 2.0;
+    const int firstX = static_cast<int>(std::floor((left - origin.x()) / tileSize));
+    const int lastX = static_cast<int>(std::floor((left + covered.width() - origin.x()) / tileSize));
+    const int firstY = std::max(0, static_cast<int>(std::floor((top - origin.y()) / tileSize)));
+    const int lastY
+        = std::min(count - 1, static_cast<int>(std::floor((top + covered.height() - origin.y()) / tileSize)));
     for (int y = firstY; y <= lastY; ++y) {
         for (int x = firstX; x <= lastX; ++x) {
             const TileKey key { zoom, ((x % count) + count) % count, y };
-            const QImage image = loader->tile(key);
+            const QImage image = loader.tile(key);
             if (!image.isNull())
-                m_visibleTiles.push_back(
+                tiles.push_back(
                     { key, QRectF(origin.x() + x * tileSize, origin.y() + y * tileSize, tileSize, tileSize), image });
         }
     }
 }
 
-const std::vector<std::vector<QPointF>>& MapCanvas::simplifiedParts(PreparedLine& line, int zoom)
+void MapCanvas::setTrafficTileUrlTemplate(const QString& urlTemplate)
 {
-    auto found = line.simplified.find(zoom);
-    if (found != line.simplified.end())
-        return found->second;
-    const double size = MapCamera::tileSize * std::exp2(zoom);
-    std::vector<std::vector<QPointF>> parts;
-    for (const std::vector<GeoPoint>& part : line.parts) {
-        std::vector<QPointF> world;
-        world.reserve(part.size());
-        for (const GeoPoint& point : part) {
-            QPointF p = webMercator::project(point) * size;
-            // Keep the line continuous across the 180° meridian instead of jumping back.
-            if (!world.empty()) {
-                const double dx = p.x() - world.back().x();
-                p.rx() -= std::round(dx / size) * size;
-            }
-            world.push_back(p);
+    if (urlTemplate == m_trafficTemplate || (!urlTemplate.isEmpty() && !MapTileLoader::isValidUrlTemplate(urlTemplate)))
+        return;
+    m_trafficTemplate = urlTemplate;
+    if (urlTemplate.isEmpty()) {
+        m_trafficLoader.reset();
+        m_trafficRefresh.stop();
+    } else {
+        if (!m_trafficLoader) {
+            // Traffic is live: nothing of it is kept on disk.
+            m_trafficLoader = std::make_unique<MapTileLoader>(QString());
+            connect(m_trafficLoader.get(), &MapTileLoader::tileLoaded, this, [this] {
+                polish();
+                update();
+            });
         }
-        std::vector<QPointF> kept;
-        for (const std::uint32_t index : simplifyPolyline(world, simplifyTolerance))
-            kept.push_back(world[index]);
-        parts.push_back(std::move(kept));
+        m_trafficLoader->setUrlTemplate(urlTemplate);
+        m_trafficRefresh.start();
     }
-    return line.simplified.emplace(zoom, std::move(parts)).first->second;
+    emit trafficTileUrlTemplateChanged();
+    polish();
+    update();
 }
 
 QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
@@ -527,29 +549,47 @@ QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         root->background = new QSGSimpleRectNode;
         root->background->setColor(backgroundColour);
         root->appendChildNode(root->background);
-        root->graticule = new QSGNode;
-        root->appendChildNode(root->graticule);
+        root->graticule = new QSGGeometryNode;
+        auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 0);
+        geometry->setDrawingMode(QSGGeometry::DrawLines);
+        geometry->setLineWidth(1);
+        root->graticule->setGeometry(geometry);
+        root->graticule->setFlag(QSGNode::OwnsGeometry);
+        auto* material = new QSGFlatColorMaterial;
+        material->setColor(graticuleColour);
+        root->graticule->setMaterial(material);
+        root->graticule->setFlag(QSGNode::OwnsMaterial);
+        root->turn = new QSGTransformNode;
+        root->appendChildNode(root->turn);
+        root->turn->appendChildNode(root->graticule);
         root->tiles = new TileLayerNode;
-        root->appendChildNode(root->tiles);
+        root->turn->appendChildNode(root->tiles);
+        root->traffic = new TileLayerNode;
+        root->turn->appendChildNode(root->traffic);
     }
+    // Nodes are changed in place, never replaced, so the scene graph keeps its batches: a pan
+    // then uploads nothing of the lines and markers it only moves.
     const QRectF bounds(0, 0, width(), height());
-    root->background->setRect(bounds);
-    if (root->overlay) {
-        root->removeChildNode(root->overlay);
-        delete root->overlay;
-    }
-    root->overlay = new QSGNode;
-    root->overlay->setFlag(QSGNode::OwnedByParent);
-
+    if (root->background->rect() != bounds)
+        root->background->setRect(bounds);
     const QPointF origin = worldOrigin(m_camera);
     const double size = m_camera.worldSize();
 
+    // The layers are drawn on the unturned map and turned with the view about its centre; what
+    // they cover is the turned view's bounding box.
+    const QSizeF covered = m_camera.coveredSize();
+    const QRectF area(QPointF((width() - covered.width()) / 2.0, (height() - covered.height()) / 2.0), covered);
+    QMatrix4x4 turn;
+    if (m_camera.bearing() != 0) {
+        turn.translate(static_cast<float>(width() / 2.0), static_cast<float>(height() / 2.0));
+        turn.rotate(static_cast<float>(-m_camera.bearing()), 0, 0, 1);
+        turn.translate(static_cast<float>(-width() / 2.0), static_cast<float>(-height() / 2.0));
+    }
+    if (root->turn->matrix() != turn)
+        root->turn->setMatrix(turn);
+
     // Graticule under the tiles: where a tile is missing (offline, still loading) the map
     // still shows where things are.
-    while (QSGNode* child = root->graticule->firstChild()) {
-        root->graticule->removeChildNode(child);
-        delete child;
-    }
     {
         double step = 0.001;
         for (const double candidate :
@@ -563,119 +603,65 @@ QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         const double west = region.centre.longitude - region.longitudeSpan / 2.0;
         for (double longitude = std::ceil(west / step) * step; longitude <= west + region.longitudeSpan;
              longitude += step) {
-            const double x = m_camera.toScreen({ 0, std::remainder(longitude, 360.0) }).x();
-            points.push_back({ x, 0 });
-            points.push_back({ x, height() });
+            double x = origin.x() + webMercator::project({ 0, std::remainder(longitude, 360.0) }).x() * size;
+            x -= std::round((x - width() / 2.0) / size) * size;
+            points.push_back({ x, area.top() });
+            points.push_back({ x, area.bottom() });
         }
         const double south = std::max(-webMercator::maxLatitude, region.centre.latitude - region.latitudeSpan);
         const double north = std::min(webMercator::maxLatitude, region.centre.latitude + region.latitudeSpan);
         for (double latitude = std::ceil(south / step) * step; latitude <= north; latitude += step) {
             const double y = origin.y() + webMercator::project({ latitude, 0 }).y() * size;
-            if (y >= 0 && y <= height()) {
-                points.push_back({ 0, y });
-                points.push_back({ width(), y });
+            if (y >= area.top() && y <= area.bottom()) {
+                points.push_back({ area.left(), y });
+                points.push_back({ area.right(), y });
             }
         }
-        if (!points.empty()) {
-            auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), static_cast<int>(points.size()));
-            geometry->setDrawingMode(QSGGeometry::DrawLines);
-            geometry->setLineWidth(1);
+        if (points != root->graticulePoints) {
+            QSGGeometry* geometry = root->graticule->geometry();
+            geometry->allocate(static_cast<int>(points.size()));
             auto* vertices = geometry->vertexDataAsPoint2D();
             for (std::size_t i = 0; i < points.size(); ++i)
                 vertices[i].set(static_cast<float>(points[i].x()), static_cast<float>(points[i].y()));
-            auto* node = new QSGGeometryNode;
-            node->setGeometry(geometry);
-            node->setFlag(QSGNode::OwnsGeometry);
-            auto* material = new QSGFlatColorMaterial;
-            material->setColor(graticuleColour);
-            node->setMaterial(material);
-            node->setFlag(QSGNode::OwnsMaterial);
-            root->graticule->appendChildNode(node);
+            root->graticule->markDirty(QSGNode::DirtyGeometry);
+            root->graticulePoints = std::move(points);
         }
     }
 
-    // Tiles.
-    TileLayerNode* tiles = root->tiles;
-    while (QSGNode* child = tiles->firstChild()) {
-        tiles->removeChildNode(child);
-        delete child;
-    }
-    QSet<TileKey> used;
-    if (window()) {
-        for (const VisibleTile& tile : m_visibleTiles) {
-            QSGTexture*& texture = tiles->textures[tile.key];
-            if (!texture)
-                texture = window()->createTextureFromImage(tile.image);
-            used.insert(tile.key);
-            auto* node = new QSGSimpleTextureNode;
-            node->setTexture(texture);
-            node->setRect(tile.rect);
-            node->setFiltering(QSGTexture::Linear);
-            tiles->appendChildNode(node);
-        }
-    }
-    for (auto it = tiles->textures.begin(); it != tiles->textures.end();) {
-        if (!used.contains(it.key())) {
-            delete it.value();
-            it = tiles->textures.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    // Tiles, and traffic over them.
+    updateTileLayer(root->tiles, m_visibleTiles, window());
+    updateTileLayer(root->traffic, m_visibleTraffic, window());
 
-    // Lines, cut to the view.
-    Vertices lineVertices;
-    const int zoom = tileZoomFor(m_camera.zoom());
-    const double scale = size / (MapCamera::tileSize * std::exp2(zoom));
-    for (PreparedLine& line : m_lines) {
-        const double half = line.width / 2.0;
-        const QRectF visible = bounds.adjusted(-line.width, -line.width, line.width, line.width);
-        for (const std::vector<QPointF>& part : simplifiedParts(line, zoom)) {
-            if (part.empty())
-                continue;
-            // Of the world's copies take the one that brings the part's start nearest the centre.
-            const double startX = origin.x() + part.front().x() * scale;
-            const double shift = -std::round((startX - width() / 2.0) / size) * size;
-            QPointF previous = origin + part.front() * scale + QPointF(shift, 0);
-            if (part.size() == 1 && visible.contains(previous))
-                lineVertices.quad(previous + QPointF(-half, -half), previous + QPointF(half, -half),
-                    previous + QPointF(-half, half), previous + QPointF(half, half), line.colour);
-            for (std::size_t i = 1; i < part.size(); ++i) {
-                const QPointF current = origin + part[i] * scale + QPointF(shift, 0);
-                const QRectF segment = QRectF(previous, current).normalized();
-                if (segment.intersects(visible) || visible.contains(previous)) {
-                    QPointF direction = current - previous;
-                    const double length = std::hypot(direction.x(), direction.y());
-                    if (length > 0) {
-                        const QPointF normal(-direction.y() / length * half, direction.x() / length * half);
-                        lineVertices.quad(
-                            previous + normal, previous - normal, current + normal, current - normal, line.colour);
-                    }
-                    // A square at each joint fills the notch between two segments.
-                    lineVertices.quad(current + QPointF(-half, -half), current + QPointF(half, -half),
-                        current + QPointF(-half, half), current + QPointF(half, half), line.colour);
-                }
-                previous = current;
-            }
-        }
+    // Lines and markers above the tiles, kept from frame to frame.
+    QSGNode* vectors = m_vectors.updateNode(root->vectors, m_camera, window());
+    if (vectors != root->vectors) {
+        root->vectors = vectors;
+        root->turn->appendChildNode(vectors);
     }
-    if (!lineVertices.points.empty())
-        root->overlay->appendChildNode(colouredNode(lineVertices));
-
-    // Markers: a white ring around the marker's colour.
-    Vertices markerVertices;
-    for (const MapMarker& marker : m_markers) {
-        const QPointF centre = m_camera.toScreen(marker.position);
-        if (!bounds.adjusted(-20, -20, 20, 20).contains(centre))
-            continue;
-        markerVertices.disc(centre, marker.radius + 2, Qt::white);
-        markerVertices.disc(centre, marker.radius, marker.colour);
-    }
-    if (!markerVertices.points.empty())
-        root->overlay->appendChildNode(colouredNode(markerVertices));
-
-    root->appendChildNode(root->overlay);
     return root;
+}
+
+void MapCanvas::setBearing(double degrees)
+{
+    const double before = m_camera.bearing();
+    m_turnAnimation.stop();
+    m_camera.setBearing(degrees);
+    if (m_camera.bearing() != before)
+        cameraMoved(true);
+}
+
+void MapCanvas::resetNorth()
+{
+    if (m_camera.bearing() == 0)
+        return;
+    // The shorter way round.
+    m_turnFrom = m_camera.bearing() > 180.0 ? m_camera.bearing() - 360.0 : m_camera.bearing();
+    m_turnAnimation.stop();
+    if (!window() || !isVisible()) {
+        setBearing(0);
+        return;
+    }
+    m_turnAnimation.start();
 }
 
 void MapCanvas::wheelEvent(QWheelEvent* event)
@@ -698,6 +684,8 @@ void MapCanvas::mousePressEvent(QMouseEvent* event)
     m_pressPoint = event->position();
     m_lastDragPoint = event->position();
     m_dragging = false;
+    // Whether a drag turns or pans is decided when it starts.
+    m_turning = event->modifiers().testFlag(Qt::ControlModifier);
     event->accept();
 }
 
@@ -707,7 +695,18 @@ void MapCanvas::mouseMoveEvent(QMouseEvent* event)
     if (!m_dragging && (position - m_pressPoint).manhattanLength() < 4)
         return;
     m_dragging = true;
-    m_camera.panBy(position - m_lastDragPoint);
+    if (m_turning) {
+        // Ctrl+drag turns the map about the view's centre, following the pointer's angle.
+        const QPointF centre(width() / 2.0, height() / 2.0);
+        const QPointF from = m_lastDragPoint - centre;
+        const QPointF to = position - centre;
+        if (std::hypot(from.x(), from.y()) > 8 && std::hypot(to.x(), to.y()) > 8) {
+            const double turned = std::atan2(to.y(), to.x()) - std::atan2(from.y(), from.x());
+            m_camera.setBearing(m_camera.bearing() - turned * 180.0 / std::numbers::pi);
+        }
+    } else {
+        m_camera.panBy(position - m_lastDragPoint);
+    }
     m_lastDragPoint = position;
     cameraMoved(false);
 }

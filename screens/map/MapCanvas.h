@@ -4,7 +4,9 @@
 #include "screens/map/MapAnnotationModel.h"
 #include "screens/map/MapCamera.h"
 #include "screens/map/MapLine.h"
+#include "screens/map/MapSymbolPictures.h"
 #include "screens/map/MapTileLoader.h"
+#include "screens/map/MapVectorLayer.h"
 #include "screens/map/MapViewModel.h"
 
 #include <QColor>
@@ -23,7 +25,8 @@ namespace wl {
 
 // The drawn map: raster tiles (or, without them, a neutral background with a graticule),
 // lines and markers as scene-graph geometry, mouse-wheel zoom and drag pan. Lines are
-// simplified to one pixel per zoom level and cut to the view, so long tracks stay smooth.
+// simplified to one pixel per zoom level and kept between frames (MapVectorLayer), so a pan
+// over a long track only moves what is already built.
 //
 // Bound to a MapViewModel, the canvas draws the model's layers (lines in C++, markers as dots
 // and as rows of `annotations` for the view's delegates), follows the model's camera (with a
@@ -39,8 +42,11 @@ class MapCanvas : public QQuickItem {
     Q_PROPERTY(double centerLatitude READ centerLatitude NOTIFY cameraChanged)
     Q_PROPERTY(double centerLongitude READ centerLongitude NOTIFY cameraChanged)
     Q_PROPERTY(double zoomLevel READ zoomLevel WRITE setZoomLevel NOTIFY cameraChanged)
+    Q_PROPERTY(double bearing READ bearing WRITE setBearing NOTIFY cameraChanged)
     Q_PROPERTY(QString tileUrlTemplate READ tileUrlTemplate WRITE setTileUrlTemplate NOTIFY tileUrlTemplateChanged)
     Q_PROPERTY(bool tilesEnabled READ tilesEnabled WRITE setTilesEnabled NOTIFY tilesEnabledChanged)
+    Q_PROPERTY(QString trafficTileUrlTemplate READ trafficTileUrlTemplate WRITE setTrafficTileUrlTemplate NOTIFY
+            trafficTileUrlTemplateChanged)
     Q_PROPERTY(QVariantList lines READ lines WRITE setLines NOTIFY linesChanged)
     Q_PROPERTY(QVariantList markers READ markers WRITE setMarkers NOTIFY markersChanged)
     Q_PROPERTY(double scaleBarWidth READ scaleBarWidth NOTIFY cameraChanged)
@@ -53,9 +59,18 @@ public:
     double centerLongitude() const { return m_camera.centre().longitude; }
     double zoomLevel() const { return m_camera.zoom(); }
     void setZoomLevel(double zoom);
+    // The compass direction at the top of the view, clockwise from north.
+    double bearing() const { return m_camera.bearing(); }
+    void setBearing(double degrees);
+    // Turns the map back to north up (animated when shown).
+    Q_INVOKABLE void resetNorth();
     QString tileUrlTemplate() const;
     void setTileUrlTemplate(const QString& urlTemplate);
     bool tilesEnabled() const { return m_tilesEnabled; }
+    // The traffic overlay drawn over the tiles (asked for again every two minutes); empty for
+    // none. A template that is not a valid one is refused.
+    QString trafficTileUrlTemplate() const { return m_trafficTemplate; }
+    void setTrafficTileUrlTemplate(const QString& urlTemplate);
     void setTilesEnabled(bool enabled);
     QVariantList lines() const { return m_lineValues; }
     void setLines(const QVariantList& lines);
@@ -90,6 +105,7 @@ signals:
     void clicked(double latitude, double longitude);
     void tileUrlTemplateChanged();
     void tilesEnabledChanged();
+    void trafficTileUrlTemplateChanged();
     void linesChanged();
     void markersChanged();
     void viewModelChanged();
@@ -103,19 +119,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
-    struct PreparedLine {
-        std::vector<std::vector<GeoPoint>> parts;
-        QColor colour;
-        double width = 4;
-        // Per integer zoom: each part's simplified vertices in that zoom's world pixels.
-        std::map<int, std::vector<std::vector<QPointF>>> simplified;
-    };
+public:
     struct VisibleTile {
         TileKey key;
         QRectF rect;
         QImage image;
     };
+
+private:
+    void collectTiles(MapTileLoader& loader, std::vector<VisibleTile>& tiles);
 
     void cameraMoved(bool ended);
     void modelAssigned(int property);
@@ -123,7 +135,6 @@ private:
     void rebuildContent();
     void animationStep(double progress);
     MapTileLoader* tileLoader();
-    const std::vector<std::vector<QPointF>>& simplifiedParts(PreparedLine& line, int zoom);
 
     MapCamera m_camera;
     std::unique_ptr<MapTileLoader> m_loader;
@@ -131,15 +142,22 @@ private:
     bool m_tilesEnabled = true;
     QVariantList m_lineValues;
     QVariantList m_markerValues;
-    std::vector<PreparedLine> m_lines;
-    std::vector<MapMarker> m_markers;
+    MapVectorLayer m_vectors;
     std::vector<VisibleTile> m_visibleTiles;
+    std::unique_ptr<MapTileLoader> m_trafficLoader;
+    QString m_trafficTemplate;
+    std::vector<VisibleTile> m_visibleTraffic;
+    QTimer m_trafficRefresh;
+    QVariantAnimation m_turnAnimation;
+    double m_turnFrom = 0;
     QTimer m_wheelSettle;
     QPointF m_pressPoint;
     QPointF m_lastDragPoint;
     bool m_dragging = false;
+    bool m_turning = false;
 
     QPointer<MapViewModel> m_viewModel;
+    std::shared_ptr<MapSymbolPictures> m_pictures;
     MapAnnotationModel* m_annotations;
     bool m_contentDirty = false;
     bool m_regionPending = false;

@@ -1,6 +1,7 @@
 #include "screens/map/MapContent.h"
 
 #include "platform/UuidText.h"
+#include "screens/map/MapSymbolPictures.h"
 
 #include <algorithm>
 
@@ -100,7 +101,7 @@ MapAnnotation positionMarker(const TrackLogPositionMarker& p)
     return m;
 }
 
-MapAnnotation routePointMarker(const RouteWaypointAnnotation& r)
+MapAnnotation routePointMarker(const RouteWaypointAnnotation& r, MapSymbolPictures* pictures)
 {
     MapAnnotation m;
     m.key = QStringLiteral("routePoint:") + uuidText(r.id);
@@ -116,10 +117,15 @@ MapAnnotation routePointMarker(const RouteWaypointAnnotation& r)
     m.glyphSize = 22;
     m.size = 22;
     m.shadowRadius = 2;
+    if (pictures) {
+        m.image = pictures->forRole(r.role);
+        if (!m.image.isEmpty())
+            m.size = shaping ? 11 : 32;
+    }
     return m;
 }
 
-MapAnnotation waypointMarker(const WaypointAnnotation& w)
+MapAnnotation waypointMarker(const WaypointAnnotation& w, MapSymbolPictures* pictures)
 {
     MapAnnotation m;
     m.key = QStringLiteral("waypoint:") + uuidText(w.id);
@@ -132,6 +138,10 @@ MapAnnotation waypointMarker(const WaypointAnnotation& w)
     m.glyph = w.sfSymbol;
     m.glyphSize = h ? 16 : 14;
     m.shadowRadius = h ? 4 : 2;
+    if (pictures) {
+        m.image = pictures->forSymbolName(w.symbol);
+        m.stretchImage = true;
+    }
     return m;
 }
 
@@ -153,7 +163,7 @@ MapAnnotation movedWaypointMarker(const WaypointAnnotation& w, const Coordinate&
     return m;
 }
 
-MapAnnotation poiMarker(const POIAnnotation& p)
+MapAnnotation poiMarker(const POIAnnotation& p, MapSymbolPictures* pictures)
 {
     MapAnnotation m;
     m.key = QStringLiteral("poi:") + uuidText(p.id);
@@ -161,8 +171,9 @@ MapAnnotation poiMarker(const POIAnnotation& p)
     m.title = p.name;
     m.position = pointOf(p.coordinate);
     m.size = 32;
+    // Symbol files are often the navigator's BMP files, which only the symbol reader reads.
     if (p.symbolImageURL)
-        m.image = *p.symbolImageURL;
+        m.image = pictures ? pictures->forPOIFile(*p.symbolImageURL) : *p.symbolImageURL;
     m.glyph = p.sfSymbol;
     m.glyphColour = red;
     m.glyphSize = 18;
@@ -207,7 +218,9 @@ MapAnnotation newWaypointMarker(const Coordinate& at)
     return m;
 }
 
-MapAnnotation exploreMarker(const ExploreAnnotation& a)
+// The first of: the picture `pngName` names (a navigator bitmap name, else one of the
+// application's pictures), the navigator symbol of `symbolId`, the glyph on a disc.
+MapAnnotation exploreMarker(const ExploreAnnotation& a, MapSymbolPictures* pictures)
 {
     MapAnnotation m;
     m.key = QStringLiteral("explore:%1").arg(a.id);
@@ -219,6 +232,24 @@ MapAnnotation exploreMarker(const ExploreAnnotation& a)
     m.glyph = QStringLiteral("mappin.circle.fill");
     m.glyphSize = 14;
     m.shadowRadius = 2;
+    if (!pictures)
+        return m;
+    if (a.pngName) {
+        m.image = a.pngName->startsWith(QLatin1String("IOP_SYM_")) ? pictures->forIOPName(*a.pngName)
+                                                                   : pictures->forResource(*a.pngName);
+        if (!m.image.isEmpty()) {
+            m.size = a.role == WaypointRole::shaping ? 11 : 32;
+            return m;
+        }
+    }
+    if (a.symbolId) {
+        const auto name = WaypointSymbolRegistry::codeToIOPName().constFind(*a.symbolId);
+        if (name != WaypointSymbolRegistry::codeToIOPName().constEnd()) {
+            m.image = pictures->forIOPName(*name);
+            if (!m.image.isEmpty())
+                m.size = 32;
+        }
+    }
     return m;
 }
 
@@ -247,9 +278,11 @@ std::vector<MapLine> MapContent::lines(const MapViewModel& model, const MapViewM
     return result;
 }
 
-std::vector<MapAnnotation> MapContent::annotations(const MapViewModel& model)
+std::vector<MapAnnotation> MapContent::annotations(const MapViewModel& model, MapSymbolPictures* pictures)
 {
     std::vector<MapAnnotation> result;
+    if (pictures)
+        pictures->refresh();
     if (model.trackLogAnnotations()) {
         for (const TrackLogAnnotation& a : *model.trackLogAnnotations())
             addIfPosition(result, trackLogMarker(a));
@@ -258,13 +291,13 @@ std::vector<MapAnnotation> MapContent::annotations(const MapViewModel& model)
         addIfPosition(result, positionMarker(*model.trackLogPositionMarker()));
     if (model.routeWaypoints()) {
         for (const RouteWaypointAnnotation& r : *model.routeWaypoints())
-            addIfPosition(result, routePointMarker(r));
+            addIfPosition(result, routePointMarker(r, pictures));
     }
     if (model.allWaypoints()) {
         const std::optional<QUuid>& editedId = model.editingWaypointId();
         for (const WaypointAnnotation& w : *model.allWaypoints()) {
             if (!editedId || w.id != *editedId)
-                addIfPosition(result, waypointMarker(w));
+                addIfPosition(result, waypointMarker(w, pictures));
         }
         if (editedId && model.editingWaypointCoordinate()) {
             const auto edited = std::find_if(model.allWaypoints()->cbegin(), model.allWaypoints()->cend(),
@@ -275,14 +308,14 @@ std::vector<MapAnnotation> MapContent::annotations(const MapViewModel& model)
     }
     if (model.poiAnnotations()) {
         for (const POIAnnotation& p : *model.poiAnnotations())
-            addIfPosition(result, poiMarker(p));
+            addIfPosition(result, poiMarker(p, pictures));
     }
     for (const POIMapSearchAnnotation& a : model.mapSearchAnnotations())
         addIfPosition(result, searchMarker(a));
     if (model.editingMode() == MapEditingMode::newPackageWaypoint && model.editingWaypointCoordinate())
         addIfPosition(result, newWaypointMarker(*model.editingWaypointCoordinate()));
     for (const ExploreAnnotation& a : model.exploreAnnotations())
-        addIfPosition(result, exploreMarker(a));
+        addIfPosition(result, exploreMarker(a, pictures));
     return result;
 }
 

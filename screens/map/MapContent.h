@@ -32,16 +32,23 @@ struct MapAnnotation {
     QColor glyphColour = Qt::white;
     double glyphSize = 14;
     QUrl image;
+    // The picture fills the marker's square (waypoint symbols) or keeps its proportions.
+    bool stretchImage = false;
     double shadowRadius = 2;
     double rotation = 0;
     bool draggable = false;
 };
 
+class MapSymbolPictures;
+
 // What the map view draws of the model: its lines in drawing order (the first lies lowest)
-// and its markers in listing order. Points without a position are left out.
+// and its markers in listing order. Points without a position are left out. Waypoints,
+// route points and Explore items show their symbol picture where `pictures` has one (without
+// it, or without a picture, the glyph); `image` then holds the picture's URL and `fill` the
+// colour of the glyph's disc that the picture replaces.
 namespace MapContent {
 std::vector<MapLine> lines(const MapViewModel& model, const MapViewModel::LineStyle& style);
-std::vector<MapAnnotation> annotations(const MapViewModel& model);
+std::vector<MapAnnotation> annotations(const MapViewModel& model, MapSymbolPictures* pictures = nullptr);
 } // namespace MapContent
 
 } // namespace wl

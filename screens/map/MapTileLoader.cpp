@@ -31,10 +31,20 @@ MapTileLoader::MapTileLoader(const QString& cacheFolder, QObject* parent)
     , m_urlTemplate(defaultUrlTemplate())
     , m_images(memoryCacheTiles)
 {
+    m_live = cacheFolder.isEmpty();
+    if (m_live)
+        return;
     auto* cache = new QNetworkDiskCache(m_network);
     cache->setCacheDirectory(cacheFolder);
     cache->setMaximumCacheSize(diskCacheBytes);
     m_network->setCache(cache);
+}
+
+void MapTileLoader::refresh()
+{
+    m_failed.clear();
+    const QList<TileKey> held = m_images.keys();
+    m_stale = QSet<TileKey>(held.cbegin(), held.cend());
 }
 
 MapTileLoader::~MapTileLoader()
@@ -72,6 +82,7 @@ bool MapTileLoader::setUrlTemplate(const QString& urlTemplate)
     }
     m_pending.clear();
     m_failed.clear();
+    m_stale.clear();
     m_images.clear();
     return true;
 }
@@ -83,24 +94,30 @@ QImage MapTileLoader::tile(const TileKey& key)
     const int count = 1 << key.zoom;
     if (key.x < 0 || key.y < 0 || key.x >= count || key.y >= count)
         return {};
-    if (QImage* image = m_images.object(key))
-        return *image;
-    if (m_pending.contains(key) || m_failed.contains(key))
+    QImage held;
+    if (QImage* image = m_images.object(key)) {
+        if (!m_stale.contains(key) || m_pending.contains(key))
+            return *image;
+        held = *image;
+        m_stale.remove(key);
+    } else if (m_pending.contains(key) || m_failed.contains(key)) {
         return {};
+    }
     QString text = m_urlTemplate;
     text.replace(QLatin1String("{z}"), QString::number(key.zoom));
     text.replace(QLatin1String("{x}"), QString::number(key.x));
     text.replace(QLatin1String("{y}"), QString::number(key.y));
     QNetworkRequest request { QUrl(text) };
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
-    // Tiles change rarely; a cached copy, even a stale one, beats a blank square.
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    // Map tiles change rarely; a cached copy, even a stale one, beats a blank square.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+        m_live ? QNetworkRequest::AlwaysNetwork : QNetworkRequest::PreferCache);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(15000);
     QNetworkReply* reply = m_network->get(request);
     m_pending.insert(key, reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply, key] { finished(reply, key); });
-    return {};
+    return held;
 }
 
 void MapTileLoader::finished(QNetworkReply* reply, TileKey key)

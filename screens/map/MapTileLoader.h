@@ -38,6 +38,8 @@ public:
     // An http or https URL with all three placeholders.
     static bool isValidUrlTemplate(const QString& urlTemplate);
 
+    // Without a cache folder nothing is kept on disk and every tile is asked of the server
+    // first (for live layers such as traffic, where a copy from yesterday would mislead).
     explicit MapTileLoader(const QString& cacheFolder, QObject* parent = nullptr);
     ~MapTileLoader() override;
 
@@ -49,6 +51,9 @@ public:
     // The tile if it is in memory; otherwise starts loading it (once) and returns a null image.
     QImage tile(const TileKey& key);
     bool hasFailed(const TileKey& key) const { return m_failed.contains(key); }
+    // Asks for every tile again as it is next shown; until the new one arrives the one held
+    // stays in use, so a refresh never blanks the layer. Failed tiles are tried again.
+    void refresh();
 
 signals:
     void tileLoaded(wl::TileKey key);
@@ -62,6 +67,8 @@ private:
     QCache<TileKey, QImage> m_images;
     QHash<TileKey, QNetworkReply*> m_pending;
     QSet<TileKey> m_failed;
+    QSet<TileKey> m_stale;
+    bool m_live = false;
 };
 
 } // namespace wl

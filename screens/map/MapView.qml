@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import Wanderloom.Map
 
 // The interactive map, drawn from the map model alone: the canvas (tiles, lines, dots), one
@@ -31,11 +32,56 @@ Item {
     }
 
     MapScaleBar {
+        id: scaleBar
         objectName: "mapScaleBar"
         canvas: mapCanvas
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: 12
+    }
+
+    // The compass, at the leading edge above the scale bar: shown only while the map is turned
+    // (Ctrl+drag), its needle pointing north; a click turns the map back to north up.
+    Rectangle {
+        id: compass
+        objectName: "mapCompass"
+        visible: mapCanvas.bearing > 0.01 && mapCanvas.bearing < 359.99
+        width: 40
+        height: 40
+        radius: 20
+        color: Qt.rgba(1, 1, 1, 0.92)
+        border.color: Qt.rgba(0, 0, 0, 0.2)
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.bottom: scaleBar.top
+        anchors.bottomMargin: 8
+
+        Item {
+            objectName: "mapCompassNeedle"
+            anchors.fill: parent
+            rotation: -mapCanvas.bearing
+            IconImage {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 8
+                width: 14
+                height: 14
+                sourceSize: Qt.size(28, 28)
+                source: MapIcons.url("location.north.fill")
+                color: "#ff3b30"
+            }
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 21
+                text: "N"
+                font.pixelSize: 10
+                font.bold: true
+                color: "#1c1c1e"
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: mapCanvas.resetNorth()
+        }
     }
 
     MapEditingHintView {

@@ -121,11 +121,28 @@ bool MapViewModel::imageryAvailable() const
     return text && MapTileLoader::isValidUrlTemplate(*text);
 }
 
+bool MapViewModel::trafficAvailable() const
+{
+    const std::optional<QString> text
+        = m_settings ? m_settings->string(SettingsKeys::mapTrafficTileUrlTemplate) : std::nullopt;
+    return text && MapTileLoader::isValidUrlTemplate(*text);
+}
+
+QString MapViewModel::trafficTileUrlTemplate() const
+{
+    // Imagery shows no traffic; the switch keeps its value for the standard map.
+    if (!m_showsTraffic || m_mapStyleOption != MapStyleOption::standard || !trafficAvailable())
+        return {};
+    return *m_settings->string(SettingsKeys::mapTrafficTileUrlTemplate);
+}
+
 QString MapViewModel::styleNotice() const
 {
     if (m_mapStyleOption == MapStyleOption::imagery && !imageryAvailable())
         return QStringLiteral(
             "Satellite imagery needs an imagery tile server in the settings; showing the standard map.");
+    if (m_mapStyleOption == MapStyleOption::standard && m_showsTraffic && !trafficAvailable())
+        return QStringLiteral("Traffic needs a traffic tile server in the settings; showing the map without it.");
     return {};
 }
 
@@ -136,7 +153,8 @@ bool MapViewModel::alwaysLightAppearance() const
 
 void MapViewModel::settingChanged(const QString& key)
 {
-    if (key == SettingsKeys::mapTileUrlTemplate || key == SettingsKeys::mapImageryTileUrlTemplate)
+    if (key == SettingsKeys::mapTileUrlTemplate || key == SettingsKeys::mapImageryTileUrlTemplate
+        || key == SettingsKeys::mapTrafficTileUrlTemplate)
         emit tileSourceChanged();
     else if (key == tripFileTrackColorKey() || key == gpxTrackColorKey() || key == trackWidthKey()
         || key == gpxRouteWidthKey() || key == tripFileRouteWidthKey())
@@ -208,6 +226,7 @@ void MapViewModel::announce(Property property)
         break;
     case Property::showsTraffic:
         emit showsTrafficChanged();
+        emit tileSourceChanged();
         break;
     case Property::displayMode:
         emit displayModeChanged();

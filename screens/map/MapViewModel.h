@@ -66,6 +66,8 @@ class MapViewModel : public QObject {
     // What the map says when the chosen style cannot be drawn as asked; empty otherwise.
     Q_PROPERTY(QString styleNotice READ styleNotice NOTIFY tileSourceChanged)
     Q_PROPERTY(bool imageryAvailable READ imageryAvailable NOTIFY tileSourceChanged)
+    Q_PROPERTY(QString trafficTileUrlTemplate READ trafficTileUrlTemplate NOTIFY tileSourceChanged)
+    Q_PROPERTY(bool trafficAvailable READ trafficAvailable NOTIFY tileSourceChanged)
     Q_PROPERTY(bool alwaysLightAppearance READ alwaysLightAppearance NOTIFY alwaysLightAppearanceChanged)
 public:
     enum class MapDisplayMode { idle, showingTrip, showingWaypoints };
@@ -141,6 +143,10 @@ public:
     QString tileUrlTemplate() const;
     QString styleNotice() const;
     bool imageryAvailable() const;
+    // The traffic overlay's tile template while traffic is shown on the standard map and a
+    // traffic tile server is configured; empty otherwise.
+    QString trafficTileUrlTemplate() const;
+    bool trafficAvailable() const;
     bool alwaysLightAppearance() const;
     Settings* settings() const { return m_settings; }
 

@@ -23,11 +23,7 @@ public:
 
     explicit LoopbackTileServer(QColor colour)
     {
-        QImage image(256, 256, QImage::Format_RGB32);
-        image.fill(colour);
-        QBuffer buffer(&m_png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        setColour(colour);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 socket->setParent(this);
@@ -42,6 +38,18 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2/{z}/{x}/{y}.png").arg(m_server.serverPort()).arg(prefix);
     }
     const QList<Request>& requests() const { return m_requests; }
+    // Answers every request with 503 from now on (a server that is down for a while).
+    void setFailing(bool failing) { m_failing = failing; }
+    // The colour of the tiles served from now on; translucent colours give translucent tiles.
+    void setColour(QColor colour)
+    {
+        QImage image(256, 256, QImage::Format_ARGB32);
+        image.fill(colour);
+        m_png.clear();
+        QBuffer buffer(&m_png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
     void close() { m_server.close(); }
 
 private:
@@ -64,7 +72,11 @@ private:
         QByteArray status = "200 OK";
         QByteArray type = "image/png";
         QByteArray body = m_png;
-        if (request.path.startsWith("/missing/")) {
+        if (m_failing) {
+            status = "503 Service Unavailable";
+            type = "text/plain";
+            body = "down";
+        } else if (request.path.startsWith("/missing/")) {
             status = "404 Not Found";
             type = "text/plain";
             body = "no such tile";
@@ -79,6 +91,7 @@ private:
     QByteArray m_png;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<Request> m_requests;
+    bool m_failing = false;
 };
 
 } // namespace wl::test

@@ -31,6 +31,7 @@ private slots:
     void viewStaysInsideTheWorld();
     void zoomAroundKeepsThePointUnderTheCursor();
     void showRegionCoversTheRegion();
+    void turnedViewKeepsPanZoomAndRegionExact();
     void scaleBar_data();
     void scaleBar();
 };
@@ -52,11 +53,16 @@ void TestMapCamera::screenCoordinateRoundTrip_data()
     QTest::addColumn<double>("zoom");
     QTest::addColumn<GeoPoint>("centre");
     QTest::addColumn<QPointF>("screen");
-    QTest::newRow("world, corner") << 2.0 << GeoPoint { 0, 0 } << QPointF(1, 1);
-    QTest::newRow("city, fractional zoom") << 11.37 << GeoPoint { 48.137, 11.575 } << QPointF(700, 20);
-    QTest::newRow("street, far north") << 17.0 << GeoPoint { 69.65, 18.96 } << QPointF(3, 599);
-    QTest::newRow("highest zoom") << 19.0 << GeoPoint { -33.86, 151.21 } << QPointF(400, 300);
-    QTest::newRow("view across the antimeridian") << 6.0 << GeoPoint { -17.7, 179.9 } << QPointF(790, 300);
+    QTest::addColumn<double>("bearing");
+    QTest::newRow("world, corner") << 2.0 << GeoPoint { 0, 0 } << QPointF(1, 1) << 0.0;
+    QTest::newRow("city, fractional zoom") << 11.37 << GeoPoint { 48.137, 11.575 } << QPointF(700, 20) << 0.0;
+    QTest::newRow("street, far north") << 17.0 << GeoPoint { 69.65, 18.96 } << QPointF(3, 599) << 0.0;
+    QTest::newRow("highest zoom") << 19.0 << GeoPoint { -33.86, 151.21 } << QPointF(400, 300) << 0.0;
+    QTest::newRow("view across the antimeridian") << 6.0 << GeoPoint { -17.7, 179.9 } << QPointF(790, 300) << 0.0;
+    QTest::newRow("turned, city") << 11.37 << GeoPoint { 48.137, 11.575 } << QPointF(700, 20) << 37.5;
+    QTest::newRow("turned east up, far north") << 17.0 << GeoPoint { 69.65, 18.96 } << QPointF(3, 599) << 90.0;
+    QTest::newRow("turned, across the antimeridian") << 6.0 << GeoPoint { -17.7, 179.9 } << QPointF(790, 300) << 301.0;
+    QTest::newRow("turned south up, highest zoom") << 19.0 << GeoPoint { -33.86, 151.21 } << QPointF(10, 590) << 180.0;
 }
 
 void TestMapCamera::screenCoordinateRoundTrip()
@@ -64,8 +70,11 @@ void TestMapCamera::screenCoordinateRoundTrip()
     QFETCH(double, zoom);
     QFETCH(GeoPoint, centre);
     QFETCH(QPointF, screen);
-    const MapCamera camera(QSizeF(800, 600), centre, zoom);
+    QFETCH(double, bearing);
+    MapCamera camera(QSizeF(800, 600), centre, zoom);
+    camera.setBearing(bearing);
     QCOMPARE(camera.zoom(), zoom);
+    QCOMPARE(camera.bearing(), bearing);
     const std::optional<GeoPoint> coordinate = camera.toCoordinate(screen);
     QVERIFY(coordinate);
     QVERIFY(wl::isValidGeoPoint(*coordinate));
@@ -81,21 +90,30 @@ void TestMapCamera::fitKeepsEveryPointInsideThePadding_data()
 {
     QTest::addColumn<std::vector<GeoPoint>>("points");
     QTest::addColumn<double>("padding");
-    QTest::newRow("alpine ride") << std::vector<GeoPoint> { { 47.1, 10.2 }, { 46.5, 11.9 }, { 46.9, 10.8 } } << 40.0;
-    QTest::newRow("tall and narrow") << std::vector<GeoPoint> { { 40, 5 }, { 60, 5.01 } } << 20.0;
-    QTest::newRow("without padding") << std::vector<GeoPoint> { { -34.0, 18.4 }, { -33.9, 18.6 } } << 0.0;
+    QTest::addColumn<double>("bearing");
+    QTest::newRow("alpine ride") << std::vector<GeoPoint> { { 47.1, 10.2 }, { 46.5, 11.9 }, { 46.9, 10.8 } } << 40.0
+                                 << 0.0;
+    QTest::newRow("tall and narrow") << std::vector<GeoPoint> { { 40, 5 }, { 60, 5.01 } } << 20.0 << 0.0;
+    QTest::newRow("without padding") << std::vector<GeoPoint> { { -34.0, 18.4 }, { -33.9, 18.6 } } << 0.0 << 0.0;
     QTest::newRow("padding larger than the view falls back to none")
-        << std::vector<GeoPoint> { { 10, 10 }, { 11, 11 } } << 500.0;
+        << std::vector<GeoPoint> { { 10, 10 }, { 11, 11 } } << 500.0 << 0.0;
     QTest::newRow("invalid points are left out") << std::vector<GeoPoint> { { 51.5, -0.1 }, { notANumber, 0 },
         { 51.4, -0.3 }, { 0, infinite }, { 91, 0 }, { 0, 181 } }
-                                                 << 30.0;
+                                                 << 30.0 << 0.0;
+    // Turned a quarter, the tall line lies across the wide view.
+    QTest::newRow("tall and narrow, turned east up")
+        << std::vector<GeoPoint> { { 40, 5 }, { 60, 5.01 } } << 20.0 << 90.0;
+    QTest::newRow("alpine ride, turned") << std::vector<GeoPoint> { { 47.1, 10.2 }, { 46.5, 11.9 }, { 46.9, 10.8 } }
+                                         << 40.0 << 33.0;
 }
 
 void TestMapCamera::fitKeepsEveryPointInsideThePadding()
 {
     QFETCH(std::vector<GeoPoint>, points);
     QFETCH(double, padding);
+    QFETCH(double, bearing);
     MapCamera camera(QSizeF(800, 600), { 0, 0 }, 3);
+    camera.setBearing(bearing);
     QVERIFY(camera.fit(points, padding));
     const double inset = padding * 2 < 600 ? padding : 0;
     bool touchesAnEdge = false;
@@ -108,8 +126,10 @@ void TestMapCamera::fitKeepsEveryPointInsideThePadding()
             qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
         touchesAnEdge = touchesAnEdge || std::abs(p.x() - inset) < 1e-6 || std::abs(p.y() - inset) < 1e-6;
     }
-    // As close as it can: the points reach the padding on one axis.
-    QVERIFY(touchesAnEdge);
+    // As close as it can: the points reach the padding on one axis (turned by other than a
+    // quarter, the fit is to the points' bounding box, whose corners may stay empty).
+    if (std::fmod(bearing, 90.0) == 0)
+        QVERIFY(touchesAnEdge);
 }
 
 void TestMapCamera::fitAcrossTheAntimeridian()
@@ -197,6 +217,40 @@ void TestMapCamera::showRegionCoversTheRegion()
     QVERIFY(shown.longitudeSpan >= 0.02 - 1e-9);
     // Tight on one axis.
     QVERIFY(std::abs(shown.latitudeSpan - 0.02) < 1e-6 || std::abs(shown.longitudeSpan - 0.02) < 1e-9);
+}
+
+void TestMapCamera::turnedViewKeepsPanZoomAndRegionExact()
+{
+    MapCamera camera(QSizeF(800, 600), { 47.0, 11.0 }, 10);
+    const wl::GeoRegion northUp = camera.region();
+    camera.setBearing(90);
+    // East up: a point east of the centre shows straight above it.
+    const QPointF east = camera.toScreen({ 47.0, 11.1 });
+    QVERIFY2(std::abs(east.x() - 400) < 1e-6 && east.y() < 300,
+        qPrintable(QStringLiteral("%1,%2").arg(east.x()).arg(east.y())));
+    // The region is the view's bounding box: a quarter turn swaps the spans' pixel extents.
+    const wl::GeoRegion turned = camera.region();
+    QVERIFY(std::abs(turned.longitudeSpan - northUp.longitudeSpan * 600.0 / 800.0) < 1e-9);
+    QVERIFY(turned.latitudeSpan > northUp.latitudeSpan);
+
+    camera.setBearing(-30);
+    QCOMPARE(camera.bearing(), 330.0);
+    camera.setBearing(725);
+    QCOMPARE(camera.bearing(), 5.0);
+    camera.setBearing(std::numeric_limits<double>::quiet_NaN());
+    QCOMPARE(camera.bearing(), 5.0);
+
+    // A drag moves what is under the pointer with it, whatever the turn.
+    camera.setBearing(123);
+    const GeoPoint grabbed = *camera.toCoordinate({ 250, 400 });
+    camera.panBy({ 70, -40 });
+    const QPointF dropped = camera.toScreen(grabbed);
+    QVERIFY(std::abs(dropped.x() - 320) < 1e-6 && std::abs(dropped.y() - 360) < 1e-6);
+    // And a zoom keeps what is under the cursor there.
+    const GeoPoint underCursor = *camera.toCoordinate({ 650, 120 });
+    camera.zoomAround({ 650, 120 }, 1.5);
+    const QPointF after = camera.toScreen(underCursor);
+    QVERIFY(std::abs(after.x() - 650) < 1e-6 && std::abs(after.y() - 120) < 1e-6);
 }
 
 void TestMapCamera::scaleBar_data()

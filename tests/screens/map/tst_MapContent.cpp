@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 #include "platform/UuidText.h"
 #include "screens/map/MapContent.h"
+#include "screens/map/MapSymbolPictures.h"
 #include "screens/map/MapViewModel.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,6 +40,9 @@ private slots:
     void theEditedWaypointIsDrawnOnlyWhereItIsBeingMoved();
     void pointsWithoutAPositionStayOffTheMap();
     void qmlSeesEveryChange();
+    void symbolPicturesReplaceGlyphs_data();
+    void symbolPicturesReplaceGlyphs();
+    void anotherSymbolSetGivesOtherPictures();
 };
 
 void TestMapContent::colourTexts_data()
@@ -211,6 +215,161 @@ void TestMapContent::qmlSeesEveryChange()
     model.clearOverlays();
     QCOMPARE(content.count(), 2);
     QVERIFY(!model.property("hasContent").toBool());
+}
+
+namespace {
+
+// The built-in pictures, the set chosen by `source`, extracted pictures in `folder`.
+wl::WaypointSymbolRegistry::Sources symbolSources(const QString& folder, const QString* source)
+{
+    wl::WaypointSymbolRegistry::Sources sources;
+    sources.symbolSource = [source] { return *source; };
+    sources.garminSymbolsDirectory = folder;
+    sources.customSymbolsDirectory = folder + QStringLiteral("/custom");
+    sources.resourceDirectory = QStringLiteral(":/wl/symbols");
+    return sources;
+}
+
+QString iopNameOf(const QString& symbolName)
+{
+    return wl::WaypointSymbolRegistry::nameToIOPName().value(symbolName);
+}
+
+} // namespace
+
+void TestMapContent::symbolPicturesReplaceGlyphs_data()
+{
+    // What is put on the map, and what its marker must show: the built-in picture named
+    // `picture` in a square of `size` (nothing named: the glyph, in its own size).
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("symbolId");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<bool>("stretched");
+
+    const int none = -1;
+    const int start = static_cast<int>(wl::WaypointRole::start);
+    const int shaping = static_cast<int>(wl::WaypointRole::shaping);
+    const int end = static_cast<int>(wl::WaypointRole::end);
+    const QString flag = iopNameOf(QStringLiteral("Flag, Blue"));
+    const QString fuel = iopNameOf(QStringLiteral("Gas Station"));
+    const int fuelCode = static_cast<int>(wl::WaypointSymbolRegistry::codeToIOPName().key(fuel));
+
+    QTest::newRow("waypoint of a catalogue symbol") << "waypoint"
+                                                    << "Flag, Blue" << none << none << flag << 28.0 << true;
+    QTest::newRow("highlighted waypoint") << "highlighted"
+                                          << "Flag, Blue" << none << none << flag << 32.0 << true;
+    QTest::newRow("waypoint names are exact") << "waypoint"
+                                              << "flag, blue" << none << none << "" << 28.0 << false;
+    QTest::newRow("custom symbol keeps the glyph")
+        << "waypoint"
+        << "Custom:E621E1F8-C36C-495A-93FC-0C247A3E6E5F" << none << none << "" << 28.0 << false;
+    QTest::newRow("route start") << "routePoint"
+                                 << "" << none << start << "BMP_MPM_GO_FLAG" << 32.0 << false;
+    QTest::newRow("route shaping point") << "routePoint"
+                                         << "" << none << shaping << "BMP_MAP_SHAPING_FLAG" << 11.0 << false;
+    QTest::newRow("route end") << "routePoint"
+                               << "" << none << end << "BMP_MPM_DEST_FLAG" << 32.0 << false;
+    QTest::newRow("explore bitmap name") << "explore" << fuel << none << none << fuel << 32.0 << false;
+    QTest::newRow("explore shaping point by name")
+        << "explore"
+        << "BMP_MAP_SHAPING_FLAG" << none << shaping << "BMP_MAP_SHAPING_FLAG" << 11.0 << false;
+    QTest::newRow("explore resource name") << "explore"
+                                           << "BMP_MPM_GO_FLAG" << none << start << "BMP_MPM_GO_FLAG" << 32.0 << false;
+    // A name that gives no picture falls through to the code, which ignores the role.
+    QTest::newRow("explore unknown name, known code")
+        << "explore"
+        << "IOP_SYM_NO_SUCH" << fuelCode << shaping << fuel << 32.0 << false;
+    QTest::newRow("explore code only") << "explore"
+                                       << "" << fuelCode << none << fuel << 32.0 << false;
+    QTest::newRow("explore unknown code") << "explore"
+                                          << "" << 99999 << none << "" << 28.0 << false;
+    QTest::newRow("explore resource names cannot leave the folder")
+        << "explore"
+        << "../symbols/BMP_MPM_GO_FLAG" << none << none << "" << 28.0 << false;
+}
+
+void TestMapContent::symbolPicturesReplaceGlyphs()
+{
+    QFETCH(QString, layer);
+    QFETCH(QString, name);
+    QFETCH(int, symbolId);
+    QFETCH(int, role);
+    QFETCH(QString, picture);
+    QFETCH(double, size);
+    QFETCH(bool, stretched);
+
+    QTemporaryDir folder;
+    const QString source = QStringLiteral("builtin");
+    wl::MapSymbolPictures pictures(symbolSources(folder.path(), &source));
+    wl::WaypointSymbolRegistry registry(symbolSources(folder.path(), &source));
+    MapViewModel model(nullptr);
+    if (layer == QLatin1String("waypoint") || layer == QLatin1String("highlighted")) {
+        model.showWaypoints({ { sharedId, QStringLiteral("Home"), { 47, 11 }, name, QStringLiteral("house.fill"),
+            layer == QLatin1String("highlighted") } });
+    } else if (layer == QLatin1String("routePoint")) {
+        MapViewModel::RoutePointRow row;
+        row.id = sharedId;
+        row.name = QStringLiteral("Point");
+        row.role = static_cast<wl::WaypointRole>(role);
+        row.coordinates = QStringLiteral("47.00000, 11.00000");
+        model.showTripRoute(std::nullopt, std::nullopt, { row }, 0);
+    } else {
+        wl::ExploreAnnotation a { 7, QStringLiteral("Pass"), { 46.5, 10.5 }, Qt::red, {}, {}, {} };
+        if (!name.isEmpty())
+            a.pngName = name;
+        if (symbolId != -1)
+            a.symbolId = symbolId;
+        if (role != -1)
+            a.role = static_cast<wl::WaypointRole>(role);
+        model.showGPXPreview({}, { a }, false);
+    }
+
+    const std::vector<wl::MapAnnotation> annotations = wl::MapContent::annotations(model, &pictures);
+    QCOMPARE(annotations.size(), std::size_t(1));
+    const wl::MapAnnotation& marker = annotations.front();
+    QCOMPARE(marker.size, size);
+    if (picture.isEmpty()) {
+        QVERIFY2(marker.image.isEmpty(), qPrintable(marker.image.toString()));
+        QVERIFY(!marker.glyph.isEmpty());
+        return;
+    }
+    QCOMPARE(marker.image.scheme(), QStringLiteral("image"));
+    QCOMPARE(marker.image.host(), wl::MapSymbolPictures::providerId());
+    QCOMPARE(marker.stretchImage, stretched);
+    // What the provider serves for the URL is the picture the marker stands for.
+    const std::optional<QImage> served = pictures.image(marker.image.path().mid(1));
+    const std::optional<QImage> expected = registry.resourceImage(picture);
+    QVERIFY(served && expected);
+    QCOMPARE(*served, *expected);
+    // The glyph's disc stays the fallback if the picture cannot be shown.
+    QVERIFY(!marker.glyph.isEmpty());
+}
+
+void TestMapContent::anotherSymbolSetGivesOtherPictures()
+{
+    QTemporaryDir folder;
+    const QString iop = iopNameOf(QStringLiteral("Flag, Blue"));
+    QImage extracted(8, 8, QImage::Format_ARGB32);
+    extracted.fill(QColor(10, 200, 30));
+    QVERIFY(extracted.save(folder.filePath(iop + QStringLiteral(".png"))));
+    QString source = QStringLiteral("builtin");
+    wl::MapSymbolPictures pictures(symbolSources(folder.path(), &source));
+    MapViewModel model(nullptr);
+    model.showWaypoints({ { sharedId, QStringLiteral("Home"), { 47, 11 }, QStringLiteral("Flag, Blue"),
+        QStringLiteral("flag.fill"), false } });
+
+    const QUrl builtIn = wl::MapContent::annotations(model, &pictures).front().image;
+    QVERIFY(!builtIn.isEmpty());
+    QVERIFY(pictures.image(builtIn.path().mid(1))->size() != extracted.size());
+
+    source = QStringLiteral("garmin");
+    const QUrl fromExtracted = wl::MapContent::annotations(model, &pictures).front().image;
+    // A new URL, so no picture of the other set is served from a cache on the way.
+    QVERIFY(fromExtracted != builtIn);
+    QCOMPARE(pictures.image(fromExtracted.path().mid(1))->convertToFormat(QImage::Format_ARGB32), extracted);
 }
 
 WL_TEST_MAIN(TestMapContent)

@@ -18,6 +18,7 @@ private slots:
     void rejectsUnusableTemplates_data();
     void rejectsUnusableTemplates();
     void keyOutsideTheWorldIsNeverRequested();
+    void liveTilesAreRefreshedWithoutBlanksAndNeverKeptOnDisk();
 };
 
 void TestMapTileLoader::loadsATileWithItsUserAgent()
@@ -119,6 +120,46 @@ void TestMapTileLoader::keyOutsideTheWorldIsNeverRequested()
     QVERIFY(loader.tile({ -1, 0, 0 }).isNull());
     QTest::qWait(50);
     QCOMPARE(server.requests().size(), 0);
+}
+
+void TestMapTileLoader::liveTilesAreRefreshedWithoutBlanksAndNeverKeptOnDisk()
+{
+    wl::test::LoopbackTileServer server(QColor(200, 30, 30));
+    MapTileLoader loader(QString {});
+    QVERIFY(loader.setUrlTemplate(server.urlTemplate()));
+    QSignalSpy loaded(&loader, &MapTileLoader::tileLoaded);
+    const wl::TileKey key { 4, 3, 5 };
+    QVERIFY(loader.tile(key).isNull());
+    QTRY_COMPARE(loaded.count(), 1);
+    QCOMPARE(loader.tile(key).pixelColor(10, 10), QColor(200, 30, 30));
+    QCOMPARE(server.requests().size(), 1);
+
+    // Until a refresh the tile is served from memory; after it the server is asked again
+    // while the tile held so far stays in use, whatever the server says meanwhile.
+    server.setColour(QColor(30, 30, 200));
+    QCOMPARE(loader.tile(key).pixelColor(10, 10), QColor(200, 30, 30));
+    QCOMPARE(server.requests().size(), 1);
+    loader.refresh();
+    QCOMPARE(loader.tile(key).pixelColor(10, 10), QColor(200, 30, 30));
+    QTRY_COMPARE(loaded.count(), 2);
+    QCOMPARE(loader.tile(key).pixelColor(10, 10), QColor(30, 30, 200));
+    QCOMPARE(server.requests().size(), 2);
+
+    // A refresh that fails keeps the tile.
+    server.setFailing(true);
+    QSignalSpy failed(&loader, &MapTileLoader::tileFailed);
+    loader.refresh();
+    QCOMPARE(loader.tile(key).pixelColor(10, 10), QColor(30, 30, 200));
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(loader.tile(key).pixelColor(10, 10), QColor(30, 30, 200));
+
+    // Nothing was kept on disk: a new loader while the server is down has nothing to show.
+    MapTileLoader again(QString {});
+    QVERIFY(again.setUrlTemplate(server.urlTemplate()));
+    QSignalSpy againFailed(&again, &MapTileLoader::tileFailed);
+    QVERIFY(again.tile(key).isNull());
+    QTRY_COMPARE(againFailed.count(), 1);
+    QVERIFY(again.tile(key).isNull());
 }
 
 WL_TEST_MAIN(TestMapTileLoader)

@@ -1,4 +1,5 @@
 #include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 #include "screens/map/MapViewModel.h"
 #include "tests/support/TestSupport.h"
 
@@ -48,6 +49,8 @@ private slots:
     void gpxPreviewFitsOnlyWhenAsked();
     void editingMovesAndRestoresTheWaypoint();
     void coordinatesWithoutAPositionNeverReachTheCamera();
+    void trafficOverlayNeedsTheStandardMapAndAServer_data();
+    void trafficOverlayNeedsTheStandardMapAndAServer();
 };
 
 void TestMapViewModel::fittingRegion_data()
@@ -275,6 +278,58 @@ void TestMapViewModel::coordinatesWithoutAPositionNeverReachTheCamera()
     model.beginEditing({ 45, 7 });
     model.updateEditingCoordinate({ 45, notANumber });
     QCOMPARE(model.editingWaypointCoordinate(), std::optional<Coordinate>(Coordinate { 45, 7 }));
+}
+
+void TestMapViewModel::trafficOverlayNeedsTheStandardMapAndAServer_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("traffic");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("drawn");
+    QTest::addColumn<bool>("saysItNeedsAServer");
+
+    const QString server = QStringLiteral("https://traffic.example/{z}/{x}/{y}.png");
+    QTest::newRow("standard map with traffic") << "standard" << true << server << true << false;
+    QTest::newRow("traffic switched off") << "standard" << false << server << false << false;
+    QTest::newRow("no traffic server") << "standard" << true << "" << false << true;
+    QTest::newRow("server that is no tile template")
+        << "standard" << true << "ftp://traffic.example/{z}/{x}/{y}.png" << false << true;
+    QTest::newRow("template without a placeholder")
+        << "standard" << true << "https://traffic.example/{z}/{x}.png" << false << true;
+    // Imagery shows no traffic, so it has nothing to say about a missing traffic server.
+    QTest::newRow("imagery") << "imagery" << true << server << false << false;
+    QTest::newRow("imagery without a traffic server") << "imagery" << true << "" << false << false;
+}
+
+void TestMapViewModel::trafficOverlayNeedsTheStandardMapAndAServer()
+{
+    QFETCH(QString, style);
+    QFETCH(bool, traffic);
+    QFETCH(QString, server);
+    QFETCH(bool, drawn);
+    QFETCH(bool, saysItNeedsAServer);
+
+    QTemporaryDir folder;
+    wl::Settings settings(folder.filePath(QStringLiteral("settings.ini")));
+    settings.setValue(
+        wl::SettingsKeys::mapImageryTileUrlTemplate, QStringLiteral("https://imagery.example/{z}/{x}/{y}"));
+    MapViewModel map(&settings);
+    QSignalSpy sourceChanged(&map, &MapViewModel::tileSourceChanged);
+    map.setMapStyleOptionText(style);
+    map.setShowsTraffic(traffic);
+    QVERIFY(!sourceChanged.isEmpty());
+    sourceChanged.clear();
+    // The server may be configured while the map is shown.
+    if (!server.isEmpty()) {
+        settings.setValue(wl::SettingsKeys::mapTrafficTileUrlTemplate, server);
+        QCOMPARE(sourceChanged.count(), 1);
+    }
+
+    QCOMPARE(map.trafficTileUrlTemplate(), drawn ? server : QString());
+    QCOMPARE(map.styleNotice().contains(QLatin1String("traffic tile server")), saysItNeedsAServer);
+    // The switch keeps its value whatever can be drawn.
+    QCOMPARE(map.showsTraffic(), traffic);
+    QCOMPARE(settings.boolean(MapViewModel::showsTrafficKey()), std::optional<bool>(traffic));
 }
 
 WL_TEST_MAIN(TestMapViewModel)

@@ -52,7 +52,10 @@ private slots:
     void cleanup();
     void drawsTrackAndMarkersOverTheGraticule();
     void drawsTilesFromTheServer();
+    void drawsTrafficOverTheTiles();
     void dragAndWheelMoveTheCamera();
+    void keptGeometryFollowsTheCamera_data();
+    void keptGeometryFollowsTheCamera();
 
 private:
     QImage grab();
@@ -150,6 +153,34 @@ void TestMapCanvasDrawing::drawsTilesFromTheServer()
         QVERIFY(request.path.startsWith("/5/"));
 }
 
+void TestMapCanvasDrawing::drawsTrafficOverTheTiles()
+{
+    wl::test::LoopbackTileServer map(QColor(40, 180, 90));
+    wl::test::LoopbackTileServer traffic(QColor(255, 0, 0, 128));
+    m_canvas->setTileUrlTemplate(map.urlTemplate());
+    m_canvas->setCenter(45, 7);
+    m_canvas->setZoomLevel(5);
+    m_canvas->setTilesEnabled(true);
+    QTRY_VERIFY(near(grab().pixelColor(200, 150), QColor(40, 180, 90)));
+
+    // Half-transparent red traffic tiles over the green map.
+    QSignalSpy changed(m_canvas, &wl::MapCanvas::trafficTileUrlTemplateChanged);
+    m_canvas->setTrafficTileUrlTemplate(QStringLiteral("ftp://127.0.0.1/{z}/{x}/{y}.png"));
+    QCOMPARE(changed.count(), 0);
+    m_canvas->setTrafficTileUrlTemplate(traffic.urlTemplate());
+    QCOMPARE(changed.count(), 1);
+    const QColor blended(148, 90, 45);
+    QTRY_VERIFY(near(grab().pixelColor(200, 150), blended));
+    saveScreenshot(grab(), QStringLiteral("traffic"));
+    QVERIFY(!traffic.requests().isEmpty());
+    for (const auto& request : traffic.requests())
+        QVERIFY(request.path.startsWith("/5/"));
+
+    // Without a traffic template the map shows alone again.
+    m_canvas->setTrafficTileUrlTemplate(QString());
+    QTRY_VERIFY(near(grab().pixelColor(200, 150), QColor(40, 180, 90)));
+}
+
 void TestMapCanvasDrawing::dragAndWheelMoveTheCamera()
 {
     QVERIFY(m_canvas->setCenter(48, 11));
@@ -184,6 +215,64 @@ void TestMapCanvasDrawing::dragAndWheelMoveTheCamera()
         = m_canvas->pointFor(underCursor.value("latitude").toDouble(), underCursor.value("longitude").toDouble());
     QVERIFY(std::abs(after.x() - 300) < 1e-6 && std::abs(after.y() - 80) < 1e-6);
     QTRY_COMPARE(ended.count(), 2);
+}
+
+void TestMapCanvasDrawing::keptGeometryFollowsTheCamera_data()
+{
+    // The camera is first at `from`, so the geometry is built there, then moves to `to` at the
+    // same zoom: the line and the marker must be drawn exactly where the camera puts them.
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QPointF>("from"); // latitude, longitude
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<QPointF>("onLine");
+    QTest::addColumn<QPointF>("onMarker");
+
+    QTest::newRow("pan across the 180 degree meridian")
+        << 6.0 << QPointF(10, 170) << QPointF(10, 180) << QPointF(10, -179.95) << QPointF(12, -179.5);
+    QTest::newRow("pan back to a part that was out of view")
+        << 7.0 << QPointF(47.5, 40) << QPointF(10, 171) << QPointF(10, 171.5) << QPointF(10.5, 172);
+    QTest::newRow("far along a long straight segment at a high zoom")
+        << 18.0 << QPointF(47.1, 11) << QPointF(47.9, 11) << QPointF(47.9, 11) << QPointF(47.9, 11.0003);
+    QTest::newRow("markers of another cell")
+        << 15.0 << QPointF(47.5, 11) << QPointF(47.9, 11.005) << QPointF(47.9, 11) << QPointF(47.9, 11.0065);
+}
+
+void TestMapCanvasDrawing::keptGeometryFollowsTheCamera()
+{
+    QFETCH(double, zoom);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(QPointF, onLine);
+    QFETCH(QPointF, onMarker);
+
+    const auto line = [](const QVariantList& points) {
+        return QVariantMap { { QStringLiteral("coordinates"), points }, { QStringLiteral("color"), trackColour.name() },
+            { QStringLiteral("width"), 6 } };
+    };
+    m_canvas->setLines({ line({ coordinate(10, 170), coordinate(10, 175), coordinate(10, 179.9), coordinate(10, -179.9),
+                             coordinate(10, -175), coordinate(10, -170) }),
+        line({ coordinate(47, 11), coordinate(48, 11) }) });
+    m_canvas->setMarkers({ QVariantMap { { QStringLiteral("latitude"), onMarker.x() },
+        { QStringLiteral("longitude"), onMarker.y() }, { QStringLiteral("color"), markerColour.name() } } });
+    m_canvas->setZoomLevel(zoom);
+    QVERIFY(m_canvas->setCenter(from.x(), from.y()));
+    grab();
+    QVERIFY(m_canvas->setCenter(to.x(), to.y()));
+    const QImage image = grab();
+    QCOMPARE(m_canvas->zoomLevel(), zoom);
+
+    const QPoint lineAt = m_canvas->pointFor(onLine.x(), onLine.y()).toPoint();
+    QVERIFY2(QRect(0, 0, 400, 300).contains(lineAt),
+        qPrintable(QStringLiteral("the probe at %1, %2 is not in view").arg(lineAt.x()).arg(lineAt.y())));
+    QVERIFY2(near(image.pixelColor(lineAt), trackColour), qPrintable(image.pixelColor(lineAt).name()));
+    // The line is 6 pixels wide wherever the camera is: 5 pixels beside it is the map.
+    const QPointF direction = m_canvas->pointFor(onLine.x() + 0.0001, onLine.y()) - QPointF(lineAt);
+    const QPoint beside
+        = (QPointF(lineAt) + QPointF(-direction.y(), direction.x()) / std::hypot(direction.x(), direction.y()) * 5.5)
+              .toPoint();
+    QVERIFY2(!near(image.pixelColor(beside), trackColour), qPrintable(image.pixelColor(beside).name()));
+    const QPoint markerAt = m_canvas->pointFor(onMarker.x(), onMarker.y()).toPoint();
+    QVERIFY2(near(image.pixelColor(markerAt), markerColour), qPrintable(image.pixelColor(markerAt).name()));
 }
 
 int main(int argc, char** argv)

@@ -4,6 +4,7 @@
 #include "screens/map/LibraryPOIMapSearchViewModel.h"
 #include "screens/map/MapCanvas.h"
 #include "screens/map/MapViewModel.h"
+#include "symbols/WaypointSymbolRegistry.h"
 #include "tests/screens/map/FakeLocationProvider.h"
 #include "tests/screens/map/LoopbackGeocoder.h"
 #include "tests/screens/map/LoopbackTileServer.h"
@@ -21,6 +22,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
 
@@ -69,6 +71,9 @@ private slots:
     void init();
     void cleanup();
     void showsTrackAndMarkersFromTheModel();
+    void markersShowTheirSymbolPictures();
+    void trafficIsDrawnFromItsServerOrTheMapSaysItNeedsOne();
+    void ctrlDragTurnsTheMapAndTheCompassTurnsItBack();
     void searchBarFindsFocusesAndClearsPlaces();
     void ownLocationCentresTheMapOrSaysItIsUnavailable_data();
     void ownLocationCentresTheMapOrSaysItIsUnavailable();
@@ -210,6 +215,161 @@ void TestMapContainerScreen::showsTrackAndMarkersFromTheModel()
     saveScreenshot(grab(), QStringLiteral("container-placing"));
     m_map->endEditing();
     QTRY_VERIFY(!item(QStringLiteral("annotation_newWaypoint")));
+}
+
+namespace {
+
+// A point well inside a picture where it has one flat, opaque colour unlike `avoid`: a drawn
+// copy of the picture must show that colour there, whatever the scaling did at its edges.
+std::optional<QPoint> flatPixel(const QImage& picture, const QList<QColor>& avoid)
+{
+    std::optional<QPoint> best;
+    int bestDistance = 0;
+    for (int y = 2; y < picture.height() - 2; ++y) {
+        for (int x = 2; x < picture.width() - 2; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            bool flat = c.alpha() == 255;
+            for (int dy = -2; dy <= 2 && flat; ++dy) {
+                for (int dx = -2; dx <= 2 && flat; ++dx)
+                    flat = near(picture.pixelColor(x + dx, y + dy), c, 6)
+                        && picture.pixelColor(x + dx, y + dy).alpha() == 255;
+            }
+            if (!flat)
+                continue;
+            int distance = 1000;
+            for (const QColor& a : avoid)
+                distance = std::min(distance,
+                    std::abs(c.red() - a.red()) + std::abs(c.green() - a.green()) + std::abs(c.blue() - a.blue()));
+            if (distance > bestDistance) {
+                bestDistance = distance;
+                best = QPoint(x, y);
+            }
+        }
+    }
+    if (bestDistance < 90)
+        return std::nullopt;
+    return best;
+}
+
+} // namespace
+
+void TestMapContainerScreen::markersShowTheirSymbolPictures()
+{
+    show(new FakeLocationProvider(true));
+    const QUuid withPicture = QUuid::fromString(QStringLiteral("{0B8E6C1A-2F59-4C7E-9D0B-6B1F3B5E7A11}"));
+    const QUuid withoutPicture = QUuid::fromString(QStringLiteral("{5D2C8E4F-7A13-4B6D-8E9F-1C2D3E4F5A66}"));
+    m_map->showWaypoints({ { withPicture, QStringLiteral("Fuel"), { 47.0, 11.0 }, QStringLiteral("Gas Station"),
+                               QStringLiteral("fuelpump.fill"), false },
+        { withoutPicture, QStringLiteral("Mine"), { 47.0, 11.04 }, QStringLiteral("No Such Symbol"),
+            QStringLiteral("house.fill"), false } });
+    const QString pictureKey = QStringLiteral("annotation_waypoint:") + wl::uuidText(withPicture);
+    QTRY_VERIFY(item(pictureKey) && findItem(item(pictureKey), QStringLiteral("markerPicture"))->isVisible());
+    QQuickItem* marker = item(pictureKey);
+    QCOMPARE(marker->width(), 28.0);
+    QQuickItem* glyphMarker = item(QStringLiteral("annotation_waypoint:") + wl::uuidText(withoutPicture));
+    QVERIFY(glyphMarker);
+    QVERIFY(!findItem(glyphMarker, QStringLiteral("markerPicture"))->isVisible());
+    QVERIFY(findItem(glyphMarker, QStringLiteral("markerDisc"))->isVisible());
+    QVERIFY(!findItem(marker, QStringLiteral("markerDisc"))->isVisible());
+
+    const QImage image = grab();
+    saveScreenshot(image, QStringLiteral("container-symbol-pictures"));
+    // The navigator's picture, stretched over the marker's 28 points, is what shows there.
+    const wl::WaypointSymbolRegistry registry;
+    const std::optional<QImage> symbol = registry.imageForSymbolName(QStringLiteral("Gas Station"));
+    QVERIFY(symbol);
+    const QImage expected = symbol->convertToFormat(QImage::Format_ARGB32)
+                                .scaled(28, 28, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const std::optional<QPoint> probe = flatPixel(expected, { QColor(0, 122, 255), Qt::white, tileColour });
+    QVERIFY2(probe, "the picture has no flat colour of its own to look for");
+    const QPoint onPicture = marker->mapToScene(QPointF(*probe) + QPointF(0.5, 0.5)).toPoint();
+    QVERIFY2(near(image.pixelColor(onPicture), expected.pixelColor(*probe), 40),
+        qPrintable(
+            image.pixelColor(onPicture).name() + QStringLiteral(" instead of ") + expected.pixelColor(*probe).name()));
+    // The marker without a picture keeps its blue disc.
+    const QPoint onDisc
+        = glyphMarker->mapToScene(QPointF(glyphMarker->width() / 2 - 3, glyphMarker->height() / 2)).toPoint();
+    QVERIFY2(near(image.pixelColor(onDisc), QColor(0, 122, 255), 40), qPrintable(image.pixelColor(onDisc).name()));
+
+    // A route's start flag among the Explore markers is the flag picture in 32 points.
+    m_map->showGPXPreview({},
+        { { 7, QStringLiteral("Start"), { 47.0, 11.02 }, Qt::red, {}, QStringLiteral("BMP_MPM_GO_FLAG"),
+            wl::WaypointRole::start } },
+        false);
+    QTRY_VERIFY(item(QStringLiteral("annotation_explore:7"))
+        && findItem(item(QStringLiteral("annotation_explore:7")), QStringLiteral("markerPicture"))->isVisible());
+    QCOMPARE(item(QStringLiteral("annotation_explore:7"))->width(), 32.0);
+    saveScreenshot(grab(), QStringLiteral("container-route-flag"));
+}
+
+void TestMapContainerScreen::trafficIsDrawnFromItsServerOrTheMapSaysItNeedsOne()
+{
+    show(new FakeLocationProvider(true));
+    m_map->setShowsTraffic(true);
+    QQuickItem* notice = item(QStringLiteral("mapStyleNotice"));
+    QVERIFY(notice);
+    QTRY_VERIFY(notice->isVisible());
+    QVERIFY(notice->property("text").toString().contains(QLatin1String("traffic tile server")));
+    QVERIFY(m_canvas->trafficTileUrlTemplate().isEmpty());
+    saveScreenshot(grab(), QStringLiteral("container-traffic-without-server"));
+
+    // Once a traffic server is set the overlay is drawn over the tiles and the notice goes.
+    wl::test::LoopbackTileServer traffic(QColor(255, 0, 0, 128));
+    m_settings->setValue(wl::SettingsKeys::mapTrafficTileUrlTemplate, traffic.urlTemplate());
+    QTRY_VERIFY(!notice->isVisible());
+    QCOMPARE(m_canvas->trafficTileUrlTemplate(), traffic.urlTemplate());
+    QTRY_VERIFY(near(grab().pixelColor(5, 300), QColor(252, 125, 125), 12));
+    saveScreenshot(grab(), QStringLiteral("container-traffic"));
+
+    // Satellite imagery shows no traffic; the switch keeps its value for the standard map.
+    m_map->setMapStyleOption(wl::MapViewModel::MapStyleOption::imagery);
+    QTRY_VERIFY(m_canvas->trafficTileUrlTemplate().isEmpty());
+    QVERIFY(m_map->showsTraffic());
+}
+
+void TestMapContainerScreen::ctrlDragTurnsTheMapAndTheCompassTurnsItBack()
+{
+    show(new FakeLocationProvider(true));
+    QList<wl::Coordinate> track;
+    for (int i = 0; i <= 100; ++i)
+        track.append({ 47.0, 11.0 + 0.02 * i });
+    m_map->showTrackLog(track, {}, 0);
+    QTRY_VERIFY(near(grab().pixelColor(5, 300), tileColour, 8));
+    QQuickItem* compass = item(QStringLiteral("mapCompass"));
+    QVERIFY(compass);
+    QVERIFY(!compass->isVisible());
+
+    // Ctrl+drag a quarter turn clockwise around the view's centre (400, 300).
+    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::ControlModifier, QPoint(600, 300));
+    for (int step = 1; step <= 9; ++step) {
+        const double angle = step * 10.0 * std::numbers::pi / 180.0;
+        QTest::mouseMove(m_window.get(),
+            QPoint(static_cast<int>(std::lround(400 + 200 * std::cos(angle))),
+                static_cast<int>(std::lround(300 + 200 * std::sin(angle)))));
+    }
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::ControlModifier, QPoint(400, 500));
+    QVERIFY2(std::abs(m_canvas->bearing() - 270.0) < 1.0, qPrintable(QString::number(m_canvas->bearing())));
+    QTRY_VERIFY(compass->isVisible());
+    QCOMPARE(m_map->lastKnownRegion()->centre, m_canvas->camera().region().centre);
+
+    // The east-west track now runs up and down the view, where the camera says it is.
+    const QImage turned = grab();
+    saveScreenshot(turned, QStringLiteral("container-turned"));
+    const QPointF west = m_canvas->pointFor(47.0, 11.5);
+    const QPointF east = m_canvas->pointFor(47.0, 12.5);
+    QVERIFY(std::abs(west.x() - east.x()) < 2 && std::abs(west.y() - east.y()) > 100);
+    const QPoint onTrack = m_canvas->mapToScene(m_canvas->pointFor(47.0, 12.0)).toPoint();
+    QVERIFY2(near(turned.pixelColor(onTrack), QColor(51, 149, 255), 40), qPrintable(turned.pixelColor(onTrack).name()));
+    const QPoint besideTrack = onTrack + QPoint(12, 0);
+    QVERIFY2(near(turned.pixelColor(besideTrack), tileColour, 8), qPrintable(turned.pixelColor(besideTrack).name()));
+
+    // The compass turns the map back to north up and hides.
+    click(compass);
+    QTRY_COMPARE(m_canvas->bearing(), 0.0);
+    QTRY_VERIFY(!compass->isVisible());
+    const QPointF westAgain = m_canvas->pointFor(47.0, 11.5);
+    const QPointF eastAgain = m_canvas->pointFor(47.0, 12.5);
+    QVERIFY(std::abs(westAgain.y() - eastAgain.y()) < 1e-6 && eastAgain.x() > westAgain.x());
 }
 
 void TestMapContainerScreen::searchBarFindsFocusesAndClearsPlaces()

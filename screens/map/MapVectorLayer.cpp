@@ -1,0 +1,405 @@
+#include "screens/map/MapVectorLayer.h"
+
+#include "screens/map/PolylineSimplifier.h"
+
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGFlatColorMaterial>
+#include <QSGGeometryNode>
+#include <QSGTextureMaterial>
+#include <QSGTransformNode>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace wl {
+
+namespace {
+
+// Simplifying to half a pixel at the nearest whole zoom keeps the drawn line within one
+// pixel of the true one at every zoom that rounds to it (at most √2 times larger).
+constexpr double simplifyTolerance = 0.5;
+constexpr double markerRing = 2;
+constexpr double dotOversampling = 2;
+
+int wholeZoomFor(double zoom)
+{
+    return std::clamp(static_cast<int>(std::lround(zoom)), 0, static_cast<int>(MapCamera::maximumZoom));
+}
+
+// The screen position of the world's top-left corner (the copy nearest the centre).
+QPointF worldOrigin(const MapCamera& camera)
+{
+    const QPointF centre = webMercator::project(camera.centre());
+    return { camera.viewport().width() / 2.0 - centre.x() * camera.worldSize(),
+        camera.viewport().height() / 2.0 - centre.y() * camera.worldSize() };
+}
+
+// One chunk of a line or one cell of markers: its triangles (built when it first comes into
+// view at the current zoom) under a translation that follows the camera.
+class PieceNode : public QSGTransformNode {
+public:
+    bool isSubtreeBlocked() const override { return m_hidden; }
+    void setHidden(bool hidden)
+    {
+        if (hidden == m_hidden)
+            return;
+        m_hidden = hidden;
+        markDirty(DirtySubtreeBlocked);
+    }
+    void setOffset(QPointF offset)
+    {
+        if (offset == m_offset)
+            return;
+        m_offset = offset;
+        QMatrix4x4 matrix;
+        matrix.translate(static_cast<float>(offset.x()), static_cast<float>(offset.y()));
+        setMatrix(matrix);
+    }
+
+    // Camera-zoom world pixels: the piece's padded bounds, the point its vertices are
+    // relative to, and the x that decides which copy of the world it is drawn in.
+    QRectF bounds;
+    QPointF anchor;
+    double copyX = 0;
+    bool built = false;
+    // What it is made of: a line's chunk, or a cell's markers.
+    std::size_t line = 0;
+    std::size_t part = 0;
+    std::size_t chunk = 0;
+    std::vector<std::size_t> markers;
+
+private:
+    bool m_hidden = false;
+    QPointF m_offset { std::numeric_limits<double>::quiet_NaN(), 0 };
+};
+
+class GroupNode : public QSGNode {
+public:
+    std::uint64_t generation = 0;
+    double zoom = std::numeric_limits<double>::quiet_NaN();
+    int wholeZoom = 0;
+    std::vector<PieceNode*> pieces;
+
+    void clear()
+    {
+        while (QSGNode* child = firstChild()) {
+            removeChildNode(child);
+            delete child;
+        }
+        pieces.clear();
+    }
+};
+
+// Dot key: the colour (ARGB) and the radius in hundredths of a pixel.
+using DotLook = std::pair<QRgb, int>;
+
+DotLook dotLook(const MapMarker& marker)
+{
+    return { marker.colour.rgba(), static_cast<int>(std::lround(marker.radius * 100.0)) };
+}
+
+// Owns the dot textures, which live on the render thread with the nodes that use them.
+class VectorRootNode : public QSGNode {
+public:
+    ~VectorRootNode() override
+    {
+        for (auto& [look, texture] : dotTextures)
+            delete texture;
+    }
+    GroupNode* lines = nullptr;
+    GroupNode* markers = nullptr;
+    std::map<DotLook, QSGTexture*> dotTextures;
+};
+
+void addQuad(std::vector<QPointF>& out, QPointF a, QPointF b, QPointF c, QPointF d)
+{
+    out.insert(out.end(), { a, b, c, c, b, d });
+}
+
+QSGGeometryNode* flatNode(const std::vector<QPointF>& vertices, const QColor& colour)
+{
+    auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), static_cast<int>(vertices.size()));
+    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+    QSGGeometry::Point2D* data = geometry->vertexDataAsPoint2D();
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+        data[i].set(static_cast<float>(vertices[i].x()), static_cast<float>(vertices[i].y()));
+    auto* node = new QSGGeometryNode;
+    node->setGeometry(geometry);
+    node->setFlag(QSGNode::OwnsGeometry);
+    auto* material = new QSGFlatColorMaterial;
+    material->setColor(colour);
+    node->setMaterial(material);
+    node->setFlag(QSGNode::OwnsMaterial);
+    return node;
+}
+
+// Thick segments as quads with a square at each joint to fill the notch between two of them.
+std::vector<QPointF> lineTriangles(const std::vector<QPointF>& points, double scale, QPointF anchor, double width)
+{
+    std::vector<QPointF> out;
+    if (points.empty())
+        return out;
+    const double half = width / 2.0;
+    const auto square = [&](QPointF c) {
+        addQuad(out, c + QPointF(-half, -half), c + QPointF(half, -half), c + QPointF(-half, half),
+            c + QPointF(half, half));
+    };
+    out.reserve(points.size() * 12);
+    QPointF previous = points.front() * scale - anchor;
+    if (points.size() == 1)
+        square(previous);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const QPointF current = points[i] * scale - anchor;
+        const QPointF direction = current - previous;
+        const double length = std::hypot(direction.x(), direction.y());
+        if (length > 0) {
+            const QPointF normal(-direction.y() / length * half, direction.x() / length * half);
+            addQuad(out, previous + normal, previous - normal, current + normal, current - normal);
+        }
+        square(current);
+        previous = current;
+    }
+    return out;
+}
+
+// A marker dot as a picture: a white ring around a disc of the marker's colour, drawn at twice
+// the size it is shown at so it stays round when the scene graph scales it.
+QImage dotImage(const QColor& colour, double radius)
+{
+    const double outer = radius + markerRing;
+    const int side = static_cast<int>(std::ceil(outer * 2.0 * dotOversampling));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QPointF centre(side / 2.0, side / 2.0);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(centre, outer * dotOversampling, outer * dotOversampling);
+    painter.setBrush(colour);
+    painter.drawEllipse(centre, radius * dotOversampling, radius * dotOversampling);
+    return image;
+}
+
+// Dots of one look in one cell: two triangles each, all with one texture.
+QSGGeometryNode* dotsNode(const std::vector<QPointF>& centres, double outer, QSGTexture* texture)
+{
+    auto* geometry
+        = new QSGGeometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), static_cast<int>(centres.size() * 6));
+    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+    QSGGeometry::TexturedPoint2D* v = geometry->vertexDataAsTexturedPoint2D();
+    for (const QPointF& c : centres) {
+        const auto left = static_cast<float>(c.x() - outer);
+        const auto right = static_cast<float>(c.x() + outer);
+        const auto top = static_cast<float>(c.y() - outer);
+        const auto bottom = static_cast<float>(c.y() + outer);
+        (v++)->set(left, top, 0, 0);
+        (v++)->set(right, top, 1, 0);
+        (v++)->set(left, bottom, 0, 1);
+        (v++)->set(left, bottom, 0, 1);
+        (v++)->set(right, top, 1, 0);
+        (v++)->set(right, bottom, 1, 1);
+    }
+    auto* node = new QSGGeometryNode;
+    node->setGeometry(geometry);
+    node->setFlag(QSGNode::OwnsGeometry);
+    auto* material = new QSGTextureMaterial;
+    material->setTexture(texture);
+    material->setFiltering(QSGTexture::Linear);
+    node->setMaterial(material);
+    node->setFlag(QSGNode::OwnsMaterial);
+    return node;
+}
+
+} // namespace
+
+void MapVectorLayer::setLines(std::vector<MapLine> lines)
+{
+    m_lines.clear();
+    for (MapLine& line : lines) {
+        PreparedLine prepared;
+        prepared.colour = line.colour;
+        prepared.width = line.width;
+        std::vector<GeoPoint> part;
+        for (const GeoPoint& point : line.points) {
+            if (isValidGeoPoint(point)) {
+                part.push_back(point);
+            } else if (!part.empty()) {
+                prepared.parts.push_back(std::move(part));
+                part = {};
+            }
+        }
+        if (!part.empty())
+            prepared.parts.push_back(std::move(part));
+        if (!prepared.parts.empty())
+            m_lines.push_back(std::move(prepared));
+    }
+    ++m_lineGeneration;
+}
+
+void MapVectorLayer::setMarkers(std::vector<MapMarker> markers)
+{
+    std::erase_if(markers, [](const MapMarker& marker) { return !isValidGeoPoint(marker.position); });
+    m_markers = std::move(markers);
+    ++m_markerGeneration;
+}
+
+const std::vector<std::vector<MapLineChunk>>& MapVectorLayer::chunksAt(PreparedLine& line, int zoom)
+{
+    auto found = line.chunks.find(zoom);
+    if (found != line.chunks.end())
+        return found->second;
+    const double size = MapCamera::tileSize * std::exp2(zoom);
+    std::vector<std::vector<MapLineChunk>> parts;
+    for (const std::vector<GeoPoint>& part : line.parts) {
+        std::vector<QPointF> world;
+        world.reserve(part.size());
+        for (const GeoPoint& point : part) {
+            QPointF p = webMercator::project(point) * size;
+            // Keep the line continuous across the 180° meridian instead of jumping back.
+            if (!world.empty()) {
+                const double dx = p.x() - world.back().x();
+                p.rx() -= std::round(dx / size) * size;
+            }
+            world.push_back(p);
+        }
+        std::vector<QPointF> kept;
+        for (const std::uint32_t index : simplifyPolyline(world, simplifyTolerance))
+            kept.push_back(world[index]);
+        parts.push_back(chunkPolyline(kept, chunkPoints, chunkExtent));
+    }
+    return line.chunks.emplace(zoom, std::move(parts)).first->second;
+}
+
+void MapVectorLayer::rebuildLineNodes(QSGNode* parent, const MapCamera& camera)
+{
+    auto* group = static_cast<GroupNode*>(parent);
+    group->clear();
+    group->generation = m_lineGeneration;
+    group->zoom = camera.zoom();
+    group->wholeZoom = wholeZoomFor(camera.zoom());
+    const double scale = camera.worldSize() / (MapCamera::tileSize * std::exp2(group->wholeZoom));
+    for (std::size_t l = 0; l < m_lines.size(); ++l) {
+        PreparedLine& line = m_lines[l];
+        const std::vector<std::vector<MapLineChunk>>& parts = chunksAt(line, group->wholeZoom);
+        const double pad = line.width;
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            if (parts[p].empty() || parts[p].front().points.empty())
+                continue;
+            // One copy of the world per part, the one that brings its start nearest the centre,
+            // so a part is never torn apart between two copies.
+            const double copyX = parts[p].front().points.front().x() * scale;
+            for (std::size_t c = 0; c < parts[p].size(); ++c) {
+                const MapLineChunk& chunk = parts[p][c];
+                auto* piece = new PieceNode;
+                const QRectF bounds(chunk.bounds.topLeft() * scale, chunk.bounds.bottomRight() * scale);
+                piece->bounds = bounds.adjusted(-pad, -pad, pad, pad);
+                piece->anchor = chunk.points.front() * scale;
+                piece->copyX = copyX;
+                piece->line = l;
+                piece->part = p;
+                piece->chunk = c;
+                group->appendChildNode(piece);
+                group->pieces.push_back(piece);
+            }
+        }
+    }
+}
+
+void MapVectorLayer::rebuildMarkerNodes(QSGNode* parent, const MapCamera& camera)
+{
+    auto* group = static_cast<GroupNode*>(parent);
+    group->clear();
+    group->generation = m_markerGeneration;
+    group->zoom = camera.zoom();
+    const double size = camera.worldSize();
+    // Cells small enough for single-precision vertices and for leaving out what is not in view,
+    // and at low zoom a few per world so markers on either side of the 180° meridian each
+    // find their copy.
+    const double cell = std::min(chunkExtent, size / 4.0);
+    std::map<std::pair<long long, long long>, PieceNode*> cells;
+    for (std::size_t i = 0; i < m_markers.size(); ++i) {
+        const QPointF p = webMercator::project(m_markers[i].position) * size;
+        const std::pair<long long, long long> key { static_cast<long long>(std::floor(p.x() / cell)),
+            static_cast<long long>(std::floor(p.y() / cell)) };
+        PieceNode*& piece = cells[key];
+        if (!piece) {
+            piece = new PieceNode;
+            piece->anchor = QPointF(static_cast<double>(key.first) * cell, static_cast<double>(key.second) * cell);
+            piece->bounds = QRectF(piece->anchor, QSizeF(cell, cell));
+            piece->copyX = piece->anchor.x() + cell / 2.0;
+            group->appendChildNode(piece);
+            group->pieces.push_back(piece);
+        }
+        const double pad = m_markers[i].radius + markerRing;
+        piece->bounds |= QRectF(p - QPointF(pad, pad), p + QPointF(pad, pad));
+        piece->markers.push_back(i);
+    }
+}
+
+QSGNode* MapVectorLayer::updateNode(QSGNode* old, const MapCamera& camera, QQuickWindow* window)
+{
+    auto* root = static_cast<VectorRootNode*>(old);
+    if (!root) {
+        root = new VectorRootNode;
+        root->lines = new GroupNode;
+        root->markers = new GroupNode;
+        root->appendChildNode(root->lines);
+        root->appendChildNode(root->markers);
+    }
+    if (root->lines->generation != m_lineGeneration || root->lines->zoom != camera.zoom())
+        rebuildLineNodes(root->lines, camera);
+    if (root->markers->generation != m_markerGeneration || root->markers->zoom != camera.zoom())
+        rebuildMarkerNodes(root->markers, camera);
+
+    const double size = camera.worldSize();
+    const QPointF origin = worldOrigin(camera);
+    // A turned view needs what lies in its bounding box on the unturned map.
+    const QSizeF covered = camera.coveredSize();
+    const QRectF view(QPointF((camera.viewport().width() - covered.width()) / 2.0,
+                          (camera.viewport().height() - covered.height()) / 2.0),
+        covered);
+    const double scale = size / (MapCamera::tileSize * std::exp2(root->lines->wholeZoom));
+    const auto place = [&](PieceNode* piece) {
+        const double shift = -std::round((origin.x() + piece->copyX - camera.viewport().width() / 2.0) / size) * size;
+        const QPointF offset = origin + QPointF(shift, 0);
+        const bool visible = piece->bounds.translated(offset).intersects(view);
+        if (visible)
+            piece->setOffset(offset + piece->anchor);
+        piece->setHidden(!visible);
+        return visible && !piece->built;
+    };
+    for (PieceNode* piece : root->lines->pieces) {
+        if (!place(piece))
+            continue;
+        piece->built = true;
+        const PreparedLine& line = m_lines[piece->line];
+        const MapLineChunk& chunk = line.chunks.at(root->lines->wholeZoom)[piece->part][piece->chunk];
+        piece->appendChildNode(flatNode(lineTriangles(chunk.points, scale, piece->anchor, line.width), line.colour));
+    }
+    for (PieceNode* piece : root->markers->pieces) {
+        if (!place(piece))
+            continue;
+        piece->built = true;
+        std::map<DotLook, std::vector<QPointF>> byLook;
+        for (const std::size_t index : piece->markers) {
+            const MapMarker& marker = m_markers[index];
+            byLook[dotLook(marker)].push_back(webMercator::project(marker.position) * size - piece->anchor);
+        }
+        for (const auto& [look, centres] : byLook) {
+            QSGTexture*& texture = root->dotTextures[look];
+            const QColor colour = QColor::fromRgba(look.first);
+            const double radius = look.second / 100.0;
+            if (!texture && window) {
+                texture = window->createTextureFromImage(dotImage(colour, radius));
+            }
+            if (texture)
+                piece->appendChildNode(dotsNode(centres, radius + markerRing, texture));
+        }
+    }
+    return root;
+}
+
+} // namespace wl

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "screens/map/MapCamera.h"
+#include "screens/map/MapLine.h"
+#include "screens/map/MapLineChunks.h"
+
+#include <QColor>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class QQuickWindow;
+class QSGNode;
+
+namespace wl {
+
+// The lines and marker dots of a MapCanvas as scene-graph geometry that outlives a frame.
+//
+// Each line is simplified once per whole zoom level and cut into chunks (world pixels at that
+// level); each chunk's triangles are built once per camera zoom, relative to the chunk's first
+// point, under a transform node. A pan then only moves those transform nodes and hides the
+// chunks outside the view; a zoom change rebuilds the triangles of the chunks it shows. The
+// marker dots are kept the same way, grouped in square cells of the world, each dot one
+// textured square (thousands of many-sided discs cost a software rasteriser dearly).
+//
+// The layer's data lives on the GUI thread; `updateNode` runs while the scene graph
+// synchronises (the GUI thread waits), and the nodes it returns belong to the scene graph.
+class MapVectorLayer {
+public:
+    static constexpr std::size_t chunkPoints = 1024;
+    static constexpr double chunkExtent = 2048;
+
+    void setLines(std::vector<MapLine> lines);
+    void setMarkers(std::vector<MapMarker> markers);
+    bool isEmpty() const { return m_lines.empty() && m_markers.empty(); }
+
+    // Brings the subtree made by an earlier call (or none) up to date for the camera; the
+    // window makes the dots' textures.
+    QSGNode* updateNode(QSGNode* old, const MapCamera& camera, QQuickWindow* window);
+
+private:
+    struct PreparedLine {
+        std::vector<std::vector<GeoPoint>> parts;
+        QColor colour;
+        double width = 4;
+        // Per whole zoom level: each part's simplified vertices, in chunks.
+        std::map<int, std::vector<std::vector<MapLineChunk>>> chunks;
+    };
+
+    const std::vector<std::vector<MapLineChunk>>& chunksAt(PreparedLine& line, int zoom);
+    void rebuildLineNodes(QSGNode* parent, const MapCamera& camera);
+    void rebuildMarkerNodes(QSGNode* parent, const MapCamera& camera);
+
+    std::vector<PreparedLine> m_lines;
+    std::vector<MapMarker> m_markers;
+    std::uint64_t m_lineGeneration = 1;
+    std::uint64_t m_markerGeneration = 1;
+};
+
+} // namespace wl
