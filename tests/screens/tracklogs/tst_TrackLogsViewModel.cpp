@@ -5,14 +5,53 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest/QtTest>
 
 using namespace wl;
 using namespace wl::test;
 
 namespace {
+
+// Keeps the file work of a load waiting while it lives: the shared pool gets one thread and
+// that thread is held. A load that reads a file then stays running after its call returns,
+// however fast the machine would otherwise read the file.
+class HeldPool {
+public:
+    HeldPool()
+        : m_pool(QThreadPool::globalInstance())
+        , m_threads(m_pool->maxThreadCount())
+    {
+        m_pool->setMaxThreadCount(1);
+        m_pool->start([this] {
+            m_started.release();
+            m_held.acquire();
+        });
+        m_started.acquire();
+    }
+    ~HeldPool() { release(); }
+    HeldPool(const HeldPool&) = delete;
+    HeldPool& operator=(const HeldPool&) = delete;
+
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        m_held.release();
+        m_pool->setMaxThreadCount(m_threads);
+    }
+
+private:
+    QThreadPool* m_pool;
+    int m_threads;
+    QSemaphore m_started;
+    QSemaphore m_held;
+    bool m_released = false;
+};
 
 QByteArray fixture(const QString& name)
 {
@@ -193,11 +232,13 @@ private slots:
         volume.add(QStringLiteral("GPX/CurrentTrackLog.gpx"), fixture(QStringLiteral("tracklog-navigator~hand.gpx")));
         TrackLogsViewModel vm;
         QSignalSpy finished(&vm, &TrackLogsViewModel::loadFinished);
+        HeldPool held;
         QCoro::Task<> first = vm.loadTrackLogs(TripSource::volume(volume.url()), nullptr, nullptr, std::nullopt, 0);
         QVERIFY(vm.isLoading());
         // The newer load needs no file work: it ends before the first one resumes.
         awaitTask(vm.loadTrackLogs(TripSource::directory(volume.url()), nullptr, nullptr, std::nullopt, 0));
         QCOMPARE(vm.loadStateText(), QStringLiteral("missing"));
+        held.release();
         awaitTask(std::move(first));
         QCOMPARE(vm.loadStateText(), QStringLiteral("missing"));
         QCOMPARE(vm.sessionCount(), 0);
@@ -213,12 +254,15 @@ private slots:
         TrackLogsViewModel vm;
         loadVolume(vm, volume);
         vm.setSelectedSession(vm.sessions().at(0));
+        HeldPool held;
         QCoro::Task<> load = vm.loadTrackLogs(TripSource::volume(volume.url()), nullptr, nullptr, std::nullopt, 0);
+        QVERIFY(vm.isLoading());
         vm.reset();
         QCOMPARE(vm.loadStateText(), QStringLiteral("idle"));
         QCOMPARE(vm.sessionCount(), 0);
         QVERIFY(!vm.hasSelection());
         QCOMPARE(vm.isLoading(), false);
+        held.release();
         awaitTask(std::move(load));
         QCOMPARE(vm.loadStateText(), QStringLiteral("idle"));
         QCOMPARE(vm.sessionCount(), 0);
