@@ -47,21 +47,6 @@ QList<WaypointRole> roles(const QList<GPXPreviewRoutePoint>& points)
     return result;
 }
 
-QString roleText(WaypointRole role)
-{
-    switch (role) {
-    case WaypointRole::start:
-        return QStringLiteral("start");
-    case WaypointRole::via:
-        return QStringLiteral("via");
-    case WaypointRole::shaping:
-        return QStringLiteral("shaping");
-    case WaypointRole::end:
-        return QStringLiteral("end");
-    }
-    return {};
-}
-
 } // namespace
 
 QList<Coordinate> routePolylineCoordinates(const QList<GPXPreviewRoutePoint>& points)
@@ -145,7 +130,7 @@ QVariantList routePointRows(const QList<GPXPreviewRoutePoint>& points)
             = fixed(point.coordinate.latitude, 4) + QStringLiteral(", ") + fixed(point.coordinate.longitude, 4);
         QVariantMap row;
         row[QStringLiteral("name")] = point.name.value_or(position);
-        row[QStringLiteral("role")] = roleText(pointRoles[i]);
+        row[QStringLiteral("role")] = waypointRoleText(pointRoles[i]);
         row[QStringLiteral("coordinates")]
             = fixed(point.coordinate.latitude, 5) + QStringLiteral(", ") + fixed(point.coordinate.longitude, 5);
         const bool via = point.isViaPoint;

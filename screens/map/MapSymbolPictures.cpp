@@ -15,34 +15,6 @@ QString kindName(int kind)
     return names[kind];
 }
 
-std::optional<WaypointRole> roleOf(const QString& text)
-{
-    if (text == QLatin1String("start"))
-        return WaypointRole::start;
-    if (text == QLatin1String("via"))
-        return WaypointRole::via;
-    if (text == QLatin1String("shaping"))
-        return WaypointRole::shaping;
-    if (text == QLatin1String("end"))
-        return WaypointRole::end;
-    return std::nullopt;
-}
-
-QString roleText(WaypointRole role)
-{
-    switch (role) {
-    case WaypointRole::start:
-        return QStringLiteral("start");
-    case WaypointRole::via:
-        return QStringLiteral("via");
-    case WaypointRole::shaping:
-        return QStringLiteral("shaping");
-    case WaypointRole::end:
-        return QStringLiteral("end");
-    }
-    return {};
-}
-
 } // namespace
 
 MapSymbolPictures::MapSymbolPictures(WaypointSymbolRegistry::Sources sources)
@@ -82,7 +54,7 @@ QUrl MapSymbolPictures::forResource(const QString& name)
 
 QUrl MapSymbolPictures::forRole(WaypointRole role)
 {
-    return lookUp(Kind::role, roleText(role));
+    return lookUp(Kind::role, waypointRoleText(role));
 }
 
 QUrl MapSymbolPictures::forPOIFile(const QUrl& file)
@@ -147,7 +119,7 @@ std::optional<QImage> MapSymbolPictures::load(Kind kind, const QString& key) con
     case Kind::resource:
         return m_registry.resourceImage(key);
     case Kind::role:
-        if (const std::optional<WaypointRole> role = roleOf(key))
+        if (const std::optional<WaypointRole> role = waypointRoleFromText(key))
             return m_registry.routePointMarkerImage(*role);
         return std::nullopt;
     case Kind::poiFile:

@@ -276,21 +276,6 @@ QString optionalUuidText(const std::optional<QUuid>& id)
     return id ? uuidText(*id) : QString();
 }
 
-QString roleText(WaypointRole role)
-{
-    switch (role) {
-    case WaypointRole::start:
-        return QStringLiteral("start");
-    case WaypointRole::via:
-        return QStringLiteral("via");
-    case WaypointRole::shaping:
-        return QStringLiteral("shaping");
-    case WaypointRole::end:
-        return QStringLiteral("end");
-    }
-    return {};
-}
-
 template <typename T, typename F> QVariantList listValue(const QList<T>& list, F convert)
 {
     QVariantList values;
@@ -329,7 +314,7 @@ QVariant MapViewModel::routeWaypointsValue() const
     return listValue(*m_routeWaypoints, [](const RouteWaypointAnnotation& r) {
         return QVariantMap { { QStringLiteral("id"), uuidText(r.id) }, { QStringLiteral("name"), r.name },
             { QStringLiteral("coordinate"), optionalCoordinate(r.coordinate) },
-            { QStringLiteral("role"), roleText(r.role) } };
+            { QStringLiteral("role"), waypointRoleText(r.role) } };
     });
 }
 
@@ -379,7 +364,7 @@ QVariantList MapViewModel::exploreAnnotationsValue() const
             { QStringLiteral("coordinate"), coordinateValue(a.coordinate) }, { QStringLiteral("color"), a.color },
             { QStringLiteral("symbolId"), a.symbolId ? QVariant(*a.symbolId) : QVariant() },
             { QStringLiteral("pngName"), a.pngName ? QVariant(*a.pngName) : QVariant() },
-            { QStringLiteral("role"), a.role ? QVariant(roleText(*a.role)) : QVariant() } };
+            { QStringLiteral("role"), a.role ? QVariant(waypointRoleText(*a.role)) : QVariant() } };
     });
 }
 
