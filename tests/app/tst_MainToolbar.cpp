@@ -26,26 +26,15 @@ using wl::test::isShown;
 
 namespace {
 
+using wl::test::isInside;
+using wl::test::sceneRect;
+
 QByteArray namedTrip(const QString& name)
 {
     using namespace wl::test::trip;
     return tripFile({ stringRecord("mTripName", name),
         locationsRecord(
             { locationBlock(positionRecord(48.5, 11.25), 1), locationBlock(positionRecord(47.5, 11), 1) }) });
-}
-
-bool isInside(QQuickItem* item, QQuickItem* ancestor)
-{
-    for (QQuickItem* at = item; at; at = at->parentItem()) {
-        if (at == ancestor)
-            return true;
-    }
-    return false;
-}
-
-QRectF sceneRect(QQuickItem* item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 // The shown session row whose title reads `title`.

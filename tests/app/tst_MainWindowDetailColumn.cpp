@@ -28,6 +28,9 @@ using wl::test::saveScreenshot;
 
 namespace {
 
+using wl::test::isInside;
+using wl::test::sceneRect;
+
 // A trip of two named via points with positions, as the navigator keeps it.
 QByteArray tripNamed(const QString& name)
 {
@@ -38,20 +41,6 @@ QByteArray tripNamed(const QString& name)
     };
     return tripFile({ stringRecord("mTripName", name), boolRecord("mImported", 0),
         locationsRecord({ via(QStringLiteral("Home"), 48.1, 11.5), via(QStringLiteral("Lake"), 46.5, 10.5) }) });
-}
-
-bool isInside(QQuickItem* item, QQuickItem* ancestor)
-{
-    for (QQuickItem* at = item; at; at = at->parentItem()) {
-        if (at == ancestor)
-            return true;
-    }
-    return false;
-}
-
-QRectF sceneRect(QQuickItem* item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 bool near(const QRectF& a, const QRectF& b)

@@ -57,6 +57,22 @@ inline QQuickItem* findShownItem(QQuickWindow* window, const QString& name)
     return nullptr;
 }
 
+// Whether `item` lies inside `ancestor` in the item tree (or is it).
+inline bool isInside(QQuickItem* item, QQuickItem* ancestor)
+{
+    for (QQuickItem* at = item; at; at = at->parentItem()) {
+        if (at == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// Where the item stands in the window.
+inline QRectF sceneRect(QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
 inline QPoint centreOf(QQuickItem* item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();

@@ -21,17 +21,10 @@
 
 namespace {
 
+using wl::test::isInside;
+
 using wl::test::findItem;
 using wl::test::isShown;
-
-bool isInside(QQuickItem* item, QQuickItem* ancestor)
-{
-    for (QQuickItem* at = item; at; at = at->parentItem()) {
-        if (at == ancestor)
-            return true;
-    }
-    return false;
-}
 
 void clickItem(QQuickWindow* window, QQuickItem* item)
 {
