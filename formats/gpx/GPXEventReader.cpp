@@ -34,18 +34,20 @@ struct StringHash {
 };
 
 // Where a pass puts the events it has read: a handler directly, or a queue to a handler
-// on another thread. Names and attribute texts are the parser's UTF-8, null-terminated;
-// text is already UTF-16.
+// on another thread. Names, attribute texts and text are the parser's UTF-8, names and
+// attribute texts null-terminated. An end tag needs no name: the parser has already
+// checked that it closes the element opened last.
 class EventSink {
 public:
     virtual ~EventSink() = default;
     virtual void start(const char* name, const char* const* attributes, qsizetype count) = 0;
-    virtual void text(QStringView text) = 0;
-    virtual void end(const char* name) = 0;
+    virtual void text(QByteArrayView utf8) = 0;
+    virtual void end() = 0;
 };
 
 // Hands events to the handler, each name converted once and kept (a GPX file uses a few
-// dozen over and over).
+// dozen over and over), and text converted to UTF-16 here, so that on two threads the
+// conversion runs beside the parser rather than in its way.
 class HandlerSink final : public EventSink {
 public:
     explicit HandlerSink(GPXEventHandler& handler)
@@ -55,13 +57,21 @@ public:
 
     void start(const char* name, const char* const* attributes, qsizetype count) override
     {
-        m_handler.startTag(converted(name), GPXAttributes(attributes, count));
+        m_open.push_back(converted(name));
+        m_handler.startTag(m_open.back(), GPXAttributes(attributes, count));
     }
-    void text(QStringView text) override { m_handler.characters(text); }
-    void end(const char* name) override
+    void text(QByteArrayView utf8) override
     {
-        const QString nameText = converted(name);
-        m_handler.endElement(nameText);
+        m_text.resize(utf8.size());
+        QChar* end = m_decoder.appendToBuffer(m_text.data(), utf8);
+        m_text.truncate(end - m_text.constData());
+        m_handler.characters(m_text);
+    }
+    void end() override
+    {
+        const QString name = std::move(m_open.back());
+        m_open.pop_back();
+        m_handler.endElement(name);
     }
 
 private:
@@ -79,11 +89,15 @@ private:
 
     GPXEventHandler& m_handler;
     std::unordered_map<std::string, QString, StringHash, std::equal_to<>> m_names;
+    // The names of the open elements, innermost last (at most maximumDepth of them).
+    std::vector<QString> m_open;
+    QString m_text;
+    QStringDecoder m_decoder { QStringDecoder::Utf8, QStringConverter::Flag::Stateless };
 };
 
 // Drives expat for one pass and turns its callbacks into events for a sink. Expat hands
-// out UTF-8 whatever the file's encoding; the handlers want UTF-16, so the text of an
-// element is gathered as bytes and converted once when a tag ends it.
+// out UTF-8 whatever the file's encoding and text in pieces; the text of an element is
+// gathered and handed on in one piece when a tag ends it.
 class ExpatPass {
 public:
     explicit ExpatPass(EventSink& sink)
@@ -193,11 +207,8 @@ private:
     {
         if (m_text.empty())
             return;
-        m_textUtf16.resize(qsizetype(m_text.size()));
-        QChar* end = m_decoder.appendToBuffer(m_textUtf16.data(), m_text);
-        m_textUtf16.truncate(end - m_textUtf16.constData());
+        m_sink.text(QByteArrayView(m_text.data(), qsizetype(m_text.size())));
         m_text.clear();
-        m_sink.text(m_textUtf16);
     }
 
     static void XMLCALL onStart(void* userData, const XML_Char* elementName, const XML_Char** attributes)
@@ -217,13 +228,13 @@ private:
         });
     }
 
-    static void XMLCALL onEnd(void* userData, const XML_Char* elementName)
+    static void XMLCALL onEnd(void* userData, const XML_Char*)
     {
         ExpatPass& pass = self(userData);
         pass.guarded([&] {
             pass.flushText();
             --pass.m_depth;
-            pass.m_sink.end(elementName);
+            pass.m_sink.end();
         });
     }
 
@@ -298,8 +309,6 @@ private:
     EventSink& m_sink;
     std::unique_ptr<XML_ParserStruct, ParserDeleter> m_parser;
     std::string m_text;
-    QString m_textUtf16;
-    QStringDecoder m_decoder { QStringDecoder::Utf8, QStringConverter::Flag::Stateless };
     int m_depth = 0;
     bool m_stopped = false;
     std::optional<QString> m_error;
@@ -466,8 +475,8 @@ enum class EventKind : char { start, text, end };
 struct HandlerStopped { };
 
 // Writes events into blocks for the queue: a kind byte, then each name or attribute text
-// as a 32-bit length and its bytes with their terminating null, text as a 32-bit count of
-// UTF-16 units and the units (on an even offset).
+// as a 32-bit length and its bytes with their terminating null, text as a 32-bit length
+// and its bytes; an end tag is its kind byte alone.
 class QueueSink final : public EventSink {
 public:
     explicit QueueSink(EventQueue& queue)
@@ -485,20 +494,16 @@ public:
             putString(attributes[i]);
         sendIfFull();
     }
-    void text(QStringView text) override
+    void text(QByteArrayView utf8) override
     {
         put(EventKind::text);
-        putLength(std::size_t(text.size()));
-        if (m_block.size() % 2 != 0)
-            m_block.push_back('\0');
-        const auto* bytes = reinterpret_cast<const char*>(text.utf16());
-        m_block.insert(m_block.end(), bytes, bytes + text.size() * 2);
+        putLength(std::size_t(utf8.size()));
+        m_block.insert(m_block.end(), utf8.data(), utf8.data() + utf8.size());
         sendIfFull();
     }
-    void end(const char* name) override
+    void end() override
     {
         put(EventKind::end);
-        putString(name);
         sendIfFull();
     }
 
@@ -575,15 +580,13 @@ void deliver(EventQueue& queue, GPXEventHandler& handler, std::exception_ptr& fa
                 }
                 case EventKind::text: {
                     const std::size_t size = length();
-                    if ((at - block.data()) % 2 != 0)
-                        ++at;
-                    QStringView text(reinterpret_cast<const char16_t*>(at), qsizetype(size));
-                    at += size * 2;
+                    const QByteArrayView text(at, qsizetype(size));
+                    at += size;
                     sink.text(text);
                     break;
                 }
                 case EventKind::end:
-                    sink.end(string());
+                    sink.end();
                     break;
                 }
             }
