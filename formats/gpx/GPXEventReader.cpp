@@ -6,6 +6,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -390,25 +391,32 @@ auto devicePieces(QIODevice& device)
     return [&device](char* into, qsizetype room) { return device.read(into, room); };
 }
 
+// Encoded events: the first `size` of `capacity` bytes are written.
+struct EventBlock {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+};
+
 // Blocks of encoded events on their way from the parsing thread to the handler's thread.
 // At most a few blocks wait at a time, so the memory a pass takes does not grow with the
 // file; used blocks go back to the parsing thread to be filled again.
 class EventQueue {
 public:
     // A block to fill: an emptied one that came back, or a new one.
-    std::vector<char> emptyBlock()
+    EventBlock emptyBlock()
     {
         std::lock_guard lock(m_mutex);
         if (m_emptied.empty())
             return {};
-        std::vector<char> block = std::move(m_emptied.back());
+        EventBlock block = std::move(m_emptied.back());
         m_emptied.pop_back();
-        block.clear();
+        block.size = 0;
         return block;
     }
 
     // Waits for room; false once the handler's side has stopped.
-    bool push(std::vector<char>&& block)
+    bool push(EventBlock&& block)
     {
         std::unique_lock lock(m_mutex);
         m_room.wait(lock, [&] { return m_filled.size() < maximumWaiting || m_stopped; });
@@ -428,7 +436,7 @@ public:
     }
 
     // Waits for the next block; false when the queue is finished and empty.
-    bool pop(std::vector<char>& block)
+    bool pop(EventBlock& block)
     {
         std::unique_lock lock(m_mutex);
         m_waiting.wait(lock, [&] { return !m_filled.empty() || m_finished; });
@@ -440,7 +448,7 @@ public:
         return true;
     }
 
-    void giveBack(std::vector<char>&& block)
+    void giveBack(EventBlock&& block)
     {
         std::lock_guard lock(m_mutex);
         if (m_emptied.size() < maximumWaiting)
@@ -462,8 +470,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_room;
     std::condition_variable m_waiting;
-    std::deque<std::vector<char>> m_filled;
-    std::vector<std::vector<char>> m_emptied;
+    std::deque<EventBlock> m_filled;
+    std::vector<EventBlock> m_emptied;
     bool m_finished = false;
     bool m_stopped = false;
 };
@@ -498,7 +506,9 @@ public:
     {
         put(EventKind::text);
         putLength(std::size_t(utf8.size()));
-        m_block.insert(m_block.end(), utf8.data(), utf8.data() + utf8.size());
+        room(std::size_t(utf8.size()));
+        std::memcpy(m_block.bytes.get() + m_block.size, utf8.data(), std::size_t(utf8.size()));
+        m_block.size += std::size_t(utf8.size());
         sendIfFull();
     }
     void end() override
@@ -510,7 +520,7 @@ public:
     // Sends what is written so far; false when the handler's side has stopped.
     bool send()
     {
-        if (m_block.empty())
+        if (m_block.size == 0)
             return true;
         const bool sent = m_queue.push(std::move(m_block));
         m_block = m_queue.emptyBlock();
@@ -521,27 +531,65 @@ private:
     // Large enough to make a lock per block cheap, small enough to stay in cache.
     static constexpr std::size_t blockSize = 64 * 1024;
 
-    void put(EventKind kind) { m_block.push_back(char(kind)); }
+    // Makes sure `bytes` more fit behind what is written.
+    void room(std::size_t bytes)
+    {
+        if (m_block.capacity - m_block.size < bytes)
+            grow(m_block.size + bytes);
+    }
+    void grow(std::size_t needed)
+    {
+        const std::size_t capacity = std::max({ needed, 2 * m_block.capacity, blockSize + 4096 });
+        auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        if (m_block.size > 0)
+            std::memcpy(bytes.get(), m_block.bytes.get(), m_block.size);
+        m_block.bytes = std::move(bytes);
+        m_block.capacity = capacity;
+    }
+    void put(EventKind kind)
+    {
+        room(1);
+        m_block.bytes[m_block.size++] = char(kind);
+    }
     void putLength(std::size_t length)
     {
+        room(sizeof(std::uint32_t));
         const auto value = std::uint32_t(length);
-        const auto* bytes = reinterpret_cast<const char*>(&value);
-        m_block.insert(m_block.end(), bytes, bytes + sizeof value);
+        std::memcpy(m_block.bytes.get() + m_block.size, &value, sizeof value);
+        m_block.size += sizeof value;
     }
+    // Copies up to and with the terminating null while looking for it: names and values
+    // are mostly a few bytes, where measuring them first costs more than the copy.
     void putString(const char* text)
     {
-        const std::size_t length = std::strlen(text);
-        putLength(length);
-        m_block.insert(m_block.end(), text, text + length + 1);
+        putLength(0);
+        const std::size_t lengthAt = m_block.size - sizeof(std::uint32_t);
+        const std::size_t start = m_block.size;
+        for (;;) {
+            char* out = m_block.bytes.get() + m_block.size;
+            char* const limit = m_block.bytes.get() + m_block.capacity;
+            while (out != limit) {
+                const char c = *text++;
+                *out++ = c;
+                if (c == '\0') {
+                    m_block.size = std::size_t(out - m_block.bytes.get());
+                    const auto length = std::uint32_t(m_block.size - start - 1);
+                    std::memcpy(m_block.bytes.get() + lengthAt, &length, sizeof length);
+                    return;
+                }
+            }
+            m_block.size = m_block.capacity;
+            grow(m_block.capacity + 1);
+        }
     }
     void sendIfFull()
     {
-        if (m_block.size() >= blockSize && !send())
+        if (m_block.size >= blockSize && !send())
             throw HandlerStopped {};
     }
 
     EventQueue& m_queue;
-    std::vector<char> m_block;
+    EventBlock m_block;
 };
 
 // Reads the blocks of the queue back into events for the handler, on the handler's
@@ -551,10 +599,10 @@ void deliver(EventQueue& queue, GPXEventHandler& handler, std::exception_ptr& fa
     try {
         HandlerSink sink(handler);
         std::vector<const char*> attributes;
-        std::vector<char> block;
+        EventBlock block;
         while (queue.pop(block)) {
-            const char* at = block.data();
-            const char* const end = at + block.size();
+            const char* at = block.bytes.get();
+            const char* const end = at + block.size;
             auto length = [&] {
                 std::uint32_t value = 0;
                 std::memcpy(&value, at, sizeof value);
