@@ -7,6 +7,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -58,8 +59,14 @@ public:
 
     void start(const char* name, const char* const* attributes, qsizetype count) override
     {
-        m_open.push_back(converted(name));
-        m_handler.startTag(m_open.back(), GPXAttributes(attributes, count));
+        start(std::string_view(name), attributes, count);
+    }
+    // The same with the name's length known.
+    void start(std::string_view name, const char* const* attributes, qsizetype count)
+    {
+        const QString& nameText = converted(name);
+        m_open.push_back(&nameText);
+        m_handler.startTag(nameText, GPXAttributes(attributes, count));
     }
     void text(QByteArrayView utf8) override
     {
@@ -70,28 +77,58 @@ public:
     }
     void end() override
     {
-        const QString name = std::move(m_open.back());
+        const QString& name = *m_open.back();
         m_open.pop_back();
         m_handler.endElement(name);
     }
 
 private:
-    const QString& converted(const char* utf8)
+    // The name as text, from a small table that a cheap mix of the name's length and ends
+    // picks the entry of, then from all names met so far. Every name kept stays where it
+    // is for the whole pass, so the open elements refer to their names without copying.
+    const QString& converted(std::string_view utf8)
     {
-        const std::string_view key(utf8);
-        if (const auto it = m_names.find(key); it != m_names.end())
+        RecentName& recent = m_recent[recentSlot(utf8)];
+        if (recent.key && *recent.key == utf8)
+            return *recent.name;
+        if (const auto it = m_names.find(utf8); it != m_names.end()) {
+            recent = { &it->first, &it->second };
             return it->second;
+        }
         // A hostile file may use millions of distinct names; keep only a GPX vocabulary's
-        // worth.
-        if (m_names.size() >= 512)
-            m_names.clear();
-        return m_names.emplace(std::string(key), QString::fromUtf8(utf8)).first->second;
+        // worth. A name past those lives in the slot of its depth until the next element
+        // at that depth opens, by which time the element using it has closed.
+        if (m_names.size() >= 512) {
+            QString& spilled = m_spilled[m_open.size()];
+            spilled = QString::fromUtf8(utf8);
+            return spilled;
+        }
+        const auto it = m_names.emplace(std::string(utf8), QString::fromUtf8(utf8)).first;
+        recent = { &it->first, &it->second };
+        return it->second;
     }
 
+    static std::size_t recentSlot(std::string_view utf8)
+    {
+        if (utf8.empty())
+            return 0;
+        return (utf8.size() * 31 + std::size_t(quint8(utf8.front())) * 7 + std::size_t(quint8(utf8.back())))
+            % recentSlots;
+    }
+
+    struct RecentName {
+        const std::string* key = nullptr;
+        const QString* name = nullptr;
+    };
+    static constexpr std::size_t recentSlots = 64;
+
     GPXEventHandler& m_handler;
+    // Node-based: a name kept never moves.
     std::unordered_map<std::string, QString, StringHash, std::equal_to<>> m_names;
+    std::array<RecentName, recentSlots> m_recent {};
+    std::array<QString, GPXEventReader::maximumDepth + 1> m_spilled;
     // The names of the open elements, innermost last (at most maximumDepth of them).
-    std::vector<QString> m_open;
+    std::vector<const QString*> m_open;
     QString m_text;
     QStringDecoder m_decoder { QStringDecoder::Utf8, QStringConverter::Flag::Stateless };
 };
@@ -613,16 +650,16 @@ void deliver(EventQueue& queue, GPXEventHandler& handler, std::exception_ptr& fa
                 const std::size_t size = length();
                 const char* text = at;
                 at += size + 1;
-                return text;
+                return std::string_view(text, size);
             };
             while (at < end) {
                 switch (EventKind(*at++)) {
                 case EventKind::start: {
-                    const char* name = string();
+                    const std::string_view name = string();
                     const std::size_t count = length();
                     attributes.clear();
                     for (std::size_t i = 0; i < 2 * count; ++i)
-                        attributes.push_back(string());
+                        attributes.push_back(string().data());
                     sink.start(name, attributes.data(), qsizetype(count));
                     break;
                 }

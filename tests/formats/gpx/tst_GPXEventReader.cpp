@@ -113,6 +113,39 @@ private slots:
                 "/rtept", "/gpx" }));
     }
 
+    // Thousands of distinct names, more than the reader keeps converted, nested in elements
+    // of names it keeps: every end tag still names its own element, on one thread or two.
+    void endTagsNameTheirElements_data()
+    {
+        QTest::addColumn<bool>("alongside");
+        QTest::newRow("one thread") << false;
+        QTest::newRow("two threads") << true;
+    }
+    void endTagsNameTheirElements()
+    {
+        QFETCH(bool, alongside);
+        QByteArray xml = "<gpx><!--" + QByteArray(1024 * 1024, 'x') + "-->";
+        QStringList expected { "<gpx" };
+        for (int i = 0; i < 2'000; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            xml += "<a" + n + " k=\"v\"><b" + n + ">t" + n + "</b" + n + "><c/></a" + n + ">\n";
+            const QString s = QString::number(i);
+            expected << "<a" + s + " k=v"
+                     << "<b" + s << "\"t" + s + "\""
+                     << "/b" + s << "<c"
+                     << "/c"
+                     << "/a" + s;
+        }
+        xml += "</gpx>";
+        expected << "/gpx";
+        Recorder r;
+        if (alongside)
+            GPXEventReader::readAlongside(xml, r);
+        else
+            GPXEventReader::read(xml, r);
+        QCOMPARE(r.events, expected);
+    }
+
     void cdataIsCharacterData()
     {
         Recorder r;
