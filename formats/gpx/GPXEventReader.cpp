@@ -436,8 +436,8 @@ struct EventBlock {
 };
 
 // Blocks of encoded events on their way from the parsing thread to the handler's thread.
-// At most a few blocks wait at a time, so the memory a pass takes does not grow with the
-// file; used blocks go back to the parsing thread to be filled again.
+// At most a few dozen blocks wait at a time, so the memory a pass takes does not grow with
+// the file; used blocks go back to the parsing thread to be filled again.
 class EventQueue {
 public:
     // A block to fill: an emptied one that came back, or a new one.
@@ -502,7 +502,10 @@ public:
     }
 
 private:
-    static constexpr std::size_t maximumWaiting = 8;
+    // About 2 MB of events: enough for the parser to read on while the handler stops a
+    // while at the end of a large element (a track log measures a whole track's legs
+    // then), still small beside the file.
+    static constexpr std::size_t maximumWaiting = 32;
 
     std::mutex m_mutex;
     std::condition_variable m_room;
