@@ -138,9 +138,10 @@ private:
 // gathered and handed on in one piece when a tag ends it.
 class ExpatPass {
 public:
-    explicit ExpatPass(EventSink& sink)
+    ExpatPass(EventSink& sink, bool textBeforeStartTags)
         : m_sink(sink)
         , m_parser(XML_ParserCreate(nullptr))
+        , m_textBeforeStartTags(textBeforeStartTags)
     {
         if (!m_parser)
             throw std::bad_alloc();
@@ -253,7 +254,10 @@ private:
     {
         ExpatPass& pass = self(userData);
         pass.guarded([&] {
-            pass.flushText();
+            if (pass.m_textBeforeStartTags)
+                pass.flushText();
+            else
+                pass.m_text.clear();
             if (++pass.m_depth > GPXEventReader::maximumDepth) {
                 pass.raise(
                     QStringLiteral("Elements are nested more than %1 levels deep").arg(GPXEventReader::maximumDepth));
@@ -347,6 +351,7 @@ private:
     EventSink& m_sink;
     std::unique_ptr<XML_ParserStruct, ParserDeleter> m_parser;
     std::string m_text;
+    bool m_textBeforeStartTags;
     int m_depth = 0;
     bool m_stopped = false;
     std::optional<QString> m_error;
@@ -692,6 +697,8 @@ void deliver(EventQueue& queue, GPXEventHandler& handler, std::exception_ptr& fa
 // otherwise a parsing error once the handler has had every event before it.
 template <typename Feed> qint64 readAlongside(GPXEventHandler& handler, Feed&& feed)
 {
+    // Asked before the handler's thread starts.
+    const bool textBeforeStartTags = handler.usesTextBeforeStartTags();
     EventQueue queue;
     std::exception_ptr handlerFailure;
     std::thread worker;
@@ -700,7 +707,7 @@ template <typename Feed> qint64 readAlongside(GPXEventHandler& handler, Feed&& f
     } catch (const std::system_error&) {
         // No thread to be had: the pass runs here.
         HandlerSink sink(handler);
-        ExpatPass pass(sink);
+        ExpatPass pass(sink, textBeforeStartTags);
         return feed(pass);
     }
     qint64 scanned = 0;
@@ -708,7 +715,7 @@ template <typename Feed> qint64 readAlongside(GPXEventHandler& handler, Feed&& f
     {
         QueueSink sink(queue);
         try {
-            ExpatPass pass(sink);
+            ExpatPass pass(sink, textBeforeStartTags);
             scanned = feed(pass);
         } catch (...) {
             parseFailure = std::current_exception();
@@ -733,14 +740,14 @@ constexpr qint64 alongsideFrom = 1024 * 1024;
 qint64 GPXEventReader::read(const QByteArray& data, GPXEventHandler& handler)
 {
     HandlerSink sink(handler);
-    ExpatPass pass(sink);
+    ExpatPass pass(sink, handler.usesTextBeforeStartTags());
     return feedPieces(pass, memoryPieces(data));
 }
 
 qint64 GPXEventReader::read(QIODevice& device, GPXEventHandler& handler)
 {
     HandlerSink sink(handler);
-    ExpatPass pass(sink);
+    ExpatPass pass(sink, handler.usesTextBeforeStartTags());
     return feedPieces(pass, devicePieces(device));
 }
 
