@@ -161,8 +161,11 @@ void TrackProximityIndex::finish(const QList<Coordinate>& trackPoints)
     reserveLargeList(m_entries, count);
     m_entries.resize(count);
     Entry* const entries = m_entries.data();
+    // Read through a const pointer: the list shares its points with the caller's, and a
+    // non-const index would copy them all first.
+    const Coordinate* const points = m_points.constData();
     for (qsizetype i = 0; i < count; ++i)
-        entries[m_pointsInCell[m_cellOfPoint[i]]++] = Entry { unitVector(m_points[i]), std::uint32_t(i) };
+        entries[m_pointsInCell[m_cellOfPoint[i]]++] = Entry { unitVector(points[i]), std::uint32_t(i) };
     m_cellOfPoint = {};
     m_pointsInCell = {};
 }
