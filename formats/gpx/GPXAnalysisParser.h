@@ -71,6 +71,8 @@ private:
 
     void startTag(QStringView name, const GPXAttributes& attributes) override;
     void characters(QStringView text) override;
+    // startTag() begins each element's text afresh.
+    bool usesTextBeforeStartTags() const override { return false; }
     void endElement(QStringView name) override;
     void addWaypointSymbol(QStringView text);
     QStringList sortedWaypointSymbols() const;

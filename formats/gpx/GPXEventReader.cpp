@@ -6,6 +6,8 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -34,18 +36,20 @@ struct StringHash {
 };
 
 // Where a pass puts the events it has read: a handler directly, or a queue to a handler
-// on another thread. Names and attribute texts are the parser's UTF-8, null-terminated;
-// text is already UTF-16.
+// on another thread. Names, attribute texts and text are the parser's UTF-8, names and
+// attribute texts null-terminated. An end tag needs no name: the parser has already
+// checked that it closes the element opened last.
 class EventSink {
 public:
     virtual ~EventSink() = default;
     virtual void start(const char* name, const char* const* attributes, qsizetype count) = 0;
-    virtual void text(QStringView text) = 0;
-    virtual void end(const char* name) = 0;
+    virtual void text(QByteArrayView utf8) = 0;
+    virtual void end() = 0;
 };
 
 // Hands events to the handler, each name converted once and kept (a GPX file uses a few
-// dozen over and over).
+// dozen over and over), and text converted to UTF-16 here, so that on two threads the
+// conversion runs beside the parser rather than in its way.
 class HandlerSink final : public EventSink {
 public:
     explicit HandlerSink(GPXEventHandler& handler)
@@ -55,40 +59,89 @@ public:
 
     void start(const char* name, const char* const* attributes, qsizetype count) override
     {
-        m_handler.startTag(converted(name), GPXAttributes(attributes, count));
+        start(std::string_view(name), attributes, count);
     }
-    void text(QStringView text) override { m_handler.characters(text); }
-    void end(const char* name) override
+    // The same with the name's length known.
+    void start(std::string_view name, const char* const* attributes, qsizetype count)
     {
-        const QString nameText = converted(name);
-        m_handler.endElement(nameText);
+        const QString& nameText = converted(name);
+        m_open.push_back(&nameText);
+        m_handler.startTag(nameText, GPXAttributes(attributes, count));
+    }
+    void text(QByteArrayView utf8) override
+    {
+        m_text.resize(utf8.size());
+        QChar* end = m_decoder.appendToBuffer(m_text.data(), utf8);
+        m_text.truncate(end - m_text.constData());
+        m_handler.characters(m_text);
+    }
+    void end() override
+    {
+        const QString& name = *m_open.back();
+        m_open.pop_back();
+        m_handler.endElement(name);
     }
 
 private:
-    const QString& converted(const char* utf8)
+    // The name as text, from a small table that a cheap mix of the name's length and ends
+    // picks the entry of, then from all names met so far. Every name kept stays where it
+    // is for the whole pass, so the open elements refer to their names without copying.
+    const QString& converted(std::string_view utf8)
     {
-        const std::string_view key(utf8);
-        if (const auto it = m_names.find(key); it != m_names.end())
+        RecentName& recent = m_recent[recentSlot(utf8)];
+        if (recent.key && *recent.key == utf8)
+            return *recent.name;
+        if (const auto it = m_names.find(utf8); it != m_names.end()) {
+            recent = { &it->first, &it->second };
             return it->second;
+        }
         // A hostile file may use millions of distinct names; keep only a GPX vocabulary's
-        // worth.
-        if (m_names.size() >= 512)
-            m_names.clear();
-        return m_names.emplace(std::string(key), QString::fromUtf8(utf8)).first->second;
+        // worth. A name past those lives in the slot of its depth until the next element
+        // at that depth opens, by which time the element using it has closed.
+        if (m_names.size() >= 512) {
+            QString& spilled = m_spilled[m_open.size()];
+            spilled = QString::fromUtf8(utf8);
+            return spilled;
+        }
+        const auto it = m_names.emplace(std::string(utf8), QString::fromUtf8(utf8)).first;
+        recent = { &it->first, &it->second };
+        return it->second;
     }
 
+    static std::size_t recentSlot(std::string_view utf8)
+    {
+        if (utf8.empty())
+            return 0;
+        return (utf8.size() * 31 + std::size_t(quint8(utf8.front())) * 7 + std::size_t(quint8(utf8.back())))
+            % recentSlots;
+    }
+
+    struct RecentName {
+        const std::string* key = nullptr;
+        const QString* name = nullptr;
+    };
+    static constexpr std::size_t recentSlots = 64;
+
     GPXEventHandler& m_handler;
+    // Node-based: a name kept never moves.
     std::unordered_map<std::string, QString, StringHash, std::equal_to<>> m_names;
+    std::array<RecentName, recentSlots> m_recent {};
+    std::array<QString, GPXEventReader::maximumDepth + 1> m_spilled;
+    // The names of the open elements, innermost last (at most maximumDepth of them).
+    std::vector<const QString*> m_open;
+    QString m_text;
+    QStringDecoder m_decoder { QStringDecoder::Utf8, QStringConverter::Flag::Stateless };
 };
 
 // Drives expat for one pass and turns its callbacks into events for a sink. Expat hands
-// out UTF-8 whatever the file's encoding; the handlers want UTF-16, so the text of an
-// element is gathered as bytes and converted once when a tag ends it.
+// out UTF-8 whatever the file's encoding and text in pieces; the text of an element is
+// gathered and handed on in one piece when a tag ends it.
 class ExpatPass {
 public:
-    explicit ExpatPass(EventSink& sink)
+    ExpatPass(EventSink& sink, bool textBeforeStartTags)
         : m_sink(sink)
         , m_parser(XML_ParserCreate(nullptr))
+        , m_textBeforeStartTags(textBeforeStartTags)
     {
         if (!m_parser)
             throw std::bad_alloc();
@@ -193,18 +246,18 @@ private:
     {
         if (m_text.empty())
             return;
-        m_textUtf16.resize(qsizetype(m_text.size()));
-        QChar* end = m_decoder.appendToBuffer(m_textUtf16.data(), m_text);
-        m_textUtf16.truncate(end - m_textUtf16.constData());
+        m_sink.text(QByteArrayView(m_text.data(), qsizetype(m_text.size())));
         m_text.clear();
-        m_sink.text(m_textUtf16);
     }
 
     static void XMLCALL onStart(void* userData, const XML_Char* elementName, const XML_Char** attributes)
     {
         ExpatPass& pass = self(userData);
         pass.guarded([&] {
-            pass.flushText();
+            if (pass.m_textBeforeStartTags)
+                pass.flushText();
+            else
+                pass.m_text.clear();
             if (++pass.m_depth > GPXEventReader::maximumDepth) {
                 pass.raise(
                     QStringLiteral("Elements are nested more than %1 levels deep").arg(GPXEventReader::maximumDepth));
@@ -217,13 +270,13 @@ private:
         });
     }
 
-    static void XMLCALL onEnd(void* userData, const XML_Char* elementName)
+    static void XMLCALL onEnd(void* userData, const XML_Char*)
     {
         ExpatPass& pass = self(userData);
         pass.guarded([&] {
             pass.flushText();
             --pass.m_depth;
-            pass.m_sink.end(elementName);
+            pass.m_sink.end();
         });
     }
 
@@ -298,8 +351,7 @@ private:
     EventSink& m_sink;
     std::unique_ptr<XML_ParserStruct, ParserDeleter> m_parser;
     std::string m_text;
-    QString m_textUtf16;
-    QStringDecoder m_decoder { QStringDecoder::Utf8, QStringConverter::Flag::Stateless };
+    bool m_textBeforeStartTags;
     int m_depth = 0;
     bool m_stopped = false;
     std::optional<QString> m_error;
@@ -381,25 +433,32 @@ auto devicePieces(QIODevice& device)
     return [&device](char* into, qsizetype room) { return device.read(into, room); };
 }
 
+// Encoded events: the first `size` of `capacity` bytes are written.
+struct EventBlock {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+};
+
 // Blocks of encoded events on their way from the parsing thread to the handler's thread.
-// At most a few blocks wait at a time, so the memory a pass takes does not grow with the
-// file; used blocks go back to the parsing thread to be filled again.
+// At most a few dozen blocks wait at a time, so the memory a pass takes does not grow with
+// the file; used blocks go back to the parsing thread to be filled again.
 class EventQueue {
 public:
     // A block to fill: an emptied one that came back, or a new one.
-    std::vector<char> emptyBlock()
+    EventBlock emptyBlock()
     {
         std::lock_guard lock(m_mutex);
         if (m_emptied.empty())
             return {};
-        std::vector<char> block = std::move(m_emptied.back());
+        EventBlock block = std::move(m_emptied.back());
         m_emptied.pop_back();
-        block.clear();
+        block.size = 0;
         return block;
     }
 
     // Waits for room; false once the handler's side has stopped.
-    bool push(std::vector<char>&& block)
+    bool push(EventBlock&& block)
     {
         std::unique_lock lock(m_mutex);
         m_room.wait(lock, [&] { return m_filled.size() < maximumWaiting || m_stopped; });
@@ -419,7 +478,7 @@ public:
     }
 
     // Waits for the next block; false when the queue is finished and empty.
-    bool pop(std::vector<char>& block)
+    bool pop(EventBlock& block)
     {
         std::unique_lock lock(m_mutex);
         m_waiting.wait(lock, [&] { return !m_filled.empty() || m_finished; });
@@ -431,7 +490,7 @@ public:
         return true;
     }
 
-    void giveBack(std::vector<char>&& block)
+    void giveBack(EventBlock&& block)
     {
         std::lock_guard lock(m_mutex);
         if (m_emptied.size() < maximumWaiting)
@@ -448,13 +507,16 @@ public:
     }
 
 private:
-    static constexpr std::size_t maximumWaiting = 8;
+    // About 2 MB of events: enough for the parser to read on while the handler stops a
+    // while at the end of a large element (a track log measures a whole track's legs
+    // then), still small beside the file.
+    static constexpr std::size_t maximumWaiting = 32;
 
     std::mutex m_mutex;
     std::condition_variable m_room;
     std::condition_variable m_waiting;
-    std::deque<std::vector<char>> m_filled;
-    std::vector<std::vector<char>> m_emptied;
+    std::deque<EventBlock> m_filled;
+    std::vector<EventBlock> m_emptied;
     bool m_finished = false;
     bool m_stopped = false;
 };
@@ -466,8 +528,8 @@ enum class EventKind : char { start, text, end };
 struct HandlerStopped { };
 
 // Writes events into blocks for the queue: a kind byte, then each name or attribute text
-// as a 32-bit length and its bytes with their terminating null, text as a 32-bit count of
-// UTF-16 units and the units (on an even offset).
+// as a 32-bit length and its bytes with their terminating null, text as a 32-bit length
+// and its bytes; an end tag is its kind byte alone.
 class QueueSink final : public EventSink {
 public:
     explicit QueueSink(EventQueue& queue)
@@ -485,27 +547,25 @@ public:
             putString(attributes[i]);
         sendIfFull();
     }
-    void text(QStringView text) override
+    void text(QByteArrayView utf8) override
     {
         put(EventKind::text);
-        putLength(std::size_t(text.size()));
-        if (m_block.size() % 2 != 0)
-            m_block.push_back('\0');
-        const auto* bytes = reinterpret_cast<const char*>(text.utf16());
-        m_block.insert(m_block.end(), bytes, bytes + text.size() * 2);
+        putLength(std::size_t(utf8.size()));
+        room(std::size_t(utf8.size()));
+        std::memcpy(m_block.bytes.get() + m_block.size, utf8.data(), std::size_t(utf8.size()));
+        m_block.size += std::size_t(utf8.size());
         sendIfFull();
     }
-    void end(const char* name) override
+    void end() override
     {
         put(EventKind::end);
-        putString(name);
         sendIfFull();
     }
 
     // Sends what is written so far; false when the handler's side has stopped.
     bool send()
     {
-        if (m_block.empty())
+        if (m_block.size == 0)
             return true;
         const bool sent = m_queue.push(std::move(m_block));
         m_block = m_queue.emptyBlock();
@@ -516,27 +576,65 @@ private:
     // Large enough to make a lock per block cheap, small enough to stay in cache.
     static constexpr std::size_t blockSize = 64 * 1024;
 
-    void put(EventKind kind) { m_block.push_back(char(kind)); }
+    // Makes sure `bytes` more fit behind what is written.
+    void room(std::size_t bytes)
+    {
+        if (m_block.capacity - m_block.size < bytes)
+            grow(m_block.size + bytes);
+    }
+    void grow(std::size_t needed)
+    {
+        const std::size_t capacity = std::max({ needed, 2 * m_block.capacity, blockSize + 4096 });
+        auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        if (m_block.size > 0)
+            std::memcpy(bytes.get(), m_block.bytes.get(), m_block.size);
+        m_block.bytes = std::move(bytes);
+        m_block.capacity = capacity;
+    }
+    void put(EventKind kind)
+    {
+        room(1);
+        m_block.bytes[m_block.size++] = char(kind);
+    }
     void putLength(std::size_t length)
     {
+        room(sizeof(std::uint32_t));
         const auto value = std::uint32_t(length);
-        const auto* bytes = reinterpret_cast<const char*>(&value);
-        m_block.insert(m_block.end(), bytes, bytes + sizeof value);
+        std::memcpy(m_block.bytes.get() + m_block.size, &value, sizeof value);
+        m_block.size += sizeof value;
     }
+    // Copies up to and with the terminating null while looking for it: names and values
+    // are mostly a few bytes, where measuring them first costs more than the copy.
     void putString(const char* text)
     {
-        const std::size_t length = std::strlen(text);
-        putLength(length);
-        m_block.insert(m_block.end(), text, text + length + 1);
+        putLength(0);
+        const std::size_t lengthAt = m_block.size - sizeof(std::uint32_t);
+        const std::size_t start = m_block.size;
+        for (;;) {
+            char* out = m_block.bytes.get() + m_block.size;
+            char* const limit = m_block.bytes.get() + m_block.capacity;
+            while (out != limit) {
+                const char c = *text++;
+                *out++ = c;
+                if (c == '\0') {
+                    m_block.size = std::size_t(out - m_block.bytes.get());
+                    const auto length = std::uint32_t(m_block.size - start - 1);
+                    std::memcpy(m_block.bytes.get() + lengthAt, &length, sizeof length);
+                    return;
+                }
+            }
+            m_block.size = m_block.capacity;
+            grow(m_block.capacity + 1);
+        }
     }
     void sendIfFull()
     {
-        if (m_block.size() >= blockSize && !send())
+        if (m_block.size >= blockSize && !send())
             throw HandlerStopped {};
     }
 
     EventQueue& m_queue;
-    std::vector<char> m_block;
+    EventBlock m_block;
 };
 
 // Reads the blocks of the queue back into events for the handler, on the handler's
@@ -546,10 +644,10 @@ void deliver(EventQueue& queue, GPXEventHandler& handler, std::exception_ptr& fa
     try {
         HandlerSink sink(handler);
         std::vector<const char*> attributes;
-        std::vector<char> block;
+        EventBlock block;
         while (queue.pop(block)) {
-            const char* at = block.data();
-            const char* const end = at + block.size();
+            const char* at = block.bytes.get();
+            const char* const end = at + block.size;
             auto length = [&] {
                 std::uint32_t value = 0;
                 std::memcpy(&value, at, sizeof value);
@@ -560,30 +658,28 @@ void deliver(EventQueue& queue, GPXEventHandler& handler, std::exception_ptr& fa
                 const std::size_t size = length();
                 const char* text = at;
                 at += size + 1;
-                return text;
+                return std::string_view(text, size);
             };
             while (at < end) {
                 switch (EventKind(*at++)) {
                 case EventKind::start: {
-                    const char* name = string();
+                    const std::string_view name = string();
                     const std::size_t count = length();
                     attributes.clear();
                     for (std::size_t i = 0; i < 2 * count; ++i)
-                        attributes.push_back(string());
+                        attributes.push_back(string().data());
                     sink.start(name, attributes.data(), qsizetype(count));
                     break;
                 }
                 case EventKind::text: {
                     const std::size_t size = length();
-                    if ((at - block.data()) % 2 != 0)
-                        ++at;
-                    QStringView text(reinterpret_cast<const char16_t*>(at), qsizetype(size));
-                    at += size * 2;
+                    const QByteArrayView text(at, qsizetype(size));
+                    at += size;
                     sink.text(text);
                     break;
                 }
                 case EventKind::end:
-                    sink.end(string());
+                    sink.end();
                     break;
                 }
             }
@@ -601,6 +697,8 @@ void deliver(EventQueue& queue, GPXEventHandler& handler, std::exception_ptr& fa
 // otherwise a parsing error once the handler has had every event before it.
 template <typename Feed> qint64 readAlongside(GPXEventHandler& handler, Feed&& feed)
 {
+    // Asked before the handler's thread starts.
+    const bool textBeforeStartTags = handler.usesTextBeforeStartTags();
     EventQueue queue;
     std::exception_ptr handlerFailure;
     std::thread worker;
@@ -609,7 +707,7 @@ template <typename Feed> qint64 readAlongside(GPXEventHandler& handler, Feed&& f
     } catch (const std::system_error&) {
         // No thread to be had: the pass runs here.
         HandlerSink sink(handler);
-        ExpatPass pass(sink);
+        ExpatPass pass(sink, textBeforeStartTags);
         return feed(pass);
     }
     qint64 scanned = 0;
@@ -617,7 +715,7 @@ template <typename Feed> qint64 readAlongside(GPXEventHandler& handler, Feed&& f
     {
         QueueSink sink(queue);
         try {
-            ExpatPass pass(sink);
+            ExpatPass pass(sink, textBeforeStartTags);
             scanned = feed(pass);
         } catch (...) {
             parseFailure = std::current_exception();
@@ -642,14 +740,14 @@ constexpr qint64 alongsideFrom = 1024 * 1024;
 qint64 GPXEventReader::read(const QByteArray& data, GPXEventHandler& handler)
 {
     HandlerSink sink(handler);
-    ExpatPass pass(sink);
+    ExpatPass pass(sink, handler.usesTextBeforeStartTags());
     return feedPieces(pass, memoryPieces(data));
 }
 
 qint64 GPXEventReader::read(QIODevice& device, GPXEventHandler& handler)
 {
     HandlerSink sink(handler);
-    ExpatPass pass(sink);
+    ExpatPass pass(sink, handler.usesTextBeforeStartTags());
     return feedPieces(pass, devicePieces(device));
 }
 

@@ -57,6 +57,9 @@ public:
     }
     virtual void characters(QStringView text) = 0;
     virtual void endElement(QStringView name) = 0;
+    // False for a handler that keeps only the text an end tag closes: the text in front of
+    // a start tag (the line breaks between elements, mostly) is then not handed over.
+    virtual bool usesTextBeforeStartTags() const { return true; }
 };
 
 // One streaming pass over the bytes of a GPX file without namespace processing, so

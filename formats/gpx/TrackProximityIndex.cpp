@@ -124,11 +124,10 @@ void TrackProximityIndex::add(const Coordinate& point)
         return;
     const Cell cell = cellOf(unitVector(point));
     if (m_previousNumber == noCell || !(cell == m_previous)) {
-        m_previousNumber = findCell(cell);
-        if (m_previousNumber == noCell) {
-            m_previousNumber = addCell(cell);
+        const qsizetype cellsBefore = m_cells.size();
+        m_previousNumber = findOrAddCell(cell);
+        if (m_cells.size() != cellsBefore)
             appendToLargeList(m_pointsInCell, 0u);
-        }
         m_previous = cell;
     }
     appendToLargeList(m_cellOfPoint, m_previousNumber);
@@ -162,8 +161,11 @@ void TrackProximityIndex::finish(const QList<Coordinate>& trackPoints)
     reserveLargeList(m_entries, count);
     m_entries.resize(count);
     Entry* const entries = m_entries.data();
+    // Read through a const pointer: the list shares its points with the caller's, and a
+    // non-const index would copy them all first.
+    const Coordinate* const points = m_points.constData();
     for (qsizetype i = 0; i < count; ++i)
-        entries[m_pointsInCell[m_cellOfPoint[i]]++] = Entry { unitVector(m_points[i]), std::uint32_t(i) };
+        entries[m_pointsInCell[m_cellOfPoint[i]]++] = Entry { unitVector(points[i]), std::uint32_t(i) };
     m_cellOfPoint = {};
     m_pointsInCell = {};
 }
@@ -187,17 +189,24 @@ std::uint32_t TrackProximityIndex::findCell(const Cell& cell) const
     }
 }
 
-std::uint32_t TrackProximityIndex::addCell(const Cell& cell)
+// One walk along the slots both looks the cell up and, where it ends on a free slot,
+// adds it there. The table grows first, while no slot is held, so it always has room.
+std::uint32_t TrackProximityIndex::findOrAddCell(const Cell& cell)
 {
     if (2 * (m_cells.size() + 1) > m_table.size())
         growTable();
-    std::size_t slot = firstSlot(cell);
-    while (m_table[qsizetype(slot)] != noCell)
-        slot = nextSlot(slot);
-    const auto number = std::uint32_t(m_cells.size());
-    m_table[qsizetype(slot)] = number;
-    m_cells.push_back(cell);
-    return number;
+    for (std::size_t slot = firstSlot(cell);; slot = nextSlot(slot)) {
+        const std::uint32_t number = m_table[qsizetype(slot)];
+        if (number != noCell) {
+            if (m_cells[number] == cell)
+                return number;
+            continue;
+        }
+        const auto added = std::uint32_t(m_cells.size());
+        m_table[qsizetype(slot)] = added;
+        m_cells.push_back(cell);
+        return added;
+    }
 }
 
 void TrackProximityIndex::growTable()

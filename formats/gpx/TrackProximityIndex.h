@@ -80,7 +80,8 @@ private:
     Cell cellOf(const UnitVector& v) const;
     // The number of the cell, or `noCell` when no track point lies in it.
     std::uint32_t findCell(const Cell& cell) const;
-    std::uint32_t addCell(const Cell& cell);
+    // The number of the cell, the next number when no point lay in it before.
+    std::uint32_t findOrAddCell(const Cell& cell);
     std::size_t firstSlot(const Cell& cell) const;
     std::size_t nextSlot(std::size_t slot) const;
     void growTable();

@@ -113,6 +113,73 @@ private slots:
                 "/rtept", "/gpx" }));
     }
 
+    // Thousands of distinct names, more than the reader keeps converted, nested in elements
+    // of names it keeps: every end tag still names its own element, on one thread or two.
+    void endTagsNameTheirElements_data()
+    {
+        QTest::addColumn<bool>("alongside");
+        QTest::newRow("one thread") << false;
+        QTest::newRow("two threads") << true;
+    }
+    void endTagsNameTheirElements()
+    {
+        QFETCH(bool, alongside);
+        QByteArray xml = "<gpx><!--" + QByteArray(1024 * 1024, 'x') + "-->";
+        QStringList expected { "<gpx" };
+        for (int i = 0; i < 2'000; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            xml += "<a" + n + " k=\"v\"><b" + n + ">t" + n + "</b" + n + "><c/></a" + n + ">\n";
+            const QString s = QString::number(i);
+            expected << "<a" + s + " k=v"
+                     << "<b" + s << "\"t" + s + "\""
+                     << "/b" + s << "<c"
+                     << "/c"
+                     << "/a" + s;
+        }
+        xml += "</gpx>";
+        expected << "/gpx";
+        Recorder r;
+        if (alongside)
+            GPXEventReader::readAlongside(xml, r);
+        else
+            GPXEventReader::read(xml, r);
+        QCOMPARE(r.events, expected);
+    }
+
+    // A handler that keeps only the text an end tag closes is not handed the text in front
+    // of a start tag; the text an end tag closes still arrives, on one thread or two.
+    void textBeforeStartTags_data()
+    {
+        QTest::addColumn<bool>("uses");
+        QTest::addColumn<bool>("alongside");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all { "<gpx", "<a", "\"x\"", "<b", "\"y\"", "/b", "\"z\"", "/a", "/gpx" };
+        const QStringList closed { "<gpx", "<a", "<b", "\"y\"", "/b", "\"z\"", "/a", "/gpx" };
+        QTest::newRow("used, one thread") << true << false << all;
+        QTest::newRow("used, two threads") << true << true << all;
+        QTest::newRow("not used, one thread") << false << false << closed;
+        QTest::newRow("not used, two threads") << false << true << closed;
+    }
+    void textBeforeStartTags()
+    {
+        QFETCH(bool, uses);
+        QFETCH(bool, alongside);
+        QFETCH(QStringList, expected);
+        class ClosedTextRecorder : public Recorder {
+        public:
+            bool uses = true;
+            bool usesTextBeforeStartTags() const override { return uses; }
+        };
+        ClosedTextRecorder r;
+        r.uses = uses;
+        const QByteArray xml = "<!--" + QByteArray(1024 * 1024, 'x') + "-->\n<gpx>\n<a>x<b>y</b>z</a>\n</gpx>";
+        if (alongside)
+            GPXEventReader::readAlongside(xml, r);
+        else
+            GPXEventReader::read(xml, r);
+        QCOMPARE(r.events, expected);
+    }
+
     void cdataIsCharacterData()
     {
         Recorder r;
