@@ -6,6 +6,7 @@
 #include "mtp/MTPDeviceMonitor.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "tests/support/AwaitTask.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,26 +21,7 @@
 
 namespace {
 
-template <typename T> T await(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    std::optional<T> result;
-    std::exception_ptr error;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            result = co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    QCoro::Task<> running = runner();
-    if (!result && !error)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
+using wl::test::awaitTask;
 
 void write(const QString& path, const QByteArray& bytes)
 {
@@ -71,14 +53,14 @@ void BM_ListAndDownloadTrips(benchmark::State& state)
     const wl::GarminDeviceService service(std::make_shared<dravon::MTPTemporaryFileManager>(downloads),
         std::make_shared<wl::TransactionJournal>(settings, wl::SettingsKeys::refinedSafeWriteTransactions),
         std::make_shared<wl::MTPSessionSerializer>());
-    const std::vector<dravon::MTPDevice> devices = await(dravon::MTPDeviceMonitor::create(downloads)->scanOnce());
+    const std::vector<dravon::MTPDevice> devices = awaitTask(dravon::MTPDeviceMonitor::create(downloads)->scanOnce());
     if (devices.empty())
         throw std::runtime_error("the simulated navigator was not found");
     const dravon::MTPDevice device = devices.front();
 
     for (auto _ : state) {
         auto list = [&](dravon::MTPClient client) { return service.listTripFiles(client, device, downloads); };
-        const QList<wl::TripItem> trips = await(service.withSession(device, downloads, list));
+        const QList<wl::TripItem> trips = awaitTask(service.withSession(device, downloads, list));
         if (trips.size() != tripCount)
             state.SkipWithError("not every trip was listed");
         benchmark::DoNotOptimize(trips);

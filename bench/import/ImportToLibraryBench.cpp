@@ -7,6 +7,7 @@
 #include "platform/ThreadBoundShared.h"
 #include "screens/import/WizardImportExecutor.h"
 #include "symbols/WaypointSymbolRegistry.h"
+#include "tests/support/AwaitTask.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,26 +23,7 @@ using namespace wl;
 
 namespace {
 
-template <typename T> T await(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    std::optional<T> result;
-    std::exception_ptr error;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            result = co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        loop.quit();
-    };
-    QCoro::Task<> running = runner();
-    if (!result && !error)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
+using wl::test::awaitTask;
 
 // 300 waypoints with symbols, two routes of 150 points (every fifth a via point) and one
 // timed track with elevations, filled up to 20 MB.
@@ -119,7 +101,7 @@ void BM_ImportToLibrary20MB(benchmark::State& state)
     const QByteArray& bytes = largeGPX();
     for (auto _ : state) {
         const GPXImportDocument document = GPXImportParser(defaults).parse(bytes);
-        const WizardImportResult result = await(executor.execute(sessionFor(document), std::nullopt, false, {}));
+        const WizardImportResult result = awaitTask(executor.execute(sessionFor(document), std::nullopt, false, {}));
         if (!std::holds_alternative<WizardImportResult::Success>(result.outcome))
             throw std::runtime_error("the import did not succeed");
         benchmark::DoNotOptimize(result);
@@ -144,7 +126,7 @@ void BM_ExecuteToLibrary20MB(benchmark::State& state)
                               GPXTransportationMode::motorcycling })
               .parse(largeGPX());
     for (auto _ : state) {
-        const WizardImportResult result = await(executor.execute(sessionFor(document), std::nullopt, false, {}));
+        const WizardImportResult result = awaitTask(executor.execute(sessionFor(document), std::nullopt, false, {}));
         if (!std::holds_alternative<WizardImportResult::Success>(result.outcome))
             throw std::runtime_error("the import did not succeed");
         benchmark::DoNotOptimize(result);

@@ -24,14 +24,15 @@ QList<GPXImportTrack> TrackStepViewModel::buildTracks(const GPXImportSession& se
     const auto& analysis = session.analysisResult();
     const qsizetype descriptorCount = analysis ? analysis->tracks.size() : 0;
     tracks = session.parsedDocument()->tracks;
-    QList<std::optional<QString>> names;
-    names.reserve(tracks.size());
+    // Sized up front and assigned: appending an optional text lets GCC 12's optimiser warn
+    // of an uninitialised copy inside QList that cannot happen.
+    QList<std::optional<QString>> names(tracks.size());
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         // Descriptors belong to tracks by position alone; an absent route name replaces
         // the parser's value too.
         if (i < descriptorCount)
             tracks[i].rpxSourceForRouteName = analysis->tracks.at(i).rpxSourceForRouteName;
-        names.append(tracks.at(i).name);
+        names[i] = tracks.at(i).name;
     }
     const QStringList displayNames = GPXImportTrack::displayNames(names);
     for (qsizetype i = 0; i < tracks.size(); ++i)

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
+using wl::test::click;
 using wl::test::findItem;
 using wl::test::isShown;
 
@@ -57,14 +58,6 @@ class MainToolbarTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_home;
-
-    static void click(QQuickWindow* window, QQuickItem* item)
-    {
-        QVERIFY(item);
-        QVERIFY(QQuickTest::qWaitForPolish(window));
-        QTest::mouseClick(
-            window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    }
 
 private slots:
     void initTestCase()
