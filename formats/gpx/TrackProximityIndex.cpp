@@ -248,48 +248,44 @@ std::uint32_t TrackProximityIndex::findOrAddCoarse(std::uint64_t key)
     }
 }
 
-// The 3D grid of every point, by counting: the cell of each point, the points in each
-// cell, then the points sorted into their cells in track order.
-void TrackProximityIndex::buildGrid() const
+// Points join the cells of their directions; a cell is sorted back into track order when
+// a question next reads it.
+void TrackProximityIndex::addToGrid(std::uint32_t begin, std::uint32_t end) const
 {
-    m_gridBuilt = true;
-    const qsizetype count = m_points.size();
-    if (count == 0)
-        return;
-    qsizetype tableSize = 1024;
-    while (tableSize < 2 * count)
-        tableSize *= 2;
-    m_table.fill(noCell, tableSize);
-    std::vector<Entry> directions(static_cast<std::size_t>(count));
-    std::vector<std::uint32_t> cellOfPoint(static_cast<std::size_t>(count));
-    std::vector<std::uint32_t> pointsInCell;
+    if (m_table.isEmpty())
+        m_table.fill(noCell, 1024);
     const Coordinate* const points = m_points.constData();
     Cell previous {};
     std::uint32_t previousNumber = noCell;
-    for (qsizetype i = 0; i < count; ++i) {
+    for (std::uint32_t i = begin; i < end; ++i) {
         const UnitVector v = unitVector(points[i]);
         const Cell cell = cellOf(v);
         if (previousNumber == noCell || !(cell == previous)) {
             previousNumber = findOrAddCell(cell);
-            if (qsizetype(pointsInCell.size()) < m_cells.size())
-                pointsInCell.push_back(0);
             previous = cell;
         }
-        directions[std::size_t(i)] = Entry { v, std::uint32_t(i) };
-        cellOfPoint[std::size_t(i)] = previousNumber;
-        ++pointsInCell[previousNumber];
+        CellPoints& cellPoints = m_cellPoints[previousNumber];
+        if (!cellPoints.entries.empty() && cellPoints.entries.back().index > i)
+            cellPoints.sorted = false;
+        cellPoints.entries.push_back(Entry { v, i });
     }
-    m_cellStart.resize(m_cells.size() + 1);
-    std::uint32_t start = 0;
-    for (qsizetype c = 0; c < m_cells.size(); ++c) {
-        m_cellStart[c] = start;
-        start += pointsInCell[std::size_t(c)];
-        pointsInCell[std::size_t(c)] = m_cellStart[c]; // from here on: where the cell's next point goes
+}
+
+void TrackProximityIndex::gridAll() const
+{
+    if (m_allInGrid)
+        return;
+    m_allInGrid = true;
+    if (m_runs.empty()) {
+        addToGrid(0, std::uint32_t(m_points.size()));
+        return;
     }
-    m_cellStart[m_cells.size()] = start;
-    m_entries.resize(count);
-    for (qsizetype i = 0; i < count; ++i)
-        m_entries[pointsInCell[cellOfPoint[std::size_t(i)]]++] = directions[std::size_t(i)];
+    for (Run& run : m_runs) {
+        if (!run.inGrid) {
+            addToGrid(run.begin, run.end);
+            run.inGrid = true;
+        }
+    }
 }
 
 std::size_t TrackProximityIndex::firstSlot(const Cell& cell) const
@@ -304,6 +300,8 @@ std::size_t TrackProximityIndex::nextSlot(std::size_t slot) const
 
 std::uint32_t TrackProximityIndex::findCell(const Cell& cell) const
 {
+    if (m_table.isEmpty())
+        return noCell;
     for (std::size_t slot = firstSlot(cell);; slot = nextSlot(slot)) {
         const std::uint32_t number = m_table[qsizetype(slot)];
         if (number == noCell || m_cells[number] == cell)
@@ -312,9 +310,11 @@ std::uint32_t TrackProximityIndex::findCell(const Cell& cell) const
 }
 
 // One walk along the slots both looks the cell up and, where it ends on a free slot,
-// adds it there. The table has room for a cell per point.
+// adds it there. The table grows first, while no slot is held, so it always has room.
 std::uint32_t TrackProximityIndex::findOrAddCell(const Cell& cell) const
 {
+    if (2 * (m_cells.size() + 1) > m_table.size())
+        growTable();
     for (std::size_t slot = firstSlot(cell);; slot = nextSlot(slot)) {
         const std::uint32_t number = m_table[qsizetype(slot)];
         if (number != noCell) {
@@ -325,7 +325,19 @@ std::uint32_t TrackProximityIndex::findOrAddCell(const Cell& cell) const
         const auto added = std::uint32_t(m_cells.size());
         m_table[qsizetype(slot)] = added;
         m_cells.push_back(cell);
+        m_cellPoints.emplace_back();
         return added;
+    }
+}
+
+void TrackProximityIndex::growTable() const
+{
+    m_table.fill(noCell, 2 * m_table.size());
+    for (qsizetype number = 0; number < m_cells.size(); ++number) {
+        std::size_t slot = firstSlot(m_cells[number]);
+        while (m_table[qsizetype(slot)] != noCell)
+            slot = nextSlot(slot);
+        m_table[qsizetype(slot)] = std::uint32_t(number);
     }
 }
 
@@ -358,21 +370,8 @@ bool TrackProximityIndex::scanWithin(
 {
     if (!(m_tolerance >= 0) || m_points.isEmpty())
         return false;
-    if (m_step > 0) {
-        bool answered = false;
-        const bool found = scanRuns(position, accept, begin, end, answered);
-        if (answered)
-            return found;
-    }
-    return scanGrid(position, accept, begin, end);
-}
-
-template <typename Accept>
-bool TrackProximityIndex::scanGrid(
-    const Coordinate& position, Accept&& accept, std::uint32_t begin, std::uint32_t end) const
-{
-    if (!m_gridBuilt)
-        buildGrid();
+    if (!(m_step > 0 && gridAround(position, begin, end)))
+        gridAll();
     const UnitVector p = unitVector(position);
     const Cell centre = cellOf(p);
     for (std::int64_t dx = -1; dx <= 1; ++dx) {
@@ -381,16 +380,21 @@ bool TrackProximityIndex::scanGrid(
                 const std::uint32_t number = findCell(Cell { centre.x + dx, centre.y + dy, centre.z + dz });
                 if (number == noCell)
                     continue;
-                const Entry* const last = m_entries.constData() + m_cellStart[number + 1];
-                for (const Entry* e = m_entries.constData() + m_cellStart[number]; e != last; ++e) {
-                    if (e->index < begin || e->index >= end)
+                CellPoints& cellPoints = m_cellPoints[number];
+                if (!cellPoints.sorted) {
+                    std::sort(cellPoints.entries.begin(), cellPoints.entries.end(),
+                        [](const Entry& a, const Entry& b) { return a.index < b.index; });
+                    cellPoints.sorted = true;
+                }
+                for (const Entry& e : cellPoints.entries) {
+                    if (e.index < begin || e.index >= end)
                         continue;
-                    const UnitVector& v = e->v;
+                    const UnitVector& v = e.v;
                     const double chord2
                         = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y) + (v.z - p.z) * (v.z - p.z);
                     if (chord2 > m_outsideChord2)
                         continue;
-                    if (within(position, e->index, chord2) && accept(e->index))
+                    if (within(position, e.index, chord2) && accept(e.index))
                         return true;
                 }
             }
@@ -402,13 +406,12 @@ bool TrackProximityIndex::scanGrid(
 // Every point within the reach of the position lies in the coarse cells of the rows the
 // reach spans in latitude and of the columns it spans in longitude; the latter, widened
 // by the cosine of the latitude farthest from the equator that the reach gets to, run
-// across the antimeridian where the reach does. Of those points, the ones whose chord the
-// 3D grid would offer (in its 27 neighbouring cells and within the outside chord) are
-// offered in its order: by the rank of their cell among the neighbours, then by position.
-template <typename Accept>
-bool TrackProximityIndex::scanRuns(
-    const Coordinate& position, Accept&& accept, std::uint32_t begin, std::uint32_t end, bool& answered) const
+// across the antimeridian where the reach does. The cells of the 3D grid then hold every
+// point the question can accept (and some it passes over by their chord, as before).
+bool TrackProximityIndex::gridAround(const Coordinate& position, std::uint32_t begin, std::uint32_t end) const
 {
+    if (m_allInGrid)
+        return true;
     constexpr double toRadians = std::numbers::pi / 180.0;
     const double latitude = position.latitude;
     const double longitude = position.longitude;
@@ -420,7 +423,6 @@ bool TrackProximityIndex::scanRuns(
     const double across = m_reachDegrees / std::cos(farthest * toRadians);
     if (across >= 90.0 || across * m_inverseStep > coarseMaxColumns)
         return false;
-    answered = true;
 
     m_coarseVisits.clear();
     const auto visitColumns = [&](double south, double north, double west, double east) {
@@ -449,50 +451,16 @@ bool TrackProximityIndex::scanRuns(
     } else {
         visitColumns(south, north, west, east);
     }
-
-    if (!m_directions)
-        m_directions = std::make_unique_for_overwrite<UnitVector[]>(std::size_t(m_points.size()));
-    const Coordinate* const points = m_points.constData();
-    const UnitVector p = unitVector(position);
-    const Cell centre = cellOf(p);
-    m_candidates.clear();
     for (const std::uint32_t cell : m_coarseVisits) {
         for (std::uint32_t r = m_coarseCells[cell].firstRun; r != noCell; r = m_runs[r].next) {
             Run& run = m_runs[r];
-            const std::uint32_t from = std::max(run.begin, begin);
-            const std::uint32_t to = std::min(run.end, end);
-            if (from >= to)
+            if (run.inGrid || run.end <= begin || run.begin >= end)
                 continue;
-            if (!run.directions) {
-                for (std::uint32_t i = run.begin; i < run.end; ++i)
-                    m_directions[i] = unitVector(points[i]);
-                run.directions = true;
-            }
-            for (std::uint32_t i = from; i < to; ++i) {
-                const UnitVector& v = m_directions[i];
-                const double chord2
-                    = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y) + (v.z - p.z) * (v.z - p.z);
-                if (chord2 > m_outsideChord2)
-                    continue;
-                const Cell c = cellOf(v);
-                const std::int64_t dx = c.x - centre.x;
-                const std::int64_t dy = c.y - centre.y;
-                const std::int64_t dz = c.z - centre.z;
-                if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || dz < -1 || dz > 1)
-                    continue; // rounding put it beyond the neighbours, where the grid does not look
-                const auto rank = std::uint64_t((dx + 1) * 9 + (dy + 1) * 3 + (dz + 1));
-                m_candidates.push_back(Candidate { rank << 32 | i, chord2 });
-            }
+            addToGrid(run.begin, run.end);
+            run.inGrid = true;
         }
     }
-    std::sort(m_candidates.begin(), m_candidates.end(),
-        [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
-    for (const Candidate& candidate : m_candidates) {
-        const auto i = std::uint32_t(candidate.order & 0xFFFFFFFFu);
-        if (within(position, i, candidate.chord2) && accept(i))
-            return true;
-    }
-    return false;
+    return true;
 }
 
 bool TrackProximityIndex::hasPointWithin(const Coordinate& position) const

@@ -29,13 +29,13 @@ namespace wl {
 // A direction costs four trigonometric functions, and a long track has hundreds of
 // thousands of points of which a route asks about a few thousand. So points are first
 // only filed by latitude and longitude, in runs of consecutive points sharing a cell of
-// a coarse degree grid; a question takes the runs of the cells around its position
-// (bounded by the sphere's geometry), gives their points directions once, and visits the
-// candidates in the order the 3D grid would, so answers and measurements are the same.
-// Around the poles, where a degree grid fails, and for tolerances of a continent, the 3D
-// grid itself is built, once, at the first question that needs it.
+// a coarse degree grid; a question puts the runs of the coarse cells around its position
+// (bounded by the sphere's geometry) into the 3D grid, once, and then reads the 3D grid.
+// Every point the question can accept is in it by then, so answers and measurements are
+// those of a grid of all points. Around the poles, where a degree grid fails, and for
+// tolerances of a continent, all points go into the 3D grid at the first such question.
 //
-// Questions fill those caches, so one index is not to be asked from two threads at once.
+// Questions fill the 3D grid, so one index is not to be asked from two threads at once.
 class TrackProximityIndex {
 public:
     TrackProximityIndex(const QList<Coordinate>& trackPoints, double toleranceMetres);
@@ -72,14 +72,13 @@ private:
     // visited in a fixed order, the points of a cell in their order in the track.
     template <typename Accept>
     bool scanWithin(const Coordinate& position, Accept&& accept, std::uint32_t begin, std::uint32_t end) const;
-    // The same through the 3D grid (built first if need be), and through the runs of the
-    // coarse grid; the latter false in `answered` when the position's neighbourhood does
-    // not fit the coarse grid.
-    template <typename Accept>
-    bool scanGrid(const Coordinate& position, Accept&& accept, std::uint32_t begin, std::uint32_t end) const;
-    template <typename Accept>
-    bool scanRuns(const Coordinate& position, Accept&& accept, std::uint32_t begin, std::uint32_t end,
-        bool& answered) const;
+    // Puts into the 3D grid the points of the runs of the coarse cells around the position
+    // that have points at `begin` to `end` (excluded); false, doing nothing, when the
+    // position's neighbourhood does not fit the coarse grid.
+    bool gridAround(const Coordinate& position, std::uint32_t begin, std::uint32_t end) const;
+    // Puts every point into the 3D grid.
+    void gridAll() const;
+    void addToGrid(std::uint32_t begin, std::uint32_t end) const;
 
     struct Cell {
         std::int64_t x, y, z;
@@ -96,6 +95,12 @@ private:
         UnitVector v;
         std::uint32_t index;
     };
+    // The points of one cell of the 3D grid, in track order once sorted: points join as
+    // questions reach their runs, not always in track order.
+    struct CellPoints {
+        std::vector<Entry> entries;
+        bool sorted = true;
+    };
     static UnitVector unitVector(const Coordinate& c);
     Cell cellOf(const UnitVector& v) const;
     // The number of the cell, or `noCell` when no track point lies in it.
@@ -104,7 +109,7 @@ private:
     std::uint32_t findOrAddCell(const Cell& cell) const;
     std::size_t firstSlot(const Cell& cell) const;
     std::size_t nextSlot(std::size_t slot) const;
-    void buildGrid() const;
+    void growTable() const;
 
     // The coarse grid: cells `m_step` degrees square, numbered from the south pole and
     // the antimeridian, a cell's key its row in the high half and its column in the low.
@@ -119,7 +124,7 @@ private:
         std::uint32_t cell;
         std::uint32_t next; // the cell's next run
         std::uint32_t previous; // the cell's run before this one
-        bool directions; // the directions of its points are in m_directions
+        bool inGrid; // its points are in the 3D grid
     };
     struct CoarseCell {
         std::uint64_t key;
@@ -129,14 +134,6 @@ private:
         std::uint64_t key;
         std::uint32_t number; // noCell: free
     };
-    // A candidate of one question: its place in the visiting order of the 3D grid (the
-    // neighbouring cell's rank in the high half, the point's position in the low) and its
-    // squared chord.
-    struct Candidate {
-        std::uint64_t order;
-        double chord2;
-    };
-
     static constexpr std::uint32_t noCell = 0xFFFFFFFFu;
 
     QList<Coordinate> m_points;
@@ -154,29 +151,22 @@ private:
     double m_reachDegrees = 0;
     double m_step = 0;
     double m_inverseStep = 0;
-    // The runs in track order (a question marks those it gave directions), the coarse
+    // The runs in track order (a question marks those it put into the 3D grid), the coarse
     // cells by number, and an open-addressing table from a cell's key to its number (a
     // power of two long, at most half full).
     mutable std::vector<Run> m_runs;
     std::vector<CoarseCell> m_coarseCells;
     std::vector<CoarseSlot> m_coarseTable;
     std::uint64_t m_lastKey = 0; // of the last run
-    // The direction of every point of a run that a question has reached, by position.
-    mutable std::unique_ptr<UnitVector[]> m_directions;
-    mutable std::vector<Candidate> m_candidates;
     mutable std::vector<std::uint32_t> m_coarseVisits;
 
-    // The 3D grid, built at the first question that needs it: the occupied cells by
-    // number, and an open-addressing table from a cell's hash to its number (a power of
-    // two long, at most half full).
-    mutable bool m_gridBuilt = false;
+    // The 3D grid of the points put into it so far: the occupied cells by number, an
+    // open-addressing table from a cell's hash to its number (a power of two long, at most
+    // half full), and the points of each cell.
+    mutable bool m_allInGrid = false;
     mutable QList<Cell> m_cells;
     mutable QList<std::uint32_t> m_table;
-    // The points grouped by cell: those of cell c are m_entries[m_cellStart[c]] up to
-    // m_entries[m_cellStart[c + 1]], in track order. Flat arrays, so that a track of
-    // hundreds of thousands of points costs a handful of allocations, not one per cell.
-    mutable QList<std::uint32_t> m_cellStart;
-    mutable QList<Entry> m_entries;
+    mutable std::vector<CellPoints> m_cellPoints;
     mutable std::uint64_t m_measured = 0;
 };
 
