@@ -68,25 +68,32 @@ GPXAnalysisParser::GPXAnalysisParser(QString sourceFileName, double toleranceMet
 
 void GPXAnalysisParser::startTag(QStringView qualifiedName, const GPXAttributes& attributes)
 {
-    m_currentText.truncate(0);
-    const QStringView name = gpx::localName(qualifiedName);
-    if (name == u"trkpt") {
+    if (!m_currentText.isEmpty())
+        m_currentText.truncate(0);
+    const Element element = elementOf(gpx::localName(qualifiedName));
+    m_open.push_back(element);
+    switch (element) {
+    case Element::trkpt:
         m_parsingTrackPoint = true;
         m_trackPointLat = gpx::latitudeAttribute(attributes);
         m_trackPointLon = gpx::longitudeAttribute(attributes);
-    } else if (name == u"wpt") {
+        break;
+    case Element::wpt:
         m_parsingWaypoint = true;
         ++m_waypointCount;
-    } else if (name == u"rte") {
+        break;
+    case Element::rte:
         m_parsingRoute = true;
         m_currentRoute = MutableRouteDescriptor {};
         m_currentRoute->name = unnamedRoute.toString();
         m_currentRoutePoints.clear();
-    } else if (name == u"rtept") {
+        break;
+    case Element::rtept:
         m_parsingRoutePoint = true;
         m_routePointLat = gpx::latitudeAttribute(attributes);
         m_routePointLon = gpx::longitudeAttribute(attributes);
-    } else if (name == u"trk") {
+        break;
+    case Element::trk:
         m_parsingTrack = true;
         m_currentTrack = MutableTrackDescriptor {};
         // Points of every segment are collected, so a route can be matched against the
@@ -98,29 +105,71 @@ void GPXAnalysisParser::startTag(QStringView qualifiedName, const GPXAttributes&
             for (const Coordinate& point : std::as_const(m_allTrackPoints))
                 m_indexSoFar->add(point);
         }
-    } else if (name == u"trkseg") {
+        break;
+    case Element::trkseg:
         m_parsingTrackSegment = true;
-    } else if (name == u"Trip") {
+        break;
+    case Element::trip:
         m_parsingTripExtension = true;
         m_hasTripExtension = true;
-    } else if (name == u"WaypointExtension" || name == u"TrackExtension" || name == u"TrackPointExtension") {
+        break;
+    case Element::garminExtension:
         m_hasGarminGpxExtensions = true;
-    } else if (name == u"RouteExtension") {
+        break;
+    case Element::routeExtension:
         m_hasGarminGpxExtensions = true;
         if (m_parsingRoute && m_currentRoute)
             m_currentRoute->hasRouteExtension = true;
-    } else if (name == u"RoutePointExtension") {
+        break;
+    case Element::routePointExtension:
         m_hasGarminGpxExtensions = true;
         if (m_parsingRoutePoint) {
             m_parsingRoutePointExtension = true;
             if (m_currentRoute)
                 m_currentRoute->hasRoutePointExtensions = true;
         }
-    } else if (name == u"Subclass") {
+        break;
+    case Element::subclass:
         if (m_parsingRoutePointExtension && m_currentRoute)
             m_currentRoute->hasSubclassNodes = true;
+        break;
+    default:
+        break;
     }
 }
+
+GPXAnalysisParser::Element GPXAnalysisParser::elementOf(QStringView localName)
+{
+    struct Named {
+        QStringView name;
+        Element element;
+    };
+    static constexpr Named elements[] = {
+        { u"trkpt", Element::trkpt },
+        { u"wpt", Element::wpt },
+        { u"rte", Element::rte },
+        { u"rtept", Element::rtept },
+        { u"trk", Element::trk },
+        { u"trkseg", Element::trkseg },
+        { u"Trip", Element::trip },
+        { u"WaypointExtension", Element::garminExtension },
+        { u"TrackExtension", Element::garminExtension },
+        { u"TrackPointExtension", Element::garminExtension },
+        { u"RouteExtension", Element::routeExtension },
+        { u"RoutePointExtension", Element::routePointExtension },
+        { u"Subclass", Element::subclass },
+        { u"sym", Element::sym },
+        { u"name", Element::name },
+        { u"TransportationMode", Element::transportationMode },
+        { u"AdventurousLevel", Element::adventurousLevel },
+    };
+    for (const Named& candidate : elements) {
+        if (candidate.name.size() == localName.size() && candidate.name == localName)
+            return candidate.element;
+    }
+    return Element::other;
+}
+
 
 // Canonically equivalent spellings share one NFC form, so one hash look-up replaces a
 // comparison with every symbol so far. A spelling met before (as a key, or as a spelling
@@ -162,14 +211,22 @@ QStringList GPXAnalysisParser::sortedWaypointSymbols() const
 
 void GPXAnalysisParser::characters(QStringView text)
 {
-    m_currentText += text;
+    if (!m_open.empty() && readsText(m_open.back()))
+        m_currentText += text;
 }
 
 void GPXAnalysisParser::endElement(QStringView qualifiedName)
 {
-    const QStringView name = gpx::localName(qualifiedName);
-    const QStringView value = gpx::trimmed(m_currentText);
-    if (name == u"trkpt") {
+    Element element;
+    if (m_open.empty()) {
+        element = elementOf(gpx::localName(qualifiedName));
+    } else {
+        element = m_open.back();
+        m_open.pop_back();
+    }
+    const QStringView value = readsText(element) ? gpx::trimmed(m_currentText) : QStringView();
+    switch (element) {
+    case Element::trkpt:
         if (m_trackPointLat && m_trackPointLon) {
             appendToLargeList(m_allTrackPoints, Coordinate { *m_trackPointLat, *m_trackPointLon });
             if (m_indexSoFar)
@@ -180,10 +237,12 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
         m_parsingTrackPoint = false;
         m_trackPointLat.reset();
         m_trackPointLon.reset();
-    } else if (name == u"sym") {
+        break;
+    case Element::sym:
         if (m_parsingWaypoint && !value.isEmpty())
             addWaypointSymbol(value);
-    } else if (name == u"name") {
+        break;
+    case Element::name:
         if (m_parsingRoutePoint) {
             // A route point's name never renames its route.
         } else if (m_parsingRoute) {
@@ -193,9 +252,11 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
             if (m_currentTrack)
                 m_currentTrack->name = value.toString();
         }
-    } else if (name == u"wpt") {
+        break;
+    case Element::wpt:
         m_parsingWaypoint = false;
-    } else if (name == u"rtept") {
+        break;
+    case Element::rtept:
         if (m_routePointLat && m_routePointLon) {
             m_currentRoutePoints.append(Coordinate { *m_routePointLat, *m_routePointLon });
             if (m_currentRoute)
@@ -204,7 +265,8 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
         m_parsingRoutePoint = false;
         m_routePointLat.reset();
         m_routePointLon.reset();
-    } else if (name == u"rte") {
+        break;
+    case Element::rte:
         if (m_currentRoute) {
             m_currentRoute->routePointCoordinates = m_currentRoutePoints;
             if (!m_currentRoute->hasRoutePointExtensions && !m_currentRoutePoints.isEmpty())
@@ -214,11 +276,13 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
         m_currentRoute.reset();
         m_currentRoutePoints.clear();
         m_parsingRoute = false;
-    } else if (name == u"trkseg") {
+        break;
+    case Element::trkseg:
         if (m_currentTrack)
             ++m_currentTrack->segmentCount;
         m_parsingTrackSegment = false;
-    } else if (name == u"trk") {
+        break;
+    case Element::trk:
         if (m_currentTrack) {
             m_completedEnd = std::uint32_t(m_allTrackPoints.size());
             m_allTracks.append(CompletedTrack { m_currentTrack->name, m_trackBegin, m_completedEnd });
@@ -228,18 +292,26 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
         keepTrackPoints(m_completedEnd);
         m_trackBegin = m_completedEnd;
         m_parsingTrack = false;
-    } else if (name == u"RoutePointExtension") {
+        break;
+    case Element::routePointExtension:
         m_parsingRoutePointExtension = false;
-    } else if (name == u"Trip") {
+        break;
+    case Element::trip:
         m_parsingTripExtension = false;
-    } else if (name == u"TransportationMode") {
+        break;
+    case Element::transportationMode:
         if ((m_parsingTripExtension || m_parsingRoute) && m_currentRoute)
             m_currentRoute->transportationMode = transportationModeFromGpxText(value);
-    } else if (name == u"AdventurousLevel") {
+        break;
+    case Element::adventurousLevel:
         if (m_parsingRoutePoint && m_currentRoute)
             m_currentRoute->hasAdventurousLevelFields = true;
+        break;
+    default:
+        break;
     }
-    m_currentText.truncate(0);
+    if (!m_currentText.isEmpty())
+        m_currentText.truncate(0);
 }
 
 GPXAnalysisResult GPXAnalysisParser::parse(const QByteArray& data)

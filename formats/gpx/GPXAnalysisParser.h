@@ -69,6 +69,32 @@ private:
         std::uint32_t end = 0;
     };
 
+    // The elements the analysis reacts to, by local name.
+    enum class Element : std::uint8_t {
+        other,
+        trkpt,
+        wpt,
+        rte,
+        rtept,
+        trk,
+        trkseg,
+        trip,
+        garminExtension, // WaypointExtension, TrackExtension, TrackPointExtension
+        routeExtension,
+        routePointExtension,
+        subclass,
+        sym,
+        name,
+        transportationMode,
+        adventurousLevel,
+    };
+    static Element elementOf(QStringView localName);
+    // The end tags that read the element's text.
+    static bool readsText(Element element)
+    {
+        return element == Element::sym || element == Element::name || element == Element::transportationMode;
+    }
+
     void startTag(QStringView name, const GPXAttributes& attributes) override;
     void characters(QStringView text) override;
     // startTag() begins each element's text afresh.
@@ -105,7 +131,11 @@ private:
     QList<MutableTrackDescriptor> m_trackDescriptors;
     bool m_hasTripExtension = false;
     bool m_hasGarminGpxExtensions = false;
+    // The text since the last tag, kept only where the end tag that may come next reads it:
+    // text belongs to the innermost open element, as any tag in between empties it.
     QString m_currentText;
+    // The open elements, innermost last: an end tag closes the element opened last.
+    std::vector<Element> m_open;
     bool m_parsingWaypoint = false;
     bool m_parsingRoute = false;
     bool m_parsingRoutePoint = false;

@@ -1,7 +1,6 @@
 #include "formats/gpx/TrackProximityIndex.h"
 
 #include "formats/gpx/GeodesicDistance.h"
-#include "platform/LargeList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +52,15 @@ double localMetricDistance(const Coordinate& a, const Coordinate& b)
     return std::sqrt(north * north + east * east);
 }
 
+// The coarse grid: reaches up to ten degrees (a tolerance of about a thousand kilometres),
+// questions up to 88 degrees from the equator and sixteen columns across; the reach is
+// widened to cover the rounding of directions and chords.
+constexpr double coarseMaxReachDegrees = 10.0;
+constexpr double coarseMaxLatitude = 88.0;
+constexpr double coarseMaxColumns = 16.0;
+constexpr double reachMargin = 1e-9;
+constexpr double reachMarginDegrees = 1e-9;
+
 // The chord on the unit sphere of an arc of the given length in metres.
 double chordOf(double metres)
 {
@@ -101,73 +109,183 @@ TrackProximityIndex::TrackProximityIndex(double toleranceMetres, qsizetype expec
     // At or beyond half the sphere every point is a candidate.
     m_cellSize = std::max(outside >= 2.0 ? 4.0 : outside, 1e-12);
 
-    // Sized for a cell per point, the most there can be, so that the table need not be
-    // built again as cells come in; large arrays in large pages (see LargeList.h).
+    // The coarse grid serves tolerances up to about a thousand kilometres. Its cells are
+    // four reaches wide, so that a question looks at two or three of them across and a
+    // recorded track stays in one for several points in a row.
+    if (outside < 2.0) {
+        const double angle = 2.0 * std::asin(outside / 2.0) * 180.0 / std::numbers::pi;
+        if (angle <= coarseMaxReachDegrees) {
+            m_reachDegrees = angle * (1.0 + reachMargin) + reachMarginDegrees;
+            m_step = 4.0 * m_reachDegrees;
+            m_inverseStep = 1.0 / m_step;
+        }
+    }
+    // A recorded track changes coarse cell every few points.
     const qsizetype expected = std::max<qsizetype>(expectedPoints, 0);
-    reserveLargeList(m_cellOfPoint, expected);
-    reserveLargeList(m_pointsInCell, expected);
-    reserveLargeList(m_cells, expected);
-    qsizetype tableSize = 1024;
-    while (tableSize < 2 * expected)
+    m_runs.reserve(std::size_t(expected / 4));
+    std::size_t tableSize = 1024;
+    while (tableSize < std::size_t(expected / 2))
         tableSize *= 2;
-    reserveLargeList(m_table, tableSize);
-    m_table.fill(noCell, tableSize);
+    m_coarseTable.assign(tableSize, CoarseSlot { 0, noCell });
 }
 
-// The cell of every point as it comes; the points are sorted into their cells by counting
-// when the index is finished (a point's cell number is kept, its direction computed again
-// then: less memory to fill than keeping both). A recorded track stays in one cell for
-// several points in a row, so the cell of the previous point is tried first.
+// Only the coarse cell of a point as it comes, from its degrees: directions wait until a
+// question reaches the point. A recorded track stays in one cell for several points in a
+// row, so the run of the previous point is tried first.
 void TrackProximityIndex::add(const Coordinate& point)
 {
     if (!(m_tolerance >= 0))
         return;
-    const Cell cell = cellOf(unitVector(point));
-    if (m_previousNumber == noCell || !(cell == m_previous)) {
-        const qsizetype cellsBefore = m_cells.size();
-        m_previousNumber = findOrAddCell(cell);
-        if (m_cells.size() != cellsBefore)
-            appendToLargeList(m_pointsInCell, 0u);
-        m_previous = cell;
+    const auto position = std::uint32_t(m_added++);
+    if (m_step == 0)
+        return;
+    if (!(std::abs(point.latitude) <= 90.0 && std::abs(point.longitude) <= 180.0)) {
+        // Outside the degree grid (or not a number): the 3D grid answers every question.
+        m_step = 0;
+        m_runs = {};
+        m_coarseCells = {};
+        m_coarseTable = {};
+        return;
     }
-    appendToLargeList(m_cellOfPoint, m_previousNumber);
-    ++m_pointsInCell[m_previousNumber];
+    const std::uint64_t key = coarseKey(point);
+    if (!m_runs.empty() && key == m_lastKey) {
+        ++m_runs.back().end;
+        return;
+    }
+    const std::uint32_t cell = findOrAddCoarse(key);
+    const auto number = std::uint32_t(m_runs.size());
+    CoarseCell& coarse = m_coarseCells[cell];
+    m_runs.push_back(Run { position, position + 1, cell, noCell, coarse.lastRun, false });
+    if (coarse.lastRun == noCell)
+        coarse.firstRun = number;
+    else
+        m_runs[coarse.lastRun].next = number;
+    coarse.lastRun = number;
+    m_lastKey = key;
 }
 
 void TrackProximityIndex::dropFrom(qsizetype count)
 {
-    for (qsizetype i = count; i < m_cellOfPoint.size(); ++i)
-        --m_pointsInCell[m_cellOfPoint[i]];
-    if (count < m_cellOfPoint.size())
-        m_cellOfPoint.resize(count);
+    count = std::max<qsizetype>(count, 0);
+    if (count >= m_added)
+        return;
+    m_added = count;
+    // The runs dropped are the last ones of the track, so each is the last of its cell.
+    while (!m_runs.empty() && m_runs.back().begin >= std::uint32_t(count)) {
+        const Run& run = m_runs.back();
+        CoarseCell& coarse = m_coarseCells[run.cell];
+        coarse.lastRun = run.previous;
+        if (run.previous == noCell)
+            coarse.firstRun = noCell;
+        else
+            m_runs[run.previous].next = noCell;
+        m_runs.pop_back();
+    }
+    if (!m_runs.empty()) {
+        m_runs.back().end = std::min(m_runs.back().end, std::uint32_t(count));
+        m_lastKey = m_coarseCells[m_runs.back().cell].key;
+    }
 }
 
 void TrackProximityIndex::finish(const QList<Coordinate>& trackPoints)
 {
     m_points = trackPoints;
-    if (m_cells.isEmpty())
-        return;
-    Q_ASSERT(m_cellOfPoint.size() == m_points.size());
-    reserveLargeList(m_cellStart, m_cells.size() + 1);
-    m_cellStart.resize(m_cells.size() + 1);
-    std::uint32_t start = 0;
-    for (qsizetype c = 0; c < m_cells.size(); ++c) {
-        m_cellStart[c] = start;
-        start += m_pointsInCell[c];
-        m_pointsInCell[c] = m_cellStart[c]; // from here on: where the cell's next point goes
+    Q_ASSERT(!(m_tolerance >= 0) || m_added == m_points.size());
+}
+
+std::uint64_t TrackProximityIndex::coarseKey(const Coordinate& point) const
+{
+    // Both are monotonic in the degrees, so a range of degrees covers the cells between
+    // the keys of its ends.
+    const auto row = std::uint64_t(std::floor((point.latitude + 90.0) * m_inverseStep));
+    const auto column = std::uint64_t(std::floor((point.longitude + 180.0) * m_inverseStep));
+    return row << 32 | column;
+}
+
+namespace {
+
+std::size_t coarseSlot(std::uint64_t key, std::size_t tableSize)
+{
+    return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & (tableSize - 1);
+}
+
+} // namespace
+
+std::uint32_t TrackProximityIndex::findCoarse(std::uint64_t key) const
+{
+    const std::size_t mask = m_coarseTable.size() - 1;
+    for (std::size_t slot = coarseSlot(key, m_coarseTable.size());; slot = (slot + 1) & mask) {
+        const CoarseSlot& entry = m_coarseTable[slot];
+        if (entry.number == noCell || entry.key == key)
+            return entry.number;
     }
-    m_cellStart[m_cells.size()] = start;
-    const qsizetype count = m_cellOfPoint.size();
-    reserveLargeList(m_entries, count);
-    m_entries.resize(count);
-    Entry* const entries = m_entries.data();
-    // Read through a const pointer: the list shares its points with the caller's, and a
-    // non-const index would copy them all first.
+}
+
+std::uint32_t TrackProximityIndex::findOrAddCoarse(std::uint64_t key)
+{
+    if (2 * (m_coarseCells.size() + 1) > m_coarseTable.size()) {
+        std::vector<CoarseSlot> table(2 * m_coarseTable.size(), CoarseSlot { 0, noCell });
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t number = 0; number < m_coarseCells.size(); ++number) {
+            const std::uint64_t cellKey = m_coarseCells[number].key;
+            std::size_t slot = coarseSlot(cellKey, table.size());
+            while (table[slot].number != noCell)
+                slot = (slot + 1) & mask;
+            table[slot] = CoarseSlot { cellKey, std::uint32_t(number) };
+        }
+        m_coarseTable = std::move(table);
+    }
+    const std::size_t mask = m_coarseTable.size() - 1;
+    for (std::size_t slot = coarseSlot(key, m_coarseTable.size());; slot = (slot + 1) & mask) {
+        CoarseSlot& entry = m_coarseTable[slot];
+        if (entry.number == noCell) {
+            entry = CoarseSlot { key, std::uint32_t(m_coarseCells.size()) };
+            m_coarseCells.push_back(CoarseCell { key, noCell, noCell });
+            return entry.number;
+        }
+        if (entry.key == key)
+            return entry.number;
+    }
+}
+
+// Points join the cells of their directions; a cell is sorted back into track order when
+// a question next reads it.
+void TrackProximityIndex::addToGrid(std::uint32_t begin, std::uint32_t end) const
+{
+    if (m_table.isEmpty())
+        m_table.fill(noCell, 1024);
     const Coordinate* const points = m_points.constData();
-    for (qsizetype i = 0; i < count; ++i)
-        entries[m_pointsInCell[m_cellOfPoint[i]]++] = Entry { unitVector(points[i]), std::uint32_t(i) };
-    m_cellOfPoint = {};
-    m_pointsInCell = {};
+    Cell previous {};
+    std::uint32_t previousNumber = noCell;
+    for (std::uint32_t i = begin; i < end; ++i) {
+        const UnitVector v = unitVector(points[i]);
+        const Cell cell = cellOf(v);
+        if (previousNumber == noCell || !(cell == previous)) {
+            previousNumber = findOrAddCell(cell);
+            previous = cell;
+        }
+        CellPoints& cellPoints = m_cellPoints[previousNumber];
+        if (!cellPoints.entries.empty() && cellPoints.entries.back().index > i)
+            cellPoints.sorted = false;
+        cellPoints.entries.push_back(Entry { v, i });
+    }
+}
+
+void TrackProximityIndex::gridAll() const
+{
+    if (m_allInGrid)
+        return;
+    m_allInGrid = true;
+    if (m_runs.empty()) {
+        addToGrid(0, std::uint32_t(m_points.size()));
+        return;
+    }
+    for (Run& run : m_runs) {
+        if (!run.inGrid) {
+            addToGrid(run.begin, run.end);
+            run.inGrid = true;
+        }
+    }
 }
 
 std::size_t TrackProximityIndex::firstSlot(const Cell& cell) const
@@ -182,6 +300,8 @@ std::size_t TrackProximityIndex::nextSlot(std::size_t slot) const
 
 std::uint32_t TrackProximityIndex::findCell(const Cell& cell) const
 {
+    if (m_table.isEmpty())
+        return noCell;
     for (std::size_t slot = firstSlot(cell);; slot = nextSlot(slot)) {
         const std::uint32_t number = m_table[qsizetype(slot)];
         if (number == noCell || m_cells[number] == cell)
@@ -191,7 +311,7 @@ std::uint32_t TrackProximityIndex::findCell(const Cell& cell) const
 
 // One walk along the slots both looks the cell up and, where it ends on a free slot,
 // adds it there. The table grows first, while no slot is held, so it always has room.
-std::uint32_t TrackProximityIndex::findOrAddCell(const Cell& cell)
+std::uint32_t TrackProximityIndex::findOrAddCell(const Cell& cell) const
 {
     if (2 * (m_cells.size() + 1) > m_table.size())
         growTable();
@@ -205,11 +325,12 @@ std::uint32_t TrackProximityIndex::findOrAddCell(const Cell& cell)
         const auto added = std::uint32_t(m_cells.size());
         m_table[qsizetype(slot)] = added;
         m_cells.push_back(cell);
+        m_cellPoints.emplace_back();
         return added;
     }
 }
 
-void TrackProximityIndex::growTable()
+void TrackProximityIndex::growTable() const
 {
     m_table.fill(noCell, 2 * m_table.size());
     for (qsizetype number = 0; number < m_cells.size(); ++number) {
@@ -247,8 +368,10 @@ template <typename Accept>
 bool TrackProximityIndex::scanWithin(
     const Coordinate& position, Accept&& accept, std::uint32_t begin, std::uint32_t end) const
 {
-    if (m_cells.empty())
+    if (!(m_tolerance >= 0) || m_points.isEmpty())
         return false;
+    if (!(m_step > 0 && gridAround(position, begin, end)))
+        gridAll();
     const UnitVector p = unitVector(position);
     const Cell centre = cellOf(p);
     for (std::int64_t dx = -1; dx <= 1; ++dx) {
@@ -257,22 +380,87 @@ bool TrackProximityIndex::scanWithin(
                 const std::uint32_t number = findCell(Cell { centre.x + dx, centre.y + dy, centre.z + dz });
                 if (number == noCell)
                     continue;
-                const Entry* const last = m_entries.constData() + m_cellStart[number + 1];
-                for (const Entry* e = m_entries.constData() + m_cellStart[number]; e != last; ++e) {
-                    if (e->index < begin || e->index >= end)
+                CellPoints& cellPoints = m_cellPoints[number];
+                if (!cellPoints.sorted) {
+                    std::sort(cellPoints.entries.begin(), cellPoints.entries.end(),
+                        [](const Entry& a, const Entry& b) { return a.index < b.index; });
+                    cellPoints.sorted = true;
+                }
+                for (const Entry& e : cellPoints.entries) {
+                    if (e.index < begin || e.index >= end)
                         continue;
-                    const UnitVector& v = e->v;
+                    const UnitVector& v = e.v;
                     const double chord2
                         = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y) + (v.z - p.z) * (v.z - p.z);
                     if (chord2 > m_outsideChord2)
                         continue;
-                    if (within(position, e->index, chord2) && accept(e->index))
+                    if (within(position, e.index, chord2) && accept(e.index))
                         return true;
                 }
             }
         }
     }
     return false;
+}
+
+// Every point within the reach of the position lies in the coarse cells of the rows the
+// reach spans in latitude and of the columns it spans in longitude; the latter, widened
+// by the cosine of the latitude farthest from the equator that the reach gets to, run
+// across the antimeridian where the reach does. The cells of the 3D grid then hold every
+// point the question can accept (and some it passes over by their chord, as before).
+bool TrackProximityIndex::gridAround(const Coordinate& position, std::uint32_t begin, std::uint32_t end) const
+{
+    if (m_allInGrid)
+        return true;
+    constexpr double toRadians = std::numbers::pi / 180.0;
+    const double latitude = position.latitude;
+    const double longitude = position.longitude;
+    if (!(std::abs(latitude) <= 90.0 && std::abs(longitude) <= 180.0))
+        return false;
+    const double farthest = std::abs(latitude) + m_reachDegrees;
+    if (farthest >= coarseMaxLatitude)
+        return false;
+    const double across = m_reachDegrees / std::cos(farthest * toRadians);
+    if (across >= 90.0 || across * m_inverseStep > coarseMaxColumns)
+        return false;
+
+    m_coarseVisits.clear();
+    const auto visitColumns = [&](double south, double north, double west, double east) {
+        const std::uint64_t first = coarseKey({ south, west });
+        const std::uint64_t last = coarseKey({ north, east });
+        const std::uint64_t lastRow = last >> 32;
+        const std::uint64_t lastColumn = last & 0xFFFFFFFFu;
+        for (std::uint64_t row = first >> 32; row <= lastRow; ++row) {
+            for (std::uint64_t column = first & 0xFFFFFFFFu; column <= lastColumn; ++column) {
+                const std::uint32_t number = findCoarse(row << 32 | column);
+                if (number != noCell)
+                    m_coarseVisits.push_back(number);
+            }
+        }
+    };
+    const double south = std::max(latitude - m_reachDegrees, -90.0);
+    const double north = std::min(latitude + m_reachDegrees, 90.0);
+    const double west = longitude - across;
+    const double east = longitude + across;
+    if (west < -180.0) {
+        visitColumns(south, north, west + 360.0, 180.0);
+        visitColumns(south, north, -180.0, east);
+    } else if (east > 180.0) {
+        visitColumns(south, north, west, 180.0);
+        visitColumns(south, north, -180.0, east - 360.0);
+    } else {
+        visitColumns(south, north, west, east);
+    }
+    for (const std::uint32_t cell : m_coarseVisits) {
+        for (std::uint32_t r = m_coarseCells[cell].firstRun; r != noCell; r = m_runs[r].next) {
+            Run& run = m_runs[r];
+            if (run.inGrid || run.end <= begin || run.begin >= end)
+                continue;
+            addToGrid(run.begin, run.end);
+            run.inGrid = true;
+        }
+    }
+    return true;
 }
 
 bool TrackProximityIndex::hasPointWithin(const Coordinate& position) const

@@ -24,6 +24,17 @@ namespace wl {
 // by the ellipsoid's local metric (tolerances up to 10 km, latitudes up to 80 degrees),
 // and only those within a millimetre or so of it are measured exactly, so a cluster of
 // recorded points near the limit stays cheap.
+//
+// A direction costs four trigonometric functions, and a long track has hundreds of
+// thousands of points of which a route asks about a few thousand. So points are first
+// only filed by latitude and longitude, in runs of consecutive points sharing a cell of
+// a coarse degree grid; a question puts the runs of the coarse cells around its position
+// (bounded by the sphere's geometry) into the 3D grid, once, and then reads the 3D grid.
+// Every point the question can accept is in it by then, so answers and measurements are
+// those of a grid of all points. Around the poles, where a degree grid fails, and for
+// tolerances of a continent, all points go into the 3D grid at the first such question.
+//
+// Questions fill the 3D grid, so one index is not to be asked from two threads at once.
 class TrackProximityIndex {
 public:
     TrackProximityIndex(const QList<Coordinate>& trackPoints, double toleranceMetres);
@@ -36,7 +47,7 @@ public:
     void dropFrom(qsizetype count);
     void finish(const QList<Coordinate>& trackPoints);
     // How many points were added (and not dropped) so far.
-    qsizetype addedCount() const { return m_cellOfPoint.size(); }
+    qsizetype addedCount() const { return m_added; }
 
     // True when some track point lies at a geodesic distance of at most the tolerance.
     bool hasPointWithin(const Coordinate& position) const;
@@ -56,10 +67,17 @@ public:
 private:
     bool within(const Coordinate& position, std::uint32_t i, double chord2) const;
     // Offers every point at positions `begin` to `end` (excluded) within the tolerance to
-    // `accept` until it returns true; true when one was accepted. Cells are visited in a
-    // fixed order, the points of a cell in their order in the track.
+    // `accept` until it returns true; true when one was accepted. Cells of the 3D grid are
+    // visited in a fixed order, the points of a cell in their order in the track.
     template <typename Accept>
     bool scanWithin(const Coordinate& position, Accept&& accept, std::uint32_t begin, std::uint32_t end) const;
+    // Puts into the 3D grid the points of the runs of the coarse cells around the position
+    // that have points at `begin` to `end` (excluded); false, doing nothing, when the
+    // position's neighbourhood does not fit the coarse grid.
+    bool gridAround(const Coordinate& position, std::uint32_t begin, std::uint32_t end) const;
+    // Puts every point into the 3D grid.
+    void gridAll() const;
+    void addToGrid(std::uint32_t begin, std::uint32_t end) const;
 
     struct Cell {
         std::int64_t x, y, z;
@@ -76,40 +94,78 @@ private:
         UnitVector v;
         std::uint32_t index;
     };
+    // The points of one cell of the 3D grid, in track order once sorted: points join as
+    // questions reach their runs, not always in track order.
+    struct CellPoints {
+        std::vector<Entry> entries;
+        bool sorted = true;
+    };
     static UnitVector unitVector(const Coordinate& c);
     Cell cellOf(const UnitVector& v) const;
     // The number of the cell, or `noCell` when no track point lies in it.
     std::uint32_t findCell(const Cell& cell) const;
     // The number of the cell, the next number when no point lay in it before.
-    std::uint32_t findOrAddCell(const Cell& cell);
+    std::uint32_t findOrAddCell(const Cell& cell) const;
     std::size_t firstSlot(const Cell& cell) const;
     std::size_t nextSlot(std::size_t slot) const;
-    void growTable();
+    void growTable() const;
 
+    // The coarse grid: cells `m_step` degrees square, numbered from the south pole and
+    // the antimeridian, a cell's key its row in the high half and its column in the low.
+    std::uint64_t coarseKey(const Coordinate& point) const;
+    // The number of the coarse cell, or `noCell`.
+    std::uint32_t findCoarse(std::uint64_t key) const;
+    std::uint32_t findOrAddCoarse(std::uint64_t key);
+    // Consecutive track points in one coarse cell; the runs of a cell are chained in
+    // track order.
+    struct Run {
+        std::uint32_t begin, end;
+        std::uint32_t cell;
+        std::uint32_t next; // the cell's next run
+        std::uint32_t previous; // the cell's run before this one
+        bool inGrid; // its points are in the 3D grid
+    };
+    struct CoarseCell {
+        std::uint64_t key;
+        std::uint32_t firstRun, lastRun;
+    };
+    struct CoarseSlot {
+        std::uint64_t key;
+        std::uint32_t number; // noCell: free
+    };
     static constexpr std::uint32_t noCell = 0xFFFFFFFFu;
 
     QList<Coordinate> m_points;
+    qsizetype m_added = 0;
     double m_tolerance;
     double m_cellSize = 1; // in unit-sphere chord lengths
     // Squared chords beyond which a point is surely farther than the tolerance, and within
     // which it is surely nearer (negative: no such shortcut).
     double m_outsideChord2 = 0;
     double m_insideChord2 = -1;
-    // The occupied cells by number, and an open-addressing table from a cell's hash to
-    // its number (a power of two long, at most half full).
-    QList<Cell> m_cells;
-    QList<std::uint32_t> m_table;
-    // While points come: the cell of each, the number of points in each cell, and the
-    // cell of the last point.
-    QList<std::uint32_t> m_cellOfPoint;
-    QList<std::uint32_t> m_pointsInCell;
-    Cell m_previous {};
-    std::uint32_t m_previousNumber = noCell;
-    // The points grouped by cell: those of cell c are m_entries[m_cellStart[c]] up to
-    // m_entries[m_cellStart[c + 1]], in track order. Flat arrays, so that a track of
-    // hundreds of thousands of points costs a handful of allocations, not one per cell.
-    QList<std::uint32_t> m_cellStart;
-    QList<Entry> m_entries;
+
+    // The angle in degrees, with room for rounding, that the chord beyond which no point
+    // counts spans; and the side of a coarse cell (0: no coarse grid, every question goes
+    // to the 3D grid).
+    double m_reachDegrees = 0;
+    double m_step = 0;
+    double m_inverseStep = 0;
+    // The runs in track order (a question marks those it put into the 3D grid), the coarse
+    // cells by number, and an open-addressing table from a cell's key to its number (a
+    // power of two long, at most half full).
+    mutable std::vector<Run> m_runs;
+    std::vector<CoarseCell> m_coarseCells;
+    std::vector<CoarseSlot> m_coarseTable;
+    std::uint64_t m_lastKey = 0; // of the last run
+    mutable std::vector<std::uint32_t> m_coarseVisits;
+
+    // The 3D grid of the points put into it so far: the occupied cells by number, an
+    // open-addressing table from a cell's hash to its number (a power of two long, at most
+    // half full), and the points of each cell.
+    mutable bool m_allInGrid = false;
+    mutable QList<Cell> m_cells;
+    mutable QList<std::uint32_t> m_table;
+    mutable std::vector<CellPoints> m_cellPoints;
     mutable std::uint64_t m_measured = 0;
 };
 

@@ -156,6 +156,49 @@ private slots:
                 "Waypoints|notFound", "3 Route(s)|found", "1 Track(s)|found" }));
     }
 
+    // An end tag reads the text since the last tag of any kind, however the XML parser
+    // hands it over; text around other elements never reaches it.
+    void namesReadTheTextSinceTheLastTag_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("routeName");
+        QTest::addColumn<QString>("trackName");
+        QTest::addColumn<QString>("symbol");
+        QTest::newRow("plain") << QByteArray("Pass") << "Pass"
+                               << "Pass"
+                               << "Pass";
+        QTest::newRow("split by a comment") << QByteArray(" Pa<!-- x -->ss ") << "Pass"
+                                            << "Pass"
+                                            << "Pass";
+        QTest::newRow("after a child element") << QByteArray("Lost<b>x</b> Pass <c/>") << "Unnamed Route" << ""
+                                               << "";
+        QTest::newRow("text after a child element") << QByteArray("Lost<b>x</b> Pass ") << "Pass"
+                                                    << "Pass"
+                                                    << "Pass";
+        QTest::newRow("CDATA and references") << QByteArray("<![CDATA[A&B]]> &amp; &#x43;") << "A&B & C"
+                                              << "A&B & C"
+                                              << "A&B & C";
+    }
+    void namesReadTheTextSinceTheLastTag()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, routeName);
+        QFETCH(QString, trackName);
+        QFETCH(QString, symbol);
+        // Text in front of and behind the elements that read it is no part of it.
+        const GPXAnalysisResult r = analyse("<wpt lat=\"1\" lon=\"2\">stray<sym>" + name
+            + "</sym>stray</wpt><rte>stray<ele>9</ele><name>" + name + "</name>stray<extensions><trp:Trip>"
+            + "<trp:TransportationMode>x<y/>Offroad</trp:TransportationMode></trp:Trip></extensions></rte>"
+            + "<trk>stray<name>" + name + "</name>stray<trkseg><trkpt lat=\"1\" lon=\"2\"><ele>5</ele>"
+            + "</trkpt></trkseg></trk>");
+        QCOMPARE(r.routes.size(), 1);
+        QCOMPARE(r.routes[0].name, routeName);
+        QCOMPARE(r.routes[0].transportationMode, std::optional(GPXTransportationMode::offroad));
+        QCOMPARE(r.tracks.size(), 1);
+        QCOMPARE(r.tracks[0].name, std::optional(trackName));
+        QCOMPARE(r.waypointSymbols, symbol.isEmpty() ? QStringList() : QStringList { symbol });
+    }
+
     void trackDescriptors()
     {
         const GPXAnalysisResult r = analyse(

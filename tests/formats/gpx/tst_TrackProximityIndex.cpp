@@ -4,6 +4,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace wl;
@@ -26,12 +27,20 @@ Coordinate offset(const Coordinate& origin, double metres, double bearingDegrees
     const double b = bearingDegrees * M_PI / 180.0;
     const double dLat = metres * std::cos(b) / r * 180.0 / M_PI;
     const double dLon = metres * std::sin(b) / (r * std::cos(origin.latitude * M_PI / 180.0)) * 180.0 / M_PI;
-    double lon = origin.longitude + dLon;
-    if (lon > 180)
-        lon -= 360;
-    if (lon < -180)
-        lon += 360;
+    // A long step near a pole can go round more than once.
+    const double lon = std::remainder(origin.longitude + dLon, 360.0);
     return { std::clamp(origin.latitude + dLat, -90.0, 90.0), lon };
+}
+
+// A recorded ride: `count` points about `stepMetres` apart, turning a little at each.
+QList<Coordinate> ride(const Coordinate& start, double bearing, double stepMetres, int count, QRandomGenerator& rng)
+{
+    QList<Coordinate> points { start };
+    while (points.size() < count) {
+        bearing += 30.0 * (rng.generateDouble() - 0.5);
+        points << offset(points.back(), stepMetres * (0.5 + rng.generateDouble()), bearing);
+    }
+    return points;
 }
 
 } // namespace
@@ -56,6 +65,9 @@ private slots:
         QTest::newRow("alps 10 m") << 46.5 << 8.0 << 10.0;
         QTest::newRow("equator 50 m") << 0.0 << 0.0 << 50.0;
         QTest::newRow("antimeridian 25 m") << -17.0 << 179.9995 << 25.0;
+        QTest::newRow("antimeridian from the west 25 m") << 17.0 << -179.9995 << 25.0;
+        QTest::newRow("87 degrees 10 m") << 87.0 << 10.0 << 10.0;
+        QTest::newRow("88.5 degrees 10 m") << -88.5 << 10.0 << 10.0;
         QTest::newRow("near north pole 10 m") << 89.9999 << 45.0 << 10.0;
         QTest::newRow("zero tolerance") << 60.0 << 10.0 << 0.0;
         QTest::newRow("huge tolerance") << 30.0 << -100.0 << 2.0e6;
@@ -128,6 +140,51 @@ private slots:
         QCOMPARE(index.measuredCount(), std::uint64_t(0));
     }
 
+    // Rides across the places where filing points by degrees is awkward: each position is
+    // offered every track point within the tolerance, each once, and no other.
+    void offersEveryPointWithinOnce_data()
+    {
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<double>("bearing");
+        QTest::addColumn<double>("tolerance");
+        QTest::newRow("alps") << 46.5 << 8.0 << 60.0 << 10.0;
+        QTest::newRow("across the antimeridian eastwards") << -41.0 << 179.998 << 90.0 << 10.0;
+        QTest::newRow("across the antimeridian westwards") << 52.0 << -179.998 << 270.0 << 30.0;
+        QTest::newRow("along the antimeridian") << 10.0 << 180.0 << 0.0 << 10.0;
+        QTest::newRow("across the equator and the prime meridian") << -0.001 << -0.001 << 45.0 << 10.0;
+        QTest::newRow("87.9 degrees") << 87.9 << -20.0 << 0.0 << 10.0;
+        QTest::newRow("over the pole") << 89.998 << 0.0 << 0.0 << 10.0;
+        QTest::newRow("500 km") << 30.0 << 100.0 << 135.0 << 500000.0;
+    }
+    void offersEveryPointWithinOnce()
+    {
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(double, bearing);
+        QFETCH(double, tolerance);
+        QRandomGenerator rng(5);
+        const double step = std::max(tolerance / 3, 2.0);
+        const QList<Coordinate> track = ride({ latitude, longitude }, bearing, step, 600, rng);
+        const TrackProximityIndex index(track, tolerance);
+        int offered = 0;
+        for (int i = 0; i < 300; ++i) {
+            const Coordinate& near = track[qsizetype(rng.bounded(track.size()))];
+            const Coordinate q = offset(near, tolerance * 1.5 * rng.generateDouble(), rng.generateDouble() * 360);
+            QList<std::uint32_t> expected;
+            for (qsizetype t = 0; t < track.size(); ++t) {
+                if (geodesicDistance(q, track[t]) <= tolerance)
+                    expected << std::uint32_t(t);
+            }
+            QList<std::uint32_t> visited;
+            index.forEachPointWithin(q, [&](std::uint32_t t) { visited << t; });
+            std::sort(visited.begin(), visited.end());
+            QCOMPARE(visited, expected);
+            offered += int(visited.size());
+        }
+        QVERIFY(offered > 300);
+    }
+
     void exactlyAtToleranceCounts()
     {
         const Coordinate a { 47.0, 8.0 };
@@ -191,22 +248,32 @@ private slots:
         }
     }
 
-    // Built point by point, with points dropped on the way, the index answers as one built
-    // from the points it kept.
+    // Built point by point, with points dropped on the way (in the middle of a stretch of
+    // neighbouring points, for a ride), the index answers as one built from the points it
+    // kept.
+    void builtAsPointsComeMatchesBuiltAtOnce_data()
+    {
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("scattered points") << false;
+        QTest::newRow("a recorded ride") << true;
+    }
     void builtAsPointsComeMatchesBuiltAtOnce()
     {
+        QFETCH(bool, recorded);
         QRandomGenerator rng(11);
         const double tolerance = 12;
         const Coordinate origin { 47.2, 9.1 };
+        const QList<Coordinate> rideAround = ride(origin, 10.0, 3.0, 6000, rng);
         QList<Coordinate> kept;
         TrackProximityIndex growing(tolerance, 0);
         for (int round = 0; round < 4; ++round) {
             for (int i = 0; i < 1500; ++i) {
-                kept << offset(origin, rng.generateDouble() * 600, rng.generateDouble() * 360);
+                kept << (recorded ? rideAround[round * 1500 + i]
+                                  : offset(origin, rng.generateDouble() * 600, rng.generateDouble() * 360));
                 growing.add(kept.back());
             }
             // Points read and then dropped, as a reader drops a track it cannot use.
-            const qsizetype keep = kept.size() - 400;
+            const qsizetype keep = kept.size() - 401;
             kept.resize(keep);
             growing.dropFrom(keep);
             QCOMPARE(growing.addedCount(), keep);
@@ -215,11 +282,15 @@ private slots:
         const TrackProximityIndex atOnce(kept, tolerance);
         int within = 0;
         for (int i = 0; i < 1500; ++i) {
-            const Coordinate& near = kept[qsizetype(rng.bounded(kept.size()))];
+            // Half of them near the points dropped, which must not be found.
+            const Coordinate& near = i % 2 == 0 ? kept[qsizetype(rng.bounded(kept.size()))]
+                                                : rideAround[qsizetype(1500 * rng.bounded(4) + 1100 + rng.bounded(400))];
             const Coordinate q
                 = offset(near, tolerance * (0.8 + 0.4 * rng.generateDouble()), rng.generateDouble() * 360);
             const bool expected = atOnce.hasPointWithin(q);
             QCOMPARE(growing.hasPointWithin(q), expected);
+            if (recorded)
+                QCOMPARE(expected, bruteForceWithin(kept, q, tolerance));
             within += expected;
         }
         QCOMPARE(growing.measuredCount(), atOnce.measuredCount());
