@@ -97,15 +97,6 @@ QByteArray craftedFile(Shape shape, qint64 size)
     return file(group(points, extra));
 }
 
-qsizetype readOnce(const QByteArray& bytes, const QString& folder)
-{
-    const POISymbolBitmapCache::Scope scope { POISymbolBitmapCache::Category::session,
-        QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("benchmark.gpi"))) };
-    // The extracted files stay in the symbol cache under $HOME: removing thousands of
-    // them is no part of a read, and would swamp its time.
-    return GPIFileParser::parseWaypoints(bytes, scope).waypoints.size();
-}
-
 void BM_ReadFiftyThousandPOIs(benchmark::State& state)
 {
     const QTemporaryDir dir;
@@ -182,20 +173,26 @@ bool save(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-// One read of a file, as the comparison with other readers times it. The read path needs
+// One read of a file, as the comparison with other readers times it, the way the
+// application reads one (the file's bytes let go of behind the walk). The read path needs
 // no GUI application (images are QImages, encoded to PNG without a platform plugin), so
 // none is made: its platform plugin would add about 1 MB to the peak of the process.
 int readFile(int argc, char** argv, const QString& path)
 {
     const QCoreApplication app(argc, argv);
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
+    const QTemporaryDir dir;
+    const POISymbolBitmapCache::Scope scope { POISymbolBitmapCache::Category::session,
+        QUrl::fromLocalFile(QDir(dir.path()).filePath(QStringLiteral("benchmark.gpi"))) };
+    // The extracted files stay in the symbol cache under $HOME: removing thousands of
+    // them is no part of a read, and would swamp its time.
+    const std::optional<GPIFileParser::Result> result
+        = in.open(QIODevice::ReadOnly) ? GPIFileParser::parseFile(in, scope) : std::nullopt;
+    if (!result) {
         std::fprintf(stderr, "Cannot read %s\n", qPrintable(path));
         return 1;
     }
-    const QTemporaryDir dir;
-    const qsizetype points = readOnce(in.readAll(), dir.path());
-    std::printf("%lld points\n", static_cast<long long>(points));
+    std::printf("%lld points\n", static_cast<long long>(result->waypoints.size()));
     return 0;
 }
 

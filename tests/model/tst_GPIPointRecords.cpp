@@ -49,7 +49,7 @@ private slots:
         QFETCH(bool, expected);
         QList<ParsedPOIWaypoint> waypoints(waypointCount);
         if (audioAt >= 0)
-            waypoints[audioAt].audioURL = QUrl::fromLocalFile("/tmp/a.mp3");
+            waypoints[audioAt].editDetails().audioURL = QUrl::fromLocalFile("/tmp/a.mp3");
         QCOMPARE(ParsedPOIWaypoint::anyHasAudio(waypoints, quint8(flags)), expected);
     }
 
