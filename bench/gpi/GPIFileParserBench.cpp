@@ -1,8 +1,8 @@
 // Reading GPI files: a large file of 50,000 points in 20 categories with two symbol
-// bitmaps, comments and proximity alerts, as our writer makes it; and crafted files of
-// 256 KB and 1 MB whose shapes once made the reader slow, hungry or write far more than
-// the file (a sound shared by every point, a tiny photo per point, points of the smallest
-// record size). A time that grows 4x from 256 KB to 1 MB shows a quadratic path.
+// bitmaps, comments and proximity alerts, as our writer makes it, from memory and from
+// disk; and crafted files of 256 KB and 1 MB whose shapes once made the reader slow,
+// hungry or write far more than the file (a sound shared by every point, a tiny photo per
+// point, points of the smallest record size). A time that grows 4x from 256 KB to 1 MB shows a quadratic path.
 //
 //   bench_gpi_read [--write-gpi=<path>] [--write-crafted=<folder>] [--read=<path>]
 //                  [benchmark options]
@@ -114,6 +114,37 @@ void BM_ReadFiftyThousandPOIs(benchmark::State& state)
     state.counters["points"] = double(points);
 }
 BENCHMARK(BM_ReadFiftyThousandPOIs)->Unit(benchmark::kMillisecond);
+
+// The same file read from disk, as the application reads it: the bytes read into a buffer
+// that the walk hands back behind itself.
+void BM_ReadFiftyThousandPOIsFromFile(benchmark::State& state)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("benchmark.gpi"));
+    {
+        QFile out(path);
+        const QByteArray bytes = makeFile(dir.path());
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+            state.SkipWithError("cannot write the file");
+            return;
+        }
+    }
+    const POISymbolBitmapCache::Scope scope { POISymbolBitmapCache::Category::session, QUrl::fromLocalFile(path) };
+    qsizetype points = 0;
+    for (auto _ : state) {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot read the file");
+            break;
+        }
+        const std::optional<GPIFileParser::Result> result = GPIFileParser::parseFile(in, scope);
+        points = result ? result->waypoints.size() : 0;
+        benchmark::DoNotOptimize(points);
+    }
+    POISymbolBitmapCache::clear(scope);
+    state.counters["points"] = double(points);
+}
+BENCHMARK(BM_ReadFiftyThousandPOIsFromFile)->Unit(benchmark::kMillisecond);
 
 void BM_ReadCrafted(benchmark::State& state, Shape shape)
 {

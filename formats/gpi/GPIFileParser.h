@@ -17,8 +17,8 @@
 
 namespace wl {
 
-// Reads the points of interest of a GPI file that is wholly in memory: the files this
-// application writes, and files from the navigator or other tools. The walk is tolerant:
+// Reads the points of interest of a GPI file, wholly in memory or from an open file: the
+// files this application writes, and files from the navigator or other tools. The walk is tolerant:
 // damaged or foreign input yields fewer points, down to none, and never an error; every
 // read is bounded by the data. Symbol bitmaps, photos and spoken alerts are written as
 // files into the POI symbol bitmap cache under the given scope.
