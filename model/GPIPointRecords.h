@@ -95,11 +95,6 @@ struct GPIPointDetails {
     std::optional<QUrl> audioURL;
     QList<GPIRawExtraRecord> rawExtraRecords;
 
-    bool isEmpty() const
-    {
-        return !address && !contact && !poiDescription && images.isEmpty() && !audioURL && rawExtraRecords.isEmpty();
-    }
-
     friend bool operator==(const GPIPointDetails&, const GPIPointDetails&) = default;
 };
 
