@@ -1,9 +1,13 @@
 #pragma once
 
 #include "model/OptionalHash.h"
+#include "model/OutOfLine.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QSharedData>
 #include <QString>
+#include <QUrl>
 
 namespace wl {
 
@@ -71,5 +75,27 @@ inline size_t qHash(const GPIRawExtraRecord& r, size_t seed = 0)
 {
     return qHash(r.data, qHashMulti(seed, r.type));
 }
+
+// The symbol of a GPI waypoint as the reader found it. The points of one category that
+// use the same bitmap share one of these.
+struct GPIPointSymbol : QSharedData {
+    std::optional<QString> name; // a "Symbol:" prefix is already removed
+    std::optional<QUrl> imageURL;
+    std::optional<QByteArray> bitmapPayload; // begins with the bitmap's 16-bit number
+};
+
+// What only a few waypoints of a GPI file carry: a postal address, contact details, a
+// description, photos, a sound, and sub-records the application does not interpret. A file
+// may give every point a photo or a sound, so the rarer parts are out of line here too.
+struct GPIPointDetails {
+    OutOfLine<GPIPOIAddress> address;
+    OutOfLine<GPIPOIContact> contact;
+    OutOfLine<GPIPOIDescription> poiDescription;
+    QList<QUrl> images;
+    std::optional<QUrl> audioURL;
+    QList<GPIRawExtraRecord> rawExtraRecords;
+
+    friend bool operator==(const GPIPointDetails&, const GPIPointDetails&) = default;
+};
 
 } // namespace wl

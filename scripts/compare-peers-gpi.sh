@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times the GPI reader and writer against GPSBabel on the same files, whole processes,
-# in paired runs, and prints medians of wall time and peak memory (/usr/bin/time -v), and
-# the ratios. Also reads the crafted files (256 KB and 1 MB) and prints their cost.
+# in paired runs (the order alternating from pair to pair), and prints medians of wall
+# time (date +%s%N around the run, in ms), peak memory and CPU time (/usr/bin/time -v),
+# and the median of the pairs' speed ratios. Also reads the crafted files (256 KB and
+# 1 MB) and prints their cost.
 #
 #   scripts/compare-peers-gpi.sh [build-dir] [pairs]
 set -euo pipefail
@@ -21,13 +23,18 @@ mkdir -p "$HOME" "$work/crafted"
 "$bin/bench_gpi_read" --write-gpi="$work/points.gpi" --write-crafted="$work/crafted" --benchmark_filter=none >/dev/null
 "$bin/bench_gpi" --points-csv="$work/points.csv" --benchmark_filter=none >/dev/null
 
-# Wall seconds and peak kilobytes of one run of the command.
+# Wall milliseconds, peak kilobytes and CPU milliseconds (user and system) of one run of
+# the command. /usr/bin/time's own elapsed time has a resolution of 10 ms, too coarse for
+# runs of a few tens of them.
 measure() {
-    /usr/bin/time -v "$@" >/dev/null 2>"$work/time.txt"
-    local wall rss
-    wall=$(grep 'Elapsed (wall clock)' "$work/time.txt" | awk '{print $NF}' | awk -F: '{ if (NF == 3) print $1 * 3600 + $2 * 60 + $3; else print $1 * 60 + $2 }')
-    rss=$(grep 'Maximum resident set size' "$work/time.txt" | awk '{print $NF}')
-    echo "$wall $rss"
+    local start end
+    start=$(date +%s%N)
+    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null
+    end=$(date +%s%N)
+    local rss cpu
+    rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+    cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.0f", s * 1000 }' "$work/time.txt")
+    awk -v ns=$((end - start)) -v rss="$rss" -v cpu="$cpu" 'BEGIN { printf "%.3f %d %d\n", ns / 1e6, rss, cpu }'
 }
 
 median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
@@ -40,23 +47,35 @@ pair() {
     while [ "$1" != "--" ]; do ours+=("$1"); shift; done
     shift
     peer=("$@")
-    : >"$work/ours" && : >"$work/peer"
-    for _ in $(seq "$pairs"); do
-        measure "${ours[@]}" >>"$work/ours"
-        measure "${peer[@]}" >>"$work/peer"
+    : >"$work/ours" && : >"$work/peer" && : >"$work/ratios"
+    # Once each first, so that neither pays for a cold page cache.
+    "${ours[@]}" >/dev/null
+    "${peer[@]}" >/dev/null
+    for i in $(seq "$pairs"); do
+        if ((i % 2)); then
+            measure "${ours[@]}" >>"$work/ours"
+            measure "${peer[@]}" >>"$work/peer"
+        else
+            measure "${peer[@]}" >>"$work/peer"
+            measure "${ours[@]}" >>"$work/ours"
+        fi
+        paste -d ' ' <(tail -n 1 "$work/peer") <(tail -n 1 "$work/ours") | awk '{ print $1 / $4 }' >>"$work/ratios"
     done
-    local ot om pt pm
+    local ot om oc pt pm pc ratio
     ot=$(awk '{print $1}' "$work/ours" | median)
     om=$(awk '{print $2}' "$work/ours" | median)
+    oc=$(awk '{print $3}' "$work/ours" | median)
     pt=$(awk '{print $1}' "$work/peer" | median)
     pm=$(awk '{print $2}' "$work/peer" | median)
-    awk -v l="$label" -v ot="$ot" -v om="$om" -v pt="$pt" -v pm="$pm" 'BEGIN {
-        printf "%-28s ours %.3f s %6.1f MB | gpsbabel %.3f s %6.1f MB | %.2fx faster, memory %.2f of gpsbabel\n",
-            l, ot, om / 1024, pt, pm / 1024, pt / ot, om / pm }'
+    pc=$(awk '{print $3}' "$work/peer" | median)
+    ratio=$(median <"$work/ratios")
+    awk -v l="$label" -v ot="$ot" -v om="$om" -v oc="$oc" -v pt="$pt" -v pm="$pm" -v pc="$pc" -v r="$ratio" 'BEGIN {
+        printf "%-26s ours %7.1f ms %6.1f MB %4d ms CPU | gpsbabel %7.1f ms %6.1f MB %4d ms CPU | %.2fx faster, memory %.2f of gpsbabel\n",
+            l, ot, om / 1024, oc, pt, pm / 1024, pc, r, om / pm }'
 }
 
 printf 'Machine load before the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"
-echo "median of $pairs pairs, whole processes"
+echo "median of $pairs pairs, whole processes; faster = median of the pairs' wall-time ratios"
 pair "GPI read, 50,000 points" -- "$bin/bench_gpi_read" --read="$work/points.gpi" -- \
     gpsbabel -i garmin_gpi -f "$work/points.gpi" -o unicsv -F /dev/null
 pair "GPI write, 10,000 points" -- "$bin/bench_gpi" --write-once="$work/ours.gpi" -- \
@@ -69,6 +88,6 @@ for f in "$work"/crafted/*.gpi; do
     size=$(stat -c %s "$f")
     awk -v n="$(basename "$f")" -v s="$size" -v t="$(awk '{print $1}' "$work/ours" | median)" \
         -v m="$(awk '{print $2}' "$work/ours" | median)" \
-        'BEGIN { printf "%-24s %8d bytes  %.3f s  %5.2f MB/s  %6.1f MB peak\n", n, s, t, s / 1e6 / t, m / 1024 }'
+        'BEGIN { printf "%-24s %8d bytes  %7.1f ms  %5.2f MB/s  %6.1f MB peak\n", n, s, t, s / 1e3 / t, m / 1024 }'
 done
 printf 'Machine load after the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"

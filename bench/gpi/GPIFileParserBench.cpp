@@ -1,8 +1,8 @@
 // Reading GPI files: a large file of 50,000 points in 20 categories with two symbol
-// bitmaps, comments and proximity alerts, as our writer makes it; and crafted files of
-// 256 KB and 1 MB whose shapes once made the reader slow, hungry or write far more than
-// the file (a sound shared by every point, a tiny photo per point, points of the smallest
-// record size). A time that grows 4x from 256 KB to 1 MB shows a quadratic path.
+// bitmaps, comments and proximity alerts, as our writer makes it, from memory and from
+// disk; and crafted files of 256 KB and 1 MB whose shapes once made the reader slow,
+// hungry or write far more than the file (a sound shared by every point, a tiny photo per
+// point, points of the smallest record size). A time that grows 4x from 256 KB to 1 MB shows a quadratic path.
 //
 //   bench_gpi_read [--write-gpi=<path>] [--write-crafted=<folder>] [--read=<path>]
 //                  [benchmark options]
@@ -97,15 +97,6 @@ QByteArray craftedFile(Shape shape, qint64 size)
     return file(group(points, extra));
 }
 
-qsizetype readOnce(const QByteArray& bytes, const QString& folder)
-{
-    const POISymbolBitmapCache::Scope scope { POISymbolBitmapCache::Category::session,
-        QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("benchmark.gpi"))) };
-    // The extracted files stay in the symbol cache under $HOME: removing thousands of
-    // them is no part of a read, and would swamp its time.
-    return GPIFileParser::parseWaypoints(bytes, scope).waypoints.size();
-}
-
 void BM_ReadFiftyThousandPOIs(benchmark::State& state)
 {
     const QTemporaryDir dir;
@@ -123,6 +114,37 @@ void BM_ReadFiftyThousandPOIs(benchmark::State& state)
     state.counters["points"] = double(points);
 }
 BENCHMARK(BM_ReadFiftyThousandPOIs)->Unit(benchmark::kMillisecond);
+
+// The same file read from disk, as the application reads it: the bytes read into a buffer
+// that the walk hands back behind itself.
+void BM_ReadFiftyThousandPOIsFromFile(benchmark::State& state)
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("benchmark.gpi"));
+    {
+        QFile out(path);
+        const QByteArray bytes = makeFile(dir.path());
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+            state.SkipWithError("cannot write the file");
+            return;
+        }
+    }
+    const POISymbolBitmapCache::Scope scope { POISymbolBitmapCache::Category::session, QUrl::fromLocalFile(path) };
+    qsizetype points = 0;
+    for (auto _ : state) {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot read the file");
+            break;
+        }
+        const std::optional<GPIFileParser::Result> result = GPIFileParser::parseFile(in, scope);
+        points = result ? result->waypoints.size() : 0;
+        benchmark::DoNotOptimize(points);
+    }
+    POISymbolBitmapCache::clear(scope);
+    state.counters["points"] = double(points);
+}
+BENCHMARK(BM_ReadFiftyThousandPOIsFromFile)->Unit(benchmark::kMillisecond);
 
 void BM_ReadCrafted(benchmark::State& state, Shape shape)
 {
@@ -182,20 +204,26 @@ bool save(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-// One read of a file, as the comparison with other readers times it. The read path needs
+// One read of a file, as the comparison with other readers times it, the way the
+// application reads one (the file's bytes let go of behind the walk). The read path needs
 // no GUI application (images are QImages, encoded to PNG without a platform plugin), so
 // none is made: its platform plugin would add about 1 MB to the peak of the process.
 int readFile(int argc, char** argv, const QString& path)
 {
     const QCoreApplication app(argc, argv);
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
+    const QTemporaryDir dir;
+    const POISymbolBitmapCache::Scope scope { POISymbolBitmapCache::Category::session,
+        QUrl::fromLocalFile(QDir(dir.path()).filePath(QStringLiteral("benchmark.gpi"))) };
+    // The extracted files stay in the symbol cache under $HOME: removing thousands of
+    // them is no part of a read, and would swamp its time.
+    const std::optional<GPIFileParser::Result> result
+        = in.open(QIODevice::ReadOnly) ? GPIFileParser::parseFile(in, scope) : std::nullopt;
+    if (!result) {
         std::fprintf(stderr, "Cannot read %s\n", qPrintable(path));
         return 1;
     }
-    const QTemporaryDir dir;
-    const qsizetype points = readOnce(in.readAll(), dir.path());
-    std::printf("%lld points\n", static_cast<long long>(points));
+    std::printf("%lld points\n", static_cast<long long>(result->waypoints.size()));
     return 0;
 }
 

@@ -231,35 +231,73 @@ private:
     QHash<const char*, WrittenData> m_pathsByData;
 };
 
+// The symbols of one read, one for each pair of category and bitmap that points use,
+// shared by the points of the pair.
+class SymbolTable {
+public:
+    SymbolTable(const QHash<quint16, QString>& symbolNames, const QHash<quint16, QUrl>& bitmapURLs,
+        const QHash<quint16, QByteArray>& bitmapsById)
+        : m_symbolNames(symbolNames)
+        , m_bitmapURLs(bitmapURLs)
+        , m_bitmapsById(bitmapsById)
+    {
+    }
+
+    // Null when the references name nothing that the file holds.
+    QExplicitlySharedDataPointer<const GPIPointSymbol> symbolOf(const AssetReferences& references)
+    {
+        const quint64 key
+            = (references.categoryRefId ? (quint64(1) << 40) | (quint64(*references.categoryRefId) << 24) : 0)
+            | (references.bitmapRefId ? (quint64(1) << 16) | *references.bitmapRefId : 0);
+        const auto known = m_symbols.constFind(key);
+        if (known != m_symbols.cend())
+            return *known;
+        GPIPointSymbol symbol;
+        if (references.categoryRefId) {
+            const auto name = m_symbolNames.constFind(*references.categoryRefId);
+            if (name != m_symbolNames.cend())
+                symbol.name = *name;
+        }
+        if (references.bitmapRefId) {
+            const auto url = m_bitmapURLs.constFind(*references.bitmapRefId);
+            if (url != m_bitmapURLs.cend())
+                symbol.imageURL = *url;
+            const auto body = m_bitmapsById.constFind(*references.bitmapRefId);
+            if (body != m_bitmapsById.cend())
+                symbol.bitmapPayload = *body;
+        }
+        QExplicitlySharedDataPointer<const GPIPointSymbol> shared;
+        if (symbol.name || symbol.imageURL || symbol.bitmapPayload)
+            shared = new GPIPointSymbol(std::move(symbol));
+        m_symbols.insert(key, shared);
+        return shared;
+    }
+
+private:
+    const QHash<quint16, QString>& m_symbolNames;
+    const QHash<quint16, QUrl>& m_bitmapURLs;
+    const QHash<quint16, QByteArray>& m_bitmapsById;
+    QHash<quint64, QExplicitlySharedDataPointer<const GPIPointSymbol>> m_symbols;
+};
+
 // Fills the asset fields of `waypoint`, whose other fields the walk has set.
 void materializeWaypoint(ParsedPOIWaypoint& waypoint, qsizetype index, const AssetReferences& references,
-    const QHash<quint16, QString>& symbolNames, const QHash<quint16, QUrl>& bitmapURLs, AssetWriter& writer,
-    const QHash<quint8, QByteArray>& soundsByNumber, const QHash<quint16, QByteArray>& bitmapsById)
+    SymbolTable& symbols, AssetWriter& writer, const QHash<quint8, QByteArray>& soundsByNumber)
 {
-    if (references.categoryRefId) {
-        const auto symbol = symbolNames.constFind(*references.categoryRefId);
-        if (symbol != symbolNames.cend())
-            waypoint.symbolName = *symbol;
-    }
-    if (references.bitmapRefId) {
-        const auto url = bitmapURLs.constFind(*references.bitmapRefId);
-        if (url != bitmapURLs.cend())
-            waypoint.symbolImageURL = *url;
-        const auto body = bitmapsById.constFind(*references.bitmapRefId);
-        if (body != bitmapsById.cend())
-            waypoint.symbolBitmapPayload = *body;
-    }
+    waypoint.setSymbol(symbols.symbolOf(references));
     for (qsizetype j = 0; j < references.imageDataList.size(); ++j) {
         const QByteArray& bytes = references.imageDataList[j];
         if (!isJPEG(bytes))
             continue;
         if (std::optional<QUrl> url = writer.writeImage(index, j, bytes))
-            waypoint.images.append(*url);
+            waypoint.editDetails().images.append(*url);
     }
     if (references.soundNbr && *references.soundNbr != 0) {
         const auto sound = soundsByNumber.constFind(*references.soundNbr);
-        if (sound != soundsByNumber.cend())
-            waypoint.audioURL = writer.writeAudio(index, *sound);
+        if (sound != soundsByNumber.cend()) {
+            if (std::optional<QUrl> url = writer.writeAudio(index, *sound))
+                waypoint.editDetails().audioURL = std::move(url);
+        }
     }
 }
 
@@ -313,9 +351,9 @@ void extractAssets(QList<ParsedPOIWaypoint>& waypoints, const std::function<Asse
         symbolNames.insert(
             category.key(), category->startsWith(symbolPrefix) ? category->mid(symbolPrefix.size()) : category.value());
 
+    SymbolTable symbols(symbolNames, bitmapURLs, bitmapsById);
     for (qsizetype i = 0; i < waypoints.size(); ++i)
-        materializeWaypoint(
-            waypoints[i], i, referencesAt(i), symbolNames, bitmapURLs, writer, soundsByNumber, bitmapsById);
+        materializeWaypoint(waypoints[i], i, referencesAt(i), symbols, writer, soundsByNumber);
 }
 
 QList<ParsedPOIWaypoint> materializeWaypoints(const std::vector<PendingWaypoint>& pending,
@@ -339,10 +377,13 @@ QList<ParsedPOIWaypoint> materializeWaypoints(const std::vector<PendingWaypoint>
         waypoint.hasProximityAlert = point.hasProximityAlert;
         waypoint.proximityDistanceMeters = point.proximityDistanceMeters;
         waypoint.comment = point.comment;
-        waypoint.address = point.address;
-        waypoint.contact = point.contact;
-        waypoint.poiDescription = point.poiDescription;
-        waypoint.rawExtraRecords = point.rawExtraRecords;
+        if (point.address || point.contact || point.poiDescription || !point.rawExtraRecords.isEmpty()) {
+            GPIPointDetails& details = waypoint.editDetails();
+            details.address = point.address;
+            details.contact = point.contact;
+            details.poiDescription = point.poiDescription;
+            details.rawExtraRecords = point.rawExtraRecords;
+        }
         references.push_back({ point.categoryRefId, point.bitmapRefId, point.soundNbr, point.imageDataList });
         for (const QByteArray& image : point.imageDataList)
             sourceSize += image.size();

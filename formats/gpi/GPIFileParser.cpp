@@ -3,6 +3,7 @@
 
 #include "formats/gpi/GPIFileParser.h"
 
+#include "formats/gpi/GPIFileBuffer.h"
 #include "formats/gpi/GPITextDecoder.h"
 #include "platform/LargeList.h"
 #include "platform/StandardOutput.h"
@@ -52,10 +53,12 @@ struct Header2 {
 
 class RecordWalk {
 public:
-    RecordWalk(const QByteArray& data, bool log)
+    // With a `buffer`, `data` is its bytes, and the walk lets go of them behind itself.
+    RecordWalk(const QByteArray& data, bool log, GPIFileBuffer* buffer = nullptr)
         : m_data(data)
         , m_count(data.size())
         , m_log(log)
+        , m_buffer(buffer)
         , m_budget(2 * m_count + (qint64(1) << 20))
     {
     }
@@ -85,11 +88,13 @@ private:
     std::optional<qint64> lstringEnd(qint64 position, qint64 end) const;
     qsizetype countPoints(qint64 offset) const;
     ParsedPOIWaypoint& addPoint(AssetReferences references);
+    QUuid pointId(qsizetype index) const;
     AssetReferences referencesOf(qsizetype index) const;
 
     const QByteArray& m_data;
     const qint64 m_count;
     const bool m_log;
+    GPIFileBuffer* const m_buffer;
     // Bytes copied or decoded so far may not exceed twice the file (plus a margin). A
     // sound file copies each byte once; records whose length is below their main length
     // overlap what follows, and a chain of them could otherwise copy the file again and
@@ -97,6 +102,8 @@ private:
     qint64 m_budget;
     bool m_exhausted = false;
     std::unique_ptr<GPITextDecoder> m_decoder;
+    // The points' identities are made from this one, see pointId().
+    const QUuid m_idBase = QUuid::createUuid();
 
     QHash<quint16, QString> m_categoriesById;
     QHash<quint16, QByteArray> m_bitmapsById;
@@ -199,7 +206,8 @@ QByteArray RecordWalk::copy(qint64 at, qint64 length)
 {
     if (!spend(length))
         return QByteArray();
-    return m_data.mid(at, length);
+    // Always a copy of its own: the data may be a buffer that goes after the walk.
+    return QByteArray(m_data.constData() + at, qsizetype(length));
 }
 
 QString RecordWalk::decode(qint64 at, qint64 length)
@@ -345,8 +353,8 @@ WaypointExtraData RecordWalk::parseWaypointSubRecords(qint64 start, qint64 waypo
         case 3: {
             extra.hasAlert = true;
             if (mainLength >= 2) {
-                const qint64 distance = payload + 2 <= m_count ? u16(payload) : 0;
-                extra.proximityMeters = distance != 0 ? std::optional<qint64>(distance) : std::nullopt;
+                const quint16 distance = payload + 2 <= m_count ? u16(payload) : 0;
+                extra.proximityMeters = distance != 0 ? std::optional<quint16>(distance) : std::nullopt;
             }
             if (mainLength >= 11 && byteAt(payload + 10) != 0)
                 extra.soundNbr = byteAt(payload + 10);
@@ -524,7 +532,20 @@ ParsedPOIWaypoint& RecordWalk::addPoint(AssetReferences references)
     }
     if (!references.imageDataList.isEmpty())
         m_imagesOfPoints.emplace_back(m_waypoints.size(), std::move(references.imageDataList));
-    return m_waypoints.emplaceBack();
+    return m_waypoints.emplaceBack(pointId(m_waypoints.size()));
+}
+
+// One random identity per read, with the point's index in its last four bytes: distinct
+// within the read, fresh at every read as a random one per point would be, and made
+// without asking the system for randomness once per point, which took a third of the
+// time of reading a large file.
+QUuid RecordWalk::pointId(qsizetype index) const
+{
+    QUuid id = m_idBase;
+    const auto number = quint32(index);
+    for (int i = 0; i < 4; ++i)
+        id.data4[4 + i] ^= uchar(number >> (8 * i));
+    return id;
 }
 
 AssetReferences RecordWalk::referencesOf(qsizetype index) const
@@ -666,6 +687,9 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
         preferLargePages(m_waypoints);
     m_assets.reserve(size_t(expected));
     while (!m_exhausted && offset + 4 <= m_count) {
+        // The walk never goes back: nothing before this record is read again.
+        if (m_buffer)
+            m_buffer->releaseBefore(offset);
         const quint16 type = u16(offset);
         const quint16 flags = u16(offset + 2);
         const bool hasExtra = flags & extraFlag;
@@ -762,10 +786,13 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
             waypoint.hasProximityAlert = extra.hasAlert;
             waypoint.proximityDistanceMeters = extra.proximityMeters;
             waypoint.comment = std::move(extra.comment);
-            waypoint.address = std::move(extra.address);
-            waypoint.contact = std::move(extra.contact);
-            waypoint.poiDescription = std::move(extra.poiDescription);
-            waypoint.rawExtraRecords = std::move(extra.rawExtraRecords);
+            if (extra.address || extra.contact || extra.poiDescription || !extra.rawExtraRecords.isEmpty()) {
+                GPIPointDetails& details = waypoint.editDetails();
+                details.address = std::move(extra.address);
+                details.contact = std::move(extra.contact);
+                details.poiDescription = std::move(extra.poiDescription);
+                details.rawExtraRecords = std::move(extra.rawExtraRecords);
+            }
             if (m_log) {
                 const AssetReferences references = referencesOf(m_waypoints.size() - 1);
                 print(
@@ -898,6 +925,23 @@ QString textEncoding(quint16 codePage)
 Result parseWaypoints(const QByteArray& data, const POISymbolBitmapCache::Scope& scope)
 {
     return RecordWalk(data, isLoggingEnabled()).run(scope);
+}
+
+std::optional<Result> parseFile(QFile& file, const POISymbolBitmapCache::Scope& scope)
+{
+    // Refused before reading, with the reason the walk gives for such data.
+    if (file.size() > maximumFileSize) {
+        Result tooLarge;
+        tooLarge.unsupportedReason
+            = QStringLiteral("The POI file is too large to read (%1 bytes; at most %2 bytes are read).")
+                  .arg(file.size())
+                  .arg(maximumFileSize);
+        return tooLarge;
+    }
+    const std::unique_ptr<GPIFileBuffer> buffer = GPIFileBuffer::read(file);
+    if (!buffer)
+        return std::nullopt;
+    return RecordWalk(buffer->bytes(), isLoggingEnabled(), buffer.get()).run(scope);
 }
 
 } // namespace wl::GPIFileParser

@@ -6,6 +6,7 @@
 #include "symbols/POISymbolBitmapCache.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -16,8 +17,8 @@
 
 namespace wl {
 
-// Reads the points of interest of a GPI file that is wholly in memory: the files this
-// application writes, and files from the navigator or other tools. The walk is tolerant:
+// Reads the points of interest of a GPI file, wholly in memory or from an open file: the
+// files this application writes, and files from the navigator or other tools. The walk is tolerant:
 // damaged or foreign input yields fewer points, down to none, and never an error; every
 // read is bounded by the data. Symbol bitmaps, photos and spoken alerts are written as
 // files into the POI symbol bitmap cache under the given scope.
@@ -43,6 +44,11 @@ inline constexpr qint64 maximumFileSize = qint64(512) * 1024 * 1024;
 inline constexpr qsizetype maximumImageFiles = 100000;
 
 Result parseWaypoints(const QByteArray& data, const POISymbolBitmapCache::Scope& scope);
+// The same for an open file, read from its start. The file's bytes are let go of behind
+// the walk as it goes, so a large file does not stay in memory beside the points read
+// from it. Nothing when the file cannot be read (its errorString() says why); a file past
+// the size limit is not read at all and gives the reason.
+std::optional<Result> parseFile(QFile& file, const POISymbolBitmapCache::Scope& scope);
 
 // ---- The pieces of the walk, public for the asset extraction and the tests.
 
@@ -51,7 +57,7 @@ struct PendingWaypoint {
     QString name;
     Coordinate coordinate;
     bool hasProximityAlert = false;
-    std::optional<qint64> proximityDistanceMeters;
+    std::optional<quint16> proximityDistanceMeters;
     std::optional<quint8> soundNbr;
     std::optional<quint16> categoryRefId;
     std::optional<quint16> bitmapRefId;
@@ -66,7 +72,7 @@ struct PendingWaypoint {
 // What one waypoint's sub-records yield.
 struct WaypointExtraData {
     bool hasAlert = false;
-    std::optional<qint64> proximityMeters;
+    std::optional<quint16> proximityMeters;
     std::optional<quint8> soundNbr;
     std::optional<quint16> categoryRefId;
     std::optional<quint16> bitmapRefId;

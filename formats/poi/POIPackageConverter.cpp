@@ -51,25 +51,25 @@ POIPackageSymbolReference embedded(const QByteArray& bmp, const ParsedPOIWaypoin
 
 POIPackageSymbolReference chooseSymbol(const ParsedPOIWaypoint& point, const QUrl& packageURL)
 {
-    if (point.symbolBitmapPayload) {
-        if (const auto bmp = BMPEncoder::bmpFromGPIBitmap(*point.symbolBitmapPayload))
+    if (point.symbolBitmapPayload()) {
+        if (const auto bmp = BMPEncoder::bmpFromGPIBitmap(*point.symbolBitmapPayload()))
             return embedded(*bmp, point, packageURL);
     }
-    if (point.symbolImageURL && point.symbolImageURL->isLocalFile()) {
-        QFile file(point.symbolImageURL->toLocalFile());
+    if (point.symbolImageURL() && point.symbolImageURL()->isLocalFile()) {
+        QFile file(point.symbolImageURL()->toLocalFile());
         if (file.open(QIODevice::ReadOnly)) {
             if (const auto bmp = BMPEncoder::bmpFromImageData(file.readAll()))
                 return embedded(*bmp, point, packageURL);
         }
     }
-    if (!point.symbolName) {
+    if (!point.symbolName()) {
         printLine(logTag + QStringLiteral("no symbol for '") + point.name + QStringLiteral("'") + emDash
             + QStringLiteral("falling back to 'Flag, Blue'"));
         return POIPackageSymbolReference::garminStandard(fallbackSymbol);
     }
-    if (WaypointSymbolRegistry::nameToIOPName().contains(point.symbolName->trimmed()))
-        return POIPackageSymbolReference::garminStandard(*point.symbolName);
-    printLine(logTag + QStringLiteral("symbol '") + *point.symbolName + QStringLiteral("' for '") + point.name
+    if (WaypointSymbolRegistry::nameToIOPName().contains(point.symbolName()->trimmed()))
+        return POIPackageSymbolReference::garminStandard(*point.symbolName());
+    printLine(logTag + QStringLiteral("symbol '") + *point.symbolName() + QStringLiteral("' for '") + point.name
         + QStringLiteral("' is neither embedded nor standard") + emDash
         + QStringLiteral("falling back to 'Flag, Blue'"));
     return POIPackageSymbolReference::garminStandard(fallbackSymbol);
@@ -82,9 +82,9 @@ POIPackageWaypoint packageWaypoint(const ParsedPOIWaypoint& point, POIPackageSym
     waypoint.name = point.name;
     waypoint.coordinate = point.coordinate;
     waypoint.symbol = std::move(symbol);
-    waypoint.comment = point.comment;
-    if (point.poiDescription)
-        waypoint.description = point.poiDescription->text;
+    waypoint.comment = point.comment.toOptional();
+    if (point.poiDescription())
+        waypoint.description = point.poiDescription()->text;
     if (point.hasProximityAlert && point.proximityDistanceMeters && *point.proximityDistanceMeters >= 1)
         waypoint.proximityDistanceMeters = point.proximityDistanceMeters;
     return waypoint;
@@ -121,19 +121,10 @@ QCoro::Task<QUrl> convert(QUrl source, QUrl proposal, POIPackageStore& store)
         QFile file(sourcePath);
         if (!file.open(QIODevice::ReadOnly))
             throw POIPackageStoreError::fileSystemError(file.errorString());
-        // The reader refuses such files anyway; this spares reading them into memory.
-        if (file.size() > GPIFileParser::maximumFileSize) {
-            GPIFileParser::Result tooLarge;
-            tooLarge.unsupportedReason
-                = QStringLiteral("The POI file is too large to read (%1 bytes; at most %2 bytes are read).")
-                      .arg(file.size())
-                      .arg(GPIFileParser::maximumFileSize);
-            return tooLarge;
-        }
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
+        std::optional<GPIFileParser::Result> result = GPIFileParser::parseFile(file, scope);
+        if (!result)
             throw POIPackageStoreError::fileSystemError(file.errorString());
-        return GPIFileParser::parseWaypoints(bytes, scope);
+        return std::move(*result);
     };
     GPIFileParser::Result parsed = co_await runConcurrently(std::move(parse));
     // A scrambled or oversized file must not become an empty package that looks like a success.
@@ -155,22 +146,24 @@ QCoro::Task<QUrl> convert(QUrl source, QUrl proposal, POIPackageStore& store)
     pending.reserve(parsed.waypoints.size());
     package.waypoints.reserve(parsed.waypoints.size());
     for (const ParsedPOIWaypoint& point : std::as_const(parsed.waypoints)) {
-        if (point.address)
+        if (point.address())
             printLine(logTag + QStringLiteral("dropped Address for '") + point.name + QStringLiteral("'"));
-        if (point.contact)
+        if (point.contact())
             printLine(logTag + QStringLiteral("dropped Contact for '") + point.name + QStringLiteral("'"));
-        if (!point.rawExtraRecords.isEmpty())
+        if (!point.rawExtraRecords().isEmpty())
             printLine(logTag
-                + QStringLiteral("dropped %1 raw GPI extra record(s) for '").arg(point.rawExtraRecords.size())
+                + QStringLiteral("dropped %1 raw GPI extra record(s) for '").arg(point.rawExtraRecords().size())
                 + point.name + QStringLiteral("'"));
         POIPackageWaypoint waypoint = packageWaypoint(point, chooseSymbol(point, destination));
         PendingAssets assets;
-        if (!point.images.isEmpty())
-            assets.imageURL = point.images.first();
-        assets.audioURL = point.audioURL;
+        if (!point.images().isEmpty())
+            assets.imageURL = point.images().first();
+        assets.audioURL = point.audioURL();
         pending.insert(waypoint.id, assets);
         package.waypoints.append(std::move(waypoint));
     }
+    // The package holds all it needs of the points now.
+    parsed.waypoints = {};
     co_await saveStep(store, package, destination);
 
     for (qsizetype index = 0; index < package.waypoints.size(); ++index) {

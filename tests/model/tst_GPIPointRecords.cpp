@@ -23,6 +23,29 @@ private slots:
         QVERIFY(ParsedPOIWaypoint {}.id != ParsedPOIWaypoint {}.id);
     }
 
+    // A copy of a point owns its details: changing them leaves the original as it was. A
+    // point without any reads as empty.
+    void detailsBelongToEachCopy()
+    {
+        const ParsedPOIWaypoint none;
+        QVERIFY(!none.symbolName() && !none.symbolImageURL() && !none.symbolBitmapPayload());
+        QVERIFY(!none.address() && !none.contact() && !none.poiDescription() && !none.audioURL());
+        QVERIFY(none.images().isEmpty() && none.rawExtraRecords().isEmpty());
+
+        ParsedPOIWaypoint original;
+        original.editDetails().audioURL = QUrl::fromLocalFile("/tmp/a.mp3");
+        original.editDetails().images = { QUrl::fromLocalFile("/tmp/a.jpg") };
+        original.editDetails().address = GPIPOIAddress { "Bern", "CH", std::nullopt, std::nullopt, std::nullopt, "3" };
+        ParsedPOIWaypoint copy = original;
+        copy.editDetails().audioURL.reset();
+        copy.editDetails().address->city = "Thun";
+        QCOMPARE(original.audioURL(), QUrl::fromLocalFile("/tmp/a.mp3"));
+        QCOMPARE(original.address()->city, QStringLiteral("Bern"));
+        QVERIFY(!copy.audioURL());
+        QCOMPARE(copy.images(), original.images());
+        QCOMPARE(copy.id, original.id);
+    }
+
     void anyHasAudio_data()
     {
         QTest::addColumn<int>("waypointCount");
@@ -49,7 +72,7 @@ private slots:
         QFETCH(bool, expected);
         QList<ParsedPOIWaypoint> waypoints(waypointCount);
         if (audioAt >= 0)
-            waypoints[audioAt].audioURL = QUrl::fromLocalFile("/tmp/a.mp3");
+            waypoints[audioAt].editDetails().audioURL = QUrl::fromLocalFile("/tmp/a.mp3");
         QCOMPARE(ParsedPOIWaypoint::anyHasAudio(waypoints, quint8(flags)), expected);
     }
 

@@ -105,8 +105,8 @@ private slots:
         const int files = fileSyncs;
 
         QCOMPARE(result.waypoints.size(), points);
-        QVERIFY(result.waypoints.last().audioURL && result.waypoints.last().symbolImageURL);
-        QCOMPARE(result.waypoints.last().images.size(), 1);
+        QVERIFY(result.waypoints.last().audioURL() && result.waypoints.last().symbolImageURL());
+        QCOMPARE(result.waypoints.last().images().size(), 1);
         QCOMPARE(QDir(POISymbolBitmapCache::scopeDirectory(m_scope)).entryList(QDir::Files | QDir::Hidden).size(),
             2 * points + 1);
         QCOMPARE(folder, 1);

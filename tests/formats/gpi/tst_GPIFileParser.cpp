@@ -101,14 +101,14 @@ private slots:
         QCOMPARE(w.name, QStringLiteral("A"));
         QCOMPARE(w.coordinate.latitude, 45.0);
         QVERIFY(std::abs(w.coordinate.longitude + 0.5) < 1e-7);
-        QCOMPARE(w.symbolName, QStringLiteral("POI"));
+        QCOMPARE(w.symbolName(), QStringLiteral("POI"));
         QVERIFY(!w.hasProximityAlert);
-        QCOMPARE(w.symbolBitmapPayload, bytes.mid(bytes.indexOf(QByteArray::fromHex("0100020002000200080000")), 48));
-        QVERIFY(w.symbolImageURL);
-        QCOMPARE(fileName(w.symbolImageURL), QStringLiteral("poi_symbol_1.png"));
-        QVERIFY(w.symbolImageURL->toLocalFile().startsWith(
+        QCOMPARE(w.symbolBitmapPayload(), bytes.mid(bytes.indexOf(QByteArray::fromHex("0100020002000200080000")), 48));
+        QVERIFY(w.symbolImageURL());
+        QCOMPARE(fileName(w.symbolImageURL()), QStringLiteral("poi_symbol_1.png"));
+        QVERIFY(w.symbolImageURL()->toLocalFile().startsWith(
             POISymbolBitmapCache::scopeDirectory(m_scope) + QLatin1Char('/')));
-        const QImage symbol(w.symbolImageURL->toLocalFile());
+        const QImage symbol(w.symbolImageURL()->toLocalFile());
         QCOMPARE(symbol.size(), QSize(2, 2));
         QCOMPARE(symbol.pixelColor(0, 0), QColor(255, 0, 0));
         QCOMPARE(symbol.pixelColor(1, 0).alpha(), 0);
@@ -129,23 +129,23 @@ private slots:
         GPIPOIAddress address;
         address.city = QStringLiteral("Bern");
         address.postalCode = QStringLiteral("3011");
-        QCOMPARE(fuel.address, address);
+        QCOMPARE(fuel.address(), address);
         GPIPOIContact contact;
         contact.phone = QStringLiteral("+41 31");
         contact.link = QStringLiteral("https://x.ch");
-        QCOMPARE(fuel.contact, contact);
-        QCOMPARE(fuel.symbolName, QStringLiteral("Two"));
-        QVERIFY(!fuel.audioURL);
+        QCOMPARE(fuel.contact(), contact);
+        QCOMPARE(fuel.symbolName(), QStringLiteral("Two"));
+        QVERIFY(!fuel.audioURL());
 
         const ParsedPOIWaypoint& pass = result.waypoints[1];
         QCOMPARE(pass.name, QStringLiteral("Pass"));
         QVERIFY(pass.hasProximityAlert);
         QVERIFY(!pass.proximityDistanceMeters);
-        QCOMPARE(pass.poiDescription, (GPIPOIDescription { QStringLiteral("Open late"), std::nullopt }));
-        QCOMPARE(fileName(pass.audioURL), QStringLiteral("poi_audio_1.mp3"));
-        QCOMPARE(readFile(pass.audioURL->toLocalFile()), QByteArray("ID3\x04\x00", 5));
-        QCOMPARE(fileName(pass.symbolImageURL), QStringLiteral("poi_symbol_2.png"));
-        QCOMPARE(QImage(pass.symbolImageURL->toLocalFile()).pixelColor(0, 0), QColor(0, 128, 0));
+        QCOMPARE(pass.poiDescription(), (GPIPOIDescription { QStringLiteral("Open late"), std::nullopt }));
+        QCOMPARE(fileName(pass.audioURL()), QStringLiteral("poi_audio_1.mp3"));
+        QCOMPARE(readFile(pass.audioURL()->toLocalFile()), QByteArray("ID3\x04\x00", 5));
+        QCOMPARE(fileName(pass.symbolImageURL()), QStringLiteral("poi_symbol_2.png"));
+        QCOMPARE(QImage(pass.symbolImageURL()->toLocalFile()).pixelColor(0, 0), QColor(0, 128, 0));
         QVERIFY(fuel.id != pass.id);
     }
 
@@ -182,22 +182,22 @@ private slots:
         QVERIFY(a.hasProximityAlert);
         QCOMPARE(a.proximityDistanceMeters, qint64(300));
         QCOMPARE(a.comment, first.comment);
-        QCOMPARE(a.poiDescription->text, QStringLiteral("Beschreibung"));
-        QCOMPARE(a.contact, contact);
-        QCOMPARE(a.symbolName, QStringLiteral("Anchor"));
-        QCOMPARE(a.rawExtraRecords, first.rawExtraRecords);
-        QCOMPARE(a.images.size(), 1);
-        QCOMPARE(QFileInfo(a.images[0].toLocalFile()).fileName(), QStringLiteral("poi_image_0_0.jpg"));
-        QVERIFY(readFile(a.images[0].toLocalFile()).startsWith("\xFF\xD8"));
-        QCOMPARE(readFile(a.audioURL->toLocalFile()), first.audioData.value());
-        QVERIFY(a.symbolImageURL && a.symbolBitmapPayload);
-        QCOMPARE(QImage(a.symbolImageURL->toLocalFile()).size(), QSize(80, 80));
+        QCOMPARE(a.poiDescription()->text, QStringLiteral("Beschreibung"));
+        QCOMPARE(a.contact(), contact);
+        QCOMPARE(a.symbolName(), QStringLiteral("Anchor"));
+        QCOMPARE(a.rawExtraRecords(), first.rawExtraRecords);
+        QCOMPARE(a.images().size(), 1);
+        QCOMPARE(QFileInfo(a.images()[0].toLocalFile()).fileName(), QStringLiteral("poi_image_0_0.jpg"));
+        QVERIFY(readFile(a.images()[0].toLocalFile()).startsWith("\xFF\xD8"));
+        QCOMPARE(readFile(a.audioURL()->toLocalFile()), first.audioData.value());
+        QVERIFY(a.symbolImageURL() && a.symbolBitmapPayload());
+        QCOMPARE(QImage(a.symbolImageURL()->toLocalFile()).size(), QSize(80, 80));
 
         const ParsedPOIWaypoint& b = result.waypoints[1];
-        QCOMPARE(b.symbolName, QStringLiteral("Restaurant"));
+        QCOMPARE(b.symbolName(), QStringLiteral("Restaurant"));
         QVERIFY(!b.hasProximityAlert || !b.proximityDistanceMeters);
-        QVERIFY(!b.audioURL);
-        QVERIFY(b.symbolImageURL != a.symbolImageURL);
+        QVERIFY(!b.audioURL());
+        QVERIFY(b.symbolImageURL() != a.symbolImageURL());
     }
 
     // A foreign file: GPSBabel with Windows-1252 texts, proximity alerts and a bitmap. It
@@ -220,13 +220,13 @@ private slots:
             QVERIFY2(std::abs(w.coordinate.longitude - positions[i].longitude) < 1e-6, qPrintable(w.name));
             QVERIFY(w.hasProximityAlert);
             QCOMPARE(w.proximityDistanceMeters, qint64(500));
-            QVERIFY(!w.symbolName);
-            QVERIFY(w.symbolImageURL);
-            QCOMPARE(w.symbolImageURL, result.waypoints[0].symbolImageURL);
+            QVERIFY(!w.symbolName());
+            QVERIFY(w.symbolImageURL());
+            QCOMPARE(w.symbolImageURL(), result.waypoints[0].symbolImageURL());
         }
         QCOMPARE(result.waypoints[0].comment, QStringLiteral("Straße 1"));
         QCOMPARE(result.waypoints[1].comment, QStringLiteral("Tea"));
-        const QImage symbol(result.waypoints[0].symbolImageURL->toLocalFile());
+        const QImage symbol(result.waypoints[0].symbolImageURL()->toLocalFile());
         QCOMPARE(symbol.size(), QSize(8, 8));
         QCOMPARE(symbol.pixelColor(0, 0).alpha(), 0);
         QCOMPARE(symbol.pixelColor(2, 3), QColor(200, 30, 30));
@@ -364,20 +364,20 @@ private slots:
         QCOMPARE(result.waypoints.size(), 3);
         const ParsedPOIWaypoint& a = result.waypoints[0];
         QCOMPARE(a.comment, QStringLiteral("second"));
-        QCOMPARE(a.poiDescription, (GPIPOIDescription { QStringLiteral("Text"), QStringLiteral("https://x") }));
+        QCOMPARE(a.poiDescription(), (GPIPOIDescription { QStringLiteral("Text"), QStringLiteral("https://x") }));
         QVERIFY(a.hasProximityAlert);
         QVERIFY(!a.proximityDistanceMeters);
-        QCOMPARE(a.rawExtraRecords.size(), 2);
-        QCOMPARE(a.rawExtraRecords[0], (GPIRawExtraRecord { 5, record(5, QByteArray::fromHex("0100")) }));
-        QCOMPARE(a.rawExtraRecords[1], (GPIRawExtraRecord { 0x30, record(0x30, "zz") }));
+        QCOMPARE(a.rawExtraRecords().size(), 2);
+        QCOMPARE(a.rawExtraRecords()[0], (GPIRawExtraRecord { 5, record(5, QByteArray::fromHex("0100")) }));
+        QCOMPARE(a.rawExtraRecords()[1], (GPIRawExtraRecord { 0x30, record(0x30, "zz") }));
         const ParsedPOIWaypoint& b = result.waypoints[1];
-        QCOMPARE(b.poiDescription, (GPIPOIDescription { QStringLiteral("Kurz"), std::nullopt }));
+        QCOMPARE(b.poiDescription(), (GPIPOIDescription { QStringLiteral("Kurz"), std::nullopt }));
         QCOMPARE(b.proximityDistanceMeters, qint64(120));
-        QVERIFY(!b.audioURL);
+        QVERIFY(!b.audioURL());
         const ParsedPOIWaypoint& c = result.waypoints[2];
-        QVERIFY(!c.poiDescription);
+        QVERIFY(!c.poiDescription());
         QCOMPARE(c.proximityDistanceMeters, qint64(75));
-        QVERIFY(!c.audioURL); // sound 3 has no media record
+        QVERIFY(!c.audioURL()); // sound 3 has no media record
     }
 
     void addressFieldsAfterAFailedRead()
@@ -388,13 +388,13 @@ private slots:
         const GPIFileParser::Result result
             = parse(file(group(waypoint(1, 1, "A", address) + waypoint(1, 1, "B", fine))));
         QCOMPARE(result.waypoints.size(), 2);
-        QVERIFY(result.waypoints[0].address);
-        QVERIFY(!result.waypoints[0].address->city);
-        QVERIFY(!result.waypoints[0].address->postalCode);
+        QVERIFY(result.waypoints[0].address());
+        QVERIFY(!result.waypoints[0].address()->city);
+        QVERIFY(!result.waypoints[0].address()->postalCode);
         GPIPOIAddress expected;
         expected.country = QStringLiteral("CH");
         expected.houseNumber = QStringLiteral("12a");
-        QCOMPARE(result.waypoints[1].address, expected);
+        QCOMPARE(result.waypoints[1].address(), expected);
     }
 
     void codePages_data()
@@ -483,9 +483,9 @@ private slots:
         const QByteArray output = captureStandardOutput([&] { result = parse(bytes); });
         QCOMPARE(output, QByteArray());
         QCOMPARE(result.waypoints.size(), points);
-        QCOMPARE(fileName(result.waypoints.last().audioURL), QStringLiteral("poi_audio_%1.mp3").arg(points - 1));
-        QCOMPARE(readFile(result.waypoints.last().audioURL->toLocalFile()), sound);
-        QCOMPARE(readFile(result.waypoints.last().images.value(0).toLocalFile()),
+        QCOMPARE(fileName(result.waypoints.last().audioURL()), QStringLiteral("poi_audio_%1.mp3").arg(points - 1));
+        QCOMPARE(readFile(result.waypoints.last().audioURL()->toLocalFile()), sound);
+        QCOMPARE(readFile(result.waypoints.last().images().value(0).toLocalFile()),
             QByteArray("\xFF\xD8") + (samePhotos ? QByteArray("photo") : QByteArray::number(points - 1)));
 
         const QDir folder(POISymbolBitmapCache::scopeDirectory(m_scope));
@@ -540,7 +540,7 @@ private slots:
         QCOMPARE(GPIFileParser::assetByteLimit(sourceSize), 2 * sourceSize + 1024 * 1024);
         qsizetype withPhoto = 0;
         for (const ParsedPOIWaypoint& waypoint : waypoints)
-            withPhoto += waypoint.images.size();
+            withPhoto += waypoint.images().size();
         QCOMPARE(withPhoto, qsizetype(written));
         QCOMPARE(
             QDir(POISymbolBitmapCache::scopeDirectory(m_scope)).entryList(QDir::Files | QDir::Hidden).size(), written);
@@ -614,25 +614,145 @@ private slots:
         const GPIFileParser::Result result = parse(file(group(points, extra)));
         QCOMPARE(result.firstCategory, QStringLiteral("Symbol:Flag, Blue"));
         QCOMPARE(result.waypoints.size(), 4);
-        QCOMPARE(result.waypoints[0].symbolName, QStringLiteral("Flag, Blue"));
-        QCOMPARE(result.waypoints[1].symbolName, QStringLiteral("Later"));
-        QVERIFY(!result.waypoints[2].symbolName);
-        QVERIFY(!result.waypoints[3].symbolName);
+        QCOMPARE(result.waypoints[0].symbolName(), QStringLiteral("Flag, Blue"));
+        QCOMPARE(result.waypoints[1].symbolName(), QStringLiteral("Later"));
+        QVERIFY(!result.waypoints[2].symbolName());
+        QVERIFY(!result.waypoints[3].symbolName());
 
-        QCOMPARE(fileName(result.waypoints[0].symbolImageURL), QStringLiteral("poi_symbol_3.png"));
-        QCOMPARE(result.waypoints[1].symbolImageURL, result.waypoints[0].symbolImageURL);
-        QCOMPARE(result.waypoints[0].symbolBitmapPayload, bitmapBody(3));
-        const QImage symbol(result.waypoints[0].symbolImageURL->toLocalFile());
+        QCOMPARE(fileName(result.waypoints[0].symbolImageURL()), QStringLiteral("poi_symbol_3.png"));
+        QCOMPARE(result.waypoints[1].symbolImageURL(), result.waypoints[0].symbolImageURL());
+        QCOMPARE(result.waypoints[0].symbolBitmapPayload(), bitmapBody(3));
+        const QImage symbol(result.waypoints[0].symbolImageURL()->toLocalFile());
         QCOMPARE(symbol.pixelColor(0, 0), QColor(255, 0, 0));
         QCOMPARE(symbol.pixelColor(1, 0), QColor(0, 0, 255));
         QCOMPARE(symbol.pixelColor(0, 1), QColor(0, 255, 0));
         QCOMPARE(symbol.pixelColor(1, 1).alpha(), 0);
         // No bitmap record: nothing; an undecodable one: its bytes but no picture.
-        QVERIFY(!result.waypoints[2].symbolImageURL && !result.waypoints[2].symbolBitmapPayload);
-        QVERIFY(!result.waypoints[3].symbolImageURL);
-        QCOMPARE(result.waypoints[3].symbolBitmapPayload, broken);
+        QVERIFY(!result.waypoints[2].symbolImageURL() && !result.waypoints[2].symbolBitmapPayload());
+        QVERIFY(!result.waypoints[3].symbolImageURL());
+        QCOMPARE(result.waypoints[3].symbolBitmapPayload(), broken);
         const QStringList written = QDir(POISymbolBitmapCache::scopeDirectory(m_scope)).entryList(QDir::Files);
         QCOMPARE(written, QStringList { QStringLiteral("poi_symbol_3.png") });
+    }
+
+    // Each pair of category and bitmap gets its own symbol, however many points share it
+    // and in whatever order the pairs come.
+    void symbolsFollowCategoryAndBitmap()
+    {
+        const QList<std::pair<int, int>> pairs { { 1, 3 }, { 1, 5 }, { 0, 3 }, { 1, 0 }, { 2, 3 }, { 0, 0 } };
+        QByteArray points;
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& [categoryId, bitmapId] : pairs)
+                points += waypoint(1, 1, "P",
+                    (categoryId ? categoryRef(quint16(categoryId)) : QByteArray())
+                        + (bitmapId ? bitmapRef(quint16(bitmapId)) : QByteArray()));
+        }
+        const QByteArray extra
+            = category(1, "One") + category(2, "Symbol:Two") + record(5, bitmapBody(3)) + record(5, bitmapBody(5));
+        const GPIFileParser::Result result = parse(file(group(points, extra)));
+        QCOMPARE(result.waypoints.size(), 2 * pairs.size());
+        const QHash<int, QString> names { { 1, QStringLiteral("One") }, { 2, QStringLiteral("Two") } };
+        for (qsizetype i = 0; i < result.waypoints.size(); ++i) {
+            const auto [categoryId, bitmapId] = pairs[i % pairs.size()];
+            const ParsedPOIWaypoint& point = result.waypoints[i];
+            QCOMPARE(point.symbolName(), categoryId ? std::optional(names[categoryId]) : std::nullopt);
+            QCOMPARE(point.symbolBitmapPayload(),
+                bitmapId ? std::optional(bitmapBody(quint16(bitmapId))) : std::optional<QByteArray>());
+            QCOMPARE(fileName(point.symbolImageURL()),
+                bitmapId ? QStringLiteral("poi_symbol_%1.png").arg(bitmapId) : QString());
+        }
+    }
+
+    // Each point of a read has an identity of its own, and a second read of the same file
+    // gives fresh ones.
+    void identitiesAreFreshAndDistinct()
+    {
+        QByteArray points;
+        for (int i = 0; i < 3000; ++i)
+            points += waypoint(1, 1, "P");
+        const QByteArray bytes = file(group(points));
+        QSet<QUuid> first;
+        for (const ParsedPOIWaypoint& point : parse(bytes).waypoints) {
+            QVERIFY(!point.id.isNull());
+            first.insert(point.id);
+        }
+        QCOMPARE(first.size(), 3000);
+        for (const ParsedPOIWaypoint& point : parse(bytes).waypoints)
+            QVERIFY(!first.contains(point.id));
+    }
+
+    // Reading from the file gives what reading its bytes gives, also for a file large enough
+    // that the walk lets go of its front while it reads on, with the symbols, texts and
+    // sound defined far from the points that use them.
+    void readsAFileAsItsBytes_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("small") << 3;
+        QTest::newRow("let go of behind the walk") << 20000;
+    }
+
+    void readsAFileAsItsBytes()
+    {
+        QFETCH(int, points);
+        const QByteArray sound = QByteArray("ID3\x04\x00", 5) + QByteArray(1000, 's');
+        QByteArray records;
+        for (int i = 0; i < points; ++i) {
+            QByteArray subRecords = categoryRef(quint16(1 + i % 2)) + bitmapRef(3);
+            if (i % 3 == 0)
+                subRecords += record(10, lstring("Comment " + QByteArray::number(i)));
+            if (i == points - 1)
+                subRecords += alert(120, 1);
+            records += waypoint(45.0 + i * 1e-4, 7.5, "Point " + QByteArray::number(i), subRecords);
+        }
+        const QByteArray bytes = file(
+            category(1, "Fuel") + record(5, bitmapBody(3)) + group(records, category(2, "Camp") + media(1, sound)));
+        const QString path = m_home.filePath(QStringLiteral("read.gpi"));
+        writeFile(path, bytes);
+
+        QFile in(path);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const std::optional<GPIFileParser::Result> fromFile = GPIFileParser::parseFile(in, m_scope);
+        const GPIFileParser::Result fromBytes = parse(bytes);
+        QVERIFY(fromFile);
+        QCOMPARE(fromFile->waypoints.size(), qsizetype(points));
+        QCOMPARE(fromBytes.waypoints.size(), qsizetype(points));
+        QCOMPARE(fromFile->firstCategory, QStringLiteral("Fuel"));
+        for (qsizetype i = 0; i < points; ++i) {
+            const ParsedPOIWaypoint& a = fromFile->waypoints[i];
+            const ParsedPOIWaypoint& b = fromBytes.waypoints[i];
+            QCOMPARE(a.name, QStringLiteral("Point %1").arg(i));
+            QCOMPARE(a.name, b.name);
+            QCOMPARE(a.coordinate, b.coordinate);
+            QCOMPARE(a.comment, b.comment);
+            QCOMPARE(a.symbolName(), b.symbolName());
+            QCOMPARE(a.symbolBitmapPayload(), bitmapBody(3));
+            QCOMPARE(a.symbolImageURL(), b.symbolImageURL());
+        }
+        const ParsedPOIWaypoint& last = fromFile->waypoints.last();
+        QCOMPARE(last.symbolName(), points % 2 ? QStringLiteral("Fuel") : QStringLiteral("Camp"));
+        QCOMPARE(last.proximityDistanceMeters, quint16(120));
+        QCOMPARE(readFile(last.audioURL()->toLocalFile()), sound);
+    }
+
+    // A file past the size limit is refused without being read.
+    void tooLargeFileIsNotRead()
+    {
+        const QString path = m_home.filePath(QStringLiteral("large.gpi"));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.resize(GPIFileParser::maximumFileSize + 1)); // sparse: no bytes stored
+        out.close();
+        QFile in(path);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const std::optional<GPIFileParser::Result> result = GPIFileParser::parseFile(in, m_scope);
+        QVERIFY(result);
+        QVERIFY(result->waypoints.isEmpty());
+        QCOMPARE(result->unsupportedReason,
+            QStringLiteral("The POI file is too large to read (%1 bytes; at most %2 bytes are read).")
+                .arg(GPIFileParser::maximumFileSize + 1)
+                .arg(GPIFileParser::maximumFileSize));
+        QCOMPARE(in.pos(), 0);
+        QFile::remove(path);
     }
 
     // A link planted under an asset's name never leads a write outside the cache.
@@ -663,19 +783,19 @@ private slots:
         const GPIFileParser::Result result = parse(file(group(points, extra)));
         QCOMPARE(result.waypoints.size(), 4);
         const ParsedPOIWaypoint& a = result.waypoints[1];
-        QCOMPARE(a.images.size(), 1);
-        QCOMPARE(QFileInfo(a.images[0].toLocalFile()).fileName(), QStringLiteral("poi_image_1_1.jpg"));
-        QCOMPARE(readFile(a.images[0].toLocalFile()), jpeg);
-        QCOMPARE(fileName(a.audioURL), QStringLiteral("poi_audio_1.mp3"));
-        QCOMPARE(readFile(a.audioURL->toLocalFile()), mp3);
-        QVERIFY(result.waypoints[2].images.isEmpty());
-        QVERIFY(!result.waypoints[2].audioURL);
-        QCOMPARE(fileName(result.waypoints[3].audioURL), QStringLiteral("poi_audio_3.mp3"));
+        QCOMPARE(a.images().size(), 1);
+        QCOMPARE(QFileInfo(a.images()[0].toLocalFile()).fileName(), QStringLiteral("poi_image_1_1.jpg"));
+        QCOMPARE(readFile(a.images()[0].toLocalFile()), jpeg);
+        QCOMPARE(fileName(a.audioURL()), QStringLiteral("poi_audio_1.mp3"));
+        QCOMPARE(readFile(a.audioURL()->toLocalFile()), mp3);
+        QVERIFY(result.waypoints[2].images().isEmpty());
+        QVERIFY(!result.waypoints[2].audioURL());
+        QCOMPARE(fileName(result.waypoints[3].audioURL()), QStringLiteral("poi_audio_3.mp3"));
 
         // The same file again: the same files, replaced in place.
         const GPIFileParser::Result again = parse(file(group(points, extra)));
-        QCOMPARE(again.waypoints[1].audioURL, a.audioURL);
-        QCOMPARE(again.waypoints[1].images, a.images);
+        QCOMPARE(again.waypoints[1].audioURL(), a.audioURL());
+        QCOMPARE(again.waypoints[1].images(), a.images());
         QVERIFY(again.waypoints[1].id != a.id);
     }
 
@@ -686,7 +806,7 @@ private slots:
         const GPIFileParser::Result result = parse(whole.left(whole.size() - 100));
         QCOMPARE(result.waypoints.size(), 2);
         QVERIFY(result.waypoints[0].hasProximityAlert);
-        QVERIFY(!result.waypoints[0].audioURL);
+        QVERIFY(!result.waypoints[0].audioURL());
     }
 
     void scopesKeepTheirFilesApart()
@@ -695,10 +815,10 @@ private slots:
         const POISymbolBitmapCache::Scope library { POISymbolBitmapCache::Category::library, m_scope.fileURL };
         const GPIFileParser::Result inSession = parse(bytes);
         const GPIFileParser::Result inLibrary = GPIFileParser::parseWaypoints(bytes, library);
-        QVERIFY(inSession.waypoints[0].symbolImageURL && inLibrary.waypoints[0].symbolImageURL);
-        QVERIFY(inSession.waypoints[0].symbolImageURL != inLibrary.waypoints[0].symbolImageURL);
-        QVERIFY(inLibrary.waypoints[0].symbolImageURL->toLocalFile().contains(QLatin1String("/library/")));
-        QVERIFY(QFile::exists(inSession.waypoints[0].symbolImageURL->toLocalFile()));
+        QVERIFY(inSession.waypoints[0].symbolImageURL() && inLibrary.waypoints[0].symbolImageURL());
+        QVERIFY(inSession.waypoints[0].symbolImageURL() != inLibrary.waypoints[0].symbolImageURL());
+        QVERIFY(inLibrary.waypoints[0].symbolImageURL()->toLocalFile().contains(QLatin1String("/library/")));
+        QVERIFY(QFile::exists(inSession.waypoints[0].symbolImageURL()->toLocalFile()));
     }
 
     void logOnlyWhenAskedFor_data()

@@ -169,16 +169,17 @@ private slots:
             QCOMPARE(after.waypoints[i].coordinate, before.waypoints[i].coordinate);
             QCOMPARE(after.waypoints[i].hasProximityAlert, before.waypoints[i].hasProximityAlert);
             QCOMPARE(after.waypoints[i].proximityDistanceMeters, before.waypoints[i].proximityDistanceMeters);
-            QCOMPARE(bool(after.waypoints[i].audioURL), i == 0);
-            QCOMPARE(after.waypoints[i].images.size(), i == 0 ? 1 : 0);
-            QVERIFY(after.waypoints[i].symbolBitmapPayload && before.waypoints[i].symbolBitmapPayload);
+            QCOMPARE(bool(after.waypoints[i].audioURL()), i == 0);
+            QCOMPARE(after.waypoints[i].images().size(), i == 0 ? 1 : 0);
+            QVERIFY(after.waypoints[i].symbolBitmapPayload() && before.waypoints[i].symbolBitmapPayload());
             // The bitmap's own number may change; its pixels and palette may not.
-            QCOMPARE(after.waypoints[i].symbolBitmapPayload->mid(2), before.waypoints[i].symbolBitmapPayload->mid(2));
+            QCOMPARE(
+                after.waypoints[i].symbolBitmapPayload()->mid(2), before.waypoints[i].symbolBitmapPayload()->mid(2));
         }
         // Each embedded symbol is the GPI file's bitmap pixel for pixel; the hand bitmap, drawn
         // at the navigator's 80 × 80, keeps its colours.
         for (qsizetype i = 0; i < 3; ++i) {
-            const auto bmp = BMPEncoder::bmpFromGPIBitmap(*before.waypoints[i].symbolBitmapPayload);
+            const auto bmp = BMPEncoder::bmpFromGPIBitmap(*before.waypoints[i].symbolBitmapPayload());
             QVERIFY(bmp);
             QCOMPARE(argb(converted.symbolFileURL(converted.waypoints[i].symbol)->toLocalFile()),
                 QImage::fromData(*bmp).convertToFormat(QImage::Format_ARGB32));
@@ -187,8 +188,8 @@ private slots:
         const QImage embedded = argb(converted.symbolFileURL(converted.waypoints[1].symbol)->toLocalFile());
         QCOMPARE(embedded.pixel(45, 45), hand.pixel(4, 4));
         QCOMPARE(embedded.pixel(5, 5), hand.pixel(0, 0));
-        QCOMPARE(test::readFile(after.waypoints[0].audioURL->toLocalFile()),
-            test::readFile(before.waypoints[0].audioURL->toLocalFile()));
+        QCOMPARE(test::readFile(after.waypoints[0].audioURL()->toLocalFile()),
+            test::readFile(before.waypoints[0].audioURL()->toLocalFile()));
 
         QVERIFY2(!gpsbabel().isEmpty(), "gpsbabel is not installed (scripts/install-deps.sh installs it)");
         const auto rows = readWithGPSBabel(secondPath);
