@@ -356,40 +356,4 @@ void extractAssets(QList<ParsedPOIWaypoint>& waypoints, const std::function<Asse
         materializeWaypoint(waypoints[i], i, referencesAt(i), symbols, writer, soundsByNumber);
 }
 
-QList<ParsedPOIWaypoint> materializeWaypoints(const std::vector<PendingWaypoint>& pending,
-    const QHash<quint16, QString>& categoriesById, const QHash<quint16, QByteArray>& bitmapsById,
-    const QHash<quint8, QByteArray>& soundsByNumber, const POISymbolBitmapCache::Scope& scope)
-{
-    QList<ParsedPOIWaypoint> waypoints;
-    std::vector<AssetReferences> references;
-    waypoints.reserve(qsizetype(pending.size()));
-    references.reserve(pending.size());
-    // Without the file at hand, the bytes the tables and images hold stand for its size.
-    qint64 sourceSize = 0;
-    for (const QByteArray& body : bitmapsById)
-        sourceSize += body.size();
-    for (const QByteArray& sound : soundsByNumber)
-        sourceSize += sound.size();
-    for (const PendingWaypoint& point : pending) {
-        ParsedPOIWaypoint& waypoint = waypoints.emplaceBack();
-        waypoint.name = point.name;
-        waypoint.coordinate = point.coordinate;
-        waypoint.hasProximityAlert = point.hasProximityAlert;
-        waypoint.proximityDistanceMeters = point.proximityDistanceMeters;
-        waypoint.comment = point.comment;
-        if (point.address || point.contact || point.poiDescription || !point.rawExtraRecords.isEmpty()) {
-            GPIPointDetails& details = waypoint.editDetails();
-            details.address = point.address;
-            details.contact = point.contact;
-            details.poiDescription = point.poiDescription;
-            details.rawExtraRecords = point.rawExtraRecords;
-        }
-        references.push_back({ point.categoryRefId, point.bitmapRefId, point.soundNbr, point.imageDataList });
-        for (const QByteArray& image : point.imageDataList)
-            sourceSize += image.size();
-    }
-    extractAssets(waypoints, references, categoriesById, bitmapsById, soundsByNumber, scope, sourceSize);
-    return waypoints;
-}
-
 } // namespace wl::GPIFileParser

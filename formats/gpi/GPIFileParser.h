@@ -52,23 +52,6 @@ std::optional<Result> parseFile(QFile& file, const POISymbolBitmapCache::Scope& 
 
 // ---- The pieces of the walk, public for the asset extraction and the tests.
 
-// A waypoint as read, before its assets are written.
-struct PendingWaypoint {
-    QString name;
-    Coordinate coordinate;
-    bool hasProximityAlert = false;
-    std::optional<quint16> proximityDistanceMeters;
-    std::optional<quint8> soundNbr;
-    std::optional<quint16> categoryRefId;
-    std::optional<quint16> bitmapRefId;
-    std::optional<QString> comment;
-    std::optional<GPIPOIAddress> address;
-    std::optional<GPIPOIContact> contact;
-    QList<QByteArray> imageDataList;
-    std::optional<GPIPOIDescription> poiDescription;
-    QList<GPIRawExtraRecord> rawExtraRecords;
-};
-
 // What one waypoint's sub-records yield.
 struct WaypointExtraData {
     bool hasAlert = false;
@@ -95,12 +78,6 @@ QString hexPreview(const QByteArray& data, qint64 offset, qint64 maximum);
 bool isLoggingEnabled();
 // The name of the text encoding a code page selects ("windows-1252", "utf-8").
 QString textEncoding(quint16 codePage);
-
-// The last stage: the pending points become ParsedPOIWaypoints, their symbol bitmaps
-// PNG files, their JPEG photos and MP3 alerts files in the scope's folder.
-QList<ParsedPOIWaypoint> materializeWaypoints(const std::vector<PendingWaypoint>& pending,
-    const QHash<quint16, QString>& categoriesById, const QHash<quint16, QByteArray>& bitmapsById,
-    const QHash<quint8, QByteArray>& soundsByNumber, const POISymbolBitmapCache::Scope& scope);
 
 // What the last stage needs of a point the walk already put into the result list: the
 // walk builds the results in place, and only these few fields wait for the assets.
