@@ -8,6 +8,7 @@
 #   scripts/compare-peers-gpi.sh [build-dir] [pairs]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/measure-run.sh"
 build=${1:-$root/build/release-bench}
 pairs=${2:-7}
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
@@ -24,17 +25,9 @@ mkdir -p "$HOME" "$work/crafted"
 "$bin/bench_gpi" --points-csv="$work/points.csv" --benchmark_filter=none >/dev/null
 
 # Wall milliseconds, peak kilobytes and CPU milliseconds (user and system) of one run of
-# the command. /usr/bin/time's own elapsed time has a resolution of 10 ms, too coarse for
-# runs of a few tens of them.
-measure() {
-    local start end
-    start=$(date +%s%N)
-    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null
-    end=$(date +%s%N)
-    local rss cpu
-    rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-    cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.0f", s * 1000 }' "$work/time.txt")
-    awk -v ns=$((end - start)) -v rss="$rss" -v cpu="$cpu" 'BEGIN { printf "%.3f %d %d\n", ns / 1e6, rss, cpu }'
+# the command.
+measure_ms() {
+    measure "$work/time.txt" "$@" | awk '{ printf "%.3f %d %d\n", $1 / 1e6, $2, $3 }'
 }
 
 median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
@@ -53,11 +46,11 @@ pair() {
     "${peer[@]}" >/dev/null
     for i in $(seq "$pairs"); do
         if ((i % 2)); then
-            measure "${ours[@]}" >>"$work/ours"
-            measure "${peer[@]}" >>"$work/peer"
+            measure_ms "${ours[@]}" >>"$work/ours"
+            measure_ms "${peer[@]}" >>"$work/peer"
         else
-            measure "${peer[@]}" >>"$work/peer"
-            measure "${ours[@]}" >>"$work/ours"
+            measure_ms "${peer[@]}" >>"$work/peer"
+            measure_ms "${ours[@]}" >>"$work/ours"
         fi
         paste -d ' ' <(tail -n 1 "$work/peer") <(tail -n 1 "$work/ours") | awk '{ print $1 / $4 }' >>"$work/ratios"
     done
@@ -84,7 +77,7 @@ pair "GPI write, 10,000 points" -- "$bin/bench_gpi" --write-once="$work/ours.gpi
 echo "crafted files, our reader (median of $pairs runs; whole process, start-up included)"
 for f in "$work"/crafted/*.gpi; do
     : >"$work/ours"
-    for _ in $(seq "$pairs"); do measure "$bin/bench_gpi_read" --read="$f" >>"$work/ours"; done
+    for _ in $(seq "$pairs"); do measure_ms "$bin/bench_gpi_read" --read="$f" >>"$work/ours"; done
     size=$(stat -c %s "$f")
     awk -v n="$(basename "$f")" -v s="$size" -v t="$(awk '{print $1}' "$work/ours" | median)" \
         -v m="$(awk '{print $2}' "$work/ours" | median)" \

@@ -11,6 +11,7 @@
 # Builds the Release tree build/bench (bench_gpx only) first.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/measure-run.sh"
 pairs=${1:-7}
 build="$root/build/bench"
 export CCACHE_BASEDIR="$root"
@@ -40,14 +41,7 @@ fi
 run() {
     local name=$1
     shift
-    local start end
-    start=$(date +%s%N)
-    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null
-    end=$(date +%s%N)
-    local peak cpu
-    peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-    cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.0f", s * 1000 }' "$work/time.txt")
-    echo "$(( (end - start) / 1000 )) $peak $cpu" >>"$work/$name"
+    measure "$work/time.txt" "$@" | awk '{ printf "%d %d %d\n", $1 / 1000, $2, $3 }' >>"$work/$name"
 }
 
 # median <name> <column>: the median of one column of $work/<name>.
