@@ -275,8 +275,9 @@ void TrackLogParserDelegate::finishTrack()
     session.totalDistance = m_trackPoints.back().distanceFromStart;
     if (session.startDate && session.endDate)
         session.duration = double(session.startDate->msecsTo(*session.endDate)) / 1000.0;
-    // The room the doubling list did not use is left as it is: it was never written, so it
-    // takes no memory, and squeezing would copy every point into a new block.
+    // The room the doubling list did not use is left as it is: it was never written (what
+    // was faulted in ahead of the points is given back above), so it takes no memory, and
+    // squeezing would copy every point into a new block.
     session.points = std::exchange(m_trackPoints, {});
     session.statistics = computeStatistics(session.points);
     m_sessions.append(std::move(session));
