@@ -44,17 +44,12 @@ template <typename T> void preferLargePages(QList<T>& list)
             return;
         const std::uintptr_t first = begin / page * page;
         const std::uintptr_t last = (end + page - 1) / page * page;
-        if (::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0)
-            return;
         // The allocation has already written the headers, so the first large page of a
-        // block that starts on one is mapped in small pages before the advice can act;
-        // it is turned into a large page now, while the list is empty and the page holds
-        // nothing but the headers.
-        // (MADV_COLLAPSE, Linux 6.1; older kernels refuse it and nothing changes.)
-        constexpr int collapse = 25;
-        constexpr std::uintptr_t largePage = 2 * 1024 * 1024;
-        if (list.isEmpty() && first % largePage == 0 && last - first >= largePage)
-            ::madvise(reinterpret_cast<void*>(first), largePage, collapse);
+        // block that starts on one stays in small pages. It is not collapsed into a large
+        // page: collapsing holds the process's whole address space locked while it copies
+        // the page, and a reader's parsing thread, faulting in its own pages meanwhile,
+        // would wait for it.
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
     }
 #else
     Q_UNUSED(list);
