@@ -53,8 +53,8 @@ namespace {
 // nearest double, as std::from_chars does. Nothing for any other text.
 template <typename Char> std::optional<double> plainDecimal(const Char* at, const Char* end)
 {
-    static constexpr double powersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
-        1e13, 1e14, 1e15 };
+    static constexpr double powersOfTen[]
+        = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
     constexpr int mostDigits = 15;
     const bool negative = at != end && *at == Char('-');
     if (negative)

@@ -74,7 +74,8 @@ void PagePrefaulter::work()
         // left as it is, and a range no longer mapped fails harmlessly (as does the whole
         // request on a kernel older than 5.14).
         if (page != 0 && first < last)
-            ::madvise(reinterpret_cast<void*>(first), last - first, range.release ? MADV_DONTNEED : MADV_POPULATE_WRITE);
+            ::madvise(
+                reinterpret_cast<void*>(first), last - first, range.release ? MADV_DONTNEED : MADV_POPULATE_WRITE);
         lock.lock();
     }
 #endif

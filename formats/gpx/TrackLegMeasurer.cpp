@@ -134,8 +134,8 @@ void TrackLegMeasurer::measureRest()
             {
                 std::lock_guard lock(m_mutex);
                 for (std::size_t first = rest.first + share; first < rest.first + rest.count; first += share)
-                    m_jobs.push_back({ rest.block, rest.previous, first,
-                        std::min(share, rest.first + rest.count - first) });
+                    m_jobs.push_back(
+                        { rest.block, rest.previous, first, std::min(share, rest.first + rest.count - first) });
             }
             m_jobWaiting.notify_all();
             rest.count = share;

@@ -242,7 +242,8 @@ namespace {
 
 // Each point's distance from the first point along the legs between them, added up from
 // the first leg to the last. `before` is the point the ride went on from, if any.
-void fillDistancesFromStart(QList<TrackLogPoint>& list, TrackLegMeasurer& legs, const std::optional<TrackLogPoint>& before)
+void fillDistancesFromStart(
+    QList<TrackLogPoint>& list, TrackLegMeasurer& legs, const std::optional<TrackLogPoint>& before)
 {
     TrackLogPoint* points = list.data();
     double total = 0;

@@ -463,8 +463,9 @@ private slots:
     // measured included; the outer track's distance goes on from the inner track's end.
     void trackInsideATrack()
     {
-        const auto sessions = read("<trk><trkseg>" + windingPoints(0, 5000) + "<trk><trkseg>" + windingPoints(5000, 3000)
-            + "</trkseg></trk></trkseg><trkseg>" + windingPoints(8000, 2500) + "</trkseg></trk>");
+        const auto sessions
+            = read("<trk><trkseg>" + windingPoints(0, 5000) + "<trk><trkseg>" + windingPoints(5000, 3000)
+                + "</trkseg></trk></trkseg><trkseg>" + windingPoints(8000, 2500) + "</trkseg></trk>");
         QCOMPARE(sessions.size(), 2);
         const TrackLogSession& inner = sessions[0];
         const TrackLogSession& outer = sessions[1];
@@ -472,8 +473,8 @@ private slots:
         QCOMPARE(inner.points.front().coordinate.latitude, 46.5);
         QCOMPARE(distancesOf(inner.points), distancesAlong(inner.points, 0));
         QCOMPARE(outer.points.size(), 2500);
-        const double start = inner.totalDistance
-            + geodesicDistance(inner.points.back().coordinate, outer.points.front().coordinate);
+        const double start
+            = inner.totalDistance + geodesicDistance(inner.points.back().coordinate, outer.points.front().coordinate);
         QCOMPARE(distancesOf(outer.points), distancesAlong(outer.points, start));
     }
 
