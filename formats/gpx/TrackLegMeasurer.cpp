@@ -85,7 +85,7 @@ void TrackLegMeasurer::submit(const Job& job)
 void TrackLegMeasurer::startThreads()
 {
     m_threadsTried = true;
-    // A log's legs take some three quarters of one processor while the parse runs on two
+    // A log's legs take about two thirds of one processor while the parse runs on two
     // others; a second thread keeps them from falling behind when one is held up.
     const std::size_t wanted = usableProcessors() >= 4 ? 2 : 1;
     try {
