@@ -28,8 +28,7 @@ namespace wl {
 //
 // Only for a list whose elements start at the front of its block: one that has grown at
 // its end only, never prepended to or shortened at its front (Qt then moves the start).
-// `collapseFirstPage`: see below.
-template <typename T> void preferLargePages(QList<T>& list, bool collapseFirstPage = true)
+template <typename T> void preferLargePages(QList<T>& list)
 {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
     // Qt puts its 16-byte array header right in front of the elements of this alignment.
@@ -50,13 +49,11 @@ template <typename T> void preferLargePages(QList<T>& list, bool collapseFirstPa
         // The allocation has already written the headers, so the first large page of a
         // block that starts on one is mapped in small pages before the advice can act;
         // it is turned into a large page now, while the list is empty and the page holds
-        // nothing but the headers. The collapse holds the process's address space locked
-        // while it copies the page: a caller whose other threads are busy allocating (a
-        // parse with its handler on another thread) leaves the page small instead.
+        // nothing but the headers.
         // (MADV_COLLAPSE, Linux 6.1; older kernels refuse it and nothing changes.)
         constexpr int collapse = 25;
         constexpr std::uintptr_t largePage = 2 * 1024 * 1024;
-        if (collapseFirstPage && list.isEmpty() && first % largePage == 0 && last - first >= largePage)
+        if (list.isEmpty() && first % largePage == 0 && last - first >= largePage)
             ::madvise(reinterpret_cast<void*>(first), largePage, collapse);
     }
 #else
@@ -90,8 +87,8 @@ inline constexpr qsizetype blockOverhead = 16 + 2 + 24;
 // large pages advised to use them when that is `largelist::from` bytes or more (see
 // largelist above and preferLargePages); a smaller list just reserves `count`. The
 // elements move to the new block; a list that shares them with a copy leaves the copy
-// as it was. `collapseFirstPage` as for preferLargePages.
-template <typename T> void reserveLargeList(QList<T>& list, qsizetype count, bool collapseFirstPage = true)
+// as it was.
+template <typename T> void reserveLargeList(QList<T>& list, qsizetype count)
 {
     if (count <= list.capacity())
         return;
@@ -104,7 +101,7 @@ template <typename T> void reserveLargeList(QList<T>& list, qsizetype count, boo
     QList<T> larger;
     larger.reserve((pages * largelist::largePage - largelist::blockOverhead) / qsizetype(sizeof(T)));
     // Advised while only the headers are written, so that the elements land in large pages.
-    preferLargePages(larger, collapseFirstPage);
+    preferLargePages(larger);
     larger.append(std::move(list));
     list = std::move(larger);
 }
@@ -115,9 +112,7 @@ template <typename T> void reserveLargeList(QList<T>& list, qsizetype count, boo
 // reserveLargeList): the elements written from then on cost a page fault per 2 MiB
 // instead of per 4 KiB. Past a few megabytes it grows as append() grows it again, each
 // new block advised (see largelist::remapFrom). The list ends with at most one large
-// page it did not need (2 MiB), and room it never wrote, which takes no memory. A list
-// grows while a file is being parsed on other threads, so its new blocks' first pages
-// are not collapsed (see preferLargePages).
+// page it did not need (2 MiB), and room it never wrote, which takes no memory.
 //
 // `value` must not be an element of the list itself.
 template <typename T, typename Value> void appendToLargeList(QList<T>& list, Value&& value)
@@ -125,7 +120,7 @@ template <typename T, typename Value> void appendToLargeList(QList<T>& list, Val
     const qsizetype capacityBefore = list.capacity();
     const qsizetype bytes = capacityBefore * qsizetype(sizeof(T));
     if (list.size() == capacityBefore && bytes >= largelist::from && bytes < largelist::remapFrom) {
-        reserveLargeList(list, 2 * capacityBefore + 1, false);
+        reserveLargeList(list, 2 * capacityBefore + 1);
         list.append(std::forward<Value>(value));
         return;
     }
