@@ -115,6 +115,10 @@ void TrackLogParserDelegate::startTag(QStringView qualifiedName, const GPXAttrib
         m_insideTrack = true;
         m_trackName.reset();
         m_trackPoints.clear();
+        // A log's tracks are mostly of a length: room for as many points as the track
+        // before saves growing the list (a copy of every point so far into fresh memory)
+        // part-way. A track much shorter gives the room back when it ends.
+        reserveLargeList(m_trackPoints, m_previousTrackSize);
         m_legs.clear();
         m_lastPoint.reset();
     }
@@ -264,11 +268,20 @@ void TrackLogParserDelegate::finishTrack()
         return;
     fillDistancesFromStart(m_trackPoints, m_legs, m_lastPoint);
     m_lastPoint = m_trackPoints.back();
+    m_previousTrackSize = m_trackPoints.size();
+    // A list that uses less than half its large block (a track much shorter than the one
+    // before) moves to a block of its own size.
+    const bool squeeze = m_trackPoints.capacity() * qsizetype(sizeof(TrackLogPoint)) >= largelist::from
+        && m_trackPoints.size() < m_trackPoints.capacity() / 2;
     if (m_trackPoints.constData() == m_prefaultBlock) {
-        // The room faulted in ahead that no point took is given back.
-        m_prefaulter.release(m_trackPoints.constData() + m_trackPoints.size(), m_prefaultedTo);
+        // The room faulted in ahead that no point took is given back; a block about to be
+        // freed is not, as its memory may belong to another block by then.
+        if (!squeeze)
+            m_prefaulter.release(m_trackPoints.constData() + m_trackPoints.size(), m_prefaultedTo);
         m_prefaultBlock = nullptr;
     }
+    if (squeeze)
+        m_trackPoints.squeeze();
     TrackLogSession session;
     session.name = m_trackName;
     session.startDate = m_trackPoints.front().timestamp;
@@ -276,7 +289,7 @@ void TrackLogParserDelegate::finishTrack()
     session.totalDistance = m_trackPoints.back().distanceFromStart;
     if (session.startDate && session.endDate)
         session.duration = double(session.startDate->msecsTo(*session.endDate)) / 1000.0;
-    // The room the doubling list did not use is left as it is: it was never written (what
+    // Otherwise the room the list did not use is left as it is: it was never written (what
     // was faulted in ahead of the points is given back above), so it takes no memory, and
     // squeezing would copy every point into a new block.
     session.points = std::exchange(m_trackPoints, {});

@@ -81,6 +81,8 @@ private:
     // The last point of a track that ended inside the track being read, which a nested
     // track's end leaves behind: the distance goes on from there.
     std::optional<TrackLogPoint> m_lastPoint;
+    // The points of the track read last, to make room for as many in the next.
+    qsizetype m_previousTrackSize = 0;
     // The legs between the points of the track being read, measured as they arrive.
     TrackLegMeasurer m_legs;
     bool m_insideTrackSegment = false;

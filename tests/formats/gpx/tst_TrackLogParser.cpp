@@ -440,6 +440,8 @@ private slots:
         QTest::newRow("around one block") << QList<int> { 2047, 2048, 2049 };
         QTest::newRow("around two blocks") << QList<int> { 4095, 4096, 4097 };
         QTest::newRow("a long track after short ones") << QList<int> { 5, 1, 30011 };
+        // Each track starts with room for as many points as the one before.
+        QTest::newRow("tracks shorter and longer than the one before") << QList<int> { 30011, 5, 4097, 30011, 40000 };
     }
     void longTracksMeasureEveryLeg()
     {
