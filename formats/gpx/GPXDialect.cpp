@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace wl::gpx {
 
@@ -34,11 +35,54 @@ QString documentStart(TripExtensionsVersion trip, bool ownElements)
 
 QStringView localName(QStringView qualifiedName)
 {
-    const qsizetype colon = qualifiedName.indexOf(u':');
-    return colon < 0 ? qualifiedName : qualifiedName.mid(colon + 1);
+    // Every element's name passes through here: a plain loop over a name of a few
+    // characters costs a fraction of a general search.
+    const char16_t* const name = qualifiedName.utf16();
+    for (qsizetype i = 0; i < qualifiedName.size(); ++i) {
+        if (name[i] == u':')
+            return qualifiedName.sliced(i + 1);
+    }
+    return qualifiedName;
 }
 
 namespace {
+// The form nearly every number in a GPX file takes, read without a library call: an
+// optional minus sign, digits, and optionally a point and more digits, at most 15 digits
+// in all. The digits make an integer below 2^53 and the point a power of ten up to
+// 10^15, both exact as doubles, so the one division rounds the true value to the
+// nearest double, as std::from_chars does. Nothing for any other text.
+template <typename Char> std::optional<double> plainDecimal(const Char* at, const Char* end)
+{
+    static constexpr double powersOfTen[]
+        = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
+    constexpr int mostDigits = 15;
+    const bool negative = at != end && *at == Char('-');
+    if (negative)
+        ++at;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = 0;
+    const Char* const integerStart = at;
+    for (; at != end && *at >= Char('0') && *at <= Char('9'); ++at, ++count)
+        digits = digits * 10 + std::uint64_t(*at - Char('0'));
+    if (at == integerStart)
+        return std::nullopt;
+    if (at != end) {
+        if (*at != Char('.'))
+            return std::nullopt;
+        const Char* const fractionStart = ++at;
+        for (; at != end && *at >= Char('0') && *at <= Char('9'); ++at, ++count)
+            digits = digits * 10 + std::uint64_t(*at - Char('0'));
+        decimals = int(at - fractionStart);
+        if (decimals == 0 || at != end)
+            return std::nullopt;
+    }
+    if (count > mostDigits)
+        return std::nullopt;
+    const double value = double(digits) / powersOfTen[decimals];
+    return negative ? -value : value;
+}
+
 // The common case without allocating: a short plain-ASCII decimal that std::from_chars
 // (locale-independent) reads in full. Anything else (a sign '+', hexadecimal, blanks,
 // a value out of range, a long text) goes to parseDouble, so the accepted texts and
@@ -48,6 +92,8 @@ std::optional<double> parseNumber(QStringView text)
     constexpr qsizetype shortText = 64;
     if (text.isEmpty() || text.size() > shortText)
         return parseDouble(text);
+    if (const auto value = plainDecimal(text.utf16(), text.utf16() + text.size()))
+        return value;
     char bytes[shortText];
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
@@ -69,6 +115,8 @@ std::optional<double> parseNumber(QByteArrayView utf8)
     constexpr qsizetype shortText = 64;
     if (utf8.isEmpty() || utf8.size() > shortText)
         return parseDouble(QString::fromUtf8(utf8));
+    if (const auto value = plainDecimal(utf8.data(), utf8.data() + utf8.size()))
+        return value;
     for (const char c : utf8) {
         if (quint8(c) > 0x7F)
             return std::nullopt;

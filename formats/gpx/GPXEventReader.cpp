@@ -54,6 +54,7 @@ class HandlerSink final : public EventSink {
 public:
     explicit HandlerSink(GPXEventHandler& handler)
         : m_handler(handler)
+        , m_utf8Text(handler.takesUtf8Text())
     {
     }
 
@@ -70,6 +71,10 @@ public:
     }
     void text(QByteArrayView utf8) override
     {
+        if (m_utf8Text) {
+            m_handler.utf8Characters(utf8);
+            return;
+        }
         m_text.resize(utf8.size());
         QChar* end = m_decoder.appendToBuffer(m_text.data(), utf8);
         m_text.truncate(end - m_text.constData());
@@ -123,6 +128,7 @@ private:
     static constexpr std::size_t recentSlots = 64;
 
     GPXEventHandler& m_handler;
+    const bool m_utf8Text;
     // Node-based: a name kept never moves.
     std::unordered_map<std::string, QString, StringHash, std::equal_to<>> m_names;
     std::array<RecentName, recentSlots> m_recent {};

@@ -60,6 +60,11 @@ public:
     // False for a handler that keeps only the text an end tag closes: the text in front of
     // a start tag (the line breaks between elements, mostly) is then not handed over.
     virtual bool usesTextBeforeStartTags() const { return true; }
+    // True for a handler that takes character data as the parser hands it over: valid
+    // UTF-8, in the same pieces, given to utf8Characters() instead of characters(). A
+    // handler that reads only some of its text then converts only what it reads.
+    virtual bool takesUtf8Text() const { return false; }
+    virtual void utf8Characters(QByteArrayView text) { Q_UNUSED(text); }
 };
 
 // One streaming pass over the bytes of a GPX file without namespace processing, so

@@ -15,9 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace wl {
@@ -73,11 +72,22 @@ QCoro::Task<QList<TrackLogSession>> TrackLogParserDelegate::readFile(QString fil
     co_return co_await runConcurrently(std::move(job));
 }
 
+namespace {
+
+// Whether an element's local name is this one. Every element is matched against several
+// names: compared inline, a name of another length costs one comparison.
+template <std::size_t size> bool is(QStringView name, const char16_t (&wanted)[size])
+{
+    return name.size() == qsizetype(size - 1) && std::memcmp(name.utf16(), wanted, (size - 1) * sizeof(char16_t)) == 0;
+}
+
+} // namespace
+
 void TrackLogParserDelegate::startTag(QStringView qualifiedName, const GPXAttributes& attributes)
 {
-    m_currentText.truncate(0);
+    m_currentText.clear();
     const QStringView name = gpx::localName(qualifiedName);
-    if (name == u"trkpt") {
+    if (is(name, u"trkpt")) {
         if (!m_insideTrackSegment)
             return;
         m_insideTrackPoint = true;
@@ -90,73 +100,101 @@ void TrackLogParserDelegate::startTag(QStringView qualifiedName, const GPXAttrib
         m_trkptLean.reset();
         m_trkptAccel.reset();
         m_trkptTimestampMs.reset();
-    } else if (name == u"extensions") {
+    } else if (is(name, u"extensions")) {
         if (m_insideTrackPoint)
             m_insideExtensions = true;
-    } else if (name == u"TrackPointExtension") {
+    } else if (is(name, u"TrackPointExtension")) {
         if (m_insideExtensions)
             m_insideTrackPointExtension = true;
-    } else if (name == u"TrackMotoExtension") {
+    } else if (is(name, u"TrackMotoExtension")) {
         if (m_insideExtensions)
             m_insideTrackMotoExtension = true;
-    } else if (name == u"trkseg") {
+    } else if (is(name, u"trkseg")) {
         m_insideTrackSegment = true;
-    } else if (name == u"trk") {
+    } else if (is(name, u"trk")) {
         m_insideTrack = true;
         m_trackName.reset();
         m_trackPoints.clear();
+        // A log's tracks are mostly of a length: room for as many points as the track
+        // before saves growing the list (a copy of every point so far into fresh memory)
+        // part-way. A track much shorter gives the room back when it ends.
+        reserveLargeList(m_trackPoints, m_previousTrackSize);
+        m_legs.clear();
         m_lastPoint.reset();
     }
 }
 
 void TrackLogParserDelegate::characters(QStringView text)
 {
-    m_currentText += text;
+    m_currentText += text.toUtf8().toStdString();
+}
+
+void TrackLogParserDelegate::utf8Characters(QByteArrayView text)
+{
+    m_currentText.append(text.data(), std::size_t(text.size()));
+}
+
+QStringView TrackLogParserDelegate::endingText()
+{
+    const std::size_t size = m_currentText.size();
+    if (size <= m_shortText.size()) {
+        quint8 bits = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            const auto byte = quint8(m_currentText[i]);
+            bits |= byte;
+            m_shortText[i] = char16_t(byte);
+        }
+        if (bits < 0x80)
+            return gpx::trimmed(QStringView(m_shortText.data(), qsizetype(size)));
+    }
+    m_longText = QString::fromUtf8(m_currentText.data(), qsizetype(size));
+    return gpx::trimmed(m_longText);
 }
 
 void TrackLogParserDelegate::endElement(QStringView qualifiedName)
 {
     const QStringView name = gpx::localName(qualifiedName);
-    const QStringView text = gpx::trimmed(m_currentText);
     const bool inPointBody = m_insideTrackPoint && !m_insideExtensions;
-    if (name == u"trkpt") {
+    if (is(name, u"trkpt")) {
         if (m_insideTrackPoint) {
             finishTrackPoint();
             m_insideTrackPoint = false;
         }
-    } else if (name == u"ele") {
+    } else if (is(name, u"ele")) {
         if (inPointBody)
-            m_trkptEle = gpx::number(text);
-    } else if (name == u"time") {
+            m_trkptEle = gpx::number(endingText());
+    } else if (is(name, u"time")) {
         if (inPointBody)
-            m_trkptTime = parseGPXTime(text);
-    } else if (name == u"speed") {
+            m_trkptTime = parseGPXTime(endingText());
+    } else if (is(name, u"speed")) {
         if (m_insideTrackPointExtension)
-            m_trkptSpeed = gpx::number(text);
-    } else if (name == u"course") {
+            m_trkptSpeed = gpx::number(endingText());
+    } else if (is(name, u"course")) {
         if (m_insideTrackPointExtension)
-            m_trkptCourse = gpx::number(text);
-    } else if (name == u"lean") {
+            m_trkptCourse = gpx::number(endingText());
+    } else if (is(name, u"lean")) {
         if (m_insideTrackMotoExtension)
-            m_trkptLean = gpx::number(text);
-    } else if (name == u"accel") {
+            m_trkptLean = gpx::number(endingText());
+    } else if (is(name, u"accel")) {
         if (m_insideTrackMotoExtension)
-            m_trkptAccel = gpx::number(text);
-    } else if (name == u"timestamp_ms") {
+            m_trkptAccel = gpx::number(endingText());
+    } else if (is(name, u"timestamp_ms")) {
         if (m_insideTrackMotoExtension)
-            m_trkptTimestampMs = parseInt64(text);
-    } else if (name == u"extensions") {
+            m_trkptTimestampMs = parseInt64(endingText());
+    } else if (is(name, u"extensions")) {
         m_insideExtensions = false;
-    } else if (name == u"TrackPointExtension") {
+    } else if (is(name, u"TrackPointExtension")) {
         m_insideTrackPointExtension = false;
-    } else if (name == u"TrackMotoExtension") {
+    } else if (is(name, u"TrackMotoExtension")) {
         m_insideTrackMotoExtension = false;
-    } else if (name == u"name") {
-        if (m_insideTrack && !m_insideTrackPoint)
+    } else if (is(name, u"name")) {
+        if (m_insideTrack && !m_insideTrackPoint) {
+            const QStringView text = endingText();
             m_trackName = text.isEmpty() ? std::nullopt : std::optional<QString>(text.toString());
-    } else if (name == u"trkseg") {
+        }
+    } else if (is(name, u"trkseg")) {
         m_insideTrackSegment = false;
-    } else if (name == u"trk") {
+    } else if (is(name, u"trk")) {
         finishTrack();
         m_insideTrack = false;
     }
@@ -181,55 +219,45 @@ void TrackLogParserDelegate::finishTrackPoint()
     appendToLargeList(m_trackPoints,
         TrackLogPoint { coordinate, m_trkptEle, std::move(timestamp), 0, m_trkptCourse, m_trkptSpeed, m_trkptLean,
             m_trkptAccel, m_trkptTimestampMs });
+    m_legs.add(coordinate);
+    prefaultAhead();
+}
+
+// A long track's points fill blocks of fresh memory (see appendToLargeList); the pages up
+// to a large page ahead of the last point are faulted in meanwhile on another thread.
+void TrackLogParserDelegate::prefaultAhead()
+{
+    const TrackLogPoint* block = m_trackPoints.constData();
+    const auto* end = reinterpret_cast<const char*>(block + m_trackPoints.size());
+    if (block != m_prefaultBlock) {
+        m_prefaultBlock = block;
+        m_prefaultedTo = end;
+    }
+    const auto* capacityEnd = reinterpret_cast<const char*>(block + m_trackPoints.capacity());
+    const qsizetype bytes = m_trackPoints.capacity() * qsizetype(sizeof(TrackLogPoint));
+    if (bytes < largelist::from || m_prefaultedTo >= capacityEnd || m_prefaultedTo - end >= largelist::largePage / 2)
+        return;
+    const char* next = std::min(capacityEnd, end + largelist::largePage);
+    m_prefaulter.prefault(std::max(m_prefaultedTo, end), next);
+    m_prefaultedTo = next;
 }
 
 namespace {
 
-// Each point's distance from the first point along the legs between them. The geodesic of
-// every leg is most of the work of a large log; the legs do not depend on one another, so
-// a long track has them computed on several threads. The sum then runs from the first leg
-// to the last as before, so the distances are the same to the last bit.
-// `before` is the point the ride went on from, if any.
-void fillDistancesFromStart(QList<TrackLogPoint>& list, const std::optional<TrackLogPoint>& before)
+// Each point's distance from the first point along the legs between them, added up from
+// the first leg to the last. `before` is the point the ride went on from, if any.
+void fillDistancesFromStart(
+    QList<TrackLogPoint>& list, TrackLegMeasurer& legs, const std::optional<TrackLogPoint>& before)
 {
-    const std::size_t count = std::size_t(list.size());
     TrackLogPoint* points = list.data();
-    auto legs = [points](std::size_t begin, std::size_t end) {
-        for (std::size_t i = std::max<std::size_t>(begin, 1); i < end; ++i)
-            points[i].distanceFromStart = geodesicDistance(points[i - 1].coordinate, points[i].coordinate);
-    };
-    // A leg costs about a microsecond, a thread some tens: a few thousand legs are worth one.
-    constexpr std::size_t legsPerThread = 4 * 1024;
-    const std::size_t threads = std::clamp<std::size_t>(
-        std::min<std::size_t>(std::thread::hardware_concurrency(), count / legsPerThread), 1, 8);
-    if (threads == 1) {
-        legs(0, count);
-    } else {
-        std::vector<std::thread> helpers;
-        helpers.reserve(threads - 1);
-        const std::size_t share = (count + threads - 1) / threads;
-        try {
-            for (std::size_t t = 1; t < threads; ++t)
-                helpers.emplace_back(legs, std::min(count, t * share), std::min(count, (t + 1) * share));
-        } catch (const std::system_error&) {
-            // No thread to be had: the threads that did start and this one do the rest.
-            for (std::size_t t = helpers.size() + 1; t < threads; ++t)
-                legs(std::min(count, t * share), std::min(count, (t + 1) * share));
-        }
-        legs(0, std::min(count, share));
-        for (std::thread& helper : helpers)
-            helper.join();
-    }
     double total = 0;
-    points[0].distanceFromStart = 0;
-    if (before) {
+    if (before)
         total = before->distanceFromStart + geodesicDistance(before->coordinate, points[0].coordinate);
-        points[0].distanceFromStart = total;
-    }
-    for (std::size_t i = 1; i < count; ++i) {
-        total += points[i].distanceFromStart;
+    points[0].distanceFromStart = total;
+    legs.legs([&](std::size_t i, double metres) {
+        total += metres;
         points[i].distanceFromStart = total;
-    }
+    });
 }
 
 } // namespace
@@ -238,8 +266,22 @@ void TrackLogParserDelegate::finishTrack()
 {
     if (m_trackPoints.empty())
         return;
-    fillDistancesFromStart(m_trackPoints, m_lastPoint);
+    fillDistancesFromStart(m_trackPoints, m_legs, m_lastPoint);
     m_lastPoint = m_trackPoints.back();
+    m_previousTrackSize = m_trackPoints.size();
+    // A list that uses less than half its large block (a track much shorter than the one
+    // before) moves to a block of its own size.
+    const bool squeeze = m_trackPoints.capacity() * qsizetype(sizeof(TrackLogPoint)) >= largelist::from
+        && m_trackPoints.size() < m_trackPoints.capacity() / 2;
+    if (m_trackPoints.constData() == m_prefaultBlock) {
+        // The room faulted in ahead that no point took is given back; a block about to be
+        // freed is not, as its memory may belong to another block by then.
+        if (!squeeze)
+            m_prefaulter.release(m_trackPoints.constData() + m_trackPoints.size(), m_prefaultedTo);
+        m_prefaultBlock = nullptr;
+    }
+    if (squeeze)
+        m_trackPoints.squeeze();
     TrackLogSession session;
     session.name = m_trackName;
     session.startDate = m_trackPoints.front().timestamp;
@@ -247,8 +289,9 @@ void TrackLogParserDelegate::finishTrack()
     session.totalDistance = m_trackPoints.back().distanceFromStart;
     if (session.startDate && session.endDate)
         session.duration = double(session.startDate->msecsTo(*session.endDate)) / 1000.0;
-    // The room the doubling list did not use is left as it is: it was never written, so it
-    // takes no memory, and squeezing would copy every point into a new block.
+    // Otherwise the room the list did not use is left as it is: it was never written (what
+    // was faulted in ahead of the points is given back above), so it takes no memory, and
+    // squeezing would copy every point into a new block.
     session.points = std::exchange(m_trackPoints, {});
     session.statistics = computeStatistics(session.points);
     m_sessions.append(std::move(session));

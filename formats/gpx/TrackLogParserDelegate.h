@@ -1,6 +1,8 @@
 #pragma once
 
 #include "formats/gpx/GPXEventReader.h"
+#include "formats/gpx/PagePrefaulter.h"
+#include "formats/gpx/TrackLegMeasurer.h"
 #include "model/TrackLogSession.h"
 
 #include <QByteArray>
@@ -10,7 +12,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace wl {
@@ -22,8 +26,9 @@ namespace wl {
 // matched by their local name, so any prefix (or none) is accepted.
 //
 // A parse is one streaming pass (for a log of a megabyte or more the points are built on a
-// second thread while the calling thread parses): points are kept as their end tags arrive, and the
-// distances along a track are added up when it ends. It throws TrackLogParserError when the file is
+// second thread while the calling thread parses): points are kept as their end tags arrive, the
+// legs between them are measured on further threads meanwhile, and the distances along a
+// track are added up when it ends. It throws TrackLogParserError when the file is
 // not well-formed XML and then returns no session at all. Values that cannot be read
 // never fail the parse; they are left out (a point without a readable position is dropped).
 class TrackLogParserDelegate : private GPXEventHandler {
@@ -50,13 +55,25 @@ private:
     void characters(QStringView text) override;
     // startTag() begins each element's text afresh.
     bool usesTextBeforeStartTags() const override { return false; }
+    // Most texts are never read (those of elements other than the few below): they are
+    // kept as the parser's bytes and converted only when read.
+    bool takesUtf8Text() const override { return true; }
+    void utf8Characters(QByteArrayView text) override;
     void endElement(QStringView name) override;
+
+    // The text of the element that ends, trimmed, as UTF-16.
+    QStringView endingText();
 
     void finishTrackPoint();
     void finishTrack();
+    void prefaultAhead();
 
     QList<TrackLogSession> m_sessions;
-    QString m_currentText;
+    // UTF-8.
+    std::string m_currentText;
+    // endingText(): a short ASCII text widened in place, or any other text converted.
+    std::array<char16_t, 64> m_shortText;
+    QString m_longText;
     bool m_insideTrack = false;
     std::optional<QString> m_trackName;
     // The points of the track being read; they become the session's list as they are.
@@ -64,6 +81,10 @@ private:
     // The last point of a track that ended inside the track being read, which a nested
     // track's end leaves behind: the distance goes on from there.
     std::optional<TrackLogPoint> m_lastPoint;
+    // The points of the track read last, to make room for as many in the next.
+    qsizetype m_previousTrackSize = 0;
+    // The legs between the points of the track being read, measured as they arrive.
+    TrackLegMeasurer m_legs;
     bool m_insideTrackSegment = false;
     bool m_insideTrackPoint = false;
     std::optional<double> m_trkptLat, m_trkptLon, m_trkptEle;
@@ -73,6 +94,11 @@ private:
     bool m_insideExtensions = false;
     bool m_insideTrackPointExtension = false;
     bool m_insideTrackMotoExtension = false;
+    // The block of m_trackPoints whose pages are faulted in ahead of the points, and how
+    // far. Declared last, so that its thread ends before any list it works on is freed.
+    const TrackLogPoint* m_prefaultBlock = nullptr;
+    const char* m_prefaultedTo = nullptr;
+    PagePrefaulter m_prefaulter;
 };
 
 } // namespace wl

@@ -4,7 +4,32 @@
 
 #include <QTimeZone>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
 using namespace wl;
+
+namespace {
+
+// Whether gpx::number reads the text, as UTF-16 and as UTF-8, exactly as std::from_chars
+// does: the same double, bit for bit, or nothing where that is not a finite number.
+bool readAsTheLibraryReads(const QByteArray& text)
+{
+    double expected = 0;
+    const auto [end, error] = std::from_chars(text.constData(), text.constData() + text.size(), expected);
+    const bool readable = error == std::errc() && end == text.constData() + text.size() && std::isfinite(expected);
+    for (const std::optional<double> read : { gpx::number(QString::fromLatin1(text)), gpx::number(text) }) {
+        if (read.has_value() != readable)
+            return false;
+        if (read && std::bit_cast<quint64>(*read) != std::bit_cast<quint64>(expected))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 class GPXDialectTest : public QObject {
     Q_OBJECT
@@ -87,6 +112,40 @@ private slots:
         QVERIFY(!gpx::number(u"nan"));
         QVERIFY(!gpx::number(u"Infinity"));
         QVERIFY(!gpx::number(u"12 m"));
+    }
+
+    // Numbers of the form most GPX files write are read without the library's conversion;
+    // each must still be the double the library gives, to the last bit, in both encodings.
+    void numbersMatchTheLibraryExactly_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        for (const char* text : { "0", "-0", "-0.0", "0.1", "0.3", "46.1234567", "-179.9999999", "7.0000001",
+                 "123456789012345", "99999999999999.9", "0.000000000000001", "2.2250738585072014", "1234.5678e2",
+                 "9007199254740993", "0.30000000000000004", "00000000000000000000001.5", "8.98846567431158e307" })
+            QTest::newRow(text) << QByteArray(text);
+    }
+    void numbersMatchTheLibraryExactly()
+    {
+        QFETCH(QByteArray, text);
+        QVERIFY(readAsTheLibraryReads(text));
+    }
+
+    // Pseudo-random coordinates, elevations and speeds as writers print them, with up to
+    // fifteen decimals.
+    void writtenNumbersMatchTheLibraryExactly()
+    {
+        std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+        for (int i = 0; i < 200000; ++i) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            const int decimals = int((state >> 33) % 16);
+            const auto integer = qint64((state >> 20) % 1000);
+            const auto fraction = qint64((state >> 11) % 1000000000000000ULL);
+            QByteArray text = QByteArray::number(i % 2 ? -integer : integer);
+            if (decimals > 0)
+                text += '.' + QByteArray::number(fraction).rightJustified(15, '0').left(decimals);
+            if (!readAsTheLibraryReads(text))
+                QFAIL(text.constData());
+        }
     }
 
     void adventurousLevel_data()

@@ -29,6 +29,14 @@ public:
     void endElement(QStringView name) override { events << u'/' + name.toString(); }
 };
 
+// A Recorder that takes its text as the parser's UTF-8.
+class Utf8Recorder : public Recorder {
+public:
+    bool takesUtf8Text() const override { return true; }
+    void utf8Characters(QByteArrayView text) override { Recorder::characters(QString::fromUtf8(text)); }
+    void characters(QStringView) override { events << QStringLiteral("UTF-16 text"); }
+};
+
 // A Recorder that throws at its `stopAt`-th start tag (never when 0).
 class StoppingRecorder : public Recorder {
 public:
@@ -439,6 +447,31 @@ private slots:
             QCOMPARE(alongside.size(), alone.size());
             QCOMPARE(alongside, alone);
         }
+    }
+
+    // A handler may take the text as the parser's UTF-8: it gets the same pieces, the
+    // same text once converted, whatever the file's encoding, on one thread and alongside.
+    void utf8Text_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::newRow("varied, alongside") << variedDocument(4'000);
+        QTest::newRow("windows-1252") << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"
+                                                    "<gpx><name>Caf\xE9 \x80</name></gpx>");
+        QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        QTest::newRow("UTF-16LE") << QByteArray(utf16.encode(u"<gpx><name>Caf\u00e9<!-- c -->\u20ac</name></gpx>"));
+    }
+    void utf8Text()
+    {
+        QFETCH(QByteArray, xml);
+        Recorder converted;
+        Utf8Recorder bytes;
+        GPXEventReader::readAlongside(xml, converted);
+        GPXEventReader::readAlongside(xml, bytes);
+        QVERIFY(converted.events.size() > 4);
+        QCOMPARE(bytes.events, converted.events);
+        Utf8Recorder alone;
+        GPXEventReader::read(xml, alone);
+        QCOMPARE(alone.events, converted.events);
     }
 
     void invalidStructureText()

@@ -1,6 +1,8 @@
 #include "formats/gpx/GPXFileReadError.h"
+#include "formats/gpx/GeodesicDistance.h"
 #include "formats/gpx/TrackLogParserDelegate.h"
 #include "formats/gpx/TrackLogParserError.h"
+#include "platform/CLocale.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -59,6 +61,38 @@ TrackLogPoint point(std::optional<double> speed, std::optional<double> lean, std
 }
 
 constexpr double none = std::numeric_limits<double>::quiet_NaN();
+
+// `count` points of a winding track starting `from` points into it, as trkpt elements.
+QByteArray windingPoints(int from, int count)
+{
+    QByteArray out;
+    for (int i = from; i < from + count; ++i)
+        out += cformat("<trkpt lat=\"%.7f\" lon=\"%.7f\"/>", 46.0 + 0.0001 * i, 7.0 + 0.0003 * std::sin(i * 0.1))
+                   .toUtf8();
+    return out;
+}
+
+// The distances of the points as one pass from the first leg to the last gives them,
+// going on from `start`.
+QList<double> distancesAlong(const QList<TrackLogPoint>& points, double start)
+{
+    QList<double> out;
+    double total = start;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (i > 0)
+            total += geodesicDistance(points[i - 1].coordinate, points[i].coordinate);
+        out << total;
+    }
+    return out;
+}
+
+QList<double> distancesOf(const QList<TrackLogPoint>& points)
+{
+    QList<double> out;
+    for (const TrackLogPoint& p : points)
+        out << p.distanceFromStart;
+    return out;
+}
 
 } // namespace
 
@@ -394,6 +428,56 @@ private slots:
             QVERIFY(!e.reason().isEmpty());
             QCOMPARE(e.errorDescription(), QStringLiteral("Failed to parse track log: ") + e.reason());
         }
+    }
+
+    // Long tracks have their legs measured on other threads while they arrive, in blocks;
+    // every distance must still be the one leg-by-leg sum gives, to the last bit, at every
+    // length around a block's end and in a file large enough to be parsed on two threads.
+    void longTracksMeasureEveryLeg_data()
+    {
+        QTest::addColumn<QList<int>>("trackLengths");
+        QTest::newRow("short tracks") << QList<int> { 1, 2, 3 };
+        QTest::newRow("around one block") << QList<int> { 2047, 2048, 2049 };
+        QTest::newRow("around two blocks") << QList<int> { 4095, 4096, 4097 };
+        QTest::newRow("a long track after short ones") << QList<int> { 5, 1, 30011 };
+        // Each track starts with room for as many points as the one before.
+        QTest::newRow("tracks shorter and longer than the one before") << QList<int> { 30011, 5, 4097, 30011, 40000 };
+    }
+    void longTracksMeasureEveryLeg()
+    {
+        QFETCH(QList<int>, trackLengths);
+        QByteArray body;
+        int from = 0;
+        for (const int length : trackLengths) {
+            body += "<trk><trkseg>" + windingPoints(from, length) + "</trkseg></trk>\n";
+            from += length;
+        }
+        const auto sessions = read(body);
+        QCOMPARE(sessions.size(), trackLengths.size());
+        for (qsizetype t = 0; t < sessions.size(); ++t) {
+            QCOMPARE(sessions[t].points.size(), trackLengths[t]);
+            QCOMPARE(distancesOf(sessions[t].points), distancesAlong(sessions[t].points, 0));
+            QCOMPARE(sessions[t].totalDistance, sessions[t].points.back().distanceFromStart);
+        }
+    }
+
+    // A track that begins inside another drops the points read before it, legs being
+    // measured included; the outer track's distance goes on from the inner track's end.
+    void trackInsideATrack()
+    {
+        const auto sessions
+            = read("<trk><trkseg>" + windingPoints(0, 5000) + "<trk><trkseg>" + windingPoints(5000, 3000)
+                + "</trkseg></trk></trkseg><trkseg>" + windingPoints(8000, 2500) + "</trkseg></trk>");
+        QCOMPARE(sessions.size(), 2);
+        const TrackLogSession& inner = sessions[0];
+        const TrackLogSession& outer = sessions[1];
+        QCOMPARE(inner.points.size(), 3000);
+        QCOMPARE(inner.points.front().coordinate.latitude, 46.5);
+        QCOMPARE(distancesOf(inner.points), distancesAlong(inner.points, 0));
+        QCOMPARE(outer.points.size(), 2500);
+        const double start
+            = inner.totalDistance + geodesicDistance(inner.points.back().coordinate, outer.points.front().coordinate);
+        QCOMPARE(distancesOf(outer.points), distancesAlong(outer.points, start));
     }
 
     void parsesOffTheCallersThread()
