@@ -441,6 +441,10 @@ private slots:
     {
         f->device.navigator.addFile("ride.gpx", "ride bytes");
         f->device.navigator.addFolder("Folder");
+        // The download takes a while, so that the export is still running when the calls
+        // below return: a download that finished at once would end the export inside the
+        // call, and the running state would never be seen.
+        f->device.navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "download", 400 } } } });
         f->device.navigator.activate();
         f->connect();
         const FileManagerItem ride = *f->row("ride.gpx");
