@@ -21,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 namespace wl {
@@ -67,15 +68,20 @@ public:
 };
 
 // The layer's nodes are changed in place, never replaced, so the scene graph keeps its batches.
+// A texture is deleted only once no node shows it any more: where the world is narrower
+// than the view one tile shows at several places, and nodes are matched to tiles by
+// position, so nodes further on may still show the texture a changed tile replaces; each
+// node's change has the renderer compare its material with the other nodes' materials.
 void updateTileLayer(TileLayerNode* tiles, const std::vector<MapCanvas::VisibleTile>& visible, QQuickWindow* window)
 {
     QSet<TileKey> used;
+    std::vector<std::unique_ptr<QSGTexture>> replaced;
     QSGNode* tileNode = tiles->firstChild();
     if (window) {
         for (const MapCanvas::VisibleTile& tile : visible) {
             std::pair<qint64, QSGTexture*>& texture = tiles->textures[tile.key];
             if (!texture.second || texture.first != tile.image.cacheKey()) {
-                delete texture.second;
+                replaced.emplace_back(texture.second);
                 texture = { tile.image.cacheKey(), window->createTextureFromImage(tile.image) };
             }
             used.insert(tile.key);

@@ -71,6 +71,8 @@ public:
     // none. A template that is not a valid one is refused.
     QString trafficTileUrlTemplate() const { return m_trafficTemplate; }
     void setTrafficTileUrlTemplate(const QString& urlTemplate);
+    // How often the traffic tiles are asked for again: two minutes, unless set otherwise.
+    void setTrafficRefreshInterval(int milliseconds) { m_trafficRefresh.setInterval(milliseconds); }
     void setTilesEnabled(bool enabled);
     QVariantList lines() const { return m_lineValues; }
     void setLines(const QVariantList& lines);

@@ -11,6 +11,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -53,6 +55,8 @@ private slots:
     void drawsTrackAndMarkersOverTheGraticule();
     void drawsTilesFromTheServer();
     void drawsTrafficOverTheTiles();
+    void refreshedTrafficIsDrawnEverywhereItShows_data();
+    void refreshedTrafficIsDrawnEverywhereItShows();
     void dragAndWheelMoveTheCamera();
     void keptGeometryFollowsTheCamera_data();
     void keptGeometryFollowsTheCamera();
@@ -179,6 +183,54 @@ void TestMapCanvasDrawing::drawsTrafficOverTheTiles()
     // Without a traffic template the map shows alone again.
     m_canvas->setTrafficTileUrlTemplate(QString());
     QTRY_VERIFY(near(grab().pixelColor(200, 150), QColor(40, 180, 90)));
+}
+
+// Refreshed traffic tiles keep their keys with new pictures. Where the world is narrower
+// than the view one tile shows in several places, and a moving map shows tiles in other
+// places of the layer than a frame before: the picture of every place must follow each
+// refresh.
+void TestMapCanvasDrawing::refreshedTrafficIsDrawnEverywhereItShows_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<double>("longitudeStep");
+    QTest::newRow("world repeated across the view") << 0.0 << 0.0;
+    QTest::newRow("world repeated, moving") << 0.0 << 50.0;
+}
+
+void TestMapCanvasDrawing::refreshedTrafficIsDrawnEverywhereItShows()
+{
+    QFETCH(double, zoom);
+    QFETCH(double, longitudeStep);
+    wl::test::LoopbackTileServer map(QColor(40, 180, 90));
+    wl::test::LoopbackTileServer traffic(QColor(255, 0, 0, 128));
+    constexpr int hour = 3600 * 1000;
+    m_canvas->setTileUrlTemplate(map.urlTemplate());
+    m_canvas->setCenter(0, 0);
+    m_canvas->setZoomLevel(zoom);
+    m_canvas->setTilesEnabled(true);
+    m_canvas->setTrafficRefreshInterval(hour);
+    m_canvas->setTrafficTileUrlTemplate(traffic.urlTemplate());
+
+    const std::array<QColor, 2> colours { QColor(255, 0, 0, 128), QColor(0, 0, 255, 128) };
+    const std::array<QColor, 2> blended { QColor(148, 90, 45), QColor(20, 90, 172) };
+    // Points in the middle and near both sides: at zoom 0 each shows another copy of the
+    // one tile.
+    const std::array<QPoint, 3> places { QPoint(200, 150), QPoint(10, 150), QPoint(390, 150) };
+    for (int step = 0; step < 3; ++step) {
+        traffic.setColour(colours[step % 2]);
+        QVERIFY(m_canvas->setCenter(0, std::remainder(step * longitudeStep, 360.0)));
+        // One refresh asks for the tiles again; the map then stays as it is while checked.
+        const qsizetype asked = traffic.requests().size();
+        m_canvas->setTrafficRefreshInterval(step == 0 ? hour : 50);
+        QTRY_VERIFY(step == 0 || traffic.requests().size() > asked);
+        m_canvas->setTrafficRefreshInterval(hour);
+        const auto shown = [&] {
+            const QImage image = grab();
+            return std::all_of(places.begin(), places.end(),
+                [&](QPoint place) { return near(image.pixelColor(place), blended[step % 2]); });
+        };
+        QTRY_VERIFY2(shown(), qPrintable(QStringLiteral("step %1").arg(step)));
+    }
 }
 
 void TestMapCanvasDrawing::dragAndWheelMoveTheCamera()
