@@ -170,7 +170,6 @@ GPXAnalysisParser::Element GPXAnalysisParser::elementOf(QStringView localName)
     return Element::other;
 }
 
-
 // Canonically equivalent spellings share one NFC form, so one hash look-up replaces a
 // comparison with every symbol so far. A spelling met before (as a key, or as a spelling
 // whose key is known) is not normalised again.

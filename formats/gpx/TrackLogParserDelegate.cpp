@@ -126,7 +126,8 @@ void TrackLogParserDelegate::startTag(QStringView qualifiedName, const GPXAttrib
 
 void TrackLogParserDelegate::characters(QStringView text)
 {
-    m_currentText += text.toUtf8().toStdString();
+    const QByteArray utf8 = text.toUtf8();
+    utf8Characters(utf8);
 }
 
 void TrackLogParserDelegate::utf8Characters(QByteArrayView text)

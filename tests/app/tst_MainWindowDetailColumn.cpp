@@ -66,6 +66,18 @@ class MainWindowDetailColumnTest : public QObject {
 
     QObject* tripList(QQuickWindow* window) { return window->findChild<QObject*>(QStringLiteral("tripListViewModel")); }
 
+    // A mounted volume named `name` with the trips "Alps" and "Coast"; empty when it could
+    // not be made.
+    QString twoTripVolume(const QString& name)
+    {
+        const QString volume = m_files.filePath(name);
+        if (!QDir().mkpath(volume + QStringLiteral("/.System/Trips")))
+            return {};
+        wl::test::writeFile(volume + QStringLiteral("/.System/Trips/alps.trip"), tripNamed(QStringLiteral("Alps")));
+        wl::test::writeFile(volume + QStringLiteral("/.System/Trips/coast.trip"), tripNamed(QStringLiteral("Coast")));
+        return volume;
+    }
+
     // The map and the details pane where the layout of `mode` puts them in the column.
     static void verifyLayout(QQuickWindow* window, wl::LayoutMode mode, double ratio)
     {
@@ -96,10 +108,8 @@ private slots:
     // settings; closing the trip leaves the map alone.
     void aChosenTripOpensBesideTheMapInEachLayout()
     {
-        const QString volume = m_files.filePath(QStringLiteral("ZUMO"));
-        QVERIFY(QDir().mkpath(volume + QStringLiteral("/.System/Trips")));
-        wl::test::writeFile(volume + QStringLiteral("/.System/Trips/alps.trip"), tripNamed(QStringLiteral("Alps")));
-        wl::test::writeFile(volume + QStringLiteral("/.System/Trips/coast.trip"), tripNamed(QStringLiteral("Coast")));
+        const QString volume = twoTripVolume(QStringLiteral("ZUMO"));
+        QVERIFY(!volume.isEmpty());
 
         QQmlApplicationEngine engine;
         QQuickWindow* window = wl::loadMainWindow(engine);
@@ -254,10 +264,8 @@ private slots:
     // trip's pane goes out while the map takes its room back; each ends in the layout's state.
     void aChangeOfSelectionAnimatesTheColumn()
     {
-        const QString volume = m_files.filePath(QStringLiteral("ANIMATED"));
-        QVERIFY(QDir().mkpath(volume + QStringLiteral("/.System/Trips")));
-        wl::test::writeFile(volume + QStringLiteral("/.System/Trips/alps.trip"), tripNamed(QStringLiteral("Alps")));
-        wl::test::writeFile(volume + QStringLiteral("/.System/Trips/coast.trip"), tripNamed(QStringLiteral("Coast")));
+        const QString volume = twoTripVolume(QStringLiteral("ANIMATED"));
+        QVERIFY(!volume.isEmpty());
 
         QQmlApplicationEngine engine;
         QQuickWindow* window = wl::loadMainWindow(engine);

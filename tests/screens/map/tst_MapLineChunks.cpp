@@ -1,23 +1,11 @@
 #include "screens/map/MapLineChunks.h"
+#include "tests/screens/map/SegmentDistance.h"
 #include "tests/support/TestSupport.h"
 
 #include <cmath>
 #include <vector>
 
 Q_DECLARE_METATYPE(std::vector<QPointF>)
-
-namespace {
-
-double distanceToSegment(QPointF p, QPointF a, QPointF b)
-{
-    const QPointF ab = b - a;
-    const double lengthSquared = QPointF::dotProduct(ab, ab);
-    const double t = lengthSquared == 0 ? 0 : std::clamp(QPointF::dotProduct(p - a, ab) / lengthSquared, 0.0, 1.0);
-    const QPointF n = a + t * ab;
-    return std::hypot(p.x() - n.x(), p.y() - n.y());
-}
-
-} // namespace
 
 class TestMapLineChunks : public QObject {
     Q_OBJECT
@@ -87,7 +75,7 @@ void TestMapLineChunks::chunksCoverTheLine()
             continue;
         }
         QVERIFY2(next > 0 && next < points.size(), "a vertex was added outside the line");
-        QVERIFY(distanceToSegment(joined[j], points[next - 1], points[next]) < 1e-9);
+        QVERIFY(wl::test::distanceToSegment(joined[j], points[next - 1], points[next]) < 1e-9);
         const QPointF step = joined[j] - joined[j - 1];
         QVERIFY(std::hypot(step.x(), step.y()) <= maximumExtent / 2.0 + 1e-9);
     }

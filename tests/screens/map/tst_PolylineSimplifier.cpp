@@ -1,4 +1,5 @@
 #include "screens/map/PolylineSimplifier.h"
+#include "tests/screens/map/SegmentDistance.h"
 #include "tests/support/TestSupport.h"
 
 #include <QRandomGenerator>
@@ -12,22 +13,13 @@ Q_DECLARE_METATYPE(std::vector<std::uint32_t>)
 
 namespace {
 
-double distanceToSegment(QPointF p, QPointF a, QPointF b)
-{
-    const QPointF ab = b - a;
-    const double lengthSquared = QPointF::dotProduct(ab, ab);
-    const double t = lengthSquared == 0 ? 0 : std::clamp(QPointF::dotProduct(p - a, ab) / lengthSquared, 0.0, 1.0);
-    const QPointF n = a + t * ab;
-    return std::hypot(p.x() - n.x(), p.y() - n.y());
-}
-
 // The largest distance of any original vertex from the simplified segment that replaces it.
 double worstDeviation(const std::vector<QPointF>& points, const std::vector<std::uint32_t>& kept)
 {
     double worst = 0;
     for (std::size_t k = 1; k < kept.size(); ++k) {
         for (std::uint32_t i = kept[k - 1]; i <= kept[k]; ++i)
-            worst = std::max(worst, distanceToSegment(points[i], points[kept[k - 1]], points[kept[k]]));
+            worst = std::max(worst, wl::test::distanceToSegment(points[i], points[kept[k - 1]], points[kept[k]]));
     }
     return worst;
 }
