@@ -4,31 +4,18 @@ import QtQuick.Layouts
 import Wanderloom.TrackLogs
 
 // The content column of the Track Logs area: the section header over the session list (the
-// selected session's title stands in the window's toolbar). Each time the area is shown it starts a load of the
-// window's active source.
+// selected session's title stands in the window's toolbar). The area's controller loads the
+// sessions of the window's active source each time the area is shown.
 Item {
     id: root
     objectName: "trackLogsArea"
 
-    property TrackLogsViewModel viewModel: null
-    // The window's trip list: the active source, the device service and the connection.
-    property QtObject tripList: null
-    property bool loadStarted: false
-
-    function startLoad() {
-        if (loadStarted || !viewModel || !tripList)
-            return
-        loadStarted = true
-        viewModel.loadActiveSource(tripList)
-    }
-    onViewModelChanged: startLoad()
-    onTripListChanged: startLoad()
-    Component.onCompleted: startLoad()
+    required property TrackLogsAreaController controller
+    readonly property TrackLogsViewModel viewModel: controller.trackLogs
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
-        visible: root.viewModel !== null
 
         // The title bar of the list, as over the other lists of the content column.
         Pane {
@@ -51,8 +38,7 @@ Item {
         Loader {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            active: root.viewModel !== null
-            sourceComponent: TrackLogSessionListView {
+                        sourceComponent: TrackLogSessionListView {
                 viewModel: root.viewModel
             }
         }

@@ -9,17 +9,23 @@ Item {
     id: screen
     objectName: "tripsScreen"
 
-    // Set by the window (the content column binds it when this screen is shown).
-    property TripListViewModel viewModel
+    required property TripsAreaController controller
+    readonly property TripListViewModel viewModel: controller.tripList
     // The window's open trip; choosing a row opens that trip in it.
-    property TripDetailViewModel detail: null
+    readonly property TripDetailViewModel detail: controller.detail
     // The row of the open trip; -1 for none.
-    readonly property int selectedIndex: detail ? detail.tripIndex : -1
+    readonly property int selectedIndex: detail.tripIndex
 
     // The structure dump of a trip file, as a sheet over the window.
     function showTripDump(fileURL) {
         dumpView.fileURL = fileURL
         dumpView.open()
+    }
+    Connections {
+        target: screen.controller
+        function onTripDumpRequested(fileURL) {
+            screen.showTripDump(fileURL)
+        }
     }
 
     ColumnLayout {
@@ -42,7 +48,7 @@ Item {
                     objectName: "tripsBusyIndicator"
                     implicitWidth: 24
                     implicitHeight: 24
-                    running: screen.viewModel?.isLoading ?? false
+                    running: screen.viewModel.isLoading
                     visible: running
                 }
             }
@@ -52,7 +58,7 @@ Item {
             id: errorLabel
             objectName: "tripsErrorLabel"
             visible: text !== ""
-            text: screen.viewModel?.errorMessage ?? ""
+            text: screen.viewModel.errorMessage
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: "#FF3B30"
@@ -66,7 +72,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: screen.viewModel?.trips ?? null
+            model: screen.viewModel.trips
             currentIndex: screen.selectedIndex
             ScrollBar.vertical: ScrollBar {}
 
@@ -85,10 +91,7 @@ Item {
                 highlighted: ListView.isCurrentItem
                 leftPadding: 12
                 rightPadding: 12
-                onClicked: {
-                    if (screen.detail)
-                        screen.detail.tripIndex = index
-                }
+                onClicked: screen.detail.selectTrip(tripId)
 
                 contentItem: TripRowView {
                     name: delegate.name

@@ -3,6 +3,7 @@
 #include "tests/screens/filemanager/FileManagerFixture.h"
 #include "tests/support/ScreenTestSupport.h"
 
+#include "screens/filemanager/FileManagerAreaController.h"
 #include "screens/filemanager/FileManagerIcons.h"
 #include "screens/map/MapViewModel.h"
 
@@ -46,6 +47,7 @@ class FileManagerScreenTest : public QObject {
 
     std::unique_ptr<FileManagerFixture> f;
     std::unique_ptr<MapViewModel> map;
+    std::unique_ptr<FileManagerAreaController> controller;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
     QQuickItem* area = nullptr;
@@ -108,6 +110,7 @@ private slots:
         map = std::make_unique<MapViewModel>(nullptr);
         map->setAnimateCamera(false);
         f->model->setMapViewModel(map.get());
+        controller = std::make_unique<FileManagerAreaController>(f->model.get());
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         window = std::make_unique<QQuickWindow>();
@@ -116,7 +119,7 @@ private slots:
         component.setData("import Wanderloom.FileManager\nFileManagerArea {}", QUrl());
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         QObject* created = component.createWithInitialProperties(
-            { { QStringLiteral("viewModel"), QVariant::fromValue(f->model.get()) } });
+            { { QStringLiteral("controller"), QVariant::fromValue(controller.get()) } });
         QVERIFY2(created, qPrintable(component.errorString()));
         area = qobject_cast<QQuickItem*>(created);
         QVERIFY(area);
@@ -133,6 +136,7 @@ private slots:
         area = nullptr;
         window.reset();
         engine.reset();
+        controller.reset();
         f.reset();
         map.reset();
     }
