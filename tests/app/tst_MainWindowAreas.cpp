@@ -148,6 +148,8 @@ private slots:
         m_trips->loadFromMTP();
         QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, 20000);
         QCOMPARE(m_trips->activeSourceKind(), QStringLiteral("mtp"));
+        // Without its system folder the navigator opens in Routes.
+        QTRY_COMPARE(m_appState->selectedAreaText(), QStringLiteral("routes"));
         chooseArea(QStringLiteral("fileManager"));
         QTRY_VERIFY_WITH_TIMEOUT(listedNames(m_files).contains(QStringLiteral("first.txt")), 15000);
 
@@ -170,7 +172,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, 20000);
         QTRY_VERIFY(!m_files->hasDevice());
         QVERIFY(m_files->items().empty());
-        QVERIFY(m_appState->selectedAreaText() != QLatin1String("fileManager"));
+        QTRY_COMPARE(m_appState->selectedAreaText(), QStringLiteral("routes"));
 
         chooseArea(QStringLiteral("fileManager"));
         QTRY_VERIFY_WITH_TIMEOUT(listedNames(m_files).contains(QStringLiteral("other.txt")), 15000);
