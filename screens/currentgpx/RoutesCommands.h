@@ -1,13 +1,12 @@
 #pragma once
 
 #include "screens/common/AreaCommands.h"
+#include "screens/currentgpx/RoutesViewModel.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace wl {
-
-class RoutesViewModel;
 
 // The Routes area's part of the toolbar: no commands of its own; the selected route (and
 // only this area's selection) is offered for the planner hand-off.

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "screens/common/AreaCommands.h"
+#include "screens/filemanager/FileManagerViewModel.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace wl {
-
-class FileManagerViewModel;
 
 // The File Manager area's toolbar commands. While the browser is shown they take the whole
 // toolbar: "New Folder", "Download Selected Files to Mac", "Upload Files to Device", "Delete
