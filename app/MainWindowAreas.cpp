@@ -1,7 +1,7 @@
 #include "app/MainWindowAreas.h"
 
 #include "app/AppState.h"
-#include "app/AreaScreenCatalogue.h"
+#include "screens/common/AreaScreenCatalogue.h"
 #include "app/AreaSwitcher.h"
 #include "app/DetailColumnState.h"
 #include "app/MainToolbarViewModel.h"
@@ -152,17 +152,15 @@ void MainWindowAreas::wireToolbar()
     if (!m_toolbar)
         return;
     m_toolbar->setTripList(m_trips->tripList());
-    m_toolbar->setFileManager(m_fileManager->fileManager());
-    m_toolbar->setRoutesViewModel(m_routes->routes());
+    // Each area's own commands, shown while the area is.
+    const QList<std::pair<DeviceArea, AreaController*>> areas { { DeviceArea::trips, m_trips },
+        { DeviceArea::routes, m_routes }, { DeviceArea::waypoints, m_waypoints },
+        { DeviceArea::trackLogs, m_trackLogs }, { DeviceArea::fileManager, m_fileManager } };
+    for (const auto& [area, controller] : areas) {
+        if (AreaCommands* commands = controller->commands())
+            m_toolbar->setAreaCommands(area, commands);
+    }
     connect(m_toolbar, &MainToolbarViewModel::tripDumpRequested, m_trips, &TripsAreaController::requestTripDump);
-    connect(m_toolbar, &MainToolbarViewModel::newFolderRequested, m_fileManager,
-        &FileManagerAreaController::requestNewFolder);
-    connect(m_toolbar, &MainToolbarViewModel::deleteConfirmationRequested, m_fileManager,
-        &FileManagerAreaController::requestDeleteConfirmation);
-    connect(m_toolbar, &MainToolbarViewModel::downloadPanelRequested, m_fileManager,
-        &FileManagerAreaController::requestDownloadPanel);
-    connect(m_toolbar, &MainToolbarViewModel::uploadPanelRequested, m_fileManager,
-        &FileManagerAreaController::requestUploadPanel);
 }
 
 QUrl MainWindowAreas::shownScreen() const

@@ -2,7 +2,7 @@
 
 #include "screens/common/AreaController.h"
 #include "app/AppState.h"
-#include "app/AreaScreenCatalogue.h"
+#include "screens/common/AreaScreenCatalogue.h"
 #include "app/AreaSwitcher.h"
 #include "app/DetailColumnState.h"
 #include "app/MainToolbarViewModel.h"

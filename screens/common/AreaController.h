@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/common/AreaCommands.h"
 #include "screens/common/AreaSteps.h"
 
 #include <QObject>
@@ -11,10 +12,10 @@ namespace wl {
 
 // One area of the main window (a device area or a library area): it owns the area's view
 // models, takes on the area's steps of the window's area switches and source changes,
-// and publishes what the window's frame shows of it: the screen of the content column, the
-// screen that fills the detail column where the area takes the whole column, the details
-// beside the map, a panel over the map, the middle of the toolbar and the sheets the area
-// keeps over the window while the window lives. Each of those QML files is created with
+// and publishes what the window shows of it: its toolbar commands, the screen of the
+// content column, the screen that fills the detail column where the area takes the whole
+// column, the details beside the map, a panel over the map, the middle of the toolbar and
+// the sheets the area keeps over the window while the window lives. Each of those QML files is created with
 // this controller as its required `controller` property, so a screen reaches its area's
 // state only through it.
 //
@@ -51,6 +52,9 @@ public:
 
     bool isShown() const { return m_isShown; }
     void setShown(bool shown);
+
+    // The area's toolbar commands (kept by the controller); none where the area has none.
+    virtual AreaCommands* commands() const { return nullptr; }
 
     virtual bool hasSelection() const { return false; }
     virtual QString selectionKey() const { return {}; }

@@ -9,7 +9,9 @@ namespace wl {
 RoutesAreaController::RoutesAreaController(QObject* parent)
     : AreaController(parent)
     , m_routes(new RoutesViewModel(this))
+    , m_commands(new RoutesCommands(this))
 {
+    m_commands->setRoutes(m_routes);
     m_routes->setObjectName(QStringLiteral("routesViewModel"));
     connect(m_routes, &RoutesViewModel::selectedRouteChanged, this, &AreaController::selectionChanged);
 }

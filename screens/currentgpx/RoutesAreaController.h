@@ -3,6 +3,7 @@
 #include "screens/common/AreaController.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/trips/TripListViewModel.h"
+#include "screens/currentgpx/RoutesCommands.h"
 #include "screens/currentgpx/RoutesViewModel.h"
 
 #include <QPointer>
@@ -29,6 +30,7 @@ public:
     // The raw text of the identified navigator's model; empty for none.
     Q_INVOKABLE QString detectedDeviceType() const;
 
+    AreaCommands* commands() const override { return m_commands; }
     QUrl screen() const override;
     QUrl detailContent() const override;
     bool hasSelection() const override;
@@ -40,6 +42,7 @@ protected:
 
 private:
     RoutesViewModel* m_routes = nullptr;
+    RoutesCommands* m_commands = nullptr;
     QPointer<TripListViewModel> m_tripList;
 };
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Wanderloom.CurrentGPX
+import Wanderloom.Common
 
 // The Waypoints area's content column: the section header over the waypoint list. The
 // area's controller reads the list again each time the area is shown; the chosen

@@ -18,6 +18,16 @@ FileManagerAreaController::FileManagerAreaController(FileManagerViewModel* model
         m_model = new FileManagerViewModel(this);
         m_model->setObjectName(QStringLiteral("fileManagerViewModel"));
     }
+    m_commands = new FileManagerCommands(this);
+    m_commands->setFileManager(m_model);
+    connect(m_commands, &FileManagerCommands::newFolderRequested, this,
+        &FileManagerAreaController::newFolderRequested);
+    connect(m_commands, &FileManagerCommands::deleteConfirmationRequested, this,
+        &FileManagerAreaController::deleteConfirmationRequested);
+    connect(m_commands, &FileManagerCommands::downloadPanelRequested, this,
+        &FileManagerAreaController::downloadPanelRequested);
+    connect(m_commands, &FileManagerCommands::uploadPanelRequested, this,
+        &FileManagerAreaController::uploadPanelRequested);
     connect(m_model, &FileManagerViewModel::gpxPreviewChanged, this, &AreaController::selectionChanged);
     connect(m_model, &FileManagerViewModel::selectedPreviewItemChanged, this, &AreaController::selectionChanged);
 }

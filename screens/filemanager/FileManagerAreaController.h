@@ -3,6 +3,7 @@
 #include "mtp/MTPDevice.h"
 #include "screens/common/AreaController.h"
 #include "screens/map/MapViewModel.h"
+#include "screens/filemanager/FileManagerCommands.h"
 #include "screens/filemanager/FileManagerViewModel.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -35,6 +36,7 @@ public:
     void setMapViewModel(MapViewModel* map);
     void setScannedDevice(ScannedDevice scanned) { m_scanned = std::move(scanned); }
 
+    AreaCommands* commands() const override { return m_commands; }
     QUrl screen() const override;
     // The browser, which fills the detail column while no GPX file is previewed.
     QUrl columnScreen() const override;
@@ -43,14 +45,9 @@ public:
     QString selectionKey() const override;
     void registerSteps(AreaStepRegistry& registry) override;
 
+signals:
     // The area's toolbar commands that need the screen: its name prompt, its confirmation
     // and its panels.
-    void requestNewFolder() { emit newFolderRequested(); }
-    void requestDeleteConfirmation() { emit deleteConfirmationRequested(); }
-    void requestDownloadPanel() { emit downloadPanelRequested(); }
-    void requestUploadPanel() { emit uploadPanelRequested(); }
-
-signals:
     void newFolderRequested();
     void deleteConfirmationRequested();
     void downloadPanelRequested();
@@ -62,6 +59,7 @@ private:
     void connectToNavigator();
 
     FileManagerViewModel* m_model = nullptr;
+    FileManagerCommands* m_commands = nullptr;
     ScannedDevice m_scanned;
 };
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Wanderloom.Common
 import Wanderloom.TrackLogs
 
 // The content column of the Track Logs area: the section header over the session list (the
@@ -17,23 +18,11 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        // The title bar of the list, as over the other lists of the content column.
-        Pane {
-            id: sectionHeader
+        SectionHeaderView {
             objectName: "trackLogsSectionHeader"
+            titleObjectName: "trackLogsSectionTitle"
             Layout.fillWidth: true
-            padding: 8
-            leftPadding: 16
-            rightPadding: 16
-            background: Rectangle {
-                color: sectionHeader.palette.button
-            }
-            Label {
-                objectName: "trackLogsSectionTitle"
-                width: sectionHeader.availableWidth
-                text: "Track Logs"
-                font.bold: true
-            }
+            title: "Track Logs"
         }
         Loader {
             Layout.fillWidth: true
