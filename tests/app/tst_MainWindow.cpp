@@ -57,7 +57,7 @@ private:
         const QString path = m_folder.filePath(QString(text).remove(QLatin1Char(' ')) + QStringLiteral(".qml"));
         // A screen takes its area's controller (none for a library area without one yet).
         wl::test::writeFile(path,
-            "import QtQuick.Controls\nLabel { property QtObject controller: null; text: \"" + text.toUtf8()
+            "import QtQuick.Controls\nLabel { property var controller: null; text: \"" + text.toUtf8()
                 + "\" }\n");
         return QUrl::fromLocalFile(path);
     }
