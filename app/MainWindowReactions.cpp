@@ -1,6 +1,10 @@
 #include "app/MainWindowReactions.h"
 
 #include "app/AppState.h"
+#include "app/VehicleProfileDiscovery.h"
+#include "formats/trip/ReferenceTripManager.h"
+#include "screens/trips/TripDetailViewModel.h"
+#include "screens/trips/TripListViewModel.h"
 
 #include <QTimer>
 
@@ -17,6 +21,16 @@ std::optional<TripSource::Kind> sourceKindFromText(const QString& kind)
             return candidate;
     }
     return std::nullopt;
+}
+
+// Owns its discovery for as long as the run lasts: nobody keeps the task, and the window may
+// close before it ends.
+QCoro::Task<> discover(ReferenceTripManager* references, GarminDeviceIdentity identity, quint32 vehicleId,
+    quint32 profileHash)
+{
+    VehicleProfileDiscovery discovery(*references);
+    const QString deviceId = identity.deviceId;
+    co_await discovery.discoverVehicleProfile(std::move(identity), deviceId, vehicleId, profileHash);
 }
 
 } // namespace
@@ -119,6 +133,36 @@ void MainWindowReactions::handleTripSelectionChange(bool hasTrip)
 {
     if (!hasTrip)
         emit stepRequested(stepName(SourceChangeStep::clearMap));
+}
+
+void MainWindowReactions::handleTripSelection(QObject* openTrip)
+{
+    auto* detail = qobject_cast<TripDetailViewModel*>(openTrip);
+    const std::optional<TripItem> trip = detail ? detail->trip() : std::nullopt;
+    handleTripSelectionChange(trip.has_value());
+    TripListViewModel* list = detail ? detail->tripList() : nullptr;
+    if (!list)
+        return;
+    if (!list->detectedDeviceIdentity())
+        list->setDetectedDeviceIdentity(list->recordDevice());
+    if (trip)
+        startVehicleProfileDiscovery(*trip, list->detectedDeviceIdentity());
+}
+
+ReferenceTripManager& MainWindowReactions::references() const
+{
+    return m_references ? *m_references : ReferenceTripManager::shared();
+}
+
+bool MainWindowReactions::startVehicleProfileDiscovery(
+    const TripItem& trip, const std::optional<GarminDeviceIdentity>& identity)
+{
+    ReferenceTripManager& stored = references();
+    if (!VehicleProfileDiscovery(stored).shouldDiscover(trip, identity))
+        return false;
+    discover(&stored, *identity, *trip.vehicleId, *trip.vehicleProfileHash);
+    emit vehicleProfileDiscoveryStarted();
+    return true;
 }
 
 } // namespace wl

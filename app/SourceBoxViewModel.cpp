@@ -106,6 +106,76 @@ void SourceBoxViewModel::setLoader(TripSourceLoader* loader)
 {
     m_loader = loader;
     emit canLoadChanged();
+    emit loaderStateChanged();
+}
+
+namespace {
+
+TripLoadingMode modeOf(TripSource::Kind kind)
+{
+    switch (kind) {
+    case TripSource::Kind::mtp:
+        return TripLoadingMode::mtp;
+    case TripSource::Kind::volume:
+        return TripLoadingMode::volume;
+    case TripSource::Kind::directory:
+        return TripLoadingMode::directory;
+    case TripSource::Kind::singleFile:
+        return TripLoadingMode::singleFile;
+    }
+    return TripLoadingMode::volume;
+}
+
+} // namespace
+
+bool SourceBoxViewModel::hasSource() const
+{
+    return m_loader && m_loader->activeSource();
+}
+
+QString SourceBoxViewModel::sourceTitle() const
+{
+    return hasSource() ? m_loader->activeSource()->actionTitle() : QString();
+}
+
+QString SourceBoxViewModel::sourceSymbol() const
+{
+    return hasSource() ? symbol(modeOf(m_loader->activeSource()->kind())) : QString();
+}
+
+QString SourceBoxViewModel::sourceName() const
+{
+    return hasSource() ? m_loader->activeSource()->displayName() : QString();
+}
+
+QString SourceBoxViewModel::dropTitle() const
+{
+    if (!hasSource())
+        return {};
+    return m_loader->activeSource()->kind() == TripSource::Kind::mtp ? QStringLiteral("Disconnect")
+                                                                       : QStringLiteral("Change");
+}
+
+bool SourceBoxViewModel::isLoading() const
+{
+    return m_loader && m_loader->isLoading();
+}
+
+QString SourceBoxViewModel::errorMessage() const
+{
+    return m_loader ? m_loader->errorMessage().value_or(QString()) : QString();
+}
+
+void SourceBoxViewModel::drop()
+{
+    if (m_loader)
+        m_loader->disconnect();
+}
+
+void SourceBoxViewModel::retry()
+{
+    if (m_loader)
+        m_loader->refresh();
 }
 
 bool SourceBoxViewModel::canLoad() const

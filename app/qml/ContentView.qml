@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Wanderloom.App
 import Wanderloom.Map
@@ -91,15 +90,9 @@ Item {
     DialogFileChooser {
         id: fileChooser
         objectName: "fileChooser"
-        onFileRequested: (title, nameFilters) => {
-            fileDialog.title = title
-            fileDialog.nameFilters = nameFilters
-            fileDialog.open()
-        }
-        onFolderRequested: title => {
-            folderDialog.title = title
-            folderDialog.open()
-        }
+    }
+    FileChooserPanels {
+        chooser: fileChooser
     }
     SourceBoxViewModel {
         id: sourceBoxViewModel
@@ -166,7 +159,7 @@ Item {
     Connections {
         target: tripDetail
         function onTripChanged() {
-            reactions.handleTripSelectionChange(tripDetail.hasTrip)
+            reactions.handleTripSelection(tripDetail)
         }
     }
     // The selections whose change animates the detail column (an absent one counts as a
@@ -466,18 +459,6 @@ Item {
         onUploadPanelRequested: if (showsFileManager) fileManagerArea.chooseUploadFiles()
     }
     // ---- end of Toolbar ----
-
-    FileDialog {
-        id: fileDialog
-        fileMode: FileDialog.OpenFile
-        onAccepted: fileChooser.accept(selectedFile)
-        onRejected: fileChooser.reject()
-    }
-    FolderDialog {
-        id: folderDialog
-        onAccepted: fileChooser.accept(selectedFolder)
-        onRejected: fileChooser.reject()
-    }
 
     // The narrowest the columns may be, and the room their handles take (with a margin).
     // The sidebar's source box (picker and "Load") needs all of its ideal width.

@@ -180,11 +180,18 @@ void TripListViewModel::setSourceBox(SourceBoxViewModel* box)
 {
     if (m_sourceBox == box)
         return;
-    if (m_sourceBox)
+    if (m_sourceBox) {
+        QObject::disconnect(this, nullptr, m_sourceBox, nullptr);
         m_sourceBox->setLoader(nullptr);
+    }
     m_sourceBox = box;
-    if (m_sourceBox)
+    if (m_sourceBox) {
         m_sourceBox->setLoader(this);
+        // The box shows the loaded source, the load under way and its failure.
+        for (const auto changed : { &TripListViewModel::activeSourceChanged, &TripListViewModel::isLoadingChanged,
+                 &TripListViewModel::errorMessageChanged })
+            connect(this, changed, m_sourceBox, &SourceBoxViewModel::loaderStateChanged);
+    }
     emit sourceBoxChanged();
 }
 
