@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -50,6 +52,25 @@ public:
             done(chosen ? QList<QUrl> { *chosen } : QList<QUrl> {});
         });
     }
+};
+
+// A view model's hold on the window's chooser, which QML hands over as an object: the
+// chooser is used only while that object lives.
+class FileChooserHandle {
+public:
+    // An object that does not implement FileChooser counts as none.
+    void set(QObject* object) { set(dynamic_cast<FileChooser*>(object), object); }
+    void set(FileChooser* chooser, QObject* lifetime)
+    {
+        m_chooser = chooser;
+        m_object = chooser ? lifetime : nullptr;
+    }
+    FileChooser* get() const { return m_object ? m_chooser : nullptr; }
+    QObject* object() const { return get() ? m_object.data() : nullptr; }
+
+private:
+    FileChooser* m_chooser = nullptr;
+    QPointer<QObject> m_object;
 };
 
 } // namespace wl

@@ -92,13 +92,13 @@ QVariantList SourceBoxViewModel::modes() const
 
 void SourceBoxViewModel::setFileChooserObject(QObject* chooser)
 {
-    setFileChooser(dynamic_cast<FileChooser*>(chooser), chooser);
+    m_chooser.set(chooser);
+    emit canLoadChanged();
 }
 
 void SourceBoxViewModel::setFileChooser(FileChooser* chooser, QObject* lifetime)
 {
-    m_chooser = chooser;
-    m_chooserObject = chooser ? lifetime : nullptr;
+    m_chooser.set(chooser, lifetime);
     emit canLoadChanged();
 }
 
@@ -180,7 +180,7 @@ void SourceBoxViewModel::retry()
 
 bool SourceBoxViewModel::canLoad() const
 {
-    return m_loader && m_chooser && m_chooserObject;
+    return m_loader && m_chooser.get();
 }
 
 void SourceBoxViewModel::load()
@@ -199,7 +199,7 @@ void SourceBoxViewModel::load()
     if (mode == TripLoadingMode::singleFile)
         request.nameFilters = { QStringLiteral("Trip files (*.trip)") };
     QPointer<SourceBoxViewModel> self(this);
-    m_chooser->choose(request, [self, mode](std::optional<QUrl> chosen) {
+    m_chooser.get()->choose(request, [self, mode](std::optional<QUrl> chosen) {
         // A cancelled panel changes nothing.
         if (!self || !chosen || !self->m_loader)
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FileChooser.h"
 #include "model/TripLoadingMode.h"
 
 #include <QObject>
@@ -9,7 +10,6 @@
 
 namespace wl {
 
-class FileChooser;
 class Settings;
 class TripSourceLoader;
 
@@ -55,7 +55,7 @@ public:
     void setSelectedMode(TripLoadingMode mode);
 
     // A chooser object must also implement FileChooser; it is not owned.
-    QObject* fileChooserObject() const { return m_chooserObject; }
+    QObject* fileChooserObject() const { return m_chooser.object(); }
     void setFileChooserObject(QObject* chooser);
     void setFileChooser(FileChooser* chooser, QObject* lifetime);
     // The trip list that loads a chosen source; not owned. Without one "Load" is disabled,
@@ -92,8 +92,7 @@ signals:
 
 private:
     Settings* m_settings = nullptr;
-    QPointer<QObject> m_chooserObject;
-    FileChooser* m_chooser = nullptr;
+    FileChooserHandle m_chooser;
     TripSourceLoader* m_loader = nullptr;
 };
 

@@ -211,6 +211,12 @@ Item {
         property: "detail"
         value: tripDetail
     }
+    Binding {
+        target: root.shownTripsScreen
+        when: root.shownTripsScreen !== null
+        property: "fileChooser"
+        value: fileChooser
+    }
     // The window's open trip (its selected trip): chosen in the trips list, shown in the
     // details pane beside the map, its line drawn on the window's map.
     TripDetailViewModel {
@@ -252,6 +258,7 @@ Item {
         // Only the navigator the user accepted, and the window's one map for previews.
         acceptedSerial: viewModel.listedDeviceSerial
         mapViewModel: mapViewModel
+        fileChooser: fileChooser
     }
     Component.onCompleted: areaScreenCatalogue.registerDeviceScreen(
                                "fileManager", "qrc:/qt/qml/Wanderloom/FileManager/FileManagerArea.qml")

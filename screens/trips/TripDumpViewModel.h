@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/FileChooser.h"
+
 #include <QAbstractListModel>
 #include <QObject>
 #include <QStringList>
@@ -34,6 +36,7 @@ signals:
     void countChanged();
 
 private:
+    FileChooserHandle m_chooser;
     QStringList m_lines;
     int m_longestLine = 0;
 };
@@ -52,6 +55,9 @@ class TripDumpViewModel : public QObject {
     Q_PROPERTY(wl::TripDumpLineModel* lines READ lines CONSTANT)
     // Why the last save failed; empty after a save that worked.
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+    // The window's file chooser, for the save panel: an object that implements FileChooser;
+    // not owned.
+    Q_PROPERTY(QObject* fileChooser READ fileChooserObject WRITE setFileChooserObject NOTIFY fileChooserChanged)
 
 public:
     explicit TripDumpViewModel(QObject* parent = nullptr);
@@ -71,11 +77,19 @@ public:
     // Writes the text as UTF-8, replacing the file in one step; false (with `saveError`) when
     // nothing could be written, so a failed save never looks like a saved dump.
     Q_INVOKABLE bool saveTo(const QUrl& url);
+    // "Save…": asks the chooser where to save, proposing proposedFileName, then saves there.
+    // A cancelled panel saves nothing.
+    Q_INVOKABLE void chooseSaveLocation();
+
+    QObject* fileChooserObject() const { return m_chooser.object(); }
+    void setFileChooserObject(QObject* chooser);
+    void setFileChooser(FileChooser* chooser, QObject* lifetime);
 
 signals:
     void fileChanged();
     void contentChanged();
     void saveErrorChanged();
+    void fileChooserChanged();
 
 private:
     static QCoro::Task<> makeDump(QPointer<TripDumpViewModel> self, QString path, quint64 generation);

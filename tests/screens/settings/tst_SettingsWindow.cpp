@@ -3,9 +3,11 @@
 #include "platform/Settings.h"
 #include "screens/settings/AcquireReferenceViewModel.h"
 #include "screens/settings/SettingsIcons.h"
+#include "screens/settings/SymbolSettingsPage.h"
 #include "symbols/GarminSymbolAtlas.h"
 #include "symbols/GarminSymbolExtractor.h"
 #include "symbols/IconSet.h"
+#include "tests/app/ScriptedFileChooser.h"
 #include "tests/device/SqlFixture.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -24,6 +26,7 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Wanderloom_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
 
 using namespace wl;
 
@@ -184,6 +187,23 @@ private slots:
         openTab("Symbols");
         QTRY_VERIFY(shownItem("extractSymbolsButton"));
         saveScreenshot(window(), "symbols");
+
+        // "Extract Symbols" asks the window's chooser (scripted here) for the maker's app; a
+        // cancelled panel starts nothing.
+        auto* page = window()->findChild<SymbolSettingsPage*>();
+        QVERIFY(page);
+        wl::test::ScriptedFileChooser chooser;
+        page->setFileChooser(&chooser, &chooser);
+        click(window(), shownItem("extractSymbolsButton"));
+        QTRY_COMPARE(chooser.requests.size(), 1);
+        const SymbolSettingsViewModel::TreadAppPanel panel = SymbolSettingsViewModel::treadAppPanel();
+        QCOMPARE(int(chooser.requests.constFirst().kind), int(FileChooserRequest::Kind::openFolder));
+        QCOMPARE(chooser.requests.constFirst().acceptLabel, panel.prompt);
+        QCOMPARE(chooser.requests.constFirst().title, panel.message);
+        QCOMPARE(chooser.requests.constFirst().folder, QUrl::fromLocalFile(panel.startFolder));
+        QTRY_VERIFY(shownItem("extractSymbolsButton"));
+        QVERIFY(shownItem("extractSymbolsButton")->isEnabled());
+        page->setFileChooser(nullptr, nullptr);
 
         // Once symbols were extracted, the page offers the choice between the two sets.
         const QString folder = GarminSymbolExtractor::defaultDirectory();
