@@ -65,11 +65,7 @@ class SettingsWindowTest : public QObject {
         QTRY_VERIFY(tab->property("checked").toBool());
     }
 
-    QQuickItem* shownItem(const QString& name)
-    {
-        QQuickItem* item = findItem(window(), name);
-        return item && isShown(item) ? item : nullptr;
-    }
+    QQuickItem* shownItem(const QString& name) { return wl::test::findShownItem(window(), name); }
 
     // A picker moves one option down, as the Down key does.
     void pickNext(const QString& name)
@@ -234,9 +230,11 @@ private slots:
         saveScreenshot(window(), "reference-trips");
 
         click(window(), shownItem("deviceRow-3400000001-delete"));
-        QTRY_VERIFY(shownItem("deleteDeviceConfirmButton"));
+        QTRY_VERIFY(shownItem("alertButton_Delete"));
+        QCOMPARE(shownItem("alertTitle")->property("text").toString(), QStringLiteral("Delete Device Data?"));
+        QVERIFY(shownItem("alertButton_Cancel"));
         saveScreenshot(window(), "reference-trips-delete");
-        click(window(), shownItem("deleteDeviceConfirmButton"));
+        click(window(), shownItem("alertButton_Delete"));
         QTRY_VERIFY(shownItem("referenceTripsEmptyState"));
         QVERIFY(ReferenceTripManager::shared().listStoredDevices().isEmpty());
         saveScreenshot(window(), "reference-trips-empty");
