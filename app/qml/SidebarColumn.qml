@@ -76,27 +76,28 @@ Pane {
         }
 
         // While a load runs, in place of the areas or the placeholder.
-        ColumnLayout {
+        Item {
+            id: scanningIndicator
             objectName: "scanningIndicator"
             visible: sidebar.sourceBoxViewModel.isLoading
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 8
 
-            Item {
-                Layout.fillHeight: true
-            }
-            BusyIndicator {
-                Layout.alignment: Qt.AlignHCenter
-                running: parent.visible
-            }
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                text: "Scanning trip files..."
-                color: palette.placeholderText
-            }
-            Item {
-                Layout.fillHeight: true
+            Column {
+                anchors.centerIn: parent
+                spacing: 8
+
+                BusyIndicator {
+                    objectName: "scanningBusyIndicator"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    running: scanningIndicator.visible
+                }
+                Label {
+                    objectName: "scanningLabel"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Scanning trip files..."
+                    color: palette.placeholderText
+                }
             }
         }
 

@@ -36,7 +36,6 @@ signals:
     void countChanged();
 
 private:
-    FileChooserHandle m_chooser;
     QStringList m_lines;
     int m_longestLine = 0;
 };
@@ -92,6 +91,7 @@ signals:
     void fileChooserChanged();
 
 private:
+    FileChooserHandle m_chooser;
     static QCoro::Task<> makeDump(QPointer<TripDumpViewModel> self, QString path, quint64 generation);
 
     QUrl m_fileURL;

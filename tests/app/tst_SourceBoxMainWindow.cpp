@@ -4,6 +4,7 @@
 // navigator shows its kind and name with "Disconnect", and a selected trip of a prepared
 // navigator gets its vehicle profile into the stored reference data.
 #include "app/AppModules.h"
+#include "app/DialogFileChooser.h"
 #include "app/MainWindowLoader.h"
 #include "app/SourceBoxViewModel.h"
 #include "formats/trip/ReferenceTripManager.h"
@@ -104,6 +105,13 @@ private slots:
         click(window, findItem(window, QStringLiteral("loadButton")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("scanningIndicator"))));
         QVERIFY(!isShown(findItem(window, QStringLiteral("noSourcePlaceholder"))));
+        QCOMPARE(textOf(window, QStringLiteral("scanningLabel")), QStringLiteral("Scanning trip files..."));
+        QVERIFY(findItem(window, QStringLiteral("scanningBusyIndicator"))->property("running").toBool());
+        // Centred in the sidebar, once the sidebar has laid it out.
+        QQuickItem* sidebarColumn = findItem(window, QStringLiteral("sidebarColumn"));
+        QQuickItem* scanningLabel = findItem(window, QStringLiteral("scanningLabel"));
+        QTRY_COMPARE(qRound(wl::test::sceneRect(scanningLabel).center().x()),
+            qRound(wl::test::sceneRect(sidebarColumn).center().x()));
         saveScreenshot(window, QStringLiteral("sourcebox-scanning"));
 
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("sourceErrorRow"))), 30000);
@@ -167,6 +175,47 @@ private slots:
         QCOMPARE(textOf(window, QStringLiteral("loadedSourceName")), QStringLiteral("zumo XT2"));
         QVERIFY(isShown(findItem(window, QStringLiteral("areasSection"))));
         saveScreenshot(window, QStringLiteral("sourcebox-loaded-error"));
+    }
+
+    // The window's chooser opens its panels for the requests: "Load" of a volume shows the
+    // folder panel in the home folder, a save request the file panel with the proposed file
+    // in the folder of the last choice; a cancelled panel loads nothing.
+    void theWindowsChooserOpensItsPanels()
+    {
+        Window w;
+        QVERIFY(open(w));
+        auto* chooser = w.window->findChild<wl::DialogFileChooser*>(QStringLiteral("fileChooser"));
+        QObject* folderPanel = w.window->findChild<QObject*>(QStringLiteral("chooserFolderDialog"));
+        QObject* filePanel = w.window->findChild<QObject*>(QStringLiteral("chooserFileDialog"));
+        QVERIFY(chooser && folderPanel && filePanel);
+
+        w.sourceBox->setSelectedMode(wl::TripLoadingMode::volume);
+        click(w.window, findItem(w.window, QStringLiteral("loadButton")));
+        QTRY_VERIFY(folderPanel->property("visible").toBool());
+        QVERIFY(chooser->isWaiting());
+        QCOMPARE(folderPanel->property("title").toString(), QStringLiteral("Open Mounted Volume"));
+        QCOMPARE(folderPanel->property("currentFolder").toUrl(), QUrl::fromLocalFile(QDir::homePath()));
+        saveScreenshot(w.window, QStringLiteral("chooser-folder"));
+        QVERIFY(QMetaObject::invokeMethod(folderPanel, "reject"));
+        QTRY_VERIFY(!chooser->isWaiting());
+        QVERIFY(!w.tripList->hasActiveSource());
+        QVERIFY(!w.tripList->isLoading());
+
+        wl::FileChooserRequest save;
+        save.kind = wl::FileChooserRequest::Kind::saveFile;
+        save.title = QStringLiteral("Save Dump");
+        save.proposedName = QStringLiteral("Alps-dump.txt");
+        save.folder = QUrl::fromLocalFile(m_home.path());
+        std::optional<std::optional<QUrl>> answer;
+        chooser->choose(save, [&answer](std::optional<QUrl> chosen) { answer = chosen; });
+        QTRY_VERIFY(filePanel->property("visible").toBool());
+        QCOMPARE(filePanel->property("fileMode").toInt(), 2); // FileDialog.SaveFile
+        QCOMPARE(filePanel->property("currentFolder").toUrl(), QUrl::fromLocalFile(m_home.path()));
+        QCOMPARE(filePanel->property("selectedFile").toUrl(),
+            QUrl::fromLocalFile(m_home.filePath(QStringLiteral("Alps-dump.txt"))));
+        QVERIFY(QMetaObject::invokeMethod(filePanel, "reject"));
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, std::nullopt);
     }
 
     // Choosing a trip of a prepared navigator adds the trip's vehicle profile to the stored
