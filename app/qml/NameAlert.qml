@@ -30,6 +30,8 @@ AlertDialog {
     }
 
     readonly property MessageAlert failureAlert: MessageAlert {
+        // On the prompt's own overlay: as a value of a property it has no item of its own.
+        parent: alert.parent
         objectName: alert.objectName + "_failure"
         titleText: alert.titleText
         text: alert.failure
