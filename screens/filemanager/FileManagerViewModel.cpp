@@ -465,18 +465,6 @@ void FileManagerViewModel::requestDeleteSelected()
     deleteSelected();
 }
 
-void FileManagerViewModel::setFileChooserObject(QObject* chooser)
-{
-    m_chooser.set(chooser);
-    emit fileChooserChanged();
-}
-
-void FileManagerViewModel::setFileChooser(FileChooser* chooser, QObject* lifetime)
-{
-    m_chooser.set(chooser, lifetime);
-    emit fileChooserChanged();
-}
-
 void FileManagerViewModel::chooseDownloadFolder()
 {
     FileChooser* chooser = m_chooser.get();

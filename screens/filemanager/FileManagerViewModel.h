@@ -138,8 +138,7 @@ public:
     bool isLoadingPreview() const { return m_isLoadingPreview; }
     QList<GPXPreviewItem> filteredPreviewItems() const;
     QObject* fileChooserObject() const { return m_chooser.object(); }
-    void setFileChooserObject(QObject* chooser);
-    void setFileChooser(FileChooser* chooser, QObject* lifetime);
+    void setFileChooserObject(QObject* chooser) { m_chooser.set(chooser); emit fileChooserChanged(); }
     NameDialogViewModel* newFolderPrompt() const { return m_newFolderPrompt; }
 
     // ---- Device, storages and navigation ----

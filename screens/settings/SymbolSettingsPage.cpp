@@ -41,18 +41,6 @@ SymbolSettingsPage::~SymbolSettingsPage()
     emit folderAnswered();
 }
 
-void SymbolSettingsPage::setFileChooserObject(QObject* chooser)
-{
-    m_chooser.set(chooser);
-    emit fileChooserChanged();
-}
-
-void SymbolSettingsPage::setFileChooser(FileChooser* chooser, QObject* lifetime)
-{
-    m_chooser.set(chooser, lifetime);
-    emit fileChooserChanged();
-}
-
 QCoro::Task<std::optional<QString>> SymbolSettingsPage::askForFolder(SymbolSettingsViewModel::TreadAppPanel panel)
 {
     FileChooser* chooser = m_chooser.get();

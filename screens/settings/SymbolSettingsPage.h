@@ -38,8 +38,7 @@ public:
     QObject* viewModelObject() const { return m_viewModel.get(); }
 
     QObject* fileChooserObject() const { return m_chooser.object(); }
-    void setFileChooserObject(QObject* chooser);
-    void setFileChooser(FileChooser* chooser, QObject* lifetime);
+    void setFileChooserObject(QObject* chooser) { m_chooser.set(chooser); emit fileChooserChanged(); }
 
 signals:
     void fileChooserChanged();

@@ -114,18 +114,6 @@ bool TripDumpViewModel::saveTo(const QUrl& url)
     return !error;
 }
 
-void TripDumpViewModel::setFileChooserObject(QObject* chooser)
-{
-    m_chooser.set(chooser);
-    emit fileChooserChanged();
-}
-
-void TripDumpViewModel::setFileChooser(FileChooser* chooser, QObject* lifetime)
-{
-    m_chooser.set(chooser, lifetime);
-    emit fileChooserChanged();
-}
-
 void TripDumpViewModel::chooseSaveLocation()
 {
     FileChooser* chooser = m_chooser.get();

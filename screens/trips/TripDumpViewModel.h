@@ -81,8 +81,7 @@ public:
     Q_INVOKABLE void chooseSaveLocation();
 
     QObject* fileChooserObject() const { return m_chooser.object(); }
-    void setFileChooserObject(QObject* chooser);
-    void setFileChooser(FileChooser* chooser, QObject* lifetime);
+    void setFileChooserObject(QObject* chooser) { m_chooser.set(chooser); emit fileChooserChanged(); }
 
 signals:
     void fileChanged();

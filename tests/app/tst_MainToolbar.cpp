@@ -155,7 +155,7 @@ private slots:
         // "Upload Files to Device" and "Download Selected Files to Mac" ask the window's file
         // chooser (scripted here) for the files and the folder.
         wl::test::ScriptedFileChooser chooser;
-        files->setFileChooser(&chooser, &chooser);
+        files->setFileChooserObject(&chooser);
         QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("Downloads"))));
         const QString first = m_home.filePath(QStringLiteral("Downloads/first.gpx"));
         const QString second = m_home.filePath(QStringLiteral("Downloads/second.gpx"));
@@ -182,7 +182,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(destination.filePath(QStringLiteral("first.gpx"))), 15000);
         QCOMPARE(int(chooser.requests.constLast().kind), int(wl::FileChooserRequest::Kind::openFolder));
         QTRY_VERIFY(!files->isOperationInProgress());
-        files->setFileChooser(nullptr, nullptr);
+        files->setFileChooserObject(nullptr);
     }
 
     // A ride chosen in the Track Logs area: its title, distance and (when it has one) its

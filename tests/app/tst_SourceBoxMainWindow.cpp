@@ -73,6 +73,16 @@ class SourceBoxMainWindowTest : public QObject {
         return w.sourceBox && w.tripList;
     }
 
+    // Opens the window and loads the active simulated navigator over MTP, until its trip
+    // "Alps" is listed.
+    static void loadNavigator(Window& w)
+    {
+        QVERIFY(open(w));
+        w.sourceBox->setSelectedMode(wl::TripLoadingMode::mtp);
+        click(w.window, findItem(w.window, QStringLiteral("loadButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(w.window, QStringLiteral("tripRow_Alps"))), 30000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -161,11 +171,10 @@ private slots:
         navigator.activate();
 
         Window w;
-        QVERIFY(open(w));
+        loadNavigator(w);
+        if (QTest::currentTestFailed())
+            return;
         QQuickWindow* window = w.window;
-        w.sourceBox->setSelectedMode(wl::TripLoadingMode::mtp);
-        click(window, findItem(window, QStringLiteral("loadButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripRow_Alps"))), 30000);
 
         navigator.setFaults(QJsonObject { { "listError", QJsonArray { "Trips" } } });
         w.tripList->refresh();
@@ -232,11 +241,10 @@ private slots:
         navigator.activate();
 
         Window w;
-        QVERIFY(open(w));
+        loadNavigator(w);
+        if (QTest::currentTestFailed())
+            return;
         QQuickWindow* window = w.window;
-        w.sourceBox->setSelectedMode(wl::TripLoadingMode::mtp);
-        click(window, findItem(window, QStringLiteral("loadButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripRow_Alps"))), 30000);
         QTRY_VERIFY(wl::test::handledSourceChanges(window) > 0);
 
         click(window, findItem(window, QStringLiteral("tripRow_Alps")));

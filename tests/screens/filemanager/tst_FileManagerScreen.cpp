@@ -178,7 +178,7 @@ private slots:
         // Upload two files through the window's chooser (the toolbar asks the area): both
         // arrive; a cancelled panel uploads nothing.
         test::ScriptedFileChooser chooser;
-        f->model->setFileChooser(&chooser, &chooser);
+        f->model->setFileChooserObject(&chooser);
         const QString local = f->home() + "/Downloads/upload.gpx";
         const QString second = f->home() + "/Downloads/second.gpx";
         QDir().mkpath(f->home() + "/Downloads");

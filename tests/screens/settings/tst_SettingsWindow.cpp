@@ -189,7 +189,7 @@ private slots:
         auto* page = window()->findChild<SymbolSettingsPage*>();
         QVERIFY(page);
         wl::test::ScriptedFileChooser chooser;
-        page->setFileChooser(&chooser, &chooser);
+        page->setFileChooserObject(&chooser);
         click(window(), shownItem("extractSymbolsButton"));
         QTRY_COMPARE(chooser.requests.size(), 1);
         const SymbolSettingsViewModel::TreadAppPanel panel = SymbolSettingsViewModel::treadAppPanel();
@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(chooser.requests.constFirst().folder, QUrl::fromLocalFile(panel.startFolder));
         QTRY_VERIFY(shownItem("extractSymbolsButton"));
         QVERIFY(shownItem("extractSymbolsButton")->isEnabled());
-        page->setFileChooser(nullptr, nullptr);
+        page->setFileChooserObject(nullptr);
 
         // Once symbols were extracted, the page offers the choice between the two sets.
         const QString folder = GarminSymbolExtractor::defaultDirectory();
