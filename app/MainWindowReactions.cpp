@@ -145,24 +145,12 @@ void MainWindowReactions::handleTripSelection(QObject* openTrip)
         return;
     if (!list->detectedDeviceIdentity())
         list->setDetectedDeviceIdentity(list->recordDevice());
-    if (trip)
-        startVehicleProfileDiscovery(*trip, list->detectedDeviceIdentity());
-}
-
-ReferenceTripManager& MainWindowReactions::references() const
-{
-    return m_references ? *m_references : ReferenceTripManager::shared();
-}
-
-bool MainWindowReactions::startVehicleProfileDiscovery(
-    const TripItem& trip, const std::optional<GarminDeviceIdentity>& identity)
-{
-    ReferenceTripManager& stored = references();
-    if (!VehicleProfileDiscovery(stored).shouldDiscover(trip, identity))
-        return false;
-    discover(&stored, *identity, *trip.vehicleId, *trip.vehicleProfileHash);
-    emit vehicleProfileDiscoveryStarted();
-    return true;
+    // Started in the background, as the selection's own task; nobody waits for it and it
+    // reports nothing.
+    const std::optional<GarminDeviceIdentity>& identity = list->detectedDeviceIdentity();
+    ReferenceTripManager& references = ReferenceTripManager::shared();
+    if (trip && VehicleProfileDiscovery(references).shouldDiscover(*trip, identity))
+        discover(&references, *identity, *trip->vehicleId, *trip->vehicleProfileHash);
 }
 
 } // namespace wl

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "model/DeviceArea.h"
-#include "model/GarminDeviceIdentity.h"
-#include "model/TripItem.h"
 #include "model/TripSource.h"
 
 #include <QList>
@@ -16,7 +14,6 @@
 namespace wl {
 
 class AppState;
-class ReferenceTripManager;
 
 // One thing the window does when its source changes, in the order they run.
 enum class SourceChangeStep {
@@ -72,24 +69,14 @@ public:
     // trip of an identified navigator whose reference data was extracted gets its vehicle
     // profile discovered in the background.
     Q_INVOKABLE void handleTripSelection(QObject* openTrip);
-    // Starts the background discovery of the trip's vehicle profile when the trip carries a
-    // vehicle id and profile hash and the navigator's reference data was extracted; returns
-    // whether it started. Nobody waits for it; it reports nothing.
-    bool startVehicleProfileDiscovery(const TripItem& trip, const std::optional<GarminDeviceIdentity>& identity);
-    // The reference data the discovery reads and writes; the application's own by default.
-    void setReferenceTripManager(ReferenceTripManager* references) { m_references = references; }
 
 signals:
     void appStateChanged();
     void stepRequested(const QString& step);
     void sourceChangeHandled();
-    void vehicleProfileDiscoveryStarted();
 
 private:
-    ReferenceTripManager& references() const;
-
     QPointer<AppState> m_appState;
-    ReferenceTripManager* m_references = nullptr;
     // Raised by every source change, so that a deferred move to Routes of an older change
     // does not land after a newer one.
     quint64 m_sourceGeneration = 0;
