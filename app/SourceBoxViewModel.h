@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/FileChooser.h"
+#include "screens/common/FileChooser.h"
 #include "model/TripLoadingMode.h"
+#include "screens/common/TripSourceBox.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,7 +22,7 @@ class TripSourceLoader;
 // ("Disconnect" for a navigator over MTP, "Change" otherwise); below it the sidebar shows
 // the load under way and the failure of the last load with "Retry", whether or not a
 // source was active.
-class SourceBoxViewModel : public QObject {
+class SourceBoxViewModel : public QObject, public TripSourceBox {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString selectedMode READ selectedModeText WRITE setSelectedModeText NOTIFY selectedModeChanged)
@@ -60,11 +61,13 @@ public:
     void setFileChooser(FileChooser* chooser, QObject* lifetime);
     // The trip list that loads a chosen source; not owned. Without one "Load" is disabled,
     // so the box never offers an action that would do nothing.
-    void setLoader(TripSourceLoader* loader);
+    void setLoader(TripSourceLoader* loader) override;
     bool canLoad() const;
 
     // Reads the mode once, then loads over MTP or opens the matching panel.
-    Q_INVOKABLE void load();
+    Q_INVOKABLE void load() override;
+    // The loader's source, load or error changed.
+    void showLoaderState() override { emit loaderStateChanged(); }
     // "Disconnect" and "Change": the source is dropped; the box shows its empty face again.
     Q_INVOKABLE void drop();
     // "Retry": the active source is loaded again; without one, the stored mode as "Load" would.

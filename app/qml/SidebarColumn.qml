@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Wanderloom.App
+import Wanderloom.Common
 
 // The sidebar: the source box, the areas the loaded source offers (or the placeholder),
 // and the library areas.

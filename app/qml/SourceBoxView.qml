@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.App
+import Wanderloom.Common
 
 // The source box: without a source the Load menu and the "Load" button; with one, the
 // source's kind and name and the button that drops it.

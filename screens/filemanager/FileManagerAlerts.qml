@@ -1,5 +1,5 @@
 import QtQuick
-import Wanderloom.App
+import Wanderloom.Common
 import Wanderloom.FileManager
 
 // The file manager's two alerts: the name of a new folder, and the confirmation of a delete.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/FileChooser.h"
-#include "app/NameDialogViewModel.h"
+#include "screens/common/FileChooser.h"
+#include "screens/common/NameDialogViewModel.h"
 #include "device/GarminDeviceService.h"
 #include "model/GPXPreviewDocument.h"
 #include "mtp/MTPClient.h"

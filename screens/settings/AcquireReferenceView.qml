@@ -2,7 +2,7 @@ import QtQuick
 import Wanderloom.Settings
 import QtQuick.Controls
 import QtQuick.Layouts
-import Wanderloom.App
+import Wanderloom.Common
 
 // The "Prepare Device for Import" sheet. The presenter keeps the view model while the sheet
 // is shown; "Continue to Import" closes the sheet and then, 0.3 s later, calls successAction.

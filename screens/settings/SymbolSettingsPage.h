@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FileChooser.h"
+#include "screens/common/FileChooser.h"
 #include "symbols/SymbolSettingsViewModel.h"
 
 #include <QObject>

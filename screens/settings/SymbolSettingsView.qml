@@ -1,7 +1,7 @@
 import QtQuick
 import Wanderloom.Settings
 import QtQuick.Controls
-import Wanderloom.App
+import Wanderloom.Common
 import QtQuick.Layouts
 
 // The "Symbols" page: extraction of the navigator maker's symbols from a copy of the Tread

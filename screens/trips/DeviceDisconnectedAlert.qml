@@ -1,5 +1,5 @@
 import QtQuick
-import Wanderloom.App
+import Wanderloom.Common
 import Wanderloom.Trips
 
 // Tells that the navigator in use was pulled. "OK" (or any other way of closing) clears the

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Wanderloom.App
+import Wanderloom.Common
 import Wanderloom.Trips
 
 // The choices of a fix of an imported trip; each choice is remembered as soon as it changes.

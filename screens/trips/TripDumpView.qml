@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Wanderloom.App
+import Wanderloom.Common
 import Wanderloom.Trips
 
 // The structural dump of one trip file: made in the background, shown line by line (only the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FileChooser.h"
+#include "screens/common/FileChooser.h"
 
 #include <QAbstractListModel>
 #include <QObject>

@@ -10,7 +10,7 @@
 #include "screens/filemanager/FileManagerViewModel.h"
 #include "screens/tracklogs/TrackLogsViewModel.h"
 #include "screens/trips/TripListViewModel.h"
-#include "tests/app/ScriptedFileChooser.h"
+#include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
 #include "tests/support/ScreenTestSupport.h"

@@ -4,7 +4,7 @@
 // navigator shows its kind and name with "Disconnect", and a selected trip of a prepared
 // navigator gets its vehicle profile into the stored reference data.
 #include "app/AppModules.h"
-#include "app/DialogFileChooser.h"
+#include "screens/common/DialogFileChooser.h"
 #include "app/MainWindowLoader.h"
 #include "app/SourceBoxViewModel.h"
 #include "formats/trip/ReferenceTripManager.h"

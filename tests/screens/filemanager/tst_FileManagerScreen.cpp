@@ -1,9 +1,10 @@
 // The file manager screen end to end over a simulated navigator: the real QML with the real
 // model, driven by clicks and keys as a user would.
-#include "tests/app/ScriptedFileChooser.h"
+#include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/screens/filemanager/FileManagerFixture.h"
 #include "tests/support/ScreenTestSupport.h"
 
+#include "screens/common/AppIcons.h"
 #include "screens/filemanager/FileManagerIcons.h"
 #include "screens/map/MapViewModel.h"
 
@@ -16,8 +17,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
+Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_FileManagerPlugin)
-Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
 
 using namespace wl;
 using wl::test::awaitTask;
@@ -142,7 +143,7 @@ private slots:
     void everyIconTheScreenUsesExists()
     {
         for (const QString& name : FileManagerIcons::iconNames())
-            QVERIFY2(!FileManagerIcons().url(name).isEmpty(), qPrintable(name));
+            QVERIFY2(!AppIcons().url(name).isEmpty(), qPrintable(name));
     }
 
     void browseUploadDownloadCreateDeleteAndPreview()

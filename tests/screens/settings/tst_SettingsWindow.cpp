@@ -7,7 +7,7 @@
 #include "symbols/GarminSymbolAtlas.h"
 #include "symbols/GarminSymbolExtractor.h"
 #include "symbols/IconSet.h"
-#include "tests/app/ScriptedFileChooser.h"
+#include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/device/SqlFixture.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -25,8 +25,8 @@
 #include <cstdlib>
 #include <memory>
 
+Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
 
 using namespace wl;
 

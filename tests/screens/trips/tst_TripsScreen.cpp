@@ -1,10 +1,10 @@
-#include "app/AppIcons.h"
 #include "formats/trip/TripFileParser.h"
+#include "screens/common/AppIcons.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/trips/TripDetailViewModel.h"
 #include "screens/trips/TripDumpViewModel.h"
 #include "screens/trips/TripListViewModel.h"
-#include "tests/app/ScriptedFileChooser.h"
+#include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/screens/trips/TripListFixture.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -20,6 +20,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
+Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_TripsPlugin)
 
