@@ -15,7 +15,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "platform/StandardOutput.h"
-#include "screens/import/WaypointDuplicateCheck.h"
+#include "import/WaypointDuplicateCheck.h"
 
 #include <QDir>
 #include <QFile>

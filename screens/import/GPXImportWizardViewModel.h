@@ -5,9 +5,9 @@
 #include "model/ImportDefaults.h"
 #include "model/RoutingMode.h"
 #include "platform/CancellationToken.h"
-#include "screens/import/WizardImportExecutor.h"
-#include "screens/import/WizardImportProgress.h"
-#include "screens/import/WizardImportResult.h"
+#include "import/WizardImportExecutor.h"
+#include "import/WizardImportProgress.h"
+#include "import/WizardImportResult.h"
 #include "screens/import/WizardStep.h"
 
 #include <QMetaObject>

@@ -2,7 +2,7 @@
 
 #include "formats/trip/DeviceTime.h"
 #include "model/GPXImportSession.h"
-#include "screens/import/BaseFileName.h"
+#include "import/BaseFileName.h"
 
 #include <QFileInfo>
 #include <QVariantMap>

@@ -3,7 +3,7 @@
 #include "device/GPXImportService.h"
 #include "formats/trip/TripFileParser.h"
 #include "screens/import/GPXImportViewModel.h"
-#include "tests/screens/import/ImportFixture.h"
+#include "tests/import/ImportFixture.h"
 
 #include <QSignalSpy>
 

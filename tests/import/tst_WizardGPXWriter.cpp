@@ -1,8 +1,8 @@
 #include "formats/gpx/GPXImportParser.h"
 #include "model/GPXImportSession.h"
-#include "screens/import/WizardGPXWriter.h"
-#include "screens/import/WizardImportExecutor.h"
-#include "screens/import/WizardImportFileError.h"
+#include "import/WizardGPXWriter.h"
+#include "import/WizardImportExecutor.h"
+#include "import/WizardImportFileError.h"
 #include "tests/support/TestSupport.h"
 
 #include <QProcess>

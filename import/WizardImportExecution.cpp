@@ -1,6 +1,6 @@
 // The import itself: generation of every output file, then one delivery.
 
-#include "screens/import/WizardImportExecutor.h"
+#include "import/WizardImportExecutor.h"
 
 #include "device/DeviceDataExtractionService.h"
 #include "device/GPXImportService.h"
@@ -20,7 +20,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "platform/UuidText.h"
-#include "screens/import/BaseFileName.h"
+#include "import/BaseFileName.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "screens/import/WizardImportExecutor.h"
+#include "import/WizardImportExecutor.h"
 
 #include "model/GPXImportSession.h"
 #include "platform/AtomicFileWrite.h"
-#include "screens/import/BaseFileName.h"
-#include "screens/import/WizardGPXWriter.h"
-#include "screens/import/WizardImportFileError.h"
+#include "import/BaseFileName.h"
+#include "import/WizardGPXWriter.h"
+#include "import/WizardImportFileError.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 #include "formats/trip/TripFileParser.h"
 #include "formats/trip/TripTemplateBuilder.h"
-#include "screens/import/ImportExecutorError.h"
+#include "import/ImportExecutorError.h"
 #include "symbols/POISymbolBitmapCache.h"
-#include "tests/screens/import/ImportFixture.h"
+#include "tests/import/ImportFixture.h"
 
 using namespace wl;
 using wl::test::awaitTask;

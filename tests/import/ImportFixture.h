@@ -7,7 +7,7 @@
 #include "formats/trip/TripFileNamer.h"
 #include "model/GPXImportSession.h"
 #include "platform/ThreadBoundShared.h"
-#include "screens/import/WizardImportExecutor.h"
+#include "import/WizardImportExecutor.h"
 #include "symbols/WaypointSymbolRegistry.h"
 #include "tests/device/DeviceServiceFixture.h"
 

@@ -5,8 +5,8 @@
 #include "model/GPXImportTrack.h"
 #include "model/GPXImportWaypoint.h"
 #include "platform/CancellationToken.h"
-#include "screens/import/WizardImportProgress.h"
-#include "screens/import/WizardImportResult.h"
+#include "import/WizardImportProgress.h"
+#include "import/WizardImportResult.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 // The delivery to a navigator over MTP.
 
-#include "screens/import/WizardImportExecutor.h"
+#include "import/WizardImportExecutor.h"
 
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
@@ -10,9 +10,9 @@
 #include "mtp/MTPTemporaryFileManager.h"
 #include "platform/SafePath.h"
 #include "platform/UuidText.h"
-#include "screens/import/BaseFileName.h"
-#include "screens/import/ImportExecutorError.h"
-#include "screens/import/WizardImportDeliveryRun.h"
+#include "import/BaseFileName.h"
+#include "import/ImportExecutorError.h"
+#include "import/WizardImportDeliveryRun.h"
 
 #include <QDir>
 #include <QFile>
