@@ -1,6 +1,5 @@
 #include "screens/import/GPXImportViewModel.h"
 
-#include "app/FileChooser.h"
 #include "device/DeviceDataExtractionService.h"
 #include "device/DeviceIdentityService.h"
 #include "device/GPXImportService.h"
@@ -16,6 +15,7 @@
 #include "platform/SettingsKeys.h"
 #include "platform/StandardOutput.h"
 #include "import/WaypointDuplicateCheck.h"
+#include "screens/common/FileChooser.h"
 
 #include <QDir>
 #include <QFile>
