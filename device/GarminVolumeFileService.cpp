@@ -86,11 +86,11 @@ void install(const QString& localFilePath, const QString& folder, bool caseVaria
         GarminVolumeFileService::removeCaseVariants(target);
 }
 
-// Device and inode of the entry itself (a link is not followed).
+// Device and inode of the file the path names (a symbolic link is followed).
 std::optional<std::pair<dev_t, ino_t>> identity(const QString& path)
 {
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return std::pair { info.st_dev, info.st_ino };
 }

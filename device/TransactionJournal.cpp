@@ -148,6 +148,9 @@ QList<SafeWriteTransaction> TransactionJournal::decode(const QByteArray& text)
 
 QList<SafeWriteTransaction> TransactionJournal::load() const
 {
+    // What another process (an earlier run that ended in the middle of a write) left on disk
+    // counts, not an older copy held in memory.
+    m_settings.sync();
     const std::optional<QByteArray> stored = m_settings.data(m_storageKey);
     if (!stored)
         return {};

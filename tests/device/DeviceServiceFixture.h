@@ -38,6 +38,7 @@ public:
         service->setBackupDirectory(backupDirectory());
     }
 
+    QString home() const { return m_home.path(); }
     QString downloadDirectory() const { return dravon::MTPConfiguration::mtpDownloadDirectory(); }
     QString backupDirectory() const { return m_home.filePath(QStringLiteral("SafeWriteBackups")); }
 
