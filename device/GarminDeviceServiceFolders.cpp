@@ -183,6 +183,7 @@ QCoro::Task<> GarminDeviceService::replaceByUpload(std::shared_ptr<MTPSession> s
     SafeWriteSettler settler(session, m_transactionJournal, m_temporaryFileManager);
     std::vector<SafeWriteTransaction> deleted;
     std::vector<quint32> kept;
+    SafeWriteSettler::InFlight running;
 
     // Settles the entries of the old files already deleted (each is put back when the new
     // file is not there); the first failure's text is handed back, the rest are tried all the same.
@@ -218,6 +219,7 @@ QCoro::Task<> GarminDeviceService::replaceByUpload(std::shared_ptr<MTPSession> s
         entry.localBackupPath = QDir(QDir(m_backupDirectory).filePath(uuidText(entry.id))).filePath(file.name());
         entry.newFileSize = quint64(size);
         entry.timestamp = QDateTime::currentDateTimeUtc();
+        running.add(entry.id);
         m_transactionJournal->upsert(entry);
 
         // The old file is kept on this computer before it goes: if the new one cannot be

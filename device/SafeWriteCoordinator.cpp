@@ -115,6 +115,8 @@ QCoro::Task<quint32> SafeWriteCoordinator::performSafeWrite(QString localFilePat
     m_transaction.localBackupPath = backupPath(m_backupDirectory, m_transaction);
     m_transaction.newFileSize = newSize;
     m_transaction.timestamp = QDateTime::currentDateTimeUtc();
+    SafeWriteSettler::InFlight running;
+    running.add(m_transaction.id);
     m_journal->upsert(m_transaction);
     printLine(QStringLiteral("[SafeWrite] Started transaction for ") + fileName);
     const QString canaryName = *m_transaction.canaryName;

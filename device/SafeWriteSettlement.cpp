@@ -55,12 +55,35 @@ QStringList leftoverNames(const SafeWriteTransaction& entry)
     return names;
 }
 
+std::multiset<QUuid>& inFlight()
+{
+    static std::multiset<QUuid> ids;
+    return ids;
+}
+
 std::runtime_error failure(const QString& text)
 {
     return std::runtime_error(text.toStdString());
 }
 
 } // namespace
+
+SafeWriteSettler::InFlight::~InFlight()
+{
+    for (const QUuid& id : m_ids)
+        inFlight().erase(inFlight().find(id));
+}
+
+void SafeWriteSettler::InFlight::add(const QUuid& id)
+{
+    m_ids.push_back(id);
+    inFlight().insert(id);
+}
+
+bool SafeWriteSettler::isInFlight(const QUuid& id)
+{
+    return inFlight().count(id) > 0;
+}
 
 std::optional<QString> SafeWriteSettlement::message() const
 {
@@ -242,7 +265,7 @@ QCoro::Task<SafeWriteSettlement> SafeWriteSettler::settleDevice(QString deviceSe
 {
     SafeWriteSettlement settlement;
     for (const SafeWriteTransaction& entry : m_journal->load()) {
-        if (entry.deviceId != deviceSerial)
+        if (entry.deviceId != deviceSerial || isInFlight(entry.id))
             continue;
         std::exception_ptr error;
         try {

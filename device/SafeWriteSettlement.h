@@ -66,6 +66,21 @@ public:
     // Removes the local backup of the entry with the folder the write made for it.
     static void removeLocalBackup(const SafeWriteTransaction& entry);
 
+    // Marks the entries of a write still running in this process for as long as it lives:
+    // a connect meanwhile leaves them (and their backups) to the write. GUI thread.
+    class InFlight {
+    public:
+        InFlight() = default;
+        ~InFlight();
+        InFlight(const InFlight&) = delete;
+        InFlight& operator=(const InFlight&) = delete;
+        void add(const QUuid& id);
+
+    private:
+        std::vector<QUuid> m_ids;
+    };
+    static bool isInFlight(const QUuid& id);
+
 private:
     QCoro::Task<> restore(SafeWriteTransaction entry, quint32 folderId);
 
