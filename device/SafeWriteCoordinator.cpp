@@ -76,7 +76,7 @@ QCoro::Task<QString> SafeWriteCoordinator::stageForUpload(QString source, QStrin
     co_return staged;
 }
 
-QCoro::Task<bool> SafeWriteCoordinator::settleAfterFailure(quint32 parentId)
+QCoro::Task<std::optional<QString>> SafeWriteCoordinator::settleAfterFailure(quint32 parentId)
 {
     SafeWriteSettler settler(m_client.session(), m_journal, m_tempFileManager);
     std::exception_ptr failure;
@@ -85,11 +85,11 @@ QCoro::Task<bool> SafeWriteCoordinator::settleAfterFailure(quint32 parentId)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        printLine(QStringLiteral("[SafeWrite] Left for the next connect: ") + deviceErrorText(failure));
-        co_return false;
-    }
-    co_return true;
+    if (!failure)
+        co_return std::nullopt;
+    const QString text = deviceErrorText(failure);
+    printLine(QStringLiteral("[SafeWrite] Left for the next connect: ") + text);
+    co_return text;
 }
 
 QCoro::Task<quint32> SafeWriteCoordinator::performSafeWrite(QString localFilePath, quint32 originalObjectId,
@@ -269,20 +269,12 @@ QCoro::Task<quint32> SafeWriteCoordinator::performSafeWrite(QString localFilePat
 QCoro::Task<quint32> SafeWriteCoordinator::recover(quint32 parentId, QString backup)
 {
     printLine(QStringLiteral("[SafeWrite] CRITICAL: Final upload failed. Starting recovery."));
-    SafeWriteSettler settler(m_client.session(), m_journal, m_tempFileManager);
-    std::exception_ptr failure;
-    try {
-        // Whatever the failed upload left under the name is removed first, then the old bytes
-        // go back under the file's name and are checked by a listing.
-        co_await settler.settle(m_transaction, parentId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        // The entry and the backup stay: the next connect tries again.
+    // Whatever the failed upload left under the name is removed first, then the old bytes go
+    // back under the file's name and are checked by a listing. On failure the entry and the
+    // backup stay: the next connect tries again.
+    if (const std::optional<QString> failure = co_await settleAfterFailure(parentId))
         throw SafeWriteError(SafeWriteError::Kind::restorationFailed,
-            QStringLiteral("Backup at ") + backup + QStringLiteral(". Restore Error: ") + deviceErrorText(failure));
-    }
+            QStringLiteral("Backup at ") + backup + QStringLiteral(". Restore Error: ") + *failure);
     printLine(QStringLiteral("[SafeWrite] Restored original from local backup."));
     throw SafeWriteError(
         SafeWriteError::Kind::criticalSwapFailed, QStringLiteral("Upload failed, but original was restored."));

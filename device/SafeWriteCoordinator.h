@@ -62,8 +62,9 @@ public:
 
 private:
     void record(SafeWriteTransaction::Stage stage);
-    // Settles the write after a failure; false when something is left for a later connect.
-    QCoro::Task<bool> settleAfterFailure(quint32 parentId);
+    // Settles the write after a failure (or its clean-up after success); the reason when
+    // something is left for a later connect.
+    QCoro::Task<std::optional<QString>> settleAfterFailure(quint32 parentId);
     // After a failed final upload: the old file back, or restorationFailed.
     QCoro::Task<quint32> recover(quint32 parentId, QString backup);
     // A copy of `source` named `name` in a fresh folder of the download folder, from where

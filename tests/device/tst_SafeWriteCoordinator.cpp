@@ -18,15 +18,6 @@ namespace {
 
 const QByteArray kOld = QByteArray("OLD TRIP ") + QByteArray(91, 'o');
 
-QStringList filesBelow(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(it.next());
-    return files;
-}
-
 } // namespace
 
 class SafeWriteCoordinatorTest : public QObject {
@@ -165,7 +156,7 @@ private slots:
             QCOMPARE(journal[0].originalObjectId, trip.mtpMetadata->objectId);
         }
 
-        const QStringList backups = filesBelow(f->backupDirectory());
+        const QStringList backups = DeviceServiceFixture::filesBelow(f->backupDirectory());
         if (backupKept) {
             QCOMPARE(backups.size(), 1);
             QCOMPARE(wl::test::readFile(backups[0]), kOld);
@@ -265,7 +256,7 @@ private slots:
         QCOMPARE(f->deviceFile(".System/Trips/Other.trip"), QByteArray("NEW OTHER"));
         QCOMPARE(f->deviceFolder(".System/Trips"), QStringList({ "Other.trip", "Ride.trip" }));
         QVERIFY(f->journal->load().isEmpty());
-        QCOMPARE(filesBelow(f->backupDirectory()), QStringList());
+        QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList());
     }
 
     void criticalFileGetsADeviceBackupThatIsRemovedAfterwards()

@@ -6,7 +6,6 @@
 #include "device/SafeWriteError.h"
 #include "tests/device/DeviceServiceFixture.h"
 
-#include <QDirIterator>
 #include <QProcess>
 
 using namespace wl;
@@ -24,15 +23,6 @@ const QString kSerial = QStringLiteral("3400000001");
 
 enum class Write { trip, poi };
 enum class Interruption { none, kill, unplug };
-
-QStringList filesBelow(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(it.next());
-    return files;
-}
 
 QList<QByteArray> operationLines(const QString& navigatorRoot)
 {
@@ -284,7 +274,7 @@ private slots:
         QVERIFY2(onDevice == oldBytes || onDevice == newBytes, onDevice.left(40).constData());
         QCOMPARE(f->deviceFolder(folder), folderEntries);
         QCOMPARE(f->journal->load().size(), 0);
-        QCOMPARE(filesBelow(f->backupDirectory()), QStringList());
+        QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList());
         if (putBack) {
             QCOMPARE(onDevice, oldBytes);
             QVERIFY(connected->settlementMessage);
@@ -299,7 +289,7 @@ private slots:
         QCOMPARE(f->deviceFile(path), later);
         QCOMPARE(f->deviceFolder(folder), folderEntries);
         QCOMPARE(f->journal->load().size(), 0);
-        QCOMPARE(filesBelow(f->backupDirectory()), QStringList());
+        QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList());
     }
 
     void unsettledEntriesOfAnotherNavigatorStay()
