@@ -279,6 +279,7 @@ private slots:
         entry.id = QUuid::createUuid();
         entry.deviceId = QStringLiteral("3400000001");
         entry.filename = QStringLiteral("Ride.trip");
+        entry.storageId = 65537;
         entry.stage = SafeWriteTransaction::Stage::originalDeleted;
         entry.folderPath = QStringList { ".System", "Trips" };
         entry.localBackupPath = f->device.backupDirectory() + "/" + uuidText(entry.id) + "/Ride.trip";
