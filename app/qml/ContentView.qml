@@ -626,6 +626,14 @@ Item {
         }
     }
 
+    // What a connect put back on the navigator after an interrupted write.
+    MessageAlert {
+        objectName: "settlementAlert"
+        titleText: "Files Put Back"
+        text: viewModel.settlementMessage !== "" ? viewModel.settlementMessage : null
+        onCleared: viewModel.clearSettlementMessage()
+    }
+
     AlertDialog {
         objectName: "unsavedChangesAlert"
         titleText: "Unsaved Changes"

@@ -222,6 +222,14 @@ void TripListViewModel::setErrorMessage(std::optional<QString> message)
     emit errorMessageChanged();
 }
 
+void TripListViewModel::clearSettlementMessage()
+{
+    if (m_settlementMessage.isEmpty())
+        return;
+    m_settlementMessage.clear();
+    emit settlementMessageChanged();
+}
+
 void TripListViewModel::setActiveSource(std::optional<TripSource> source)
 {
     if (m_activeSource == source)
@@ -497,6 +505,10 @@ QCoro::Task<> TripListViewModel::runMTPLoad(
     }
 
     self->m_lastScannedDevice = result->device;
+    if (result->settlementMessage) {
+        self->m_settlementMessage = *result->settlementMessage;
+        emit self->settlementMessageChanged();
+    }
     self->setFolderFlags(result->systemFolderFound, result->vehicleFolderFound);
     self->setActiveSource(TripSource::mtp(result->deviceName));
     if (const std::optional<DeviceIdentity>& identity = self->m_connectionManager->lastKnownIdentity())

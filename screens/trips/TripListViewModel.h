@@ -71,6 +71,9 @@ class TripListViewModel : public QObject, public TripSourceLoader {
     Q_PROPERTY(QString listedDeviceSerial READ listedDeviceSerialText NOTIFY listedDeviceSerialChanged)
     // Empty when there is none.
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
+    // What the last connect put back on the navigator after an interrupted write (the files by
+    // name); empty when nothing was.
+    Q_PROPERTY(QString settlementMessage READ settlementMessage NOTIFY settlementMessageChanged)
     // "" (none), "mtp", "volume", "directory" or "singleFile".
     Q_PROPERTY(QString activeSourceKind READ activeSourceKind NOTIFY activeSourceChanged)
     Q_PROPERTY(QString activeSourceName READ activeSourceName NOTIFY activeSourceChanged)
@@ -102,6 +105,8 @@ public:
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+    const QString& settlementMessage() const { return m_settlementMessage; }
+    Q_INVOKABLE void clearSettlementMessage();
     const std::optional<TripSource>& activeSource() const { return m_activeSource; }
     QString activeSourceKind() const;
     QString activeSourceName() const;
@@ -182,6 +187,7 @@ signals:
     void listedDeviceSerialChanged();
     void isLoadingChanged();
     void errorMessageChanged();
+    void settlementMessageChanged();
     void activeSourceChanged();
     void folderFlagsChanged();
     void connectionChanged();
@@ -227,6 +233,7 @@ private:
     TripListModel* m_trips = nullptr;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
+    QString m_settlementMessage;
     std::optional<TripSource> m_activeSource;
     bool m_systemFolderAvailable = false;
     bool m_vehicleFolderAvailable = false;

@@ -10,6 +10,7 @@
 #include "mtp/MTPConfiguration.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -38,6 +39,7 @@ public:
         service->setBackupDirectory(backupDirectory());
     }
 
+    QString home() const { return m_home.path(); }
     QString downloadDirectory() const { return dravon::MTPConfiguration::mtpDownloadDirectory(); }
     QString backupDirectory() const { return m_home.filePath(QStringLiteral("SafeWriteBackups")); }
 
@@ -83,6 +85,16 @@ public:
     }
 
     void clearOperations() const { QFile::remove(navigator.root() + QStringLiteral("/operations.log")); }
+
+    // Every file below a folder, for checking that nothing is left behind.
+    static QStringList filesBelow(const QString& folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+        return files;
+    }
 
     static QStringList serviceLines(
         const QByteArray& output, const QString& tag = QStringLiteral("[GarminDeviceService]"))

@@ -1,5 +1,6 @@
 #include "device/LocalGPXProvider.h"
 #include "device/MTPGPXProvider.h"
+#include "platform/UuidText.h"
 #include "screens/trips/TripListViewModel.h"
 #include "tests/screens/trips/TripListFixture.h"
 #include "tests/support/AwaitTask.h"
@@ -266,6 +267,42 @@ private slots:
         QCOMPARE(f->viewModel->connectionManager()->state().kind(), DeviceConnectionState::Kind::idle);
         f->viewModel->dismissDisconnectAlert();
         QVERIFY(!f->viewModel->showDisconnectAlert());
+    }
+
+    // A write an earlier run left with the trip deleted on the navigator: the connect puts the
+    // trip back from its backup before listing, and the list says which file it put back.
+    void aConnectPutsBackWhatAnInterruptedWriteLeftMissing()
+    {
+        f->device.navigator.addFile(".System/Trips/a.trip", TripListFixture::trip(QStringLiteral("Lake tour")));
+        f->device.navigator.activate();
+        SafeWriteTransaction entry;
+        entry.id = QUuid::createUuid();
+        entry.deviceId = QStringLiteral("3400000001");
+        entry.filename = QStringLiteral("Ride.trip");
+        entry.storageId = 65537;
+        entry.stage = SafeWriteTransaction::Stage::originalDeleted;
+        entry.folderPath = QStringList { ".System", "Trips" };
+        entry.localBackupPath = f->device.backupDirectory() + "/" + uuidText(entry.id) + "/Ride.trip";
+        entry.newFileSize = 12345;
+        entry.timestamp = QDateTime::currentDateTimeUtc();
+        QDir().mkpath(QFileInfo(*entry.localBackupPath).path());
+        writeFile(*entry.localBackupPath, TripListFixture::trip(QStringLiteral("Ride back")));
+        f->device.journal->upsert(entry);
+
+        QVERIFY(f->plugNavigator());
+        QTRY_VERIFY(f->viewModel->showConnectionDialog());
+        QSignalSpy told(f->viewModel.get(), &TripListViewModel::settlementMessageChanged);
+        QVERIFY(f->load([&] { f->viewModel->confirmConnection(); }));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(f->viewModel->settlementMessage().contains(QStringLiteral("Ride.trip")),
+            qPrintable(f->viewModel->settlementMessage()));
+        QStringList names = f->tripNames();
+        names.sort();
+        QCOMPARE(names, QStringList({ "Lake tour", "Ride back" }));
+        QVERIFY(f->device.journal->load().isEmpty());
+        QVERIFY(!QFileInfo::exists(*entry.localBackupPath));
+        f->viewModel->clearSettlementMessage();
+        QCOMPARE(f->viewModel->settlementMessage(), QString());
     }
 
     // Pulled while connecting: the manager reports the failure without a new generation; the
