@@ -86,8 +86,12 @@ public:
     const QString& backupDirectory() const { return m_backupDirectory; }
 
     // ---- Device discovery and the session scope ----
-    QCoro::Task<std::optional<dravon::MTPDevice>> findDevice(QString downloadDirectory) const;
-    QCoro::Task<std::optional<MTPDeviceDetectionResult>> detectDevice(QString downloadDirectory) const;
+    // With `serial`, only the navigator of that serial (the one the user accepted) is taken,
+    // never another one attached beside it; without, the first navigator of the scan.
+    QCoro::Task<std::optional<dravon::MTPDevice>> findDevice(
+        QString downloadDirectory, std::optional<QString> serial = std::nullopt) const;
+    QCoro::Task<std::optional<MTPDeviceDetectionResult>> detectDevice(
+        QString downloadDirectory, std::optional<QString> serial = std::nullopt) const;
 
     // Passes the serializer's gate, builds a client, connects its session to `device`, runs
     // `operation(client)` and disconnects on both outcomes.
@@ -106,7 +110,9 @@ public:
         QString localFilePath, MTPTripMetadata metadata, QString downloadDirectory, QString deviceSerial) const;
 
     // ---- Current GPX ----
-    QCoro::Task<std::optional<QString>> fetchGPXFile(QString downloadDirectory) const;
+    // From the navigator with `serial` when given (see findDevice).
+    QCoro::Task<std::optional<QString>> fetchGPXFile(
+        QString downloadDirectory, std::optional<QString> serial = std::nullopt) const;
 
     // ---- POI files ----
     QCoro::Task<QList<POIFileItem>> listPOIFiles(
@@ -163,6 +169,9 @@ public:
     static std::optional<dravon::MTPStorage> chooseStorage(const dravon::MTPDevice& device, bool sdCard);
     // The navigators of one scan: devices with the maker's vendor id, in the engine's order.
     QCoro::Task<std::vector<dravon::MTPDevice>> scanNavigators(QString downloadDirectory) const;
+    // The navigator with `serial` among `navigators`, or the first one when no serial is given.
+    static std::optional<dravon::MTPDevice> pickNavigator(
+        const std::vector<dravon::MTPDevice>& navigators, const std::optional<QString>& serial);
     // The object's own folder in the download folder ("object-<storage>-<id>"), made when missing,
     // and the safe local name of the object in it; throws MTPFileSystemError for a refused name.
     static QString localCopyPath(

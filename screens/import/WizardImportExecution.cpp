@@ -133,12 +133,12 @@ QCoro::Task<QList<WizardImportExecutor::GeneratedFile>> generateTrips(ImportRun 
         const DeviceDataSource source = VolumeSource { run.volumeURL->toLocalFile() };
         avoidances = co_await run.services.deviceData->readAvoidancesChangedTime(source);
     } else {
-        avoidances = co_await run.services.deviceData->fetchAvoidancesChangedTimeOverMTP();
+        avoidances = co_await run.services.deviceData->fetchAvoidancesChangedTimeOverMTP(run.deviceSerial);
     }
     const std::optional<QString> volumeRoot
         = run.volumeURL ? std::optional<QString>(run.volumeURL->toLocalFile()) : std::nullopt;
     const std::optional<quint32> activeVehicle = co_await run.services.deviceData->loadActiveVehicleProfile(
-        run.isMTPSource, volumeRoot, identity.detectedType);
+        run.isMTPSource, volumeRoot, identity.detectedType, run.deviceSerial);
     const std::optional<VehicleProfileEntry> profile
         = GPXImportService::selectVehicleProfile(activeVehicle, deviceData);
     if (avoidances)

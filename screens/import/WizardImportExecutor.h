@@ -87,7 +87,8 @@ public:
 
     // The whole import. `volumeURL` is the mounted navigator volume, `isMTPSource` says the
     // navigator is reached over MTP; `deviceSerial`, when given, is the serial number of the
-    // navigator the user accepted, and an MTP delivery writes to no other device.
+    // navigator the user accepted: the trips are built from its avoidances and active vehicle,
+    // and an MTP delivery writes to no other device.
     QCoro::Task<WizardImportResult> execute(std::shared_ptr<GPXImportSession> session, std::optional<QUrl> volumeURL,
         bool isMTPSource, ProgressSink progress, CancellationToken cancellation = {},
         std::optional<QString> deviceSerial = std::nullopt) const;
