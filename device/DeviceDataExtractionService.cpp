@@ -372,11 +372,12 @@ QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::queryActiveVehi
     co_return co_await queryDatabaseCopy(source, &DatabaseCopies::second, std::move(query));
 }
 
-QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::fetchAvoidancesChangedTimeOverMTP()
+QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::fetchAvoidancesChangedTimeOverMTP(
+    std::optional<QString> deviceSerial)
 {
     const QString downloadDirectory = MTPConfiguration::mtpDownloadDirectory();
     try {
-        const std::optional<MTPDevice> device = co_await m_deviceService.findDevice(downloadDirectory);
+        const std::optional<MTPDevice> device = co_await m_deviceService.findDevice(downloadDirectory, deviceSerial);
         if (!device)
             co_return std::nullopt;
         auto operation = [this, device](MTPClient client) -> QCoro::Task<std::optional<quint32>> {
@@ -391,13 +392,13 @@ QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::fetchAvoidances
 }
 
 QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::fetchActiveVehicleIdOverMTP(
-    GarminDeviceType deviceType)
+    GarminDeviceType deviceType, std::optional<QString> deviceSerial)
 {
     if (deviceType == GarminDeviceType::zumoXT)
         co_return std::nullopt;
     const QString downloadDirectory = MTPConfiguration::mtpDownloadDirectory();
     try {
-        const std::optional<MTPDevice> device = co_await m_deviceService.findDevice(downloadDirectory);
+        const std::optional<MTPDevice> device = co_await m_deviceService.findDevice(downloadDirectory, deviceSerial);
         if (!device)
             co_return std::nullopt;
         auto operation = [this, device, deviceType](MTPClient client) -> QCoro::Task<std::optional<quint32>> {
@@ -412,13 +413,13 @@ QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::fetchActiveVehi
 }
 
 QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::loadActiveVehicleProfile(
-    bool isMTP, std::optional<QString> volumeRoot, GarminDeviceType deviceType)
+    bool isMTP, std::optional<QString> volumeRoot, GarminDeviceType deviceType, std::optional<QString> deviceSerial)
 {
     if (!isMTP && volumeRoot) {
         const DeviceDataSource source = VolumeSource { *volumeRoot };
         co_return co_await queryActiveVehicleProfile(source, deviceType);
     }
-    co_return co_await fetchActiveVehicleIdOverMTP(deviceType);
+    co_return co_await fetchActiveVehicleIdOverMTP(deviceType, deviceSerial);
 }
 
 } // namespace wl

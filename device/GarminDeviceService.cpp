@@ -135,38 +135,52 @@ QCoro::Task<std::vector<MTPDevice>> GarminDeviceService::scanNavigators(QString 
     co_return navigators;
 }
 
+std::optional<MTPDevice> GarminDeviceService::pickNavigator(
+    const std::vector<MTPDevice>& navigators, const std::optional<QString>& serial)
+{
+    for (const MTPDevice& device : navigators) {
+        if (!serial || device.serialNumber() == *serial)
+            return device;
+    }
+    if (serial && !navigators.empty())
+        log(QStringLiteral("Navigator ") + *serial + QStringLiteral(" not among the %1 found").arg(navigators.size()));
+    return std::nullopt;
+}
+
 QCoro::Task<MTPDevice> GarminDeviceService::requireDevice(
     QString downloadDirectory, std::optional<QString> serial) const
 {
-    const std::vector<MTPDevice> devices = co_await scanNavigators(downloadDirectory);
-    for (const MTPDevice& device : devices) {
-        if (!serial || device.serialNumber() == *serial)
-            co_return device;
-    }
-    throw GarminDeviceServiceError::deviceNotFound();
+    const std::vector<MTPDevice> navigators = co_await scanNavigators(downloadDirectory);
+    const std::optional<MTPDevice> device = pickNavigator(navigators, serial);
+    if (!device)
+        throw GarminDeviceServiceError::deviceNotFound();
+    co_return *device;
 }
 
-QCoro::Task<std::optional<MTPDevice>> GarminDeviceService::findDevice(QString downloadDirectory) const
+QCoro::Task<std::optional<MTPDevice>> GarminDeviceService::findDevice(
+    QString downloadDirectory, std::optional<QString> serial) const
 {
-    const std::vector<MTPDevice> devices = co_await scanNavigators(downloadDirectory);
-    if (devices.empty()) {
+    const std::vector<MTPDevice> navigators = co_await scanNavigators(downloadDirectory);
+    const std::optional<MTPDevice> device = pickNavigator(navigators, serial);
+    if (!device) {
         log(QStringLiteral("No MTP devices found"));
         co_return std::nullopt;
     }
-    const MTPDevice& device = devices.front();
-    log(QStringLiteral("Found device: ") + device.displayName() + QStringLiteral(" (") + device.serialNumber()
+    log(QStringLiteral("Found device: ") + device->displayName() + QStringLiteral(" (") + device->serialNumber()
         + QStringLiteral(")"));
     co_return device;
 }
 
-QCoro::Task<std::optional<MTPDeviceDetectionResult>> GarminDeviceService::detectDevice(QString downloadDirectory) const
+QCoro::Task<std::optional<MTPDeviceDetectionResult>> GarminDeviceService::detectDevice(
+    QString downloadDirectory, std::optional<QString> serial) const
 {
-    const std::vector<MTPDevice> devices = co_await scanNavigators(downloadDirectory);
-    if (devices.empty()) {
+    const std::vector<MTPDevice> navigators = co_await scanNavigators(downloadDirectory);
+    const std::optional<MTPDevice> found = pickNavigator(navigators, serial);
+    if (!found) {
         log(QStringLiteral("No MTP devices found"));
         co_return std::nullopt;
     }
-    const MTPDevice device = devices.front();
+    const MTPDevice device = *found;
     log(QStringLiteral("Detected device: ") + device.displayName() + QStringLiteral(" (") + device.serialNumber()
         + QStringLiteral(")"));
     auto operation = [device](MTPClient client) -> QCoro::Task<MTPDeviceDetectionResult> {
@@ -367,14 +381,16 @@ QCoro::Task<quint32> GarminDeviceService::updateTripFile(
 
 // ---- Current GPX ----
 
-QCoro::Task<std::optional<QString>> GarminDeviceService::fetchGPXFile(QString downloadDirectory) const
+QCoro::Task<std::optional<QString>> GarminDeviceService::fetchGPXFile(
+    QString downloadDirectory, std::optional<QString> serial) const
 {
-    const std::vector<MTPDevice> devices = co_await scanNavigators(downloadDirectory);
-    if (devices.empty()) {
+    const std::vector<MTPDevice> navigators = co_await scanNavigators(downloadDirectory);
+    const std::optional<MTPDevice> found = pickNavigator(navigators, serial);
+    if (!found) {
         log(QStringLiteral("No device found for GPX fetch"));
         co_return std::nullopt;
     }
-    const MTPDevice device = devices.front();
+    const MTPDevice device = *found;
     auto operation = [this, device](MTPClient client) -> QCoro::Task<std::optional<QString>> {
         if (device.storageInfo().empty())
             co_return std::nullopt;

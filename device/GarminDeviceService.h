@@ -90,10 +90,14 @@ public:
     const QString& backupDirectory() const { return m_backupDirectory; }
 
     // ---- Device discovery and the session scope ----
-    QCoro::Task<std::optional<dravon::MTPDevice>> findDevice(QString downloadDirectory) const;
+    // With `serial`, only the navigator of that serial (the one the user accepted) is taken,
+    // never another one attached beside it; without, the first navigator of the scan.
+    QCoro::Task<std::optional<dravon::MTPDevice>> findDevice(
+        QString downloadDirectory, std::optional<QString> serial = std::nullopt) const;
     // Also settles the navigator's unfinished writes (settleUnfinishedWrites) and reports what
     // was put back in `settlementMessage`.
-    QCoro::Task<std::optional<MTPDeviceDetectionResult>> detectDevice(QString downloadDirectory) const;
+    QCoro::Task<std::optional<MTPDeviceDetectionResult>> detectDevice(
+        QString downloadDirectory, std::optional<QString> serial = std::nullopt) const;
     // Brings every journalled write of this navigator to its end (SafeWriteSettler): the old
     // or the new file under its name, no canary or device backup left, the entry and its
     // local backup removed; entries that still need something stay. Also removes the local
@@ -117,7 +121,9 @@ public:
         QString localFilePath, MTPTripMetadata metadata, QString downloadDirectory, QString deviceSerial) const;
 
     // ---- Current GPX ----
-    QCoro::Task<std::optional<QString>> fetchGPXFile(QString downloadDirectory) const;
+    // From the navigator with `serial` when given (see findDevice).
+    QCoro::Task<std::optional<QString>> fetchGPXFile(
+        QString downloadDirectory, std::optional<QString> serial = std::nullopt) const;
 
     // ---- POI files ----
     QCoro::Task<QList<POIFileItem>> listPOIFiles(
@@ -174,6 +180,9 @@ public:
     static std::optional<dravon::MTPStorage> chooseStorage(const dravon::MTPDevice& device, bool sdCard);
     // The navigators of one scan: devices with the maker's vendor id, in the engine's order.
     QCoro::Task<std::vector<dravon::MTPDevice>> scanNavigators(QString downloadDirectory) const;
+    // The navigator with `serial` among `navigators`, or the first one when no serial is given.
+    static std::optional<dravon::MTPDevice> pickNavigator(
+        const std::vector<dravon::MTPDevice>& navigators, const std::optional<QString>& serial);
     // The object's own folder in the download folder ("object-<storage>-<id>"), made when missing,
     // and the safe local name of the object in it; throws MTPFileSystemError for a refused name.
     static QString localCopyPath(

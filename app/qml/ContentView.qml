@@ -258,7 +258,7 @@ Item {
         id: fileManagerViewModel
         objectName: "fileManagerViewModel"
         // Only the navigator the user accepted, and the window's one map for previews.
-        acceptedSerial: viewModel.listedDeviceSerial
+        acceptedSerial: viewModel.acceptedDeviceSerial
         mapViewModel: mapViewModel
     }
     Component.onCompleted: areaScreenCatalogue.registerDeviceScreen(

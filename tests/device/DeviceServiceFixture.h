@@ -40,6 +40,19 @@ public:
     }
 
     QString home() const { return m_home.path(); }
+    // A second navigator attached beside the first: a zumo XT with its own serial, whose one
+    // storage is the folder "second" of the simulated navigator.
+    static constexpr const char* kSecondSerial = "3400000002";
+    static constexpr const char* kSecondFolder = "second";
+    void addSecondNavigator()
+    {
+        navigator.addDevice(QJsonObject { { "name", "zumo XT" }, { "manufacturer", "Garmin" }, { "model", "zumo XT" },
+            { "serialNumber", kSecondSerial }, { "vendorId", kGarminVendor },
+            { "storages",
+                QJsonArray { SimulatedNavigator::storage(196609, QStringLiteral("Internal Storage"),
+                    QString::fromLatin1(kSecondFolder)) } } });
+    }
+
     QString downloadDirectory() const { return dravon::MTPConfiguration::mtpDownloadDirectory(); }
     QString backupDirectory() const { return m_home.filePath(QStringLiteral("SafeWriteBackups")); }
 

@@ -319,6 +319,30 @@ private slots:
         }
     }
 
+    // With two navigators attached the track log is read from the one whose serial is given
+    // (the one the user accepted), not from the first one found.
+    void mtpLoadsTheAcceptedNavigatorsTrackLog()
+    {
+        DeviceServiceFixture device;
+        device.navigator.addFile(
+            QStringLiteral("GPX/CurrentTrackLog.gpx"), fixture(QStringLiteral("tracklog-navigator~hand.gpx")));
+        device.addSecondNavigator();
+        device.navigator.addFile(QStringLiteral("GPX/CurrentTrackLog.gpx"),
+            fixture(QStringLiteral("tracklog-extensions~hand.gpx")), 1700000000,
+            QString::fromLatin1(DeviceServiceFixture::kSecondFolder));
+        device.navigator.activate();
+        const auto service = std::make_shared<GarminDeviceService>(*device.service);
+        TrackLogsViewModel vm;
+        captureStandardOutput([&] {
+            awaitTask(vm.loadTrackLogs(TripSource::mtp(QStringLiteral("zumo XT")), service,
+                service->temporaryFileManager(), std::nullopt, 1,
+                QString::fromLatin1(DeviceServiceFixture::kSecondSerial)));
+        });
+        QCOMPARE(vm.loadStateText(), QStringLiteral("loaded"));
+        QCOMPARE(readFile(QDir(device.downloadDirectory()).filePath(QStringLiteral("CurrentTrackLog.gpx"))),
+            fixture(QStringLiteral("tracklog-extensions~hand.gpx")));
+    }
+
     // One download per connection generation: the same generation parses the copy again,
     // a new one downloads afresh.
     void mtpDownloadsOncePerGeneration()
