@@ -3,6 +3,7 @@
 #include "device/DeviceDatabaseQueries.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "formats/trip/TripFileParser.h"
+#include "formats/trip/TripFileService.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPErrors.h"
 #include "mtp/MTPTemporaryFileManager.h"
@@ -178,8 +179,10 @@ QCoro::Task<std::pair<std::optional<quint32>, std::optional<quint32>>> DeviceDat
                 const QFileInfoList entries = dir.entryInfoList(
                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
                 for (const QFileInfo& entry : entries) {
+                    // A file of the volume may be a FIFO or a huge file named *.trip: the
+                    // guarded read fails on it at once instead of blocking the executor.
                     if (entry.suffix().toLower() == QStringLiteral("trip"))
-                        return readWholeFile(entry.absoluteFilePath());
+                        return TripFileService::readTripFile(entry.absoluteFilePath());
                 }
             }
             return std::nullopt;

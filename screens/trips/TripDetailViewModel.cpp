@@ -1,6 +1,7 @@
 #include "screens/trips/TripDetailViewModel.h"
 
 #include "formats/trip/TripFileParser.h"
+#include "formats/trip/TripFileService.h"
 #include "model/GPXRoute.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/Settings.h"
@@ -30,15 +31,12 @@ QString describe(const std::exception_ptr& error)
     }
 }
 
-// The whole local file; a read error names the file and the system's reason.
+// The whole local file, through the trip file service's guarded read: a single trip file
+// or folder the user chose may hold a FIFO or a huge file named *.trip, which must neither
+// block the worker for good nor be read whole. A read error names the file and the reason.
 QByteArray readTrip(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("The file “%1” couldn’t be opened: %2")
-                                     .arg(QFileInfo(path).fileName(), file.errorString())
-                                     .toStdString());
-    return file.readAll();
+    return TripFileService::readTripFile(path);
 }
 
 const std::vector<TripFileItem>* childrenOf(const TripFileItem& item)

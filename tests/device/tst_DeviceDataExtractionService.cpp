@@ -2,6 +2,7 @@
 #include "formats/trip/ReferenceTripManager.h"
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/device/SqlFixture.h"
+#include "tests/support/FifoWatch.h"
 
 #include <QtEndian>
 
@@ -176,6 +177,25 @@ private slots:
         }
         // The vehicle profiles are kept with the device's reference data.
         QCOMPARE(m_referenceTrips->vehicleProfileDatabasePath(QStringLiteral("3400000001")).has_value(), profiles);
+    }
+
+    // A FIFO (or a huge file) named *.trip on the volume fails the trip check at once with
+    // a reason, instead of blocking the service for good.
+    void aTripThatIsNoRegularFileFailsAtOnce()
+    {
+        QDir().mkpath(volume() + "/.System/Trips");
+        const QString fifo = volume() + "/.System/Trips/Pipe.trip";
+        QVERIFY(wl::test::makeFifo(fifo));
+        wl::test::FifoWatch watch(fifo);
+        QString failure;
+        try {
+            awaitTask(m_service->checkTripFiles(VolumeSource { volume() }));
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(!watch.wasOpened(), "the FIFO was opened");
+        QVERIFY2(failure.contains(QStringLiteral("Pipe.trip")) && failure.contains(QStringLiteral("Not a regular file")),
+            qPrintable(failure));
     }
 
     void singleValuesFromAVolumeLeaveNoFolderBehind()

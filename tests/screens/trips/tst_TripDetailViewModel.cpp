@@ -1,8 +1,10 @@
 #include "device/LocalGPXProvider.h"
 #include "formats/trip/TripFileParser.h"
+#include "formats/trip/TripFileService.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/trips/TripDetailViewModel.h"
 #include "tests/screens/trips/TripListFixture.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -205,6 +207,47 @@ private slots:
         QCOMPARE(home.data(RoutePointListModel::IsScenicRole).toBool(), true);
         QCOMPARE(detail->routePoints()->index(2).data(RoutePointListModel::AdventurousLevelRole).toString(),
             QStringLiteral("Level 2"));
+    }
+
+    // A chosen folder may hold a FIFO or a huge file named *.trip: opening it fails at once
+    // with the reason, and so does a save when the trip was swapped for a FIFO meanwhile;
+    // nothing waits on the FIFO and nothing huge is read.
+    void aTripThatIsNoRegularFileFailsWithItsReason()
+    {
+        const QString folder = m_files.filePath(QStringLiteral("odd"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/alps.trip"), TripListFixture::adventurousTrip(QStringLiteral("Alps")));
+        const QString pipe = folder + QStringLiteral("/pipe.trip");
+        QVERIFY(makeFifo(pipe));
+        QFile huge(folder + QStringLiteral("/huge.trip"));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(TripFileService::maxTripFileSize + 1)); // sparse
+        huge.close();
+        FifoWatch pipeWatch(pipe);
+        QVERIFY(f->load([&] { f->viewModel->loadDirectory(QUrl::fromLocalFile(folder)); }));
+        const auto rowOf = [&](const QString& fileName) {
+            const QList<TripItem> items = f->viewModel->trips()->items();
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                if (items[i].fileURL.fileName() == fileName)
+                    return int(i);
+            }
+            return -1;
+        };
+        QVERIFY(open(rowOf(QStringLiteral("pipe.trip"))));
+        QVERIFY2(detail->errorMessage().contains(QStringLiteral("Not a regular file")), qPrintable(detail->errorMessage()));
+        QVERIFY(!detail->hasDetails());
+        QVERIFY(open(rowOf(QStringLiteral("huge.trip"))));
+        QVERIFY2(detail->errorMessage().contains(QStringLiteral("too large")), qPrintable(detail->errorMessage()));
+        QVERIFY2(!pipeWatch.wasOpened(), "the FIFO was opened");
+
+        QVERIFY(open(rowOf(QStringLiteral("alps.trip"))));
+        QCOMPARE(detail->errorMessage(), QString());
+        editFirstViaPoint();
+        QVERIFY(QFile::remove(folder + QStringLiteral("/alps.trip")));
+        QVERIFY(makeFifo(folder + QStringLiteral("/alps.trip")));
+        FifoWatch swappedWatch(folder + QStringLiteral("/alps.trip"));
+        QVERIFY(save());
+        QVERIFY2(detail->fixError().contains(QStringLiteral("Not a regular file")), qPrintable(detail->fixError()));
+        QVERIFY2(!swappedWatch.wasOpened(), "the FIFO was opened");
     }
 
     // A trip listed over MTP goes back to the navigator through the safe write: the navigator
