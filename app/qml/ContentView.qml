@@ -257,7 +257,7 @@ Item {
         id: fileManagerViewModel
         objectName: "fileManagerViewModel"
         // Only the navigator the user accepted, and the window's one map for previews.
-        acceptedSerial: viewModel.listedDeviceSerial
+        acceptedSerial: viewModel.acceptedDeviceSerial
         mapViewModel: mapViewModel
         fileChooser: fileChooser
     }
@@ -612,6 +612,14 @@ Item {
                 }
             }
         }
+    }
+
+    // What a connect put back on the navigator after an interrupted write.
+    MessageAlert {
+        objectName: "settlementAlert"
+        titleText: "Files Put Back"
+        text: viewModel.settlementMessage !== "" ? viewModel.settlementMessage : null
+        onCleared: viewModel.clearSettlementMessage()
     }
 
     AlertDialog {

@@ -271,12 +271,8 @@ QCoro::Task<> FileManagerViewModel::loadDevice()
         // Navigators only (the maker's vendor id), and the accepted one when it is named.
         const std::vector<MTPDevice> navigators
             = co_await deviceService().scanNavigators(MTPConfiguration::mtpDownloadDirectory());
-        for (const MTPDevice& device : navigators) {
-            if (serial.isEmpty() || device.serialNumber() == serial) {
-                found = device;
-                break;
-            }
-        }
+        found = GarminDeviceService::pickNavigator(
+            navigators, serial.isEmpty() ? std::nullopt : std::optional<QString>(serial));
     } catch (...) {
         failure = describe(std::current_exception());
     }
