@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Wanderloom.App
 import Wanderloom.Map
@@ -92,15 +91,9 @@ Item {
     DialogFileChooser {
         id: fileChooser
         objectName: "fileChooser"
-        onFileRequested: (title, nameFilters) => {
-            fileDialog.title = title
-            fileDialog.nameFilters = nameFilters
-            fileDialog.open()
-        }
-        onFolderRequested: title => {
-            folderDialog.title = title
-            folderDialog.open()
-        }
+    }
+    FileChooserPanels {
+        chooser: fileChooser
     }
     SourceBoxViewModel {
         id: sourceBoxViewModel
@@ -167,7 +160,7 @@ Item {
     Connections {
         target: tripDetail
         function onTripChanged() {
-            reactions.handleTripSelectionChange(tripDetail.hasTrip)
+            reactions.handleTripSelection(tripDetail)
         }
     }
     // The selections whose change animates the detail column (an absent one counts as a
@@ -219,6 +212,12 @@ Item {
         property: "detail"
         value: tripDetail
     }
+    Binding {
+        target: root.shownTripsScreen
+        when: root.shownTripsScreen !== null
+        property: "fileChooser"
+        value: fileChooser
+    }
     // The window's open trip (its selected trip): chosen in the trips list, shown in the
     // details pane beside the map, its line drawn on the window's map.
     TripDetailViewModel {
@@ -260,6 +259,7 @@ Item {
         // Only the navigator the user accepted, and the window's one map for previews.
         acceptedSerial: viewModel.acceptedDeviceSerial
         mapViewModel: mapViewModel
+        fileChooser: fileChooser
     }
     Component.onCompleted: areaScreenCatalogue.registerDeviceScreen(
                                "fileManager", "qrc:/qt/qml/Wanderloom/FileManager/FileManagerArea.qml")
@@ -477,18 +477,6 @@ Item {
         routes: routesViewModel
     }
     // ---- end of Toolbar ----
-
-    FileDialog {
-        id: fileDialog
-        fileMode: FileDialog.OpenFile
-        onAccepted: fileChooser.accept(selectedFile)
-        onRejected: fileChooser.reject()
-    }
-    FolderDialog {
-        id: folderDialog
-        onAccepted: fileChooser.accept(selectedFolder)
-        onRejected: fileChooser.reject()
-    }
 
     // The narrowest the columns may be, and the room their handles take (with a margin).
     // The sidebar's source box (picker and "Load") needs all of its ideal width.

@@ -103,6 +103,7 @@ public:
     void setMapViewModelObject(QObject* map);
 
     bool hasTrip() const { return m_trip.has_value(); }
+    const std::optional<TripItem>& trip() const { return m_trip; }
     QString title() const { return m_trip ? m_trip->name : QString(); }
     QUrl fileURL() const { return m_trip ? m_trip->fileURL : QUrl(); }
     bool isLoading() const { return m_isLoading; }

@@ -179,12 +179,22 @@ void TripListViewModel::setSourceBox(QObject* box)
 {
     if (m_sourceBoxObject == box)
         return;
-    if (TripSourceBox* old = sourceBoxInterface())
+    if (TripSourceBox* old = sourceBoxInterface()) {
+        QObject::disconnect(this, nullptr, m_sourceBoxObject, nullptr);
         old->setLoader(nullptr);
+    }
     m_sourceBoxObject = box;
     m_sourceBox = dynamic_cast<TripSourceBox*>(box);
-    if (m_sourceBox)
+    if (m_sourceBox) {
         m_sourceBox->setLoader(this);
+        // The box shows the loaded source, the load under way and its failure.
+        for (const auto changed : { &TripListViewModel::activeSourceChanged, &TripListViewModel::isLoadingChanged,
+                 &TripListViewModel::errorMessageChanged })
+            connect(this, changed, m_sourceBoxObject, [this] {
+                if (TripSourceBox* current = sourceBoxInterface())
+                    current->showLoaderState();
+            });
+    }
     emit sourceBoxChanged();
 }
 

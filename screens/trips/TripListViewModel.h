@@ -103,12 +103,12 @@ public:
     static QUrl screenURL();
 
     TripListModel* trips() const { return m_trips; }
-    bool isLoading() const { return m_isLoading; }
-    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    bool isLoading() const override { return m_isLoading; }
+    const std::optional<QString>& errorMessage() const override { return m_errorMessage; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
     const QString& settlementMessage() const { return m_settlementMessage; }
     Q_INVOKABLE void clearSettlementMessage();
-    const std::optional<TripSource>& activeSource() const { return m_activeSource; }
+    const std::optional<TripSource>& activeSource() const override { return m_activeSource; }
     QString activeSourceKind() const;
     QString activeSourceName() const;
     bool hasActiveSource() const { return m_activeSource.has_value(); }
@@ -145,9 +145,9 @@ public:
     Q_INVOKABLE void loadDirectory(const QUrl& url);
     Q_INVOKABLE void loadTripFile(const QUrl& url);
     // Reloads the active source; without one, acts as the Load menu for the stored mode.
-    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void refresh() override;
     // Drops the active source (the sidebar's "Change" and "Disconnect", a pulled navigator).
-    Q_INVOKABLE void disconnect();
+    Q_INVOKABLE void disconnect() override;
     Q_INVOKABLE void confirmConnection() { m_connectionManager->confirmConnection(); }
     Q_INVOKABLE void cancelConnection() { m_connectionManager->cancelConnection(); }
     Q_INVOKABLE void dismissDisconnectAlert() { m_connectionManager->dismissDisconnectAlert(); }

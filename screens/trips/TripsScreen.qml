@@ -14,6 +14,8 @@ Item {
     property TripListViewModel viewModel
     // The window's open trip; choosing a row opens that trip in it.
     property TripDetailViewModel detail: null
+    // The window's file chooser, for saving a trip's dump.
+    property QtObject fileChooser: null
     // The row of the open trip; -1 for none.
     readonly property int selectedIndex: detail ? detail.tripIndex : -1
 
@@ -98,6 +100,7 @@ Item {
     TripDumpView {
         id: dumpView
         parent: Overlay.overlay
+        fileChooser: screen.fileChooser
     }
 
     // Shown whenever the list is empty, also while a load runs.
