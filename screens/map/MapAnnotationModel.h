@@ -12,8 +12,11 @@
 namespace wl {
 
 // The markers a MapCanvas shows as delegates: those inside the view (plus a margin), in the
-// order the map lists them, each with its screen position. Panning moves the rows it keeps
-// (a change of the position roles); a different set of markers in view rebuilds the rows.
+// order the map lists them, each with its screen position. The rows change in place: a pan
+// removes the rows of markers that left the view, inserts those that came in and moves the
+// rest (a change of the position roles), and new content keeps the row of every marker whose
+// key is still in view (a change of its roles when its look or place changed). A delegate
+// therefore lives as long as its marker stays in view; a pan never rebuilds them all.
 // Past `maximumRows` markers in view only the first are given delegates: the canvas still
 // draws a dot for every marker, so nothing disappears, and thousands of delegates never
 // stall a pan.
@@ -66,7 +69,13 @@ private:
         std::size_t index;
         QPointF point;
     };
-    std::vector<Row> visibleRows(const MapCamera& camera) const;
+    std::vector<Row> visibleRows(const std::vector<MapAnnotation>& all, const MapCamera& camera) const;
+    // Turns the rows into `next`: `previousRow[i]` is the row that next[i] keeps (-1 for a
+    // new row; kept rows in increasing order), `changed[i]` whether a kept row shows anything
+    // else now (announced with `roles`). `replacement`, when given, becomes the list the rows
+    // index once the rows that go are removed.
+    void update(std::vector<Row> next, const std::vector<int>& previousRow, const std::vector<bool>& changed,
+        const QList<int>& roles, std::vector<MapAnnotation>* replacement);
 
     std::vector<MapAnnotation> m_all;
     std::vector<Row> m_rows;
