@@ -31,47 +31,12 @@ std::vector<MapAnnotationModel::Row> MapAnnotationModel::visibleRows(
     return rows;
 }
 
-namespace {
-
-// The longest run of kept rows: `candidate[i]` is the old row that new row i could keep (-1
-// for none). Rows must keep their order, so of the candidates only an increasing sequence can
-// stay; the longest one (patience sorting) keeps the most delegates when a marker moved up or
-// down the list. The others become -1.
-std::vector<int> longestIncreasing(std::vector<int> candidate)
-{
-    std::vector<std::size_t> tails; // index into candidate of the smallest tail of each length
-    std::vector<std::ptrdiff_t> before(candidate.size(), -1);
-    for (std::size_t i = 0; i < candidate.size(); ++i) {
-        if (candidate[i] < 0)
-            continue;
-        const auto at = std::lower_bound(tails.begin(), tails.end(), candidate[i],
-            [&](std::size_t tail, int value) { return candidate[tail] < value; });
-        if (at != tails.begin())
-            before[i] = static_cast<std::ptrdiff_t>(*(at - 1));
-        if (at == tails.end())
-            tails.push_back(i);
-        else
-            *at = i;
-    }
-    std::vector<bool> keep(candidate.size(), false);
-    for (std::ptrdiff_t i = tails.empty() ? -1 : static_cast<std::ptrdiff_t>(tails.back()); i >= 0;
-         i = before[static_cast<std::size_t>(i)])
-        keep[static_cast<std::size_t>(i)] = true;
-    for (std::size_t i = 0; i < candidate.size(); ++i) {
-        if (!keep[i])
-            candidate[i] = -1;
-    }
-    return candidate;
-}
-
-} // namespace
-
 void MapAnnotationModel::setAnnotations(std::vector<MapAnnotation> annotations, const MapCamera& camera)
 {
     std::vector<Row> next = visibleRows(annotations, camera);
     // A marker keeps its row when its key is still in view. Should a key come twice (two
     // waypoints of a file with one id), its first row pairs with its first new row and the
-    // others are made anew.
+    // others count as markers that come and go.
     QHash<QString, int> rowOfKey;
     rowOfKey.reserve(static_cast<qsizetype>(m_rows.size()));
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
@@ -79,94 +44,114 @@ void MapAnnotationModel::setAnnotations(std::vector<MapAnnotation> annotations, 
         if (!rowOfKey.contains(key))
             rowOfKey.insert(key, static_cast<int>(i));
     }
-    std::vector<int> candidate(next.size(), -1);
+    std::vector<int> previousRow(next.size(), -1);
+    std::vector<Change> change(next.size(), Change::none);
     for (std::size_t i = 0; i < next.size(); ++i) {
-        const auto at = rowOfKey.find(annotations[next[i].index].key);
-        if (at != rowOfKey.end()) {
-            candidate[i] = *at;
-            rowOfKey.erase(at);
-        }
-    }
-    const std::vector<int> previousRow = longestIncreasing(std::move(candidate));
-    std::vector<bool> changed(next.size(), false);
-    for (std::size_t i = 0; i < next.size(); ++i) {
-        if (previousRow[i] < 0)
+        const MapAnnotation& now = annotations[next[i].index];
+        const auto at = rowOfKey.find(now.key);
+        if (at == rowOfKey.end())
             continue;
-        const Row& before = m_rows[static_cast<std::size_t>(previousRow[i])];
-        changed[i] = before.point != next[i].point || !(m_all[before.index] == annotations[next[i].index]);
+        const Row& before = m_rows[static_cast<std::size_t>(*at)];
+        previousRow[i] = *at;
+        rowOfKey.erase(at);
+        // The stacking order follows the place in the list, which other markers can shift.
+        if (!(m_all[before.index] == now) || before.index * annotations.size() != next[i].index * m_all.size())
+            change[i] = Change::all;
+        else if (before.point != next[i].point)
+            change[i] = Change::position;
     }
-    update(std::move(next), previousRow, changed, {}, &annotations);
+    update(std::move(next), previousRow, change, &annotations);
 }
 
 void MapAnnotationModel::cameraMoved(const MapCamera& camera)
 {
     std::vector<Row> next = visibleRows(m_all, camera);
-    // Both lists run in the map's order, so one pass pairs the markers that stay in view.
+    std::vector<int> rowOfIndex(m_all.size(), -1);
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        rowOfIndex[m_rows[i].index] = static_cast<int>(i);
     std::vector<int> previousRow(next.size(), -1);
-    std::vector<bool> changed(next.size(), false);
-    std::size_t old = 0;
+    std::vector<Change> change(next.size(), Change::none);
     for (std::size_t i = 0; i < next.size(); ++i) {
-        while (old < m_rows.size() && m_rows[old].index < next[i].index)
-            ++old;
-        if (old < m_rows.size() && m_rows[old].index == next[i].index) {
-            previousRow[i] = static_cast<int>(old);
-            changed[i] = m_rows[old].point != next[i].point;
-        }
+        previousRow[i] = rowOfIndex[next[i].index];
+        if (previousRow[i] >= 0 && m_rows[static_cast<std::size_t>(previousRow[i])].point != next[i].point)
+            change[i] = Change::position;
     }
-    update(std::move(next), previousRow, changed, { XRole, YRole }, nullptr);
+    update(std::move(next), previousRow, change, nullptr);
 }
 
 void MapAnnotationModel::update(std::vector<Row> next, const std::vector<int>& previousRow,
-    const std::vector<bool>& changed, const QList<int>& roles, std::vector<MapAnnotation>* replacement)
+    std::vector<Change> change, std::vector<MapAnnotation>* replacement)
 {
     std::vector<bool> kept(m_rows.size(), false);
     for (int row : previousRow) {
         if (row >= 0)
             kept[static_cast<std::size_t>(row)] = true;
     }
-    // Rows that go, from the last, one block at a time.
-    for (std::size_t end = m_rows.size(); end > 0;) {
-        if (kept[end - 1]) {
-            --end;
+    std::vector<std::size_t> free;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (!kept[row])
+            free.push_back(row);
+    }
+    std::vector<std::size_t> coming;
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        if (previousRow[i] < 0)
+            coming.push_back(i);
+    }
+    // Rows of markers that left and are not needed for markers that came go, from the last
+    // one block at a time; the first rows left free are the ones given to newcomers. The rows
+    // kept move up by the number of rows that went before them.
+    std::vector<int> rowAfter(m_rows.size());
+    for (std::size_t row = 0, gone = 0, k = 0; row < m_rows.size(); ++row) {
+        if (k < free.size() && free[k] == row) {
+            if (k++ >= coming.size())
+                ++gone;
             continue;
         }
-        std::size_t first = end - 1;
-        while (first > 0 && !kept[first - 1])
-            --first;
-        beginRemoveRows({}, static_cast<int>(first), static_cast<int>(end) - 1);
-        m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(first), m_rows.begin() + static_cast<std::ptrdiff_t>(end));
-        endRemoveRows();
-        end = first;
+        rowAfter[row] = static_cast<int>(row - gone);
     }
-    // What is left are the kept rows, in the order of `next`; from here on they show the new
-    // content (announced below), and the new rows come in between them.
+    for (std::size_t k = free.size(); k > coming.size();) {
+        std::size_t first = k - 1;
+        while (first > coming.size() && free[first - 1] + 1 == free[first])
+            --first;
+        beginRemoveRows({}, static_cast<int>(free[first]), static_cast<int>(free[k - 1]));
+        m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(free[first]),
+            m_rows.begin() + static_cast<std::ptrdiff_t>(free[k - 1]) + 1);
+        endRemoveRows();
+        k = first;
+    }
+    free.resize(std::min(free.size(), coming.size()));
+    // From here on the rows show the new content (announced below).
     if (replacement)
         m_all = std::move(*replacement);
-    for (std::size_t i = 0; i < next.size();) {
-        if (previousRow[i] >= 0) {
-            m_rows[i] = next[i];
-            ++i;
+    std::vector<Change> rowChange(m_rows.size(), Change::none);
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        if (previousRow[i] < 0)
             continue;
-        }
-        std::size_t end = i;
-        while (end < next.size() && previousRow[end] < 0)
-            ++end;
-        beginInsertRows({}, static_cast<int>(i), static_cast<int>(end) - 1);
-        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(i), next.begin() + static_cast<std::ptrdiff_t>(i),
-            next.begin() + static_cast<std::ptrdiff_t>(end));
-        endInsertRows();
-        i = end;
+        const auto row = static_cast<std::size_t>(rowAfter[static_cast<std::size_t>(previousRow[i])]);
+        m_rows[row] = next[i];
+        rowChange[row] = change[i];
     }
-    for (std::size_t i = 0; i < changed.size();) {
-        if (!changed[i]) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < changed.size() && changed[end])
+    for (std::size_t k = 0; k < free.size(); ++k) {
+        m_rows[free[k]] = next[coming[k]];
+        rowChange[free[k]] = Change::all;
+    }
+    if (coming.size() > free.size()) {
+        const int first = static_cast<int>(m_rows.size());
+        beginInsertRows({}, first, first + static_cast<int>(coming.size() - free.size()) - 1);
+        for (std::size_t k = free.size(); k < coming.size(); ++k)
+            m_rows.push_back(next[coming[k]]);
+        endInsertRows();
+    }
+    for (std::size_t row = 0; row < rowChange.size();) {
+        const Change what = rowChange[row];
+        std::size_t end = row + 1;
+        while (end < rowChange.size() && rowChange[end] == what)
             ++end;
-        emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(end) - 1), roles);
-        i = end;
+        if (what == Change::position)
+            emit dataChanged(index(static_cast<int>(row)), index(static_cast<int>(end) - 1), { XRole, YRole });
+        else if (what == Change::all)
+            emit dataChanged(index(static_cast<int>(row)), index(static_cast<int>(end) - 1));
+        row = end;
     }
 }
 
@@ -224,6 +209,8 @@ QVariant MapAnnotationModel::data(const QModelIndex& index, int role) const
         return a.rotation;
     case DraggableRole:
         return a.draggable;
+    case StackOrderRole:
+        return static_cast<double>(row.index) / static_cast<double>(m_all.size());
     default:
         return {};
     }
@@ -236,7 +223,8 @@ QHash<int, QByteArray> MapAnnotationModel::roleNames() const
         { FillRole, "fill" }, { RingRole, "ring" }, { RingWidthRole, "ringWidth" }, { InnerSizeRole, "innerSize" },
         { InnerFillRole, "innerFill" }, { GlyphRole, "glyph" }, { GlyphColourRole, "glyphColour" },
         { GlyphSizeRole, "glyphSize" }, { ImageRole, "image" }, { StretchImageRole, "stretchImage" },
-        { ShadowRadiusRole, "shadowRadius" }, { RotationRole, "glyphRotation" }, { DraggableRole, "draggable" } };
+        { ShadowRadiusRole, "shadowRadius" }, { RotationRole, "glyphRotation" }, { DraggableRole, "draggable" },
+        { StackOrderRole, "stackOrder" } };
 }
 
 int MapAnnotationModel::rowOf(const QString& key) const

@@ -11,15 +11,16 @@
 
 namespace wl {
 
-// The markers a MapCanvas shows as delegates: those inside the view (plus a margin), in the
-// order the map lists them, each with its screen position. The rows change in place: a pan
-// removes the rows of markers that left the view, inserts those that came in and moves the
-// rest (a change of the position roles), and new content keeps the row of every marker whose
-// key is still in view (a change of its roles when its look or place changed). A delegate
-// therefore lives as long as its marker stays in view; a pan never rebuilds them all.
-// Past `maximumRows` markers in view only the first are given delegates: the canvas still
-// draws a dot for every marker, so nothing disappears, and thousands of delegates never
-// stall a pan.
+// The markers a MapCanvas shows as delegates: those inside the view (plus a margin), each
+// with its screen position. Rows are a pool of delegates: a marker keeps its row while it
+// stays in view (a pan changes only its position roles; new content its other roles), and a
+// marker that comes into view takes over the row of one that left, so a pan makes and
+// destroys delegates only when the number in view grows or shrinks. The rows therefore do not
+// run in the map's order: `stackOrder` (0 for the first marker the map lists, growing below
+// 1) says how the delegates lie on one another.
+// Past `maximumRows` markers in view only the first the map lists are given delegates: the
+// canvas still draws a dot for every marker, so nothing disappears, and thousands of
+// delegates never stall a pan.
 class MapAnnotationModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -49,6 +50,7 @@ public:
         ShadowRadiusRole,
         RotationRole,
         DraggableRole,
+        StackOrderRole,
     };
 
     explicit MapAnnotationModel(QObject* parent = nullptr);
@@ -69,13 +71,13 @@ private:
         std::size_t index;
         QPointF point;
     };
+    enum class Change { none, position, all };
     std::vector<Row> visibleRows(const std::vector<MapAnnotation>& all, const MapCamera& camera) const;
-    // Turns the rows into `next`: `previousRow[i]` is the row that next[i] keeps (-1 for a
-    // new row; kept rows in increasing order), `changed[i]` whether a kept row shows anything
-    // else now (announced with `roles`). `replacement`, when given, becomes the list the rows
-    // index once the rows that go are removed.
-    void update(std::vector<Row> next, const std::vector<int>& previousRow, const std::vector<bool>& changed,
-        const QList<int>& roles, std::vector<MapAnnotation>* replacement);
+    // Turns the rows into the markers of `next`: `previousRow[i]` is the row that next[i]
+    // keeps (-1 for a marker that came into view) and `change[i]` what it shows differently.
+    // `replacement`, when given, becomes the list the rows index.
+    void update(std::vector<Row> next, const std::vector<int>& previousRow, std::vector<Change> change,
+        std::vector<MapAnnotation>* replacement);
 
     std::vector<MapAnnotation> m_all;
     std::vector<Row> m_rows;

@@ -3,6 +3,8 @@
 
 #include <QAbstractItemModelTester>
 
+#include <algorithm>
+
 #include <memory>
 #include <vector>
 
@@ -17,8 +19,8 @@ const wl::GeoPoint centre { 46.5, 9.0 };
 constexpr double zoom = 10;
 
 // Stands in for the map view's Repeater: one numbered delegate per row, made when a row is
-// inserted, dropped when it is removed, and all made anew on a reset. A delegate that
-// survives a change keeps its number.
+// inserted, dropped when it is removed, and all made anew on a reset; a change of a row's
+// roles hands its delegate (and number) to whatever the row shows now.
 struct Delegates {
     struct Delegate {
         QString key;
@@ -43,9 +45,11 @@ struct Delegates {
         });
         QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
             [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
-                for (int row = first.row(); row <= last.row(); ++row)
-                    changed.append(rows[static_cast<std::size_t>(row)].key);
-                changedRoles = roles;
+                for (int row = first.row(); row <= last.row(); ++row) {
+                    Delegate& d = rows[static_cast<std::size_t>(row)];
+                    d.key = this->model.data(this->model.index(row), MapAnnotationModel::KeyRole).toString();
+                    changed.insert(d.key, roles);
+                }
             });
     }
 
@@ -70,18 +74,26 @@ struct Delegates {
         return result;
     }
 
-    void forgetChanges()
+    void forgetChanges() { changed.clear(); }
+
+    // The keys whose roles were announced as changed, sorted; with `positionOnly` only those
+    // of which just the position roles were.
+    QStringList changedKeys(bool positionOnly) const
     {
-        changed.clear();
-        changedRoles.clear();
+        QStringList keys;
+        for (auto at = changed.begin(); at != changed.end(); ++at) {
+            if (at.value() == QList<int> { MapAnnotationModel::XRole, MapAnnotationModel::YRole } || !positionOnly)
+                keys.append(at.key());
+        }
+        keys.sort();
+        return keys;
     }
 
     MapAnnotationModel& model;
     std::vector<Delegate> rows;
     int serial = 0;
     int resets = 0;
-    QStringList changed;
-    QList<int> changedRoles;
+    QHash<QString, QList<int>> changed;
 };
 
 QStringList modelKeys(const MapAnnotationModel& model)
@@ -89,6 +101,28 @@ QStringList modelKeys(const MapAnnotationModel& model)
     QStringList keys;
     for (int row = 0; row < model.rowCount(); ++row)
         keys.append(model.data(model.index(row), MapAnnotationModel::KeyRole).toString());
+    return keys;
+}
+
+// The keys as the delegates lie on one another, lowest first: the map's order.
+QStringList keysInStackOrder(const MapAnnotationModel& model)
+{
+    QList<std::pair<double, QString>> rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        rows.append({ model.data(index, MapAnnotationModel::StackOrderRole).toDouble(),
+            model.data(index, MapAnnotationModel::KeyRole).toString() });
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList keys;
+    for (const auto& row : rows)
+        keys.append(row.second);
+    return keys;
+}
+
+QStringList sorted(QStringList keys)
+{
+    keys.sort();
     return keys;
 }
 
@@ -184,8 +218,9 @@ void TestMapAnnotationModel::aPanKeepsTheDelegatesOfMarkersThatStayInView()
 {
     QFETCH(double, dx);
     QFETCH(QStringList, after);
+    const QStringList first { "m0", "m100", "m200", "m300", "m400" };
     m_model->setAnnotations(row(m_camera, { -100, 0, 100, 200, 300, 400, 500 }), m_camera);
-    QCOMPARE(m_delegates->keys(), (QStringList { "m0", "m100", "m200", "m300", "m400" }));
+    QCOMPARE(keysInStackOrder(*m_model), first);
     const QHash<QString, int> before = m_delegates->serials();
     const int resets = m_delegates->resets;
     const int lastSerial = m_delegates->serial;
@@ -195,27 +230,30 @@ void TestMapAnnotationModel::aPanKeepsTheDelegatesOfMarkersThatStayInView()
     m_model->cameraMoved(moved);
 
     QCOMPARE(m_delegates->resets, resets);
-    QCOMPARE(modelKeys(*m_model), after);
-    QCOMPARE(m_delegates->keys(), after);
-    const QHash<QString, int> now = m_delegates->serials();
+    QCOMPARE(keysInStackOrder(*m_model), after);
+    QCOMPARE(m_delegates->keys(), modelKeys(*m_model));
+    // Markers that stayed kept their delegates, which moved (only their position roles
+    // changed); markers that came took over the delegates of those that left, and a delegate
+    // was made only for a marker that found none free.
     QStringList kept;
+    QStringList came;
     for (const QString& key : after) {
         if (before.contains(key)) {
-            QCOMPARE(now.value(key), before.value(key));
+            QCOMPARE(m_delegates->serials().value(key), before.value(key));
             kept.append(key);
         } else {
-            QVERIFY2(now.value(key) > lastSerial, qPrintable(key + " was not made anew"));
+            came.append(key);
         }
     }
-    // The kept markers moved: their position roles, and only those, were announced.
-    QCOMPARE(m_delegates->changed, kept);
-    if (!kept.isEmpty())
-        QCOMPARE(m_delegates->changedRoles, (QList<int> { MapAnnotationModel::XRole, MapAnnotationModel::YRole }));
+    QCOMPARE(m_delegates->changedKeys(true), sorted(kept));
+    QCOMPARE(m_delegates->changedKeys(false), sorted(kept + came.mid(0, first.size() - kept.size())));
+    QCOMPARE(m_delegates->serial - lastSerial, std::max<qsizetype>(0, after.size() - first.size()));
     verifyPositions(*m_model, moved);
 
     // Moving back brings back the first state, with the delegates of the markers that stayed.
     m_model->cameraMoved(m_camera);
-    QCOMPARE(m_delegates->keys(), (QStringList { "m0", "m100", "m200", "m300", "m400" }));
+    QCOMPARE(keysInStackOrder(*m_model), first);
+    QCOMPARE(m_delegates->keys(), modelKeys(*m_model));
     for (const QString& key : kept)
         QCOMPARE(m_delegates->serials().value(key), before.value(key));
     verifyPositions(*m_model, m_camera);
@@ -233,54 +271,59 @@ void TestMapAnnotationModel::pastTheLimitTheFirstMarkersInViewHaveRows()
     const QString first = QStringLiteral("m-60");
     const QString second = QStringLiteral("m-59");
     const QString beyond = QStringLiteral("m%1").arg(-60 + MapAnnotationModel::maximumRows);
-    QCOMPARE(m_delegates->keys().first(), first);
-    QVERIFY(!m_delegates->keys().contains(beyond));
+    QCOMPARE(keysInStackOrder(*m_model).first(), first);
+    QVERIFY(!modelKeys(*m_model).contains(beyond));
+    const int firstSerial = m_delegates->serials().value(first);
     const int secondSerial = m_delegates->serials().value(second);
-    const int resets = m_delegates->resets;
+    const int lastSerial = m_delegates->serial;
 
     m_model->cameraMoved(panned(m_camera, 4.5));
 
     QCOMPARE(m_model->rowCount(), MapAnnotationModel::maximumRows);
-    QCOMPARE(m_delegates->keys().first(), second);
-    QCOMPARE(m_delegates->keys().last(), beyond);
+    QCOMPARE(keysInStackOrder(*m_model).first(), second);
+    QCOMPARE(keysInStackOrder(*m_model).last(), beyond);
     QCOMPARE(m_delegates->keys(), modelKeys(*m_model));
     QCOMPARE(m_delegates->serials().value(second), secondSerial);
-    QCOMPARE(m_delegates->resets, resets);
+    // The marker that came in shows in the delegate of the one that left.
+    QCOMPARE(m_delegates->serials().value(beyond), firstSerial);
+    QCOMPARE(m_delegates->serial, lastSerial);
 }
 
 void TestMapAnnotationModel::newContentKeepsTheDelegatesOfMarkersStillShown_data()
 {
     // The map shows m0 ... m300. Each row gives the new list as x positions, one marker of it
-    // edited (a new title, moved 20 pixels, moved out of view), the keys shown after it, those
-    // whose delegates are made anew and those whose roles are announced as changed.
+    // edited (a new title, moved 20 pixels, moved out of view), the keys shown after it in
+    // the map's order, how many delegates are made, and the keys whose roles are announced as
+    // changed (a marker moved up or down the list lies differently on the others).
     QTest::addColumn<QList<int>>("xs");
     QTest::addColumn<QString>("edited");
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QStringList>("after");
-    QTest::addColumn<QStringList>("made");
+    QTest::addColumn<int>("made");
     QTest::addColumn<QStringList>("changed");
     const QList<int> same { 0, 100, 200, 300 };
     const QStringList all { "m0", "m100", "m200", "m300" };
     const QStringList none;
-    QTest::newRow("the same content") << same << QString() << QString() << all << none << none;
-    QTest::newRow("a new title") << same << "m200" << "title" << all << none << QStringList { "m200" };
-    QTest::newRow("moved in view") << same << "m100" << "move" << all << none << QStringList { "m100" };
-    QTest::newRow("moved out of view")
-        << same << "m100" << "away" << QStringList { "m0", "m200", "m300" } << none << none;
-    QTest::newRow("one comes in the middle") << QList<int> { 0, 100, 150, 200, 300 } << QString() << QString()
-                                             << QStringList { "m0", "m100", "m150", "m200", "m300" }
-                                             << QStringList { "m150" } << none;
+    QTest::newRow("the same content") << same << QString() << QString() << all << 0 << none;
+    QTest::newRow("a new title") << same << "m200" << "title" << all << 0 << QStringList { "m200" };
+    QTest::newRow("moved in view") << same << "m100" << "move" << all << 0 << QStringList { "m100" };
+    QTest::newRow("moved out of view") << same << "m100" << "away" << QStringList { "m0", "m200", "m300" } << 0
+                                       << none;
+    QTest::newRow("one comes in the middle")
+        << QList<int> { 0, 100, 150, 200, 300 } << QString() << QString()
+        << QStringList { "m0", "m100", "m150", "m200", "m300" } << 1 << QStringList { "m100", "m200", "m300" };
     QTest::newRow("one goes") << QList<int> { 0, 200, 300 } << QString() << QString()
-                              << QStringList { "m0", "m200", "m300" } << none << none;
+                              << QStringList { "m0", "m200", "m300" } << 0 << QStringList { "m200", "m300" };
+    QTest::newRow("one goes, another comes")
+        << QList<int> { 0, 100, 250, 300 } << QString() << QString() << QStringList { "m0", "m100", "m250", "m300" }
+        << 0 << QStringList { "m250" };
     QTest::newRow("the last moves to the front")
         << QList<int> { 300, 0, 100, 200 } << QString() << QString() << QStringList { "m300", "m0", "m100", "m200" }
-        << QStringList { "m300" } << none;
-    QTest::newRow("a new one out of view")
-        << QList<int> { 0, 100, 200, 300, 900 } << QString() << QString() << all << none << none;
+        << 0 << all;
     QTest::newRow("a key twice: the first keeps its delegate")
         << QList<int> { 0, 100, 200, 300, 300 } << QString() << QString()
-        << QStringList { "m0", "m100", "m200", "m300", "m300" } << QStringList { "m300" } << none;
-    QTest::newRow("nothing left") << QList<int> {} << QString() << QString() << none << none << none;
+        << QStringList { "m0", "m100", "m200", "m300", "m300" } << 1 << QStringList { "m100", "m200", "m300" };
+    QTest::newRow("nothing left") << QList<int> {} << QString() << QString() << none << 0 << none;
 }
 
 void TestMapAnnotationModel::newContentKeepsTheDelegatesOfMarkersStillShown()
@@ -289,7 +332,7 @@ void TestMapAnnotationModel::newContentKeepsTheDelegatesOfMarkersStillShown()
     QFETCH(QString, edited);
     QFETCH(QString, edit);
     QFETCH(QStringList, after);
-    QFETCH(QStringList, made);
+    QFETCH(int, made);
     QFETCH(QStringList, changed);
     m_model->setAnnotations(row(m_camera, { 0, 100, 200, 300 }), m_camera);
     const QHash<QString, int> before = m_delegates->serials();
@@ -310,19 +353,19 @@ void TestMapAnnotationModel::newContentKeepsTheDelegatesOfMarkersStillShown()
     m_model->setAnnotations(std::move(next), m_camera);
 
     QCOMPARE(m_delegates->resets, resets);
-    QCOMPARE(modelKeys(*m_model), after);
-    QCOMPARE(m_delegates->keys(), after);
-    QStringList remade;
-    for (const Delegates::Delegate& d : m_delegates->rows) {
-        if (d.serial > lastSerial)
-            remade.append(d.key);
-        else
-            QCOMPARE(d.serial, before.value(d.key));
+    QCOMPARE(keysInStackOrder(*m_model), after);
+    QCOMPARE(m_delegates->keys(), modelKeys(*m_model));
+    QCOMPARE(m_delegates->serial - lastSerial, made);
+    // Every marker still shown kept its delegate (of a key twice, the first).
+    for (const QString& key : after) {
+        if (before.contains(key))
+            QVERIFY(std::count_if(m_delegates->rows.begin(), m_delegates->rows.end(),
+                [&](const Delegates::Delegate& d) { return d.key == key && d.serial == before.value(key); }));
     }
-    QCOMPARE(remade, made);
-    QCOMPARE(m_delegates->changed, changed);
+    QCOMPARE(m_delegates->changedKeys(false), changed);
     if (edit == QLatin1String("title")) {
-        QCOMPARE(m_model->data(m_model->index(static_cast<int>(after.indexOf(edited))), MapAnnotationModel::TitleRole)
+        QCOMPARE(m_model->data(m_model->index(static_cast<int>(modelKeys(*m_model).indexOf(edited))),
+                     MapAnnotationModel::TitleRole)
                      .toString(),
             QStringLiteral("Renamed"));
     }
