@@ -1,6 +1,6 @@
 #include "app/ColorText.h"
 
-#include "app/AppPalette.h"
+#include "screens/common/AppPalette.h"
 
 namespace wl::ColorText {
 

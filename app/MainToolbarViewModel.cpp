@@ -3,8 +3,6 @@
 #include "formats/gpx/KurvigerLinkBuilder.h"
 #include "model/KurvigerWeight.h"
 #include "platform/Settings.h"
-#include "screens/currentgpx/RoutesViewModel.h"
-#include "screens/filemanager/FileManagerViewModel.h"
 
 #include <QDesktopServices>
 #include <QMetaMethod>
@@ -16,9 +14,17 @@ namespace wl {
 
 namespace {
 
-bool isRoute(const std::optional<GPXPreviewItem>& item)
+QString kindText(ToolbarCommand::Kind kind)
 {
-    return item && item->type == GPXPreviewItemType::route;
+    switch (kind) {
+    case ToolbarCommand::Kind::button:
+        return QStringLiteral("button");
+    case ToolbarCommand::Kind::label:
+        return QStringLiteral("label");
+    case ToolbarCommand::Kind::divider:
+        return QStringLiteral("divider");
+    }
+    return QStringLiteral("button");
 }
 
 } // namespace
@@ -73,26 +79,30 @@ void MainToolbarViewModel::setTripList(QObject* list)
     emit inputsChanged();
 }
 
-void MainToolbarViewModel::setFileManager(QObject* model)
+void MainToolbarViewModel::setAreaCommands(DeviceArea area, AreaCommands* commands)
 {
-    if (m_fileManager == model)
+    AreaCommands* old = m_areaCommands.value(area);
+    if (old == commands)
         return;
-    if (m_fileManager)
-        m_fileManager->disconnect(this);
-    m_fileManager = model;
-    watch(model);
+    if (old)
+        old->disconnect(this);
+    if (commands) {
+        m_areaCommands.insert(area, commands);
+        connect(commands, &AreaCommands::commandsChanged, this, &MainToolbarViewModel::buttonsChanged);
+        connect(commands, &QObject::destroyed, this, &MainToolbarViewModel::buttonsChanged);
+    } else {
+        m_areaCommands.remove(area);
+    }
     emit inputsChanged();
 }
 
-void MainToolbarViewModel::setRoutesViewModel(QObject* model)
+bool MainToolbarViewModel::publishAreaCommands(const QString& area, AreaCommands* commands)
 {
-    if (m_routes == model)
-        return;
-    if (m_routes)
-        m_routes->disconnect(this);
-    m_routes = model;
-    watch(model);
-    emit inputsChanged();
+    const std::optional<DeviceArea> parsed = fromRawValue<DeviceArea>(area);
+    if (!parsed)
+        return false;
+    setAreaCommands(*parsed, commands);
+    return true;
 }
 
 void MainToolbarViewModel::setSelectedTripURL(const QUrl& url)
@@ -112,9 +122,11 @@ Settings& MainToolbarViewModel::settings()
     return *m_ownSettings;
 }
 
-FileManagerViewModel* MainToolbarViewModel::fileManagerModel() const
+AreaCommands* MainToolbarViewModel::shownAreaCommands() const
 {
-    return qobject_cast<FileManagerViewModel*>(m_fileManager.data());
+    if (!m_appState || m_appState->selectedLibraryArea())
+        return nullptr;
+    return m_areaCommands.value(m_appState->selectedArea());
 }
 
 bool MainToolbarViewModel::tripListIsLoading() const
@@ -123,37 +135,6 @@ bool MainToolbarViewModel::tripListIsLoading() const
 }
 
 // ---- The group ----
-
-void MainToolbarViewModel::fileManagerButtons(QList<Button>& buttons) const
-{
-    const FileManagerViewModel* files = fileManagerModel();
-    const bool idle = files && files->hasDevice() && !files->isOperationInProgress() && !files->isLoading();
-    const bool hasSelection = files && !files->selectedItemIds().isEmpty();
-    // A download takes files only: a selection with a folder in it would lose that folder
-    // without a word, so it is not offered until the selection holds files alone.
-    bool onlyFiles = hasSelection;
-    if (files) {
-        int found = 0;
-        for (const FileManagerItem& item : files->items()) {
-            if (!files->selectedItemIds().contains(item.id))
-                continue;
-            ++found;
-            onlyFiles = onlyFiles && !item.isDirectory;
-        }
-        onlyFiles = onlyFiles && found == files->selectedItemIds().size();
-    }
-    buttons.append(
-        { QStringLiteral("newFolder"), QStringLiteral("New Folder"), QStringLiteral("folder.badge.plus"), idle });
-    buttons.append({ QStringLiteral("downloadSelected"), QStringLiteral("Download Selected Files to Mac"),
-        QStringLiteral("square.and.arrow.down"), idle && onlyFiles });
-    buttons.append({ QStringLiteral("uploadFiles"), QStringLiteral("Upload Files to Device"),
-        QStringLiteral("square.and.arrow.up"), idle });
-    buttons.append({ QStringLiteral("deleteSelected"), QStringLiteral("Delete Selected"), QStringLiteral("trash"),
-        idle && hasSelection });
-    buttons.append({ QStringLiteral("divider"), QString(), QString(), true, QStringLiteral("divider") });
-    buttons.append({ QStringLiteral("refresh"), QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"),
-        files && !files->isLoading() });
-}
 
 void MainToolbarViewModel::deviceButtons(QList<Button>& buttons) const
 {
@@ -168,9 +149,11 @@ void MainToolbarViewModel::deviceButtons(QList<Button>& buttons) const
         buttons.append({ QStringLiteral("dumpTrip"), QStringLiteral("Dump Trip File Structure"),
             QStringLiteral("doc.text.magnifyingglass") });
     }
-    if ((area == DeviceArea::routes || area == DeviceArea::fileManager) && routeForHandOff()) {
+    if (const AreaCommands* commands = shownAreaCommands())
+        buttons.append(commands->commands());
+    if (routeForHandOff()) {
         buttons.append({ QStringLiteral("openInKurviger"), QStringLiteral("Open in Kurviger"),
-            QStringLiteral("arrow.up.forward.app"), true, QStringLiteral("label") });
+            QStringLiteral("arrow.up.forward.app"), true, ToolbarCommand::Kind::label });
     }
     // One load of the trip source at a time: a second click while it runs would start a
     // second scan and listing of the same navigator.
@@ -183,9 +166,9 @@ QList<MainToolbarViewModel::Button> MainToolbarViewModel::currentButtons() const
     QList<Button> buttons;
     if (!m_appState || m_appState->selectedLibraryArea())
         return buttons;
-    const FileManagerViewModel* files = fileManagerModel();
-    if (m_appState->selectedArea() == DeviceArea::fileManager && !(files && files->gpxPreview()))
-        fileManagerButtons(buttons);
+    const AreaCommands* commands = shownAreaCommands();
+    if (commands && commands->replacesWindowCommands())
+        buttons = commands->commands();
     else
         deviceButtons(buttons);
     return buttons;
@@ -197,7 +180,7 @@ QVariantList MainToolbarViewModel::buttons() const
     for (const Button& button : currentButtons()) {
         list.append(QVariantMap { { QStringLiteral("id"), button.id }, { QStringLiteral("helpText"), button.helpText },
             { QStringLiteral("icon"), button.icon }, { QStringLiteral("enabled"), button.enabled },
-            { QStringLiteral("kind"), button.kind } });
+            { QStringLiteral("kind"), kindText(button.kind) } });
     }
     return list;
 }
@@ -214,7 +197,7 @@ QStringList MainToolbarViewModel::enabledButtonIds() const
 {
     QStringList ids;
     for (const Button& button : currentButtons()) {
-        if (button.enabled && button.kind != QLatin1String("divider"))
+        if (button.enabled && button.kind != ToolbarCommand::Kind::divider)
             ids.append(button.id);
     }
     return ids;
@@ -222,22 +205,9 @@ QStringList MainToolbarViewModel::enabledButtonIds() const
 
 std::optional<GPXPreviewItem> MainToolbarViewModel::routeForHandOff() const
 {
-    if (!m_appState || m_appState->selectedLibraryArea())
-        return std::nullopt;
-    const DeviceArea area = m_appState->selectedArea();
-    if (area == DeviceArea::routes) {
-        // The Routes area's own selection, or nothing: another area's route is never taken.
-        const auto* routes = qobject_cast<RoutesViewModel*>(m_routes.data());
-        if (routes && isRoute(routes->selectedRoute()))
-            return routes->selectedRoute();
-        return std::nullopt;
-    }
-    if (area == DeviceArea::fileManager) {
-        const FileManagerViewModel* files = fileManagerModel();
-        if (files && files->gpxPreview() && isRoute(files->selectedPreviewItem()))
-            return files->selectedPreviewItem();
-    }
-    return std::nullopt;
+    // Only the shown area's route: another area's selection is never taken.
+    const AreaCommands* commands = shownAreaCommands();
+    return commands ? commands->routeForHandOff() : std::nullopt;
 }
 
 // ---- Actions ----
@@ -246,7 +216,7 @@ void MainToolbarViewModel::trigger(const QString& id)
 {
     const QList<Button> shown = currentButtons();
     const auto button = std::find_if(shown.begin(), shown.end(), [&](const Button& b) { return b.id == id; });
-    if (button == shown.end() || !button->enabled || button->kind == QLatin1String("divider"))
+    if (button == shown.end() || !button->enabled || button->kind == ToolbarCommand::Kind::divider)
         return;
 
     if (id == QLatin1String("toggleMapVisibility")) {
@@ -271,17 +241,8 @@ void MainToolbarViewModel::trigger(const QString& id)
     } else if (id == QLatin1String("refreshDevice")) {
         if (m_tripList)
             QMetaObject::invokeMethod(m_tripList, "refresh");
-    } else if (id == QLatin1String("newFolder")) {
-        emit newFolderRequested();
-    } else if (id == QLatin1String("deleteSelected")) {
-        emit deleteConfirmationRequested();
-    } else if (id == QLatin1String("downloadSelected")) {
-        emit downloadPanelRequested();
-    } else if (id == QLatin1String("uploadFiles")) {
-        emit uploadPanelRequested();
-    } else if (id == QLatin1String("refresh")) {
-        if (FileManagerViewModel* files = fileManagerModel())
-            files->loadCurrentFolder();
+    } else if (AreaCommands* commands = shownAreaCommands()) {
+        commands->trigger(id);
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "app/AppState.h"
 #include "model/GPXPreviewItem.h"
+#include "screens/common/AreaCommands.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -15,8 +17,6 @@
 
 namespace wl {
 
-class FileManagerViewModel;
-class RoutesViewModel;
 class Settings;
 
 // The main window's toolbar group: which buttons the shown area offers, in order, with
@@ -25,19 +25,17 @@ class Settings;
 // from what it is bound to.
 //
 // A button is {id, helpText, icon, enabled, kind} where kind is "button", "label" (icon with
-// a title) or "divider". A command that starts a load is disabled while that load runs, and
-// a file-manager command acts on every selected row or is disabled. The library areas offer
-// no buttons yet. Lives on the GUI thread.
+// a title) or "divider". The window's own commands (map and layout toggles, the trip dump,
+// the planner hand-off, the device refresh) are built here; each area publishes the rest
+// through its AreaCommands, which the toolbar reads without knowing the area's view models.
+// A command that starts a load is disabled while that load runs. The library areas offer no
+// buttons yet. Lives on the GUI thread.
 class MainToolbarViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(wl::AppState* appState READ appState WRITE setAppState NOTIFY inputsChanged)
     // The window's TripListViewModel (read: isLoading; called: refresh).
     Q_PROPERTY(QObject* tripList READ tripList WRITE setTripList NOTIFY inputsChanged)
-    // The window's FileManagerViewModel.
-    Q_PROPERTY(QObject* fileManager READ fileManager WRITE setFileManager NOTIFY inputsChanged)
-    // The window's RoutesViewModel, when the window has one.
-    Q_PROPERTY(QObject* routesViewModel READ routesViewModel WRITE setRoutesViewModel NOTIFY inputsChanged)
     // The local file of the trip selected in the trips list; empty for none.
     Q_PROPERTY(QUrl selectedTripURL READ selectedTripURL WRITE setSelectedTripURL NOTIFY inputsChanged)
     Q_PROPERTY(QVariantList buttons READ buttons NOTIFY buttonsChanged)
@@ -52,10 +50,11 @@ public:
     void setAppState(AppState* state);
     QObject* tripList() const { return m_tripList; }
     void setTripList(QObject* list);
-    QObject* fileManager() const { return m_fileManager; }
-    void setFileManager(QObject* model);
-    QObject* routesViewModel() const { return m_routes; }
-    void setRoutesViewModel(QObject* model);
+    // The commands an area publishes while it is shown; not owned (the area's owner keeps
+    // them), nullptr withdraws them.
+    void setAreaCommands(DeviceArea area, AreaCommands* commands);
+    // The same for the window's QML: the area by its raw text; false for an unknown area.
+    Q_INVOKABLE bool publishAreaCommands(const QString& area, wl::AreaCommands* commands);
     QUrl selectedTripURL() const { return m_selectedTripURL; }
     void setSelectedTripURL(const QUrl& url);
     // Tests hand in the settings the planner's weightings come from and what opens a link
@@ -68,8 +67,8 @@ public:
     QStringList buttonIds() const;
     QStringList enabledButtonIds() const;
 
-    // The route "Open in Kurviger" hands over: the Routes area's selection there, else the
-    // file manager's previewed route; none otherwise.
+    // The route "Open in Kurviger" hands over: the one the shown area offers (the Routes
+    // area's selection, the file manager's previewed route); none otherwise.
     std::optional<GPXPreviewItem> routeForHandOff() const;
 
     // Runs a button's action; a button that is not shown or not enabled does nothing.
@@ -80,34 +79,21 @@ signals:
     void buttonsChanged();
     // The dump sheet of this trip file is to be shown.
     void tripDumpRequested(const QUrl& fileURL);
-    // The file manager's name prompt and delete confirmation are to be shown.
-    void newFolderRequested();
-    void deleteConfirmationRequested();
-    // The panels that ask for a destination folder and for the files to upload.
-    void downloadPanelRequested();
-    void uploadPanelRequested();
 
 private:
-    struct Button {
-        QString id;
-        QString helpText;
-        QString icon;
-        bool enabled = true;
-        QString kind = QStringLiteral("button");
-    };
+    using Button = ToolbarCommand;
     QList<Button> currentButtons() const;
-    void fileManagerButtons(QList<Button>& buttons) const;
     void deviceButtons(QList<Button>& buttons) const;
     bool tripListIsLoading() const;
-    FileManagerViewModel* fileManagerModel() const;
+    // The commands of the shown device area, when it publishes any.
+    AreaCommands* shownAreaCommands() const;
     // Re-evaluates the group whenever one of the object's properties says it changed.
     void watch(QObject* object);
     Settings& settings();
 
     QPointer<AppState> m_appState;
     QPointer<QObject> m_tripList;
-    QPointer<QObject> m_fileManager;
-    QPointer<QObject> m_routes;
+    QHash<DeviceArea, QPointer<AreaCommands>> m_areaCommands;
     QUrl m_selectedTripURL;
     Settings* m_settings = nullptr;
     std::unique_ptr<Settings> m_ownSettings;

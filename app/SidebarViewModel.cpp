@@ -1,6 +1,6 @@
 #include "app/SidebarViewModel.h"
 
-#include "app/AreaScreenCatalogue.h"
+#include "screens/common/AreaScreenCatalogue.h"
 
 #include <QVariantMap>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AreaScreenCatalogue.h"
 #include "app/MainWindowSelection.h"
 #include "model/LibraryArea.h"
+#include "screens/common/AreaScreenCatalogue.h"
 
 #include <QObject>
 #include <QPointer>

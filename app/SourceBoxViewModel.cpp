@@ -1,9 +1,9 @@
 #include "app/SourceBoxViewModel.h"
 
-#include "app/FileChooser.h"
-#include "app/TripSourceLoader.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "screens/common/FileChooser.h"
+#include "screens/common/TripSourceLoader.h"
 
 #include <QVariantMap>
 

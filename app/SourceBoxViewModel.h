@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TripLoadingMode.h"
+#include "screens/common/TripSourceBox.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,7 +18,7 @@ class TripSourceLoader;
 // under "selectedLoadingMode" ("volume" until a mode is picked), and the "Load" action. A
 // mode picked in the menu loads nothing; "Load" starts an MTP load at once or asks the
 // file chooser for the volume, folder or trip file and hands the choice to the loader.
-class SourceBoxViewModel : public QObject {
+class SourceBoxViewModel : public QObject, public TripSourceBox {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString selectedMode READ selectedModeText WRITE setSelectedModeText NOTIFY selectedModeChanged)
@@ -46,11 +47,11 @@ public:
     void setFileChooser(FileChooser* chooser, QObject* lifetime);
     // The trip list that loads a chosen source; not owned. Without one "Load" is disabled,
     // so the box never offers an action that would do nothing.
-    void setLoader(TripSourceLoader* loader);
+    void setLoader(TripSourceLoader* loader) override;
     bool canLoad() const;
 
     // Reads the mode once, then loads over MTP or opens the matching panel.
-    Q_INVOKABLE void load();
+    Q_INVOKABLE void load() override;
 
     QString selectedModeText() const;
     void setSelectedModeText(const QString& mode);

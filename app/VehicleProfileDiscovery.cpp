@@ -1,8 +1,8 @@
 #include "app/VehicleProfileDiscovery.h"
 
 #include "device/DeviceDatabaseQueries.h"
-#include "device/ExtractedDeviceData.h"
 #include "formats/trip/ReferenceTripManager.h"
+#include "model/ExtractedDeviceData.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/StandardOutput.h"
 

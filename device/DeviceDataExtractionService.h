@@ -1,8 +1,8 @@
 #pragma once
 
 #include "device/DeviceDataExtractionError.h"
-#include "device/ExtractedDeviceData.h"
 #include "device/GarminDeviceService.h"
+#include "model/ExtractedDeviceData.h"
 #include "model/GarminDeviceType.h"
 #include "mtp/MTPClient.h"
 #include "mtp/MTPDevice.h"

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "device/ExtractedDeviceData.h"
 #include "device/MTPSessionSerializer.h"
-#include "device/VehicleProfileEntry.h"
+#include "model/ExtractedDeviceData.h"
 #include "model/GPXImportDocument.h"
 #include "model/GarminDeviceIdentity.h"
 #include "model/ImportConfiguration.h"
 #include "model/ImportProgress.h"
 #include "model/ImportResult.h"
 #include "model/ImportValidation.h"
+#include "model/VehicleProfileEntry.h"
 #include "mtp/MTPClient.h"
 #include "mtp/MTPDevice.h"
 

@@ -8,6 +8,7 @@ import Wanderloom.Trips
 import Wanderloom.FileManager
 import Wanderloom.TrackLogs
 import Wanderloom.CurrentGPX
+import Wanderloom.Common
 
 // The main window's content: the sidebar, the content column with the list of the shown
 // area, and the detail column with the window's one map and the selection's details. The
@@ -451,19 +452,29 @@ Item {
         objectName: "mainToolbarViewModel"
         readonly property Item shownArea: areaScreenLoader.item
         readonly property bool showsTrips: shownArea !== null && shownArea.objectName === "tripsScreen"
-        // The file manager's browser lives in the detail column, not in the content column.
-        readonly property Item fileManagerArea: fileManagerBrowserLoader.item
-        readonly property bool showsFileManager: fileManagerArea !== null
         appState: appState
         tripList: viewModel
-        fileManager: fileManagerViewModel
-        routesViewModel: root.routesViewModel
         selectedTripURL: showsTrips && tripDetail.hasTrip ? tripDetail.fileURL : ""
         onTripDumpRequested: fileURL => { if (showsTrips) shownArea.showTripDump(fileURL) }
-        onNewFolderRequested: if (showsFileManager) fileManagerArea.askNewFolder()
-        onDeleteConfirmationRequested: if (showsFileManager) fileManagerArea.askDelete()
-        onDownloadPanelRequested: if (showsFileManager) fileManagerArea.chooseDownloadFolder()
-        onUploadPanelRequested: if (showsFileManager) fileManagerArea.chooseUploadFiles()
+        Component.onCompleted: {
+            publishAreaCommands("fileManager", fileManagerCommands)
+            publishAreaCommands("routes", routesCommands)
+        }
+    }
+    // The commands the areas publish for the toolbar.
+    FileManagerCommands {
+        id: fileManagerCommands
+        // The file manager's browser lives in the detail column, not in the content column.
+        readonly property Item browser: fileManagerBrowserLoader.item
+        fileManager: fileManagerViewModel
+        onNewFolderRequested: if (browser) browser.askNewFolder()
+        onDeleteConfirmationRequested: if (browser) browser.askDelete()
+        onDownloadPanelRequested: if (browser) browser.chooseDownloadFolder()
+        onUploadPanelRequested: if (browser) browser.chooseUploadFiles()
+    }
+    RoutesCommands {
+        id: routesCommands
+        routes: routesViewModel
     }
     // ---- end of Toolbar ----
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.App
+import Wanderloom.Common
 
 // The main window's toolbar: in its middle the principal item (the selected ride's title,
 // when the window shows one), then the shown area's commands as icon buttons with their help

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.App
+import Wanderloom.Common
 
 // The sidebar: the source box, the areas the loaded source offers (or the placeholder),
 // and the library areas.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.App
+import Wanderloom.Common
 
 // One row of the sidebar's lists: the area's symbol and title, marked while it is shown.
 ItemDelegate {

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.App
+import Wanderloom.Common
 
 // The source box's face without a source: the Load menu and the "Load" button.
 ColumnLayout {

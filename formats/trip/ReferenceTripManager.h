@@ -1,9 +1,9 @@
 #pragma once
 
-#include "device/ExtractedDeviceData.h"
-#include "device/StoredDeviceInfo.h"
-#include "device/VehicleProfileEntry.h"
+#include "model/ExtractedDeviceData.h"
 #include "model/GarminDeviceType.h"
+#include "model/StoredDeviceInfo.h"
+#include "model/VehicleProfileEntry.h"
 #include "platform/SerialExecutor.h"
 
 #include <QCoro/QCoroTask>

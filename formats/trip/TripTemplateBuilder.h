@@ -1,10 +1,10 @@
 #pragma once
 
-#include "device/ExtractedDeviceData.h"
-#include "device/VehicleProfileEntry.h"
 #include "formats/trip/LocationData.h"
 #include "formats/trip/RoutePreferencesData.h"
+#include "model/ExtractedDeviceData.h"
 #include "model/GarminDeviceType.h"
+#include "model/VehicleProfileEntry.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,20 +1,8 @@
 #include "screens/currentgpx/CurrentGPXIcons.h"
 
-#include "symbols/IconSet.h"
+namespace wl::CurrentGPXIcons {
 
-namespace wl {
-
-CurrentGPXIcons::CurrentGPXIcons(QObject* parent)
-    : QObject(parent)
-{
-}
-
-QUrl CurrentGPXIcons::url(const QString& name) const
-{
-    return IconSet::iconURL(name).value_or(QUrl());
-}
-
-QStringList CurrentGPXIcons::iconNames()
+QStringList iconNames()
 {
     return {
         QStringLiteral("exclamationmark.triangle"),
@@ -26,4 +14,4 @@ QStringList CurrentGPXIcons::iconNames()
     };
 }
 
-} // namespace wl
+} // namespace wl::CurrentGPXIcons

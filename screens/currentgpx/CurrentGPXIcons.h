@@ -1,26 +1,12 @@
 #pragma once
 
-#include <QObject>
 #include <QStringList>
-#include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
-namespace wl {
+// The icons of this module come from the app's one icon set (Wanderloom.Common's AppIcons);
+// this list names them, so that a test sees every one of them exists.
+namespace wl::CurrentGPXIcons {
 
-// The icon set for the routes and waypoints views, by the names the screens use.
-class CurrentGPXIcons : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
+// Every fixed icon name the routes and waypoints views use.
+QStringList iconNames();
 
-public:
-    explicit CurrentGPXIcons(QObject* parent = nullptr);
-
-    // The icon's resource URL, or an empty URL for a name the set lacks.
-    Q_INVOKABLE QUrl url(const QString& name) const;
-
-    // Every fixed icon name the routes and waypoints views use.
-    static QStringList iconNames();
-};
-
-} // namespace wl
+} // namespace wl::CurrentGPXIcons

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Wanderloom.App
+import Wanderloom.Common
 import Wanderloom.CurrentGPX
 
 // The selected route of the Routes area over the map: its name, its point counts and the
@@ -48,7 +48,7 @@ Pane {
                 }
                 RowLayout {
                     spacing: 4
-                    CurrentGPXIcon {
+                    AppIcon {
                         iconName: "point.topright.arrow.triangle.backward.to.point.bottomleft.scurvepath.fill"
                         size: 14
                         color: palette.placeholderText
@@ -63,7 +63,7 @@ Pane {
                 objectName: "routeDetailCloseButton"
                 Layout.alignment: Qt.AlignTop
                 flat: true
-                icon.source: CurrentGPXIcons.url("xmark.circle.fill")
+                icon.source: AppIcons.url("xmark.circle.fill")
                 icon.width: 20
                 icon.height: 20
                 icon.color: palette.placeholderText

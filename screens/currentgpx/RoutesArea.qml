@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Wanderloom.CurrentGPX
+import Wanderloom.Common
 
 // The Routes area's content column: the section header over the routes list. The window
 // binds the model and starts its load each time the area is shown.

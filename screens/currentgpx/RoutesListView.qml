@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Wanderloom.App
+import Wanderloom.Common
 import Wanderloom.CurrentGPX
 
 // The routes of the navigator's Current.gpx, or instead of them the loading, failed or
@@ -23,7 +23,7 @@ Item {
         return viewModel.count > 0 ? "list" : "empty"
     }
 
-    CurrentGPXStateView {
+    StateView {
         objectName: "routesState"
         anchors.fill: parent
         visible: view.shownState !== "list"
@@ -68,7 +68,7 @@ Item {
 
             contentItem: RowLayout {
                 spacing: 12
-                CurrentGPXIcon {
+                AppIcon {
                     Layout.preferredWidth: 24
                     iconName: "point.topright.arrow.triangle.backward.to.point.bottomleft.scurvepath.fill"
                     size: 22

@@ -1,8 +1,8 @@
 #include "screens/currentgpx/RoutesViewModel.h"
 
-#include "app/RouteMarkers.h"
 #include "formats/gpx/GPXPreviewParser.h"
 #include "platform/UuidText.h"
+#include "screens/common/RouteMarkers.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/trips/TripListViewModel.h"
 

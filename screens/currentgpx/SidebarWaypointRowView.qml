@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Wanderloom.App
+import Wanderloom.Common
 import Wanderloom.CurrentGPX
 
 // One row of the waypoint list: the symbol's picture (or an icon chosen from its name),
@@ -27,7 +27,7 @@ RowLayout {
             sourceSize.height: 24
             fillMode: Image.PreserveAspectFit
         }
-        CurrentGPXIcon {
+        AppIcon {
             objectName: "waypointSymbolIcon"
             anchors.centerIn: parent
             visible: (row.waypoint.symbolImage ?? "").toString() === ""

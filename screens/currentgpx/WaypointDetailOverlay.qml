@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Wanderloom.App
+import Wanderloom.Common
 import Wanderloom.CurrentGPX
 
 // A small card with one waypoint of Current.gpx: its symbol, name and position. It only
@@ -26,7 +26,7 @@ Pane {
             sourceSize.width: 24
             sourceSize.height: 24
         }
-        CurrentGPXIcon {
+        AppIcon {
             anchors.centerIn: parent
             visible: (card.waypoint.thumbnailImage ?? "").toString() === ""
             iconName: card.waypoint.iconName ?? "mappin"
@@ -52,7 +52,7 @@ Pane {
             ToolButton {
                 objectName: "waypointDetailCloseButton"
                 flat: true
-                icon.source: CurrentGPXIcons.url("xmark.circle.fill")
+                icon.source: AppIcons.url("xmark.circle.fill")
                 icon.width: 20
                 icon.height: 20
                 icon.color: palette.placeholderText

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.CurrentGPX
+import Wanderloom.Common
 
 // The waypoints of the navigator's Current.gpx with a search over their names, or instead
 // of them the loading, failed or empty state (which depends on the whole list, not on the
@@ -35,7 +36,7 @@ Item {
         sourceModel: view.viewModel ? view.viewModel.waypoints : null
     }
 
-    CurrentGPXStateView {
+    StateView {
         objectName: "waypointsState"
         anchors.fill: parent
         visible: view.shownState !== "list"
@@ -62,7 +63,7 @@ Item {
             RowLayout {
                 width: parent.width
                 spacing: 6
-                CurrentGPXIcon {
+                AppIcon {
                     iconName: "magnifyingglass"
                     color: palette.placeholderText
                 }
@@ -79,7 +80,7 @@ Item {
                     objectName: "waypointSearchClearButton"
                     visible: search.searchText !== ""
                     flat: true
-                    icon.source: CurrentGPXIcons.url("xmark.circle.fill")
+                    icon.source: AppIcons.url("xmark.circle.fill")
                     icon.color: palette.placeholderText
                     icon.width: 16
                     icon.height: 16

@@ -2,7 +2,7 @@
 
 #include "platform/CLocale.h"
 #include "platform/UuidText.h"
-#include "screens/map/MapRecords.h"
+#include "screens/common/MapRecords.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/trips/TripListViewModel.h"
 #include "symbols/WaypointSymbolRegistry.h"

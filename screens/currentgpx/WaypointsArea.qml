@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Wanderloom.CurrentGPX
+import Wanderloom.Common
 
 // The Waypoints area's content column: the section header over the waypoint list. The
 // window binds the model and the selection and reloads the list each time it is shown.

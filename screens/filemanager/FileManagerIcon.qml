@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import Wanderloom.FileManager
+import Wanderloom.Common
 
 // One icon of the app's set, tinted with a named colour of the file manager's views.
 IconImage {
@@ -11,10 +12,10 @@ IconImage {
     property string colorName: "primary"
     property int size: 16
 
-    source: FileManagerIcons.url(iconName)
+    source: AppIcons.url(iconName)
     sourceSize.width: size
     sourceSize.height: size
     width: size
     height: size
-    color: FileManagerIcons.color(colorName, palette)
+    color: AppIcons.tint(colorName, palette)
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.FileManager
+import Wanderloom.Common
 
 // The path bar: back button, the clickable path and, with two storages, the storage switch.
 Rectangle {
@@ -26,7 +27,7 @@ Rectangle {
             objectName: "backButton"
             flat: true
             enabled: bar.viewModel.breadcrumbNames.length >= 2
-            icon.source: FileManagerIcons.url("chevron.left")
+            icon.source: AppIcons.url("chevron.left")
             icon.width: 16
             icon.height: 16
             onClicked: bar.viewModel.requestNavigateBack()
@@ -100,7 +101,7 @@ Rectangle {
 
                     objectName: "storageSegment_" + modelData.value
                     text: modelData.title
-                    icon.source: modelData.symbol === "" ? "" : FileManagerIcons.url(modelData.symbol)
+                    icon.source: modelData.symbol === "" ? "" : AppIcons.url(modelData.symbol)
                     icon.width: 14
                     icon.height: 14
                     checkable: true

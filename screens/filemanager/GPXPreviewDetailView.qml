@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.FileManager
+import Wanderloom.Common
 
 // One previewed item: its name and kind, a close button and the facts of its kind.
 Pane {
@@ -62,7 +63,7 @@ Pane {
                 objectName: "detailCloseButton"
                 Layout.alignment: Qt.AlignTop
                 flat: true
-                icon.source: FileManagerIcons.url("xmark.circle.fill")
+                icon.source: AppIcons.url("xmark.circle.fill")
                 icon.width: 20
                 icon.height: 20
                 onClicked: detail.closeRequested()

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.FileManager
+import Wanderloom.Common
 
 // The items of the previewed GPX file: header with back button, type filter chips, and the
 // list whose selection is the model's selected item.
@@ -40,7 +41,7 @@ Item {
                 ToolButton {
                     objectName: "previewBackButton"
                     flat: true
-                    icon.source: FileManagerIcons.url("chevron.left")
+                    icon.source: AppIcons.url("chevron.left")
                     icon.width: 16
                     icon.height: 16
                     onClicked: list.viewModel.closePreview()

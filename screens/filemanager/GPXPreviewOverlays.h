@@ -3,7 +3,7 @@
 #include "model/Coordinate.h"
 #include "model/GPXPreviewItem.h"
 #include "model/GPXPreviewRoutePoint.h"
-#include "screens/map/MapRecords.h"
+#include "screens/common/MapRecords.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,5 @@
 #include "screens/import/GPXImportViewModel.h"
 
-#include "app/FileChooser.h"
 #include "device/DeviceDataExtractionService.h"
 #include "device/DeviceIdentityService.h"
 #include "device/GPXImportService.h"
@@ -15,6 +14,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "platform/StandardOutput.h"
+#include "screens/common/FileChooser.h"
 #include "screens/import/WaypointDuplicateCheck.h"
 
 #include <QDir>

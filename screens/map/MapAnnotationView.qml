@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import Wanderloom.Map
+import Wanderloom.Common
 
 // One marker of the map, centred on its position, which the canvas keeps up to date: a disc
 // or ring, a picture or a tinted glyph, a soft shadow and the title beside it. The marker of
@@ -95,7 +96,7 @@ Item {
         width: marker.glyphSize
         height: marker.glyphSize
         sourceSize: Qt.size(marker.glyphSize * 2, marker.glyphSize * 2)
-        source: MapIcons.url(marker.glyph)
+        source: AppIcons.url(marker.glyph)
         color: marker.glyphColour
         rotation: marker.glyphRotation
     }

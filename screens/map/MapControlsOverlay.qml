@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.Map
+import Wanderloom.Common
 
 // The map's controls in the top trailing corner: the map type menu and the own location in
 // one group, zoom and fit in the other. What the own location cannot do is said below them.
@@ -28,7 +29,7 @@ Item {
         implicitHeight: frameHeight
         padding: 0
         flat: true
-        icon.source: MapIcons.url(symbol)
+        icon.source: AppIcons.url(symbol)
         icon.width: 18
         icon.height: 18
         icon.color: palette.buttonText
@@ -74,7 +75,7 @@ Item {
                     MenuItem {
                         objectName: "mapTypeNormal"
                         text: qsTr("Normal")
-                        icon.source: MapIcons.url("map")
+                        icon.source: AppIcons.url("map")
                         checkable: true
                         checked: overlay.viewModel.mapStyleOption === "standard"
                         onTriggered: controls.chooseNormal()
@@ -83,7 +84,7 @@ Item {
                         objectName: "mapTypeSatellite"
                         text: overlay.viewModel.imageryAvailable ? qsTr("Satellite")
                                                                  : qsTr("Satellite (needs an imagery tile server in the settings)")
-                        icon.source: MapIcons.url("globe.europe.africa.fill")
+                        icon.source: AppIcons.url("globe.europe.africa.fill")
                         checkable: true
                         checked: overlay.viewModel.mapStyleOption === "imagery"
                         onTriggered: controls.chooseSatellite()
@@ -92,7 +93,7 @@ Item {
                     MenuItem {
                         objectName: "mapTypeTraffic"
                         text: qsTr("Traffic")
-                        icon.source: MapIcons.url("car.2")
+                        icon.source: AppIcons.url("car.2")
                         checkable: true
                         checked: overlay.viewModel.showsTraffic
                         enabled: overlay.viewModel.mapStyleOption !== "imagery"

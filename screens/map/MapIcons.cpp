@@ -1,20 +1,8 @@
 #include "screens/map/MapIcons.h"
 
-#include "symbols/IconSet.h"
+namespace wl::MapIcons {
 
-namespace wl {
-
-MapIcons::MapIcons(QObject* parent)
-    : QObject(parent)
-{
-}
-
-QUrl MapIcons::url(const QString& name) const
-{
-    return IconSet::iconURL(name).value_or(QUrl());
-}
-
-QStringList MapIcons::iconNames()
+QStringList iconNames()
 {
     return { QStringLiteral("magnifyingglass"), QStringLiteral("location.fill"), QStringLiteral("location.slash"),
         QStringLiteral("location.north.fill"), QStringLiteral("plus"), QStringLiteral("minus"), QStringLiteral("map"),
@@ -26,4 +14,4 @@ QStringList MapIcons::iconNames()
         QStringLiteral("flag.circle.fill"), QStringLiteral("mappin.circle.fill") };
 }
 
-} // namespace wl
+} // namespace wl::MapIcons

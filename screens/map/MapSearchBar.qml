@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Wanderloom.Map
+import Wanderloom.Common
 
 // The search field floating over the map. It edits the search model's query; the model
 // searches once the text settles. Wide while in use, narrow otherwise.
@@ -39,7 +40,7 @@ Rectangle {
         spacing: 6
 
         IconImage {
-            source: MapIcons.url("magnifyingglass")
+            source: AppIcons.url("magnifyingglass")
             sourceSize: Qt.size(16, 16)
             color: palette.placeholderText
         }
@@ -62,7 +63,7 @@ Rectangle {
             padding: 0
             implicitWidth: 20
             implicitHeight: 20
-            icon.source: MapIcons.url("xmark.circle.fill")
+            icon.source: AppIcons.url("xmark.circle.fill")
             icon.color: palette.placeholderText
             icon.width: 16
             icon.height: 16

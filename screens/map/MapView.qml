@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import Wanderloom.Map
+import Wanderloom.Common
 
 // The interactive map, drawn from the map model alone: the canvas (tiles, lines, dots), one
 // delegate per marker in view, the scale bar, the hint while a waypoint is being placed and
@@ -66,7 +67,7 @@ Item {
                 width: 14
                 height: 14
                 sourceSize: Qt.size(28, 28)
-                source: MapIcons.url("location.north.fill")
+                source: AppIcons.url("location.north.fill")
                 color: "#ff3b30"
             }
             Label {

@@ -4,8 +4,8 @@
 #include "model/GPXRoute.h"
 #include "model/TrackLogSession.h"
 #include "platform/Settings.h"
+#include "screens/common/MapRecords.h"
 #include "screens/map/MapCamera.h"
-#include "screens/map/MapRecords.h"
 
 #include <QColor>
 #include <QList>

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Wanderloom.Map
+import Wanderloom.Common
 
 // The places found by the search: a header with the count and a clear button, then the
 // message of a failed search, a progress indicator, the list, or the no-results text.
@@ -49,7 +50,7 @@ Rectangle {
                     padding: 0
                     implicitWidth: 20
                     implicitHeight: 20
-                    icon.source: MapIcons.url("xmark.circle.fill")
+                    icon.source: AppIcons.url("xmark.circle.fill")
                     icon.color: palette.placeholderText
                     icon.width: 16
                     icon.height: 16
@@ -81,7 +82,7 @@ Rectangle {
                 anchors.margins: 12
                 spacing: 8
                 IconImage {
-                    source: MapIcons.url("exclamationmark.triangle.fill")
+                    source: AppIcons.url("exclamationmark.triangle.fill")
                     sourceSize: Qt.size(16, 16)
                     color: "#ff9500"
                 }
@@ -128,7 +129,7 @@ Rectangle {
                             color: Qt.rgba(0, 0.48, 1, 0.7)
                             IconImage {
                                 anchors.centerIn: parent
-                                source: MapIcons.url("magnifyingglass")
+                                source: AppIcons.url("magnifyingglass")
                                 sourceSize: Qt.size(11, 11)
                                 color: "white"
                             }
@@ -157,7 +158,7 @@ Rectangle {
                             objectName: "mapSearchAddButton"
                             flat: true
                             padding: 0
-                            icon.source: MapIcons.url("plus.circle.fill")
+                            icon.source: AppIcons.url("plus.circle.fill")
                             icon.color: "#007aff"
                             icon.width: 20
                             icon.height: 20

@@ -2,6 +2,7 @@ import QtQuick
 import Wanderloom.Settings
 import QtQuick.Controls
 import QtQuick.Layouts
+import Wanderloom.Common
 
 // One navigator with stored reference data, and the vehicle profiles its model shows.
 ColumnLayout {
@@ -67,7 +68,7 @@ ColumnLayout {
         ToolButton {
             objectName: row.objectName + "-delete"
             flat: true
-            icon.source: SettingsIcons.url("trash")
+            icon.source: AppIcons.url("trash")
             icon.color: "#FF3B30"
             onClicked: row.deleteRequested()
             ToolTip.visible: hovered

@@ -2,6 +2,7 @@ import QtQuick
 import Wanderloom.Settings
 import QtQuick.Controls
 import QtQuick.Layouts
+import Wanderloom.Common
 
 // The "Reference Trips" tab: the navigators prepared for GPX import, with their vehicle
 // profiles, and the deletion of their stored data. Every appearance starts a fresh load.
@@ -40,7 +41,7 @@ Item {
             }
             ToolButton {
                 objectName: "refreshStoredDevicesButton"
-                icon.source: SettingsIcons.url("arrow.clockwise")
+                icon.source: AppIcons.url("arrow.clockwise")
                 icon.color: palette.buttonText
                 flat: true
                 onClicked: root.viewModel.reload()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/StoredDeviceInfo.h"
+#include "model/StoredDeviceInfo.h"
 #include "screens/settings/StoredDeviceListModel.h"
 
 #include <QObject>

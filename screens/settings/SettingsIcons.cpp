@@ -1,20 +1,8 @@
 #include "screens/settings/SettingsIcons.h"
 
-#include "symbols/IconSet.h"
+namespace wl::SettingsIcons {
 
-namespace wl {
-
-SettingsIcons::SettingsIcons(QObject* parent)
-    : QObject(parent)
-{
-}
-
-QUrl SettingsIcons::url(const QString& name) const
-{
-    return IconSet::iconURL(name).value_or(QUrl());
-}
-
-QStringList SettingsIcons::iconNames()
+QStringList iconNames()
 {
     return { QStringLiteral("map"), QStringLiteral("arrow.triangle.turn.up.right.diamond"),
         QStringLiteral("doc.badge.gearshape"), QStringLiteral("slider.horizontal.3"), QStringLiteral("mappin.circle"),
@@ -25,4 +13,4 @@ QStringList SettingsIcons::iconNames()
         QStringLiteral("checkmark.shield") };
 }
 
-} // namespace wl
+} // namespace wl::SettingsIcons

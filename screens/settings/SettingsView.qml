@@ -2,6 +2,7 @@ import QtQuick
 import Wanderloom.Settings
 import QtQuick.Controls
 import QtQuick.Layouts
+import Wanderloom.Common
 
 // The tabs of the settings window, in a fixed 500 × 460 frame; a new view opens on "Map".
 // Each control writes its key the moment it changes: there is no save or cancel step.
@@ -50,7 +51,7 @@ Item {
                     font.pixelSize: 10
                     leftPadding: 2
                     rightPadding: 2
-                    icon.source: SettingsIcons.url(modelData.symbol)
+                    icon.source: AppIcons.url(modelData.symbol)
                     icon.width: 20
                     icon.height: 20
                     icon.color: palette.buttonText

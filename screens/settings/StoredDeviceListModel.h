@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/StoredDeviceInfo.h"
-#include "device/VehicleProfileEntry.h"
+#include "model/StoredDeviceInfo.h"
+#include "model/VehicleProfileEntry.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls.impl
 import Wanderloom.Settings
+import Wanderloom.Common
 
 // An icon of the set, drawn in one colour.
 IconImage {
     property string iconName
     property int size: 20
-    source: SettingsIcons.url(iconName)
+    source: AppIcons.url(iconName)
     sourceSize.width: size
     sourceSize.height: size
 }

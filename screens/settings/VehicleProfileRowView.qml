@@ -2,6 +2,7 @@ import QtQuick
 import Wanderloom.Settings
 import QtQuick.Controls
 import QtQuick.Layouts
+import Wanderloom.Common
 
 // One vehicle profile of a navigator.
 RowLayout {
@@ -44,7 +45,7 @@ RowLayout {
         objectName: row.objectName + "-delete"
         visible: row.canDelete
         flat: true
-        icon.source: SettingsIcons.url("trash")
+        icon.source: AppIcons.url("trash")
         icon.color: "#FF3B30"
         icon.width: 14
         icon.height: 14

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Wanderloom.App
+import Wanderloom.Common
 import Wanderloom.TrackLogs
 
 // The track profile panel laid over the map for the selected ride session: the readout bar

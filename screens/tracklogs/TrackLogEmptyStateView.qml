@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
-import Wanderloom.App
+import Wanderloom.Common
 
 // The standard screen for missing content: a large symbol over a title and a secondary
 // description, centred.

@@ -1,6 +1,6 @@
 #include "screens/tracklogs/TrackLogProfileView.h"
 
-#include "app/AppPalette.h"
+#include "screens/common/AppPalette.h"
 #include "screens/tracklogs/TrackLogProfileGeometry.h"
 
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Wanderloom.App
+import Wanderloom.Common
 
 // One ride session of the list: the symbol, the title and, under it, the distance and the
 // duration where the session has them.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Wanderloom.Common
 import Wanderloom.TrackLogs
 
 // The content column of the Track Logs area: the section header over the session list (the
@@ -30,23 +31,11 @@ Item {
         spacing: 0
         visible: root.viewModel !== null
 
-        // The title bar of the list, as over the other lists of the content column.
-        Pane {
-            id: sectionHeader
+        SectionHeaderView {
             objectName: "trackLogsSectionHeader"
+            titleObjectName: "trackLogsSectionTitle"
             Layout.fillWidth: true
-            padding: 8
-            leftPadding: 16
-            rightPadding: 16
-            background: Rectangle {
-                color: sectionHeader.palette.button
-            }
-            Label {
-                objectName: "trackLogsSectionTitle"
-                width: sectionHeader.availableWidth
-                text: "Track Logs"
-                font.bold: true
-            }
+            title: "Track Logs"
         }
         Loader {
             Layout.fillWidth: true

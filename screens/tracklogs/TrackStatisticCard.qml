@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
-import Wanderloom.App
+import Wanderloom.Common
 
 // One extreme of the ride: symbol, value and title, white on the profile card.
 ColumnLayout {

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
-import Wanderloom.App
+import Wanderloom.Common
 
 // One value of the readout bar: a symbol and the value ("—" without one) on a dark chip.
 Rectangle {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Wanderloom.App
+import Wanderloom.Common
 import Wanderloom.Trips
 
 // The guide that tells how to make the navigator show its hidden .System folder: six

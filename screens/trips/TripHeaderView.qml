@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Wanderloom.App
+import Wanderloom.Common
 import Wanderloom.Trips
 
 // The band above the tabs: the trip's name and the facts of its header that are present.

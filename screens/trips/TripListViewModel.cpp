@@ -1,7 +1,5 @@
 #include "screens/trips/TripListViewModel.h"
 
-#include "app/AreaScreenCatalogue.h"
-#include "app/SourceBoxViewModel.h"
 #include "device/DeviceIdentityService.h"
 #include "device/MTPTransferCleanup.h"
 #include "formats/trip/ReferenceTripManager.h"
@@ -12,6 +10,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "platform/StandardOutput.h"
+#include "screens/common/AreaScreenCatalogue.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -125,8 +124,8 @@ TripListViewModel::~TripListViewModel()
 {
     if (m_mtpConnectionTask)
         m_mtpConnectionTask->cancel();
-    if (m_sourceBox)
-        m_sourceBox->setLoader(nullptr);
+    if (TripSourceBox* box = sourceBoxInterface())
+        box->setLoader(nullptr);
 }
 
 QUrl TripListViewModel::screenURL()
@@ -176,16 +175,23 @@ void TripListViewModel::setDetectedDeviceIdentity(std::optional<GarminDeviceIden
     m_detectedDeviceIdentity = std::move(identity);
 }
 
-void TripListViewModel::setSourceBox(SourceBoxViewModel* box)
+void TripListViewModel::setSourceBox(QObject* box)
 {
-    if (m_sourceBox == box)
+    if (m_sourceBoxObject == box)
         return;
-    if (m_sourceBox)
-        m_sourceBox->setLoader(nullptr);
-    m_sourceBox = box;
+    if (TripSourceBox* old = sourceBoxInterface())
+        old->setLoader(nullptr);
+    m_sourceBoxObject = box;
+    m_sourceBox = dynamic_cast<TripSourceBox*>(box);
     if (m_sourceBox)
         m_sourceBox->setLoader(this);
     emit sourceBoxChanged();
+}
+
+TripSourceBox* TripListViewModel::sourceBoxInterface() const
+{
+    // The box can go before the list: its interface pointer counts only while it lives.
+    return m_sourceBoxObject ? m_sourceBox : nullptr;
 }
 
 void TripListViewModel::setCatalogue(AreaScreenCatalogue* catalogue)
@@ -400,8 +406,8 @@ void TripListViewModel::refresh()
     if (!m_activeSource) {
         if (selectedMode() == TripLoadingMode::mtp)
             loadFromMTP();
-        else if (m_sourceBox)
-            m_sourceBox->load();
+        else if (TripSourceBox* box = sourceBoxInterface())
+            box->load();
         return;
     }
     loadSource(*m_activeSource);

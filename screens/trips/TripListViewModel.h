@@ -1,21 +1,21 @@
 #pragma once
 
-#include "app/AreaScreenCatalogue.h"
-#include "app/SourceBoxViewModel.h"
-#include "app/TripSourceLoader.h"
 #include "device/DeviceConnectionManager.h"
 #include "device/GPXDataProvider.h"
 #include "device/GPXFileCache.h"
 #include "device/GarminDeviceService.h"
 #include "device/MTPSessionSerializer.h"
-#include "device/StoredDeviceInfo.h"
 #include "device/VolumeBookmarkManager.h"
 #include "formats/trip/TripFileService.h"
 #include "model/GarminDeviceIdentity.h"
+#include "model/StoredDeviceInfo.h"
 #include "model/TripLoadingMode.h"
 #include "model/TripSource.h"
 #include "mtp/MTPDevice.h"
 #include "platform/CancellationToken.h"
+#include "screens/common/AreaScreenCatalogue.h"
+#include "screens/common/TripSourceBox.h"
+#include "screens/common/TripSourceLoader.h"
 #include "screens/trips/TripListModel.h"
 
 #include <QHash>
@@ -86,7 +86,7 @@ class TripListViewModel : public QObject, public TripSourceLoader {
     Q_PROPERTY(QString disconnectedDeviceName READ disconnectedDeviceName NOTIFY connectionChanged)
     // The source box that hands chosen sources to this list (and asks for the panels of a
     // refresh without a source); not owned.
-    Q_PROPERTY(wl::SourceBoxViewModel* sourceBox READ sourceBox WRITE setSourceBox NOTIFY sourceBoxChanged)
+    Q_PROPERTY(QObject* sourceBox READ sourceBox WRITE setSourceBox NOTIFY sourceBoxChanged)
     // The window's screen catalogue, where the trips screen registers for the Trips area.
     Q_PROPERTY(wl::AreaScreenCatalogue* catalogue READ catalogue WRITE setCatalogue NOTIFY catalogueChanged)
 
@@ -124,8 +124,9 @@ public:
     bool showDisconnectAlert() const { return m_connectionManager->showDisconnectAlert(); }
     const QString& disconnectedDeviceName() const { return m_disconnectedDeviceName; }
 
-    SourceBoxViewModel* sourceBox() const { return m_sourceBox; }
-    void setSourceBox(SourceBoxViewModel* box);
+    QObject* sourceBox() const { return m_sourceBoxObject; }
+    // The object must also implement TripSourceBox (anything else counts as none); not owned.
+    void setSourceBox(QObject* box);
     AreaScreenCatalogue* catalogue() const { return m_catalogue; }
     void setCatalogue(AreaScreenCatalogue* catalogue);
 
@@ -190,6 +191,7 @@ signals:
     void loadFinished();
 
 private:
+    TripSourceBox* sourceBoxInterface() const;
     void observeConnection();
     void startMTPLoad(std::optional<quint64> generation);
     // A load bound to a connection whose generation changed or that is no longer
@@ -243,7 +245,8 @@ private:
     std::optional<QString> m_listedDeviceSerial;
     QString m_disconnectedDeviceName;
     QHash<QString, quint32> m_objectIdCache;
-    QPointer<SourceBoxViewModel> m_sourceBox;
+    QPointer<QObject> m_sourceBoxObject;
+    TripSourceBox* m_sourceBox = nullptr;
     QPointer<AreaScreenCatalogue> m_catalogue;
     std::shared_ptr<GPXFileCache> m_gpxFileCache = std::make_shared<GPXFileCache>();
 };

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Wanderloom.App
+import Wanderloom.Common
 
 // One trip of the trips list: the route icon, the name (with a warning icon when reading
 // the trip ran into a problem), the waypoint count or the warning, and the imported badge.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Wanderloom.Common
 import Wanderloom.Trips
 
 // The Trips area's content: the trips of the loaded source, one row each, with the load's
@@ -26,25 +27,18 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        ToolBar {
+        SectionHeaderView {
             objectName: "tripsSectionHeader"
             Layout.fillWidth: true
-            RowLayout {
-                anchors.fill: parent
-                Label {
-                    Layout.fillWidth: true
-                    leftPadding: 8
-                    text: "Trips"
-                    font.bold: true
-                }
-                BusyIndicator {
-                    id: busy
-                    objectName: "tripsBusyIndicator"
-                    implicitWidth: 24
-                    implicitHeight: 24
-                    running: screen.viewModel?.isLoading ?? false
-                    visible: running
-                }
+            title: "Trips"
+
+            BusyIndicator {
+                id: busy
+                objectName: "tripsBusyIndicator"
+                implicitWidth: 20
+                implicitHeight: 20
+                running: screen.viewModel?.isLoading ?? false
+                visible: running
             }
         }
 

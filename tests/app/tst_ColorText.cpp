@@ -1,6 +1,6 @@
-#include "app/AppPalette.h"
 #include "app/ColorText.h"
-#include "app/RouteMarkers.h"
+#include "screens/common/AppPalette.h"
+#include "screens/common/RouteMarkers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QGuiApplication>

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
 
 using wl::DetailLayout;

@@ -2,7 +2,9 @@
 // enabled, and what each one does.
 #include "app/AppState.h"
 #include "app/MainToolbarViewModel.h"
+#include "screens/currentgpx/RoutesCommands.h"
 #include "screens/currentgpx/RoutesViewModel.h"
+#include "screens/filemanager/FileManagerCommands.h"
 #include "tests/screens/filemanager/FileManagerFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,6 +29,25 @@ public:
 
 signals:
     void isLoadingChanged();
+};
+
+// An area as the toolbar sees it: the commands it publishes, scripted by the test.
+class ScriptedAreaCommands : public AreaCommands {
+    Q_OBJECT
+
+public:
+    QList<ToolbarCommand> published;
+    bool replaces = false;
+    QStringList triggered;
+
+    QList<ToolbarCommand> commands() const override { return published; }
+    bool replacesWindowCommands() const override { return replaces; }
+    void trigger(const QString& id) override { triggered.append(id); }
+    void publish(QList<ToolbarCommand> commands)
+    {
+        published = std::move(commands);
+        emit commandsChanged();
+    }
 };
 
 GPXPreviewItem routeItem(const QString& name)
@@ -63,6 +84,8 @@ class MainToolbarViewModelTest : public QObject {
     std::unique_ptr<AppState> appState;
     std::unique_ptr<FakeTripList> trips;
     std::unique_ptr<RoutesViewModel> routes;
+    std::unique_ptr<FileManagerCommands> fileCommands;
+    std::unique_ptr<RoutesCommands> routeCommands;
     std::unique_ptr<MainToolbarViewModel> toolbar;
     QList<QUrl> opened;
 
@@ -95,13 +118,20 @@ private slots:
         toolbar->setLinkOpener([this](const QUrl& url) { opened.append(url); });
         toolbar->setAppState(appState.get());
         toolbar->setTripList(trips.get());
-        toolbar->setFileManager(f->model.get());
-        toolbar->setRoutesViewModel(routes.get());
+        // The areas publish their commands as the window wires them.
+        fileCommands = std::make_unique<FileManagerCommands>();
+        fileCommands->setFileManager(f->model.get());
+        routeCommands = std::make_unique<RoutesCommands>();
+        routeCommands->setRoutes(routes.get());
+        toolbar->setAreaCommands(DeviceArea::fileManager, fileCommands.get());
+        toolbar->setAreaCommands(DeviceArea::routes, routeCommands.get());
         opened.clear();
     }
     void cleanup()
     {
         toolbar.reset();
+        routeCommands.reset();
+        fileCommands.reset();
         routes.reset();
         trips.reset();
         appState.reset();
@@ -264,6 +294,44 @@ private slots:
         QCOMPARE(appState->layoutMode(DeviceArea::trips), LayoutMode::sideBySide);
     }
 
+    // Any area can publish commands: they follow the window's layout commands (or take the
+    // whole toolbar), rebuild the group when they change, run in their area only while shown
+    // and enabled, and go with their publisher.
+    void anAreaPublishesItsCommands()
+    {
+        auto area = std::make_unique<ScriptedAreaCommands>();
+        area->published = { { QStringLiteral("sync"), QStringLiteral("Sync"), QStringLiteral("arrow.clockwise") },
+            { QStringLiteral("drop"), QStringLiteral("Drop"), QStringLiteral("trash"), false } };
+        QVERIFY(toolbar->publishAreaCommands(QStringLiteral("waypoints"), area.get()));
+        QVERIFY(!toolbar->publishAreaCommands(QStringLiteral("nowhere"), area.get()));
+        appState->setSelectedArea(DeviceArea::waypoints);
+        QCOMPARE(toolbar->buttonIds(),
+            (QStringList { "toggleMapVisibility", "toggleLayoutOrientation", "sync", "drop", "refreshDevice" }));
+        toolbar->trigger(QStringLiteral("drop"));
+        toolbar->trigger(QStringLiteral("sync"));
+        QCOMPARE(area->triggered, QStringList { "sync" });
+
+        QSignalSpy changed(toolbar.get(), &MainToolbarViewModel::buttonsChanged);
+        area->replaces = true;
+        area->publish({ { QStringLiteral("only"), QStringLiteral("Only"), QStringLiteral("trash") } });
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(toolbar->buttonIds(), QStringList { "only" });
+        toolbar->trigger(QStringLiteral("refreshDevice"));
+        QCOMPARE(trips->refreshes, 0);
+
+        // Another area's commands are neither shown nor run.
+        appState->setSelectedArea(DeviceArea::trips);
+        toolbar->trigger(QStringLiteral("only"));
+        QCOMPARE(area->triggered, QStringList { "sync" });
+
+        appState->setSelectedArea(DeviceArea::waypoints);
+        changed.clear();
+        area.reset();
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(toolbar->buttonIds(),
+            (QStringList { "toggleMapVisibility", "toggleLayoutOrientation", "refreshDevice" }));
+    }
+
     // "Refresh Device" reloads the source once per click and not at all while a load runs.
     void refreshDeviceStartsOneLoadAtATime()
     {
@@ -341,10 +409,10 @@ private slots:
     {
         connectNavigator();
         appState->setSelectedArea(DeviceArea::fileManager);
-        QSignalSpy newFolder(toolbar.get(), &MainToolbarViewModel::newFolderRequested);
-        QSignalSpy deletion(toolbar.get(), &MainToolbarViewModel::deleteConfirmationRequested);
-        QSignalSpy download(toolbar.get(), &MainToolbarViewModel::downloadPanelRequested);
-        QSignalSpy upload(toolbar.get(), &MainToolbarViewModel::uploadPanelRequested);
+        QSignalSpy newFolder(fileCommands.get(), &FileManagerCommands::newFolderRequested);
+        QSignalSpy deletion(fileCommands.get(), &FileManagerCommands::deleteConfirmationRequested);
+        QSignalSpy download(fileCommands.get(), &FileManagerCommands::downloadPanelRequested);
+        QSignalSpy upload(fileCommands.get(), &FileManagerCommands::uploadPanelRequested);
         toolbar->trigger(QStringLiteral("deleteSelected"));
         toolbar->trigger(QStringLiteral("downloadSelected"));
         QCOMPARE(deletion.size() + download.size(), 0);

@@ -1,10 +1,10 @@
 #include "app/AppModules.h"
 #include "app/AppState.h"
-#include "app/AreaScreenCatalogue.h"
 #include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"
 #include "app/SourceBoxViewModel.h"
-#include "tests/app/ScriptedFileChooser.h"
+#include "screens/common/AreaScreenCatalogue.h"
+#include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,6 +1,7 @@
-#include "app/AppIcons.h"
-#include "app/AreaScreenCatalogue.h"
+#include "app/FrameIcons.h"
 #include "app/SidebarViewModel.h"
+#include "screens/common/AppIcons.h"
+#include "screens/common/AreaScreenCatalogue.h"
 #include "tests/support/TestSupport.h"
 
 #include <QGuiApplication>
@@ -116,7 +117,7 @@ private slots:
     void everyFrameIconExists()
     {
         wl::AppIcons icons;
-        for (const QString& name : wl::AppIcons::frameIconNames()) {
+        for (const QString& name : wl::FrameIcons::iconNames()) {
             const QUrl url = icons.url(name);
             QVERIFY2(!url.isEmpty(), qPrintable(name));
             QVERIFY2(!QImage(QLatin1Char(':') + url.path()).isNull(), qPrintable(name));

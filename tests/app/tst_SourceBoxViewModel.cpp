@@ -1,7 +1,7 @@
-#include "app/DialogFileChooser.h"
 #include "app/SourceBoxViewModel.h"
 #include "platform/Settings.h"
-#include "tests/app/ScriptedFileChooser.h"
+#include "screens/common/DialogFileChooser.h"
+#include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>

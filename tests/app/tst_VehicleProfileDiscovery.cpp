@@ -1,6 +1,6 @@
 #include "app/VehicleProfileDiscovery.h"
-#include "device/ExtractedDeviceData.h"
 #include "formats/trip/ReferenceTripManager.h"
+#include "model/ExtractedDeviceData.h"
 #include "tests/device/SqlFixture.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,6 +4,7 @@
 #include "app/AppModules.h"
 #include "app/AppState.h"
 #include "app/MainWindowLoader.h"
+#include "screens/common/AppIcons.h"
 #include "screens/currentgpx/CurrentGPXIcons.h"
 #include "screens/currentgpx/RoutesViewModel.h"
 #include "screens/currentgpx/WaypointListViewModel.h"
@@ -101,7 +102,7 @@ private slots:
     void everyIconTheViewsNameExists()
     {
         for (const QString& name : CurrentGPXIcons::iconNames())
-            QVERIFY2(!CurrentGPXIcons().url(name).isEmpty(), qPrintable(name));
+            QVERIFY2(!AppIcons().url(name).isEmpty(), qPrintable(name));
     }
 
     // List → select → details over the map and the line on the map → close.

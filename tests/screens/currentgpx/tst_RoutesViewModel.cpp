@@ -1,6 +1,6 @@
-#include "app/RouteMarkers.h"
 #include "device/LocalGPXProvider.h"
 #include "platform/UuidText.h"
+#include "screens/common/RouteMarkers.h"
 #include "screens/currentgpx/RoutesViewModel.h"
 #include "screens/map/MapViewModel.h"
 #include "tests/screens/currentgpx/ScriptedGPXProvider.h"

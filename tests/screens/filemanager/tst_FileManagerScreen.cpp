@@ -3,6 +3,7 @@
 #include "tests/screens/filemanager/FileManagerFixture.h"
 #include "tests/support/ScreenTestSupport.h"
 
+#include "screens/common/AppIcons.h"
 #include "screens/filemanager/FileManagerIcons.h"
 #include "screens/map/MapViewModel.h"
 
@@ -15,6 +16,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
+Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_FileManagerPlugin)
 
 using namespace wl;
@@ -140,7 +142,7 @@ private slots:
     void everyIconTheScreenUsesExists()
     {
         for (const QString& name : FileManagerIcons::iconNames())
-            QVERIFY2(!FileManagerIcons().url(name).isEmpty(), qPrintable(name));
+            QVERIFY2(!AppIcons().url(name).isEmpty(), qPrintable(name));
     }
 
     void browseUploadDownloadCreateDeleteAndPreview()

@@ -1,7 +1,7 @@
-#include "app/FileChooser.h"
 #include "device/DeviceIdentityService.h"
 #include "device/GPXImportService.h"
 #include "formats/trip/TripFileParser.h"
+#include "screens/common/FileChooser.h"
 #include "screens/import/GPXImportViewModel.h"
 #include "tests/screens/import/ImportFixture.h"
 

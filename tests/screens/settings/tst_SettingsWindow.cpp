@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <memory>
 
+Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_SettingsPlugin)
 
 using namespace wl;

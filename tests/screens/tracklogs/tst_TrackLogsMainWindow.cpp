@@ -2,10 +2,10 @@
 // navigator, it lists the volume's ride sessions; a chosen session lays the profile panel
 // over the map and the slider moves the map's position marker. Leaving the area or the
 // source resets it.
-#include "app/AppIcons.h"
 #include "app/AppModules.h"
 #include "app/AppState.h"
 #include "app/MainWindowLoader.h"
+#include "screens/common/AppIcons.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/tracklogs/TrackLogPanelViewModel.h"
 #include "screens/tracklogs/TrackLogsViewModel.h"

@@ -1,5 +1,5 @@
-#include "app/AppIcons.h"
 #include "formats/trip/TripFileParser.h"
+#include "screens/common/AppIcons.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/trips/TripDetailViewModel.h"
 #include "screens/trips/TripDumpViewModel.h"
@@ -18,6 +18,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
+Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_TripsPlugin)
 

@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 
+Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
 
 namespace {

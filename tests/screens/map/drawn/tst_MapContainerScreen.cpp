@@ -24,6 +24,7 @@
 #include <memory>
 #include <numbers>
 
+Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
 
 using wl::test::FakeLocationProvider;

@@ -17,6 +17,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
+Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_TrackLogsPlugin)

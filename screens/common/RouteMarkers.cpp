@@ -1,0 +1,76 @@
+#include "screens/common/RouteMarkers.h"
+
+#include "screens/common/AppPalette.h"
+#include "symbols/WaypointSymbolRegistry.h"
+
+#include <algorithm>
+
+namespace wl::RouteMarkers {
+
+namespace {
+
+QString flagName(WaypointRole role)
+{
+    switch (role) {
+    case WaypointRole::start:
+        return QStringLiteral("BMP_MPM_GO_FLAG");
+    case WaypointRole::via:
+        return QStringLiteral("BMP_MPM_VIA_FLAG");
+    case WaypointRole::shaping:
+        return QStringLiteral("BMP_MAP_SHAPING_FLAG");
+    case WaypointRole::end:
+        return QStringLiteral("BMP_MPM_DEST_FLAG");
+    }
+    return {};
+}
+
+} // namespace
+
+QList<Coordinate> routePolylineCoordinates(const QList<GPXPreviewRoutePoint>& points)
+{
+    const bool shaped = std::any_of(points.cbegin(), points.cend(),
+        [](const GPXPreviewRoutePoint& point) { return !point.extensionCoordinates.isEmpty(); });
+    QList<Coordinate> line;
+    for (const GPXPreviewRoutePoint& point : points) {
+        line << point.coordinate;
+        if (shaped)
+            line << point.extensionCoordinates;
+    }
+    return line;
+}
+
+QList<ExploreAnnotation> routePointMarkers(const QList<GPXPreviewRoutePoint>& points, qint64 firstId)
+{
+    const qsizetype viaCount = std::count_if(
+        points.cbegin(), points.cend(), [](const GPXPreviewRoutePoint& point) { return point.isViaPoint; });
+    const QHash<QString, QString>& bitmapNames = WaypointSymbolRegistry::nameToIOPName();
+    QList<ExploreAnnotation> markers;
+    markers.reserve(points.size());
+    qsizetype viasSeen = 0;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const GPXPreviewRoutePoint& point = points.at(i);
+        WaypointRole role = WaypointRole::shaping;
+        if (point.isViaPoint) {
+            // The first via point wins over the last, so a lone via point only starts.
+            if (viasSeen == 0)
+                role = WaypointRole::start;
+            else if (viasSeen == viaCount - 1)
+                role = WaypointRole::end;
+            else
+                role = WaypointRole::via;
+            ++viasSeen;
+        }
+        ExploreAnnotation marker;
+        marker.id = firstId + i;
+        marker.name = point.name.value_or(QString());
+        marker.coordinate = point.coordinate;
+        marker.color = AppPalette::standardBlue();
+        const auto bitmap = point.symbol ? bitmapNames.constFind(*point.symbol) : bitmapNames.constEnd();
+        marker.pngName = bitmap != bitmapNames.constEnd() ? *bitmap : flagName(role);
+        marker.role = role;
+        markers << marker;
+    }
+    return markers;
+}
+
+} // namespace wl::RouteMarkers

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "model/Coordinate.h"
+#include "model/GPXPreviewRoutePoint.h"
+#include "screens/common/MapRecords.h"
+
+#include <QList>
+
+namespace wl {
+
+// The line and the point markers of a previewed GPX route, as the routes screen, the file
+// manager's preview and the library's preview put a route on the map.
+namespace RouteMarkers {
+
+// Each point followed by the road shape towards the next one; just the points when no
+// point carries a road shape.
+QList<Coordinate> routePolylineCoordinates(const QList<GPXPreviewRoutePoint>& points);
+
+// One marker per point, in order, numbered from `firstId`: the first via point starts the
+// route, the last one ends it (a route with one via point has no end), the others are
+// vias, and points that are not via points shape the road. A point whose symbol is a
+// catalogue name shows that symbol's bitmap, any other point its role's flag.
+QList<ExploreAnnotation> routePointMarkers(const QList<GPXPreviewRoutePoint>& points, qint64 firstId);
+
+} // namespace RouteMarkers
+
+} // namespace wl
