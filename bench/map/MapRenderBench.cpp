@@ -22,6 +22,7 @@
 #include <cmath>
 #include <memory>
 
+Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
 Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
 
 namespace {
