@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -107,14 +108,22 @@ private slots:
         wl::test::writeFile(trips + QStringLiteral("/bend.trip"), namedTrip(QStringLiteral("Bend")));
         QVERIFY(!findItem(window, QStringLiteral("tripRow_Bend")));
         QSignalSpy loads(tripList, &wl::TripListViewModel::loadFinished);
+        // The buttons stay the same items while the load disables and enables "Refresh
+        // Device" and while the dump comes: a change of one command rebuilds no button.
+        const QPointer<QQuickItem> refresh = findItem(window, QStringLiteral("toolbar_refreshDevice"));
+        const QPointer<QQuickItem> toggle = findItem(window, QStringLiteral("toolbar_toggleMapVisibility"));
         click(window, findItem(window, QStringLiteral("toolbar_refreshDevice")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Bend"))));
         QCOMPARE(loads.size(), 1);
         QTRY_VERIFY(findItem(window, QStringLiteral("toolbar_refreshDevice"))->isEnabled());
+        QVERIFY(refresh && toggle);
+        QCOMPARE(findItem(window, QStringLiteral("toolbar_refreshDevice")), refresh.data());
 
         // A selected trip adds the dump, which shows the trip's records.
         click(window, findItem(window, QStringLiteral("tripRow_Alps")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("toolbar_dumpTrip"))));
+        QCOMPARE(findItem(window, QStringLiteral("toolbar_toggleMapVisibility")), toggle.data());
+        QCOMPARE(findItem(window, QStringLiteral("toolbar_refreshDevice")), refresh.data());
         QTRY_COMPARE(findItem(window, QStringLiteral("tripDetailOverlay"))->opacity(), 1.0);
         wl::test::saveScreenshot(window, QStringLiteral("toolbar-trips"));
         click(window, findItem(window, QStringLiteral("toolbar_dumpTrip")));
