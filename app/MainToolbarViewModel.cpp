@@ -7,35 +7,37 @@
 #include <QDesktopServices>
 #include <QMetaMethod>
 #include <QMetaProperty>
-#include <QVariantMap>
 #include <algorithm>
 
 namespace wl {
 
-namespace {
-
-QString kindText(ToolbarCommand::Kind kind)
-{
-    switch (kind) {
-    case ToolbarCommand::Kind::button:
-        return QStringLiteral("button");
-    case ToolbarCommand::Kind::label:
-        return QStringLiteral("label");
-    case ToolbarCommand::Kind::divider:
-        return QStringLiteral("divider");
-    }
-    return QStringLiteral("button");
-}
-
-} // namespace
-
 MainToolbarViewModel::MainToolbarViewModel(QObject* parent)
     : QObject(parent)
+    , m_buttons(new ToolbarButtonModel(this))
 {
     connect(this, &MainToolbarViewModel::inputsChanged, this, &MainToolbarViewModel::buttonsChanged);
+    connect(this, &MainToolbarViewModel::buttonsChanged, this, &MainToolbarViewModel::updateButtons);
 }
 
-MainToolbarViewModel::~MainToolbarViewModel() = default;
+MainToolbarViewModel::~MainToolbarViewModel()
+{
+    // What it watches may still announce changes while the object goes.
+    disconnect(this, &MainToolbarViewModel::buttonsChanged, this, &MainToolbarViewModel::updateButtons);
+}
+
+void MainToolbarViewModel::updateButtons()
+{
+    if (m_updatingButtons) {
+        m_buttonsOutdated = true;
+        return;
+    }
+    m_updatingButtons = true;
+    do {
+        m_buttonsOutdated = false;
+        m_buttons->setCommands(currentButtons());
+    } while (m_buttonsOutdated);
+    m_updatingButtons = false;
+}
 
 void MainToolbarViewModel::watch(QObject* object)
 {
@@ -172,17 +174,6 @@ QList<MainToolbarViewModel::Button> MainToolbarViewModel::currentButtons() const
     else
         deviceButtons(buttons);
     return buttons;
-}
-
-QVariantList MainToolbarViewModel::buttons() const
-{
-    QVariantList list;
-    for (const Button& button : currentButtons()) {
-        list.append(QVariantMap { { QStringLiteral("id"), button.id }, { QStringLiteral("helpText"), button.helpText },
-            { QStringLiteral("icon"), button.icon }, { QStringLiteral("enabled"), button.enabled },
-            { QStringLiteral("kind"), kindText(button.kind) } });
-    }
-    return list;
 }
 
 QStringList MainToolbarViewModel::buttonIds() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "app/ToolbarButtonModel.h"
 #include "model/GPXPreviewItem.h"
 #include "screens/common/AreaCommands.h"
 
@@ -8,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -21,8 +21,8 @@ class Settings;
 
 // The main window's toolbar group: which buttons the shown area offers, in order, with
 // icon, help text and enablement, worked out afresh from the window's state whenever
-// a value it reads changes; and what each button does. It keeps no state of its own apart
-// from what it is bound to.
+// a value it reads changes, and published as rows that stay while their command is shown;
+// and what each button does. It keeps no state of its own apart from what it is bound to.
 //
 // A button is {id, helpText, icon, enabled, kind} where kind is "button", "label" (icon with
 // a title) or "divider". The window's own commands (map and layout toggles, the trip dump,
@@ -38,7 +38,7 @@ class MainToolbarViewModel : public QObject {
     Q_PROPERTY(QObject* tripList READ tripList WRITE setTripList NOTIFY inputsChanged)
     // The local file of the trip selected in the trips list; empty for none.
     Q_PROPERTY(QUrl selectedTripURL READ selectedTripURL WRITE setSelectedTripURL NOTIFY inputsChanged)
-    Q_PROPERTY(QVariantList buttons READ buttons NOTIFY buttonsChanged)
+    Q_PROPERTY(wl::ToolbarButtonModel* buttons READ buttons CONSTANT)
 
 public:
     using LinkOpener = std::function<void(const QUrl&)>;
@@ -62,7 +62,7 @@ public:
     void setSettings(Settings* settings) { m_settings = settings; }
     void setLinkOpener(LinkOpener opener) { m_openLink = std::move(opener); }
 
-    QVariantList buttons() const;
+    ToolbarButtonModel* buttons() const { return m_buttons; }
     // The buttons' ids in order, and the ids of the enabled ones (for tests and logs).
     QStringList buttonIds() const;
     QStringList enabledButtonIds() const;
@@ -76,6 +76,7 @@ public:
 
 signals:
     void inputsChanged();
+    // Something the buttons are worked out from changed; the rows follow at once.
     void buttonsChanged();
     // The dump sheet of this trip file is to be shown.
     void tripDumpRequested(const QUrl& fileURL);
@@ -83,6 +84,7 @@ signals:
 private:
     using Button = ToolbarCommand;
     QList<Button> currentButtons() const;
+    void updateButtons();
     void deviceButtons(QList<Button>& buttons) const;
     bool tripListIsLoading() const;
     // The commands of the shown device area, when it publishes any.
@@ -98,6 +100,11 @@ private:
     Settings* m_settings = nullptr;
     std::unique_ptr<Settings> m_ownSettings;
     LinkOpener m_openLink;
+    ToolbarButtonModel* m_buttons;
+    // A change announced while the rows change (a delegate reading a property that says it
+    // changed) is applied after them, not within.
+    bool m_updatingButtons = false;
+    bool m_buttonsOutdated = false;
 };
 
 } // namespace wl

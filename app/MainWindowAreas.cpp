@@ -43,9 +43,10 @@ MainWindowAreas::MainWindowAreas(QObject* parent)
         return list ? list->lastScannedDevice() : std::nullopt;
     });
     // Only the navigator the user accepted.
-    const auto acceptSerial
-        = [this, tripList] { m_fileManager->fileManager()->setAcceptedSerial(tripList->listedDeviceSerialText()); };
-    connect(tripList, &TripListViewModel::listedDeviceSerialChanged, this, acceptSerial);
+    const auto acceptSerial = [this, tripList] {
+        m_fileManager->fileManager()->setAcceptedSerial(tripList->acceptedDeviceSerialText());
+    };
+    connect(tripList, &TripListViewModel::acceptedDeviceSerialChanged, this, acceptSerial);
     acceptSerial();
 }
 
@@ -69,6 +70,17 @@ void MainWindowAreas::setMapViewModelObject(QObject* map)
     m_waypoints->setMapViewModel(m_map);
     m_trackLogs->setMapViewModel(m_map);
     m_fileManager->setMapViewModel(m_map);
+}
+
+QObject* MainWindowAreas::fileChooser() const
+{
+    return m_trips->fileChooser();
+}
+
+void MainWindowAreas::setFileChooser(QObject* chooser)
+{
+    m_trips->setFileChooser(chooser);
+    m_fileManager->fileManager()->setFileChooserObject(chooser);
 }
 
 void MainWindowAreas::setDetailContainerHeight(double height)
@@ -123,7 +135,7 @@ void MainWindowAreas::componentComplete()
     // Clearing the open trip clears the map; its details report the height they want.
     connect(m_trips->detail(), &TripDetailViewModel::tripChanged, this, [this] {
         if (m_reactions)
-            m_reactions->handleTripSelectionChange(m_trips->detail()->hasTrip());
+            m_reactions->handleTripSelection(m_trips->detail());
     });
     connect(m_trips->detail(), &TripDetailViewModel::preferredDetailsHeightReported, this, [this](double height) {
         if (m_detailColumnState)

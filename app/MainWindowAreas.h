@@ -53,6 +53,8 @@ class MainWindowAreas : public QObject, public QQmlParserStatus, private AreaSte
     Q_PROPERTY(wl::DetailColumnState* detailColumnState MEMBER m_detailColumnState)
     Q_PROPERTY(wl::MainToolbarViewModel* toolbar MEMBER m_toolbar)
     Q_PROPERTY(QObject* mapViewModel READ mapViewModelObject WRITE setMapViewModelObject)
+    // The window's file chooser, for the areas' open, save and folder panels; not owned.
+    Q_PROPERTY(QObject* fileChooser READ fileChooser WRITE setFileChooser)
     // The height of the detail column, which the trip details are measured against.
     Q_PROPERTY(double detailContainerHeight READ detailContainerHeight WRITE setDetailContainerHeight NOTIFY
             detailContainerHeightChanged)
@@ -83,6 +85,8 @@ public:
     QObject* mapViewModelObject() const;
     void setMapViewModelObject(QObject* map);
     double detailContainerHeight() const { return m_detailContainerHeight; }
+    QObject* fileChooser() const;
+    void setFileChooser(QObject* chooser);
     void setDetailContainerHeight(double height);
 
     AreaController* shownController() const { return m_shown; }

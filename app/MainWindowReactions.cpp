@@ -1,6 +1,10 @@
 #include "app/MainWindowReactions.h"
 
 #include "app/AppState.h"
+#include "app/VehicleProfileDiscovery.h"
+#include "formats/trip/ReferenceTripManager.h"
+#include "screens/trips/TripDetailViewModel.h"
+#include "screens/trips/TripListViewModel.h"
 
 #include <QTimer>
 
@@ -17,6 +21,16 @@ std::optional<TripSource::Kind> sourceKindFromText(const QString& kind)
             return candidate;
     }
     return std::nullopt;
+}
+
+// Owns its discovery for as long as the run lasts: nobody keeps the task, and the window may
+// close before it ends.
+QCoro::Task<> discover(ReferenceTripManager* references, GarminDeviceIdentity identity, quint32 vehicleId,
+    quint32 profileHash)
+{
+    VehicleProfileDiscovery discovery(*references);
+    const QString deviceId = identity.deviceId;
+    co_await discovery.discoverVehicleProfile(std::move(identity), deviceId, vehicleId, profileHash);
 }
 
 } // namespace
@@ -133,6 +147,24 @@ void MainWindowReactions::run(SourceChangeStep step)
     const QList<std::function<void()>> handlers = m_handlers.value(int(step));
     for (const std::function<void()>& handler : handlers)
         handler();
+}
+
+void MainWindowReactions::handleTripSelection(QObject* openTrip)
+{
+    auto* detail = qobject_cast<TripDetailViewModel*>(openTrip);
+    const std::optional<TripItem> trip = detail ? detail->trip() : std::nullopt;
+    handleTripSelectionChange(trip.has_value());
+    TripListViewModel* list = detail ? detail->tripList() : nullptr;
+    if (!list)
+        return;
+    if (!list->detectedDeviceIdentity())
+        list->setDetectedDeviceIdentity(list->recordDevice());
+    // Started in the background, as the selection's own task; nobody waits for it and it
+    // reports nothing.
+    const std::optional<GarminDeviceIdentity>& identity = list->detectedDeviceIdentity();
+    ReferenceTripManager& references = ReferenceTripManager::shared();
+    if (trip && VehicleProfileDiscovery(references).shouldDiscover(*trip, identity))
+        discover(&references, *identity, *trip->vehicleId, *trip->vehicleProfileHash);
 }
 
 } // namespace wl

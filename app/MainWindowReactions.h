@@ -50,6 +50,11 @@ public:
     // The window's selected trip changed; clearing it clears the map (the clearMap step's
     // handlers; a change from one trip to another keeps the map).
     Q_INVOKABLE void handleTripSelectionChange(bool hasTrip);
+    // The same for the window's open trip (a TripDetailViewModel), and then: a trip list that
+    // has not identified its navigator yet looks it up in the stored reference data, and a
+    // trip of an identified navigator whose reference data was extracted gets its vehicle
+    // profile discovered in the background.
+    Q_INVOKABLE void handleTripSelection(QObject* openTrip);
 
 signals:
     void appStateChanged();

@@ -92,13 +92,13 @@ QVariantList SourceBoxViewModel::modes() const
 
 void SourceBoxViewModel::setFileChooserObject(QObject* chooser)
 {
-    setFileChooser(dynamic_cast<FileChooser*>(chooser), chooser);
+    m_chooser.set(chooser);
+    emit canLoadChanged();
 }
 
 void SourceBoxViewModel::setFileChooser(FileChooser* chooser, QObject* lifetime)
 {
-    m_chooser = chooser;
-    m_chooserObject = chooser ? lifetime : nullptr;
+    m_chooser.set(chooser, lifetime);
     emit canLoadChanged();
 }
 
@@ -106,11 +106,81 @@ void SourceBoxViewModel::setLoader(TripSourceLoader* loader)
 {
     m_loader = loader;
     emit canLoadChanged();
+    emit loaderStateChanged();
+}
+
+namespace {
+
+TripLoadingMode modeOf(TripSource::Kind kind)
+{
+    switch (kind) {
+    case TripSource::Kind::mtp:
+        return TripLoadingMode::mtp;
+    case TripSource::Kind::volume:
+        return TripLoadingMode::volume;
+    case TripSource::Kind::directory:
+        return TripLoadingMode::directory;
+    case TripSource::Kind::singleFile:
+        return TripLoadingMode::singleFile;
+    }
+    return TripLoadingMode::volume;
+}
+
+} // namespace
+
+bool SourceBoxViewModel::hasSource() const
+{
+    return m_loader && m_loader->activeSource();
+}
+
+QString SourceBoxViewModel::sourceTitle() const
+{
+    return hasSource() ? m_loader->activeSource()->actionTitle() : QString();
+}
+
+QString SourceBoxViewModel::sourceSymbol() const
+{
+    return hasSource() ? symbol(modeOf(m_loader->activeSource()->kind())) : QString();
+}
+
+QString SourceBoxViewModel::sourceName() const
+{
+    return hasSource() ? m_loader->activeSource()->displayName() : QString();
+}
+
+QString SourceBoxViewModel::dropTitle() const
+{
+    if (!hasSource())
+        return {};
+    return m_loader->activeSource()->kind() == TripSource::Kind::mtp ? QStringLiteral("Disconnect")
+                                                                       : QStringLiteral("Change");
+}
+
+bool SourceBoxViewModel::isLoading() const
+{
+    return m_loader && m_loader->isLoading();
+}
+
+QString SourceBoxViewModel::errorMessage() const
+{
+    return m_loader ? m_loader->errorMessage().value_or(QString()) : QString();
+}
+
+void SourceBoxViewModel::drop()
+{
+    if (m_loader)
+        m_loader->disconnect();
+}
+
+void SourceBoxViewModel::retry()
+{
+    if (m_loader)
+        m_loader->refresh();
 }
 
 bool SourceBoxViewModel::canLoad() const
 {
-    return m_loader && m_chooser && m_chooserObject;
+    return m_loader && m_chooser.get();
 }
 
 void SourceBoxViewModel::load()
@@ -129,7 +199,7 @@ void SourceBoxViewModel::load()
     if (mode == TripLoadingMode::singleFile)
         request.nameFilters = { QStringLiteral("Trip files (*.trip)") };
     QPointer<SourceBoxViewModel> self(this);
-    m_chooser->choose(request, [self, mode](std::optional<QUrl> chosen) {
+    m_chooser.get()->choose(request, [self, mode](std::optional<QUrl> chosen) {
         // A cancelled panel changes nothing.
         if (!self || !chosen || !self->m_loader)
             return;

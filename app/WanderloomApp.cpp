@@ -26,7 +26,7 @@ QString WanderloomApp::prepareDownloadFolder(const QString& folder, const MTPSes
     printLine(QStringLiteral("[WanderloomApp] DOWNLOAD_DIR set at launch: ") + path);
     // The framework's own name of the folder, not the resolved one: both lead to the same
     // entries, and the clean-up removes links without following them.
-    MTPTransferCleanup::removeLeftoverFiles(folder, serializer);
+    MTPTransferCleanup::removeLeftoversAtLaunch(folder, serializer);
     return path;
 }
 

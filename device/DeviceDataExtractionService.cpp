@@ -3,6 +3,7 @@
 #include "device/DeviceDatabaseQueries.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "formats/trip/TripFileParser.h"
+#include "formats/trip/TripFileService.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPErrors.h"
 #include "mtp/MTPTemporaryFileManager.h"
@@ -178,8 +179,10 @@ QCoro::Task<std::pair<std::optional<quint32>, std::optional<quint32>>> DeviceDat
                 const QFileInfoList entries = dir.entryInfoList(
                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
                 for (const QFileInfo& entry : entries) {
+                    // A file of the volume may be a FIFO or a huge file named *.trip: the
+                    // guarded read fails on it at once instead of blocking the executor.
                     if (entry.suffix().toLower() == QStringLiteral("trip"))
-                        return readWholeFile(entry.absoluteFilePath());
+                        return TripFileService::readTripFile(entry.absoluteFilePath());
                 }
             }
             return std::nullopt;
@@ -372,11 +375,12 @@ QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::queryActiveVehi
     co_return co_await queryDatabaseCopy(source, &DatabaseCopies::second, std::move(query));
 }
 
-QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::fetchAvoidancesChangedTimeOverMTP()
+QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::fetchAvoidancesChangedTimeOverMTP(
+    std::optional<QString> deviceSerial)
 {
     const QString downloadDirectory = MTPConfiguration::mtpDownloadDirectory();
     try {
-        const std::optional<MTPDevice> device = co_await m_deviceService.findDevice(downloadDirectory);
+        const std::optional<MTPDevice> device = co_await m_deviceService.findDevice(downloadDirectory, deviceSerial);
         if (!device)
             co_return std::nullopt;
         auto operation = [this, device](MTPClient client) -> QCoro::Task<std::optional<quint32>> {
@@ -391,13 +395,13 @@ QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::fetchAvoidances
 }
 
 QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::fetchActiveVehicleIdOverMTP(
-    GarminDeviceType deviceType)
+    GarminDeviceType deviceType, std::optional<QString> deviceSerial)
 {
     if (deviceType == GarminDeviceType::zumoXT)
         co_return std::nullopt;
     const QString downloadDirectory = MTPConfiguration::mtpDownloadDirectory();
     try {
-        const std::optional<MTPDevice> device = co_await m_deviceService.findDevice(downloadDirectory);
+        const std::optional<MTPDevice> device = co_await m_deviceService.findDevice(downloadDirectory, deviceSerial);
         if (!device)
             co_return std::nullopt;
         auto operation = [this, device, deviceType](MTPClient client) -> QCoro::Task<std::optional<quint32>> {
@@ -412,13 +416,13 @@ QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::fetchActiveVehi
 }
 
 QCoro::Task<std::optional<quint32>> DeviceDataExtractionService::loadActiveVehicleProfile(
-    bool isMTP, std::optional<QString> volumeRoot, GarminDeviceType deviceType)
+    bool isMTP, std::optional<QString> volumeRoot, GarminDeviceType deviceType, std::optional<QString> deviceSerial)
 {
     if (!isMTP && volumeRoot) {
         const DeviceDataSource source = VolumeSource { *volumeRoot };
         co_return co_await queryActiveVehicleProfile(source, deviceType);
     }
-    co_return co_await fetchActiveVehicleIdOverMTP(deviceType);
+    co_return co_await fetchActiveVehicleIdOverMTP(deviceType, deviceSerial);
 }
 
 } // namespace wl

@@ -55,12 +55,16 @@ public:
     QCoro::Task<ExtractedDeviceData> extractDeviceData(
         DeviceDataSource source, GarminDeviceType deviceType, std::optional<QString> deviceId);
     QCoro::Task<std::optional<quint32>> readAvoidancesChangedTime(DeviceDataSource source);
-    QCoro::Task<std::optional<quint32>> fetchAvoidancesChangedTimeOverMTP();
+    // The MTP fetches read the navigator with `deviceSerial` when given (the one the user
+    // accepted), else the first navigator found.
+    QCoro::Task<std::optional<quint32>> fetchAvoidancesChangedTimeOverMTP(
+        std::optional<QString> deviceSerial = std::nullopt);
     // (vehicle id, vehicle profile hash) of the first trip; noTripFilesOnDevice without one.
     QCoro::Task<std::pair<std::optional<quint32>, std::optional<quint32>>> checkTripFiles(DeviceDataSource source);
-    QCoro::Task<std::optional<quint32>> loadActiveVehicleProfile(
-        bool isMTP, std::optional<QString> volumeRoot, GarminDeviceType deviceType);
-    QCoro::Task<std::optional<quint32>> fetchActiveVehicleIdOverMTP(GarminDeviceType deviceType);
+    QCoro::Task<std::optional<quint32>> loadActiveVehicleProfile(bool isMTP, std::optional<QString> volumeRoot,
+        GarminDeviceType deviceType, std::optional<QString> deviceSerial = std::nullopt);
+    QCoro::Task<std::optional<quint32>> fetchActiveVehicleIdOverMTP(
+        GarminDeviceType deviceType, std::optional<QString> deviceSerial = std::nullopt);
     QCoro::Task<std::optional<quint32>> queryActiveVehicleProfile(DeviceDataSource source, GarminDeviceType deviceType);
     QCoro::Task<DatabaseCopies> copyDatabasesFromVolume(QString volumeRoot, QString extractionFolder);
     QCoro::Task<DatabaseCopies> downloadDatabasesOverMTP(

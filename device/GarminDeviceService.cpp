@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <set>
 
 namespace wl {
@@ -134,42 +135,56 @@ QCoro::Task<std::vector<MTPDevice>> GarminDeviceService::scanNavigators(QString 
     co_return navigators;
 }
 
+std::optional<MTPDevice> GarminDeviceService::pickNavigator(
+    const std::vector<MTPDevice>& navigators, const std::optional<QString>& serial)
+{
+    for (const MTPDevice& device : navigators) {
+        if (!serial || device.serialNumber() == *serial)
+            return device;
+    }
+    if (serial && !navigators.empty())
+        log(QStringLiteral("Navigator ") + *serial + QStringLiteral(" not among the %1 found").arg(navigators.size()));
+    return std::nullopt;
+}
+
 QCoro::Task<MTPDevice> GarminDeviceService::requireDevice(
     QString downloadDirectory, std::optional<QString> serial) const
 {
-    const std::vector<MTPDevice> devices = co_await scanNavigators(downloadDirectory);
-    for (const MTPDevice& device : devices) {
-        if (!serial || device.serialNumber() == *serial)
-            co_return device;
-    }
-    throw GarminDeviceServiceError::deviceNotFound();
+    const std::vector<MTPDevice> navigators = co_await scanNavigators(downloadDirectory);
+    const std::optional<MTPDevice> device = pickNavigator(navigators, serial);
+    if (!device)
+        throw GarminDeviceServiceError::deviceNotFound();
+    co_return *device;
 }
 
-QCoro::Task<std::optional<MTPDevice>> GarminDeviceService::findDevice(QString downloadDirectory) const
+QCoro::Task<std::optional<MTPDevice>> GarminDeviceService::findDevice(
+    QString downloadDirectory, std::optional<QString> serial) const
 {
-    const std::vector<MTPDevice> devices = co_await scanNavigators(downloadDirectory);
-    if (devices.empty()) {
+    const std::vector<MTPDevice> navigators = co_await scanNavigators(downloadDirectory);
+    const std::optional<MTPDevice> device = pickNavigator(navigators, serial);
+    if (!device) {
         log(QStringLiteral("No MTP devices found"));
         co_return std::nullopt;
     }
-    const MTPDevice& device = devices.front();
-    log(QStringLiteral("Found device: ") + device.displayName() + QStringLiteral(" (") + device.serialNumber()
+    log(QStringLiteral("Found device: ") + device->displayName() + QStringLiteral(" (") + device->serialNumber()
         + QStringLiteral(")"));
     co_return device;
 }
 
-QCoro::Task<std::optional<MTPDeviceDetectionResult>> GarminDeviceService::detectDevice(QString downloadDirectory) const
+QCoro::Task<std::optional<MTPDeviceDetectionResult>> GarminDeviceService::detectDevice(
+    QString downloadDirectory, std::optional<QString> serial) const
 {
-    const std::vector<MTPDevice> devices = co_await scanNavigators(downloadDirectory);
-    if (devices.empty()) {
+    const std::vector<MTPDevice> navigators = co_await scanNavigators(downloadDirectory);
+    const std::optional<MTPDevice> found = pickNavigator(navigators, serial);
+    if (!found) {
         log(QStringLiteral("No MTP devices found"));
         co_return std::nullopt;
     }
-    const MTPDevice device = devices.front();
+    const MTPDevice device = *found;
     log(QStringLiteral("Detected device: ") + device.displayName() + QStringLiteral(" (") + device.serialNumber()
         + QStringLiteral(")"));
     auto operation = [device](MTPClient client) -> QCoro::Task<MTPDeviceDetectionResult> {
-        MTPDeviceDetectionResult result { device.displayName(), device, false, false };
+        MTPDeviceDetectionResult result { device.displayName(), device, false, false, std::nullopt };
         if (device.storageInfo().empty()) {
             log(QStringLiteral("Device has no storage entries"));
             co_return result;
@@ -183,7 +198,38 @@ QCoro::Task<std::optional<MTPDeviceDetectionResult>> GarminDeviceService::detect
         result.vehicleFolderFound = findChild(root, vehicleFolderNames).has_value();
         co_return result;
     };
-    co_return co_await withSession(device, downloadDirectory, std::move(operation));
+    MTPDeviceDetectionResult result = co_await withSession(device, downloadDirectory, std::move(operation));
+    // A write this or an earlier run left unfinished on this navigator is brought to its end
+    // before anything is listed, so that the lists show the file under its name.
+    const QList<SafeWriteTransaction> journal = m_transactionJournal->load();
+    const bool pending = std::any_of(journal.begin(), journal.end(),
+        [&](const SafeWriteTransaction& entry) { return entry.deviceId == device.serialNumber(); });
+    if (pending) {
+        std::exception_ptr failure;
+        try {
+            const SafeWriteSettlement settlement = co_await settleUnfinishedWrites(device, downloadDirectory);
+            result.settlementMessage = settlement.message();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            log(QStringLiteral("Unfinished writes left for the next connect: ") + errorDescription(failure));
+    }
+    co_return result;
+}
+
+QCoro::Task<SafeWriteSettlement> GarminDeviceService::settleUnfinishedWrites(
+    MTPDevice device, QString downloadDirectory) const
+{
+    const QString serial = device.serialNumber();
+    auto operation = [this, serial](MTPClient client) -> QCoro::Task<SafeWriteSettlement> {
+        SafeWriteSettler settler(client.session(), m_transactionJournal, m_temporaryFileManager);
+        co_return co_await settler.settleDevice(serial, m_backupDirectory);
+    };
+    const SafeWriteSettlement settlement = co_await withSession(device, downloadDirectory, std::move(operation));
+    if (!settlement.restored.isEmpty())
+        log(QStringLiteral("Put back after an interrupted write: ") + settlement.restored.join(QStringLiteral(", ")));
+    co_return settlement;
 }
 
 QCoro::Task<QString> GarminDeviceService::downloadInScope(MTPClient client, quint32 objectId, QString fileName) const
@@ -289,14 +335,31 @@ QCoro::Task<QList<TripItem>> GarminDeviceService::downloadTripFiles(std::vector<
     co_return items;
 }
 
+QCoro::Task<QStringList> GarminDeviceService::tripFolderPath(
+    std::shared_ptr<MTPSession> session, quint32 storageId, quint32 folderId) const
+{
+    // The trips folder where it is expected first; any other folder by a bounded search.
+    const std::vector<MTPFile> root = co_await session->listFiles(storageId, MTPConfiguration::rootDirectoryId);
+    if (const std::optional<MTPFile> system = findChild(root, systemFolderNames)) {
+        const std::vector<MTPFile> systemEntries = co_await session->listFiles(storageId, system->objectId());
+        const std::optional<MTPFile> trips = findChild(systemEntries, tripsFolderNames);
+        if (trips && trips->objectId() == folderId)
+            co_return QStringList { system->name(), trips->name() };
+    }
+    if (const std::optional<QStringList> path = co_await SafeWriteSettler::folderPathOf(session, storageId, folderId))
+        co_return *path;
+    throw GarminDeviceServiceError::tripsNotFound();
+}
+
 QCoro::Task<quint32> GarminDeviceService::safeWriteInScope(
     MTPClient client, MTPDevice device, QString localFilePath, MTPTripMetadata metadata) const
 {
+    const QStringList folderPath = co_await tripFolderPath(client.session(), metadata.storageId, metadata.parentId);
     SafeWriteCoordinator coordinator(
         client, m_transactionJournal, m_temporaryFileManager, largeFileThreshold, m_backupDirectory);
     const bool critical = fileNameOf(localFilePath).toLower() == QStringLiteral("current.gpx");
     co_return co_await coordinator.performSafeWrite(
-        localFilePath, metadata.objectId, metadata.storageId, metadata.parentId, device, critical);
+        localFilePath, metadata.objectId, metadata.storageId, metadata.parentId, device, critical, folderPath);
 }
 
 QCoro::Task<quint32> GarminDeviceService::updateTripFile(
@@ -318,14 +381,16 @@ QCoro::Task<quint32> GarminDeviceService::updateTripFile(
 
 // ---- Current GPX ----
 
-QCoro::Task<std::optional<QString>> GarminDeviceService::fetchGPXFile(QString downloadDirectory) const
+QCoro::Task<std::optional<QString>> GarminDeviceService::fetchGPXFile(
+    QString downloadDirectory, std::optional<QString> serial) const
 {
-    const std::vector<MTPDevice> devices = co_await scanNavigators(downloadDirectory);
-    if (devices.empty()) {
+    const std::vector<MTPDevice> navigators = co_await scanNavigators(downloadDirectory);
+    const std::optional<MTPDevice> found = pickNavigator(navigators, serial);
+    if (!found) {
         log(QStringLiteral("No device found for GPX fetch"));
         co_return std::nullopt;
     }
-    const MTPDevice device = devices.front();
+    const MTPDevice device = *found;
     auto operation = [this, device](MTPClient client) -> QCoro::Task<std::optional<QString>> {
         if (device.storageInfo().empty())
             co_return std::nullopt;

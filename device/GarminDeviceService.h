@@ -2,6 +2,7 @@
 
 #include "device/GarminDeviceServiceError.h"
 #include "device/MTPSessionSerializer.h"
+#include "device/SafeWriteSettlement.h"
 #include "device/TransactionJournal.h"
 #include "model/MTPObjectLocation.h"
 #include "model/POIFileItem.h"
@@ -37,6 +38,9 @@ struct MTPDeviceDetectionResult {
     dravon::MTPDevice device;
     bool systemFolderFound = false;
     bool vehicleFolderFound = false;
+    // What settling the navigator's unfinished writes put back, for the user (nothing when
+    // nothing was put back).
+    std::optional<QString> settlementMessage;
 };
 
 // The device file service over MTP: finds the navigator, opens a session on it for one
@@ -86,8 +90,19 @@ public:
     const QString& backupDirectory() const { return m_backupDirectory; }
 
     // ---- Device discovery and the session scope ----
-    QCoro::Task<std::optional<dravon::MTPDevice>> findDevice(QString downloadDirectory) const;
-    QCoro::Task<std::optional<MTPDeviceDetectionResult>> detectDevice(QString downloadDirectory) const;
+    // With `serial`, only the navigator of that serial (the one the user accepted) is taken,
+    // never another one attached beside it; without, the first navigator of the scan.
+    QCoro::Task<std::optional<dravon::MTPDevice>> findDevice(
+        QString downloadDirectory, std::optional<QString> serial = std::nullopt) const;
+    // Also settles the navigator's unfinished writes (settleUnfinishedWrites) and reports what
+    // was put back in `settlementMessage`.
+    QCoro::Task<std::optional<MTPDeviceDetectionResult>> detectDevice(
+        QString downloadDirectory, std::optional<QString> serial = std::nullopt) const;
+    // Brings every journalled write of this navigator to its end (SafeWriteSettler): the old
+    // or the new file under its name, no canary or device backup left, the entry and its
+    // local backup removed; entries that still need something stay. Also removes the local
+    // backups no entry refers to.
+    QCoro::Task<SafeWriteSettlement> settleUnfinishedWrites(dravon::MTPDevice device, QString downloadDirectory) const;
 
     // Passes the serializer's gate, builds a client, connects its session to `device`, runs
     // `operation(client)` and disconnects on both outcomes.
@@ -106,7 +121,9 @@ public:
         QString localFilePath, MTPTripMetadata metadata, QString downloadDirectory, QString deviceSerial) const;
 
     // ---- Current GPX ----
-    QCoro::Task<std::optional<QString>> fetchGPXFile(QString downloadDirectory) const;
+    // From the navigator with `serial` when given (see findDevice).
+    QCoro::Task<std::optional<QString>> fetchGPXFile(
+        QString downloadDirectory, std::optional<QString> serial = std::nullopt) const;
 
     // ---- POI files ----
     QCoro::Task<QList<POIFileItem>> listPOIFiles(
@@ -150,7 +167,7 @@ public:
     // care as every replacement of this service: each old file is first kept on this
     // computer, the new one is checked to have arrived whole, and the old ones are put back
     // when it has not. An old file that cannot be kept or deleted fails the upload before
-    // anything is sent.
+    // anything is sent. Each replacement is journalled like every replacement of this service.
     QCoro::Task<> replaceFile(std::shared_ptr<dravon::MTPSession> session, quint32 storageId, quint32 folderId,
         std::vector<dravon::MTPFile> replaced, QString localFilePath) const;
 
@@ -163,6 +180,9 @@ public:
     static std::optional<dravon::MTPStorage> chooseStorage(const dravon::MTPDevice& device, bool sdCard);
     // The navigators of one scan: devices with the maker's vendor id, in the engine's order.
     QCoro::Task<std::vector<dravon::MTPDevice>> scanNavigators(QString downloadDirectory) const;
+    // The navigator with `serial` among `navigators`, or the first one when no serial is given.
+    static std::optional<dravon::MTPDevice> pickNavigator(
+        const std::vector<dravon::MTPDevice>& navigators, const std::optional<QString>& serial);
     // The object's own folder in the download folder ("object-<storage>-<id>"), made when missing,
     // and the safe local name of the object in it; throws MTPFileSystemError for a refused name.
     static QString localCopyPath(
@@ -203,13 +223,18 @@ private:
         dravon::MTPClient client, dravon::MTPDevice device, QString localFilePath, MTPTripMetadata metadata) const;
     void currentGPXChanged() const;
     // Puts the local file into the folder in place of `replaced` (files of a fresh listing of
-    // that folder): each is downloaded to a local backup first and only then deleted (one
-    // that cannot be backed up is not deleted); the upload is checked by a fresh listing
-    // (name and size). When the new file does not arrive, the old files are put back and the
-    // upload's failure is reported. With `deleteFailureIsFatal`, a failed delete ends the
-    // upload with that error.
+    // that folder, `folderPath` its names from the storage root): each replacement is
+    // journalled first, then the old file is downloaded to a local backup (under its own
+    // name) and only then deleted (one that cannot be backed up is not deleted); the upload
+    // is checked by a fresh listing (name and size). When the new file does not arrive, the
+    // old files are put back and the upload's failure is reported. With
+    // `deleteFailureIsFatal`, a failed delete ends the upload with that error.
     QCoro::Task<> replaceByUpload(std::shared_ptr<dravon::MTPSession> session, quint32 storageId, quint32 folderId,
-        std::vector<dravon::MTPFile> replaced, QString localFilePath, bool deleteFailureIsFatal) const;
+        QStringList folderPath, std::vector<dravon::MTPFile> replaced, QString localFilePath,
+        bool deleteFailureIsFatal) const;
+    // The names of the trips folder `metadata.parentId` from the storage root.
+    QCoro::Task<QStringList> tripFolderPath(
+        std::shared_ptr<dravon::MTPSession> session, quint32 storageId, quint32 folderId) const;
 
     std::shared_ptr<dravon::MTPTemporaryFileManager> m_temporaryFileManager;
     std::shared_ptr<TransactionJournal> m_transactionJournal;

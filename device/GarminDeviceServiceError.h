@@ -46,5 +46,8 @@ private:
 // The user-readable text of any error that reaches the device file service: what() of a
 // standard exception, a fixed text otherwise.
 QString errorDescription(const std::exception_ptr& error);
+// As errorDescription, with Dravon's errors (which carry no message of their own) worded
+// from their case and details, so that a failed step says what went wrong.
+QString deviceErrorText(const std::exception_ptr& error);
 
 } // namespace wl

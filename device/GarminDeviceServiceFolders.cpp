@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QDateTime>
+
 #include <filesystem>
 
 namespace wl {
@@ -72,17 +74,6 @@ template <typename Item> QList<Item> toList(std::vector<Item> items)
     return QList<Item>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
-std::filesystem::path fsPath(const QString& path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-void removeFolderQuietly(const QString& folder)
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(fsPath(folder), ignored);
-}
-
 // The path of POI files or themes below a storage root: the folder names per step, and the
 // log line and upload reason of each missing step.
 struct FolderStep {
@@ -90,20 +81,28 @@ struct FolderStep {
     QString missing;
 };
 
+// A folder found by walking, with the names of the path to it from the storage root.
+struct WalkedFolder {
+    MTPFile folder;
+    QStringList path;
+};
+
 // Walks the steps; the last folder, or the index of the first missing step.
-QCoro::Task<std::variant<MTPFile, size_t>> walk(
+QCoro::Task<std::variant<WalkedFolder, size_t>> walk(
     std::shared_ptr<MTPSession> session, quint32 storageId, std::vector<FolderStep> steps)
 {
     std::vector<MTPFile> entries = co_await session->listFiles(storageId, MTPConfiguration::rootDirectoryId);
     std::optional<MTPFile> folder;
+    QStringList path;
     for (size_t i = 0; i < steps.size(); ++i) {
         if (i > 0)
             entries = co_await session->listFiles(storageId, folder->objectId());
         folder = GarminDeviceService::findChild(entries, steps[i].candidates);
         if (!folder)
             co_return i;
+        path.append(folder->name());
     }
-    co_return *folder;
+    co_return WalkedFolder { *folder, path };
 }
 
 std::vector<FolderStep> poiSteps(POIStorageLocation storage)
@@ -135,12 +134,12 @@ template <typename Item, typename MakeItem>
 QCoro::Task<QList<Item>> listFilesAt(std::shared_ptr<MTPSession> session, quint32 storageId,
     std::vector<FolderStep> steps, QString extension, MakeItem makeItem)
 {
-    const std::variant<MTPFile, size_t> folder = co_await walk(session, storageId, steps);
+    const std::variant<WalkedFolder, size_t> folder = co_await walk(session, storageId, steps);
     if (const size_t* missing = std::get_if<size_t>(&folder)) {
         log(steps[*missing].missing);
         co_return {};
     }
-    const quint32 folderId = std::get<MTPFile>(folder).objectId();
+    const quint32 folderId = std::get<WalkedFolder>(folder).folder.objectId();
     std::vector<Item> items;
     const std::vector<MTPFile> entries = co_await session->listFiles(storageId, folderId);
     for (const MTPFile& entry : entries) {
@@ -152,13 +151,13 @@ QCoro::Task<QList<Item>> listFilesAt(std::shared_ptr<MTPSession> session, quint3
 }
 
 // The folder an upload goes to; a missing step fails the upload with that step's reason.
-QCoro::Task<quint32> uploadFolderId(
+QCoro::Task<WalkedFolder> uploadFolder(
     std::shared_ptr<MTPSession> session, quint32 storageId, std::vector<FolderStep> steps)
 {
-    const std::variant<MTPFile, size_t> folder = co_await walk(session, storageId, steps);
+    const std::variant<WalkedFolder, size_t> folder = co_await walk(session, storageId, steps);
     if (const size_t* missing = std::get_if<size_t>(&folder))
         throw GarminDeviceServiceError::uploadFailed(steps[*missing].missing);
-    co_return std::get<MTPFile>(folder).objectId();
+    co_return std::get<WalkedFolder>(folder);
 }
 
 } // namespace
@@ -175,27 +174,60 @@ QString GarminDeviceService::sanitizedFolderName(const QString& text)
 }
 
 QCoro::Task<> GarminDeviceService::replaceByUpload(std::shared_ptr<MTPSession> session, quint32 storageId,
-    quint32 folderId, std::vector<MTPFile> replaced, QString localFilePath, bool deleteFailureIsFatal) const
+    quint32 folderId, QStringList folderPath, std::vector<MTPFile> replaced, QString localFilePath,
+    bool deleteFailureIsFatal) const
 {
     const QString fileName = fileNameOf(localFilePath);
-    const QString backupFolder = QDir(m_backupDirectory).filePath(uuidText(QUuid::createUuid()));
-    struct Saved {
-        MTPFile file;
-        QString backup;
-    };
-    std::vector<Saved> deleted;
+    const qint64 size = QFileInfo(localFilePath).size();
+    const std::optional<MTPDevice> device = co_await session->currentDevice();
+    SafeWriteSettler settler(session, m_transactionJournal, m_temporaryFileManager);
+    std::vector<SafeWriteTransaction> deleted;
     std::vector<quint32> kept;
+    SafeWriteSettler::InFlight running;
+
+    // Settles the entries of the old files already deleted (each is put back when the new
+    // file is not there); the first failure's text is handed back, the rest are tried all the same.
+    auto settleDeleted
+        = [&settler, folderId](std::vector<SafeWriteTransaction> entries) -> QCoro::Task<std::optional<QString>> {
+        std::optional<QString> first;
+        for (const SafeWriteTransaction& entry : entries) {
+            std::exception_ptr failure;
+            try {
+                co_await settler.settle(entry, folderId);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure && !first)
+                first = deviceErrorText(failure);
+        }
+        co_return first;
+    };
 
     for (const MTPFile& file : replaced) {
+        // Journalled before anything changes on the device, so that a write cut short by the
+        // end of the process or an unplugged navigator is finished at the next connect.
+        SafeWriteTransaction entry;
+        entry.id = QUuid::createUuid();
+        entry.deviceId = device ? device->serialNumber() : QString();
+        entry.filename = fileName;
+        entry.parentId = folderId;
+        entry.storageId = storageId;
+        entry.originalObjectId = file.objectId();
+        entry.folderPath = folderPath;
+        if (file.name() != fileName)
+            entry.originalFilename = file.name();
+        entry.localBackupPath = QDir(QDir(m_backupDirectory).filePath(uuidText(entry.id))).filePath(file.name());
+        entry.newFileSize = quint64(size);
+        entry.timestamp = QDateTime::currentDateTimeUtc();
+        running.add(entry.id);
+        m_transactionJournal->upsert(entry);
+
         // The old file is kept on this computer before it goes: if the new one cannot be
         // written, it is put back.
-        QString backup;
+        const QString backup = *entry.localBackupPath;
         bool backedUp = false;
         try {
-            const std::optional<QString> path = joinInside(backupFolder,
-                QStringLiteral("%1-%2").arg(file.objectId()).arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
-            if (path && QDir().mkpath(backupFolder)) {
-                backup = *path;
+            if (QDir().mkpath(QFileInfo(backup).path()) && joinInside(QFileInfo(backup).path(), file.name())) {
                 co_await session->download(file.objectId(), backup, true);
                 backedUp = quint64(QFileInfo(backup).size()) == file.size();
             }
@@ -203,15 +235,18 @@ QCoro::Task<> GarminDeviceService::replaceByUpload(std::shared_ptr<MTPSession> s
             backedUp = false;
         }
         if (!backedUp) {
-            if (!backup.isEmpty())
-                QFile::remove(backup);
+            SafeWriteSettler::removeLocalBackup(entry);
+            m_transactionJournal->remove(entry.id);
             if (deleteFailureIsFatal) {
-                removeFolderQuietly(backupFolder);
+                co_await settleDeleted(deleted);
                 throw GarminDeviceServiceError::backupFailed(fileName);
             }
             kept.push_back(file.objectId());
             continue;
         }
+        entry.stage = SafeWriteTransaction::Stage::localBackupCreated;
+        m_transactionJournal->upsert(entry);
+
         std::exception_ptr failure;
         try {
             co_await session->deleteObject(file.objectId());
@@ -219,18 +254,25 @@ QCoro::Task<> GarminDeviceService::replaceByUpload(std::shared_ptr<MTPSession> s
             failure = std::current_exception();
         }
         if (failure) {
-            QFile::remove(backup);
+            // A delete reported as failed may still have happened: settling puts the file
+            // back when it is gone, and leaves the entry when the navigator cannot be reached.
+            try {
+                co_await settler.settle(entry, folderId);
+            } catch (...) {
+                log(QStringLiteral("Left for the next connect: ") + file.name());
+            }
             if (deleteFailureIsFatal) {
-                removeFolderQuietly(backupFolder);
+                co_await settleDeleted(deleted);
                 std::rethrow_exception(failure);
             }
             kept.push_back(file.objectId());
             continue;
         }
-        deleted.push_back({ file, backup });
+        entry.stage = SafeWriteTransaction::Stage::originalDeleted;
+        m_transactionJournal->upsert(entry);
+        deleted.push_back(entry);
     }
 
-    const qint64 size = QFileInfo(localFilePath).size();
     std::exception_ptr uploadFailure;
     try {
         co_await session->upload(localFilePath, folderId, storageId);
@@ -245,17 +287,22 @@ QCoro::Task<> GarminDeviceService::replaceByUpload(std::shared_ptr<MTPSession> s
         uploadFailure = std::current_exception();
     }
     if (!uploadFailure) {
-        removeFolderQuietly(backupFolder);
+        for (SafeWriteTransaction& entry : deleted) {
+            entry.stage = SafeWriteTransaction::Stage::completed;
+            m_transactionJournal->upsert(entry);
+        }
+        // The new file is there: settling only removes the backups and the entries (or leaves
+        // them for the next connect when even that fails).
+        if (const std::optional<QString> failure = co_await settleDeleted(deleted))
+            log(QStringLiteral("Clean-up left for the next connect: ") + *failure);
         co_return;
     }
 
-    if (deleted.empty()) {
-        removeFolderQuietly(backupFolder);
+    if (deleted.empty())
         std::rethrow_exception(uploadFailure);
-    }
     // Put the old files back under their own names; what the failed upload left under the
     // name is incomplete and goes first.
-    std::exception_ptr restoreFailure;
+    std::optional<QString> restoreFailure;
     try {
         const std::vector<MTPFile> entries = co_await session->listFiles(storageId, folderId);
         for (const MTPFile& entry : entries) {
@@ -263,42 +310,30 @@ QCoro::Task<> GarminDeviceService::replaceByUpload(std::shared_ptr<MTPSession> s
                 && std::find(kept.begin(), kept.end(), entry.objectId()) == kept.end())
                 co_await session->deleteObject(entry.objectId());
         }
-        for (const Saved& saved : deleted) {
-            const QString staged = co_await m_temporaryFileManager->createTemporaryFile(saved.file.name());
-            std::filesystem::copy_file(
-                fsPath(saved.backup), fsPath(staged), std::filesystem::copy_options::overwrite_existing);
-            std::exception_ptr failure;
-            try {
-                co_await session->upload(staged, folderId, storageId);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            co_await m_temporaryFileManager->cleanup(staged);
-            if (failure)
-                std::rethrow_exception(failure);
-            const std::vector<MTPFile> check = co_await session->listFiles(storageId, folderId);
-            const bool back = std::any_of(check.begin(), check.end(), [&](const MTPFile& entry) {
-                return !entry.isDirectory() && entry.name() == saved.file.name() && entry.size() == saved.file.size();
-            });
-            if (!back)
-                throw std::runtime_error(
-                    QStringLiteral("%1 is not on the device after the restore.").arg(saved.file.name()).toStdString());
-        }
     } catch (...) {
-        restoreFailure = std::current_exception();
+        restoreFailure = deviceErrorText(std::current_exception());
     }
+    if (!restoreFailure)
+        restoreFailure = co_await settleDeleted(deleted);
     if (restoreFailure)
-        throw GarminDeviceServiceError::restoreFailed(backupFolder,
-            errorDescription(uploadFailure) + QStringLiteral(" Restore: ") + errorDescription(restoreFailure));
-    removeFolderQuietly(backupFolder);
+        throw GarminDeviceServiceError::restoreFailed(QFileInfo(*deleted.front().localBackupPath).path(),
+            deviceErrorText(uploadFailure) + QStringLiteral(" Restore: ") + *restoreFailure);
     std::rethrow_exception(uploadFailure);
 }
 
 QCoro::Task<> GarminDeviceService::replaceFile(std::shared_ptr<MTPSession> session, quint32 storageId, quint32 folderId,
     std::vector<MTPFile> replaced, QString localFilePath) const
 {
-    co_await replaceByUpload(
-        std::move(session), storageId, folderId, std::move(replaced), std::move(localFilePath), true);
+    QStringList folderPath;
+    if (!replaced.empty()) {
+        // The journal finds the folder by its names at a later connect.
+        const std::optional<QStringList> path = co_await SafeWriteSettler::folderPathOf(session, storageId, folderId);
+        if (!path)
+            throw GarminDeviceServiceError::uploadFailed(QStringLiteral("The target folder is not on the device"));
+        folderPath = *path;
+    }
+    co_await replaceByUpload(std::move(session), storageId, folderId, std::move(folderPath), std::move(replaced),
+        std::move(localFilePath), true);
 }
 
 // ---- POI files ----
@@ -357,9 +392,10 @@ QCoro::Task<> GarminDeviceService::uploadPOIFile(QString localFilePath, POIStora
         if (!chosen)
             throw noStorage();
         const std::shared_ptr<MTPSession> session = client.session();
-        const quint32 folderId = co_await uploadFolderId(session, chosen->storageId(), poiSteps(storage));
+        const WalkedFolder folder = co_await uploadFolder(session, chosen->storageId(), poiSteps(storage));
+        const quint32 folderId = folder.folder.objectId();
         const std::vector<MTPFile> entries = co_await session->listFiles(chosen->storageId(), folderId);
-        co_await replaceByUpload(session, chosen->storageId(), folderId,
+        co_await replaceByUpload(session, chosen->storageId(), folderId, folder.path,
             filesNamedCaseInsensitively(entries, fileNameOf(localFilePath)), localFilePath, false);
     };
     co_await withSession(device, downloadDirectory, std::move(operation));
@@ -400,7 +436,8 @@ QCoro::Task<> GarminDeviceService::uploadThemeFile(QString localFilePath, ThemeS
         if (!chosen)
             throw noStorage();
         const std::shared_ptr<MTPSession> session = client.session();
-        const quint32 folderId = co_await uploadFolderId(session, chosen->storageId(), themeSteps(storage));
+        const WalkedFolder folder = co_await uploadFolder(session, chosen->storageId(), themeSteps(storage));
+        const quint32 folderId = folder.folder.objectId();
         const QString fileName = fileNameOf(localFilePath);
         const std::vector<MTPFile> entries = co_await session->listFiles(chosen->storageId(), folderId);
         std::vector<MTPFile> replaced;
@@ -416,7 +453,7 @@ QCoro::Task<> GarminDeviceService::uploadThemeFile(QString localFilePath, ThemeS
         const std::vector<MTPFile> sameNamed
             = filesNamedCaseInsensitively(entries, fileName, replacingObjectId.value_or(0));
         replaced.insert(replaced.end(), sameNamed.begin(), sameNamed.end());
-        co_await replaceByUpload(session, chosen->storageId(), folderId, replaced, localFilePath, false);
+        co_await replaceByUpload(session, chosen->storageId(), folderId, folder.path, replaced, localFilePath, false);
     };
     co_await withSession(device, downloadDirectory, std::move(operation));
 }
@@ -501,7 +538,8 @@ QCoro::Task<> GarminDeviceService::uploadVehicleFile(
         if (!vehicle)
             throw GarminDeviceServiceError::uploadFailed(QStringLiteral("Vehicle folder not found"));
         const std::vector<MTPFile> entries = co_await session->listFiles(storageId, vehicle->objectId());
-        co_await replaceByUpload(session, storageId, vehicle->objectId(),
+        const QStringList folderPath { vehicle->name() };
+        co_await replaceByUpload(session, storageId, vehicle->objectId(), folderPath,
             filesNamedCaseInsensitively(entries, fileNameOf(localFilePath)), localFilePath, false);
     };
     co_await withSession(device, downloadDirectory, std::move(operation));
@@ -524,6 +562,7 @@ QCoro::Task<> GarminDeviceService::uploadGPXFile(QString localFilePath, StorageT
         const std::vector<MTPFile> root = co_await session->listFiles(storageId, MTPConfiguration::rootDirectoryId);
         quint32 parent = MTPConfiguration::rootDirectoryId;
         std::vector<MTPFile> parentEntries = root;
+        QStringList folderPath;
         QString wanted = QStringLiteral("GPX");
         if (customFolderName) {
             wanted = sanitizedFolderName(*customFolderName);
@@ -533,12 +572,16 @@ QCoro::Task<> GarminDeviceService::uploadGPXFile(QString localFilePath, StorageT
                 throw GarminDeviceServiceError::uploadFailed(QStringLiteral("Garmin folder not found (SD)"));
             parent = garmin->objectId();
             parentEntries = co_await session->listFiles(storageId, parent);
+            folderPath.append(garmin->name());
         }
         quint32 folderId = 0;
-        if (const std::optional<MTPFile> existing = findFolderNamed(parentEntries, wanted))
+        if (const std::optional<MTPFile> existing = findFolderNamed(parentEntries, wanted)) {
             folderId = existing->objectId();
-        else
+            folderPath.append(existing->name());
+        } else {
             folderId = co_await session->createFolder(storageId, parent, wanted);
+            folderPath.append(wanted);
+        }
         const std::vector<MTPFile> entries = co_await session->listFiles(storageId, folderId);
         // Only a file of exactly this name is replaced; a folder of that name is never deleted.
         std::vector<MTPFile> replaced;
@@ -548,7 +591,7 @@ QCoro::Task<> GarminDeviceService::uploadGPXFile(QString localFilePath, StorageT
                 break;
             }
         }
-        co_await replaceByUpload(session, storageId, folderId, replaced, localFilePath, true);
+        co_await replaceByUpload(session, storageId, folderId, folderPath, replaced, localFilePath, true);
     };
     co_await withSession(device, downloadDirectory, std::move(operation));
     if (fileName.toLower() == QStringLiteral("current.gpx"))
@@ -573,7 +616,8 @@ QCoro::Task<> GarminDeviceService::uploadTripFile(
         if (!trips)
             throw GarminDeviceServiceError::uploadFailed(QStringLiteral("Trips folder not found"));
         const std::vector<MTPFile> entries = co_await session->listFiles(storageId, trips->objectId());
-        co_await replaceByUpload(session, storageId, trips->objectId(),
+        const QStringList folderPath { system->name(), trips->name() };
+        co_await replaceByUpload(session, storageId, trips->objectId(), folderPath,
             filesNamedCaseInsensitively(entries, fileNameOf(localFilePath)), localFilePath, false);
     };
     co_await withSession(device, downloadDirectory, std::move(operation));

@@ -12,6 +12,8 @@
 
 #include <set>
 
+#include <sys/stat.h>
+
 namespace wl {
 
 namespace {
@@ -80,14 +82,17 @@ void install(const QString& localFilePath, const QString& folder, bool caseVaria
     const QString target = QDir(folder).filePath(name);
     if (const std::optional<QString> failure = writeFileAtomically(target, bytes))
         throw GarminDeviceServiceError::uploadFailed(*failure);
-    if (!caseVariants)
-        return;
-    const QFileInfoList entries
-        = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        if (entry.fileName() != name && entry.fileName().compare(name, Qt::CaseInsensitive) == 0)
-            QFile::remove(entry.absoluteFilePath());
-    }
+    if (caseVariants)
+        GarminVolumeFileService::removeCaseVariants(target);
+}
+
+// Device and inode of the file the path names (a symbolic link is followed).
+std::optional<std::pair<dev_t, ino_t>> identity(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return std::pair { info.st_dev, info.st_ino };
 }
 
 } // namespace
@@ -95,6 +100,29 @@ void install(const QString& localFilePath, const QString& folder, bool caseVaria
 GarminVolumeFileService::GarminVolumeFileService()
     : m_executor(QStringLiteral("GarminVolumeFileService"))
 {
+}
+
+void GarminVolumeFileService::removeCaseVariants(const QString& writtenPath)
+{
+    const QFileInfo written(writtenPath);
+    const QString name = written.fileName();
+    // A volume that ignores case may list the file just written under the old spelling: an
+    // entry that is the written file (same device and inode) is never removed, and when the
+    // written file cannot be identified nothing is.
+    const std::optional<std::pair<dev_t, ino_t>> writtenIdentity = identity(writtenPath);
+    if (!writtenIdentity)
+        return;
+    const QFileInfoList entries = QDir(written.path())
+                                      .entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                          QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName() == name || entry.fileName().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const std::optional<std::pair<dev_t, ino_t>> entryIdentity = identity(entry.absoluteFilePath());
+        if (!entryIdentity || *entryIdentity == *writtenIdentity)
+            continue;
+        QFile::remove(entry.absoluteFilePath());
+    }
 }
 
 std::optional<QString> GarminVolumeFileService::findFolder(const QString& parent, const QStringList& candidates)

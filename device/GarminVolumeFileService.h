@@ -48,6 +48,11 @@ public:
         std::optional<QString> customFolderName);
     QCoro::Task<> uploadTripFile(QString localFilePath, QString volumeRoot);
 
+    // Removes the other files of the written file's folder whose names differ from its name
+    // only in letter case; never an entry that is the written file itself (same device and
+    // inode), as a volume that ignores case lists it under the old spelling.
+    static void removeCaseVariants(const QString& writtenPath);
+
     // The first folder below `parent` whose lower-cased name is one of the candidates',
     // in byte order of the names.
     static std::optional<QString> findFolder(const QString& parent, const QStringList& candidates);

@@ -109,7 +109,7 @@ bool LibusbEventSource::start(Handlers handlers)
     }
     printLine(QStringLiteral("[USBDeviceMonitor] USB hotplug not available, checking the bus every 2 seconds"));
     m_hotplug = false;
-    m_present.clear();
+    m_poller.clear();
     poll();
     m_thread = std::thread([this] { runPolling(); });
     return true;
@@ -134,7 +134,7 @@ void LibusbEventSource::stop()
     libusb_exit(m_context);
     m_context = nullptr;
     m_hotplug = false;
-    m_present.clear();
+    m_poller.clear();
 }
 
 int LibusbEventSource::onHotplug(libusb_context*, libusb_device* device, libusb_hotplug_event event, void* self)
@@ -177,25 +177,16 @@ void LibusbEventSource::poll()
     const ssize_t count = libusb_get_device_list(m_context, &list);
     if (count < 0)
         return;
-    QSet<quint64> now;
-    std::vector<libusb_device*> arrivals;
+    std::vector<PolledUSBDevice> now;
     for (ssize_t i = 0; i < count; ++i) {
-        const auto id = entryIdOf(list[i]);
+        libusb_device* device = list[i];
+        const auto id = entryIdOf(device);
         if (!id)
             continue;
-        now.insert(*id);
-        if (!m_present.contains(*id))
-            arrivals.push_back(list[i]);
+        now.push_back({ *id, libusb_get_device_address(device), [device] { return describe(device, true); } });
     }
-    for (const quint64 id : std::as_const(m_present)) {
-        if (!now.contains(id) && !m_stopping && m_handlers.departed)
-            m_handlers.departed(id);
-    }
-    for (libusb_device* device : arrivals) {
-        if (!m_stopping && m_handlers.arrived)
-            m_handlers.arrived(describe(device, true));
-    }
-    m_present = now;
+    // The list holds a reference to every device until it is freed, after the report.
+    m_poller.update(now, m_handlers, m_stopping);
     libusb_free_device_list(list, 1);
 }
 

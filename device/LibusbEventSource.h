@@ -1,8 +1,7 @@
 #pragma once
 
+#include "device/USBBusPoller.h"
 #include "device/USBEventSource.h"
-
-#include <QSet>
 
 #include <libusb.h>
 
@@ -17,7 +16,8 @@ namespace wl {
 // The real USB bus through libusb. With hotplug support, libusb reports the attached
 // devices first and then every change on an event thread owned by this source. Where
 // hotplug is not available (no udev in a container, for one), the bus is enumerated every
-// two seconds on a thread of its own and compared with the previous enumeration.
+// two seconds on a thread of its own and compared with the previous enumeration (by port
+// and bus address, see USBBusPoller).
 //
 // The key of a device is its bus number and port path, which stay the same while it stays
 // plugged in. Descriptor strings are read only from the navigator maker's devices (the
@@ -52,7 +52,7 @@ private:
     std::atomic_bool m_stopping { false };
     std::mutex m_pollMutex;
     std::condition_variable m_pollWake;
-    QSet<quint64> m_present; // polling only: the keys of the last enumeration
+    USBBusPoller m_poller; // polling only: what the last enumeration found
 };
 
 } // namespace wl

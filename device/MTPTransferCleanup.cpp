@@ -6,14 +6,34 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace wl {
 
 namespace {
+
+// The paths claimed by operations in flight, with how often each is claimed.
+struct Claims {
+    std::mutex lock;
+    QHash<QString, int> paths;
+};
+
+Claims& claims()
+{
+    static Claims instance;
+    return instance;
+}
+
+QString normalised(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
 // The reason a removal failed, in the file system's own words.
 QString removeEntry(const QFileInfo& entry)
@@ -27,17 +47,74 @@ QString removeEntry(const QFileInfo& entry)
     return error ? QString::fromLocal8Bit(error.message().c_str()) : QString();
 }
 
+bool isRealFolder(const QFileInfo& entry)
+{
+    return entry.isDir() && !entry.isSymLink();
+}
+
 // The folders the app makes in the download folder: the temporary-file manager's UUID folders
 // and the device file service's per-object folders.
 bool isTransferFolder(const QFileInfo& entry)
 {
-    if (!entry.isDir() || entry.isSymLink())
+    if (!isRealFolder(entry))
         return false;
     static const QRegularExpression objectFolder(QStringLiteral("^object-[0-9]+-[0-9]+$"));
     return parseUuid(entry.fileName()).has_value() || objectFolder.match(entry.fileName()).hasMatch();
 }
 
+// The file manager's working folders: "download_<UUID>", "upload_<UUID>" and the drag exports.
+bool isWorkingFolder(const QFileInfo& entry)
+{
+    if (!isRealFolder(entry))
+        return false;
+    const QString name = entry.fileName();
+    if (name == MTPTransferCleanup::dragExportsFolderName)
+        return true;
+    for (const QString& prefix : { MTPTransferCleanup::downloadFolderPrefix, MTPTransferCleanup::uploadFolderPrefix }) {
+        if (name.startsWith(prefix) && parseUuid(QStringView(name).mid(prefix.size())).has_value())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+MTPTransferCleanup::Claim::Claim(const QString& path)
+    : m_path(normalised(path))
+{
+    Claims& all = claims();
+    const std::lock_guard guard(all.lock);
+    ++all.paths[m_path];
+}
+
+MTPTransferCleanup::Claim::Claim(Claim&& other) noexcept
+    : m_path(std::exchange(other.m_path, QString()))
+{
+}
+
+MTPTransferCleanup::Claim::~Claim()
+{
+    if (m_path.isEmpty())
+        return;
+    Claims& all = claims();
+    const std::lock_guard guard(all.lock);
+    const auto found = all.paths.find(m_path);
+    if (found != all.paths.end() && --found.value() <= 0)
+        all.paths.erase(found);
+}
+
+bool MTPTransferCleanup::isClaimed(const QString& path)
+{
+    const QString entry = normalised(path);
+    Claims& all = claims();
+    const std::lock_guard guard(all.lock);
+    for (auto claimed = all.paths.constBegin(); claimed != all.paths.constEnd(); ++claimed) {
+        const QString& owned = claimed.key();
+        if (owned == entry || owned.startsWith(entry + QLatin1Char('/')) || entry.startsWith(owned + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
 
 void MTPTransferCleanup::removeLeftoverFiles()
 {
@@ -45,6 +122,18 @@ void MTPTransferCleanup::removeLeftoverFiles()
 }
 
 void MTPTransferCleanup::removeLeftoverFiles(const QString& downloadDirectory, const MTPSessionSerializer& serializer)
+{
+    removeEntries(downloadDirectory, serializer, false);
+}
+
+void MTPTransferCleanup::removeLeftoversAtLaunch(
+    const QString& downloadDirectory, const MTPSessionSerializer& serializer)
+{
+    removeEntries(downloadDirectory, serializer, true);
+}
+
+void MTPTransferCleanup::removeEntries(
+    const QString& downloadDirectory, const MTPSessionSerializer& serializer, bool workingFoldersToo)
 {
     if (serializer.inFlight() > 0)
         return;
@@ -56,7 +145,9 @@ void MTPTransferCleanup::removeLeftoverFiles(const QString& downloadDirectory, c
         = QDir(downloadDirectory).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo& entry : entries) {
         const bool isFile = !entry.isDir() || entry.isSymLink();
-        if (!isFile && !isTransferFolder(entry))
+        if (!isFile && !isTransferFolder(entry) && !(workingFoldersToo && isWorkingFolder(entry)))
+            continue;
+        if (isClaimed(entry.absoluteFilePath()))
             continue;
         const QString error = removeEntry(entry);
         if (!error.isEmpty())

@@ -29,12 +29,6 @@ void copyFile(const QString& source, const QString& destination)
     std::filesystem::copy_file(fsPath(source), fsPath(destination), std::filesystem::copy_options::overwrite_existing);
 }
 
-void removeQuietly(const QString& path)
-{
-    std::error_code ignored;
-    std::filesystem::remove(fsPath(path), ignored);
-}
-
 std::optional<quint64> fileSize(const QString& path)
 {
     const QFileInfo info(path);
@@ -58,9 +52,15 @@ SafeWriteCoordinator::SafeWriteCoordinator(dravon::MTPClient client, std::shared
 
 QString SafeWriteCoordinator::backupPath(const QString& backupDirectory, const SafeWriteTransaction& transaction)
 {
-    // One folder per write: two writes of files with the same name never share a backup.
-    return QDir(QDir(backupDirectory).filePath(uuidText(transaction.id)))
-        .filePath(transaction.filename + QStringLiteral(".bak"));
+    // One folder per write, the backup under the file's own name: two writes of files with
+    // the same name never share a backup, and a person finds the file by its name.
+    return QDir(QDir(backupDirectory).filePath(uuidText(transaction.id))).filePath(transaction.filename);
+}
+
+QString SafeWriteCoordinator::canaryNameFor(const QString& fileName, const QUuid& id, bool large)
+{
+    const QString tag = uuidTextLower(id).left(8);
+    return large ? QStringLiteral("canary_%1.dat").arg(tag) : fileName + QStringLiteral(".%1.tmp").arg(tag);
 }
 
 void SafeWriteCoordinator::record(Stage stage)
@@ -76,13 +76,28 @@ QCoro::Task<QString> SafeWriteCoordinator::stageForUpload(QString source, QStrin
     co_return staged;
 }
 
+QCoro::Task<std::optional<QString>> SafeWriteCoordinator::settleAfterFailure(quint32 parentId)
+{
+    SafeWriteSettler settler(m_client.session(), m_journal, m_tempFileManager);
+    std::exception_ptr failure;
+    try {
+        co_await settler.settle(m_transaction, parentId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return std::nullopt;
+    const QString text = deviceErrorText(failure);
+    printLine(QStringLiteral("[SafeWrite] Left for the next connect: ") + text);
+    co_return text;
+}
+
 QCoro::Task<quint32> SafeWriteCoordinator::performSafeWrite(QString localFilePath, quint32 originalObjectId,
-    quint32 storageId, quint32 parentId, dravon::MTPDevice device, bool isCriticalFile)
+    quint32 storageId, quint32 parentId, dravon::MTPDevice device, bool isCriticalFile, QStringList folderPath)
 {
     const std::shared_ptr<dravon::MTPSession> session = m_client.session();
     const QString fileName = QFileInfo(localFilePath).fileName();
-    const QString canaryName = fileName + QStringLiteral(".tmp");
-    const QString deviceBackupName = fileName + QStringLiteral(".bak");
+    const std::optional<quint64> newSize = fileSize(localFilePath);
 
     m_transaction = SafeWriteTransaction {};
     m_transaction.id = QUuid::createUuid();
@@ -92,18 +107,40 @@ QCoro::Task<quint32> SafeWriteCoordinator::performSafeWrite(QString localFilePat
     m_transaction.storageId = storageId;
     m_transaction.originalObjectId = originalObjectId;
     m_transaction.stage = Stage::started;
+    m_transaction.folderPath = folderPath;
+    // Everything a later connect needs is recorded before the first change on the device.
+    m_transaction.canaryName = canaryNameFor(fileName, m_transaction.id, newSize && *newSize > m_largeFileThreshold);
+    if (isCriticalFile)
+        m_transaction.deviceBackupName = fileName + QStringLiteral(".%1.bak").arg(uuidTextLower(m_transaction.id).left(8));
+    m_transaction.localBackupPath = backupPath(m_backupDirectory, m_transaction);
+    m_transaction.newFileSize = newSize;
     m_transaction.timestamp = QDateTime::currentDateTimeUtc();
+    SafeWriteSettler::InFlight running;
+    running.add(m_transaction.id);
     m_journal->upsert(m_transaction);
     printLine(QStringLiteral("[SafeWrite] Started transaction for ") + fileName);
+    const QString canaryName = *m_transaction.canaryName;
+    const QString backup = *m_transaction.localBackupPath;
 
-    const quint32 canaryId = co_await preflightCanary(localFilePath, canaryName, storageId, parentId);
-    record(Stage::canaryUploaded);
-    m_transaction.canaryObjectId = canaryId;
-    m_journal->upsert(m_transaction);
+    {
+        std::exception_ptr failure;
+        quint32 canaryId = 0;
+        try {
+            canaryId = co_await preflightCanary(localFilePath, canaryName, storageId, parentId);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            co_await settleAfterFailure(parentId);
+            std::rethrow_exception(failure);
+        }
+        record(Stage::canaryUploaded);
+        m_transaction.canaryObjectId = canaryId;
+        m_journal->upsert(m_transaction);
+    }
 
     // Local backup. The object is looked up afresh first: its id must still name this file,
     // and the backup must hold as many bytes as the listing reports.
-    const QString backup = backupPath(m_backupDirectory, m_transaction);
     quint64 originalSize = 0;
     {
         std::exception_ptr failure;
@@ -135,20 +172,18 @@ QCoro::Task<quint32> SafeWriteCoordinator::performSafeWrite(QString localFilePat
             failure = std::current_exception();
         }
         if (failure) {
-            // The transaction does not record this backup yet; remove what the download left.
-            removeQuietly(backup);
-            QDir().rmdir(QFileInfo(backup).path());
-            co_await cleanup(m_transaction);
+            // The stage does not say the backup is complete: settling removes what the
+            // download left and never restores from it.
+            co_await settleAfterFailure(parentId);
             throw SafeWriteError(SafeWriteError::Kind::backupFailed,
-                QStringLiteral("Local backup failed: ") + errorDescription(failure));
+                QStringLiteral("Local backup failed: ") + deviceErrorText(failure));
         }
     }
     record(Stage::localBackupCreated);
-    m_transaction.localBackupPath = backup;
-    m_journal->upsert(m_transaction);
     printLine(QStringLiteral("[SafeWrite] Local backup created at ") + backup);
 
     if (isCriticalFile) {
+        const QString deviceBackupName = *m_transaction.deviceBackupName;
         std::exception_ptr failure;
         std::optional<dravon::MTPFile> found;
         QString staged;
@@ -165,9 +200,9 @@ QCoro::Task<quint32> SafeWriteCoordinator::performSafeWrite(QString localFilePat
         if (!staged.isEmpty())
             co_await m_tempFileManager->cleanup(staged);
         if (failure) {
-            co_await cleanup(m_transaction);
+            co_await settleAfterFailure(parentId);
             throw SafeWriteError(SafeWriteError::Kind::backupFailed,
-                QStringLiteral("Device backup failed for critical file: ") + errorDescription(failure));
+                QStringLiteral("Device backup failed for critical file: ") + deviceErrorText(failure));
         }
         record(Stage::deviceBackupCreated);
         m_transaction.deviceBackupObjectId = found->objectId();
@@ -197,14 +232,15 @@ QCoro::Task<quint32> SafeWriteCoordinator::performSafeWrite(QString localFilePat
             failure = std::current_exception();
         }
         if (failure) {
-            co_await cleanup(m_transaction);
+            // A delete that failed on the way back may still have happened: settling puts
+            // the old file back when it is gone.
+            co_await settleAfterFailure(parentId);
             throw SafeWriteError(SafeWriteError::Kind::criticalSwapFailed,
-                QStringLiteral("Delete failed: ") + errorDescription(failure));
+                QStringLiteral("Delete failed: ") + deviceErrorText(failure));
         }
     }
     record(Stage::originalDeleted);
 
-    const std::optional<quint64> newSize = fileSize(localFilePath);
     bool uploaded = true;
     try {
         co_await session->upload(localFilePath, parentId, storageId);
@@ -212,58 +248,34 @@ QCoro::Task<quint32> SafeWriteCoordinator::performSafeWrite(QString localFilePat
         uploaded = false;
     }
     if (!uploaded || !newSize)
-        co_return co_await recover(fileName, storageId, parentId, backup, originalSize);
+        co_return co_await recover(parentId, backup);
 
     record(Stage::finalUploaded);
     const std::optional<dravon::MTPFile> found = co_await findFile(fileName, *newSize, storageId, parentId);
     if (!found) {
         // The upload said it worked, yet the file is not there complete: the old file must
         // come back, or the navigator would hold neither.
-        co_return co_await recover(fileName, storageId, parentId, backup, originalSize);
+        co_return co_await recover(parentId, backup);
     }
 
     record(Stage::completed);
-    co_await cleanup(m_transaction);
-    m_journal->remove(m_transaction.id);
+    // A clean-up that fails (the canary cannot be deleted) leaves the entry for the next
+    // connect; the write itself has succeeded.
+    co_await settleAfterFailure(parentId);
     printLine(QStringLiteral("[SafeWrite] Success. New ID: %1").arg(found->objectId()));
     co_return found->objectId();
 }
 
-QCoro::Task<quint32> SafeWriteCoordinator::recover(
-    QString fileName, quint32 storageId, quint32 parentId, QString backup, quint64 backupSize)
+QCoro::Task<quint32> SafeWriteCoordinator::recover(quint32 parentId, QString backup)
 {
     printLine(QStringLiteral("[SafeWrite] CRITICAL: Final upload failed. Starting recovery."));
-    const std::shared_ptr<dravon::MTPSession> session = m_client.session();
-    std::exception_ptr failure;
-    QString staged;
-    try {
-        // Whatever the failed upload left under the name is incomplete (the old file was
-        // deleted before it); it goes, so that the old bytes take the name again.
-        const std::vector<dravon::MTPFile> entries = co_await session->listFiles(storageId, parentId);
-        for (const dravon::MTPFile& entry : entries) {
-            if (!entry.isDirectory() && entry.name() == fileName)
-                co_await session->deleteObject(entry.objectId());
-        }
-        staged = co_await stageForUpload(backup, fileName);
-        co_await session->upload(staged, parentId, storageId);
-        if (!co_await findFile(fileName, backupSize, storageId, parentId))
-            throw std::runtime_error(QStringLiteral("%1 is not on the device with its %2 bytes after the restore.")
-                                         .arg(fileName)
-                                         .arg(backupSize)
-                                         .toStdString());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!staged.isEmpty())
-        co_await m_tempFileManager->cleanup(staged);
-    if (failure) {
+    // Whatever the failed upload left under the name is removed first, then the old bytes go
+    // back under the file's name and are checked by a listing. On failure the entry and the
+    // backup stay: the next connect tries again.
+    if (const std::optional<QString> failure = co_await settleAfterFailure(parentId))
         throw SafeWriteError(SafeWriteError::Kind::restorationFailed,
-            QStringLiteral("Backup at ") + backup + QStringLiteral(". Restore Error: ") + errorDescription(failure));
-    }
+            QStringLiteral("Backup at ") + backup + QStringLiteral(". Restore Error: ") + *failure);
     printLine(QStringLiteral("[SafeWrite] Restored original from local backup."));
-    // The old file is back and verified: the canary, the device backup and the local backup
-    // are no longer needed. The journal keeps the entry of the failed write.
-    co_await cleanup(m_transaction);
     throw SafeWriteError(
         SafeWriteError::Kind::criticalSwapFailed, QStringLiteral("Upload failed, but original was restored."));
 }
@@ -272,17 +284,21 @@ QCoro::Task<quint32> SafeWriteCoordinator::preflightCanary(
     QString localFilePath, QString canaryName, quint32 storageId, quint32 parentId)
 {
     const std::optional<quint64> size = fileSize(localFilePath);
-    QString canary;
-    QString lookFor;
+    const QString canary = co_await m_tempFileManager->createTemporaryFile(canaryName);
     if (size && *size > m_largeFileThreshold) {
         printLine(QStringLiteral("[SafeWrite] Using small canary for large file (%1 bytes)").arg(*size));
-        lookFor = QStringLiteral("canary_tiny.dat");
-        canary = co_await m_tempFileManager->createTemporaryFile(lookFor);
         writeFileAtomically(canary, QByteArrayLiteral("MTP_CANARY"));
     } else {
-        lookFor = canaryName;
-        canary = co_await m_tempFileManager->createTemporaryFile(canaryName);
-        copyFile(localFilePath, canary);
+        std::exception_ptr copyFailure;
+        try {
+            copyFile(localFilePath, canary);
+        } catch (...) {
+            copyFailure = std::current_exception();
+        }
+        if (copyFailure) {
+            co_await m_tempFileManager->cleanup(canary);
+            std::rethrow_exception(copyFailure);
+        }
     }
     const std::optional<quint64> canarySize = fileSize(canary);
 
@@ -292,15 +308,27 @@ QCoro::Task<quint32> SafeWriteCoordinator::preflightCanary(
     } catch (...) {
         uploadFailure = std::current_exception();
     }
-    if (uploadFailure) {
-        co_await m_tempFileManager->cleanup(canary);
-        throw SafeWriteError(SafeWriteError::Kind::canaryFailed, errorDescription(uploadFailure));
-    }
-
     co_await m_tempFileManager->cleanup(canary);
-    const std::optional<dravon::MTPFile> found = co_await findFile(lookFor, canarySize, storageId, parentId);
+    if (uploadFailure)
+        throw SafeWriteError(SafeWriteError::Kind::canaryFailed,
+            QStringLiteral("The test file %1 could not be written to the navigator: ").arg(canaryName)
+                + deviceErrorText(uploadFailure));
+
+    std::optional<dravon::MTPFile> found;
+    std::exception_ptr listFailure;
+    try {
+        found = co_await findFile(canaryName, canarySize, storageId, parentId);
+    } catch (...) {
+        listFailure = std::current_exception();
+    }
+    if (listFailure)
+        throw SafeWriteError(SafeWriteError::Kind::canaryFailed,
+            QStringLiteral("The folder could not be listed after the test file %1 was written: ").arg(canaryName)
+                + deviceErrorText(listFailure));
     if (!found)
-        throw SafeWriteError(SafeWriteError::Kind::canaryFailed, QStringLiteral("Verification missing"));
+        throw SafeWriteError(SafeWriteError::Kind::canaryFailed,
+            QStringLiteral("Verification missing (the test file %1 is not in the folder after its upload)")
+                .arg(canaryName));
     co_return found->objectId();
 }
 
@@ -313,30 +341,6 @@ QCoro::Task<std::optional<dravon::MTPFile>> SafeWriteCoordinator::findFile(
             co_return entry;
     }
     co_return std::nullopt;
-}
-
-QCoro::Task<> SafeWriteCoordinator::cleanup(SafeWriteTransaction transaction)
-{
-    const std::shared_ptr<dravon::MTPSession> session = m_client.session();
-    if (transaction.deviceBackupObjectId) {
-        printLine(
-            QStringLiteral("[SafeWrite] Cleaning up device backup (id: %1)").arg(*transaction.deviceBackupObjectId));
-        try {
-            co_await session->deleteObject(*transaction.deviceBackupObjectId);
-        } catch (...) {
-        }
-    }
-    if (transaction.canaryObjectId) {
-        printLine(QStringLiteral("[SafeWrite] Cleaning up canary (id: %1)").arg(*transaction.canaryObjectId));
-        try {
-            co_await session->deleteObject(*transaction.canaryObjectId);
-        } catch (...) {
-        }
-    }
-    if (transaction.localBackupPath) {
-        removeQuietly(*transaction.localBackupPath);
-        QDir().rmdir(QFileInfo(*transaction.localBackupPath).path());
-    }
 }
 
 } // namespace wl

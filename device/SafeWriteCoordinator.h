@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/SafeWriteError.h"
+#include "device/SafeWriteSettlement.h"
 #include "device/SafeWriteTransaction.h"
 #include "device/TransactionJournal.h"
 #include "mtp/MTPClient.h"
@@ -24,8 +25,14 @@ namespace wl {
 // complete, the old bytes are put back under the file's own name. Every stage is written to
 // the journal before the next one starts.
 //
-// The local backup lives outside the download folder (the transfer clean-up empties that)
-// and is removed only once the write completed or the old file was verifiably put back.
+// The journal entry is written before the first change on the device and names everything a
+// later connect needs to finish the write if this process does not (folder path, file name,
+// the canary's and device backup's names, unique to the write, the local backup's path).
+// Every way out of a write settles its entry in the same session (SafeWriteSettler): the
+// entry and its backups stay only when something is left to do.
+//
+// The local backup lives outside the download folder (the transfer clean-up empties that),
+// under the file's own name in a folder of the write's own.
 // Uploads are verified by a listing of the folder: name and size must match.
 //
 // GUI thread; the client's session must be connected to the device. Throws SafeWriteError,
@@ -37,26 +44,29 @@ public:
         std::shared_ptr<dravon::MTPTemporaryFileManager> tempFileManager, quint64 largeFileThreshold,
         QString backupDirectory);
 
-    // The new object's id.
+    // The new object's id. `folderPath`: the names of the folder `parentId` from the storage root.
     QCoro::Task<quint32> performSafeWrite(QString localFilePath, quint32 originalObjectId, quint32 storageId,
-        quint32 parentId, dravon::MTPDevice device, bool isCriticalFile);
-    // The canary's object id; `canaryName` is the file's name + ".tmp".
+        quint32 parentId, dravon::MTPDevice device, bool isCriticalFile, QStringList folderPath);
+    // The canary's object id. A file above the threshold is checked with a small canary.
     QCoro::Task<quint32> preflightCanary(
         QString localFilePath, QString canaryName, quint32 storageId, quint32 parentId);
+    // The canary's name on the navigator, unique to the write `id`: the file's name with the
+    // write's tag and ".tmp", or "canary_<tag>.dat" for a large file.
+    static QString canaryNameFor(const QString& fileName, const QUuid& id, bool large);
     // The first file of the folder with exactly this name and, when given, this size.
     QCoro::Task<std::optional<dravon::MTPFile>> findFile(
         QString name, std::optional<quint64> size, quint32 storageId, quint32 parentId);
-    // Removes the device backup, the canary and the local backup the transaction records;
-    // failures are ignored.
-    QCoro::Task<> cleanup(SafeWriteTransaction transaction);
 
     // Where the local backup of a transaction goes.
     static QString backupPath(const QString& backupDirectory, const SafeWriteTransaction& transaction);
 
 private:
     void record(SafeWriteTransaction::Stage stage);
-    QCoro::Task<quint32> recover(
-        QString fileName, quint32 storageId, quint32 parentId, QString backup, quint64 backupSize);
+    // Settles the write after a failure (or its clean-up after success); the reason when
+    // something is left for a later connect.
+    QCoro::Task<std::optional<QString>> settleAfterFailure(quint32 parentId);
+    // After a failed final upload: the old file back, or restorationFailed.
+    QCoro::Task<quint32> recover(quint32 parentId, QString backup);
     // A copy of `source` named `name` in a fresh folder of the download folder, from where
     // the session may upload it.
     QCoro::Task<QString> stageForUpload(QString source, QString name);

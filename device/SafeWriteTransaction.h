@@ -2,13 +2,18 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
 
 namespace wl {
 
-// One replacement of a file on the navigator, as the journal records it while it runs.
+// One write that deletes or replaces a file on the navigator, as the journal records it from
+// before the first change on the device until the device holds the old or the new file and
+// nothing of the write is left over. Object ids do not outlive the engine that handed them
+// out, so what a later connect needs is kept by name: the folder's path, the file's name, and
+// the names of the canary and the device backup.
 struct SafeWriteTransaction {
     // In the order a write reaches them; deviceBackupCreated only for critical files.
     enum class Stage {
@@ -23,7 +28,7 @@ struct SafeWriteTransaction {
 
     QUuid id;
     QString deviceId; // the device's serial number
-    QString filename; // the name of the file on the navigator
+    QString filename; // the name the write gives the file on the navigator
     quint32 parentId = 0;
     quint32 storageId = 0;
     quint32 originalObjectId = 0;
@@ -31,7 +36,19 @@ struct SafeWriteTransaction {
     std::optional<QString> localBackupPath;
     std::optional<quint32> deviceBackupObjectId;
     std::optional<quint32> canaryObjectId;
+    // The folder's names from the storage root down (empty in entries of older versions).
+    QStringList folderPath;
+    // The name of the file replaced, when it differs from `filename` (another letter case).
+    std::optional<QString> originalFilename;
+    // Unique to this write, recorded before either is uploaded.
+    std::optional<QString> canaryName;
+    std::optional<QString> deviceBackupName;
+    // The size of the new file: a file of another size under the name is an incomplete upload.
+    std::optional<quint64> newFileSize;
     QDateTime timestamp;
+
+    // The name the old file had, and the one it is put back under.
+    QString replacedName() const { return originalFilename.value_or(filename); }
 
     friend bool operator==(const SafeWriteTransaction&, const SafeWriteTransaction&) = default;
 

@@ -1,5 +1,6 @@
 #include "device/TransactionJournal.h"
 
+#include "platform/StandardOutput.h"
 #include "platform/StrictJson.h"
 #include "platform/UuidText.h"
 
@@ -7,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <array>
 
 namespace wl {
@@ -48,6 +50,16 @@ QByteArray encodeOne(const SafeWriteTransaction& t)
         appendMember(out, "deviceBackupObjectId", qint64(*t.deviceBackupObjectId));
     if (t.canaryObjectId)
         appendMember(out, "canaryObjectId", qint64(*t.canaryObjectId));
+    if (!t.folderPath.isEmpty())
+        appendMember(out, "folderPath", QJsonArray::fromStringList(t.folderPath));
+    if (t.originalFilename)
+        appendMember(out, "originalFilename", *t.originalFilename);
+    if (t.canaryName)
+        appendMember(out, "canaryName", *t.canaryName);
+    if (t.deviceBackupName)
+        appendMember(out, "deviceBackupName", *t.deviceBackupName);
+    if (t.newFileSize)
+        appendMember(out, "newFileSize", qint64(*t.newFileSize));
     appendMember(out, "timestamp", json::fromDate(t.timestamp));
     out += '}';
     return out;
@@ -73,6 +85,20 @@ SafeWriteTransaction decodeOne(const QJsonObject& object)
     t.localBackupPath = json::optionalString(object, QStringLiteral("localBackupPath"));
     t.deviceBackupObjectId = json::optionalInt<quint32>(object, QStringLiteral("deviceBackupObjectId"));
     t.canaryObjectId = json::optionalInt<quint32>(object, QStringLiteral("canaryObjectId"));
+    const QJsonValue folderPath = object.value(QStringLiteral("folderPath"));
+    if (!folderPath.isUndefined() && !folderPath.isNull()) {
+        if (!folderPath.isArray())
+            throw JsonDecodeError(QStringLiteral("folderPath is not an array"));
+        for (const QJsonValue& name : folderPath.toArray()) {
+            if (!name.isString())
+                throw JsonDecodeError(QStringLiteral("folderPath holds a value that is not a name"));
+            t.folderPath.append(name.toString());
+        }
+    }
+    t.originalFilename = json::optionalString(object, QStringLiteral("originalFilename"));
+    t.canaryName = json::optionalString(object, QStringLiteral("canaryName"));
+    t.deviceBackupName = json::optionalString(object, QStringLiteral("deviceBackupName"));
+    t.newFileSize = json::optionalInt<quint64>(object, QStringLiteral("newFileSize"));
     t.timestamp = json::requireDate(object, QStringLiteral("timestamp"));
     return t;
 }
@@ -122,12 +148,28 @@ QList<SafeWriteTransaction> TransactionJournal::decode(const QByteArray& text)
 
 QList<SafeWriteTransaction> TransactionJournal::load() const
 {
+    // What another process (an earlier run that ended in the middle of a write) left on disk
+    // counts, not an older copy held in memory.
+    m_settings.sync();
     const std::optional<QByteArray> stored = m_settings.data(m_storageKey);
     if (!stored)
         return {};
     try {
         return decode(*stored);
-    } catch (const JsonDecodeError&) {
+    } catch (const JsonDecodeError& error) {
+        // The entries may name backups that are the only copy of a file; a journal this
+        // version cannot read is kept for a person to look at, and the next write starts a
+        // new one instead of writing over it.
+        const QString base = m_storageKey + QStringLiteral(".unreadable-")
+            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+        QString key = base;
+        for (int n = 2; m_settings.contains(key); ++n)
+            key = base + QStringLiteral("-%1").arg(n);
+        m_settings.setValue(key, *stored);
+        m_settings.remove(m_storageKey);
+        m_settings.sync();
+        printLine(QStringLiteral("[TransactionJournal] The journal could not be read (") + error.message()
+            + QStringLiteral("); it is kept under ") + key);
         return {};
     }
 }
@@ -135,26 +177,23 @@ QList<SafeWriteTransaction> TransactionJournal::load() const
 void TransactionJournal::save(const QList<SafeWriteTransaction>& transactions)
 {
     m_settings.setValue(m_storageKey, encode(transactions));
+    // On disk before the next step on the device: a write that ends with the process must
+    // still be found at the next start.
+    m_settings.sync();
 }
 
 void TransactionJournal::upsert(const SafeWriteTransaction& transaction)
 {
     QList<SafeWriteTransaction> transactions = load();
-    QList<SafeWriteTransaction> kept;
-    bool replaced = false;
-    for (const SafeWriteTransaction& entry : transactions) {
-        if (!replaced && entry.id == transaction.id) {
-            kept.append(transaction);
-            replaced = true;
-        } else if (entry.stage != SafeWriteTransaction::Stage::completed) {
-            // A completed write whose removal never happened (the app ended in between)
-            // needs nothing more; only failed and interrupted writes are worth keeping.
-            kept.append(entry);
-        }
-    }
-    if (!replaced)
-        kept.append(transaction);
-    save(kept);
+    // A completed entry stays too: the process may have ended before its canary and backups
+    // were removed, which the next connect does.
+    const auto same = std::find_if(transactions.begin(), transactions.end(),
+        [&](const SafeWriteTransaction& entry) { return entry.id == transaction.id; });
+    if (same != transactions.end())
+        *same = transaction;
+    else
+        transactions.append(transaction);
+    save(transactions);
 }
 
 void TransactionJournal::remove(const QUuid& id)

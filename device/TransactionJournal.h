@@ -10,17 +10,19 @@
 namespace wl {
 
 // The safe-write journal: a JSON array of transactions kept in the user defaults under one
-// key, updated at every stage of a write and rid of an entry once its write completed.
-// Entries of failed or interrupted writes stay (they say where a backup was kept); a
-// completed entry never outlives the next update. GUI thread only; every call runs to its
-// end without suspending, so journals on the same key never interleave their updates.
+// key, updated at every stage of a write (and synced to disk each time) and rid of an entry
+// once nothing of its write is left to do. Entries of interrupted writes stay until a later
+// connect of their navigator settles them (SafeWriteSettler). A stored journal that cannot
+// be read is set aside under a new key, never written over. GUI thread only; every call runs
+// to its end without suspending, so journals on the same key never interleave their updates.
 class TransactionJournal {
 public:
     TransactionJournal(Settings& settings, QString storageKey);
 
     const QString& storageKey() const { return m_storageKey; }
 
-    // Empty when nothing is stored or the stored text cannot be decoded.
+    // Empty when nothing is stored or the stored text cannot be decoded; such text is moved
+    // to the key "<storageKey>.unreadable-<UTC time>" (with "-2", "-3"… when taken).
     QList<SafeWriteTransaction> load() const;
     void save(const QList<SafeWriteTransaction>& transactions);
     // Replaces the entry with the same id in place, or appends it.

@@ -56,6 +56,7 @@ std::optional<DeviceIdentity> USBDeviceWatcher::makeIdentity(const USBBusDevice&
     identity.name = device.productName.value_or(QStringLiteral("Unknown Garmin Device"));
     identity.serialNumber = device.serialNumber;
     identity.locationID = device.locationId.value_or(quint32(device.entryId.value_or(0) & 0xFFFFFFFFu));
+    identity.entryKey = device.entryId;
     return identity;
 }
 

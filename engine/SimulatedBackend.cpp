@@ -241,11 +241,11 @@ ListOutcome SimulatedBackend::listFiles(int64_t device, uint32_t storageId, uint
     entry["name"] = parent->name;
     const SimulatedFaults& faults = description->faults;
     wait(faults.delayFor("list"), nullptr);
-    if (faults.listNull.contains(parent->name)) {
+    if (SimulatedFaults::names(faults.listNull, parent->name)) {
         finish(entry, false, "fault", "device unreachable");
         return DeviceUnreachable{};
     }
-    if (faults.listError.contains(parent->name)) {
+    if (SimulatedFaults::names(faults.listError, parent->name)) {
         const std::string message = "Listing \"" + parent->name + "\" failed";
         finish(entry, false, "fault", message);
         return ListFailure{"ListFailed", message};
@@ -307,7 +307,7 @@ uint32_t SimulatedBackend::createFolder(int64_t device, uint32_t storageId, uint
     if (!isSafeComponent(name))
         return finish(entry, false, "failed", "not a usable folder name"), 0;
     wait(description->faults.delayFor("createFolder"), nullptr);
-    if (description->faults.createFolderFails.contains(name))
+    if (SimulatedFaults::names(description->faults.createFolderFails, name))
         return finish(entry, false, "fault"), 0;
     const fs::path path = parent->path / name;
     std::error_code error;
@@ -333,7 +333,7 @@ bool SimulatedBackend::deleteObject(int64_t device, uint32_t objectId)
         return finish(entry, false, "failed", "no such object on the device");
     entry["name"] = object->name;
     wait(description->faults.delayFor("delete"), nullptr);
-    if (description->faults.deleteFails.contains(object->name))
+    if (SimulatedFaults::names(description->faults.deleteFails, object->name))
         return finish(entry, false, "fault");
     std::error_code error;
     if (object->isFolder)
@@ -358,7 +358,7 @@ bool SimulatedBackend::downloadFile(
     if (!object || object->isFolder)
         return finish(entry, false, "failed", "no such file on the device");
     entry["name"] = object->name;
-    if (description->faults.downloadFails.contains(object->name))
+    if (SimulatedFaults::names(description->faults.downloadFails, object->name))
         return finish(entry, false, "fault");
     DestinationFile destination(destinationPath);
     if (!destination.valid())
@@ -398,7 +398,7 @@ bool SimulatedBackend::uploadFile(int64_t device, uint32_t storageId, uint32_t p
     entry["name"] = name;
     if (!isSafeComponent(name))
         return finish(entry, false, "failed", "not a usable file name");
-    if (description->faults.uploadFails.contains(name))
+    if (SimulatedFaults::names(description->faults.uploadFails, name))
         return finish(entry, false, "fault");
     const fs::path target = parent->path / name;
     if (fs::exists(fs::symlink_status(target, error)))

@@ -1,5 +1,7 @@
 #include "engine/SimulatedDescription.h"
 
+#include <fnmatch.h>
+
 #include "engine/SafeName.h"
 
 #include <nlohmann/json.hpp>
@@ -153,6 +155,17 @@ SimulatedFaults readFaults(const json& object)
 }
 
 } // namespace
+
+bool SimulatedFaults::names(const std::set<std::string>& list, const std::string& name)
+{
+    if (list.contains(name))
+        return true;
+    for (const std::string& pattern : list) {
+        if (pattern.find_first_of("*?") != std::string::npos && ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0)
+            return true;
+    }
+    return false;
+}
 
 int64_t SimulatedFaults::delayFor(const std::string& operation) const
 {

@@ -26,6 +26,7 @@ namespace wl::engine {
 //     "faults": {                                                                 (optional)
 //       "scanFails": false,
 //       "listError": ["Trips"], "listNull": ["GPX"],        (folder names; a storage's top folder by its "folder")
+//                                          (every name list may hold patterns with "*" and "?", e.g. "*.tmp")
 //       "downloadFails": ["a.trip"], "uploadFails": [], "createFolderFails": [], "deleteFails": [],
 //       "refreshFails": false, "resetFails": false,
 //       "delayMilliseconds": {"scan": 0, "list": 0, "createFolder": 0, "delete": 0,
@@ -67,6 +68,8 @@ struct SimulatedFaults {
     std::map<std::string, int64_t> delayMilliseconds;
 
     int64_t delayFor(const std::string& operation) const;
+    // True when `name` is in the list, as itself or matched by a pattern with "*" or "?".
+    static bool names(const std::set<std::string>& list, const std::string& name);
 };
 
 struct SimulatedDescription {

@@ -87,11 +87,13 @@ struct DeviceSnapshotService::CollectedFile {
     QString problem; // why the entry cannot be copied
 };
 
-DeviceSnapshotService::DeviceSnapshotService(
-    QString downloadDirectory, std::shared_ptr<dravon::MTPTemporaryFileManager> temporaryFiles, DeviceScan scan)
+DeviceSnapshotService::DeviceSnapshotService(QString downloadDirectory,
+    std::shared_ptr<dravon::MTPTemporaryFileManager> temporaryFiles, DeviceScan scan,
+    std::shared_ptr<MTPSessionSerializer> serializer)
     : m_downloadDirectory(std::move(downloadDirectory))
     , m_temporaryFiles(temporaryFiles ? std::move(temporaryFiles) : dravon::MTPTemporaryFileManager::shared())
     , m_scan(std::move(scan))
+    , m_serializer(serializer ? std::move(serializer) : MTPSessionSerializer::shared())
 {
 }
 
@@ -157,6 +159,15 @@ QCoro::Task<std::vector<MTPDevice>> DeviceSnapshotService::scan() const
 }
 
 QCoro::Task<SnapshotResult> DeviceSnapshotService::run(MTPDevice device, SnapshotSelection selection,
+    QString destination, Progress progress, CancellationToken cancellation)
+{
+    auto sequence = [this, device, selection, destination, progress, cancellation]() -> QCoro::Task<SnapshotResult> {
+        co_return co_await runInTurn(device, selection, destination, progress, cancellation);
+    };
+    co_return co_await m_serializer->run(std::move(sequence));
+}
+
+QCoro::Task<SnapshotResult> DeviceSnapshotService::runInTurn(MTPDevice device, SnapshotSelection selection,
     QString destination, Progress progress, CancellationToken cancellation)
 {
     if (!device.isGarminVendor())

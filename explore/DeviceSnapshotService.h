@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/MTPSessionSerializer.h"
 #include "explore/SnapshotFolderDescriptor.h"
 #include "explore/SnapshotProgressEvent.h"
 #include "explore/SnapshotSelection.h"
@@ -40,8 +41,10 @@ struct SnapshotResult {
 // file "SNAPSHOT INCOMPLETE.txt"; a run that does not finish (cancelled or failed)
 // leaves it there.
 //
-// Each run opens, uses and closes one session; files travel one at a time through a
-// temporary file in the download folder, which is removed after each file. Progress
+// Each run is one turn of the session serializer, like every other sequence of MTP work
+// (so the transfer clean-up leaves its temporary files alone while it runs); it opens,
+// uses and closes one session; files travel one at a time through a temporary file in
+// the download folder, which is removed after each file. Progress
 // is reported synchronously from the run; once the run is cancelled it reports nothing
 // more. A run throws SnapshotError, the device framework's listing errors (unchanged),
 // or CancelledError.
@@ -56,7 +59,7 @@ public:
 
     // Without a scan, one device monitor scan of the download folder's engine.
     DeviceSnapshotService(QString downloadDirectory, std::shared_ptr<dravon::MTPTemporaryFileManager> temporaryFiles,
-        DeviceScan scan = {});
+        DeviceScan scan = {}, std::shared_ptr<MTPSessionSerializer> serializer = MTPSessionSerializer::shared());
 
     QCoro::Task<SnapshotResult> run(dravon::MTPDevice device, SnapshotSelection selection, QString destination,
         Progress progress, CancellationToken cancellation);
@@ -74,6 +77,8 @@ private:
     struct CollectedFile;
 
     QCoro::Task<std::vector<dravon::MTPDevice>> scan() const;
+    QCoro::Task<SnapshotResult> runInTurn(dravon::MTPDevice device, SnapshotSelection selection, QString destination,
+        Progress progress, CancellationToken cancellation);
     static QCoro::Task<std::optional<dravon::MTPFile>> resolveFolder(
         std::shared_ptr<Run> run, std::vector<dravon::MTPFile> root, QList<QStringList> levels);
     static QCoro::Task<std::vector<CollectedFile>> collectFiles(std::shared_ptr<Run> run, dravon::MTPFile folder,
@@ -83,6 +88,7 @@ private:
     QString m_downloadDirectory;
     std::shared_ptr<dravon::MTPTemporaryFileManager> m_temporaryFiles;
     DeviceScan m_scan;
+    std::shared_ptr<MTPSessionSerializer> m_serializer;
 };
 
 } // namespace wl

@@ -25,10 +25,13 @@ const QStringList sqliteFolderNames { QStringLiteral("SQLite"), QStringLiteral("
 
 MTPExploreDatabaseDownloader::MTPExploreDatabaseDownloader(QString downloadDirectory,
     std::shared_ptr<dravon::MTPTemporaryFileManager> sessionFiles,
-    std::shared_ptr<dravon::MTPTemporaryFileManager> downloadFiles)
+    std::shared_ptr<dravon::MTPTemporaryFileManager> downloadFiles, QString deviceSerial,
+    std::shared_ptr<MTPSessionSerializer> serializer)
     : m_downloadDirectory(std::move(downloadDirectory))
     , m_sessionFiles(std::move(sessionFiles))
     , m_downloadFiles(std::move(downloadFiles))
+    , m_deviceSerial(std::move(deviceSerial))
+    , m_serializer(serializer ? std::move(serializer) : MTPSessionSerializer::shared())
 {
 }
 
@@ -44,12 +47,27 @@ std::optional<MTPFile> MTPExploreDatabaseDownloader::findFolderExactly(
 
 QCoro::Task<> MTPExploreDatabaseDownloader::download(QString destination)
 {
+    // The whole sequence is one turn of the serializer, so that the transfer clean-up
+    // leaves its temporary file alone while it runs.
+    auto sequence = [this, destination]() -> QCoro::Task<> { co_await downloadInTurn(destination); };
+    co_await m_serializer->run(std::move(sequence));
+}
+
+QCoro::Task<> MTPExploreDatabaseDownloader::downloadInTurn(QString destination)
+{
     auto session = std::make_unique<dravon::MTPSession>(m_downloadDirectory, m_sessionFiles);
     const std::shared_ptr<dravon::MTPDeviceMonitor> monitor = dravon::MTPDeviceMonitor::create(m_downloadDirectory);
     const std::vector<dravon::MTPDevice> devices = co_await monitor->scanOnce();
-    if (devices.empty())
+    std::optional<dravon::MTPDevice> accepted;
+    for (const dravon::MTPDevice& candidate : devices) {
+        if (!m_deviceSerial.isEmpty() && candidate.isGarminVendor() && candidate.serialNumber() == m_deviceSerial) {
+            accepted = candidate;
+            break;
+        }
+    }
+    if (!accepted)
         throw ExploreDatabaseError(ExploreDatabaseError::Kind::databaseNotFound);
-    const dravon::MTPDevice device = devices.front();
+    const dravon::MTPDevice device = *accepted;
     co_await session->connect(device);
 
     std::exception_ptr failure;

@@ -93,6 +93,12 @@ QCoro::Task<> MTPSession::connect(MTPDevice device)
     co_await m_executor.run(std::move(job));
 }
 
+QCoro::Task<std::optional<MTPDevice>> MTPSession::currentDevice()
+{
+    auto job = [this] { return m_currentDevice; };
+    co_return co_await m_executor.run(std::move(job));
+}
+
 QCoro::Task<> MTPSession::disconnect()
 {
     auto step1 = [this] { m_currentDevice.reset(); };

@@ -34,6 +34,8 @@ public:
     std::shared_ptr<MTPTemporaryFileManager> temporaryFileManager() const { return m_temporaryFileManager; }
 
     QCoro::Task<> connect(MTPDevice device);
+    // The device the session is connected to, if any.
+    QCoro::Task<std::optional<MTPDevice>> currentDevice();
     // Forgets the device, drops every cached listing, then releases the engine's leftovers.
     QCoro::Task<> disconnect();
     QCoro::Task<std::vector<MTPFile>> listFiles(quint32 storageId, quint32 parentId);

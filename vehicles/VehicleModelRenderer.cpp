@@ -46,11 +46,24 @@ constexpr int warmUpRenders = 10;
 
 } // namespace
 
+// The radius the auto-fit gives the model's bounding sphere. A sphere centred on the view
+// axis at distance d stays inside a field of view of 60° while its radius is at most
+// d · sin 30° (the sphere's tangent cone, not the frame's half-width d · tan 30°, is what must
+// fit); 95 % of that leaves every frame a small margin, whatever way the model is turned.
+// With the 2D frames' camera heights and the window's default 2D scale of 1.5 the top view
+// fits the same way.
+namespace {
+constexpr float fitRadius(float cameraDistance)
+{
+    return 0.95f * cameraDistance * 0.5f;
+}
+} // namespace
+
 VehicleModelRenderer::VariantValues VehicleModelRenderer::valuesFor(SRFVariant variant)
 {
     if (variant == SRFVariant::small)
-        return { 80, 2.0f, 70, 36, 3.0f, 1.0969653f, 2880, 150, 72 };
-    return { 220, 2.5f, 220, 1, 3.75f, 1.3712066f, 7920, 440, 37 };
+        return { 80, 2.0f, 70, 36, 3.0f, fitRadius(2.0f), 2880, 150, 72 };
+    return { 220, 2.5f, 220, 1, 3.75f, fitRadius(2.5f), 7920, 440, 37 };
 }
 
 float VehicleModelRenderer::frameAngle(int frameIndex)

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Wanderloom.App
 import Wanderloom.Common
@@ -64,15 +63,9 @@ Item {
     DialogFileChooser {
         id: fileChooser
         objectName: "fileChooser"
-        onFileRequested: (title, nameFilters) => {
-            fileDialog.title = title
-            fileDialog.nameFilters = nameFilters
-            fileDialog.open()
-        }
-        onFolderRequested: title => {
-            folderDialog.title = title
-            folderDialog.open()
-        }
+    }
+    FileChooserPanels {
+        chooser: fileChooser
     }
     SourceBoxViewModel {
         id: sourceBoxViewModel
@@ -101,6 +94,7 @@ Item {
         detailColumnState: detailColumnState
         toolbar: mainToolbarViewModel
         mapViewModel: mapViewModel
+        fileChooser: fileChooser
         detailContainerHeight: detailContainer.height
     }
     // What the shown area has beside the map, and how many columns the window has.
@@ -183,18 +177,6 @@ Item {
         id: mainToolbarViewModel
         objectName: "mainToolbarViewModel"
         appState: appState
-    }
-
-    FileDialog {
-        id: fileDialog
-        fileMode: FileDialog.OpenFile
-        onAccepted: fileChooser.accept(selectedFile)
-        onRejected: fileChooser.reject()
-    }
-    FolderDialog {
-        id: folderDialog
-        onAccepted: fileChooser.accept(selectedFolder)
-        onRejected: fileChooser.reject()
     }
 
     // The narrowest the columns may be, and the room their handles take (with a margin).

@@ -36,38 +36,44 @@ ToolBar {
             spacing: 4
 
             Repeater {
+                // One row per command, kept while the command is shown: a change of its
+                // state updates its button in place (hover and tooltip stay).
                 model: toolbar.viewModel.buttons
 
                 delegate: Loader {
                     id: slot
-                    required property var modelData
+                    required property string commandId
+                    required property string helpText
+                    required property string iconName
+                    required property bool commandEnabled
+                    required property string kind
                     Layout.alignment: Qt.AlignVCenter
-                    sourceComponent: modelData.kind === "divider" ? divider : button
+                    sourceComponent: kind === "divider" ? divider : button
 
                     Component {
                         id: divider
-                        ToolSeparator { objectName: "toolbar_" + slot.modelData.id }
+                        ToolSeparator { objectName: "toolbar_" + slot.commandId }
                     }
                     Component {
                         id: button
                         ToolButton {
-                            objectName: "toolbar_" + slot.modelData.id
-                            enabled: slot.modelData.enabled
+                            objectName: "toolbar_" + slot.commandId
+                            enabled: slot.commandEnabled
                             // The icons are images, which the style does not dim by itself.
                             opacity: enabled ? 1 : 0.35
-                            icon.source: AppIcons.url(slot.modelData.icon)
+                            icon.source: AppIcons.url(slot.iconName)
                             icon.width: 18
                             icon.height: 18
-                            text: slot.modelData.kind === "label" ? slot.modelData.helpText : ""
-                            display: slot.modelData.kind === "label" ? AbstractButton.TextBesideIcon
-                                                                     : AbstractButton.IconOnly
+                            text: slot.kind === "label" ? slot.helpText : ""
+                            display: slot.kind === "label" ? AbstractButton.TextBesideIcon
+                                                           : AbstractButton.IconOnly
                             hoverEnabled: true
-                            ToolTip.visible: hovered && slot.modelData.kind !== "label"
+                            ToolTip.visible: hovered && slot.kind !== "label"
                             ToolTip.delay: 500
-                            ToolTip.text: slot.modelData.helpText
-                            // After the click has been handled: the action can rebuild the
+                            ToolTip.text: slot.helpText
+                            // After the click has been handled: the action can change the
                             // buttons, this one included.
-                            onClicked: Qt.callLater(toolbar.viewModel.trigger, slot.modelData.id)
+                            onClicked: Qt.callLater(toolbar.viewModel.trigger, slot.commandId)
                         }
                     }
                 }

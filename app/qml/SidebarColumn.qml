@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Wanderloom.App
 import Wanderloom.Common
@@ -32,9 +33,78 @@ Pane {
             Layout.fillWidth: true
         }
 
+        // The failure of the last load, whether or not a source was active, with "Retry".
+        ColumnLayout {
+            objectName: "sourceErrorRow"
+            visible: sidebar.sourceBoxViewModel.errorMessage !== ""
+            Layout.fillWidth: true
+            Layout.margins: 8
+            spacing: 12
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: errorRowContent.implicitHeight + 16
+                radius: 8
+                color: Qt.rgba(orange.r, orange.g, orange.b, 0.1)
+                readonly property color orange: AppPalette.color("orange")
+
+                RowLayout {
+                    id: errorRowContent
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    spacing: 8
+                    IconImage {
+                        Layout.alignment: Qt.AlignTop
+                        source: AppIcons.url("exclamationmark.triangle.fill")
+                        sourceSize: Qt.size(16, 16)
+                        color: AppPalette.color("orange")
+                    }
+                    Label {
+                        objectName: "sourceErrorMessage"
+                        Layout.fillWidth: true
+                        text: sidebar.sourceBoxViewModel.errorMessage
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+            Button {
+                objectName: "retryButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: "Retry"
+                onClicked: sidebar.sourceBoxViewModel.retry()
+            }
+        }
+
+        // While a load runs, in place of the areas or the placeholder.
+        Item {
+            id: scanningIndicator
+            objectName: "scanningIndicator"
+            visible: sidebar.sourceBoxViewModel.isLoading
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Column {
+                anchors.centerIn: parent
+                spacing: 8
+
+                BusyIndicator {
+                    objectName: "scanningBusyIndicator"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    running: scanningIndicator.visible
+                }
+                Label {
+                    objectName: "scanningLabel"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Scanning trip files..."
+                    color: palette.placeholderText
+                }
+            }
+        }
+
         ColumnLayout {
             objectName: "noSourcePlaceholder"
-            visible: !sidebar.sidebarViewModel.hasActiveSource
+            visible: !sidebar.sourceBoxViewModel.isLoading && !sidebar.sidebarViewModel.hasActiveSource
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 16
@@ -70,7 +140,7 @@ Pane {
 
         ColumnLayout {
             objectName: "areasSection"
-            visible: sidebar.sidebarViewModel.hasActiveSource
+            visible: !sidebar.sourceBoxViewModel.isLoading && sidebar.sidebarViewModel.hasActiveSource
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 0

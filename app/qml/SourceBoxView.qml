@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Wanderloom.App
 import Wanderloom.Common
 
-// The source box's face without a source: the Load menu and the "Load" button.
+// The source box: without a source the Load menu and the "Load" button; with one, the
+// source's kind and name and the button that drops it.
 ColumnLayout {
     id: box
     objectName: "sourceBox"
@@ -13,13 +14,57 @@ ColumnLayout {
 
     required property SourceBoxViewModel viewModel
 
+    RowLayout {
+        objectName: "loadedSourceFace"
+        visible: box.viewModel.hasSource
+        Layout.fillWidth: true
+        spacing: 8
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+
+            RowLayout {
+                spacing: 4
+                Image {
+                    source: AppIcons.url(box.viewModel.sourceSymbol)
+                    sourceSize: Qt.size(12, 12)
+                    opacity: 0.6
+                }
+                Label {
+                    objectName: "loadedSourceTitle"
+                    text: box.viewModel.sourceTitle
+                    color: palette.placeholderText
+                    font.pixelSize: 11
+                }
+            }
+            Label {
+                objectName: "loadedSourceName"
+                Layout.fillWidth: true
+                text: box.viewModel.sourceName
+                textFormat: Text.PlainText
+                font.bold: true
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+
+        Button {
+            objectName: "dropSourceButton"
+            text: box.viewModel.dropTitle
+            onClicked: box.viewModel.drop()
+        }
+    }
+
     Label {
+        visible: !box.viewModel.hasSource
         text: "Select a source to load trip files"
         color: palette.placeholderText
         font.pixelSize: 12
     }
 
     RowLayout {
+        visible: !box.viewModel.hasSource
         Layout.fillWidth: true
 
         Button {

@@ -5,7 +5,7 @@
 #include "formats/gpx/GPXImportParser.h"
 #include "model/GPXImportSession.h"
 #include "platform/ThreadBoundShared.h"
-#include "screens/import/WizardImportExecutor.h"
+#include "import/WizardImportExecutor.h"
 #include "symbols/WaypointSymbolRegistry.h"
 #include "tests/support/AwaitTask.h"
 

@@ -1,4 +1,4 @@
-#include "screens/import/WizardGPXWriter.h"
+#include "import/WizardGPXWriter.h"
 
 #include <benchmark/benchmark.h>
 

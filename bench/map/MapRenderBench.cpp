@@ -1,4 +1,5 @@
-// Drawing the map with a 500,000-point ride and 5,000 markers in a real window: building the
+// Drawing the map with a 500,000-point ride and 5,000 markers in a real window, through the
+// map view the app shows (canvas plus one QML delegate per marker in view): building the
 // layers from the map model, and the frame time at the whole-track zoom and while panning.
 // Run it on a display (under Xvfb: xvfb-run -a -s "-screen 0 1280x1024x24" with
 // QT_QPA_PLATFORM=xcb); the offscreen platform's software renderer draws no lines.
@@ -8,13 +9,21 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSurfaceFormat>
 #include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
+
+Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
+Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
 
 namespace {
 
@@ -45,16 +54,32 @@ QList<wl::ExploreAnnotation> markers()
     return list;
 }
 
-// One window with a canvas bound to a model that holds the ride and the markers.
+// One window showing the map view bound to a model that holds the ride and the markers.
 struct Scene {
     Scene()
     {
         window.resize(1280, 800);
-        canvas = new wl::MapCanvas(window.contentItem());
-        canvas->setSize(QSizeF(1280, 800));
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import Wanderloom.Map\nMapView {}", QUrl());
+        view = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            { { QStringLiteral("viewModel"), QVariant::fromValue(&model) }, { QStringLiteral("width"), 1280 },
+                { QStringLiteral("height"), 800 } }));
+        if (!view)
+            qFatal("The map view cannot be made: %s", qPrintable(component.errorString()));
+        view->setParent(&window);
+        view->setParentItem(window.contentItem());
+        canvas = view->findChild<wl::MapCanvas*>(QStringLiteral("mapCanvas"));
+        if (!canvas)
+            qFatal("The map view has no canvas");
         canvas->setTilesEnabled(false);
         model.setAnimateCamera(false);
-        canvas->setViewModel(&model);
+        // Counts the marker delegates the view makes, so a benchmark can say how many a frame
+        // cost besides its time.
+        QObject::connect(canvas->annotations(), &QAbstractItemModel::rowsInserted, &window,
+            [this](const QModelIndex&, int first, int last) { delegatesMade += last - first + 1; });
+        QObject::connect(canvas->annotations(), &QAbstractItemModel::modelReset, &window,
+            [this] { delegatesMade += canvas->annotations()->rowCount(); });
         window.show();
         frame();
     }
@@ -70,9 +95,12 @@ struct Scene {
         loop.exec();
     }
 
-    QQuickWindow window;
     wl::MapViewModel model { nullptr };
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQuickItem* view = nullptr;
     wl::MapCanvas* canvas = nullptr;
+    long long delegatesMade = 0;
 };
 
 // Made on first use and destroyed by main before the application object goes.
@@ -138,12 +166,18 @@ void frameWhilePanning(benchmark::State& state)
     s.canvas->setCenter(46.5, 9.0);
     s.frame();
     int step = 0;
+    const long long madeBefore = s.delegatesMade;
+    double delegatesShown = 0;
     for (auto _ : state) {
         // 20 pixels east per frame, as a steady drag moves the map.
         const double longitude = 9.0 + (++step % 100) * 20.0 * 360.0 / (256.0 * std::exp2(state.range(0)));
         s.canvas->setCenter(46.5, longitude);
         s.frame();
+        delegatesShown += s.canvas->annotations()->rowCount();
     }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["delegates"] = delegatesShown / frames;
+    state.counters["madePerFrame"] = static_cast<double>(s.delegatesMade - madeBefore) / frames;
 }
 BENCHMARK(frameWhilePanning)->Arg(7)->Arg(12)->Unit(benchmark::kMillisecond);
 
@@ -155,6 +189,7 @@ int main(int argc, char** argv)
     format.setSwapInterval(0); // measure drawing, not the display's refresh
     QSurfaceFormat::setDefaultFormat(format);
     QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

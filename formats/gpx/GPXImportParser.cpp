@@ -124,6 +124,10 @@ void GPXImportParser::startTag(QStringView name, const GPXAttributes& attributes
     if (m_parsingMetadata && name != u"metadata") {
         ++m_metadataNesting;
         appendStartTag(m_metadataRawXML, name, attributes);
+        if (m_metadataNesting == 1 && name == u"author") {
+            m_parsingMetadataAuthor = true;
+            m_metadataAuthorName.reset();
+        }
     }
 }
 
@@ -238,6 +242,9 @@ void GPXImportParser::endElement(QStringView name)
     bool directMetadataChild = false;
     if (m_parsingMetadata && name != u"metadata") {
         directMetadataChild = m_metadataNesting == 1;
+        // A GPX 1.1 author is a person: the name element inside it names the author.
+        if (m_metadataNesting == 2 && m_parsingMetadataAuthor && name == u"name")
+            m_metadataAuthorName = value.toString();
         --m_metadataNesting;
         appendEndTag(m_metadataRawXML, name);
     }
@@ -283,8 +290,11 @@ void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool dire
         if (m_parsingMetadata)
             m_metadataDesc = value.toString();
     } else if (name == u"author") {
-        if (m_parsingMetadata)
-            m_metadataAuthor = value.toString();
+        if (m_parsingMetadata && directMetadataChild) {
+            // Text of its own (an older plain-text author) comes first, else the person's name.
+            m_metadataAuthor = value.isEmpty() && m_metadataAuthorName ? *m_metadataAuthorName : value.toString();
+            m_parsingMetadataAuthor = false;
+        }
     } else if (name == u"sym") {
         if (m_parsingWaypoint)
             m_waypointSymbol = value.toString();

@@ -97,6 +97,9 @@ private:
     // Open elements inside metadata, to tell its own name from an author's name.
     int m_metadataNesting = 0;
     std::optional<QString> m_metadataName, m_metadataDesc, m_metadataAuthor;
+    // Inside the metadata's author, and the name element of that person.
+    bool m_parsingMetadataAuthor = false;
+    std::optional<QString> m_metadataAuthorName;
     std::optional<QDateTime> m_metadataTime;
     QString m_metadataRawXML;
 

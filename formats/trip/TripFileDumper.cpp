@@ -2,8 +2,9 @@
 
 #include "formats/trip/TripDumpError.h"
 #include "formats/trip/TripDumpWriter.h"
+#include "formats/trip/TripFileService.h"
+#include "formats/trip/TripFileServiceError.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace wl {
@@ -12,16 +13,14 @@ QString TripFileDumper::dump(const QString& path)
 {
     const QString fileName = QFileInfo(path).fileName();
     qCInfo(lcTripFileDumper).noquote() << QStringLiteral("[%1] Starting dump").arg(fileName);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TripDumpError(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    // One byte past the limit tells an oversized file (or an endless device) apart.
-    const QByteArray data = file.read(maxInputSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw TripDumpError(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    if (data.size() > maxInputSize)
-        throw TripDumpError(QStringLiteral("%1 is too large to be a trip file (more than %2 MiB).")
-                                .arg(fileName, QString::number(maxInputSize / (1024 * 1024))));
+    // The file may be anything the user pointed at: the guarded read never waits on a FIFO
+    // or device and reads no more than the dump accepts.
+    QByteArray data;
+    try {
+        data = TripFileService::readTripFile(path, maxInputSize);
+    } catch (const TripFileServiceError& error) {
+        throw TripDumpError(error.description());
+    }
     return TripDumpWriter(data, QFileInfo(path).absoluteFilePath()).run();
 }
 

@@ -16,8 +16,9 @@ public:
     // several times the input.
     static constexpr qint64 maxInputSize = 16 * 1024 * 1024;
 
-    // Reads the file at `path` and dumps it. Throws TripDumpError when the file cannot be
-    // read or is larger than maxInputSize.
+    // Reads the file at `path` through the trip file service's guarded read and dumps it.
+    // Throws TripDumpError when the file cannot be read, is no regular file (a FIFO is
+    // never waited on) or is larger than maxInputSize.
     static QString dump(const QString& path);
 
     // Dumps bytes already in memory; `path` names the file in the title and the log.

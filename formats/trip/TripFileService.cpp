@@ -24,10 +24,11 @@ namespace {
 // The whole file, or nothing with the platform's reason in `error`.
 //
 // Only regular files are opened: opening or reading a FIFO (or a device) named *.trip
-// would block the service's executor for good. The type is checked before the open and
+// would block the reading thread for good. The type is checked before the open and
 // again on the opened descriptor, so a FIFO swapped in between cannot block either
-// (O_NONBLOCK keeps that open from waiting for a writer).
-std::optional<QByteArray> tryReadWholeFile(const QString& path, QString& error)
+// (O_NONBLOCK keeps that open from waiting for a writer). At most one byte past the cap
+// is read, so a file that grows after the size check is still refused, never read whole.
+std::optional<QByteArray> tryReadWholeFile(const QString& path, qint64 maxSize, QString& error)
 {
     const QFileInfo info(path);
     if (info.isDir()) {
@@ -55,14 +56,19 @@ std::optional<QByteArray> tryReadWholeFile(const QString& path, QString& error)
         error = file.errorString();
         return std::nullopt;
     }
-    if (file.size() > TripFileService::maxTripFileSize) {
-        error = QStringLiteral("The file is larger than %1 MB, far too large for a trip.")
-                    .arg(TripFileService::maxTripFileSize / (1024 * 1024));
+    const QString tooLarge = QStringLiteral("The file is larger than %1 MB, far too large for a trip.")
+                                 .arg(QString::number(double(maxSize) / (1024 * 1024), 'g', 4));
+    if (file.size() > maxSize) {
+        error = tooLarge;
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = file.read(maxSize + 1);
     if (file.error() != QFileDevice::NoError) {
         error = file.errorString();
+        return std::nullopt;
+    }
+    if (bytes.size() > maxSize) {
+        error = tooLarge;
         return std::nullopt;
     }
     return bytes;
@@ -70,11 +76,7 @@ std::optional<QByteArray> tryReadWholeFile(const QString& path, QString& error)
 
 QByteArray readWholeFile(const QString& path)
 {
-    QString error;
-    std::optional<QByteArray> bytes = tryReadWholeFile(path, error);
-    if (!bytes)
-        throw TripFileServiceError::fileSystem(QStringLiteral("read"), path, error);
-    return std::move(*bytes);
+    return TripFileService::readTripFile(path);
 }
 
 TripItem itemFromSummary(const QString& path, const QByteArray& bytes)
@@ -120,7 +122,7 @@ QList<TripItem> listTripsIn(const QString& folder)
         if (name == QLatin1String(".trip"))
             continue;
         QString error;
-        if (const std::optional<QByteArray> bytes = tryReadWholeFile(path, error)) {
+        if (const std::optional<QByteArray> bytes = tryReadWholeFile(path, TripFileService::maxTripFileSize, error)) {
             items.append(itemFromSummary(path, *bytes));
             continue;
         }
@@ -138,6 +140,15 @@ QList<TripItem> listTripsIn(const QString& folder)
 TripFileService::TripFileService()
     : m_executor(QStringLiteral("TripFileService"))
 {
+}
+
+QByteArray TripFileService::readTripFile(const QString& path, qint64 maxSize)
+{
+    QString error;
+    std::optional<QByteArray> bytes = tryReadWholeFile(path, maxSize, error);
+    if (!bytes)
+        throw TripFileServiceError::fileSystem(QStringLiteral("read"), path, error);
+    return std::move(*bytes);
 }
 
 QCoro::Task<QList<TripItem>> TripFileService::listVolumeTrips(QString volumeRoot)

@@ -29,6 +29,13 @@ public:
 
     TripFileService();
 
+    // Reads a whole file the user pointed at (a trip of a mounted volume, a chosen folder
+    // or a chosen file) without ever waiting on it: the file is opened non-blocking and
+    // read only when it is a regular file of at most `maxSize` bytes, so a FIFO, socket or
+    // device named *.trip fails at once instead of blocking the reading thread for good.
+    // Synchronous; safe on any thread. Throws TripFileServiceError with the reason.
+    static QByteArray readTripFile(const QString& path, qint64 maxSize = maxTripFileSize);
+
     // The trips in the volume's system folder ".System/Trips" (both names found without
     // regard to case), in listing order. A file that cannot be read is listed with a
     // warning instead of failing the listing.

@@ -1,5 +1,8 @@
 #include "screens/common/DialogFileChooser.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace wl {
 
 DialogFileChooser::DialogFileChooser(QObject* parent)
@@ -10,35 +13,91 @@ DialogFileChooser::DialogFileChooser(QObject* parent)
 DialogFileChooser::~DialogFileChooser()
 {
     // Nobody may wait forever for a panel that will never answer.
-    if (Completion pending = std::exchange(m_pending, {}))
-        pending(std::nullopt);
+    if (FilesCompletion pending = std::exchange(m_pending, {}))
+        pending({});
 }
 
 void DialogFileChooser::choose(const FileChooserRequest& request, Completion done)
 {
-    if (Completion previous = std::exchange(m_pending, {}))
-        previous(std::nullopt);
+    this->request(request, [done = std::move(done)](QList<QUrl> chosen) {
+        done(chosen.isEmpty() ? std::nullopt : std::optional<QUrl>(chosen.constFirst()));
+    });
+}
+
+void DialogFileChooser::chooseFiles(const FileChooserRequest& request, FilesCompletion done)
+{
+    this->request(request, std::move(done));
+}
+
+void DialogFileChooser::request(const FileChooserRequest& request, FilesCompletion done)
+{
+    if (FilesCompletion previous = std::exchange(m_pending, {}))
+        previous({});
     m_pending = std::move(done);
+    m_request = request;
+    m_folder = request.folder.isValid() && !request.folder.isEmpty() ? request.folder : lastFolder();
     emit isWaitingChanged();
-    if (request.kind == FileChooserRequest::Kind::openFolder)
-        emit folderRequested(request.title);
-    else
-        emit fileRequested(request.title, request.nameFilters);
+    emit panelRequested();
+}
+
+QString DialogFileChooser::panelKind() const
+{
+    switch (m_request.kind) {
+    case FileChooserRequest::Kind::openFile:
+        return QStringLiteral("openFile");
+    case FileChooserRequest::Kind::openFiles:
+        return QStringLiteral("openFiles");
+    case FileChooserRequest::Kind::openFolder:
+        return QStringLiteral("openFolder");
+    case FileChooserRequest::Kind::saveFile:
+        return QStringLiteral("saveFile");
+    }
+    return {};
+}
+
+QUrl DialogFileChooser::proposedFile() const
+{
+    if (m_request.kind != FileChooserRequest::Kind::saveFile || m_request.proposedName.isEmpty())
+        return {};
+    return QUrl::fromLocalFile(QDir(m_folder.toLocalFile()).filePath(m_request.proposedName));
+}
+
+QUrl DialogFileChooser::lastFolder() const
+{
+    return m_lastFolder.isEmpty() ? QUrl::fromLocalFile(QDir::homePath()) : m_lastFolder;
 }
 
 void DialogFileChooser::accept(const QUrl& location)
 {
-    finish(location.isValid() && !location.isEmpty() ? std::optional<QUrl>(location) : std::nullopt);
+    acceptAll({ location });
+}
+
+void DialogFileChooser::acceptAll(const QList<QUrl>& locations)
+{
+    QList<QUrl> chosen;
+    for (const QUrl& location : locations) {
+        if (location.isValid() && !location.isEmpty())
+            chosen.append(location);
+    }
+    if (m_pending && !chosen.isEmpty()) {
+        // The next panel starts where this choice was made: in the chosen folder, or in the
+        // folder of the chosen file.
+        const QUrl& first = chosen.constFirst();
+        m_lastFolder = m_request.kind == FileChooserRequest::Kind::openFolder
+            ? first
+            : QUrl::fromLocalFile(QFileInfo(first.toLocalFile()).absolutePath());
+    }
+    finish(std::move(chosen));
 }
 
 void DialogFileChooser::reject()
 {
-    finish(std::nullopt);
+    finish({});
 }
 
-void DialogFileChooser::finish(std::optional<QUrl> result)
+void DialogFileChooser::finish(QList<QUrl> result)
 {
-    Completion pending = std::exchange(m_pending, {});
+    FilesCompletion pending = std::exchange(m_pending, {});
     if (!pending)
         return;
     emit isWaitingChanged();

@@ -14,6 +14,8 @@ public:
     virtual void setLoader(TripSourceLoader* loader) = 0;
     // Loads over MTP at once or opens the panel of the box's mode.
     virtual void load() = 0;
+    // The loader's source, load under way or last failure changed: the box shows them anew.
+    virtual void showLoaderState() = 0;
 };
 
 } // namespace wl

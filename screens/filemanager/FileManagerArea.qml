@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Wanderloom.FileManager
 
@@ -17,8 +16,8 @@ Item {
     // The prompts and panels of the toolbar's commands.
     function askNewFolder() { alerts.askNewFolder() }
     function askDelete() { alerts.askDelete() }
-    function chooseDownloadFolder() { folderDialog.open() }
-    function chooseUploadFiles() { fileDialog.open() }
+    function chooseDownloadFolder() { viewModel.chooseDownloadFolder() }
+    function chooseUploadFiles() { viewModel.chooseUploadFiles() }
     Connections {
         target: area.controller
         function onNewFolderRequested() { area.askNewFolder() }
@@ -68,20 +67,5 @@ Item {
     FileManagerAlerts {
         id: alerts
         viewModel: area.viewModel
-    }
-
-    FileDialog {
-        id: fileDialog
-        title: "Choose files to upload to the device."
-        acceptLabel: "Upload"
-        fileMode: FileDialog.OpenFiles
-        onAccepted: area.viewModel.requestUpload(selectedFiles)
-    }
-
-    FolderDialog {
-        id: folderDialog
-        title: "Choose the destination folder for the downloaded files."
-        acceptLabel: "Download Here"
-        onAccepted: area.viewModel.requestDownloadSelected(selectedFolder)
     }
 }

@@ -1,6 +1,7 @@
 // FileManagerViewModel: the preview of a device GPX file on the shared map.
 #include "screens/filemanager/FileManagerViewModel.h"
 
+#include "device/MTPTransferCleanup.h"
 #include "formats/gpx/GPXPreviewParser.h"
 #include "mtp/MTPConfiguration.h"
 #include "platform/ConcurrentTask.h"
@@ -165,6 +166,9 @@ QCoro::Task<> FileManagerViewModel::previewGPX(FileManagerItem item)
         QStringLiteral("gpx_preview_") + uuidText(QUuid::createUuid()) + QStringLiteral(".gpx"));
     std::optional<GPXPreviewDocument> document;
     std::optional<QString> failure;
+    // The file manager's session runs outside the serializer: the claim keeps a trips
+    // reload's clean-up away from the copy until it is read.
+    const MTPTransferCleanup::Claim staging(temporary);
     try {
         co_await current->download(file->objectId(), temporary, true);
         const QString name = item.name;

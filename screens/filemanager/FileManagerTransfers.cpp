@@ -1,6 +1,7 @@
 // FileManagerViewModel: folder creation, downloads, uploads, deletion and drag export.
 #include "screens/filemanager/FileManagerViewModel.h"
 
+#include "device/MTPTransferCleanup.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPErrors.h"
 #include "mtp/MTPSession.h"
@@ -137,8 +138,12 @@ QCoro::Task<> FileManagerViewModel::downloadSelected(QString destinationFolder)
         }
         QString workFolder;
         std::optional<QString> failure;
+        // The session runs outside the serializer: the claim keeps a trips reload's clean-up
+        // away from the folder until the copy is in place.
+        std::optional<MTPTransferCleanup::Claim> staging;
         try {
-            workFolder = newWorkFolder(QStringLiteral("download_"));
+            workFolder = newWorkFolder(MTPTransferCleanup::downloadFolderPrefix);
+            staging.emplace(workFolder);
             co_await current->download(file->objectId(), workFolder + QLatin1Char('/') + *localName, true);
         } catch (...) {
             failure = describe(std::current_exception());
@@ -174,10 +179,13 @@ QCoro::Task<> FileManagerViewModel::upload(QStringList filePaths)
     for (const QString& path : filePaths) {
         const QString fileName = QFileInfo(path).fileName();
         std::optional<QString> stagingFolder;
+        std::optional<MTPTransferCleanup::Claim> staging;
         std::exception_ptr failure;
         try {
             auto [uploadPath, folder] = stageUploadSource(path);
             stagingFolder = folder;
+            if (folder)
+                staging.emplace(*folder);
             co_await current->upload(uploadPath, currentParentId(), currentStorageId());
         } catch (...) {
             failure = std::current_exception();
@@ -206,7 +214,7 @@ std::pair<QString, std::optional<QString>> FileManagerViewModel::stageUploadSour
     if (!source.isFile())
         throw dravon::MTPTransferError(
             dravon::MTPTransferError::UploadFailed { standardised, QStringLiteral("File not found") });
-    const QString folder = newWorkFolder(QStringLiteral("upload_"));
+    const QString folder = newWorkFolder(MTPTransferCleanup::uploadFolderPrefix);
     const QString copy = folder + QLatin1Char('/') + source.fileName();
     if (!QFile::copy(standardised, copy))
         throw std::runtime_error("The file could not be copied for the upload.");
@@ -304,7 +312,7 @@ QCoro::Task<> FileManagerViewModel::deleteSelected()
 
 QString FileManagerViewModel::dragExportsFolder()
 {
-    return QDir(MTPConfiguration::mtpDownloadDirectory()).filePath(QStringLiteral("DragExports"));
+    return QDir(MTPConfiguration::mtpDownloadDirectory()).filePath(MTPTransferCleanup::dragExportsFolderName);
 }
 
 bool FileManagerViewModel::isOwnDragExport(const QString& path)
@@ -357,6 +365,7 @@ QCoro::Task<QString> FileManagerViewModel::exportForDrag(
     if (!QDir().mkpath(folder))
         throw std::runtime_error("Could not create the drag export folder.");
     const QString target = folder + QLatin1Char('/') + *localName;
+    const MTPTransferCleanup::Claim staging(folder);
     co_await session->download(objectId, target, true);
     co_return target;
 }

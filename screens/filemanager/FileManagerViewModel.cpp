@@ -23,7 +23,11 @@ FileManagerViewModel::FileManagerViewModel(QObject* parent)
     , m_previewItemsModel(new GPXPreviewItemListModel(this))
     , m_clock([] { return QDateTime::currentDateTimeUtc(); })
     , m_gpxPreviewFilters { GPXPreviewItemType::waypoint, GPXPreviewItemType::track, GPXPreviewItemType::route }
+    , m_newFolderPrompt(new NameDialogViewModel(this))
 {
+    // The prompt hands over the trimmed, checked name; the folder's creation reports its own
+    // failures in errorMessage.
+    m_newFolderPrompt->setCreateOperation([this](QString name) { return createFolder(std::move(name)); });
 }
 
 FileManagerViewModel::~FileManagerViewModel() = default;
@@ -267,12 +271,8 @@ QCoro::Task<> FileManagerViewModel::loadDevice()
         // Navigators only (the maker's vendor id), and the accepted one when it is named.
         const std::vector<MTPDevice> navigators
             = co_await deviceService().scanNavigators(MTPConfiguration::mtpDownloadDirectory());
-        for (const MTPDevice& device : navigators) {
-            if (serial.isEmpty() || device.serialNumber() == serial) {
-                found = device;
-                break;
-            }
-        }
+        found = GarminDeviceService::pickNavigator(
+            navigators, serial.isEmpty() ? std::nullopt : std::optional<QString>(serial));
     } catch (...) {
         failure = describe(std::current_exception());
     }
@@ -459,6 +459,38 @@ void FileManagerViewModel::requestUpload(const QList<QUrl>& files)
 void FileManagerViewModel::requestDeleteSelected()
 {
     deleteSelected();
+}
+
+void FileManagerViewModel::chooseDownloadFolder()
+{
+    FileChooser* chooser = m_chooser.get();
+    if (!chooser)
+        return;
+    FileChooserRequest request;
+    request.kind = FileChooserRequest::Kind::openFolder;
+    request.title = QStringLiteral("Choose the destination folder for the downloaded files.");
+    request.acceptLabel = QStringLiteral("Download Here");
+    QPointer<FileManagerViewModel> self(this);
+    chooser->choose(request, [self](std::optional<QUrl> folder) {
+        if (self && folder)
+            self->requestDownloadSelected(*folder);
+    });
+}
+
+void FileManagerViewModel::chooseUploadFiles()
+{
+    FileChooser* chooser = m_chooser.get();
+    if (!chooser)
+        return;
+    FileChooserRequest request;
+    request.kind = FileChooserRequest::Kind::openFiles;
+    request.title = QStringLiteral("Choose files to upload to the device.");
+    request.acceptLabel = QStringLiteral("Upload");
+    QPointer<FileManagerViewModel> self(this);
+    chooser->chooseFiles(request, [self](QList<QUrl> files) {
+        if (self && !files.isEmpty())
+            self->requestUpload(files);
+    });
 }
 
 void FileManagerViewModel::activateRows(const QStringList& ids)

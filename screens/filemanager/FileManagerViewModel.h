@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/common/FileChooser.h"
+#include "screens/common/NameDialogViewModel.h"
 #include "device/GarminDeviceService.h"
 #include "model/GPXPreviewDocument.h"
 #include "mtp/MTPClient.h"
@@ -66,6 +68,12 @@ class FileManagerViewModel : public QObject {
             gpxPreviewFiltersChanged)
     Q_PROPERTY(QString selectedPreviewItemId READ selectedPreviewItemId NOTIFY selectedPreviewItemChanged)
     Q_PROPERTY(QVariantMap selectedPreviewDetail READ selectedPreviewDetail NOTIFY selectedPreviewItemChanged)
+    // The window's file chooser, for the download folder and the files to upload: an object
+    // that implements FileChooser; not owned.
+    Q_PROPERTY(QObject* fileChooser READ fileChooserObject WRITE setFileChooserObject NOTIFY fileChooserChanged)
+    // The "New Folder" prompt: its name is trimmed and must be one folder name, else it is
+    // refused with a message; a refused or blank name never reaches the navigator.
+    Q_PROPERTY(wl::NameDialogViewModel* newFolderPrompt READ newFolderPrompt CONSTANT)
 
 public:
     using ClientFactory = GarminDeviceService::ClientFactory;
@@ -129,6 +137,9 @@ public:
     void setGpxPreviewFilterList(const QStringList& filters);
     bool isLoadingPreview() const { return m_isLoadingPreview; }
     QList<GPXPreviewItem> filteredPreviewItems() const;
+    QObject* fileChooserObject() const { return m_chooser.object(); }
+    void setFileChooserObject(QObject* chooser) { m_chooser.set(chooser); emit fileChooserChanged(); }
+    NameDialogViewModel* newFolderPrompt() const { return m_newFolderPrompt; }
 
     // ---- Device, storages and navigation ----
     QCoro::Task<> connectDevice(dravon::MTPDevice device);
@@ -186,6 +197,12 @@ public:
     Q_INVOKABLE void requestDownloadSelected(const QUrl& destinationFolder);
     Q_INVOKABLE void requestUpload(const QList<QUrl>& files);
     Q_INVOKABLE void requestDeleteSelected();
+    // The toolbar's "Download Selected Files to Mac": asks the chooser for a destination
+    // folder, then downloads the selection into it. A cancelled panel does nothing.
+    Q_INVOKABLE void chooseDownloadFolder();
+    // The toolbar's "Upload Files to Device": asks the chooser for files, then uploads all of
+    // them, in the panel's order, into the shown folder. A cancelled panel does nothing.
+    Q_INVOKABLE void chooseUploadFiles();
     // The primary action of a row (double click or Return): opens a folder, previews a GPX
     // file. Acts only when exactly one id is given and a row has it.
     Q_INVOKABLE void activateRows(const QStringList& ids);
@@ -207,6 +224,7 @@ public:
     Q_INVOKABLE bool isFilterActive(const QString& type) const;
 
 signals:
+    void fileChooserChanged();
     void isLoadingChanged();
     void isOperationInProgressChanged();
     void errorMessageChanged();
@@ -270,6 +288,8 @@ private:
     std::optional<GPXPreviewDocument> m_gpxPreview;
     std::optional<GPXPreviewItem> m_selectedPreviewItem;
     QSet<GPXPreviewItemType> m_gpxPreviewFilters;
+    FileChooserHandle m_chooser;
+    NameDialogViewModel* m_newFolderPrompt = nullptr;
     bool m_isLoadingPreview = false;
     QPointer<MapViewModel> m_mapViewModel;
 

@@ -14,8 +14,8 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "platform/StandardOutput.h"
+#include "import/WaypointDuplicateCheck.h"
 #include "screens/common/FileChooser.h"
-#include "screens/import/WaypointDuplicateCheck.h"
 
 #include <QDir>
 #include <QFile>

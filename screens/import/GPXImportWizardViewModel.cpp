@@ -41,10 +41,11 @@ GPXImportWizardViewModel::GPXImportWizardViewModel(Settings& settings, QObject* 
     , m_settings(settings)
     , m_analysisService(std::make_shared<GPXAnalysisService>(settings))
     , m_importRunner([](std::shared_ptr<GPXImportSession> session, std::optional<QUrl> volumeURL, bool isMTPSource,
-                         WizardImportExecutor::ProgressSink progress, CancellationToken cancellation) {
+                         WizardImportExecutor::ProgressSink progress, CancellationToken cancellation,
+                         std::optional<QString> deviceSerial) {
         // The executor copies what the import needs, so a temporary one may start it.
-        return WizardImportExecutor().execute(
-            std::move(session), std::move(volumeURL), isMTPSource, std::move(progress), std::move(cancellation));
+        return WizardImportExecutor().execute(std::move(session), std::move(volumeURL), isMTPSource,
+            std::move(progress), std::move(cancellation), std::move(deviceSerial));
     })
 {
     setSession(makeThreadBoundShared<GPXImportSession>());
@@ -85,6 +86,7 @@ void GPXImportWizardViewModel::setIsAnalysing(bool on)
         return;
     m_isAnalysing = on;
     emit isAnalysingChanged();
+    emit canProceedChanged();
 }
 
 void GPXImportWizardViewModel::setIsImporting(bool on)
@@ -124,7 +126,10 @@ bool GPXImportWizardViewModel::canProceed() const
 {
     if (m_currentStep != WizardStep::fileAndCheck)
         return true;
-    return m_session->analysisResult().has_value() && !m_session->analysisError().has_value();
+    // The analysis is published before the full read ends: leaving the step in between
+    // would prepare the next steps from a document that is not there yet.
+    return !m_isAnalysing && m_session->analysisResult().has_value() && !m_session->analysisError().has_value()
+        && m_session->parsedDocument().has_value();
 }
 
 void GPXImportWizardViewModel::goToNextStep()
@@ -277,12 +282,12 @@ void GPXImportWizardViewModel::startImport()
     CancellationToken cancellation;
     m_importCancellation = cancellation;
     runImport(QPointer<GPXImportWizardViewModel>(this), m_importRunner, m_session, m_volumeURL, m_isMTPSource,
-        cancellation, ++m_importRun);
+        m_deviceSerial, cancellation, ++m_importRun);
 }
 
 QCoro::Task<> GPXImportWizardViewModel::runImport(QPointer<GPXImportWizardViewModel> self, ImportRunner runner,
     std::shared_ptr<GPXImportSession> session, std::optional<QUrl> volumeURL, bool isMTPSource,
-    CancellationToken cancellation, quint64 run)
+    std::optional<QString> deviceSerial, CancellationToken cancellation, quint64 run)
 {
     auto sink = [self, run](const WizardImportProgress& progress) {
         if (self && self->m_importRun == run)
@@ -290,7 +295,8 @@ QCoro::Task<> GPXImportWizardViewModel::runImport(QPointer<GPXImportWizardViewMo
     };
     WizardImportResult result;
     try {
-        result = co_await runner(std::move(session), std::move(volumeURL), isMTPSource, sink, cancellation);
+        result = co_await runner(
+            std::move(session), std::move(volumeURL), isMTPSource, sink, cancellation, std::move(deviceSerial));
     } catch (...) {
         // The executor reports every outcome as a result; anything else it lets through is
         // still a failed import, not a wizard stuck in "importing".

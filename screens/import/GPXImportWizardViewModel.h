@@ -5,9 +5,9 @@
 #include "model/ImportDefaults.h"
 #include "model/RoutingMode.h"
 #include "platform/CancellationToken.h"
-#include "screens/import/WizardImportExecutor.h"
-#include "screens/import/WizardImportProgress.h"
-#include "screens/import/WizardImportResult.h"
+#include "import/WizardImportExecutor.h"
+#include "import/WizardImportProgress.h"
+#include "import/WizardImportResult.h"
 #include "screens/import/WizardStep.h"
 
 #include <QMetaObject>
@@ -54,8 +54,9 @@ public:
     using FilePanel = std::function<void(
         const QString& message, const QStringList& nameFilters, std::function<void(std::optional<QUrl>)> done)>;
     // Carries out one import; WizardImportExecutor::execute unless a test puts another.
+    // The last argument is the serial number of the navigator the user accepted.
     using ImportRunner = std::function<QCoro::Task<WizardImportResult>(std::shared_ptr<GPXImportSession>,
-        std::optional<QUrl>, bool, WizardImportExecutor::ProgressSink, CancellationToken)>;
+        std::optional<QUrl>, bool, WizardImportExecutor::ProgressSink, CancellationToken, std::optional<QString>)>;
 
     // `settings` must outlive the model.
     explicit GPXImportWizardViewModel(Settings& settings, QObject* parent = nullptr);
@@ -84,8 +85,13 @@ public:
     void setVolumeURL(std::optional<QUrl> url) { m_volumeURL = std::move(url); }
     bool isMTPSource() const { return m_isMTPSource; }
     void setIsMTPSource(bool on) { m_isMTPSource = on; }
+    // The serial number of the navigator the main window accepted, set with the session's
+    // device identity; an import over MTP writes to that navigator and no other.
+    const std::optional<QString>& deviceSerial() const { return m_deviceSerial; }
+    void setDeviceSerial(std::optional<QString> serial) { m_deviceSerial = std::move(serial); }
 
-    // At the first step only once the file was analysed and read without error.
+    // At the first step only once the file was analysed and read without error, and no
+    // load is running.
     bool canProceed() const;
 
     Q_INVOKABLE void goToNextStep();
@@ -139,7 +145,7 @@ private:
         QUrl url, quint64 generation);
     static QCoro::Task<> runImport(QPointer<GPXImportWizardViewModel> self, ImportRunner runner,
         std::shared_ptr<GPXImportSession> session, std::optional<QUrl> volumeURL, bool isMTPSource,
-        CancellationToken cancellation, quint64 run);
+        std::optional<QString> deviceSerial, CancellationToken cancellation, quint64 run);
 
     Settings& m_settings;
     WizardStep m_currentStep = WizardStep::fileAndCheck;
@@ -155,6 +161,7 @@ private:
     QMetaObject::Connection m_destinationObserver;
     std::optional<QUrl> m_volumeURL;
     bool m_isMTPSource = false;
+    std::optional<QString> m_deviceSerial;
     FilePanel m_filePanel;
     ImportRunner m_importRunner;
     quint64 m_loadGeneration = 0;

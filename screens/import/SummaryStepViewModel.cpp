@@ -2,7 +2,8 @@
 
 #include "formats/trip/DeviceTime.h"
 #include "model/GPXImportSession.h"
-#include "screens/import/BaseFileName.h"
+#include "import/BaseFileName.h"
+#include "import/WizardImportExecutor.h"
 
 #include <QFileInfo>
 #include <QVariantMap>
@@ -319,16 +320,19 @@ QList<OutputFileEntry> SummaryStepViewModel::outputFiles() const
     auto add = [&](const QString& icon, const QString& storageName, const QString& folder, const QString& name) {
         files.append({ QUuid::createUuid(), icon, storageName, folder, name });
     };
+    // The names the import generates and delivers, by the same rule.
+    const ImportDestination destination = m_session->importDestination();
+    auto gpxName = [&](QStringView suffix) { return WizardImportExecutor::gpxFileName(base, suffix, destination); };
     if (m_fileSplitting == GPXDestinationSettings::FileSplitting::singleFile) {
         if (hasGPXContent())
-            add(gpxFileIcon, storage, gpxFolder, base + QStringLiteral(".gpx"));
+            add(gpxFileIcon, storage, gpxFolder, gpxName(u""));
     } else {
         if (writesGPXWaypoints())
-            add(gpxFileIcon, storage, gpxFolder, base + QStringLiteral("-waypoints.gpx"));
+            add(gpxFileIcon, storage, gpxFolder, gpxName(u"-waypoints"));
         if (gpxRouteCount() > 0)
-            add(gpxFileIcon, storage, gpxFolder, base + QStringLiteral("-route.gpx"));
+            add(gpxFileIcon, storage, gpxFolder, gpxName(u"-route"));
         if (selectedTrackCount() > 0)
-            add(gpxFileIcon, storage, gpxFolder, base + QStringLiteral("-track.gpx"));
+            add(gpxFileIcon, storage, gpxFolder, gpxName(u"-track"));
     }
     if (writesPOI()) {
         const QString poiFolder = library ? joinedPath(QStringLiteral("POI"), m_session->libraryPOITargetFolder())

@@ -11,12 +11,16 @@
 
 namespace wl {
 
-// The markers a MapCanvas shows as delegates: those inside the view (plus a margin), in the
-// order the map lists them, each with its screen position. Panning moves the rows it keeps
-// (a change of the position roles); a different set of markers in view rebuilds the rows.
-// Past `maximumRows` markers in view only the first are given delegates: the canvas still
-// draws a dot for every marker, so nothing disappears, and thousands of delegates never
-// stall a pan.
+// The markers a MapCanvas shows as delegates: those inside the view (plus a margin), each
+// with its screen position. Rows are a pool of delegates: a marker keeps its row while it
+// stays in view (a pan changes only its position roles; new content its other roles), and a
+// marker that comes into view takes over the row of one that left, so a pan makes and
+// destroys delegates only when the number in view grows or shrinks. The rows therefore do not
+// run in the map's order: `stackOrder` (0 for the first marker the map lists, growing below
+// 1) says how the delegates lie on one another.
+// Past `maximumRows` markers in view only the first the map lists are given delegates: the
+// canvas still draws a dot for every marker, so nothing disappears, and thousands of
+// delegates never stall a pan.
 class MapAnnotationModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -46,6 +50,7 @@ public:
         ShadowRadiusRole,
         RotationRole,
         DraggableRole,
+        StackOrderRole,
     };
 
     explicit MapAnnotationModel(QObject* parent = nullptr);
@@ -66,7 +71,13 @@ private:
         std::size_t index;
         QPointF point;
     };
-    std::vector<Row> visibleRows(const MapCamera& camera) const;
+    enum class Change { none, position, all };
+    std::vector<Row> visibleRows(const std::vector<MapAnnotation>& all, const MapCamera& camera) const;
+    // Turns the rows into the markers of `next`: `previousRow[i]` is the row that next[i]
+    // keeps (-1 for a marker that came into view) and `change[i]` what it shows differently.
+    // `replacement`, when given, becomes the list the rows index.
+    void update(std::vector<Row> next, const std::vector<int>& previousRow, std::vector<Change> change,
+        std::vector<MapAnnotation>* replacement);
 
     std::vector<MapAnnotation> m_all;
     std::vector<Row> m_rows;

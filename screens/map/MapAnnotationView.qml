@@ -7,7 +7,8 @@ import Wanderloom.Common
 // One marker of the map, centred on its position, which the canvas keeps up to date: a disc
 // or ring, a picture or a tinted glyph, a soft shadow and the title beside it. The marker of
 // a waypoint being placed can be dragged; every movement hands the position under the
-// pointer to the map model.
+// pointer to the map model. The view hands a delegate on from a marker that left the view to
+// one that came in, so it shows its roles and keeps nothing of its own.
 Item {
     id: marker
     objectName: "annotation_" + key
@@ -31,6 +32,7 @@ Item {
     required property real shadowRadius
     required property real glyphRotation
     required property bool draggable
+    required property real stackOrder
     property MapCanvas canvas
     property MapViewModel viewModel
 
@@ -38,7 +40,9 @@ Item {
     y: screenY - size / 2
     width: size
     height: size
-    z: kind === "newWaypoint" || kind === "movedWaypoint" ? 2 : 1
+    // Markers lie on one another in the order the map lists them; the one being placed or moved
+    // lies on top of all.
+    z: (kind === "newWaypoint" || kind === "movedWaypoint" ? 2 : 1) + stackOrder / 2
 
     // The shadow: a translucent black disc a little larger than the marker. A symbol picture
     // replaces the disc, its shadow and the glyph.

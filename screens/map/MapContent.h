@@ -37,6 +37,8 @@ struct MapAnnotation {
     double shadowRadius = 2;
     double rotation = 0;
     bool draggable = false;
+
+    friend bool operator==(const MapAnnotation&, const MapAnnotation&) = default;
 };
 
 class MapSymbolPictures;

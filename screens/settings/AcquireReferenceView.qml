@@ -2,10 +2,11 @@ import QtQuick
 import Wanderloom.Settings
 import QtQuick.Controls
 import QtQuick.Layouts
+import Wanderloom.Common
 
 // The "Prepare Device for Import" sheet. The presenter keeps the view model while the sheet
 // is shown; "Continue to Import" closes the sheet and then, 0.3 s later, calls successAction.
-Dialog {
+SheetDialog {
     id: sheet
     objectName: "acquireReferenceView"
     property AcquireReferenceViewModel viewModel
@@ -14,10 +15,6 @@ Dialog {
 
     width: 480
     height: 340
-    anchors.centerIn: Overlay.overlay
-    modal: true
-    padding: 0
-    closePolicy: Popup.CloseOnEscape
 
     Timer {
         id: continueTimer
@@ -25,7 +22,8 @@ Dialog {
         onTriggered: if (typeof sheet.successAction === "function") sheet.successAction()
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 0
 
         RowLayout {

@@ -86,59 +86,29 @@ Item {
         }
     }
 
-    Dialog {
+    AlertDialog {
         objectName: "deleteDeviceDialog"
-        anchors.centerIn: Overlay.overlay
-        modal: true
-        title: "Delete Device Data?"
-        visible: root.viewModel ? root.viewModel.showDeleteConfirmation : false
-        onClosed: if (root.viewModel) root.viewModel.showDeleteConfirmation = false
-        Label {
-            width: 300
-            wrapMode: Text.WordWrap
-            text: root.viewModel ? root.viewModel.deleteConfirmationMessage : ""
+        titleText: "Delete Device Data?"
+        message: root.viewModel ? root.viewModel.deleteConfirmationMessage : ""
+        shown: root.viewModel ? root.viewModel.showDeleteConfirmation : false
+        buttons: [{ text: "Cancel", role: "cancel" }, { text: "Delete", role: "destructive" }]
+        onButtonClicked: text => {
+            if (text === "Delete")
+                root.viewModel.deleteDevice()
         }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "deleteDeviceCancelButton"
-                text: "Cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                objectName: "deleteDeviceConfirmButton"
-                text: "Delete"
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: root.viewModel.deleteDevice()
-            }
-            onRejected: root.viewModel.showDeleteConfirmation = false
-        }
+        onDismissed: if (root.viewModel) root.viewModel.showDeleteConfirmation = false
     }
 
-    Dialog {
+    AlertDialog {
         objectName: "deleteProfileDialog"
-        anchors.centerIn: Overlay.overlay
-        modal: true
-        title: "Delete Vehicle Profile?"
-        visible: root.viewModel ? root.viewModel.showDeleteProfileConfirmation : false
-        onClosed: if (root.viewModel) root.viewModel.showDeleteProfileConfirmation = false
-        Label {
-            width: 300
-            wrapMode: Text.WordWrap
-            text: root.viewModel ? root.viewModel.deleteProfileConfirmationMessage : ""
+        titleText: "Delete Vehicle Profile?"
+        message: root.viewModel ? root.viewModel.deleteProfileConfirmationMessage : ""
+        shown: root.viewModel ? root.viewModel.showDeleteProfileConfirmation : false
+        buttons: [{ text: "Cancel", role: "cancel" }, { text: "Delete", role: "destructive" }]
+        onButtonClicked: text => {
+            if (text === "Delete")
+                root.viewModel.deleteVehicleProfile()
         }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "deleteProfileCancelButton"
-                text: "Cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                objectName: "deleteProfileConfirmButton"
-                text: "Delete"
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: root.viewModel.deleteVehicleProfile()
-            }
-            onRejected: root.viewModel.showDeleteProfileConfirmation = false
-        }
+        onDismissed: if (root.viewModel) root.viewModel.showDeleteProfileConfirmation = false
     }
 }

@@ -3,6 +3,9 @@
 #include "platform/Settings.h"
 
 #include <QCoro/QCoroSignal>
+#include <QPointer>
+
+#include <memory>
 
 namespace wl {
 
@@ -34,27 +37,34 @@ SymbolSettingsPage::SymbolSettingsPage(SymbolSettingsViewModel::Services service
 
 SymbolSettingsPage::~SymbolSettingsPage()
 {
-    // A request still waiting for the dialog ends as dismissed.
-    emit folderAnswered(QString(), false);
+    // A request still waiting for the chooser ends as dismissed.
+    emit folderAnswered();
 }
 
 QCoro::Task<std::optional<QString>> SymbolSettingsPage::askForFolder(SymbolSettingsViewModel::TreadAppPanel panel)
 {
-    emit folderRequested(panel.prompt, panel.message, QUrl::fromLocalFile(panel.startFolder));
-    const auto [path, chosen] = co_await qCoro(this, &SymbolSettingsPage::folderAnswered);
-    if (!chosen || path.isEmpty())
+    FileChooser* chooser = m_chooser.get();
+    if (!chooser)
         co_return std::nullopt;
-    co_return path;
-}
-
-void SymbolSettingsPage::chooseFolder(const QUrl& folder)
-{
-    emit folderAnswered(folder.isLocalFile() ? folder.toLocalFile() : QString(), true);
-}
-
-void SymbolSettingsPage::dismissFolderDialog()
-{
-    emit folderAnswered(QString(), false);
+    FileChooserRequest request;
+    request.kind = FileChooserRequest::Kind::openFolder;
+    request.title = panel.message;
+    request.acceptLabel = panel.prompt;
+    request.folder = QUrl::fromLocalFile(panel.startFolder);
+    // Set once the chooser answered; a chooser may answer before choose() returns.
+    auto answer = std::make_shared<std::optional<std::optional<QString>>>();
+    QPointer<SymbolSettingsPage> self(this);
+    chooser->choose(request, [self, answer](std::optional<QUrl> chosen) {
+        *answer = chosen && chosen->isLocalFile() ? std::optional<QString>(chosen->toLocalFile()) : std::nullopt;
+        if (self)
+            emit self->folderAnswered();
+    });
+    while (!answer->has_value()) {
+        co_await qCoro(this, &SymbolSettingsPage::folderAnswered);
+        if (!self)
+            break;
+    }
+    co_return answer->value_or(std::nullopt);
 }
 
 } // namespace wl

@@ -1,7 +1,7 @@
 import QtQuick
 import Wanderloom.Settings
 import QtQuick.Controls
-import QtQuick.Dialogs
+import Wanderloom.Common
 import QtQuick.Layouts
 
 // The "Symbols" page: extraction of the navigator maker's symbols from a copy of the Tread
@@ -13,17 +13,15 @@ Pane {
 
     SymbolSettingsPage {
         id: page
-        onFolderRequested: (prompt, message, startFolder) => {
-            folderDialog.acceptLabel = prompt
-            folderDialog.title = message
-            folderDialog.currentFolder = startFolder
-            folderDialog.open()
-        }
+        fileChooser: chooser
     }
-    FolderDialog {
-        id: folderDialog
-        onAccepted: page.chooseFolder(selectedFolder)
-        onRejected: page.dismissFolderDialog()
+    // The settings window's panels.
+    DialogFileChooser {
+        id: chooser
+        objectName: "settingsFileChooser"
+    }
+    FileChooserPanels {
+        chooser: chooser
     }
 
     onVisibleChanged: if (visible) page.viewModel.pageAppeared()

@@ -125,9 +125,9 @@ std::shared_ptr<GarminDeviceService> TrackLogsViewModel::defaultGarminService(
 }
 
 QCoro::Task<std::optional<QString>> TrackLogsViewModel::downloadTrackLog(
-    std::shared_ptr<GarminDeviceService> garminService, QString downloadDirectory)
+    std::shared_ptr<GarminDeviceService> garminService, QString downloadDirectory, std::optional<QString> deviceSerial)
 {
-    const std::optional<MTPDevice> device = co_await garminService->findDevice(downloadDirectory);
+    const std::optional<MTPDevice> device = co_await garminService->findDevice(downloadDirectory, deviceSerial);
     if (!device)
         co_return std::nullopt;
     const std::shared_ptr<dravon::MTPTemporaryFileManager> temporaryFiles = garminService->temporaryFileManager();
@@ -152,7 +152,7 @@ std::optional<QString> TrackLogsViewModel::volumeTrackLogPath(const QUrl& volume
 
 QCoro::Task<> TrackLogsViewModel::loadTrackLogs(TripSource source, std::shared_ptr<GarminDeviceService> garminService,
     std::shared_ptr<dravon::MTPTemporaryFileManager> temporaryFileManager, std::optional<QUrl> volumeURL,
-    quint64 generation)
+    quint64 generation, std::optional<QString> deviceSerial)
 {
     const quint64 load = ++m_generation;
     setLoading(true);
@@ -171,8 +171,9 @@ QCoro::Task<> TrackLogsViewModel::loadTrackLogs(TripSource source, std::shared_p
         if (!garminService)
             garminService = defaultGarminService(temporaryFileManager);
         const QString downloadDirectory = MTPConfiguration::mtpDownloadDirectory();
+        const std::optional<QString> serial = deviceSerial;
         GPXFileCache::Loader loader
-            = [garminService, downloadDirectory] { return downloadTrackLog(garminService, downloadDirectory); };
+            = [garminService, downloadDirectory, serial] { return downloadTrackLog(garminService, downloadDirectory, serial); };
         const std::shared_ptr<GPXFileCache> cache = m_cache;
         try {
             path = co_await cache->fetch(GPXFileKind::currentTrackLog, generation, std::move(loader));
@@ -235,7 +236,7 @@ void TrackLogsViewModel::loadActiveSource(TripListViewModel* tripList)
     const quint64 generation = tripList->connectionManager()->connectionGeneration();
     const std::shared_ptr<GarminDeviceService> service = tripList->garminService();
     QCoro::connect(loadTrackLogs(source, service, service ? service->temporaryFileManager() : nullptr,
-                       tripList->volumeURL(), generation),
+                       tripList->volumeURL(), generation, tripList->acceptedDeviceSerial()),
         this, [] {});
 }
 

@@ -87,10 +87,11 @@ public:
     // Loads the track log of `source` and publishes the sessions and the outcome; never
     // throws. Without a device service one is built over the temporary-file manager (the
     // shared one when none is given); `volumeURL` wins over the path of a volume source;
-    // `generation` is the device connection's, which keys the downloaded copy.
+    // `generation` is the device connection's, which keys the downloaded copy; over MTP,
+    // `deviceSerial` names the navigator to read (the one the user accepted).
     QCoro::Task<> loadTrackLogs(TripSource source, std::shared_ptr<GarminDeviceService> garminService,
         std::shared_ptr<dravon::MTPTemporaryFileManager> temporaryFileManager, std::optional<QUrl> volumeURL,
-        quint64 generation);
+        quint64 generation, std::optional<QString> deviceSerial = std::nullopt);
     // Starts a load of the window's active source, with the trip list's device service and
     // connection generation; with no active source nothing starts and nothing changes.
     Q_INVOKABLE void loadActiveSource(wl::TripListViewModel* tripList);
@@ -104,12 +105,13 @@ public:
     // The title bar's close button: the selection goes at once.
     Q_INVOKABLE void clearSelection() { setSelectedSession(std::nullopt); }
 
-    // The loader the cache runs for a track log over MTP: finds the navigator, opens a session,
+    // The loader the cache runs for a track log over MTP: finds the navigator (the one with
+    // `deviceSerial` when given), opens a session,
     // looks for GPX/CurrentTrackLog.gpx without regard to case and downloads it as
     // "CurrentTrackLog.gpx" into the temporary-file manager's folder. None when there is no
     // navigator, storage, folder or file.
-    static QCoro::Task<std::optional<QString>> downloadTrackLog(
-        std::shared_ptr<GarminDeviceService> garminService, QString downloadDirectory);
+    static QCoro::Task<std::optional<QString>> downloadTrackLog(std::shared_ptr<GarminDeviceService> garminService,
+        QString downloadDirectory, std::optional<QString> deviceSerial = std::nullopt);
     // The track log on a volume: GPX/CurrentTrackLog.gpx, currenttracklog.gpx or
     // CURRENTTRACKLOG.GPX under the root, the first that is a file; none when none is.
     static std::optional<QString> volumeTrackLogPath(const QUrl& volumeRoot);

@@ -6,7 +6,7 @@ import Wanderloom.Trips
 
 // The guide that tells how to make the navigator show its hidden .System folder: six
 // numbered steps, each with a picture of the navigator's screen at that step.
-Dialog {
+SheetDialog {
     id: guide
     objectName: "extendedFeaturesGuide"
 
@@ -22,11 +22,8 @@ Dialog {
           description: "On the MTP Settings screen, select Show .System to make the internal system folders visible to your computer." }
     ]
 
-    modal: true
-    anchors.centerIn: Overlay.overlay
     width: 620
     height: 700
-    padding: 0
 
     header: RowLayout {
         spacing: 8
@@ -46,7 +43,8 @@ Dialog {
         }
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 0
         Rectangle {
             Layout.fillWidth: true

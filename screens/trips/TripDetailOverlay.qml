@@ -278,29 +278,11 @@ Pane {
         }
     }
 
-    Dialog {
+    AlertDialog {
         objectName: "fixFailedAlert"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: 360
-        title: "Fix Failed"
-        visible: overlay.detail.fixError !== "" && !overlay.detail.isFixing
-        closePolicy: Popup.NoAutoClose
-        Label {
-            objectName: "fixFailedMessage"
-            width: parent.width
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            text: overlay.detail.fixError
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "fixFailedOK"
-                text: "OK"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
-        onAccepted: overlay.detail.dismissFixError()
+        titleText: "Fix Failed"
+        message: overlay.detail.fixError
+        shown: overlay.detail.fixError !== "" && !overlay.detail.isFixing
+        onDismissed: if (overlay.detail.fixError !== "") overlay.detail.dismissFixError()
     }
 }

@@ -1,6 +1,7 @@
 #include "screens/trips/TripDetailViewModel.h"
 
 #include "formats/trip/TripFileParser.h"
+#include "formats/trip/TripFileService.h"
 #include "model/GPXRoute.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/Settings.h"
@@ -31,15 +32,12 @@ QString describe(const std::exception_ptr& error)
     }
 }
 
-// The whole local file; a read error names the file and the system's reason.
+// The whole local file, through the trip file service's guarded read: a single trip file
+// or folder the user chose may hold a FIFO or a huge file named *.trip, which must neither
+// block the worker for good nor be read whole. A read error names the file and the reason.
 QByteArray readTrip(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("The file “%1” couldn’t be opened: %2")
-                                     .arg(QFileInfo(path).fileName(), file.errorString())
-                                     .toStdString());
-    return file.readAll();
+    return TripFileService::readTripFile(path);
 }
 
 const std::vector<TripFileItem>* childrenOf(const TripFileItem& item)
@@ -201,10 +199,16 @@ void TripDetailViewModel::openTrip(std::optional<TripItem> trip)
     m_gpxRoute.reset();
     m_loadedWaypoints.clear();
     m_currentMtpMetadata.reset();
+    m_writeBackSerial.reset();
     if (m_trip && m_trip->mtpMetadata) {
         m_currentMtpMetadata = m_trip->mtpMetadata;
-        if (m_tripList) {
-            if (const std::optional<quint32> id = m_tripList->cachedObjectId(m_trip->fileURL.fileName()))
+        // The navigator the trip was listed from, taken now: whatever the list connects to
+        // later, this trip is written back there and nowhere else.
+        if (m_tripList)
+            m_writeBackSerial = m_tripList->acceptedDeviceSerial();
+        if (m_writeBackSerial) {
+            if (const std::optional<quint32> id
+                = m_tripList->cachedObjectId(*m_writeBackSerial, m_trip->fileURL.fileName()))
                 m_currentMtpMetadata->objectId = *id;
         }
     }
@@ -589,6 +593,7 @@ QCoro::Task<> TripDetailViewModel::runSave(QPointer<TripDetailViewModel> self, q
     const QList<WaypointDisplayItem> points = self->m_details->waypoints;
     const QHash<QUuid, RoutePrefsEdit> drafts = self->m_routePoints->drafts();
     const std::optional<MTPTripMetadata> metadata = self->m_currentMtpMetadata;
+    const std::optional<QString> serial = self->m_writeBackSerial;
     const QPointer<TripListViewModel> list = self->m_tripList;
 
     std::vector<TripFileModification> modifications;
@@ -620,7 +625,7 @@ QCoro::Task<> TripDetailViewModel::runSave(QPointer<TripDetailViewModel> self, q
     }
 
     const std::optional<QString> failure
-        = co_await patchAndWriteBack(self, generation, path, std::move(modifications), metadata, list);
+        = co_await patchAndWriteBack(self, generation, path, std::move(modifications), metadata, serial, list);
     if (failure) {
         failSave(self, *failure);
         co_return;
@@ -641,7 +646,7 @@ namespace wl {
 
 QCoro::Task<std::optional<QString>> TripDetailViewModel::patchAndWriteBack(QPointer<TripDetailViewModel> self,
     quint64 generation, QString path, std::vector<TripFileModification> modifications,
-    std::optional<MTPTripMetadata> metadata, QPointer<TripListViewModel> list)
+    std::optional<MTPTripMetadata> metadata, std::optional<QString> serial, QPointer<TripListViewModel> list)
 {
     const std::shared_ptr<TripFileService> files = self->m_fileService;
     try {
@@ -653,8 +658,7 @@ QCoro::Task<std::optional<QString>> TripDetailViewModel::patchAndWriteBack(QPoin
     if (!metadata)
         co_return std::nullopt;
     // The patched copy goes back only to the navigator the trip was listed from.
-    const std::optional<QString> serial = list ? list->listedDeviceSerial() : std::nullopt;
-    if (!serial) {
+    if (!serial || !list) {
         co_return QStringLiteral("The navigator this trip was read from is no longer connected. The change was "
                                  "made only in the trip's local copy.");
     }
@@ -671,7 +675,7 @@ QCoro::Task<std::optional<QString>> TripDetailViewModel::patchAndWriteBack(QPoin
     }
     if (newId != 0) {
         if (list)
-            list->storeObjectId(QFileInfo(path).fileName(), newId);
+            list->storeObjectId(*serial, QFileInfo(path).fileName(), newId);
         if (self && self->m_generation == generation) {
             self->m_currentMtpMetadata = metadata;
             self->m_currentMtpMetadata->objectId = newId;
@@ -766,6 +770,7 @@ QCoro::Task<> TripDetailViewModel::runFix(QPointer<TripDetailViewModel> self, qu
     const QUuid tripId = self->m_trip->id;
     const std::optional<qint64> importedOffset = self->m_trip->mImportedOffset;
     const std::optional<MTPTripMetadata> metadata = self->m_currentMtpMetadata;
+    const std::optional<QString> serial = self->m_writeBackSerial;
     const QPointer<TripListViewModel> list = self->m_tripList;
 
     std::vector<TripFileModification> modifications;
@@ -793,7 +798,7 @@ QCoro::Task<> TripDetailViewModel::runFix(QPointer<TripDetailViewModel> self, qu
         co_return;
     }
     const std::optional<QString> failure
-        = co_await patchAndWriteBack(self, generation, path, std::move(modifications), metadata, list);
+        = co_await patchAndWriteBack(self, generation, path, std::move(modifications), metadata, serial, list);
     if (failure) {
         failSave(self, *failure);
         co_return;

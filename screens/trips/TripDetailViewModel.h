@@ -110,6 +110,7 @@ public:
     void setMapViewModelObject(QObject* map);
 
     bool hasTrip() const { return m_trip.has_value(); }
+    const std::optional<TripItem>& trip() const { return m_trip; }
     QString title() const { return m_trip ? m_trip->name : QString(); }
     QUrl fileURL() const { return m_trip ? m_trip->fileURL : QUrl(); }
     bool isLoading() const { return m_isLoading; }
@@ -164,6 +165,7 @@ public:
     Q_INVOKABLE void discardChanges();
     Q_INVOKABLE void keepEditing();
     const std::optional<MTPTripMetadata>& currentMtpMetadata() const { return m_currentMtpMetadata; }
+    const std::optional<QString>& writeBackSerial() const { return m_writeBackSerial; }
 
     bool isEditMode() const { return m_isEditMode; }
     bool hasDrafts() const { return !m_routePoints->drafts().isEmpty(); }
@@ -252,7 +254,7 @@ private:
     // through the safe write; the failure's text, or nothing when it worked.
     static QCoro::Task<std::optional<QString>> patchAndWriteBack(QPointer<TripDetailViewModel> self, quint64 generation,
         QString path, std::vector<TripFileModification> modifications, std::optional<MTPTripMetadata> metadata,
-        QPointer<TripListViewModel> list);
+        std::optional<QString> serial, QPointer<TripListViewModel> list);
     static QCoro::Task<> runFix(QPointer<TripDetailViewModel> self, quint64 generation, FixConfiguration fix);
     static void failSave(const QPointer<TripDetailViewModel>& self, const QString& text);
     static QCoro::Task<> runLoad(QPointer<TripDetailViewModel> self, QString path, quint64 generation);
@@ -283,6 +285,8 @@ private:
     bool m_pendingCloseAction = false;
     RoutePointListModel* m_routePoints = nullptr;
     std::optional<MTPTripMetadata> m_currentMtpMetadata;
+    // The serial of the navigator the open trip was listed from, taken when it was opened.
+    std::optional<QString> m_writeBackSerial;
     bool m_isEditMode = false;
     bool m_isFixing = false;
     std::optional<QString> m_fixError;

@@ -1,28 +1,26 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
+import Wanderloom.Common
 import Wanderloom.Trips
 
 // The structural dump of one trip file: made in the background, shown line by line (only the
 // lines in sight are drawn, so a megabyte trip stays fast), copied or saved as text.
-Dialog {
+SheetDialog {
     id: sheet
     objectName: "tripDumpView"
 
     property alias fileURL: dump.fileURL
+    // The window's file chooser, for "Save…".
+    property alias fileChooser: dump.fileChooser
     readonly property alias dump: dump
 
     TripDumpViewModel {
         id: dump
     }
 
-    modal: true
-    anchors.centerIn: Overlay.overlay
     width: Math.max(700, parent ? parent.width * 0.8 : 700)
     height: Math.max(500, parent ? parent.height * 0.8 : 500)
-    padding: 0
-    closePolicy: Popup.CloseOnEscape
 
     header: RowLayout {
         spacing: 8
@@ -54,7 +52,7 @@ Dialog {
             text: "Save…"
             ToolTip.visible: hovered
             ToolTip.text: "Save dump to a text file"
-            onClicked: saveDialog.open()
+            onClicked: dump.chooseSaveLocation()
         }
         Button {
             objectName: "tripDumpClose"
@@ -64,7 +62,8 @@ Dialog {
         }
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 0
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: palette.mid }
         Label {
@@ -125,13 +124,5 @@ Dialog {
                 color: palette.text
             }
         }
-    }
-
-    FileDialog {
-        id: saveDialog
-        fileMode: FileDialog.SaveFile
-        nameFilters: ["Text files (*.txt)"]
-        selectedFile: dump.proposedFileName
-        onAccepted: dump.saveTo(selectedFile)
     }
 }

@@ -114,4 +114,21 @@ bool TripDumpViewModel::saveTo(const QUrl& url)
     return !error;
 }
 
+void TripDumpViewModel::chooseSaveLocation()
+{
+    FileChooser* chooser = m_chooser.get();
+    if (!chooser || !m_content)
+        return;
+    FileChooserRequest request;
+    request.kind = FileChooserRequest::Kind::saveFile;
+    request.title = QStringLiteral("Save Dump");
+    request.nameFilters = { QStringLiteral("Text files (*.txt)") };
+    request.proposedName = proposedFileName();
+    QPointer<TripDumpViewModel> self(this);
+    chooser->choose(request, [self](std::optional<QUrl> chosen) {
+        if (self && chosen)
+            self->saveTo(*chosen);
+    });
+}
+
 } // namespace wl

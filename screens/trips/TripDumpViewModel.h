@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/common/FileChooser.h"
+
 #include <QAbstractListModel>
 #include <QObject>
 #include <QStringList>
@@ -52,6 +54,9 @@ class TripDumpViewModel : public QObject {
     Q_PROPERTY(wl::TripDumpLineModel* lines READ lines CONSTANT)
     // Why the last save failed; empty after a save that worked.
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+    // The window's file chooser, for the save panel: an object that implements FileChooser;
+    // not owned.
+    Q_PROPERTY(QObject* fileChooser READ fileChooserObject WRITE setFileChooserObject NOTIFY fileChooserChanged)
 
 public:
     explicit TripDumpViewModel(QObject* parent = nullptr);
@@ -71,13 +76,21 @@ public:
     // Writes the text as UTF-8, replacing the file in one step; false (with `saveError`) when
     // nothing could be written, so a failed save never looks like a saved dump.
     Q_INVOKABLE bool saveTo(const QUrl& url);
+    // "Save…": asks the chooser where to save, proposing proposedFileName, then saves there.
+    // A cancelled panel saves nothing.
+    Q_INVOKABLE void chooseSaveLocation();
+
+    QObject* fileChooserObject() const { return m_chooser.object(); }
+    void setFileChooserObject(QObject* chooser) { m_chooser.set(chooser); emit fileChooserChanged(); }
 
 signals:
     void fileChanged();
     void contentChanged();
     void saveErrorChanged();
+    void fileChooserChanged();
 
 private:
+    FileChooserHandle m_chooser;
     static QCoro::Task<> makeDump(QPointer<TripDumpViewModel> self, QString path, quint64 generation);
 
     QUrl m_fileURL;

@@ -25,7 +25,8 @@ std::shared_ptr<GPXDataProvider> TripListViewModel::makeGPXProvider() const
     case TripSource::Kind::mtp: {
         const QPointer<DeviceConnectionManager> manager = m_connectionManager;
         auto generation = [manager] { return connectionGenerationOf(manager); };
-        return std::make_shared<MTPGPXProvider>(*m_garminService, m_downloadDirectory, generation, m_gpxFileCache);
+        return std::make_shared<MTPGPXProvider>(
+            *m_garminService, m_downloadDirectory, generation, m_gpxFileCache, m_acceptedDeviceSerial);
     }
     case TripSource::Kind::directory:
     case TripSource::Kind::singleFile:

@@ -179,12 +179,22 @@ void TripListViewModel::setSourceBox(QObject* box)
 {
     if (m_sourceBoxObject == box)
         return;
-    if (TripSourceBox* old = sourceBoxInterface())
+    if (TripSourceBox* old = sourceBoxInterface()) {
+        QObject::disconnect(this, nullptr, m_sourceBoxObject, nullptr);
         old->setLoader(nullptr);
+    }
     m_sourceBoxObject = box;
     m_sourceBox = dynamic_cast<TripSourceBox*>(box);
-    if (m_sourceBox)
+    if (m_sourceBox) {
         m_sourceBox->setLoader(this);
+        // The box shows the loaded source, the load under way and its failure.
+        for (const auto changed : { &TripListViewModel::activeSourceChanged, &TripListViewModel::isLoadingChanged,
+                 &TripListViewModel::errorMessageChanged })
+            connect(this, changed, m_sourceBoxObject, [this] {
+                if (TripSourceBox* current = sourceBoxInterface())
+                    current->showLoaderState();
+            });
+    }
     emit sourceBoxChanged();
 }
 
@@ -222,12 +232,30 @@ void TripListViewModel::setErrorMessage(std::optional<QString> message)
     emit errorMessageChanged();
 }
 
+void TripListViewModel::clearSettlementMessage()
+{
+    if (m_settlementMessage.isEmpty())
+        return;
+    m_settlementMessage.clear();
+    emit settlementMessageChanged();
+}
+
 void TripListViewModel::setActiveSource(std::optional<TripSource> source)
 {
     if (m_activeSource == source)
         return;
     m_activeSource = std::move(source);
+    if (!m_activeSource || m_activeSource->kind() != TripSource::Kind::mtp)
+        setAcceptedDeviceSerial(std::nullopt);
     emit activeSourceChanged();
+}
+
+void TripListViewModel::setAcceptedDeviceSerial(std::optional<QString> serial)
+{
+    if (m_acceptedDeviceSerial == serial)
+        return;
+    m_acceptedDeviceSerial = std::move(serial);
+    emit acceptedDeviceSerialChanged();
 }
 
 void TripListViewModel::setFolderFlags(bool system, bool vehicle)
@@ -241,24 +269,23 @@ void TripListViewModel::setFolderFlags(bool system, bool vehicle)
 
 void TripListViewModel::setTrips(QList<TripItem> items)
 {
-    const bool hadSerial = m_listedDeviceSerial.has_value();
-    m_listedDeviceSerial.reset();
     m_trips->setItems(std::move(items));
-    if (hadSerial)
-        emit listedDeviceSerialChanged();
 }
 
-std::optional<quint32> TripListViewModel::cachedObjectId(const QString& fileName) const
+std::optional<quint32> TripListViewModel::cachedObjectId(const QString& deviceSerial, const QString& fileName) const
 {
-    const auto found = m_objectIdCache.constFind(fileName);
-    if (found == m_objectIdCache.constEnd())
+    const auto device = m_objectIdCache.constFind(deviceSerial);
+    if (device == m_objectIdCache.constEnd())
+        return std::nullopt;
+    const auto found = device->constFind(fileName);
+    if (found == device->constEnd())
         return std::nullopt;
     return *found;
 }
 
-void TripListViewModel::storeObjectId(const QString& fileName, quint32 objectId)
+void TripListViewModel::storeObjectId(const QString& deviceSerial, const QString& fileName, quint32 objectId)
 {
-    m_objectIdCache.insert(fileName, objectId);
+    m_objectIdCache[deviceSerial].insert(fileName, objectId);
     printLine(QStringLiteral("[MTPObjectIdCache] Cached objectId ") + QString::number(objectId)
         + QStringLiteral(" for ") + fileName);
 }
@@ -383,7 +410,23 @@ void TripListViewModel::startMTPLoad(std::optional<quint64> generation)
             m_mtpConnectionTask->cancel();
         m_mtpConnectionTask = token;
     }
-    runMTPLoad(QPointer<TripListViewModel>(this), generation, takeTicket(), token);
+    runMTPLoad(QPointer<TripListViewModel>(this), generation, navigatorToLoad(), takeTicket(), token);
+}
+
+std::optional<QString> TripListViewModel::navigatorToLoad() const
+{
+    // With two navigators attached the scan's first one need not be the one the sheet
+    // offered: the load takes the navigator of the accepted USB identity by its serial.
+    const DeviceConnectionState::Kind kind = m_connectionManager->state().kind();
+    if (kind == DeviceConnectionState::Kind::connecting || kind == DeviceConnectionState::Kind::connected) {
+        if (const std::optional<DeviceIdentity>& identity = m_connectionManager->lastKnownIdentity();
+            identity && identity->serialNumber && !identity->serialNumber->isEmpty())
+            return identity->serialNumber;
+    }
+    if (m_activeSource && m_activeSource->kind() == TripSource::Kind::mtp && m_acceptedDeviceSerial
+        && !m_acceptedDeviceSerial->isEmpty())
+        return m_acceptedDeviceSerial;
+    return std::nullopt;
 }
 
 void TripListViewModel::loadVolume(const QUrl& url)
@@ -430,12 +473,13 @@ QCoro::Task<> TripListViewModel::leaveMTPSource(QPointer<TripListViewModel> self
     co_await cleanDownloadFolder(self->m_garminService, self->m_serializer, self->m_downloadDirectory);
 }
 
-QCoro::Task<> TripListViewModel::runMTPLoad(
-    QPointer<TripListViewModel> self, std::optional<quint64> generation, quint64 ticket, CancellationToken token)
+QCoro::Task<> TripListViewModel::runMTPLoad(QPointer<TripListViewModel> self, std::optional<quint64> generation,
+    std::optional<QString> serial, quint64 ticket, CancellationToken token)
 {
     const std::shared_ptr<GarminDeviceService> service = self->m_garminService;
     const QString downloadDirectory = self->m_downloadDirectory;
     const std::chrono::milliseconds retryDelay = self->m_scanRetryDelay;
+    const std::optional<QString> targetSerial = serial;
     co_await cleanDownloadFolder(service, self->m_serializer, downloadDirectory);
     if (!self || token.isCancelled() || self->isStale(generation) || !self->isCurrent(ticket))
         co_return;
@@ -456,7 +500,9 @@ QCoro::Task<> TripListViewModel::runMTPLoad(
             co_return;
         }
         try {
-            auto detect = [service, downloadDirectory]() { return service->detectDevice(downloadDirectory); };
+            auto detect = [service, downloadDirectory, targetSerial]() {
+                return service->detectDevice(downloadDirectory, targetSerial);
+            };
             result = co_await detect();
         } catch (...) {
             latestError = describe(std::current_exception());
@@ -497,7 +543,15 @@ QCoro::Task<> TripListViewModel::runMTPLoad(
     }
 
     self->m_lastScannedDevice = result->device;
+    if (result->settlementMessage) {
+        self->m_settlementMessage = *result->settlementMessage;
+        emit self->settlementMessageChanged();
+    }
+    // The rows shown belong to the navigator of the serial: another navigator's rows go first.
+    if (self->m_acceptedDeviceSerial != result->device.serialNumber())
+        self->setTrips({});
     self->setFolderFlags(result->systemFolderFound, result->vehicleFolderFound);
+    self->setAcceptedDeviceSerial(result->device.serialNumber());
     self->setActiveSource(TripSource::mtp(result->deviceName));
     if (const std::optional<DeviceIdentity>& identity = self->m_connectionManager->lastKnownIdentity())
         self->setConnectionState(DeviceConnectionState::connected(*identity));
@@ -534,8 +588,9 @@ QCoro::Task<> TripListViewModel::runMTPLoad(
     } else {
         sortByName(items);
         self->setTrips(std::move(items));
-        self->m_listedDeviceSerial = result->device.serialNumber();
-        emit self->listedDeviceSerialChanged();
+        // The listing's ids are the navigator's current ones, also for a trip that another
+        // writer has replaced since this run last wrote it.
+        self->m_objectIdCache.remove(result->device.serialNumber());
         self->m_detectedDeviceIdentity = self->recordDevice();
     }
     self->setLoading(false);

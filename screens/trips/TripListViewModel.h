@@ -67,10 +67,14 @@ class TripListViewModel : public QObject, public TripSourceLoader {
     QML_ELEMENT
     Q_PROPERTY(wl::TripListModel* trips READ trips CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    // The serial of the navigator whose trips are listed; empty for other sources.
-    Q_PROPERTY(QString listedDeviceSerial READ listedDeviceSerialText NOTIFY listedDeviceSerialChanged)
+    // The serial of the navigator the user accepted (the MTP source's navigator, listed or
+    // not); empty for other sources.
+    Q_PROPERTY(QString acceptedDeviceSerial READ acceptedDeviceSerialText NOTIFY acceptedDeviceSerialChanged)
     // Empty when there is none.
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
+    // What the last connect put back on the navigator after an interrupted write (the files by
+    // name); empty when nothing was.
+    Q_PROPERTY(QString settlementMessage READ settlementMessage NOTIFY settlementMessageChanged)
     // "" (none), "mtp", "volume", "directory" or "singleFile".
     Q_PROPERTY(QString activeSourceKind READ activeSourceKind NOTIFY activeSourceChanged)
     Q_PROPERTY(QString activeSourceName READ activeSourceName NOTIFY activeSourceChanged)
@@ -99,10 +103,12 @@ public:
     static QUrl screenURL();
 
     TripListModel* trips() const { return m_trips; }
-    bool isLoading() const { return m_isLoading; }
-    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    bool isLoading() const override { return m_isLoading; }
+    const std::optional<QString>& errorMessage() const override { return m_errorMessage; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
-    const std::optional<TripSource>& activeSource() const { return m_activeSource; }
+    const QString& settlementMessage() const { return m_settlementMessage; }
+    Q_INVOKABLE void clearSettlementMessage();
+    const std::optional<TripSource>& activeSource() const override { return m_activeSource; }
     QString activeSourceKind() const;
     QString activeSourceName() const;
     bool hasActiveSource() const { return m_activeSource.has_value(); }
@@ -139,23 +145,26 @@ public:
     Q_INVOKABLE void loadDirectory(const QUrl& url);
     Q_INVOKABLE void loadTripFile(const QUrl& url);
     // Reloads the active source; without one, acts as the Load menu for the stored mode.
-    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void refresh() override;
     // Drops the active source (the sidebar's "Change" and "Disconnect", a pulled navigator).
-    Q_INVOKABLE void disconnect();
+    Q_INVOKABLE void disconnect() override;
     Q_INVOKABLE void confirmConnection() { m_connectionManager->confirmConnection(); }
     Q_INVOKABLE void cancelConnection() { m_connectionManager->cancelConnection(); }
     Q_INVOKABLE void dismissDisconnectAlert() { m_connectionManager->dismissDisconnectAlert(); }
 
     // Replaces the imported flag of one listed trip; an id not listed changes nothing.
     void updateImportedFlag(const QUuid& tripId, bool isImported);
-    // The serial of the navigator whose trips are listed (MTP sources only): a trip written
-    // back goes to that navigator and no other.
-    const std::optional<QString>& listedDeviceSerial() const { return m_listedDeviceSerial; }
-    QString listedDeviceSerialText() const { return m_listedDeviceSerial.value_or(QString()); }
-    // The object ids that rewritten trip files got on the navigator in this run, by the name
-    // of the local file; kept in memory only.
-    std::optional<quint32> cachedObjectId(const QString& fileName) const;
-    void storeObjectId(const QString& fileName, quint32 objectId);
+    // The serial of the navigator of the active MTP source: the one offered and accepted in
+    // the device sheet, or for a load without a connection the one found (and kept by its
+    // refreshes). The listed trips are that navigator's; the screens that reach the
+    // navigator (trip write-back, Current.gpx, the file manager) use it and no other one.
+    const std::optional<QString>& acceptedDeviceSerial() const { return m_acceptedDeviceSerial; }
+    QString acceptedDeviceSerialText() const { return m_acceptedDeviceSerial.value_or(QString()); }
+    // The object ids that rewritten trip files got on a navigator in this run, by the
+    // navigator's serial and the name of the local file; kept in memory only. A fresh listing
+    // of a navigator drops its entries: the listing's ids are current, whoever wrote last.
+    std::optional<quint32> cachedObjectId(const QString& deviceSerial, const QString& fileName) const;
+    void storeObjectId(const QString& deviceSerial, const QString& fileName, quint32 objectId);
 
     // The connected navigator as found in the stored reference data; writes nothing.
     std::optional<GarminDeviceIdentity> recordDevice() const;
@@ -179,9 +188,10 @@ public:
     static void sortByName(QList<TripItem>& items);
 
 signals:
-    void listedDeviceSerialChanged();
+    void acceptedDeviceSerialChanged();
     void isLoadingChanged();
     void errorMessageChanged();
+    void settlementMessageChanged();
     void activeSourceChanged();
     void folderFlagsChanged();
     void connectionChanged();
@@ -194,6 +204,11 @@ private:
     TripSourceBox* sourceBoxInterface() const;
     void observeConnection();
     void startMTPLoad(std::optional<quint64> generation);
+    // The serial of the navigator an MTP load is to take: the one the connection manager holds
+    // while it connects or is connected, else the active MTP source's; none (the first
+    // navigator found) otherwise.
+    std::optional<QString> navigatorToLoad() const;
+    void setAcceptedDeviceSerial(std::optional<QString> serial);
     // A load bound to a connection whose generation changed or that is no longer
     // connecting or connected.
     bool isStale(const std::optional<quint64>& generation) const;
@@ -216,8 +231,8 @@ private:
         std::shared_ptr<MTPSessionSerializer> serializer, QString downloadDirectory);
     static QCoro::Task<> leaveMTPSource(QPointer<TripListViewModel> self);
 
-    static QCoro::Task<> runMTPLoad(
-        QPointer<TripListViewModel> self, std::optional<quint64> generation, quint64 ticket, CancellationToken token);
+    static QCoro::Task<> runMTPLoad(QPointer<TripListViewModel> self, std::optional<quint64> generation,
+        std::optional<QString> serial, quint64 ticket, CancellationToken token);
     static QCoro::Task<> runVolumeLoad(QPointer<TripListViewModel> self, QUrl url, quint64 ticket);
     static QCoro::Task<> runDirectoryLoad(QPointer<TripListViewModel> self, QUrl url, quint64 ticket);
     static QCoro::Task<> runTripFileLoad(QPointer<TripListViewModel> self, QUrl url, quint64 ticket);
@@ -227,6 +242,7 @@ private:
     TripListModel* m_trips = nullptr;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
+    QString m_settlementMessage;
     std::optional<TripSource> m_activeSource;
     bool m_systemFolderAvailable = false;
     bool m_vehicleFolderAvailable = false;
@@ -242,9 +258,10 @@ private:
     DeviceConnectionManager* m_connectionManager = nullptr;
     std::optional<CancellationToken> m_mtpConnectionTask;
     quint64 m_loadTicket = 0;
-    std::optional<QString> m_listedDeviceSerial;
+    std::optional<QString> m_acceptedDeviceSerial;
     QString m_disconnectedDeviceName;
-    QHash<QString, quint32> m_objectIdCache;
+    // Serial → local file name → object id.
+    QHash<QString, QHash<QString, quint32>> m_objectIdCache;
     QPointer<QObject> m_sourceBoxObject;
     TripSourceBox* m_sourceBox = nullptr;
     QPointer<AreaScreenCatalogue> m_catalogue;

@@ -32,6 +32,14 @@ void TripsAreaController::setMapViewModel(MapViewModel* map)
     m_detail->setMapViewModel(map);
 }
 
+void TripsAreaController::setFileChooser(QObject* chooser)
+{
+    if (m_fileChooser == chooser)
+        return;
+    m_fileChooser = chooser;
+    emit fileChooserChanged();
+}
+
 QUrl TripsAreaController::screen() const
 {
     return TripListViewModel::screenURL();

@@ -21,6 +21,8 @@ class TripsAreaController : public AreaController {
     QML_UNCREATABLE("Made by the main window")
     Q_PROPERTY(wl::TripListViewModel* tripList READ tripList CONSTANT)
     Q_PROPERTY(wl::TripDetailViewModel* detail READ detail CONSTANT)
+    // The window's file chooser (for saving a trip's dump); not owned.
+    Q_PROPERTY(QObject* fileChooser READ fileChooser NOTIFY fileChooserChanged)
 
 public:
     // Over its own trip list, or over `tripList` (not owned) where a test supplies one.
@@ -31,6 +33,8 @@ public:
     TripDetailViewModel* detail() const { return m_detail; }
     // The window's one map; not owned.
     void setMapViewModel(MapViewModel* map);
+    QObject* fileChooser() const { return m_fileChooser; }
+    void setFileChooser(QObject* chooser);
 
     QUrl screen() const override;
     QUrl detailContent() const override;
@@ -45,11 +49,13 @@ public:
 
 signals:
     void tripDumpRequested(const QUrl& fileURL);
+    void fileChooserChanged();
 
 private:
     QPointer<TripListViewModel> m_tripList;
     TripDetailViewModel* m_detail = nullptr;
     QPointer<MapViewModel> m_map;
+    QPointer<QObject> m_fileChooser;
 };
 
 } // namespace wl

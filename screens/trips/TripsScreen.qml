@@ -14,6 +14,8 @@ Item {
     readonly property TripListViewModel viewModel: controller.tripList
     // The window's open trip; choosing a row opens that trip in it.
     readonly property TripDetailViewModel detail: controller.detail
+    // The window's file chooser, for saving a trip's dump.
+    readonly property QtObject fileChooser: controller.fileChooser
     // The row of the open trip; -1 for none.
     readonly property int selectedIndex: detail.tripIndex
 
@@ -101,6 +103,7 @@ Item {
     TripDumpView {
         id: dumpView
         parent: Overlay.overlay
+        fileChooser: screen.fileChooser
     }
 
     // Shown whenever the list is empty, also while a load runs.

@@ -7,22 +7,29 @@
 #include "app/MainToolbarViewModel.h"
 #include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"
+#include "screens/filemanager/FileManagerViewModel.h"
 #include "screens/tracklogs/TrackLogsViewModel.h"
 #include "screens/trips/TripListViewModel.h"
+#include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
+#include <algorithm>
+
 using wl::test::click;
 using wl::test::findItem;
+using wl::test::findShownItem;
 using wl::test::isShown;
 
 namespace {
@@ -101,14 +108,22 @@ private slots:
         wl::test::writeFile(trips + QStringLiteral("/bend.trip"), namedTrip(QStringLiteral("Bend")));
         QVERIFY(!findItem(window, QStringLiteral("tripRow_Bend")));
         QSignalSpy loads(tripList, &wl::TripListViewModel::loadFinished);
+        // The buttons stay the same items while the load disables and enables "Refresh
+        // Device" and while the dump comes: a change of one command rebuilds no button.
+        const QPointer<QQuickItem> refresh = findItem(window, QStringLiteral("toolbar_refreshDevice"));
+        const QPointer<QQuickItem> toggle = findItem(window, QStringLiteral("toolbar_toggleMapVisibility"));
         click(window, findItem(window, QStringLiteral("toolbar_refreshDevice")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Bend"))));
         QCOMPARE(loads.size(), 1);
         QTRY_VERIFY(findItem(window, QStringLiteral("toolbar_refreshDevice"))->isEnabled());
+        QVERIFY(refresh && toggle);
+        QCOMPARE(findItem(window, QStringLiteral("toolbar_refreshDevice")), refresh.data());
 
         // A selected trip adds the dump, which shows the trip's records.
         click(window, findItem(window, QStringLiteral("tripRow_Alps")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("toolbar_dumpTrip"))));
+        QCOMPARE(findItem(window, QStringLiteral("toolbar_toggleMapVisibility")), toggle.data());
+        QCOMPARE(findItem(window, QStringLiteral("toolbar_refreshDevice")), refresh.data());
         QTRY_COMPARE(findItem(window, QStringLiteral("tripDetailOverlay"))->opacity(), 1.0);
         wl::test::saveScreenshot(window, QStringLiteral("toolbar-trips"));
         click(window, findItem(window, QStringLiteral("toolbar_dumpTrip")));
@@ -133,18 +148,50 @@ private slots:
         wl::test::saveScreenshot(window, QStringLiteral("toolbar-file-manager"));
 
         click(window, findItem(window, QStringLiteral("toolbar_newFolder")));
-        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("newFolderNameField"))));
-        findItem(window, QStringLiteral("newFolderNameField"))->forceActiveFocus();
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertTextField")));
+        findShownItem(window, QStringLiteral("alertTextField"))->forceActiveFocus();
         for (const QChar c : QStringLiteral("Tours"))
             QTest::keyClick(window, c.toLatin1());
-        QTRY_COMPARE(findItem(window, QStringLiteral("newFolderNameField"))->property("text").toString(),
+        QTRY_COMPARE(findShownItem(window, QStringLiteral("alertTextField"))->property("text").toString(),
             QStringLiteral("Tours"));
-        click(window, findItem(window, QStringLiteral("newFolderCreateButton")));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Create")));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(navigator.storagePath() + QStringLiteral("/Tours")).isDir(), 15000);
-        QObject* files = window->findChild<QObject*>(QStringLiteral("fileManagerViewModel"));
+        auto* files = window->findChild<wl::FileManagerViewModel*>(QStringLiteral("fileManagerViewModel"));
         QVERIFY(files);
-        QTRY_VERIFY(!files->property("isOperationInProgress").toBool());
+        QTRY_VERIFY(!files->isOperationInProgress());
         QTRY_VERIFY(findItem(window, QStringLiteral("toolbar_newFolder"))->isEnabled());
+
+        // "Upload Files to Device" and "Download Selected Files to Mac" ask the window's file
+        // chooser (scripted here) for the files and the folder.
+        wl::test::ScriptedFileChooser chooser;
+        files->setFileChooserObject(&chooser);
+        QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("Downloads"))));
+        const QString first = m_home.filePath(QStringLiteral("Downloads/first.gpx"));
+        const QString second = m_home.filePath(QStringLiteral("Downloads/second.gpx"));
+        wl::test::writeFile(first, "<gpx/>");
+        wl::test::writeFile(second, "<gpx></gpx>");
+        chooser.fileAnswers = { { QUrl::fromLocalFile(first), QUrl::fromLocalFile(second) } };
+        click(window, findItem(window, QStringLiteral("toolbar_uploadFiles")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(navigator.storagePath() + QStringLiteral("/second.gpx")), 15000);
+        QVERIFY(QFileInfo::exists(navigator.storagePath() + QStringLiteral("/first.gpx")));
+        QCOMPARE(chooser.requests.size(), 1);
+        QCOMPARE(int(chooser.requests.constFirst().kind), int(wl::FileChooserRequest::Kind::openFiles));
+        QTRY_VERIFY(!files->isOperationInProgress());
+
+        QTRY_VERIFY(std::any_of(files->items().cbegin(), files->items().cend(),
+            [](const wl::FileManagerItem& item) { return item.name == QLatin1String("first.gpx"); }));
+        for (const wl::FileManagerItem& item : files->items()) {
+            if (item.name == QLatin1String("first.gpx"))
+                files->setSelectedItemIds({ item.id });
+        }
+        QTemporaryDir destination;
+        chooser.answers = { QUrl::fromLocalFile(destination.path()) };
+        QTRY_VERIFY(findItem(window, QStringLiteral("toolbar_downloadSelected"))->isEnabled());
+        click(window, findItem(window, QStringLiteral("toolbar_downloadSelected")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(destination.filePath(QStringLiteral("first.gpx"))), 15000);
+        QCOMPARE(int(chooser.requests.constLast().kind), int(wl::FileChooserRequest::Kind::openFolder));
+        QTRY_VERIFY(!files->isOperationInProgress());
+        files->setFileChooserObject(nullptr);
     }
 
     // A ride chosen in the Track Logs area: its title, distance and (when it has one) its

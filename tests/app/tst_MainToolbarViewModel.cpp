@@ -8,6 +8,7 @@
 #include "tests/screens/filemanager/FileManagerFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QUrlQuery>
 
@@ -49,6 +50,21 @@ public:
         emit commandsChanged();
     }
 };
+
+// The buttons as QML sees them: one entry per row of the toolbar's model.
+QList<QVariantMap> shownButtons(const ToolbarButtonModel& model)
+{
+    QList<QVariantMap> buttons;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        buttons.append({ { QStringLiteral("id"), index.data(ToolbarButtonModel::IdRole) },
+            { QStringLiteral("helpText"), index.data(ToolbarButtonModel::HelpTextRole) },
+            { QStringLiteral("icon"), index.data(ToolbarButtonModel::IconRole) },
+            { QStringLiteral("enabled"), index.data(ToolbarButtonModel::EnabledRole) },
+            { QStringLiteral("kind"), index.data(ToolbarButtonModel::KindRole) } });
+    }
+    return buttons;
+}
 
 GPXPreviewItem routeItem(const QString& name)
 {
@@ -224,10 +240,11 @@ private slots:
         QFETCH(QStringList, enabled);
         QCOMPARE(toolbar->enabledButtonIds(), enabled);
         // The list QML shows carries the same buttons with their help texts and icons.
-        const QVariantList shown = toolbar->buttons();
+        const QList<QVariantMap> shown = shownButtons(*toolbar->buttons());
         QCOMPARE(shown.size(), toolbar->buttonIds().size());
-        for (const QVariant& entry : shown) {
-            const QVariantMap button = entry.toMap();
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const QVariantMap& button = shown[i];
+            QCOMPARE(button["id"].toString(), toolbar->buttonIds().at(i));
             if (button["kind"] != QLatin1String("divider")) {
                 QVERIFY(!button["helpText"].toString().isEmpty());
                 QVERIFY(!button["icon"].toString().isEmpty());
@@ -240,8 +257,7 @@ private slots:
         connectNavigator();
         appState->setSelectedArea(DeviceArea::fileManager);
         QStringList texts;
-        for (const QVariant& entry : toolbar->buttons()) {
-            const QVariantMap button = entry.toMap();
+        for (const QVariantMap& button : shownButtons(*toolbar->buttons())) {
             texts.append(
                 button["helpText"].toString() + " | " + button["icon"].toString() + " | " + button["kind"].toString());
         }
@@ -254,8 +270,7 @@ private slots:
         appState->setSelectedArea(DeviceArea::trips);
         toolbar->setSelectedTripURL(QUrl::fromLocalFile(QStringLiteral("/tmp/alps.trip")));
         texts.clear();
-        for (const QVariant& entry : toolbar->buttons()) {
-            const QVariantMap button = entry.toMap();
+        for (const QVariantMap& button : shownButtons(*toolbar->buttons())) {
             texts.append(button["helpText"].toString() + " | " + button["icon"].toString());
         }
         QCOMPARE(texts,
@@ -271,8 +286,7 @@ private slots:
         appState->setLayoutMode(LayoutMode::stacked, DeviceArea::routes);
         const auto icons = [this] {
             QStringList result;
-            for (const QVariant& entry : toolbar->buttons()) {
-                const QVariantMap button = entry.toMap();
+            for (const QVariantMap& button : shownButtons(*toolbar->buttons())) {
                 if (button["id"].toString().startsWith(QLatin1String("toggle")))
                     result.append(button["icon"].toString());
             }
@@ -330,6 +344,82 @@ private slots:
         QVERIFY(!changed.isEmpty());
         QCOMPARE(toolbar->buttonIds(),
             (QStringList { "toggleMapVisibility", "toggleLayoutOrientation", "refreshDevice" }));
+    }
+
+    // The buttons are rows that stay while their command is shown: a command whose state
+    // changes changes its row alone, commands that come or go insert or remove theirs, and the
+    // rows of the others keep their place in between (QML keeps their buttons, hover and all).
+    void rowsStayWhileTheirCommandsAreShown()
+    {
+        ToolbarButtonModel* model = toolbar->buttons();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto area = std::make_unique<ScriptedAreaCommands>();
+        area->published = { { QStringLiteral("sync"), QStringLiteral("Sync"), QStringLiteral("arrow.clockwise") },
+            { QStringLiteral("drop"), QStringLiteral("Drop"), QStringLiteral("trash"), false } };
+        QVERIFY(toolbar->publishAreaCommands(QStringLiteral("waypoints"), area.get()));
+        appState->setSelectedArea(DeviceArea::waypoints);
+        const auto ids = [model] {
+            QStringList result;
+            for (int row = 0; row < model->rowCount(); ++row)
+                result.append(model->index(row).data(ToolbarButtonModel::IdRole).toString());
+            return result;
+        };
+        QCOMPARE(ids(), toolbar->buttonIds());
+        // Every row as it is now, to be followed through the changes below.
+        QHash<QString, QPersistentModelIndex> rows;
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows.insert(ids().at(row), QPersistentModelIndex(model->index(row)));
+        const auto rowsKept = [&] {
+            for (auto at = rows.cbegin(); at != rows.cend(); ++at) {
+                if (!at.value().isValid() || at.value().data(ToolbarButtonModel::IdRole).toString() != at.key())
+                    return false;
+            }
+            return true;
+        };
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+
+        // A command's state: its row changes, and no other.
+        area->publish({ area->published[0], { QStringLiteral("drop"), QStringLiteral("Drop"), QStringLiteral("trash") } });
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][0].toModelIndex(), QModelIndex(rows["drop"]));
+        QVERIFY(rows["drop"].data(ToolbarButtonModel::EnabledRole).toBool());
+        trips->isLoading = true;
+        emit trips->isLoadingChanged();
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed[1][0].toModelIndex(), QModelIndex(rows["refreshDevice"]));
+        QVERIFY(!rows["refreshDevice"].data(ToolbarButtonModel::EnabledRole).toBool());
+        QVERIFY(inserted.isEmpty() && removed.isEmpty() && resets.isEmpty());
+        QVERIFY(rowsKept());
+
+        // A command that comes: one row, in its place.
+        area->publish({ area->published[0],
+            { QStringLiteral("share"), QStringLiteral("Share"), QStringLiteral("square.and.arrow.up") },
+            area->published[1] });
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted[0][1].toInt(), 3);
+        QCOMPARE(inserted[0][2].toInt(), 3);
+        QCOMPARE(ids(), toolbar->buttonIds());
+        rows.insert(QStringLiteral("share"), QPersistentModelIndex(model->index(3)));
+        QVERIFY(rowsKept());
+
+        // A command that goes, and then a whole area's commands with the area.
+        area->publish({ area->published[1], area->published[2] });
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed[0][1].toInt(), 2);
+        QCOMPARE(ids(), toolbar->buttonIds());
+        rows.remove(QStringLiteral("sync"));
+        QVERIFY(rowsKept());
+        appState->setSelectedArea(DeviceArea::trips);
+        QCOMPARE(ids(), (QStringList { "toggleMapVisibility", "toggleLayoutOrientation", "refreshDevice" }));
+        QCOMPARE(removed.size(), 2);
+        QVERIFY(!rows["drop"].isValid() && !rows["share"].isValid());
+        rows.remove(QStringLiteral("drop"));
+        rows.remove(QStringLiteral("share"));
+        QVERIFY(rowsKept());
+        QVERIFY(resets.isEmpty());
     }
 
     // "Refresh Device" reloads the source once per click and not at all while a load runs.

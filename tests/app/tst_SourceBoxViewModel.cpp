@@ -4,12 +4,28 @@
 #include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 using wl::FileChooserRequest;
 using wl::SourceBoxViewModel;
 using wl::TripSource;
+
+Q_DECLARE_METATYPE(wl::TripSource)
+
+namespace {
+
+FileChooserRequest request(FileChooserRequest::Kind kind, const QString& title, const QStringList& nameFilters = {})
+{
+    FileChooserRequest request;
+    request.kind = kind;
+    request.title = title;
+    request.nameFilters = nameFilters;
+    return request;
+}
+
+} // namespace
 
 class SourceBoxViewModelTest : public QObject {
     Q_OBJECT
@@ -120,44 +136,184 @@ private slots:
         QVERIFY(chooser.requests.isEmpty());
     }
 
+    void loadedFaceNamesTheSource_data()
+    {
+        QTest::addColumn<TripSource>("source");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("drop");
+        QTest::newRow("navigator") << TripSource::mtp(QStringLiteral("zumo XT2")) << "Connect MTP Device"
+                                   << "cable.connector"
+                                   << "zumo XT2"
+                                   << "Disconnect";
+        QTest::newRow("volume") << TripSource::volume(QUrl::fromLocalFile(QStringLiteral("/media/rider/ZUMO")))
+                                << "Open Mounted Volume"
+                                << "externaldrive"
+                                << "ZUMO"
+                                << "Change";
+        QTest::newRow("directory") << TripSource::directory(QUrl::fromLocalFile(QStringLiteral("/home/rider/trips/")))
+                                   << "Open Directory"
+                                   << "folder"
+                                   << "trips"
+                                   << "Change";
+        QTest::newRow("single file") << TripSource::singleFile(QUrl::fromLocalFile(QStringLiteral("/t/Alps.trip")))
+                                     << "Open Single Trip File"
+                                     << "doc"
+                                     << "Alps.trip"
+                                     << "Change";
+    }
+
+    // With a source the box names its kind and itself, and offers the button that drops it.
+    void loadedFaceNamesTheSource()
+    {
+        QFETCH(TripSource, source);
+        QFETCH(QString, title);
+        QFETCH(QString, symbol);
+        QFETCH(QString, name);
+        QFETCH(QString, drop);
+        wl::Settings settings(m_folder.filePath(QStringLiteral("face.ini")));
+        SourceBoxViewModel box(&settings);
+        wl::test::RecordingSourceLoader loader;
+        loader.source = source;
+        QSignalSpy changed(&box, &SourceBoxViewModel::loaderStateChanged);
+        QVERIFY(!box.hasSource());
+        box.setLoader(&loader);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(box.hasSource());
+        QCOMPARE(box.sourceTitle(), title);
+        QCOMPARE(box.sourceSymbol(), symbol);
+        QCOMPARE(box.sourceName(), name);
+        QCOMPARE(box.dropTitle(), drop);
+
+        box.drop();
+        QCOMPARE(loader.disconnects, 1);
+        QVERIFY(!box.hasSource());
+        QCOMPARE(box.sourceName(), QString());
+        QCOMPARE(box.dropTitle(), QString());
+    }
+
+    // The load under way and the last failure come from the loader, with or without a source;
+    // "Retry" reloads through it.
+    void loadStateAndRetryGoThroughTheLoader()
+    {
+        wl::Settings settings(m_folder.filePath(QStringLiteral("state.ini")));
+        SourceBoxViewModel box(&settings);
+        QVERIFY(!box.isLoading());
+        QCOMPARE(box.errorMessage(), QString());
+        box.retry(); // without a loader: nothing to reload, nothing breaks
+        box.drop();
+
+        wl::test::RecordingSourceLoader loader;
+        box.setLoader(&loader);
+        loader.loading = true;
+        QVERIFY(box.isLoading());
+        loader.loading = false;
+        loader.error = QStringLiteral("No Zumo device found over MTP.");
+        QVERIFY(!box.hasSource());
+        QCOMPARE(box.errorMessage(), QStringLiteral("No Zumo device found over MTP."));
+        box.retry();
+        QCOMPARE(loader.refreshes, 1);
+        QCOMPARE(loader.mtpLoads, 0);
+
+        box.setLoader(nullptr);
+        QCOMPARE(box.errorMessage(), QString());
+    }
+
     // The app's chooser hands each request to its dialog once; a newer request or the end
     // of the chooser answers a waiting one with nothing, so no caller waits forever.
     void dialogChooserAnswersEveryRequestOnce()
     {
         QList<std::optional<QUrl>> answers;
         auto chooser = std::make_unique<wl::DialogFileChooser>();
-        QSignalSpy folderSpy(chooser.get(), &wl::DialogFileChooser::folderRequested);
-        QSignalSpy fileSpy(chooser.get(), &wl::DialogFileChooser::fileRequested);
+        QSignalSpy panels(chooser.get(), &wl::DialogFileChooser::panelRequested);
         const auto record = [&answers](std::optional<QUrl> answer) { answers.append(answer); };
 
-        chooser->choose({ FileChooserRequest::Kind::openFolder, QStringLiteral("Open Directory"), {} }, record);
-        QCOMPARE(folderSpy.count(), 1);
-        QCOMPARE(folderSpy.constFirst().constFirst().toString(), QStringLiteral("Open Directory"));
+        chooser->choose(request(FileChooserRequest::Kind::openFolder, QStringLiteral("Open Directory")), record);
+        QCOMPARE(panels.count(), 1);
+        QCOMPARE(chooser->panelKind(), QStringLiteral("openFolder"));
+        QCOMPARE(chooser->title(), QStringLiteral("Open Directory"));
         QVERIFY(chooser->isWaiting());
         chooser->accept(QUrl::fromLocalFile(QStringLiteral("/trips")));
         chooser->accept(QUrl::fromLocalFile(QStringLiteral("/again"))); // nobody waits any more
         QCOMPARE(answers.size(), 1);
         QCOMPARE(answers.constFirst(), QUrl::fromLocalFile(QStringLiteral("/trips")));
 
-        chooser->choose(
-            { FileChooserRequest::Kind::openFile, QStringLiteral("a"), { QStringLiteral("*.trip") } }, record);
-        chooser->choose({ FileChooserRequest::Kind::openFile, QStringLiteral("b"), {} }, record);
-        QCOMPARE(fileSpy.count(), 2);
+        chooser->choose(request(FileChooserRequest::Kind::openFile, QStringLiteral("a"), { QStringLiteral("*.trip") }), record);
+        QCOMPARE(chooser->nameFilters(), QStringList { QStringLiteral("*.trip") });
+        chooser->choose(request(FileChooserRequest::Kind::openFile, QStringLiteral("b")), record);
+        QCOMPARE(panels.count(), 3);
         QCOMPARE(answers.size(), 2);
         QCOMPARE(answers.at(1), std::nullopt);
         chooser->reject();
         QCOMPARE(answers.size(), 3);
         QCOMPARE(answers.at(2), std::nullopt);
 
-        chooser->choose({ FileChooserRequest::Kind::openFile, QStringLiteral("c"), {} }, record);
+        chooser->choose(request(FileChooserRequest::Kind::openFile, QStringLiteral("c")), record);
         chooser->accept(QUrl()); // an empty answer is no choice
         QCOMPARE(answers.size(), 4);
         QCOMPARE(answers.at(3), std::nullopt);
 
-        chooser->choose({ FileChooserRequest::Kind::openFile, QStringLiteral("d"), {} }, record);
+        QList<QList<QUrl>> fileAnswers;
+        chooser->chooseFiles(request(FileChooserRequest::Kind::openFiles, QStringLiteral("e")),
+            [&fileAnswers](QList<QUrl> chosen) { fileAnswers.append(chosen); });
         chooser.reset();
-        QCOMPARE(answers.size(), 5);
-        QCOMPARE(answers.at(4), std::nullopt);
+        QCOMPARE(fileAnswers, (QList<QList<QUrl>> { {} }));
+    }
+
+    // A panel starts in the folder its request names; otherwise where the last choice was
+    // made (the chosen folder, or the folder of the chosen file), at first in the home folder.
+    // Several files come back in the panel's order; a save panel proposes its file there.
+    void dialogChooserStartsWhereTheLastChoiceWasMade()
+    {
+        wl::DialogFileChooser chooser;
+        const QUrl home = QUrl::fromLocalFile(QDir::homePath());
+        QList<QUrl> chosen;
+        const auto record = [&chosen](QList<QUrl> urls) { chosen = urls; };
+
+        chooser.chooseFiles(request(FileChooserRequest::Kind::openFiles, QStringLiteral("Upload")), record);
+        QCOMPARE(chooser.panelKind(), QStringLiteral("openFiles"));
+        QCOMPARE(chooser.folder(), home);
+        const QList<QUrl> files { QUrl::fromLocalFile(QStringLiteral("/rides/b.gpx")),
+            QUrl::fromLocalFile(QStringLiteral("/rides/a.gpx")) };
+        chooser.acceptAll(files);
+        QCOMPARE(chosen, files);
+
+        chooser.chooseFiles(request(FileChooserRequest::Kind::openFolder, QStringLiteral("Download Here")), record);
+        QCOMPARE(chooser.folder(), QUrl::fromLocalFile(QStringLiteral("/rides")));
+        chooser.accept(QUrl::fromLocalFile(QStringLiteral("/downloads/zumo")));
+
+        FileChooserRequest save = request(FileChooserRequest::Kind::saveFile, QStringLiteral("Save Dump"));
+        save.proposedName = QStringLiteral("Alps-dump.txt");
+        chooser.chooseFiles(save, record);
+        QCOMPARE(chooser.panelKind(), QStringLiteral("saveFile"));
+        QCOMPARE(chooser.folder(), QUrl::fromLocalFile(QStringLiteral("/downloads/zumo")));
+        QCOMPARE(chooser.proposedFile(), QUrl::fromLocalFile(QStringLiteral("/downloads/zumo/Alps-dump.txt")));
+        chooser.reject();
+        QCOMPARE(chosen, QList<QUrl>());
+
+        FileChooserRequest named = request(FileChooserRequest::Kind::openFile, QStringLiteral("Open"));
+        named.folder = QUrl::fromLocalFile(QStringLiteral("/media/ZUMO"));
+        chooser.chooseFiles(named, record);
+        QCOMPARE(chooser.folder(), QUrl::fromLocalFile(QStringLiteral("/media/ZUMO")));
+        QCOMPARE(chooser.proposedFile(), QUrl());
+        chooser.reject();
+        // A cancelled panel leaves the last folder as it was.
+        QCOMPARE(chooser.lastFolder(), QUrl::fromLocalFile(QStringLiteral("/downloads/zumo")));
+    }
+
+    // A chooser that offers one file at a time answers a request for several with that one.
+    void aSingleFileChooserOffersOneOfSeveral()
+    {
+        struct OneFile : wl::FileChooser {
+            void choose(const FileChooserRequest&, Completion done) override
+            {
+                done(QUrl::fromLocalFile(QStringLiteral("/rides/a.gpx")));
+            }
+        } chooser;
+        QList<QUrl> chosen;
+        chooser.chooseFiles(request(FileChooserRequest::Kind::openFiles, QString()), [&chosen](QList<QUrl> urls) { chosen = urls; });
+        QCOMPARE(chosen, QList<QUrl> { QUrl::fromLocalFile(QStringLiteral("/rides/a.gpx")) });
     }
 };
 

@@ -41,6 +41,17 @@ private slots:
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("outside"))));
         wl::test::writeFile(dir.filePath(QStringLiteral("outside/Mine.trip")), "mine");
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside")), folder + QStringLiteral("/linked")));
+        // The file manager's working folders of an earlier run go; look-alikes stay.
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/download_6F9619FF-8B86-D011-B42D-00C04FC964FF")));
+        wl::test::writeFile(folder + QStringLiteral("/download_6F9619FF-8B86-D011-B42D-00C04FC964FF/Ride.gpx"), "gpx");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/upload_E621E1F8-C36C-495A-93FC-0C247A3E6E5F")));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/DragExports/E621E1F8-C36C-495A-93FC-0C247A3E6E5F")));
+        wl::test::writeFile(
+            folder + QStringLiteral("/DragExports/E621E1F8-C36C-495A-93FC-0C247A3E6E5F/Ride.gpx"), "gpx");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/download_notes")));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/upload_E621E1F8")));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside")),
+            folder + QStringLiteral("/upload_0F9619FF-8B86-D011-B42D-00C04FC964FF")));
 
         MTPSessionSerializer serializer;
         QString published;
@@ -49,7 +60,7 @@ private slots:
         QCOMPARE(published, QFileInfo(folder).canonicalFilePath());
         QCOMPARE(qEnvironmentVariable("DOWNLOAD_DIR"), published);
         QCOMPARE(output, "[WanderloomApp] DOWNLOAD_DIR set at launch: " + published.toUtf8() + "\n");
-        QCOMPARE(entries(folder), (QStringList { ".keep", "Kept folder" }));
+        QCOMPARE(entries(folder), (QStringList { ".keep", "Kept folder", "download_notes", "upload_E621E1F8" }));
         QCOMPARE(entries(dir.filePath(QStringLiteral("outside"))), QStringList { "Mine.trip" });
     }
 

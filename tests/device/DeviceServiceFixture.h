@@ -10,6 +10,7 @@
 #include "mtp/MTPConfiguration.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -36,6 +37,20 @@ public:
             std::make_shared<dravon::MTPTemporaryFileManager>(downloadDirectory()), journal,
             std::make_shared<MTPSessionSerializer>(), simulatedNavigatorClients(navigator.root()));
         service->setBackupDirectory(backupDirectory());
+    }
+
+    QString home() const { return m_home.path(); }
+    // A second navigator attached beside the first: a zumo XT with its own serial, whose one
+    // storage is the folder "second" of the simulated navigator.
+    static constexpr const char* kSecondSerial = "3400000002";
+    static constexpr const char* kSecondFolder = "second";
+    void addSecondNavigator()
+    {
+        navigator.addDevice(QJsonObject { { "name", "zumo XT" }, { "manufacturer", "Garmin" }, { "model", "zumo XT" },
+            { "serialNumber", kSecondSerial }, { "vendorId", kGarminVendor },
+            { "storages",
+                QJsonArray { SimulatedNavigator::storage(196609, QStringLiteral("Internal Storage"),
+                    QString::fromLatin1(kSecondFolder)) } } });
     }
 
     QString downloadDirectory() const { return dravon::MTPConfiguration::mtpDownloadDirectory(); }
@@ -83,6 +98,16 @@ public:
     }
 
     void clearOperations() const { QFile::remove(navigator.root() + QStringLiteral("/operations.log")); }
+
+    // Every file below a folder, for checking that nothing is left behind.
+    static QStringList filesBelow(const QString& folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+        return files;
+    }
 
     static QStringList serviceLines(
         const QByteArray& output, const QString& tag = QStringLiteral("[GarminDeviceService]"))

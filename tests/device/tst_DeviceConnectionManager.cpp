@@ -313,6 +313,40 @@ private slots:
         QCOMPARE(text(snapshot(manager)), text(before));
     }
 
+    // Two navigators whose serial numbers cannot be read, as the bus reports them: pulling
+    // the one that was not accepted leaves the accepted connection alone; pulling the
+    // accepted one ends it.
+    void navigatorsWithoutSerialsAreToldApartByTheirBusEntry()
+    {
+        auto bus = std::make_shared<FakeUSBBus>();
+        auto watcher = fakeMonitor(bus);
+        auto stream = awaitTask(watcher->startMonitoring());
+        bus->plug(test::busDevice(kPort1, 0x091E, 0x4F42, QStringLiteral("zumo XT2"), std::nullopt));
+        bus->plug(test::busDevice(kPort2, 0x091E, 0x4F42, QStringLiteral("zumo XT2"), std::nullopt));
+        bus->unplug(kPort2);
+        bus->unplug(kPort1);
+        stream->finish();
+        QList<USBDeviceEvent> events;
+        while (const std::optional<USBDeviceEvent> event = awaitTask(stream->next()))
+            events.append(*event);
+        QCOMPARE(events.size(), qsizetype(4));
+
+        auto idle = std::make_shared<FakeUSBBus>();
+        DeviceConnectionManager manager(fakeMonitor(idle));
+        test::captureStandardOutput([&] {
+            manager.handleDeviceAdded(events[0].identity);
+            manager.confirmConnection();
+            manager.didConnectSuccessfully();
+            manager.handleDeviceAdded(events[1].identity);
+            manager.handleDeviceRemoved(events[2].identity);
+        });
+        QCOMPARE(manager.state().kind(), Kind::connected);
+        QVERIFY(!manager.showDisconnectAlert());
+        test::captureStandardOutput([&] { manager.handleDeviceRemoved(events[3].identity); });
+        QCOMPARE(manager.state().kind(), Kind::disconnecting);
+        QVERIFY(manager.showDisconnectAlert());
+    }
+
     void monitoringStartsOnceAndFeedsTheStates()
     {
         auto bus = std::make_shared<FakeUSBBus>();

@@ -2,6 +2,7 @@
 #include "formats/trip/ReferenceTripManager.h"
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/device/SqlFixture.h"
+#include "tests/support/FifoWatch.h"
 
 #include <QtEndian>
 
@@ -10,6 +11,8 @@ using wl::test::awaitTask;
 using wl::test::buildDatabase;
 using wl::test::DeviceServiceFixture;
 using Kind = DeviceDataExtractionError::Kind;
+
+Q_DECLARE_METATYPE(std::optional<quint32>)
 
 namespace {
 
@@ -176,6 +179,25 @@ private slots:
         QCOMPARE(m_referenceTrips->vehicleProfileDatabasePath(QStringLiteral("3400000001")).has_value(), profiles);
     }
 
+    // A FIFO (or a huge file) named *.trip on the volume fails the trip check at once with
+    // a reason, instead of blocking the service for good.
+    void aTripThatIsNoRegularFileFailsAtOnce()
+    {
+        QDir().mkpath(volume() + "/.System/Trips");
+        const QString fifo = volume() + "/.System/Trips/Pipe.trip";
+        QVERIFY(wl::test::makeFifo(fifo));
+        wl::test::FifoWatch watch(fifo);
+        QString failure;
+        try {
+            awaitTask(m_service->checkTripFiles(VolumeSource { volume() }));
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(!watch.wasOpened(), "the FIFO was opened");
+        QVERIFY2(failure.contains(QStringLiteral("Pipe.trip")) && failure.contains(QStringLiteral("Not a regular file")),
+            qPrintable(failure));
+    }
+
     void singleValuesFromAVolumeLeaveNoFolderBehind()
     {
         QDir().mkpath(volume() + "/.System/SQlite");
@@ -291,6 +313,49 @@ private slots:
         QCOMPARE(awaitTask(m_service->fetchActiveVehicleIdOverMTP(GarminDeviceType::zumoXT)), std::nullopt);
         QVERIFY(f->navigator.operations().isEmpty());
         // Every session was disconnected: nothing of the device stays in the download folder.
+        QCOMPARE(extractionFoldersLeft(), QStringList());
+    }
+
+    // Two navigators: the fetches read the one of the serial given, the first one without a
+    // serial, and nothing when the serial names no navigator attached.
+    void fetchesOverMTPFromTheAcceptedNavigator_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<std::optional<quint32>>("avoidances");
+        QTest::addColumn<std::optional<quint32>>("vehicle");
+        QTest::newRow("the second navigator")
+            << QString::fromLatin1(DeviceServiceFixture::kSecondSerial) << std::optional<quint32>(1190000000)
+            << std::optional<quint32>(5);
+        QTest::newRow("no serial: the first") << QString() << std::optional<quint32>(1081234567)
+                                              << std::optional<quint32>(3);
+        QTest::newRow("not attached") << QStringLiteral("3499999999") << std::optional<quint32>()
+                                      << std::optional<quint32>();
+    }
+    void fetchesOverMTPFromTheAcceptedNavigator()
+    {
+        QFETCH(QString, serial);
+        QFETCH(std::optional<quint32>, avoidances);
+        QFETCH(std::optional<quint32>, vehicle);
+        const QString first = f->navigator.storagePath() + "/.System/SQLite";
+        const QString second
+            = f->navigator.storagePath(QString::fromLatin1(DeviceServiceFixture::kSecondFolder)) + "/.System/SQLite";
+        QDir().mkpath(first);
+        QDir().mkpath(second);
+        buildDatabase(first + "/settings.db", QString::fromLatin1(kSettings));
+        buildDatabase(first + "/vehicle_profile.db", QString::fromLatin1(kProfiles));
+        buildDatabase(second + "/settings.db", QString::fromLatin1(kSettings).replace("1081234567", "1190000000"));
+        buildDatabase(second + "/vehicle_profile.db",
+            QString::fromLatin1(kProfiles).replace("VALUES (3", "VALUES (5"));
+        f->addSecondNavigator();
+        f->navigator.activate();
+        const std::optional<QString> given = serial.isEmpty() ? std::nullopt : std::optional<QString>(serial);
+        wl::test::captureStandardOutput([&] {
+            QCOMPARE(awaitTask(m_service->fetchAvoidancesChangedTimeOverMTP(given)), avoidances);
+            QCOMPARE(awaitTask(m_service->fetchActiveVehicleIdOverMTP(GarminDeviceType::zumoXT2, given)), vehicle);
+            QCOMPARE(
+                awaitTask(m_service->loadActiveVehicleProfile(true, std::nullopt, GarminDeviceType::zumoXT2, given)),
+                vehicle);
+        });
         QCOMPARE(extractionFoldersLeft(), QStringList());
     }
 };

@@ -3,8 +3,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <unistd.h>
 
 using namespace wl;
 using wl::test::awaitTask;
@@ -108,6 +111,28 @@ private slots:
         QCOMPARE(upload(kind, local(name, "new bytes")), QString());
         QCOMPARE(entriesOf(folder), after);
         QCOMPARE(wl::test::readFile(root() + "/" + folder + "/" + name), QByteArray("new bytes"));
+    }
+
+    void anEntryThatIsTheWrittenFileIsNeverRemoved()
+    {
+        // A volume that ignores case lists the file just written under the old spelling. Here
+        // the other spelling is a link that resolves to the written file: it must stay, while a
+        // real other-case file goes.
+        add("POI/alerts.gpi", "old");
+        QVERIFY(QFile::link(QStringLiteral("Alerts.gpi"), root() + "/POI/ALERTS.GPI"));
+        QCOMPARE(upload("poi", local("Alerts.gpi", "new bytes")), QString());
+        QCOMPARE(entriesOf("POI"), QStringList({ "ALERTS.GPI", "Alerts.gpi" }));
+        QCOMPARE(wl::test::readFile(root() + "/POI/ALERTS.GPI"), QByteArray("new bytes"));
+
+        // The same file under a second name (same device and inode), as such a volume shows it.
+        add("Vehicle/Sport.srf", "new bytes");
+        QCOMPARE(::link(QFile::encodeName(root() + "/Vehicle/Sport.srf").constData(),
+                     QFile::encodeName(root() + "/Vehicle/SPORT.SRF").constData()),
+            0);
+        add("Vehicle/sport.srf", "old");
+        GarminVolumeFileService::removeCaseVariants(root() + "/Vehicle/Sport.srf");
+        QCOMPARE(entriesOf("Vehicle"), QStringList({ "SPORT.SRF", "Sport.srf" }));
+        QCOMPARE(wl::test::readFile(root() + "/Vehicle/SPORT.SRF"), QByteArray("new bytes"));
     }
 
     void uploadsNeverReplaceAFolderAndKeepTheOldFile_data()

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTimer>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace wl;
@@ -118,6 +119,46 @@ private slots:
         QCOMPARE(left, QStringList({ ".hidden", "My Rides" }));
         QVERIFY(QFile::exists(folder + "/My Rides/keep.gpx"));
         QVERIFY(QFile::exists(dir.filePath("outside.txt")));
+    }
+
+    // Work outside the serializer (the file manager's own session) claims what it stages:
+    // a reload's clean-up leaves a claimed file, a claimed folder and a folder holding a
+    // claimed file, and removes each once its claim is gone. The file manager's working
+    // folders are left to the clean-up at launch.
+    void cleanupSkipsWhatOperationsInFlightOwn()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("WanderloomMTPTrips"));
+        const QString uuid = QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+        QDir().mkpath(folder + "/" + uuid);
+        QDir().mkpath(folder + "/download_" + uuid);
+        wl::test::writeFile(folder + "/gpx_preview_" + uuid + ".gpx", "gpx");
+        wl::test::writeFile(folder + "/" + uuid + "/Ride.trip", "trip");
+        wl::test::writeFile(folder + "/Current.gpx", "gpx");
+        MTPSessionSerializer serializer;
+        const auto left = [&] {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        };
+        {
+            std::optional<MTPTransferCleanup::Claim> preview(std::in_place, folder + "/gpx_preview_" + uuid + ".gpx");
+            std::optional<MTPTransferCleanup::Claim> inside(std::in_place, folder + "/" + uuid + "/Ride.trip");
+            MTPTransferCleanup::Claim twice(folder + "/" + uuid + "/Ride.trip");
+            MTPTransferCleanup::removeLeftoverFiles(folder, serializer);
+            QCOMPARE(left(), (QStringList { uuid, "download_" + uuid, "gpx_preview_" + uuid + ".gpx" }));
+            preview.reset();
+            inside.reset();
+            MTPTransferCleanup::removeLeftoverFiles(folder, serializer);
+            QCOMPARE(left(), (QStringList { uuid, "download_" + uuid }));
+        }
+        MTPTransferCleanup::removeLeftoverFiles(folder, serializer);
+        QCOMPARE(left(), QStringList { "download_" + uuid });
+        {
+            const MTPTransferCleanup::Claim download(folder + "/download_" + uuid);
+            MTPTransferCleanup::removeLeftoversAtLaunch(folder, serializer);
+            QCOMPARE(left(), QStringList { "download_" + uuid });
+        }
+        MTPTransferCleanup::removeLeftoversAtLaunch(folder, serializer);
+        QCOMPARE(left(), QStringList());
     }
 };
 

@@ -1,11 +1,12 @@
 // The safe replacement of a trip on a simulated navigator, with a failure scripted at every
 // step: afterwards the navigator holds the complete old trip or the complete new trip under
-// its name, the journal tells the stage reached, and the local backup is kept exactly while
-// it is still needed.
+// its name, nothing of the write is left on it, and the journal entry and the local backup
+// are kept exactly while something is still to be done.
 #include "device/SafeWriteError.h"
 #include "tests/device/DeviceServiceFixture.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 
 using namespace wl;
 using dravon::MTPClient;
@@ -16,15 +17,6 @@ using Stage = SafeWriteTransaction::Stage;
 namespace {
 
 const QByteArray kOld = QByteArray("OLD TRIP ") + QByteArray(91, 'o');
-
-QStringList filesBelow(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(it.next());
-    return files;
-}
 
 } // namespace
 
@@ -71,7 +63,7 @@ private slots:
         QTest::addColumn<int>("error"); // -1: none
         QTest::addColumn<QString>("description");
         QTest::addColumn<bool>("newOnDevice");
-        QTest::addColumn<int>("stage"); // -1: no journal entry
+        QTest::addColumn<int>("stage"); // the stage of the entry left in the journal; -1: none
         QTest::addColumn<bool>("backupKept");
 
         const int none = -1;
@@ -80,22 +72,27 @@ private slots:
         QTest::newRow("slow device") << QJsonObject { { "delayMilliseconds",
             QJsonObject { { "upload", 60 }, { "download", 60 }, { "delete", 30 } } } }
                                      << qint64(0) << 300 << none << QString() << true << none << false;
-        QTest::newRow("canary upload fails") << QJsonObject { { "uploadFails", QJsonArray { "Ride.trip.tmp" } } }
-                                             << qint64(0) << 300 << int(SafeWriteError::Kind::canaryFailed)
-                                             << "Pre-flight check failed: " << false << int(Stage::started) << false;
+        // Every write that ends with the old trip in place and its leftovers removed leaves no
+        // entry: a retry after a failure does not add one.
+        QTest::newRow("canary upload fails")
+            << QJsonObject { { "uploadFails", QJsonArray { "Ride.trip.*.tmp" } } } << qint64(0) << 300
+            << int(SafeWriteError::Kind::canaryFailed) << "Pre-flight check failed: The test file Ride.trip."
+            << false << none << false;
+        QTest::newRow("canary of a large trip does not fit")
+            << QJsonObject {} << qint64(5) << 1048577 << int(SafeWriteError::Kind::canaryFailed)
+            << "Pre-flight check failed: The test file canary_" << false << none << false;
         QTest::newRow("backup download fails")
             << QJsonObject { { "downloadFails", QJsonArray { "Ride.trip" } } } << qint64(0) << 300
             << int(SafeWriteError::Kind::backupFailed) << "Safety backup failed: Local backup failed: " << false
-            << int(Stage::canaryUploaded) << false;
+            << none << false;
         QTest::newRow("delete of the old trip fails")
             << QJsonObject { { "deleteFails", QJsonArray { "Ride.trip" } } } << qint64(0) << 300
             << int(SafeWriteError::Kind::criticalSwapFailed) << "Critical update failed: Delete failed: " << false
-            << int(Stage::localBackupCreated) << false;
+            << none << false;
         // The new trip does not fit on the device, the small canary and the old trip do.
         QTest::newRow("final upload fails, old trip restored")
             << QJsonObject {} << qint64(600000) << 1048577 << int(SafeWriteError::Kind::criticalSwapFailed)
-            << "Critical update failed: Upload failed, but original was restored." << false
-            << int(Stage::originalDeleted) << false;
+            << "Critical update failed: Upload failed, but original was restored." << false << none << false;
         QTest::newRow("final upload and restore fail")
             << QJsonObject { { "uploadFails", QJsonArray { "Ride.trip" } } } << qint64(0) << 300
             << int(SafeWriteError::Kind::restorationFailed) << "FATAL: Update and Restore both failed: Backup at "
@@ -136,17 +133,17 @@ private slots:
             QVERIFY(failure);
             QCOMPARE(int(failure->kind()), error);
             QVERIFY2(failure->description().startsWith(description), qPrintable(failure->description()));
+            // Dravon's bare "(MTPTransferError error 3.)" never stands for the reason.
+            QVERIFY2(!failure->description().contains(" error "), qPrintable(failure->description()));
         }
         // Old or new, complete, under its own name; the canary and the device backup are gone
         // except where the write ended too early to know them.
         QCOMPARE(f->deviceFile(".System/Trips/Ride.trip"),
             newOnDevice ? newBytes : (backupKept ? QByteArray("<missing>") : kOld));
         QCOMPARE(f->deviceFile(".System/Trips/Other.trip"), QByteArray("other trip"));
-        if (stage != int(Stage::started))
-            // A write that could not put the old trip back leaves its canary, as a trace beside the kept backup.
-            QCOMPARE(f->deviceFolder(".System/Trips"),
-                backupKept ? QStringList({ "Other.trip", "Ride.trip.tmp" })
-                           : QStringList({ "Other.trip", "Ride.trip" }));
+        // No canary is left, not even by a write that could not put the old trip back.
+        QCOMPARE(f->deviceFolder(".System/Trips"),
+            backupKept ? QStringList({ "Other.trip" }) : QStringList({ "Other.trip", "Ride.trip" }));
 
         const QList<SafeWriteTransaction> journal = f->journal->load();
         if (stage < 0) {
@@ -159,7 +156,7 @@ private slots:
             QCOMPARE(journal[0].originalObjectId, trip.mtpMetadata->objectId);
         }
 
-        const QStringList backups = filesBelow(f->backupDirectory());
+        const QStringList backups = DeviceServiceFixture::filesBelow(f->backupDirectory());
         if (backupKept) {
             QCOMPARE(backups.size(), 1);
             QCOMPARE(wl::test::readFile(backups[0]), kOld);
@@ -201,7 +198,11 @@ private slots:
         QCOMPARE(error->kind(), SafeWriteError::Kind::backupFailed);
         QCOMPARE(f->deviceFile(".System/Trips/Ride.trip"), kOld);
         QCOMPARE(f->deviceFile(".System/Trips/Other.trip"), QByteArray("other trip"));
-        QCOMPARE(f->operationNames("delete"), QStringList { "Ride.trip.tmp" });
+        // Only the canary, named for this write alone.
+        const QStringList deletes = f->operationNames("delete");
+        QCOMPARE(deletes.size(), 1);
+        QVERIFY2(QRegularExpression("^Ride\\.trip\\.[0-9a-f]{8}\\.tmp$").match(deletes[0]).hasMatch(),
+            qPrintable(deletes[0]));
         QCOMPARE(f->deviceFolder(".System/Trips"), QStringList({ "Other.trip", "Ride.trip" }));
     }
 
@@ -255,7 +256,7 @@ private slots:
         QCOMPARE(f->deviceFile(".System/Trips/Other.trip"), QByteArray("NEW OTHER"));
         QCOMPARE(f->deviceFolder(".System/Trips"), QStringList({ "Other.trip", "Ride.trip" }));
         QVERIFY(f->journal->load().isEmpty());
-        QCOMPARE(filesBelow(f->backupDirectory()), QStringList());
+        QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList());
     }
 
     void criticalFileGetsADeviceBackupThatIsRemovedAfterwards()
@@ -280,7 +281,7 @@ private slots:
         QCOMPARE(f->deviceFolder("GPX"), QStringList { "CURRENT.GPX" });
         QCOMPARE(f->deviceFile("GPX/CURRENT.GPX"), QByteArray("<gpx>new</gpx>"));
         QStringList uploads = f->operationNames("upload");
-        QVERIFY(uploads.contains("CURRENT.GPX.bak"));
+        QCOMPARE(uploads.filter(QRegularExpression("^CURRENT\\.GPX\\.[0-9a-f]{8}\\.bak$")).size(), 1);
         QVERIFY(output.contains("[SafeWrite] Device backup created (id: "));
     }
 };

@@ -4,6 +4,7 @@
 #include "platform/StrictJson.h"
 #include "tests/support/TestSupport.h"
 
+#include <QSettings>
 #include <QTemporaryDir>
 
 using namespace wl;
@@ -86,18 +87,52 @@ private slots:
         QCOMPARE(journal.load().size(), 1);
     }
 
-    void completedEntriesDoNotAccumulate()
+    void completedEntriesStayUntilSettled()
     {
-        // A completed write whose entry was never removed goes with the next update; failed
-        // and interrupted ones stay.
+        // A completed write whose entry was never removed (the process ended during its
+        // clean-up) still names a canary and a backup to remove: an update of another entry
+        // keeps it.
         TransactionJournal journal(*m_settings, SettingsKeys::refinedSafeWriteTransactions);
         journal.save({ transaction(kFirst, Stage::completed), transaction(kSecond, Stage::localBackupCreated) });
         SafeWriteTransaction third = transaction("11111111-2222-4333-8444-555555555555");
         journal.upsert(third);
         const QList<SafeWriteTransaction> stored = journal.load();
-        QCOMPARE(stored.size(), 2);
-        QCOMPARE(stored[0].stage, Stage::localBackupCreated);
-        QCOMPARE(stored[1].id, third.id);
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored[0].stage, Stage::completed);
+        QCOMPARE(stored[1].stage, Stage::localBackupCreated);
+        QCOMPARE(stored[2].id, third.id);
+    }
+
+    void namesForALaterConnectAreStored()
+    {
+        TransactionJournal journal(*m_settings, SettingsKeys::refinedSafeWriteTransactions);
+        SafeWriteTransaction t = transaction(kFirst, Stage::originalDeleted);
+        t.localBackupPath = QStringLiteral("/b/E621E1F8-C36C-495A-93FC-0C247A3E6E5F/ride.TRIP");
+        t.folderPath = QStringList { ".System", "Trips" };
+        t.originalFilename = QStringLiteral("ride.TRIP");
+        t.canaryName = QStringLiteral("Ride.trip.e621e1f8.tmp");
+        t.newFileSize = 5000000000ULL;
+        journal.upsert(t);
+        QCOMPARE(*m_settings->data(QStringLiteral("RefinedSafeWriteTransactions")),
+            QByteArray(
+                R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","deviceId":"3400000001","filename":"Ride.trip",)"
+                R"("parentId":7,"storageId":65537,"originalObjectId":4294967294,"stage":"originalDeleted",)"
+                R"("localBackupPath":"/b/E621E1F8-C36C-495A-93FC-0C247A3E6E5F/ride.TRIP",)"
+                R"("folderPath":[".System","Trips"],"originalFilename":"ride.TRIP",)"
+                R"("canaryName":"Ride.trip.e621e1f8.tmp","newFileSize":5000000000,"timestamp":1.5}])"));
+        QCOMPARE(journal.load(), QList<SafeWriteTransaction> { t });
+        QCOMPARE(t.replacedName(), QStringLiteral("ride.TRIP"));
+    }
+
+    void everyUpdateIsOnDiskAtOnce()
+    {
+        // Read back from the file itself, not through the store that wrote it: a process
+        // ended right after the update must find it at the next start.
+        TransactionJournal journal(*m_settings, SettingsKeys::refinedSafeWriteTransactions);
+        journal.upsert(transaction(kFirst, Stage::originalDeleted));
+        QVERIFY(wl::test::readFile(m_dir.filePath(QStringLiteral("defaults.ini"))).contains("originalDeleted"));
+        journal.remove(QUuid(QString::fromLatin1(kFirst)));
+        QVERIFY(!wl::test::readFile(m_dir.filePath(QStringLiteral("defaults.ini"))).contains("originalDeleted"));
     }
 
     void undecodableStoreReadsEmpty_data()
@@ -116,12 +151,33 @@ private slots:
     }
     void undecodableStoreReadsEmpty()
     {
+        // The unreadable text may name the only copy of a file: it is set aside under a key of
+        // its own, never written over, not even by a second unreadable journal.
         QFETCH(QByteArray, stored);
+        const auto setAside = [&] {
+            QStringList keys;
+            QSettings file(m_dir.filePath(QStringLiteral("defaults.ini")), QSettings::IniFormat);
+            for (const QString& key : file.allKeys()) {
+                if (key.startsWith(QStringLiteral("RefinedSafeWriteTransactions.unreadable-")))
+                    keys.append(key);
+            }
+            return keys;
+        };
+        for (const QString& key : setAside())
+            m_settings->remove(key);
         m_settings->setValue(SettingsKeys::refinedSafeWriteTransactions, stored);
         TransactionJournal journal(*m_settings, SettingsKeys::refinedSafeWriteTransactions);
         QVERIFY(journal.load().isEmpty());
         journal.upsert(transaction(kSecond));
         QCOMPARE(journal.load().size(), 1);
+        QCOMPARE(setAside().size(), 1);
+        QCOMPARE(*m_settings->data(setAside().front()), stored);
+
+        m_settings->setValue(SettingsKeys::refinedSafeWriteTransactions, stored + "x");
+        QVERIFY(journal.load().isEmpty());
+        const QStringList keys = setAside();
+        QCOMPARE(keys.size(), 2);
+        QVERIFY(*m_settings->data(keys[0]) != *m_settings->data(keys[1]));
     }
 
     void unknownKeysAndNullOptionalsAreAccepted()

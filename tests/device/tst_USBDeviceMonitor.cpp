@@ -1,4 +1,5 @@
 #include "device/LibusbEventSource.h"
+#include "device/USBBusPoller.h"
 #include "device/USBDeviceMonitor.h"
 #include "tests/device/FakeUSBEventSource.h"
 #include "tests/support/TestSupport.h"
@@ -97,6 +98,16 @@ private slots:
         QTest::newRow("name and location differ") << base << otherName << true;
         QTest::newRow("one without serial") << base << noSerial << false;
         QTest::newRow("both without serial") << noSerial << noSerial << true;
+        // Without readable serials only the bus entry tells two navigators apart.
+        DeviceIdentity noSerialOnPort1 = noSerial;
+        noSerialOnPort1.entryKey = kPort1;
+        DeviceIdentity noSerialOnPort2 = noSerial;
+        noSerialOnPort2.entryKey = kPort2;
+        DeviceIdentity onPort2 = base;
+        onPort2.entryKey = kPort2;
+        QTest::newRow("both without serial, one entry") << noSerialOnPort1 << noSerialOnPort1 << true;
+        QTest::newRow("both without serial, two entries") << noSerialOnPort1 << noSerialOnPort2 << false;
+        QTest::newRow("same serial, other entry") << base << onPort2 << true;
         QTest::newRow("empty serial is still a serial") << noSerial << emptySerial << false;
         QTest::newRow("other serial") << base << otherSerial << false;
         QTest::newRow("other product") << base << otherProduct << false;
@@ -205,6 +216,39 @@ private slots:
         QVERIFY(complete >= 0);
         lines.removeAt(complete);
         QCOMPARE(lines, logLines);
+    }
+
+    // The polling fallback compares each enumeration with the last by port and bus
+    // address: a navigator swapped for another on the same port between two polls is
+    // reported as removed and as added, a navigator left in place is not reported again.
+    void pollingSeesANavigatorSwappedOnTheSamePort()
+    {
+        auto bus = std::make_shared<FakeUSBBus>();
+        auto monitor = USBDeviceMonitor::create(std::make_unique<FakeUSBEventSource>(bus));
+        auto stream = awaitTask(monitor->startMonitoring());
+        USBBusPoller poller;
+        std::atomic_bool stopping { false };
+        const auto poll = [&](const QList<std::pair<USBBusDevice, quint8>>& devices) {
+            std::vector<PolledUSBDevice> now;
+            for (const auto& [device, address] : devices)
+                now.push_back({ *device.entryId, address, [device] { return device; } });
+            bus->onBusThread([&] { poller.update(now, bus->handlers, stopping); });
+        };
+        const USBBusDevice first = navigator(kPort1, QStringLiteral("A"));
+        const USBBusDevice second = navigator(kPort1, QStringLiteral("B"));
+        const USBBusDevice other = navigator(kPort2, QStringLiteral("C"));
+        poll({ { first, 5 }, { other, 7 } });
+        poll({ { first, 5 }, { other, 7 } });
+        poll({ { second, 6 }, { other, 7 } }); // unplugged and another plugged in within one interval
+        poll({ { other, 7 } });
+        stopping = true;
+        poll({});
+        QCOMPARE(drain(*stream),
+            (QStringList { QStringLiteral("added zumo XT2 091e:4f42 A 01100000"),
+                QStringLiteral("added zumo XT2 091e:4f42 C 01100000"),
+                QStringLiteral("removed zumo XT2 091e:4f42 A 01100000"),
+                QStringLiteral("added zumo XT2 091e:4f42 B 01100000"),
+                QStringLiteral("removed zumo XT2 091e:4f42 B 01100000") }));
     }
 
     void restartReportsAttachedNavigatorsAgain()

@@ -1,5 +1,6 @@
 // Device snapshots from a simulated navigator: the folders copied and their filters, the
 // progress events, odd device names, failed files, cancellation and the device checks.
+#include "device/MTPTransferCleanup.h"
 #include "explore/DeviceSnapshotService.h"
 #include "explore/SnapshotError.h"
 #include "mtp/MTPDeviceMonitor.h"
@@ -73,6 +74,7 @@ class DeviceSnapshotServiceTest : public QObject {
     std::unique_ptr<SimulatedNavigator> m_navigator;
     std::unique_ptr<QTemporaryDir> m_downloads;
     std::unique_ptr<QTemporaryDir> m_destination;
+    std::shared_ptr<MTPSessionSerializer> m_serializer;
     QList<SnapshotProgressEvent> m_events;
 
     SimulatedNavigator& navigator() { return *m_navigator; }
@@ -82,7 +84,7 @@ class DeviceSnapshotServiceTest : public QObject {
     {
         return std::make_unique<DeviceSnapshotService>(m_downloads->path(),
             std::make_shared<dravon::MTPTemporaryFileManager>(m_downloads->path()),
-            describedScan(*m_navigator, m_downloads->path()));
+            describedScan(*m_navigator, m_downloads->path()), m_serializer);
     }
 
     MTPDevice scannedDevice()
@@ -126,6 +128,7 @@ private slots:
         m_navigator->description()["vendorId"] = garminVendor;
         m_downloads = std::make_unique<QTemporaryDir>();
         m_destination = std::make_unique<QTemporaryDir>();
+        m_serializer = std::make_shared<MTPSessionSerializer>();
         m_events.clear();
     }
 
@@ -228,6 +231,27 @@ private slots:
                 SnapshotProgressEvent::fileCompleted(3),
                 SnapshotProgressEvent::folder(Kind::folderCompleted, "vehicle") }));
         QCOMPARE(kinds().count(Kind::fileCompleted), 9);
+    }
+
+    // A run is one turn of the session serializer from its first event to its last, so a
+    // trips reload's clean-up of the download folder meanwhile removes nothing of it.
+    void aRunIsOneTurnOfTheSerializer()
+    {
+        navigator().addFile("GPX/ride.gpx", "<gpx/>");
+        navigator().addFile("Vehicle/bike.srf", "srf");
+        SnapshotSelection selection = nothingSelected();
+        selection.gpx = selection.vehicle = true;
+        QList<int> inFlight;
+        const SnapshotResult result = runSnapshot(selection, {}, [&](const SnapshotProgressEvent& event) {
+            inFlight.append(m_serializer->inFlight());
+            if (event.kind == Kind::fileStarted)
+                MTPTransferCleanup::removeLeftoverFiles(m_downloads->path(), *m_serializer);
+        });
+        QCOMPARE(result.fileCount, 2);
+        QVERIFY(result.errors.isEmpty());
+        QVERIFY(!inFlight.isEmpty());
+        QCOMPARE(inFlight.count(1), inFlight.size());
+        QCOMPARE(m_serializer->inFlight(), 0);
     }
 
     void sqliteAndDateFilters_data()

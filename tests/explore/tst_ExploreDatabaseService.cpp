@@ -20,6 +20,11 @@
 using namespace wl;
 using namespace wl::test;
 
+namespace {
+// The simulated navigator's serial number: the navigator the user accepted.
+const QString kSerial = QStringLiteral("3400000001");
+} // namespace
+
 Q_DECLARE_METATYPE(std::optional<wl::GarminDeviceType>)
 
 namespace {
@@ -464,7 +469,7 @@ private slots:
 
         QTemporaryDir downloads;
         auto files_ = std::make_shared<dravon::MTPTemporaryFileManager>(downloads.path());
-        auto downloader = std::make_shared<MTPExploreDatabaseDownloader>(downloads.path(), files_, files_);
+        auto downloader = std::make_shared<MTPExploreDatabaseDownloader>(downloads.path(), files_, files_, kSerial);
         ExploreDatabaseService service(temporaryRoot());
         const TripSource mtp = TripSource::mtp("zumo XT2");
         if (found) {
@@ -487,7 +492,7 @@ private slots:
         navigator.activate();
         QTemporaryDir downloads;
         auto files = std::make_shared<dravon::MTPTemporaryFileManager>(downloads.path());
-        auto downloader = std::make_shared<MTPExploreDatabaseDownloader>(downloads.path(), files, files);
+        auto downloader = std::make_shared<MTPExploreDatabaseDownloader>(downloads.path(), files, files, kSerial);
         ExploreDatabaseService service(temporaryRoot());
         try {
             awaitTask(service.loadDatabase(TripSource::mtp("zumo"), downloader, std::nullopt));
@@ -521,10 +526,53 @@ private slots:
         navigator.activate();
         QTemporaryDir downloads;
         auto files = std::make_shared<dravon::MTPTemporaryFileManager>(downloads.path());
-        auto downloader = std::make_shared<MTPExploreDatabaseDownloader>(downloads.path(), files, files);
+        auto downloader = std::make_shared<MTPExploreDatabaseDownloader>(downloads.path(), files, files, kSerial);
         ExploreDatabaseService service(temporaryRoot());
         QCOMPARE(exploreFailure(service.loadDatabase(TripSource::mtp("zumo"), downloader, std::nullopt)),
             ExploreDatabaseError::Kind(kind));
+    }
+
+    // Only the navigator the user accepted is read, found by its serial among the navigator
+    // maker's devices: another maker's device and another navigator that the scan reports
+    // first are passed over, and a serial no navigator has finds nothing. The download is
+    // one turn of the session serializer, so the transfer clean-up waits for it.
+    void downloadsFromTheAcceptedNavigatorOnly()
+    {
+        SimulatedNavigator navigator;
+        navigator.description()["vendorId"] = 0x046D;
+        navigator.description()["serialNumber"] = "3400000003";
+        navigator.addFile(".System/SQLite/Explore.db", "not a database");
+        const auto device = [](const QString& serial, const QString& folder) {
+            return QJsonObject { { "name", "zumo XT2" }, { "manufacturer", "Garmin" }, { "model", "zumo XT2" },
+                { "serialNumber", serial },
+                { "storages", QJsonArray { SimulatedNavigator::storage(65537, "Internal Storage", folder) } } };
+        };
+        navigator.addDevice(device("3400000002", "other"));
+        navigator.addDevice(device("3400000003", "accepted"));
+        QTemporaryDir source;
+        buildDatabase(source.filePath("Explore.db"), sampleDatabase());
+        navigator.addFile(".System/SQLite/Explore.db", "not a database either", 1700000000, "other");
+        navigator.addFile(".System/SQLite/Explore.db", readFile(source.filePath("Explore.db")), 1700000000, "accepted");
+        navigator.activate();
+
+        QTemporaryDir downloads;
+        auto files = std::make_shared<dravon::MTPTemporaryFileManager>(downloads.path());
+        auto serializer = std::make_shared<MTPSessionSerializer>();
+        MTPExploreDatabaseDownloader accepted(downloads.path(), files, files, "3400000003", serializer);
+        const QString copy = downloads.filePath("copy.db");
+        QCoro::Task<> download = accepted.download(copy);
+        QCOMPARE(serializer->inFlight(), 1);
+        awaitTask(std::move(download));
+        QCOMPARE(serializer->inFlight(), 0);
+        QCOMPARE(readFile(copy), readFile(source.filePath("Explore.db")));
+
+        ExploreDatabaseService service(temporaryRoot());
+        for (const QString& serial : { QStringLiteral("3400000009"), QString() }) {
+            auto downloader = std::make_shared<MTPExploreDatabaseDownloader>(downloads.path(), files, files, serial);
+            QCOMPARE(exploreFailure(service.loadDatabase(TripSource::mtp("zumo XT2"), downloader, std::nullopt)),
+                ExploreDatabaseError::Kind::databaseNotFound);
+        }
+        QCOMPARE(entriesOf(downloads.path()).filter("Explore_"), QStringList());
     }
 
     void cleanupTestCase()

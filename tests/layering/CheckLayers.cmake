@@ -1,6 +1,6 @@
 # Fails when an include or a QML import runs upward through the layers:
 #   app -> screens/<group> -> screens/common -> services -> model, platform
-# where the services are device, formats, themes, vehicles, explore, symbols, mtp and engine.
+# where the services are device, formats, themes, vehicles, explore, symbols, import, mtp and engine.
 # Screen groups may use each other (the map is used by most), but none reaches the shell,
 # and the shared UI layer reaches no screen. The trip formats sit below the device layer.
 #
@@ -9,7 +9,7 @@ if(NOT ROOT)
     message(FATAL_ERROR "ROOT is not set")
 endif()
 
-set(services device formats themes vehicles explore symbols mtp engine)
+set(services device formats themes vehicles explore symbols import mtp engine)
 set(violations "")
 
 # rule(<folder glob> <what may not appear, a regular expression> <label>)

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/vehicles/SharedFixtures.h"
 #include "tests/vehicles/UsdcCrateBuilder.h"
 #include "tests/vehicles/UsdzPacker.h"
 #include "vehicles/usd/TextureDecoder.h"
@@ -20,15 +21,6 @@ using namespace wl::test;
 using namespace wl::usd;
 
 namespace {
-
-QString sharedFixture(const QString& name)
-{
-    // The public models are not part of the sources: the build finds their folder.
-    const QString root = qEnvironmentVariable("WL_SHARED_FIXTURES");
-    if (root.isEmpty() || root.endsWith(QStringLiteral("-NOTFOUND")))
-        qFatal("WL_SHARED_FIXTURES is not set: the shared fixtures folder was not found at configure time");
-    return QDir(root).filePath(QStringLiteral("usd/") + name);
-}
 
 QByteArray handFixture(const QString& name)
 {

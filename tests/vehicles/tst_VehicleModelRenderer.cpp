@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/vehicles/SharedFixtures.h"
 #include "tests/vehicles/UsdzPacker.h"
 #include "vehicles/VehicleModelRenderer.h"
 #include "vehicles/VehicleModelRendererError.h"
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace wl;
@@ -264,8 +266,9 @@ private slots:
         QTest::addColumn<float>("halfDiagonal");
         QTest::addColumn<float>("expected");
 
-        QTest::newRow("large, 2") << SRFVariant::large << 2.0f << 0.68560332f;
-        QTest::newRow("small, 2") << SRFVariant::small << 2.0f << 0.54848266f;
+        // 95 % of camera distance × sin 30° over the half diagonal.
+        QTest::newRow("large, 2") << SRFVariant::large << 2.0f << 0.59375f;
+        QTest::newRow("small, 2") << SRFVariant::small << 2.0f << 0.475f;
         QTest::newRow("empty bounds") << SRFVariant::small << 0.0f << 1.0f;
     }
 
@@ -423,16 +426,16 @@ private slots:
         parameters.lightingEnabled = false;
         const QImage frame = renderer.renderPreview(entity, parameters, 0, false);
         QCOMPARE(frame.size(), QSize(220, 220));
-        // The quad (scaled to 0.9696, so 148 pixels wide) fills the middle; its texture's
+        // The quad (scaled to 0.8397, so 128 pixels wide) fills the middle; its texture's
         // top-left texel is red, then green to the right, blue below, white diagonally. The
-        // texel centres lie a quarter of the quad in from its edges, 37 pixels from the middle.
+        // texel centres lie a quarter of the quad in from its edges, 32 pixels from the middle.
         auto quadrant = [&](int dx, int dy) { return at(frame, 110 + dx, 110 + dy); };
         auto close = [](const QColor& actual, const QColor& expected) {
             // A pixel centre is not exactly on a texel centre: a little of the neighbour shows.
             return std::abs(actual.red() - expected.red()) < 40 && std::abs(actual.green() - expected.green()) < 40
                 && std::abs(actual.blue() - expected.blue()) < 40 && actual.alpha() == 255;
         };
-        const int d = 37;
+        const int d = 32;
         QVERIFY(close(quadrant(-d, -d), QColor(255, 0, 0)));
         QVERIFY(close(quadrant(d, -d), QColor(0, 255, 0)));
         QVERIFY(close(quadrant(-d, d), QColor(0, 0, 255)));
@@ -499,6 +502,60 @@ private slots:
             QCOMPARE(result.frames2D[9], renderer.renderPreview(entity, parameters, 9, true));
         else
             QVERIFY(result.frames2D[0] != renderer.renderPreview(entity, parameters, 9, true));
+    }
+
+    void sharedModelStaysInsideEveryFrame_data()
+    {
+        QTest::addColumn<SRFVariant>("variant");
+        QTest::newRow("large (the window's default)") << SRFVariant::large;
+        QTest::newRow("small") << SRFVariant::small;
+    }
+
+    // The public box model at the creation window's defaults (elevation 0.52, 3D scale 1 and
+    // 2D scale 1.5 times the auto-fit scale): in every frame the drawn pixels keep clear of
+    // the frame's edges by 2 % of its side (at least one pixel), so no corner is cut.
+    void sharedModelStaysInsideEveryFrame()
+    {
+        QFETCH(SRFVariant, variant);
+        Renderer renderer;
+        const auto entity = load(renderer, QUrl::fromLocalFile(sharedFixture(QStringLiteral("BoxAnimated.usdz"))));
+        const float fit = Renderer::autoFitScale(entity, variant);
+        Parameters parameters;
+        parameters.variant = variant;
+        parameters.cameraElevation = 0.52f;
+        parameters.scale = 1.0f * fit;
+        parameters.scale2D = 1.5f * fit;
+        const Renderer::RenderResult result = awaitTask(renderer.renderAllFrames(entity, parameters, {}));
+
+        const auto check = [](const QList<QImage>& frames, const QString& kind) {
+            for (qsizetype i = 0; i < frames.size(); ++i) {
+                const QImage& frame = frames[i];
+                const int margin = std::max(1, frame.width() / 50);
+                QRect drawn;
+                for (int y = 0; y < frame.height(); ++y) {
+                    for (int x = 0; x < frame.width(); ++x) {
+                        if (qAlpha(frame.pixel(x, y)) > 0)
+                            drawn |= QRect(x, y, 1, 1);
+                    }
+                }
+                const QRect inside = frame.rect().adjusted(margin, margin, -margin, -margin);
+                QVERIFY2(!drawn.isEmpty(), qPrintable(kind + QStringLiteral(" frame %1 is empty").arg(i)));
+                QVERIFY2(inside.contains(drawn),
+                    qPrintable(kind
+                        + QStringLiteral(" frame %1 draws at (%2, %3)-(%4, %5), outside (%6, %7)-(%8, %9)")
+                              .arg(i)
+                              .arg(drawn.left())
+                              .arg(drawn.top())
+                              .arg(drawn.right())
+                              .arg(drawn.bottom())
+                              .arg(inside.left())
+                              .arg(inside.top())
+                              .arg(inside.right())
+                              .arg(inside.bottom())));
+            }
+        };
+        check(result.frames3D, QStringLiteral("3D"));
+        check(result.frames2D, QStringLiteral("2D"));
     }
 
     void identicalBytesOnTwoRuns()

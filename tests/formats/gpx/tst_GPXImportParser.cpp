@@ -374,7 +374,8 @@ private slots:
         QVERIFY(doc.metadata);
         QCOMPARE(doc.metadata->name, std::optional<QString>(QStringLiteral("Summer tour")));
         QCOMPARE(doc.metadata->description, std::optional<QString>(QStringLiteral("Five days")));
-        QCOMPARE(doc.metadata->author, std::optional<QString>(QString()));
+        // The author is a person; its name names the author, as the import writes it.
+        QCOMPARE(doc.metadata->author, std::optional<QString>(QStringLiteral("Ann")));
         QCOMPARE(doc.metadata->time->toMSecsSinceEpoch(), Q_INT64_C(1717228800000));
         QCOMPARE(doc.metadata->rawXML,
             std::optional<QString>(QStringLiteral(

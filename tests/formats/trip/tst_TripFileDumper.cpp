@@ -1,5 +1,6 @@
 #include "formats/trip/TripDumpError.h"
 #include "formats/trip/TripFileDumper.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLoggingCategory>
@@ -134,6 +135,17 @@ private slots:
         } catch (const TripDumpError& error) {
             QVERIFY(error.description().contains(QStringLiteral("too large")));
         }
+        // A FIFO named like a trip is refused at once, never waited on.
+        const QString fifo = dir.filePath(QStringLiteral("pipe.trip"));
+        QVERIFY(test::makeFifo(fifo));
+        test::FifoWatch watch(fifo);
+        try {
+            TripFileDumper::dump(fifo);
+            QFAIL("a FIFO was dumped");
+        } catch (const TripDumpError& error) {
+            QVERIFY2(error.description().contains(QStringLiteral("Not a regular file")), error.what());
+        }
+        QVERIFY2(!watch.wasOpened(), "the FIFO was opened");
     }
 
     void logLines()

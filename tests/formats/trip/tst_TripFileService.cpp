@@ -1,6 +1,7 @@
 #include "formats/trip/TripFileService.h"
 #include "formats/trip/TripFileServiceError.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -8,9 +9,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -59,43 +58,6 @@ QStringList entriesOf(const QString& folder)
     names.sort();
     return names;
 }
-
-// Watches a FIFO from the writing side while it lives: a writer's non-blocking open
-// succeeds only while some reader has the FIFO open, so `wasOpened()` tells whether the
-// code under test opened it. Closing the writer again hands such a reader an end of file,
-// so a faulty reader fails the test instead of hanging it.
-class FifoWatch {
-public:
-    explicit FifoWatch(const QString& path)
-        : m_path(QFile::encodeName(path))
-        , m_thread([this] { watch(); })
-    {
-    }
-    ~FifoWatch()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    bool wasOpened() const { return m_opened; }
-
-private:
-    void watch()
-    {
-        while (!m_stop) {
-            const int descriptor = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (descriptor >= 0) {
-                m_opened = true;
-                ::close(descriptor);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-
-    QByteArray m_path;
-    std::atomic<bool> m_stop { false };
-    std::atomic<bool> m_opened { false };
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -236,6 +198,23 @@ private slots:
         }),
             TripFileServiceError::Kind::fileSystemError);
         QVERIFY2(!watch.wasOpened(), "the FIFO was opened");
+    }
+
+    // The guarded read that the other readers of chosen files share: up to its cap a file
+    // is read whole, one byte more is refused with the reason.
+    void theGuardedReadKeepsToItsCap()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Ride.trip"));
+        writeFile(path, "0123456789");
+        QCOMPARE(TripFileService::readTripFile(path, 10), QByteArray("0123456789"));
+        try {
+            TripFileService::readTripFile(path, 9);
+            QFAIL("a file over the cap was read");
+        } catch (const TripFileServiceError& error) {
+            QCOMPARE(error.kind(), TripFileServiceError::Kind::fileSystemError);
+            QVERIFY2(error.description().contains(QStringLiteral("too large")), error.what());
+        }
     }
 
     void hugeFilesAreNotRead()

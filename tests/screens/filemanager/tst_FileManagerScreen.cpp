@@ -1,5 +1,6 @@
 // The file manager screen end to end over a simulated navigator: the real QML with the real
 // model, driven by clicks and keys as a user would.
+#include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/screens/filemanager/FileManagerFixture.h"
 #include "tests/support/ScreenTestSupport.h"
 
@@ -179,48 +180,88 @@ private slots:
         QVERIFY(isShown(item("crumbButton_0")));
         QCOMPARE(item("crumbLabel_1")->property("text").toString(), QStringLiteral("GPX"));
 
-        // Upload a file (the open panel hands its choice to the model): it appears.
+        // Upload two files through the window's chooser (the toolbar asks the area): both
+        // arrive; a cancelled panel uploads nothing.
+        test::ScriptedFileChooser chooser;
+        f->model->setFileChooserObject(&chooser);
         const QString local = f->home() + "/Downloads/upload.gpx";
+        const QString second = f->home() + "/Downloads/second.gpx";
         QDir().mkpath(f->home() + "/Downloads");
         writeFile(local, rideGPX() + "<!-- uploaded -->");
-        f->model->requestUpload({ QUrl::fromLocalFile(local) });
+        writeFile(second, rideGPX() + "<!-- second -->");
+        QVERIFY(QMetaObject::invokeMethod(area, "chooseUploadFiles"));
+        QCOMPARE(chooser.requests.size(), 1);
+        QVERIFY(!f->model->isOperationInProgress());
+        chooser.fileAnswers = { { QUrl::fromLocalFile(local), QUrl::fromLocalFile(second) } };
+        QVERIFY(QMetaObject::invokeMethod(area, "chooseUploadFiles"));
+        QCOMPARE(chooser.requests.size(), 2);
+        QCOMPARE(int(chooser.requests.constLast().kind), int(FileChooserRequest::Kind::openFiles));
+        QCOMPARE(chooser.requests.constLast().acceptLabel, QStringLiteral("Upload"));
+        QCOMPARE(chooser.requests.constLast().title, QStringLiteral("Choose files to upload to the device."));
         QTRY_VERIFY(isShown(item("statusBar")) || f->row("upload.gpx"));
-        QTRY_VERIFY(isShown(nameCell("upload.gpx")));
+        QTRY_VERIFY(isShown(nameCell("upload.gpx")) && isShown(nameCell("second.gpx")));
         QTRY_VERIFY(!f->model->isOperationInProgress());
         QVERIFY(!isShown(item("statusBar")));
         saveScreenshot(window.get(), "folder");
 
-        // Download it again: the same bytes.
+        // Download it again into the folder chosen in the chooser: the same bytes.
         clickRow(QStringLiteral("upload.gpx"));
         QTRY_COMPARE(f->model->selectedItemIdList(), QStringList { f->row("upload.gpx")->id });
         QTemporaryDir destination;
-        f->model->requestDownloadSelected(QUrl::fromLocalFile(destination.path()));
+        chooser.answers = { QUrl::fromLocalFile(destination.path()) };
+        QVERIFY(QMetaObject::invokeMethod(area, "chooseDownloadFolder"));
+        QCOMPARE(int(chooser.requests.constLast().kind), int(FileChooserRequest::Kind::openFolder));
+        QCOMPARE(chooser.requests.constLast().acceptLabel, QStringLiteral("Download Here"));
         QTRY_VERIFY(QFile::exists(destination.filePath("upload.gpx")) && !f->model->isOperationInProgress());
         QCOMPARE(readFile(destination.filePath("upload.gpx")), readFile(local));
 
-        // Create a folder through the "New Folder" alert (the window's toolbar asks the area).
+        // "New Folder" (the window's toolbar asks the area): a name that is not one folder
+        // name is refused with a message and never reaches the navigator.
         QVERIFY(QMetaObject::invokeMethod(area, "askNewFolder"));
-        QTRY_VERIFY(isShown(item("newFolderNameField")));
-        item("newFolderNameField")->forceActiveFocus();
-        for (const QChar c : QStringLiteral("Tours"))
+        QTRY_VERIFY(shownItem("alertTextField"));
+        QCOMPARE(shownItem("alertTitle")->property("text").toString(), QStringLiteral("New Folder"));
+        QCOMPARE(shownItem("alertMessage")->property("text").toString(), QStringLiteral("Enter a name for the new folder."));
+        QCOMPARE(shownItem("alertTextField")->property("placeholderText").toString(), QStringLiteral("Folder name"));
+        shownItem("alertTextField")->forceActiveFocus();
+        for (const QChar c : QStringLiteral("a/b"))
             QTest::keyClick(window.get(), c.toLatin1());
-        QTRY_COMPARE(item("newFolderNameField")->property("text").toString(), QStringLiteral("Tours"));
+        QTRY_COMPARE(shownItem("alertTextField")->property("text").toString(), QStringLiteral("a/b"));
+        click(shownItem("alertButton_Create"));
+        QTRY_VERIFY(shownItem("alertButton_OK"));
+        QVERIFY(shownItem("alertMessage")->property("text").toString().startsWith(
+            QStringLiteral("\"a/b\" cannot be used as a name.")));
+        saveScreenshot(window.get(), "new-folder-refused");
+        click(shownItem("alertButton_OK"));
+        QTRY_VERIFY(!shownItem("alertButton_OK"));
+        QCOMPARE(f->device.deviceFolder("GPX"), (QStringList { "notes.txt", "ride.gpx", "second.gpx", "upload.gpx" }));
+        QVERIFY(f->device.navigator.operations(QStringLiteral("createFolder")).isEmpty());
+
+        // Blanks around a name go: " Tours " makes "Tours".
+        QVERIFY(QMetaObject::invokeMethod(area, "askNewFolder"));
+        QTRY_VERIFY(shownItem("alertTextField"));
+        QCOMPARE(shownItem("alertTextField")->property("text").toString(), QString());
+        shownItem("alertTextField")->forceActiveFocus();
+        for (const QChar c : QStringLiteral(" Tours "))
+            QTest::keyClick(window.get(), c.toLatin1());
+        QTRY_COMPARE(shownItem("alertTextField")->property("text").toString(), QStringLiteral(" Tours "));
         saveScreenshot(window.get(), "new-folder");
-        click(item("newFolderCreateButton"));
+        click(shownItem("alertButton_Create"));
         QTRY_VERIFY(isShown(nameCell("Tours")));
-        QCOMPARE(f->device.deviceFolder("GPX"), (QStringList { "Tours", "notes.txt", "ride.gpx", "upload.gpx" }));
+        QCOMPARE(f->device.deviceFolder("GPX"),
+            (QStringList { "Tours", "notes.txt", "ride.gpx", "second.gpx", "upload.gpx" }));
 
         // Delete a file after confirming.
         clickRow(QStringLiteral("notes.txt"));
         QTRY_COMPARE(f->model->selectedItemIdList().size(), 1);
         QVERIFY(QMetaObject::invokeMethod(area, "askDelete"));
-        QTRY_VERIFY(isShown(item("deleteConfirmationMessage")));
-        QCOMPARE(item("deleteConfirmationMessage")->property("text").toString(),
+        QTRY_VERIFY(shownItem("alertButton_Delete"));
+        QCOMPARE(shownItem("alertTitle")->property("text").toString(), QStringLiteral("Delete Selected Items?"));
+        QCOMPARE(shownItem("alertMessage")->property("text").toString(),
             QStringLiteral("Are you sure you want to delete 1 item(s)? This cannot be undone."));
         saveScreenshot(window.get(), "delete-confirmation");
-        click(item("deleteConfirmButton"));
+        click(shownItem("alertButton_Delete"));
         QTRY_VERIFY(!f->row("notes.txt") && !f->model->isOperationInProgress());
-        QCOMPARE(f->device.deviceFolder("GPX"), (QStringList { "Tours", "ride.gpx", "upload.gpx" }));
+        QCOMPARE(f->device.deviceFolder("GPX"), (QStringList { "Tours", "ride.gpx", "second.gpx", "upload.gpx" }));
 
         // Preview the GPX file from its context menu; its items show, and the map gets them.
         // The table's cells are made anew once the folder is listed again after the delete.

@@ -3,6 +3,8 @@
 // device calls were made.
 #include "tests/screens/filemanager/FileManagerFixture.h"
 
+#include "device/MTPTransferCleanup.h"
+#include "mtp/MTPConfiguration.h"
 #include "mtp/MTPErrors.h"
 #include "mtp/MTPProtocolEngine.h"
 #include "mtp/MTPSession.h"
@@ -436,6 +438,43 @@ private slots:
     }
 
     // ---- Drag export and drops ----
+
+    // The file manager's session runs outside the serializer, so it claims what it stages in
+    // the download folder while a transfer or preview runs: a trips reload's clean-up in that
+    // time leaves it alone, and the transfer still ends well. The claims go with the work.
+    void stagedFilesAreClaimedWhileTheirTransferRuns()
+    {
+        const QByteArray gpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+                               "xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"46.5\" lon=\"9.5\">"
+                               "<name>Pass</name></wpt></gpx>\n";
+        f->device.navigator.addFile("ride.gpx", gpx);
+        f->device.navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "download", 300 } } } });
+        f->device.navigator.activate();
+        f->connect();
+        const QString downloads = dravon::MTPConfiguration::mtpDownloadDirectory();
+        const auto reloadCleansUp = [&] {
+            const MTPSessionSerializer idle;
+            MTPTransferCleanup::removeLeftoverFiles(downloads, idle);
+        };
+        QVERIFY(!MTPTransferCleanup::isClaimed(downloads));
+
+        QCoro::Task<> preview = f->model->previewGPX(*f->row("ride.gpx"));
+        QVERIFY(f->model->isLoadingPreview());
+        QVERIFY(MTPTransferCleanup::isClaimed(downloads));
+        reloadCleansUp();
+        awaitTask(std::move(preview));
+        QVERIFY2(f->model->hasPreview(), qPrintable(f->model->errorMessage().value_or(QString())));
+        QVERIFY(!MTPTransferCleanup::isClaimed(downloads));
+
+        QTemporaryDir destination;
+        f->select({ "ride.gpx" });
+        QCoro::Task<> download = f->model->downloadSelected(destination.path());
+        QVERIFY(MTPTransferCleanup::isClaimed(downloads));
+        reloadCleansUp();
+        awaitTask(std::move(download));
+        QCOMPARE(readFile(destination.filePath("ride.gpx")), gpx);
+        QVERIFY(!MTPTransferCleanup::isClaimed(downloads));
+    }
 
     void dragExportFetchesAFileOnlyOnceAndOnlyWhenAsked()
     {

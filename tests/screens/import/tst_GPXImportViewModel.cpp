@@ -3,7 +3,7 @@
 #include "formats/trip/TripFileParser.h"
 #include "screens/common/FileChooser.h"
 #include "screens/import/GPXImportViewModel.h"
-#include "tests/screens/import/ImportFixture.h"
+#include "tests/import/ImportFixture.h"
 
 #include <QSignalSpy>
 

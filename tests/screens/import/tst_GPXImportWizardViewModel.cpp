@@ -4,6 +4,8 @@
 #include "screens/import/RouteStepViewModel.h"
 #include "screens/import/SummaryStepViewModel.h"
 #include "screens/import/WaypointStepViewModel.h"
+#include "tests/import/ImportFixture.h"
+#include "tests/support/HeldPool.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>
@@ -58,17 +60,19 @@ struct ScriptedImport {
     std::shared_ptr<GPXImportSession> session;
     std::optional<QUrl> volumeURL;
     bool isMTPSource = false;
+    std::optional<QString> deviceSerial;
     std::optional<CancellationToken> cancellation;
     WizardImportResult result = WizardImportResult::success({ u"Ride.gpx"_s });
 
     static QCoro::Task<WizardImportResult> run(ScriptedImport* self, std::shared_ptr<GPXImportSession> session,
         std::optional<QUrl> volumeURL, bool isMTPSource, WizardImportExecutor::ProgressSink progress,
-        CancellationToken cancellation)
+        CancellationToken cancellation, std::optional<QString> deviceSerial)
     {
         ++self->calls;
         self->session = session;
         self->volumeURL = volumeURL;
         self->isMTPSource = isMTPSource;
+        self->deviceSerial = deviceSerial;
         self->cancellation = cancellation;
         progress(WizardImportProgress { WizardImportProgress::Generating { u"Ride.gpx"_s } });
         co_await qCoro(&self->gate, &Gate::opened);
@@ -83,8 +87,8 @@ struct ScriptedImport {
     GPXImportWizardViewModel::ImportRunner runner()
     {
         return [this](std::shared_ptr<GPXImportSession> s, std::optional<QUrl> v, bool m,
-                   WizardImportExecutor::ProgressSink p, CancellationToken c) {
-            return run(this, std::move(s), std::move(v), m, std::move(p), std::move(c));
+                   WizardImportExecutor::ProgressSink p, CancellationToken c, std::optional<QString> serial) {
+            return run(this, std::move(s), std::move(v), m, std::move(p), std::move(c), std::move(serial));
         };
     }
 };
@@ -104,11 +108,13 @@ private slots:
     void loadFailures();
     void loadWithoutFileDoesNothing();
     void newerLoadWins();
+    void nextWaitsForTheParse();
     void loadAfterResetDoesNotTouchNewSession();
     void importRunsOnceAndReportsProgress();
     void cancelledImportEndsWithItsResult();
     void closeCancelsAndStartsFresh();
     void resetDropsRunningImport();
+    void importGoesToTheAcceptedNavigator();
     void importDefaults_data();
     void importDefaults();
     void rememberedDestination_data();
@@ -156,6 +162,7 @@ void tst_GPXImportWizardViewModel::fromFileChoiceToPreparedSession()
     model.setFilePanel(panel.panel());
     model.reset();
     model.setIsMTPSource(true);
+    model.setDeviceSerial(u"3400000002"_s);
     const auto session = model.session();
     session->setIsDeviceConnected(true);
     session->setIsSystemFolderAvailable(true);
@@ -236,6 +243,8 @@ void tst_GPXImportWizardViewModel::fromFileChoiceToPreparedSession()
     QCOMPARE(import.session, session);
     QCOMPARE(import.isMTPSource, true);
     QCOMPARE(import.volumeURL, std::nullopt);
+    // The import is told which navigator the user accepted.
+    QCOMPARE(import.deviceSerial, std::optional<QString>(u"3400000002"_s));
     QCOMPARE(
         model.importProgress()->phase, WizardImportProgress::Phase(WizardImportProgress::Generating { u"Ride.gpx"_s }));
     QSignalSpy done(&model, &GPXImportWizardViewModel::importFinished);
@@ -386,6 +395,41 @@ void tst_GPXImportWizardViewModel::newerLoadWins()
     QVERIFY(model.canProceed());
 }
 
+// The analysis is published while the full read still runs: Next stays disabled until
+// the document is there, so no step is prepared from a file not yet read.
+void tst_GPXImportWizardViewModel::nextWaitsForTheParse()
+{
+    GPXImportWizardViewModel model(*m_settings);
+    const auto session = model.session();
+    session->setSourceFileURL(QUrl::fromLocalFile(copyFixture(u"alps-ride~hand.gpx"_s)));
+    QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
+    QSignalSpy proceed(&model, &GPXImportWizardViewModel::canProceedChanged);
+    {
+        test::HeldPool held;
+        model.loadFile();
+        QTRY_VERIFY_WITH_TIMEOUT(session->analysisResult().has_value(), loadTimeout);
+        QVERIFY(model.isAnalysing());
+        QVERIFY(!session->parsedDocument());
+        QVERIFY(!model.canProceed());
+        model.goToNextStep();
+        QCOMPARE(model.currentStep(), WizardStep::fileAndCheck);
+        QVERIFY(!session->waypointConfiguration());
+        QVERIFY(!session->routeConfiguration());
+        QVERIFY(!session->trackConfiguration());
+        proceed.clear();
+    }
+    QVERIFY(finished.wait(loadTimeout));
+    QVERIFY(session->parsedDocument());
+    // The window learns that Next became available.
+    QVERIFY(!proceed.isEmpty());
+    QVERIFY(model.canProceed());
+    model.goToNextStep();
+    QCOMPARE(model.currentStep(), WizardStep::dataAndPreparation);
+    model.goToNextStep();
+    QCOMPARE(session->routeConfiguration()->routes.size(), 2);
+    QVERIFY(session->waypointConfiguration());
+}
+
 void tst_GPXImportWizardViewModel::loadAfterResetDoesNotTouchNewSession()
 {
     GPXImportWizardViewModel model(*m_settings);
@@ -501,6 +545,31 @@ void tst_GPXImportWizardViewModel::resetDropsRunningImport()
     QCOMPARE(model.importResult(), std::nullopt);
     QCOMPARE(model.importProgress(), std::nullopt);
     QVERIFY(!model.isImporting());
+}
+
+// Two navigators attached: the import goes to the one the user accepted, not to the first
+// one a scan finds.
+void tst_GPXImportWizardViewModel::importGoesToTheAcceptedNavigator()
+{
+    test::ImportFixture f;
+    f.addSecondNavigator(u"3400000002"_s, u"second"_s);
+    f.device.navigator.activate();
+    GPXImportWizardViewModel model(*m_settings);
+    model.setImportRunner([&f](std::shared_ptr<GPXImportSession> s, std::optional<QUrl> v, bool m,
+                              WizardImportExecutor::ProgressSink p, CancellationToken c,
+                              std::optional<QString> serial) {
+        return f.executor->execute(std::move(s), std::move(v), m, std::move(p), std::move(c), std::move(serial));
+    });
+    model.reset();
+    test::ImportFixture::fill(*model.session(), ImportDestination::device, false);
+    model.setIsMTPSource(true);
+    model.setDeviceSerial(u"3400000002"_s);
+    QSignalSpy done(&model, &GPXImportWizardViewModel::importFinished);
+    model.startImport();
+    QVERIFY(done.wait(loadTimeout));
+    QCOMPARE(test::ImportFixture::describe(*model.importResult()), u"success: Alps.gpx | Alps.gpi"_s);
+    QCOMPARE(f.device.deviceFolder(u"GPX"_s, u"second"_s), QStringList { u"Alps.gpx"_s });
+    QCOMPARE(f.device.deviceFolder(u"GPX"_s), QStringList());
 }
 
 void tst_GPXImportWizardViewModel::importDefaults_data()

@@ -129,6 +129,8 @@ private slots:
     void gpxFolderPath();
     void summaryRowsAndOutputFiles_data();
     void summaryRowsAndOutputFiles();
+    void namesAsDelivered_data();
+    void namesAsDelivered();
     void directoryComponents_data();
     void directoryComponents();
     void commitsAfterEditsSettle();
@@ -358,6 +360,39 @@ void tst_SummaryStepViewModel::summaryRowsAndOutputFiles()
     QCOMPARE(model.needsLibraryGPXFolder(), needsGPXFolder);
     QCOMPARE(model.needsLibraryPOIFolder(), needsPOIFolder);
     QCOMPARE(model.selectedWaypointCount(), standalone + via);
+}
+
+// The summary shows the names the import generates and delivers: a navigator's own
+// Current.gpx is never the name of an import's file there.
+void tst_SummaryStepViewModel::namesAsDelivered_data()
+{
+    QTest::addColumn<QString>("importName");
+    QTest::addColumn<bool>("toLibrary");
+    QTest::addColumn<QString>("files");
+    QTest::newRow("navigator, named Current") << u"Current"_s << false
+                                              << u"doc.text|Internal Storage|GPX|Current-import.gpx\n"
+                                                 u"mappin.circle|Internal Storage|POI|Current.gpi"_s;
+    QTest::newRow("navigator, any letter case") << u"cURRENT"_s << false
+                                                << u"doc.text|Internal Storage|GPX|Current-import.gpx\n"
+                                                   u"mappin.circle|Internal Storage|POI|cURRENT.gpi"_s;
+    QTest::newRow("library keeps the name") << u"Current"_s << true
+                                            << u"doc.text|Library|GPX Files|Current.gpx\n"
+                                               u"mappin.circle|Library|POI|Current.gpi"_s;
+}
+
+void tst_SummaryStepViewModel::namesAsDelivered()
+{
+    QFETCH(QString, importName);
+    QFETCH(bool, toLibrary);
+    QFETCH(QString, files);
+    auto session = test::makeSession();
+    session->setImportName(importName);
+    session->setImportDestination(toLibrary ? ImportDestination::library : ImportDestination::device);
+    session->setWaypointConfiguration(waypointConfig(1, 0, true, true));
+    session->setRouteConfiguration(routeConfig(0, 0));
+    Harness harness;
+    SummaryStepViewModel model(session, harness.factory(), fixedNow);
+    QCOMPARE(describe(model.outputFiles()), files);
 }
 
 void tst_SummaryStepViewModel::directoryComponents_data()

@@ -3,9 +3,11 @@
 #include "platform/Settings.h"
 #include "screens/settings/AcquireReferenceViewModel.h"
 #include "screens/settings/SettingsIcons.h"
+#include "screens/settings/SymbolSettingsPage.h"
 #include "symbols/GarminSymbolAtlas.h"
 #include "symbols/GarminSymbolExtractor.h"
 #include "symbols/IconSet.h"
+#include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/device/SqlFixture.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -63,11 +65,7 @@ class SettingsWindowTest : public QObject {
         QTRY_VERIFY(tab->property("checked").toBool());
     }
 
-    QQuickItem* shownItem(const QString& name)
-    {
-        QQuickItem* item = findItem(window(), name);
-        return item && isShown(item) ? item : nullptr;
-    }
+    QQuickItem* shownItem(const QString& name) { return wl::test::findShownItem(window(), name); }
 
     // A picker moves one option down, as the Down key does.
     void pickNext(const QString& name)
@@ -186,6 +184,23 @@ private slots:
         QTRY_VERIFY(shownItem("extractSymbolsButton"));
         saveScreenshot(window(), "symbols");
 
+        // "Extract Symbols" asks the window's chooser (scripted here) for the maker's app; a
+        // cancelled panel starts nothing.
+        auto* page = window()->findChild<SymbolSettingsPage*>();
+        QVERIFY(page);
+        wl::test::ScriptedFileChooser chooser;
+        page->setFileChooserObject(&chooser);
+        click(window(), shownItem("extractSymbolsButton"));
+        QTRY_COMPARE(chooser.requests.size(), 1);
+        const SymbolSettingsViewModel::TreadAppPanel panel = SymbolSettingsViewModel::treadAppPanel();
+        QCOMPARE(int(chooser.requests.constFirst().kind), int(FileChooserRequest::Kind::openFolder));
+        QCOMPARE(chooser.requests.constFirst().acceptLabel, panel.prompt);
+        QCOMPARE(chooser.requests.constFirst().title, panel.message);
+        QCOMPARE(chooser.requests.constFirst().folder, QUrl::fromLocalFile(panel.startFolder));
+        QTRY_VERIFY(shownItem("extractSymbolsButton"));
+        QVERIFY(shownItem("extractSymbolsButton")->isEnabled());
+        page->setFileChooserObject(nullptr);
+
         // Once symbols were extracted, the page offers the choice between the two sets.
         const QString folder = GarminSymbolExtractor::defaultDirectory();
         QVERIFY(folder.startsWith(AppFolders::applicationSupport()));
@@ -215,9 +230,11 @@ private slots:
         saveScreenshot(window(), "reference-trips");
 
         click(window(), shownItem("deviceRow-3400000001-delete"));
-        QTRY_VERIFY(shownItem("deleteDeviceConfirmButton"));
+        QTRY_VERIFY(shownItem("alertButton_Delete"));
+        QCOMPARE(shownItem("alertTitle")->property("text").toString(), QStringLiteral("Delete Device Data?"));
+        QVERIFY(shownItem("alertButton_Cancel"));
         saveScreenshot(window(), "reference-trips-delete");
-        click(window(), shownItem("deleteDeviceConfirmButton"));
+        click(window(), shownItem("alertButton_Delete"));
         QTRY_VERIFY(shownItem("referenceTripsEmptyState"));
         QVERIFY(ReferenceTripManager::shared().listStoredDevices().isEmpty());
         saveScreenshot(window(), "reference-trips-empty");

@@ -2,56 +2,18 @@
 #include "screens/tracklogs/TrackLogsViewModel.h"
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/HeldPool.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QtTest/QtTest>
 
 using namespace wl;
 using namespace wl::test;
 
 namespace {
-
-// Keeps the file work of a load waiting while it lives: the shared pool gets one thread and
-// that thread is held. A load that reads a file then stays running after its call returns,
-// however fast the machine would otherwise read the file.
-class HeldPool {
-public:
-    HeldPool()
-        : m_pool(QThreadPool::globalInstance())
-        , m_threads(m_pool->maxThreadCount())
-    {
-        m_pool->setMaxThreadCount(1);
-        m_pool->start([this] {
-            m_started.release();
-            m_held.acquire();
-        });
-        m_started.acquire();
-    }
-    ~HeldPool() { release(); }
-    HeldPool(const HeldPool&) = delete;
-    HeldPool& operator=(const HeldPool&) = delete;
-
-    void release()
-    {
-        if (m_released)
-            return;
-        m_released = true;
-        m_held.release();
-        m_pool->setMaxThreadCount(m_threads);
-    }
-
-private:
-    QThreadPool* m_pool;
-    int m_threads;
-    QSemaphore m_started;
-    QSemaphore m_held;
-    bool m_released = false;
-};
 
 QByteArray fixture(const QString& name)
 {
@@ -355,6 +317,30 @@ private slots:
             QCOMPARE(lines, QStringList { QStringLiteral("[TrackLogsViewModel] Downloading ") + downloaded });
             QCOMPARE(readFile(copy), fixture(QStringLiteral("tracklog-navigator~hand.gpx")));
         }
+    }
+
+    // With two navigators attached the track log is read from the one whose serial is given
+    // (the one the user accepted), not from the first one found.
+    void mtpLoadsTheAcceptedNavigatorsTrackLog()
+    {
+        DeviceServiceFixture device;
+        device.navigator.addFile(
+            QStringLiteral("GPX/CurrentTrackLog.gpx"), fixture(QStringLiteral("tracklog-navigator~hand.gpx")));
+        device.addSecondNavigator();
+        device.navigator.addFile(QStringLiteral("GPX/CurrentTrackLog.gpx"),
+            fixture(QStringLiteral("tracklog-extensions~hand.gpx")), 1700000000,
+            QString::fromLatin1(DeviceServiceFixture::kSecondFolder));
+        device.navigator.activate();
+        const auto service = std::make_shared<GarminDeviceService>(*device.service);
+        TrackLogsViewModel vm;
+        captureStandardOutput([&] {
+            awaitTask(vm.loadTrackLogs(TripSource::mtp(QStringLiteral("zumo XT")), service,
+                service->temporaryFileManager(), std::nullopt, 1,
+                QString::fromLatin1(DeviceServiceFixture::kSecondSerial)));
+        });
+        QCOMPARE(vm.loadStateText(), QStringLiteral("loaded"));
+        QCOMPARE(readFile(QDir(device.downloadDirectory()).filePath(QStringLiteral("CurrentTrackLog.gpx"))),
+            fixture(QStringLiteral("tracklog-extensions~hand.gpx")));
     }
 
     // One download per connection generation: the same generation parses the copy again,

@@ -21,7 +21,7 @@ public:
         TripListDependencies deps;
         deps.settings = device.settings.get();
         deps.garminService = std::make_shared<GarminDeviceService>(*device.service);
-        deps.serializer = std::make_shared<MTPSessionSerializer>();
+        deps.serializer = serializer;
         deps.usbMonitor = USBDeviceMonitor::create(std::make_unique<FakeUSBEventSource>(bus));
         deps.downloadDirectory = device.downloadDirectory();
         deps.storedDevices = [this] { return storedDevices; };
@@ -82,12 +82,19 @@ public:
 
     // Plugs the navigator in once the monitor watches the bus (a device plugged in earlier
     // would only be reported as already attached).
-    bool plugNavigator()
+    bool plugNavigator(const QString& serial = QStringLiteral("3400000001"), quint64 port = kPort)
     {
         if (!QTest::qWaitFor([this] { return bus->running.load(); }, 10000))
             return false;
-        bus->plug(navigator(kPort));
+        bus->plug(navigator(port, serial));
         return true;
+    }
+
+    // Plugs in the navigator of `serial` and connects it through the device sheet.
+    bool connectNavigator(const QString& serial = QStringLiteral("3400000001"))
+    {
+        return plugNavigator(serial) && QTest::qWaitFor([this] { return viewModel->showConnectionDialog(); }, 10000)
+            && load([this] { viewModel->confirmConnection(); });
     }
 
     // Runs `start` and waits until a load has run to its end.
@@ -100,6 +107,8 @@ public:
     }
 
     DeviceServiceFixture device;
+    // The gate the list's clean-up of the download folder asks (the device service has its own).
+    std::shared_ptr<MTPSessionSerializer> serializer = std::make_shared<MTPSessionSerializer>();
     std::shared_ptr<FakeUSBBus> bus = std::make_shared<FakeUSBBus>();
     QList<StoredDeviceInfo> storedDevices;
     std::unique_ptr<TripListViewModel> viewModel;

@@ -1,12 +1,15 @@
 #include "device/LocalGPXProvider.h"
 #include "formats/trip/TripFileParser.h"
+#include "formats/trip/TripFileService.h"
 #include "platform/UuidText.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/trips/TripDetailViewModel.h"
 #include "tests/screens/trips/TripListFixture.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QCoro/QCoroTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -207,6 +210,47 @@ private slots:
             QStringLiteral("Level 2"));
     }
 
+    // A chosen folder may hold a FIFO or a huge file named *.trip: opening it fails at once
+    // with the reason, and so does a save when the trip was swapped for a FIFO meanwhile;
+    // nothing waits on the FIFO and nothing huge is read.
+    void aTripThatIsNoRegularFileFailsWithItsReason()
+    {
+        const QString folder = m_files.filePath(QStringLiteral("odd"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/alps.trip"), TripListFixture::adventurousTrip(QStringLiteral("Alps")));
+        const QString pipe = folder + QStringLiteral("/pipe.trip");
+        QVERIFY(makeFifo(pipe));
+        QFile huge(folder + QStringLiteral("/huge.trip"));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(TripFileService::maxTripFileSize + 1)); // sparse
+        huge.close();
+        FifoWatch pipeWatch(pipe);
+        QVERIFY(f->load([&] { f->viewModel->loadDirectory(QUrl::fromLocalFile(folder)); }));
+        const auto rowOf = [&](const QString& fileName) {
+            const QList<TripItem> items = f->viewModel->trips()->items();
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                if (items[i].fileURL.fileName() == fileName)
+                    return int(i);
+            }
+            return -1;
+        };
+        QVERIFY(open(rowOf(QStringLiteral("pipe.trip"))));
+        QVERIFY2(detail->errorMessage().contains(QStringLiteral("Not a regular file")), qPrintable(detail->errorMessage()));
+        QVERIFY(!detail->hasDetails());
+        QVERIFY(open(rowOf(QStringLiteral("huge.trip"))));
+        QVERIFY2(detail->errorMessage().contains(QStringLiteral("too large")), qPrintable(detail->errorMessage()));
+        QVERIFY2(!pipeWatch.wasOpened(), "the FIFO was opened");
+
+        QVERIFY(open(rowOf(QStringLiteral("alps.trip"))));
+        QCOMPARE(detail->errorMessage(), QString());
+        editFirstViaPoint();
+        QVERIFY(QFile::remove(folder + QStringLiteral("/alps.trip")));
+        QVERIFY(makeFifo(folder + QStringLiteral("/alps.trip")));
+        FifoWatch swappedWatch(folder + QStringLiteral("/alps.trip"));
+        QVERIFY(save());
+        QVERIFY2(detail->fixError().contains(QStringLiteral("Not a regular file")), qPrintable(detail->fixError()));
+        QVERIFY2(!swappedWatch.wasOpened(), "the FIFO was opened");
+    }
+
     // A trip listed over MTP goes back to the navigator through the safe write: the navigator
     // then holds exactly the patched bytes, the journal is empty, and the new object id is
     // remembered for the next save.
@@ -226,11 +270,81 @@ private slots:
         QCOMPARE(f->device.deviceFile(".System/Trips/alps.trip"), patched(original, 0, 4, true, false, false));
         QVERIFY(f->device.journal->load().isEmpty());
         QVERIFY(detail->currentMtpMetadata()->objectId != listed.objectId);
-        QCOMPARE(f->viewModel->cachedObjectId(QStringLiteral("alps.trip")), detail->currentMtpMetadata()->objectId);
+        QCOMPARE(f->viewModel->cachedObjectId(QStringLiteral("3400000001"), QStringLiteral("alps.trip")),
+            detail->currentMtpMetadata()->objectId);
         QVERIFY(output.contains("[MTPObjectIdCache] Cached objectId "
             + QByteArray::number(detail->currentMtpMetadata()->objectId) + " for alps.trip\n"));
         // The list keeps the row as it was listed.
         QCOMPARE(f->viewModel->trips()->items().constFirst().mtpMetadata, listed);
+    }
+
+    // Two navigators with a trip of the same name, the second one accepted. A save goes to the
+    // navigator the trip was opened from, also when the list has moved on meanwhile; its new
+    // object id is remembered for that navigator only; after another writer replaced the
+    // trip, a fresh listing's id is used and the next save succeeds.
+    void savesGoToTheNavigatorTheTripWasOpenedFrom()
+    {
+        const QString first = QStringLiteral("3400000001");
+        const QString second = QString::fromLatin1(DeviceServiceFixture::kSecondSerial);
+        const QString secondFolder = QString::fromLatin1(DeviceServiceFixture::kSecondFolder);
+        const QByteArray one = TripListFixture::adventurousTrip(QStringLiteral("Alps one"));
+        const QByteArray two = TripListFixture::adventurousTrip(QStringLiteral("Alps two"));
+        f->device.navigator.addFile(".System/Trips/alps.trip", one);
+        f->device.addSecondNavigator();
+        f->device.navigator.addFile(".System/Trips/alps.trip", two, 1700000000, secondFolder);
+        f->device.navigator.activate();
+        QVERIFY(f->connectNavigator(second));
+        QCOMPARE(f->tripNames(), QStringList { "Alps two" });
+        QVERIFY(open(0));
+        QCOMPARE(detail->writeBackSerial(), std::optional<QString>(second));
+
+        // The source is dropped while the save runs. (The gate held meanwhile keeps the
+        // list's clean-up away from the local copy the save is patching.)
+        bool released = false;
+        auto hold = [&released]() -> QCoro::Task<> {
+            while (!released)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        };
+        QCoro::Task<> held = f->serializer->run(std::move(hold));
+        editFirstViaPoint();
+        QSignalSpy finished(detail.get(), &TripDetailViewModel::saveFinished);
+        captureStandardOutput([&] {
+            detail->saveRoutePreferences();
+            f->viewModel->disconnect();
+            QVERIFY(!finished.isEmpty() || finished.wait(30000));
+        });
+        released = true;
+        awaitTask(std::move(held));
+        QCOMPARE(detail->fixError(), QString());
+        const QByteArray twoSaved = patched(two, 0, 4, true, false, false);
+        QCOMPARE(f->device.deviceFile(".System/Trips/alps.trip", secondFolder), twoSaved);
+        QCOMPARE(f->device.deviceFile(".System/Trips/alps.trip"), one);
+        const std::optional<quint32> cached = f->viewModel->cachedObjectId(second, QStringLiteral("alps.trip"));
+        QVERIFY(cached);
+        QVERIFY(!f->viewModel->cachedObjectId(first, QStringLiteral("alps.trip")));
+
+        // Another writer replaces the trip on the second navigator: a new object.
+        const QByteArray other = TripListFixture::adventurousTrip(QStringLiteral("Alps other"));
+        awaitTask(f->viewModel->garminService()->uploadTripFile(
+            f->device.stage(QStringLiteral("alps.trip"), other), f->device.downloadDirectory(), second));
+        QCOMPARE(f->device.deviceFile(".System/Trips/alps.trip", secondFolder), other);
+
+        // Plugged in and listed again, the navigator's ids are current: the save reaches the
+        // new object.
+        f->bus->unplug(TripListFixture::kPort);
+        QVERIFY(f->connectNavigator(second));
+        QCOMPARE(f->tripNames(), QStringList { "Alps other" });
+        QVERIFY(!f->viewModel->cachedObjectId(second, QStringLiteral("alps.trip")));
+        QVERIFY(open(0));
+        QCOMPARE(detail->currentMtpMetadata(), f->viewModel->trips()->items().constFirst().mtpMetadata);
+        QVERIFY(detail->currentMtpMetadata()->objectId != *cached);
+        editFirstViaPoint();
+        captureStandardOutput([&] { QVERIFY(save()); });
+        QCOMPARE(detail->fixError(), QString());
+        QCOMPARE(f->device.deviceFile(".System/Trips/alps.trip", secondFolder), patched(other, 0, 4, true, false, false));
+        QCOMPARE(f->device.deviceFile(".System/Trips/alps.trip"), one);
+        QCOMPARE(f->viewModel->cachedObjectId(second, QStringLiteral("alps.trip")),
+            std::optional<quint32>(detail->currentMtpMetadata()->objectId));
     }
 
     // The final upload fails: the navigator keeps the old trip, the failure is shown, and the
@@ -253,7 +367,7 @@ private slots:
         QVERIFY(detail->isEditMode());
         QVERIFY(detail->hasDrafts());
         QVERIFY(!detail->isFixing());
-        QVERIFY(!f->viewModel->cachedObjectId(QStringLiteral("alps.trip")));
+        QVERIFY(!f->viewModel->cachedObjectId(QStringLiteral("3400000001"), QStringLiteral("alps.trip")));
     }
 
     // Fixing an imported trip of the navigator: the reset byte and the repair patches reach

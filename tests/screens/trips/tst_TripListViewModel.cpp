@@ -1,5 +1,7 @@
 #include "device/LocalGPXProvider.h"
 #include "device/MTPGPXProvider.h"
+#include "platform/UuidText.h"
+#include "screens/filemanager/FileManagerViewModel.h"
 #include "screens/trips/TripListViewModel.h"
 #include "tests/screens/trips/TripListFixture.h"
 #include "tests/support/AwaitTask.h"
@@ -7,6 +9,8 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -226,6 +230,64 @@ private slots:
         }
     }
 
+    // Two navigators attached, the second one offered and accepted: its trips are listed and
+    // its serial is the accepted one, also when it has no system folder or its listing
+    // fails; the Current.gpx read for the source and a refresh are the same navigator's.
+    void theAcceptedOfTwoNavigatorsIsTheSource_data()
+    {
+        QTest::addColumn<QString>("secondTrips");
+        QTest::addColumn<bool>("listingFails");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("with trips") << ".System/Trips" << false << QStringList { "Second tour" };
+        QTest::newRow("without .System") << "" << false << QStringList();
+        QTest::newRow("failed listing") << ".System/Trips" << true << QStringList();
+    }
+    void theAcceptedOfTwoNavigatorsIsTheSource()
+    {
+        QFETCH(QString, secondTrips);
+        QFETCH(bool, listingFails);
+        QFETCH(QStringList, names);
+        const QString second = QString::fromLatin1(DeviceServiceFixture::kSecondSerial);
+        const QString secondFolder = QString::fromLatin1(DeviceServiceFixture::kSecondFolder);
+        SimulatedNavigator& navigators = f->device.navigator;
+        navigators.addFile(".System/Trips/a.trip", TripListFixture::trip(QStringLiteral("First tour")));
+        navigators.addFile("GPX/Current.gpx", QByteArray("<gpx>first</gpx>"));
+        f->device.addSecondNavigator();
+        if (!secondTrips.isEmpty())
+            navigators.addFile(secondTrips + "/b.trip", TripListFixture::trip(QStringLiteral("Second tour")), 1700000000,
+                secondFolder);
+        navigators.addFile("GPX/Current.gpx", QByteArray("<gpx>second</gpx>"), 1700000000, secondFolder);
+        if (listingFails)
+            navigators.description()["faults"] = QJsonObject { { "listError", QJsonArray { "Trips" } } };
+        navigators.activate();
+
+        QVERIFY(f->connectNavigator(second));
+        const auto check = [&] {
+            QCOMPARE(f->viewModel->activeSource(), TripSource::mtp(QStringLiteral("zumo XT")));
+            QCOMPARE(f->viewModel->acceptedDeviceSerial(), std::optional<QString>(second));
+            QCOMPARE(f->viewModel->acceptedDeviceSerialText(), second);
+            QCOMPARE(f->viewModel->lastScannedDevice()->serialNumber(), second);
+            QCOMPARE(f->viewModel->isSystemFolderAvailable(), !secondTrips.isEmpty());
+            QCOMPARE(f->tripNames(), names);
+            QCOMPARE(f->viewModel->errorMessageText().startsWith(QStringLiteral("MTP scan failed: ")), listingFails);
+        };
+        check();
+        QCOMPARE(f->viewModel->connectionManager()->state().kind(), DeviceConnectionState::Kind::connected);
+        QCOMPARE(awaitTask(f->viewModel->makeGPXProvider()->currentGPXData()),
+            std::optional<QByteArray>("<gpx>second</gpx>"));
+        // The file manager of the window takes the serial the list accepted.
+        FileManagerViewModel fileManager;
+        fileManager.setDeviceAccess(f->viewModel->garminService(), simulatedNavigatorClients(navigators.root()));
+        fileManager.setAcceptedSerial(f->viewModel->acceptedDeviceSerialText());
+        awaitTask(fileManager.loadDevice());
+        QVERIFY(fileManager.hasDevice());
+        QCOMPARE(fileManager.mtpDevice()->serialNumber(), second);
+        awaitTask(fileManager.disconnectDevice());
+
+        QVERIFY(f->load([&] { f->viewModel->refresh(); }));
+        check();
+    }
+
     // No navigator after three scans: the retry lines, the no-device text, no source, and
     // the connection manager in error.
     void mtpLoadWithoutANavigatorScansThreeTimes()
@@ -266,6 +328,42 @@ private slots:
         QCOMPARE(f->viewModel->connectionManager()->state().kind(), DeviceConnectionState::Kind::idle);
         f->viewModel->dismissDisconnectAlert();
         QVERIFY(!f->viewModel->showDisconnectAlert());
+    }
+
+    // A write an earlier run left with the trip deleted on the navigator: the connect puts the
+    // trip back from its backup before listing, and the list says which file it put back.
+    void aConnectPutsBackWhatAnInterruptedWriteLeftMissing()
+    {
+        f->device.navigator.addFile(".System/Trips/a.trip", TripListFixture::trip(QStringLiteral("Lake tour")));
+        f->device.navigator.activate();
+        SafeWriteTransaction entry;
+        entry.id = QUuid::createUuid();
+        entry.deviceId = QStringLiteral("3400000001");
+        entry.filename = QStringLiteral("Ride.trip");
+        entry.storageId = 65537;
+        entry.stage = SafeWriteTransaction::Stage::originalDeleted;
+        entry.folderPath = QStringList { ".System", "Trips" };
+        entry.localBackupPath = f->device.backupDirectory() + "/" + uuidText(entry.id) + "/Ride.trip";
+        entry.newFileSize = 12345;
+        entry.timestamp = QDateTime::currentDateTimeUtc();
+        QDir().mkpath(QFileInfo(*entry.localBackupPath).path());
+        writeFile(*entry.localBackupPath, TripListFixture::trip(QStringLiteral("Ride back")));
+        f->device.journal->upsert(entry);
+
+        QVERIFY(f->plugNavigator());
+        QTRY_VERIFY(f->viewModel->showConnectionDialog());
+        QSignalSpy told(f->viewModel.get(), &TripListViewModel::settlementMessageChanged);
+        QVERIFY(f->load([&] { f->viewModel->confirmConnection(); }));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(f->viewModel->settlementMessage().contains(QStringLiteral("Ride.trip")),
+            qPrintable(f->viewModel->settlementMessage()));
+        QStringList names = f->tripNames();
+        names.sort();
+        QCOMPARE(names, QStringList({ "Lake tour", "Ride back" }));
+        QVERIFY(f->device.journal->load().isEmpty());
+        QVERIFY(!QFileInfo::exists(*entry.localBackupPath));
+        f->viewModel->clearSettlementMessage();
+        QCOMPARE(f->viewModel->settlementMessage(), QString());
     }
 
     // Pulled while connecting: the manager reports the failure without a new generation; the

@@ -5,11 +5,13 @@
 #include "screens/trips/TripDumpViewModel.h"
 #include "screens/trips/TripListViewModel.h"
 #include "screens/trips/TripsAreaController.h"
+#include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/screens/trips/TripListFixture.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -31,6 +33,7 @@ namespace {
 using wl::test::click;
 using wl::test::collectItems;
 using wl::test::findItem;
+using wl::test::findShownItem;
 using wl::test::isShown;
 
 // The trips screen with the window's open trip, its details pane beside the list and the
@@ -167,12 +170,14 @@ private slots:
         saveScreenshot(window, QStringLiteral("trips-listed"));
 
         f->bus->unplug(TripListFixture::kPort);
-        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("deviceDisconnectedOK"))));
-        QCOMPARE(textOf(window, QStringLiteral("deviceDisconnectedMessage")),
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertButton_OK")));
+        QCOMPARE(findShownItem(window, QStringLiteral("alertTitle"))->property("text").toString(),
+            QStringLiteral("Device Disconnected"));
+        QCOMPARE(findShownItem(window, QStringLiteral("alertMessage"))->property("text").toString(),
             QStringLiteral("zumo XT2 has been disconnected."));
         QTRY_VERIFY(!findItem(window, QStringLiteral("tripRow_Lake tour")));
         saveScreenshot(window, QStringLiteral("trips-disconnected"));
-        click(window, findItem(window, QStringLiteral("deviceDisconnectedOK")));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
         QTRY_VERIFY(!f->viewModel->showDisconnectAlert());
         QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("deviceDisconnectedAlert"))));
     }
@@ -243,12 +248,16 @@ private slots:
             QTRY_COMPARE(findItem(window, QStringLiteral("routePointScenic_0"))->property("checked").toBool(), true);
             saveScreenshot(window, QStringLiteral("trips-saved"));
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("fixFailedOK"))), 30000);
-            QVERIFY(textOf(window, QStringLiteral("fixFailedMessage"))
+            QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("alertButton_OK")), 30000);
+            QCOMPARE(findShownItem(window, QStringLiteral("alertTitle"))->property("text").toString(),
+                QStringLiteral("Fix Failed"));
+            QVERIFY(findShownItem(window, QStringLiteral("alertMessage"))
+                        ->property("text")
+                        .toString()
                         .startsWith(QStringLiteral("Pre-flight check failed: ")));
             QCOMPARE(f->device.deviceFile(".System/Trips/alps.trip"), original);
             saveScreenshot(window, QStringLiteral("trips-save-failed"));
-            click(window, findItem(window, QStringLiteral("fixFailedOK")));
+            click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
             QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("fixFailedAlert"))));
             // The change is still there for another try.
             QVERIFY(isShown(findItem(window, QStringLiteral("tripSaveButton"))));
@@ -419,13 +428,26 @@ private slots:
         auto* dump = qvariant_cast<TripDumpViewModel*>(view->property("dump"));
         QVERIFY(dump);
         QCOMPARE(dump->proposedFileName(), QStringLiteral("Big Ride-dump.txt"));
+        // "Save…" asks the window's chooser (scripted here) for the place, proposing the name.
+        ScriptedFileChooser chooser;
+        m_controller->setFileChooser(&chooser);
         const QString saved = m_files.filePath(QStringLiteral("Big Ride-dump.txt"));
-        QVERIFY(dump->saveTo(QUrl::fromLocalFile(saved)));
+        chooser.answers = { std::nullopt, QUrl::fromLocalFile(saved),
+            QUrl::fromLocalFile(m_files.filePath(QStringLiteral("no/such/folder/x.txt"))) };
+        click(window, findItem(window, QStringLiteral("tripDumpSave")));
+        QCOMPARE(chooser.requests.size(), 1);
+        QCOMPARE(int(chooser.requests.constFirst().kind), int(FileChooserRequest::Kind::saveFile));
+        QCOMPARE(chooser.requests.constFirst().proposedName, QStringLiteral("Big Ride-dump.txt"));
+        QCOMPARE(chooser.requests.constFirst().nameFilters, QStringList { QStringLiteral("Text files (*.txt)") });
+        QVERIFY(!QFileInfo::exists(saved));
+        click(window, findItem(window, QStringLiteral("tripDumpSave")));
+        QTRY_VERIFY(QFileInfo::exists(saved));
         QCOMPARE(readFile(saved), dump->content()->toUtf8());
         QVERIFY(dump->content()->size() > 1000000);
         QVERIFY(!isShown(findItem(window, QStringLiteral("tripDumpSaveError"))));
 
-        QVERIFY(!dump->saveTo(QUrl::fromLocalFile(m_files.filePath(QStringLiteral("no/such/folder/x.txt")))));
+        click(window, findItem(window, QStringLiteral("tripDumpSave")));
+        QCOMPARE(chooser.requests.size(), 3);
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripDumpSaveError"))));
         QVERIFY(textOf(window, QStringLiteral("tripDumpSaveError"))
                     .startsWith(QStringLiteral("The dump could not be saved: ")));

@@ -73,6 +73,7 @@ private slots:
     void cleanup();
     void showsTrackAndMarkersFromTheModel();
     void markersShowTheirSymbolPictures();
+    void markerDelegatesOutliveAPanAndADrag();
     void trafficIsDrawnFromItsServerOrTheMapSaysItNeedsOne();
     void ctrlDragTurnsTheMapAndTheCompassTurnsItBack();
     void searchBarFindsFocusesAndClearsPlaces();
@@ -301,6 +302,73 @@ void TestMapContainerScreen::markersShowTheirSymbolPictures()
         && findItem(item(QStringLiteral("annotation_explore:7")), QStringLiteral("markerPicture"))->isVisible());
     QCOMPARE(item(QStringLiteral("annotation_explore:7"))->width(), 32.0);
     saveScreenshot(grab(), QStringLiteral("container-route-flag"));
+}
+
+void TestMapContainerScreen::markerDelegatesOutliveAPanAndADrag()
+{
+    show(new FakeLocationProvider(true));
+    m_canvas->setZoomLevel(12);
+    m_canvas->setCenter(47.0, 11.0);
+    QQuickTest::qWaitForPolish(m_window.get());
+    const qreal middle = m_canvas->height() / 2;
+    // Three markers on the middle line: one that a pan of 200 pixels to the left takes out of
+    // view, one that stays, and one that it brings in.
+    const auto at = [&](qreal x) {
+        const QVariantMap c = m_canvas->coordinateAt(QPointF(x, middle));
+        return wl::Coordinate { c.value(QStringLiteral("latitude")).toDouble(),
+            c.value(QStringLiteral("longitude")).toDouble() };
+    };
+    m_map->showGPXPreview({},
+        { { 1, QStringLiteral("Leaving"), at(100), QColor(255, 59, 48), {}, {}, {} },
+            { 2, QStringLiteral("Staying"), at(400), QColor(255, 59, 48), {}, {}, {} },
+            { 3, QStringLiteral("Coming"), at(m_canvas->width() + 100), QColor(255, 59, 48), {}, {}, {} } },
+        false);
+    QTRY_VERIFY(item(QStringLiteral("annotation_explore:2")));
+    QVERIFY(item(QStringLiteral("annotation_explore:1")));
+    QVERIFY(!item(QStringLiteral("annotation_explore:3")));
+    const QPointer<QQuickItem> staying = item(QStringLiteral("annotation_explore:2"));
+    const QPointF before = staying->mapToScene(QPointF(staying->width() / 2, staying->height() / 2));
+
+    const QPoint from = m_canvas->mapToScene(QPointF(500, middle)).toPoint();
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step) {
+        QTest::mouseMove(m_window.get(), from - QPoint(50 * step, 0));
+        QQuickTest::qWaitForPolish(m_window.get());
+    }
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, from - QPoint(200, 0));
+
+    // The marker that stayed in view kept its delegate, which moved with the map.
+    QTRY_VERIFY(item(QStringLiteral("annotation_explore:3")));
+    QVERIFY(staying);
+    QCOMPARE(item(QStringLiteral("annotation_explore:2")), staying.data());
+    const QPointF after = staying->mapToScene(QPointF(staying->width() / 2, staying->height() / 2));
+    QVERIFY(std::abs(after.x() - (before.x() - 200)) < 0.5 && std::abs(after.y() - before.y()) < 0.5);
+    QTRY_VERIFY(!item(QStringLiteral("annotation_explore:1")));
+    QQuickItem* coming = item(QStringLiteral("annotation_explore:3"));
+    const QPointF comingCentre = coming->mapToScene(QPointF(coming->width() / 2, coming->height() / 2));
+    QVERIFY(std::abs(comingCentre.x() - m_canvas->mapToScene(QPointF(m_canvas->width() - 100, middle)).x()) < 0.5);
+    QCOMPARE(findItem(coming, QStringLiteral("markerTitle"))->property("text").toString(), QStringLiteral("Coming"));
+
+    // The new waypoint's marker is the same delegate all through its drag, so every movement
+    // reaches the model, from the first to the last.
+    m_map->beginEditing(at(300));
+    QTRY_VERIFY(item(QStringLiteral("annotation_newWaypoint")));
+    const QPointer<QQuickItem> placed = item(QStringLiteral("annotation_newWaypoint"));
+    const QPoint grabbed = placed->mapToScene(QPointF(placed->width() / 2, placed->height() / 2)).toPoint();
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, grabbed);
+    for (int step = 1; step <= 3; ++step) {
+        const QPoint to = grabbed + QPoint(30 * step, 10 * step);
+        QTest::mouseMove(m_window.get(), to);
+        QQuickTest::qWaitForPolish(m_window.get());
+        const QVariantMap expected = m_canvas->coordinateAt(m_canvas->mapFromScene(QPointF(to)));
+        QCOMPARE(m_map->editingWaypointCoordinate()->latitude, expected.value(QStringLiteral("latitude")).toDouble());
+        QCOMPARE(
+            m_map->editingWaypointCoordinate()->longitude, expected.value(QStringLiteral("longitude")).toDouble());
+        QVERIFY(placed);
+    }
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, grabbed + QPoint(90, 30));
+    QCOMPARE(item(QStringLiteral("annotation_newWaypoint")), placed.data());
+    m_map->endEditing();
 }
 
 void TestMapContainerScreen::trafficIsDrawnFromItsServerOrTheMapSaysItNeedsOne()

@@ -1,14 +1,14 @@
 // The deliveries to folders of this computer: the library and a mounted navigator volume.
 
-#include "screens/import/WizardImportExecutor.h"
+#include "import/WizardImportExecutor.h"
 
 #include "device/GarminDeviceServiceError.h"
 #include "model/GPXImportSession.h"
 #include "platform/AtomicFileWrite.h"
 #include "platform/SafePath.h"
-#include "screens/import/BaseFileName.h"
-#include "screens/import/ImportExecutorError.h"
-#include "screens/import/WizardImportDeliveryRun.h"
+#include "import/BaseFileName.h"
+#include "import/ImportExecutorError.h"
+#include "import/WizardImportDeliveryRun.h"
 #include "symbols/POISymbolBitmapCache.h"
 
 #include <QDir>

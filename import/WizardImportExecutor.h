@@ -4,20 +4,15 @@
 #include "model/GPXImportRoute.h"
 #include "model/GPXImportTrack.h"
 #include "model/GPXImportWaypoint.h"
+#include "model/ImportDestination.h"
 #include "platform/CancellationToken.h"
-#include "screens/import/WizardImportProgress.h"
-#include "screens/import/WizardImportResult.h"
+#include "import/WizardImportProgress.h"
+#include "import/WizardImportResult.h"
 
 #include <QList>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
-
-#include <QCoro/QCoroTask>
-
-#include <functional>
-#include <memory>
-#include <optional>
 
 #include <QCoro/QCoroTask>
 
@@ -86,8 +81,9 @@ public:
     explicit WizardImportExecutor(Services services);
 
     // The whole import. `volumeURL` is the mounted navigator volume, `isMTPSource` says the
-    // navigator is reached over MTP; `deviceSerial`, when given, is the serial number of the
-    // navigator the user accepted, and an MTP delivery writes to no other device.
+    // navigator is reached over MTP; `deviceSerial` is the serial number of the navigator the
+    // user accepted: an MTP delivery writes to no other device (and to none without it),
+    // and the trips take their navigator settings from it.
     QCoro::Task<WizardImportResult> execute(std::shared_ptr<GPXImportSession> session, std::optional<QUrl> volumeURL,
         bool isMTPSource, ProgressSink progress, CancellationToken cancellation = {},
         std::optional<QString> deviceSerial = std::nullopt) const;
@@ -101,8 +97,8 @@ public:
     QCoro::Task<WizardImportResult> transferToVolume(QList<GeneratedFile> files, QUrl volumeURL,
         std::optional<GPXDestinationSettings> settings, ProgressSink progress,
         CancellationToken cancellation = {}) const;
-    // Onto the navigator over MTP, holding the MTP serializer's turn for the whole
-    // delivery. Records the file names.
+    // Onto the navigator of serial number `deviceSerial` over MTP, holding the MTP
+    // serializer's turn for the whole delivery. Records the file names.
     QCoro::Task<WizardImportResult> transferViaMTP(QList<GeneratedFile> files,
         std::shared_ptr<GPXImportSession> session, ProgressSink progress, CancellationToken cancellation = {},
         std::optional<QString> deviceSerial = std::nullopt) const;
@@ -111,6 +107,10 @@ public:
     // ("Current.gpx" in any letter case) is never replaced by an import, so a file of that
     // name is stored as "Current-import.gpx".
     static QString navigatorGPXName(const QString& name);
+    // The name of one GPX output file: the base name, the kind's suffix ("", "-waypoints",
+    // "-route", "-track") and ".gpx", as a navigator stores it unless it goes to the library.
+    // The files are generated under this name and the summary shows it.
+    static QString gpxFileName(const QString& baseName, QStringView suffix, ImportDestination destination);
 
     const Services& services() const { return m_services; }
 
@@ -130,9 +130,10 @@ public:
     static QList<GPXImportRoute> routesExportedAs(const GPXImportSession& session, bool GPXImportRoute::*exportFlag);
     static QList<GPXImportTrack> selectedTracks(const GPXImportSession& session);
 
-    // The base of the GPX file names: the import name made safe by baseFileName, else the
-    // source file's name without its extension, else "import". Always one path component.
-    static QString gpxBaseName(const GPXImportSession& session);
+    // The base of every output file name (GPX and GPI): the import name made safe by
+    // baseFileName, else the source file's name without its extension made safe the same
+    // way, else "import". Always one path component.
+    static QString importBaseName(const GPXImportSession& session);
 
 private:
     Services m_services;

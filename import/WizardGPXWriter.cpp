@@ -1,7 +1,9 @@
-#include "screens/import/WizardGPXWriter.h"
+#include "import/WizardGPXWriter.h"
 
 #include "formats/gpx/GPXDialect.h"
 
+#include <QLoggingCategory>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -14,6 +16,8 @@ namespace wl {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcWizardGPXWriter, "Wanderloom.WizardGPXWriter", QtInfoMsg)
 
 QString str(const char16_t* text)
 {
@@ -120,12 +124,156 @@ constexpr int rankSym = 9;
 constexpr int rankLink = 8;
 constexpr int rankExtensions = 18;
 
+QString prefixOf(QStringView qualifiedName)
+{
+    const qsizetype colon = qualifiedName.indexOf(u':');
+    return colon > 0 ? qualifiedName.left(colon).toString() : QString();
+}
+
+// The namespace declarations of a start tag: prefix to URI, the default namespace under "".
+QHash<QString, QString> declaredNamespaces(const QXmlStreamAttributes& attributes)
+{
+    QHash<QString, QString> declared;
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        const QStringView name = attribute.qualifiedName();
+        if (name == u"xmlns")
+            declared.insert(QString(), attribute.value().toString());
+        else if (name.startsWith(u"xmlns:"))
+            declared.insert(name.mid(6).toString(), attribute.value().toString());
+    }
+    return declared;
+}
+
+QHash<QString, QString> declaredNamespaces(const QString& openTag)
+{
+    QXmlStreamReader reader(openTag);
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            return declaredNamespaces(reader.attributes());
+    }
+    return {};
+}
+
+// The text of the one element `xml` holds, entities resolved.
+QString elementText(const QString& xml)
+{
+    QXmlStreamReader reader("<r>"_L1 + xml + "</r>"_L1);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && ++depth == 2)
+            return reader.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    return {};
+}
+
+void logLeftOut(QStringView name, QStringView why)
+{
+    QString line = "Left out a point's <"_L1;
+    line += name;
+    line += "> element: "_L1;
+    line += why;
+    qCInfo(lcWizardGPXWriter).noquote() << line;
+}
+
+// A kept element GPX 1.1 has no place for, made fit for a point's extensions: it has to
+// stand in a namespace other than GPX 1.1's (extensions hold only such elements), and
+// every prefix it uses has to be declared. A declaration that only the source's opening
+// tag held is put on the element itself (a GPX 1.0 file's own tag is not written again);
+// an unprefixed element of a GPX 1.0 file stays in the GPX 1.0 namespace that way.
+// Nothing, with a log line, when no namespace of its own can be given.
+std::optional<QString> foreignElement(
+    const QString& xml, const QString& name, const WizardGPXWriter::NamespaceScope& scope)
+{
+    QXmlStreamReader reader("<r>"_L1 + xml + "</r>"_L1);
+    reader.setNamespaceProcessing(false);
+    QList<QSet<QString>> open;
+    QHash<QString, QString> own;
+    QSet<QString> undeclared;
+    int depth = 0;
+    auto check = [&](QStringView qualifiedName) {
+        const QString prefix = prefixOf(qualifiedName);
+        if (prefix.isEmpty() || prefix == u"xml" || scope.written.contains(prefix))
+            return;
+        for (const QSet<QString>& declared : std::as_const(open)) {
+            if (declared.contains(prefix))
+                return;
+        }
+        undeclared.insert(prefix);
+    };
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (++depth == 1)
+                continue;
+            const QHash<QString, QString> declared = declaredNamespaces(reader.attributes());
+            if (depth == 2)
+                own = declared;
+            open.append(QSet<QString>(declared.keyBegin(), declared.keyEnd()));
+            check(reader.qualifiedName());
+            for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+                const QStringView attributeName = attribute.qualifiedName();
+                if (attributeName != u"xmlns" && !attributeName.startsWith(u"xmlns:"))
+                    check(attributeName);
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth-- >= 2)
+                open.removeLast();
+        }
+    }
+    if (reader.hasError()) {
+        logLeftOut(name, u"not well-formed");
+        return std::nullopt;
+    }
+
+    const QString prefix = prefixOf(name);
+    QString additions;
+    QString uri;
+    if (own.contains(prefix)) {
+        uri = own.value(prefix);
+    } else if (!prefix.isEmpty() && scope.written.contains(prefix)) {
+        uri = scope.written.value(prefix);
+    } else {
+        uri = scope.source.value(prefix);
+        if (prefix.isEmpty() && !uri.isEmpty())
+            additions += " xmlns=\""_L1 + gpx::escaped(uri) + u'"';
+    }
+    if (uri.isEmpty() || uri == QStringView(gpx::gpxNamespace)) {
+        logLeftOut(name, u"GPX 1.1 has no place for it and it has no namespace of its own");
+        return std::nullopt;
+    }
+    QStringList missing(undeclared.begin(), undeclared.end());
+    missing.sort();
+    for (const QString& other : std::as_const(missing)) {
+        const QString otherURI = scope.source.value(other);
+        if (otherURI.isEmpty()) {
+            logLeftOut(name, u"its prefix \""_s + other + u"\" is declared nowhere"_s);
+            return std::nullopt;
+        }
+        additions += " xmlns:"_L1 + other + "=\""_L1 + gpx::escaped(otherURI) + u'"';
+    }
+    QString result = xml;
+    if (!additions.isEmpty()) {
+        const qsizetype tag = result.indexOf(u'<' + name);
+        if (tag < 0)
+            return std::nullopt;
+        result.insert(tag + 1 + name.size(), additions);
+    }
+    return result;
+}
+
 // The children of one point put together in schema order: those written from the record,
 // then the kept raw ones in their place. A kept element of a kind already written is left
-// out (each occurs once, except link); kept extensions and kept elements the type does not
-// have go into the one extensions element, after the writer's own.
+// out (each occurs once, except link); a GPX 1.0 url (with its urlname) becomes a link;
+// kept extensions and other kept elements the type does not have go into the one
+// extensions element, after the writer's own, when they stand in a namespace of their own.
 class PointContent {
 public:
+    explicit PointContent(const WizardGPXWriter::NamespaceScope& scope)
+        : m_scope(scope)
+    {
+    }
     void add(int rank, QString xml)
     {
         m_present[rank] = true;
@@ -143,23 +291,53 @@ public:
         if (!split)
             return;
         int lastRank = 0;
+        std::optional<QString> url;
+        std::optional<QString> urlName;
+        QString urlNameXML;
         for (const RawChild& child : split->children) {
             const QString leading = raw->mid(child.leadingStart, child.start - child.leadingStart);
+            const QString xml = raw->mid(child.start, child.end - child.start);
             const int rank = pointChildRank(child.name);
             if (rank == rankExtensions) {
                 m_extensions += leading;
-                m_extensions += raw->mid(child.innerStart, child.innerEnd - child.innerStart);
+                addForeignChildren(raw->mid(child.innerStart, child.innerEnd - child.innerStart));
                 continue;
             }
             if (rank < 0) {
+                // GPX 1.0 names a point's link by two elements of its own.
+                if (child.name == u"url" && !url) {
+                    url = elementText(xml).trimmed();
+                    continue;
+                }
+                if (child.name == u"urlname" && !urlName) {
+                    urlName = elementText(xml);
+                    urlNameXML = leading + xml;
+                    continue;
+                }
                 m_extensions += leading;
-                m_extensions += raw->mid(child.start, child.end - child.start);
+                if (const std::optional<QString> kept = foreignElement(xml, child.name, m_scope))
+                    m_extensions += *kept;
                 continue;
             }
             if (m_present[rank] && rank != rankLink)
                 continue;
             lastRank = rank;
-            add(rank, leading + raw->mid(child.start, child.end - child.start));
+            add(rank, leading + xml);
+        }
+        if (url && !url->isEmpty()) {
+            QString link = "<link href=\""_L1 + gpx::escaped(*url) + "\">"_L1;
+            if (urlName)
+                link += "<text>"_L1 + gpx::escaped(*urlName) + "</text>"_L1;
+            link += "</link>"_L1;
+            add(rankLink, link);
+        } else {
+            if (url)
+                logLeftOut(u"url", u"it is empty");
+            // A name without an address is no link; it is kept like any other element.
+            if (urlName) {
+                if (const std::optional<QString> kept = foreignElement(urlNameXML, u"urlname"_s, m_scope))
+                    m_extensions += *kept;
+            }
         }
         if (split->trailingStart >= 0)
             m_parts.append({ lastRank, raw->mid(split->trailingStart, split->trailingEnd - split->trailingStart) });
@@ -175,10 +353,29 @@ public:
     }
 
 private:
+    // The children of a kept extensions element, each only in a namespace of its own.
+    void addForeignChildren(const QString& inner)
+    {
+        const auto split = splitChildren(inner);
+        if (!split) {
+            logLeftOut(u"extensions", u"not well-formed");
+            return;
+        }
+        for (const RawChild& child : split->children) {
+            m_extensions += inner.mid(child.leadingStart, child.start - child.leadingStart);
+            if (const std::optional<QString> kept
+                = foreignElement(inner.mid(child.start, child.end - child.start), child.name, m_scope))
+                m_extensions += *kept;
+        }
+        if (split->trailingStart >= 0)
+            m_extensions += inner.mid(split->trailingStart, split->trailingEnd - split->trailingStart);
+    }
+
     struct Part {
         int rank;
         QString xml;
     };
+    const WizardGPXWriter::NamespaceScope& m_scope;
     QList<Part> m_parts;
     std::array<bool, rankExtensions + 1> m_present {};
     QString m_extensions;
@@ -400,12 +597,13 @@ QString amendedOpenTag(QString tag, bool tripExtensionsV2, bool ownExtensions)
     return tag;
 }
 
-QString routePoint(const GPXImportRoutePoint& point, bool isLast, bool tripExtensionsV2, bool ownExtensions)
+QString routePoint(const GPXImportRoutePoint& point, bool isLast, bool tripExtensionsV2, bool ownExtensions,
+    const WizardGPXWriter::NamespaceScope& scope)
 {
     QString out = "<rtept"_L1;
     appendCoordinateAttributes(out, point.coordinate);
     out += u'>';
-    PointContent content;
+    PointContent content(scope);
     if (point.name)
         content.add(rankName, element("name"_L1, *point.name));
     if (point.symbol)
@@ -461,7 +659,27 @@ QString routePoint(const GPXImportRoutePoint& point, bool isLast, bool tripExten
     return out;
 }
 
+// The namespaces of a new opening tag, for the pieces written without a document.
+const WizardGPXWriter::NamespaceScope& defaultScope(bool ownExtensions)
+{
+    static const WizardGPXWriter::NamespaceScope withOwn
+        = WizardGPXWriter::namespaceScope(std::nullopt, newOpenTag(true, true));
+    static const WizardGPXWriter::NamespaceScope withoutOwn
+        = WizardGPXWriter::namespaceScope(std::nullopt, newOpenTag(true, false));
+    return ownExtensions ? withOwn : withoutOwn;
+}
+
 } // namespace
+
+WizardGPXWriter::NamespaceScope WizardGPXWriter::namespaceScope(
+    const std::optional<QString>& sourceOpenTag, const QString& writtenOpenTag)
+{
+    NamespaceScope scope;
+    scope.written = declaredNamespaces(writtenOpenTag);
+    if (sourceOpenTag)
+        scope.source = declaredNamespaces(*sourceOpenTag);
+    return scope;
+}
 
 QString WizardGPXWriter::decimalText(double value)
 {
@@ -511,12 +729,13 @@ QString WizardGPXWriter::metadata(const std::optional<GPXImportMetadata>& metada
     return out;
 }
 
-QString WizardGPXWriter::waypoint(const GPXImportWaypoint& waypoint, bool ownExtensions)
+QString WizardGPXWriter::waypoint(
+    const GPXImportWaypoint& waypoint, bool ownExtensions, const NamespaceScope* scope)
 {
     QString out = "<wpt"_L1;
     appendCoordinateAttributes(out, waypoint.coordinate);
     out += u'>';
-    PointContent content;
+    PointContent content(scope ? *scope : defaultScope(ownExtensions));
     content.add(rankName, element("name"_L1, waypoint.editedName));
     content.add(rankSym, element("sym"_L1, waypoint.resolvedSymbol));
     if (ownExtensions && waypoint.poiSymbol)
@@ -531,20 +750,21 @@ QString WizardGPXWriter::waypoint(const GPXImportWaypoint& waypoint, bool ownExt
     return out;
 }
 
-QString WizardGPXWriter::route(
-    const GPXImportRoute& route, bool tripExtensionsV2, const std::optional<QString>& nameSuffix, bool ownExtensions)
+QString WizardGPXWriter::route(const GPXImportRoute& route, bool tripExtensionsV2,
+    const std::optional<QString>& nameSuffix, bool ownExtensions, const NamespaceScope* scope)
 {
     QString out = "<rte>"_L1 + element("name"_L1, suffixed(route.resolvedName, nameSuffix))
         + "<extensions><trp:Trip><trp:TransportationMode>"_L1
         + gpx::transportationModeText(route.transportationMode).value_or(u"Motorcycling"_s)
         + "</trp:TransportationMode></trp:Trip></extensions>"_L1;
     for (qsizetype i = 0; i < route.points.size(); ++i)
-        out += routePoint(route.points[i], i + 1 == route.points.size(), tripExtensionsV2, ownExtensions);
+        out += routePoint(route.points[i], i + 1 == route.points.size(), tripExtensionsV2, ownExtensions,
+            scope ? *scope : defaultScope(ownExtensions));
     out += "</rte>"_L1;
     return out;
 }
 
-void WizardGPXWriter::appendTrackPoint(QByteArray& out, const GPXTrackPoint& point)
+void WizardGPXWriter::appendTrackPoint(QByteArray& out, const GPXTrackPoint& point, const NamespaceScope* scope)
 {
     const bool hasElevation = point.elevation && std::isfinite(*point.elevation);
     const bool hasTime = point.time && point.time->isValid();
@@ -577,7 +797,7 @@ void WizardGPXWriter::appendTrackPoint(QByteArray& out, const GPXTrackPoint& poi
     QString text = "<trkpt"_L1;
     appendCoordinateAttributes(text, point.coordinate);
     text += u'>';
-    PointContent content;
+    PointContent content(scope ? *scope : defaultScope(false));
     if (hasElevation)
         content.add(rankEle, "<ele>"_L1 + decimalText(*point.elevation) + "</ele>"_L1);
     if (hasTime) {
@@ -591,23 +811,24 @@ void WizardGPXWriter::appendTrackPoint(QByteArray& out, const GPXTrackPoint& poi
     out += text.toUtf8();
 }
 
-void WizardGPXWriter::appendTrackPoint(QString& out, const GPXTrackPoint& point)
+void WizardGPXWriter::appendTrackPoint(QString& out, const GPXTrackPoint& point, const NamespaceScope* scope)
 {
     QByteArray bytes;
-    appendTrackPoint(bytes, point);
+    appendTrackPoint(bytes, point, scope);
     out += QString::fromUtf8(bytes);
 }
 
-QString WizardGPXWriter::track(const GPXImportTrack& track, const std::optional<QString>& nameSuffix)
+QString WizardGPXWriter::track(
+    const GPXImportTrack& track, const std::optional<QString>& nameSuffix, const NamespaceScope* scope)
 {
     QByteArray out;
     out.reserve(64 + track.pointCount() * 110);
-    appendTrack(out, track, nameSuffix);
+    appendTrack(out, track, nameSuffix, scope);
     return QString::fromUtf8(out);
 }
 
-void WizardGPXWriter::appendTrack(
-    QByteArray& out, const GPXImportTrack& track, const std::optional<QString>& nameSuffix)
+void WizardGPXWriter::appendTrack(QByteArray& out, const GPXImportTrack& track,
+    const std::optional<QString>& nameSuffix, const NamespaceScope* scope)
 {
     out += "<trk>";
     if (track.name)
@@ -617,7 +838,7 @@ void WizardGPXWriter::appendTrack(
     for (const GPXTrackSegment& segment : track.segments) {
         out += "<trkseg>";
         for (const GPXTrackPoint& point : segment.points)
-            appendTrackPoint(out, point);
+            appendTrackPoint(out, point, scope);
         out += "</trkseg>";
     }
     out += "</trk>";
@@ -638,14 +859,16 @@ QByteArray WizardGPXWriter::documentBytes(const std::optional<QString>& openTag,
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
     // Every piece but the track points is short, and each is a whole element, so its
     // UTF-8 form joins the others exactly as the text's would.
-    out += namespaces(openTag, tripExtensionsV2, ownExtensions).toUtf8();
+    const QString openingTag = namespaces(openTag, tripExtensionsV2, ownExtensions);
+    const NamespaceScope scope = namespaceScope(openTag, openingTag);
+    out += openingTag.toUtf8();
     out += WizardGPXWriter::metadata(metadata, suffixed(name, nameSuffix)).toUtf8();
     for (const GPXImportWaypoint& waypoint : waypoints)
-        out += WizardGPXWriter::waypoint(waypoint, ownExtensions).toUtf8();
+        out += WizardGPXWriter::waypoint(waypoint, ownExtensions, &scope).toUtf8();
     for (const GPXImportRoute& route : routes)
-        out += WizardGPXWriter::route(route, tripExtensionsV2, nameSuffix, ownExtensions).toUtf8();
+        out += WizardGPXWriter::route(route, tripExtensionsV2, nameSuffix, ownExtensions, &scope).toUtf8();
     for (const GPXImportTrack& track : tracks)
-        appendTrack(out, track, nameSuffix);
+        appendTrack(out, track, nameSuffix, &scope);
     out += "</gpx>";
     return out;
 }

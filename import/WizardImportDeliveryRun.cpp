@@ -1,4 +1,4 @@
-#include "screens/import/WizardImportDeliveryRun.h"
+#include "import/WizardImportDeliveryRun.h"
 
 namespace wl {
 

@@ -1,4 +1,4 @@
-#include "screens/import/WizardImportResult.h"
+#include "import/WizardImportResult.h"
 
 namespace wl {
 

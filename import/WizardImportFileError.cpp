@@ -1,4 +1,4 @@
-#include "screens/import/WizardImportFileError.h"
+#include "import/WizardImportFileError.h"
 
 namespace wl {
 

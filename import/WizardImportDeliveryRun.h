@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/import/WizardImportExecutor.h"
+#include "import/WizardImportExecutor.h"
 
 #include <QStringList>
 

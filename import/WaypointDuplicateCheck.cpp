@@ -1,4 +1,4 @@
-#include "screens/import/WaypointDuplicateCheck.h"
+#include "import/WaypointDuplicateCheck.h"
 
 #include "formats/gpx/GPXEventReader.h"
 #include "platform/CLocale.h"

@@ -1,10 +1,10 @@
-#include "screens/import/WizardImportExecutor.h"
+#include "import/WizardImportExecutor.h"
 
 #include "model/GPXImportSession.h"
 #include "platform/AtomicFileWrite.h"
-#include "screens/import/BaseFileName.h"
-#include "screens/import/WizardGPXWriter.h"
-#include "screens/import/WizardImportFileError.h"
+#include "import/BaseFileName.h"
+#include "import/WizardGPXWriter.h"
+#include "import/WizardImportFileError.h"
 
 #include <QDir>
 
@@ -81,7 +81,7 @@ QList<GPXImportTrack> WizardImportExecutor::selectedTracks(const GPXImportSessio
     return selected;
 }
 
-QString WizardImportExecutor::gpxBaseName(const GPXImportSession& session)
+QString WizardImportExecutor::importBaseName(const GPXImportSession& session)
 {
     if (session.importName() && !session.importName()->isEmpty())
         return baseFileName(*session.importName());
@@ -90,21 +90,25 @@ QString WizardImportExecutor::gpxBaseName(const GPXImportSession& session)
         const qsizetype dot = base.lastIndexOf(u'.');
         if (dot >= 0)
             base.truncate(dot);
-        if (base.isEmpty())
-            return u"import"_s;
-        // The source's own name is kept as it is, unless it would not be one plain file
-        // name of its own (a hidden name such as ".gpx" gives "").
-        if (base.startsWith(u'.') || base.contains(u'/') || base.contains(u'\\') || base.contains(QChar(0)))
+        if (!base.isEmpty())
             return baseFileName(base);
-        return base;
     }
     return u"import"_s;
+}
+
+QString WizardImportExecutor::gpxFileName(const QString& baseName, QStringView suffix, ImportDestination destination)
+{
+    QString name = baseName;
+    name += suffix;
+    name += ".gpx"_L1;
+    return destination == ImportDestination::library ? name : navigatorGPXName(name);
 }
 
 QList<QUrl> WizardImportExecutor::writeGPX(
     const GPXImportSession& session, GPXDestinationSettings::FileSplitting fileSplitting, const QString& directory)
 {
-    const QString base = gpxBaseName(session);
+    const QString base = importBaseName(session);
+    const ImportDestination destination = session.importDestination();
     const bool tripExtensionsV2
         = !session.deviceIdentity() || session.deviceIdentity()->detectedType != GarminDeviceType::zumoXT;
     const bool ownExtensions = session.importDestination() == ImportDestination::library;
@@ -121,17 +125,17 @@ QList<QUrl> WizardImportExecutor::writeGPX(
     QList<QUrl> written;
     if (fileSplitting == GPXDestinationSettings::FileSplitting::perContentType) {
         if (!waypoints.isEmpty()) {
-            writeFile(written, directory, base + "-waypoints.gpx"_L1,
+            writeFile(written, directory, gpxFileName(base, u"-waypoints", destination),
                 WizardGPXWriter::documentBytes(
                     openTag, metadata, base, waypoints, {}, {}, tripExtensionsV2, u" - Waypoints"_s, ownExtensions));
         }
         if (!routes.isEmpty()) {
-            writeFile(written, directory, base + "-route.gpx"_L1,
+            writeFile(written, directory, gpxFileName(base, u"-route", destination),
                 WizardGPXWriter::documentBytes(
                     openTag, metadata, base, {}, routes, {}, tripExtensionsV2, u" - Route"_s, ownExtensions));
         }
         if (!tracks.isEmpty()) {
-            writeFile(written, directory, base + "-track.gpx"_L1,
+            writeFile(written, directory, gpxFileName(base, u"-track", destination),
                 WizardGPXWriter::documentBytes(
                     openTag, metadata, base, {}, {}, tracks, tripExtensionsV2, u" - Track"_s, ownExtensions));
         }
@@ -139,7 +143,7 @@ QList<QUrl> WizardImportExecutor::writeGPX(
     }
     if (waypoints.isEmpty() && routes.isEmpty() && tracks.isEmpty())
         return written;
-    writeFile(written, directory, base + ".gpx"_L1,
+    writeFile(written, directory, gpxFileName(base, u"", destination),
         WizardGPXWriter::documentBytes(
             openTag, metadata, base, waypoints, routes, tracks, tripExtensionsV2, std::nullopt, ownExtensions));
     return written;

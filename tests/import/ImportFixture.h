@@ -7,10 +7,12 @@
 #include "formats/trip/TripFileNamer.h"
 #include "model/GPXImportSession.h"
 #include "platform/ThreadBoundShared.h"
-#include "screens/import/WizardImportExecutor.h"
+#include "import/WizardImportExecutor.h"
 #include "symbols/WaypointSymbolRegistry.h"
 #include "tests/device/DeviceServiceFixture.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -64,27 +66,44 @@ public:
     std::shared_ptr<GPXImportSession> session(
         ImportDestination destination, bool trips, GarminDeviceType type = GarminDeviceType::zumoXT2) const
     {
+        auto s = makeThreadBoundShared<GPXImportSession>();
+        fill(*s, destination, trips, type);
+        return s;
+    }
+
+    // Fills a session, such as the wizard's own, as session() does.
+    static void fill(GPXImportSession& s, ImportDestination destination, bool trips,
+        GarminDeviceType type = GarminDeviceType::zumoXT2)
+    {
         const QString source = fixturePath(QStringLiteral("import/alpine-tour~hand.gpx"));
         const GPXImportDocument document = parse(readFile(source));
-        auto s = makeThreadBoundShared<GPXImportSession>();
-        s->setSourceFileURL(QUrl::fromLocalFile(source));
-        s->setParsedDocument(document);
-        s->setWaypointConfiguration(GPXWaypointImportConfig { true, true, false, false, false, document.waypoints, true,
+        s.setSourceFileURL(QUrl::fromLocalFile(source));
+        s.setParsedDocument(document);
+        s.setWaypointConfiguration(GPXWaypointImportConfig { true, true, false, false, false, document.waypoints, true,
             true, GPXWaypointImportConfig::POICategoryMode::namedCategory(QStringLiteral("Alps stops")), 100 });
         QList<GPXImportRoute> routes = document.routes;
         for (GPXImportRoute& route : routes)
             route.exportAsTripFile = trips;
-        s->setRouteConfiguration(GPXRouteImportConfig { routes });
-        s->setTrackConfiguration(GPXTrackImportConfig { document.tracks });
-        s->setImportName(QStringLiteral("Alps"));
-        s->setImportDestination(destination);
-        s->setIsSystemFolderAvailable(true);
+        s.setRouteConfiguration(GPXRouteImportConfig { routes });
+        s.setTrackConfiguration(GPXTrackImportConfig { document.tracks });
+        s.setImportName(QStringLiteral("Alps"));
+        s.setImportDestination(destination);
+        s.setIsSystemFolderAvailable(true);
         GarminDeviceIdentity identity;
         identity.deviceId = kDeviceId;
         identity.displayName = QStringLiteral("zumo");
         identity.detectedType = type;
-        s->setDeviceIdentity(identity);
-        return s;
+        s.setDeviceIdentity(identity);
+    }
+
+    // A second navigator of the same model beside the first, with its own storage folder.
+    void addSecondNavigator(const QString& serial, const QString& folder)
+    {
+        QJsonObject second = device.navigator.description();
+        second[QStringLiteral("serialNumber")] = serial;
+        second[QStringLiteral("storages")] = QJsonArray { wl::test::SimulatedNavigator::storage(
+            65537, QStringLiteral("Internal Storage"), folder) };
+        device.navigator.addDevice(second);
     }
 
     static VehicleProfileEntry profile(quint32 id, const QString& name)
@@ -108,7 +127,7 @@ public:
 
     WizardImportResult run(std::shared_ptr<GPXImportSession> s, std::optional<QUrl> volumeURL, bool isMTP,
         QStringList* progress = nullptr, CancellationToken cancellation = {},
-        std::optional<QString> serial = std::nullopt)
+        std::optional<QString> serial = kDeviceId)
     {
         auto sink = [progress](const WizardImportProgress& value) {
             if (progress)

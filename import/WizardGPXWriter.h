@@ -6,6 +6,7 @@
 #include "model/GPXImportWaypoint.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -22,9 +23,20 @@ namespace wl {
 // kept opening tag only when it is a GPX 1.1 tag. Raw XML the import reader kept (a
 // waypoint's extra child elements, the metadata's inner XML) is copied as written, but
 // its elements are put in their schema place; its comments and descriptions stay.
+// A GPX 1.0 source's url and urlname become a link; another child GPX 1.1 has no place
+// for goes into the point's extensions only in a namespace of its own (declared on it
+// when the written opening tag does not), else it is left out with a log line.
 // Texts are escaped, characters XML does not allow are dropped.
 class WizardGPXWriter {
 public:
+    // The namespace prefixes (the default namespace under "") declared on the written
+    // opening tag and on the source's own, which kept raw elements may use.
+    struct NamespaceScope {
+        QHash<QString, QString> written;
+        QHash<QString, QString> source;
+    };
+    static NamespaceScope namespaceScope(const std::optional<QString>& sourceOpenTag, const QString& writtenOpenTag);
+
     // The whole file: XML declaration, opening tag, metadata named `name` + `nameSuffix`,
     // waypoints, routes, tracks, "</gpx>". One line unless raw XML brings line breaks.
     // documentBytes() gives the file's UTF-8 bytes, written straight into one buffer (a
@@ -45,10 +57,13 @@ public:
     static QString namespaces(const std::optional<QString>& openTag, bool tripExtensionsV2, bool ownExtensions);
 
     static QString metadata(const std::optional<GPXImportMetadata>& metadata, const QString& displayName);
-    static QString waypoint(const GPXImportWaypoint& waypoint, bool ownExtensions);
+    // Without a scope, the namespaces of a new opening tag and none of a source.
+    static QString waypoint(
+        const GPXImportWaypoint& waypoint, bool ownExtensions, const NamespaceScope* scope = nullptr);
     static QString route(const GPXImportRoute& route, bool tripExtensionsV2, const std::optional<QString>& nameSuffix,
-        bool ownExtensions);
-    static QString track(const GPXImportTrack& track, const std::optional<QString>& nameSuffix);
+        bool ownExtensions, const NamespaceScope* scope = nullptr);
+    static QString track(
+        const GPXImportTrack& track, const std::optional<QString>& nameSuffix, const NamespaceScope* scope = nullptr);
 
     // A latitude, longitude or elevation: the shortest decimal that reads back as the same
     // double, always in fixed notation ("0.00001", never "1e-05"); a whole value keeps one
@@ -56,9 +71,10 @@ public:
     static QString decimalText(double value);
 
     // Append one trk or trkpt to `out` (UTF-8); the hot path of large tracks.
-    static void appendTrack(QByteArray& out, const GPXImportTrack& track, const std::optional<QString>& nameSuffix);
-    static void appendTrackPoint(QByteArray& out, const GPXTrackPoint& point);
-    static void appendTrackPoint(QString& out, const GPXTrackPoint& point);
+    static void appendTrack(QByteArray& out, const GPXImportTrack& track, const std::optional<QString>& nameSuffix,
+        const NamespaceScope* scope = nullptr);
+    static void appendTrackPoint(QByteArray& out, const GPXTrackPoint& point, const NamespaceScope* scope = nullptr);
+    static void appendTrackPoint(QString& out, const GPXTrackPoint& point, const NamespaceScope* scope = nullptr);
 };
 
 } // namespace wl

@@ -1,4 +1,4 @@
-#include "screens/import/WaypointDuplicateCheck.h"
+#include "import/WaypointDuplicateCheck.h"
 #include "tests/support/TestSupport.h"
 
 using namespace wl;

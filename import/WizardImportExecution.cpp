@@ -1,6 +1,6 @@
 // The import itself: generation of every output file, then one delivery.
 
-#include "screens/import/WizardImportExecutor.h"
+#include "import/WizardImportExecutor.h"
 
 #include "device/DeviceDataExtractionService.h"
 #include "device/GPXImportService.h"
@@ -20,11 +20,12 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "platform/UuidText.h"
-#include "screens/import/BaseFileName.h"
+#include "import/BaseFileName.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <algorithm>
 
@@ -35,6 +36,8 @@ namespace {
 using namespace Qt::StringLiterals;
 using Progress = WizardImportProgress;
 using Result = WizardImportResult;
+
+Q_LOGGING_CATEGORY(lcWizardImport, "Wanderloom.WizardImport", QtInfoMsg)
 
 const QString generationFailed = u"File generation failed: "_s;
 
@@ -91,21 +94,6 @@ bool admitted(const GPXWaypointImportConfig& config, const GPXImportWaypoint& wa
     return false;
 }
 
-QString poiBaseName(const GPXImportSession& session)
-{
-    if (session.importName() && !session.importName()->isEmpty())
-        return baseFileName(*session.importName());
-    if (session.sourceFileURL()) {
-        QString base = session.sourceFileURL()->fileName();
-        const qsizetype dot = base.lastIndexOf(u'.');
-        if (dot >= 0)
-            base.truncate(dot);
-        if (!base.isEmpty())
-            return baseFileName(base);
-    }
-    return u"import"_s;
-}
-
 struct ImportRun {
     WizardImportExecutor::Services services;
     std::shared_ptr<GPXImportSession> session;
@@ -115,6 +103,43 @@ struct ImportRun {
     CancellationToken cancellation;
     std::optional<QString> deviceSerial;
 };
+
+// What a trip takes from the navigator itself: when its avoidances last changed, and the
+// vehicle it is set to.
+struct NavigatorReadings {
+    std::optional<quint32> avoidancesChanged;
+    std::optional<quint32> activeVehicle;
+};
+
+// Read from the navigator the user accepted, the one the delivery writes to: another
+// navigator attached beside it would give another navigator's settings.
+QCoro::Task<NavigatorReadings> readAcceptedNavigator(ImportRun run, GarminDeviceType type)
+{
+    if (!run.deviceSerial)
+        co_return NavigatorReadings {};
+    try {
+        GarminDeviceService& service = *run.services.deviceService;
+        const std::vector<dravon::MTPDevice> navigators = co_await service.scanNavigators(run.services.downloadDirectory);
+        const auto accepted = std::find_if(navigators.begin(), navigators.end(),
+            [&](const dravon::MTPDevice& navigator) { return navigator.serialNumber() == *run.deviceSerial; });
+        if (accepted == navigators.end())
+            co_return NavigatorReadings {};
+        const dravon::MTPDevice device = *accepted;
+        DeviceDataExtractionService* data = run.services.deviceData;
+        auto operation = [data, device, type](dravon::MTPClient client) -> QCoro::Task<NavigatorReadings> {
+            const DeviceDataSource source = MTPSource { device, client };
+            NavigatorReadings readings;
+            readings.avoidancesChanged = co_await data->readAvoidancesChangedTime(source);
+            readings.activeVehicle = co_await data->queryActiveVehicleProfile(source, type);
+            co_return readings;
+        };
+        co_return co_await service.withSession(device, run.services.downloadDirectory, std::move(operation));
+    } catch (...) {
+        qCInfo(lcWizardImport).noquote() << u"Reading the navigator's settings for the trips failed: "_s
+                + errorDescription(std::current_exception());
+    }
+    co_return NavigatorReadings {};
+}
 
 // The trip files of the routes marked for them. The navigator's reference data are read
 // only when there is such a route: an import without trips needs none.
@@ -129,16 +154,16 @@ QCoro::Task<QList<WizardImportExecutor::GeneratedFile>> generateTrips(ImportRun 
     ExtractedDeviceData deviceData = co_await run.services.referenceTrips->loadDeviceData(identity.deviceId);
 
     std::optional<quint32> avoidances;
+    std::optional<quint32> activeVehicle;
     if (run.volumeURL && !run.isMTPSource) {
         const DeviceDataSource source = VolumeSource { run.volumeURL->toLocalFile() };
         avoidances = co_await run.services.deviceData->readAvoidancesChangedTime(source);
+        activeVehicle = co_await run.services.deviceData->queryActiveVehicleProfile(source, identity.detectedType);
     } else {
-        avoidances = co_await run.services.deviceData->fetchAvoidancesChangedTimeOverMTP();
+        const NavigatorReadings readings = co_await readAcceptedNavigator(run, identity.detectedType);
+        avoidances = readings.avoidancesChanged;
+        activeVehicle = readings.activeVehicle;
     }
-    const std::optional<QString> volumeRoot
-        = run.volumeURL ? std::optional<QString>(run.volumeURL->toLocalFile()) : std::nullopt;
-    const std::optional<quint32> activeVehicle = co_await run.services.deviceData->loadActiveVehicleProfile(
-        run.isMTPSource, volumeRoot, identity.detectedType);
     const std::optional<VehicleProfileEntry> profile
         = GPXImportService::selectVehicleProfile(activeVehicle, deviceData);
     if (avoidances)
@@ -187,7 +212,7 @@ QCoro::Task<std::optional<WizardImportExecutor::GeneratedFile>> generatePOI(Impo
     }
     if (entries.isEmpty())
         co_return std::nullopt;
-    const QString base = poiBaseName(*run.session);
+    const QString base = WizardImportExecutor::importBaseName(*run.session);
     const QString fileName = base + ".gpi"_L1;
     report(run.progress, Progress::Generating { fileName });
     const bool perSymbol
@@ -243,13 +268,20 @@ QCoro::Task<Result> runImport(WizardImportExecutor executor, ImportRun run)
     if (files.isEmpty())
         co_return failure(u"No files to import with current settings."_s);
 
-    if (destination == ImportDestination::library)
-        co_return co_await executor.writeToLibrary(files, run.session, run.progress, run.cancellation);
-    if (run.volumeURL)
-        co_return co_await executor.transferToVolume(files, *run.volumeURL, settings, run.progress, run.cancellation);
-    if (run.isMTPSource)
-        co_return co_await executor.transferViaMTP(
-            files, run.session, run.progress, run.cancellation, run.deviceSerial);
+    // Every delivery reports its own failures; anything else it lets through still ends the
+    // import with a result, never with an exception out of execute.
+    try {
+        if (destination == ImportDestination::library)
+            co_return co_await executor.writeToLibrary(files, run.session, run.progress, run.cancellation);
+        if (run.volumeURL)
+            co_return co_await executor.transferToVolume(
+                files, *run.volumeURL, settings, run.progress, run.cancellation);
+        if (run.isMTPSource)
+            co_return co_await executor.transferViaMTP(
+                files, run.session, run.progress, run.cancellation, run.deviceSerial);
+    } catch (...) {
+        co_return failure(errorDescription(std::current_exception()));
+    }
     co_return failure(u"No transfer target available. Connect a device or mount a volume."_s);
 }
 

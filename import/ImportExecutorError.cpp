@@ -1,4 +1,4 @@
-#include "screens/import/ImportExecutorError.h"
+#include "import/ImportExecutorError.h"
 
 namespace wl {
 

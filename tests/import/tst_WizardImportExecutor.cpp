@@ -1,8 +1,8 @@
 #include "formats/trip/TripFileParser.h"
 #include "formats/trip/TripTemplateBuilder.h"
-#include "screens/import/ImportExecutorError.h"
+#include "import/ImportExecutorError.h"
 #include "symbols/POISymbolBitmapCache.h"
-#include "tests/screens/import/ImportFixture.h"
+#include "tests/import/ImportFixture.h"
 
 using namespace wl;
 using wl::test::awaitTask;
@@ -280,11 +280,7 @@ private slots:
     // maker, is never chosen.
     void onlyTheAcceptedNavigator()
     {
-        QJsonObject second = f->device.navigator.description();
-        second[QStringLiteral("serialNumber")] = QStringLiteral("3400000002");
-        second[QStringLiteral("storages")] = QJsonArray { wl::test::SimulatedNavigator::storage(
-            65537, QStringLiteral("Internal Storage"), QStringLiteral("second")) };
-        f->device.navigator.addDevice(second);
+        f->addSecondNavigator(QStringLiteral("3400000002"), QStringLiteral("second"));
         f->device.navigator.activate();
         auto session = f->session(ImportDestination::device, false);
         const WizardImportResult result
@@ -303,6 +299,77 @@ private slots:
             = f->run(session, std::nullopt, true, nullptr, {}, QStringLiteral("3400000001"));
         QCOMPARE(ImportFixture::describe(foreign),
             QStringLiteral("failure: No MTP device found. Ensure the device is connected."));
+    }
+
+    // Over MTP the import needs the navigator the user accepted; without one nothing is
+    // written to whichever navigator a scan finds first.
+    void mtpWithoutAcceptedNavigator()
+    {
+        f->device.navigator.activate();
+        auto session = f->session(ImportDestination::device, false);
+        const WizardImportResult result = f->run(session, std::nullopt, true, nullptr, {}, std::nullopt);
+        QCOMPARE(ImportFixture::describe(result),
+            QStringLiteral("failure: No navigator was chosen for the import. Connect the navigator and open the "
+                           "import again."));
+        QCOMPARE(f->device.deviceFolder(QStringLiteral("GPX")), QStringList());
+        QCOMPARE(f->device.deviceFolder(QStringLiteral("POI")), QStringList());
+    }
+
+    // A session that cannot be opened on the navigator ends the import with a failure that
+    // says so; nothing is thrown out of the import and nothing is left staged.
+    void mtpConnectFailureIsAResult()
+    {
+        f->device.navigator.activate();
+        GarminDeviceService& plain = *f->device.service;
+        auto calls = std::make_shared<int>(0);
+        GarminDeviceService::ClientFactory failing
+            = [calls, inner = plain.clientFactory()](const QString& folder,
+                  std::shared_ptr<dravon::MTPTemporaryFileManager> files) -> dravon::MTPClient {
+            // The scan gets its client; the delivery's own session cannot be had.
+            if (++*calls > 1)
+                throw std::runtime_error("The MTP engine could not be opened.");
+            return inner(folder, std::move(files));
+        };
+        WizardImportExecutor::Services services = f->executor->services();
+        services.deviceService = std::make_shared<GarminDeviceService>(
+            plain.temporaryFileManager(), plain.transactionJournal(), plain.serializer(), failing);
+        const WizardImportExecutor executor(services);
+        auto session = f->session(ImportDestination::device, false);
+        WizardImportResult result;
+        try {
+            result = awaitTask(executor.execute(session, std::nullopt, true, {}, {}, ImportFixture::kDeviceId));
+        } catch (const std::exception& e) {
+            QFAIL(qPrintable(QStringLiteral("the import threw: ") + QString::fromUtf8(e.what())));
+        }
+        QCOMPARE(ImportFixture::describe(result),
+            QStringLiteral("failure: Failed to connect to MTP device: The MTP engine could not be opened."));
+        QCOMPARE(*calls, 2);
+        QCOMPARE(f->device.deviceFolder(QStringLiteral("GPX")), QStringList());
+        QCOMPARE(QDir(f->device.downloadDirectory())
+                     .entryList(QStringList { QStringLiteral("WizardImport-*") }, QDir::AllEntries | QDir::Hidden),
+            QStringList());
+        QCOMPARE(f->temporaryLeftovers(), QStringList());
+    }
+
+    // Without an import name every output is named by the same rule from the source file's
+    // name, and a navigator's own Current.gpx is never the name generated for it.
+    void oneNamingRule()
+    {
+        auto session = f->session(ImportDestination::library, false);
+        session->setImportName(std::nullopt);
+        session->setSourceFileURL(QUrl::fromLocalFile(f->workPath(QStringLiteral("Tour: Alps*.gpx"))));
+        QStringList progress;
+        const WizardImportResult library = f->run(session, std::nullopt, false, &progress);
+        QCOMPARE(ImportFixture::describe(library), QStringLiteral("success: GPX Files / Tour Alps.gpx | POI / Tour Alps.gpi"));
+        QCOMPARE(progress.first(), QStringLiteral("generating Tour Alps.gpx"));
+
+        f->device.navigator.activate();
+        auto current = f->session(ImportDestination::device, false);
+        current->setImportName(QStringLiteral("Current"));
+        progress.clear();
+        const WizardImportResult onNavigator = f->run(current, std::nullopt, true, &progress);
+        QCOMPARE(ImportFixture::describe(onNavigator), QStringLiteral("success: Current-import.gpx | Current.gpi"));
+        QCOMPARE(progress.first(), QStringLiteral("generating Current-import.gpx"));
     }
 
     // Trips go to the internal storage's system folder even when the SD card takes the rest;

@@ -1,8 +1,8 @@
 #include "formats/gpx/GPXImportParser.h"
 #include "model/GPXImportSession.h"
-#include "screens/import/WizardGPXWriter.h"
-#include "screens/import/WizardImportExecutor.h"
-#include "screens/import/WizardImportFileError.h"
+#include "import/WizardGPXWriter.h"
+#include "import/WizardImportExecutor.h"
+#include "import/WizardImportFileError.h"
 #include "tests/support/TestSupport.h"
 
 #include <QProcess>
@@ -179,14 +179,15 @@ private slots:
         waypoint.poiSymbol = u""_s;
         // Kept children in file order that GPX 1.1 does not allow after sym, and an
         // extensions element of the source: they go into their schema place, and into the
-        // writer's one extensions element.
+        // writer's one extensions element when they have a namespace; an element whose
+        // prefix is declared nowhere would spoil the file and is left out.
         waypoint.extraFieldsXML = u"<type>fuel</type><!-- kept --><cmt>c</cmt><ele>12.5</ele>"
-                                  "<extensions><x:y>1</x:y></extensions><foo:bar a=\"1\"/>"_s;
+                                  "<extensions><x:y xmlns:x=\"urn:x\">1</x:y></extensions><foo:bar a=\"1\"/>"_s;
         waypoint.comment = u"c"_s;
         QCOMPARE(WizardGPXWriter::waypoint(waypoint, true),
             u"<wpt lat=\"45.0\" lon=\"7.5\"><ele>12.5</ele><name>A&amp;B &lt;c&gt; &quot;d&quot; &apos;e&apos; "
             "&amp;lt;</name><!-- kept --><cmt>c</cmt><sym>Flag &amp; Pin</sym><type>fuel</type><extensions>"
-            "<gpxwl:PoiSymbol></gpxwl:PoiSymbol><x:y>1</x:y><foo:bar a=\"1\"/></extensions></wpt>"_s);
+            "<gpxwl:PoiSymbol></gpxwl:PoiSymbol><x:y xmlns:x=\"urn:x\">1</x:y></extensions></wpt>"_s);
         QCOMPARE(WizardGPXWriter::waypoint(makeWaypoint(u"P"_s, 1, 2), false),
             u"<wpt lat=\"1.0\" lon=\"2.0\"><name>P</name><sym>Flag, Blue</sym></wpt>"_s);
     }
@@ -321,12 +322,13 @@ private slots:
     void trackPointKeptChildren()
     {
         GPXTrackPoint point = makeTrackPoint(1, 2, 3.5, QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
-        point.extraFieldsXML = u"<extensions><tp:hr>120</tp:hr></extensions><sat>7</sat><name>p</name>"_s;
+        point.extraFieldsXML
+            = u"<extensions><tp:hr xmlns:tp=\"urn:tp\">120</tp:hr></extensions><sat>7</sat><name>p</name>"_s;
         QString out;
         WizardGPXWriter::appendTrackPoint(out, point);
         QCOMPARE(out,
             u"<trkpt lat=\"1.0\" lon=\"2.0\"><ele>3.5</ele><time>2026-01-01T00:00:00.000Z</time><name>p</name>"
-            "<sat>7</sat><extensions><tp:hr>120</tp:hr></extensions></trkpt>"_s);
+            "<sat>7</sat><extensions><tp:hr xmlns:tp=\"urn:tp\">120</tp:hr></extensions></trkpt>"_s);
     }
 
     // The file's bytes are put together directly as UTF-8; they must be exactly the
@@ -338,7 +340,7 @@ private slots:
         track.name = u"Grüße 😀 <&>"_s;
         const double largest = -1.7976931348623157e308;
         GPXTrackPoint kept = makeTrackPoint(1, 2, std::nullopt, std::nullopt);
-        kept.extraFieldsXML = u"<extensions><x:hr>ü120</x:hr></extensions><sat>7</sat>"_s;
+        kept.extraFieldsXML = u"<extensions><x:hr xmlns:x=\"urn:x\">ü120</x:hr></extensions><sat>7</sat>"_s;
         track.segments = { GPXTrackSegment {
             { makeTrackPoint(largest, largest, largest, QDateTime(QDate(2026, 5, 1), QTime(8, 0), Qt::UTC)), kept,
                 makeTrackPoint(0.00001, 180, 2, std::nullopt) } } };
@@ -362,7 +364,8 @@ private slots:
               "<trkpt lat=\""
             + hugeNumber + "\" lon=\"" + hugeNumber + "\"><ele>" + hugeNumber
             + "</ele><time>2026-05-01T08:00:00.000Z</time></trkpt>"
-              "<trkpt lat=\"1.0\" lon=\"2.0\"><sat>7</sat><extensions><x:hr>ü120</x:hr></extensions></trkpt>"
+              "<trkpt lat=\"1.0\" lon=\"2.0\"><sat>7</sat><extensions><x:hr xmlns:x=\"urn:x\">ü120</x:hr></extensions>"
+              "</trkpt>"
               "<trkpt lat=\"0.00001\" lon=\"-180.0\"><ele>2.0</ele></trkpt>"
               "</trkseg></trk></gpx>";
         QCOMPARE(bytes, expected);
@@ -442,38 +445,52 @@ private slots:
     {
         QTest::addColumn<std::optional<QString>>("raw");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<std::optional<QString>>("authorReadBack");
         QTest::newRow("raw without own name: name in front, author's name kept")
             << std::optional<QString>(u"<desc>d</desc><author><name>Ann</name></author>"_s)
             << u"<metadata><name>Trip &amp; Co - Route</name><desc>d</desc><author><name>Ann</name></author>"
-               "</metadata>"_s;
+               "</metadata>"_s
+            << std::optional<QString>(u"Ann"_s);
         QTest::newRow("raw with own name after an author: only the own name replaced")
             << std::optional<QString>(
                    u"<author><name>Ann</name></author><!-- c --><name a=\"1\">Old</name><desc>d</desc>"_s)
             << u"<metadata><name>Trip &amp; Co - Route</name><author><name>Ann</name></author><!-- c --><desc>d</desc>"
-               "</metadata>"_s;
+               "</metadata>"_s
+            << std::optional<QString>(u"Ann"_s);
         QTest::newRow("raw indented: every tag whole, the replaced name's white space kept")
             << std::optional<QString>(
                    u"\n  <name>Alps</name>\n  <desc>d</desc>\n  <time>2026-03-04T05:06:07Z</time>\n"_s)
             << u"<metadata><name>Trip &amp; Co - Route</name>\n  \n  <desc>d</desc>\n  "
                u"<time>2026-03-04T05:06:07Z</time>\n"
-               "</metadata>"_s;
+               "</metadata>"_s
+            << std::optional<QString>();
         QTest::newRow("fields: author written as a person")
             << std::optional<QString>()
             << u"<metadata><name>Trip &amp; Co - Route</name><desc>about &lt;it&gt;</desc><author><name>Ann &amp; "
-               "Bo</name></author><time>2026-03-04T05:06:07.000Z</time></metadata>"_s;
+               "Bo</name></author><time>2026-03-04T05:06:07.000Z</time></metadata>"_s
+            << std::optional<QString>(u"Ann & Bo"_s);
         QTest::newRow("raw not well-formed: fields written")
             << std::optional<QString>(u"<desc>broken"_s)
             << u"<metadata><name>Trip &amp; Co - Route</name><desc>about &lt;it&gt;</desc><author><name>Ann &amp; "
-               "Bo</name></author><time>2026-03-04T05:06:07.000Z</time></metadata>"_s;
+               "Bo</name></author><time>2026-03-04T05:06:07.000Z</time></metadata>"_s
+            << std::optional<QString>(u"Ann & Bo"_s);
     }
 
     void metadata()
     {
         QFETCH(std::optional<QString>, raw);
         QFETCH(QString, expected);
+        QFETCH(std::optional<QString>, authorReadBack);
         GPXImportMetadata metadata { u"Source"_s, u"about <it>"_s, u"Ann & Bo"_s,
             QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC), raw };
-        QCOMPARE(WizardGPXWriter::metadata(metadata, u"Trip & Co - Route"_s), expected);
+        const QString written = WizardGPXWriter::metadata(metadata, u"Trip & Co - Route"_s);
+        QCOMPARE(written, expected);
+        // The app's own import reads the author back as it was written.
+        const GPXImportDocument back
+            = GPXImportParser(defaults()).parse((u"<gpx>"_s + written + u"</gpx>"_s).toUtf8());
+        QVERIFY(back.metadata);
+        QCOMPARE(back.metadata->name, std::optional<QString>(u"Trip & Co - Route"_s));
+        QCOMPARE(back.metadata->author, authorReadBack);
     }
 
     void singleFileReadsBack()
@@ -662,6 +679,79 @@ private slots:
         }
     }
 
+    // A GPX 1.0 file through every mode of the writer: each file it writes is GPX 1.1 by
+    // the schema; url and urlname become links, and what GPX 1.1 has no place for stays
+    // only in a namespace of its own.
+    void gpx10SourceIsGpx11_data()
+    {
+        QTest::addColumn<bool>("library");
+        QTest::addColumn<bool>("zumoXT");
+        QTest::addColumn<bool>("split");
+        for (const bool library : { false, true }) {
+            for (const bool zumoXT : { false, true }) {
+                for (const bool split : { false, true }) {
+                    QTest::addRow("%s, %s, %s", library ? "library" : "device",
+                        zumoXT ? "TripExtensions v1" : "TripExtensions v2", split ? "per content" : "single file")
+                        << library << zumoXT << split;
+                }
+            }
+        }
+    }
+
+    void gpx10SourceIsGpx11()
+    {
+        QFETCH(bool, library);
+        QFETCH(bool, zumoXT);
+        QFETCH(bool, split);
+        const GPXImportDocument source
+            = GPXImportParser(defaults()).parse(test::readFile(test::fixturePath(u"import/gpx10-tour~hand.gpx"_s)));
+        QTemporaryDir directory;
+        GPXImportSession session;
+        session.setParsedDocument(source);
+        session.setImportName(u"Lakes"_s);
+        session.setImportDestination(library ? ImportDestination::library : ImportDestination::device);
+        session.setDeviceIdentity(GarminDeviceIdentity { u"1"_s, u"zumo"_s, std::nullopt,
+            zumoXT ? GarminDeviceType::zumoXT : GarminDeviceType::zumoXT2,
+            QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC) });
+        session.setWaypointConfiguration(GPXWaypointImportConfig { true, true, false, false, false, source.waypoints,
+            true, false, GPXWaypointImportConfig::POICategoryMode::perSymbolType(), 100 });
+        session.setRouteConfiguration(GPXRouteImportConfig { source.routes });
+        session.setTrackConfiguration(GPXTrackImportConfig { source.tracks });
+        const QList<QUrl> written = WizardImportExecutor::writeGPX(session,
+            split ? GPXDestinationSettings::FileSplitting::perContentType
+                  : GPXDestinationSettings::FileSplitting::singleFile,
+            directory.path());
+        QCOMPARE(written.size(), split ? 3 : 1);
+        const QString schema = test::fixturePath(u"import/gpx-1.1~hand.xsd"_s);
+        for (const QUrl& file : written) {
+            QProcess lint;
+            lint.start(u"xmllint"_s, { u"--noout"_s, u"--nonet"_s, u"--schema"_s, schema, file.toLocalFile() });
+            QVERIFY2(lint.waitForFinished(30000), "xmllint did not finish");
+            QVERIFY2(lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0,
+                qPrintable(QString::fromUtf8(lint.readAllStandardError())));
+        }
+
+        const QByteArray bytes = test::readFile(written.first().toLocalFile());
+        QVERIFY(!bytes.contains("<url>"));
+        QVERIFY(bytes.contains(
+            "<src>survey</src><link href=\"https://example.org/ferry?a=1&amp;b=2\"><text>Ferry timetable</text></link>"
+            "<sym>Anchor</sym>"));
+        QVERIFY(bytes.contains("<note:stop xmlns:note=\"https://example.org/rider-notes/v1\" rating=\"5\">Good "
+                               "coffee</note:stop>"));
+        QVERIFY(bytes.contains(
+            "<urlname xmlns=\"http://www.topografix.com/GPX/1/0\">Only a name, no address</urlname>"));
+        const GPXImportDocument back = readBack(written.first().toLocalFile());
+        QCOMPARE(back.waypoints.size(), 2);
+        QCOMPARE(back.waypoints[0].comment, std::optional<QString>(u"Boats & bikes"_s));
+        QVERIFY(back.waypoints[0].extraFieldsXML->contains(u"<link href=\"https://example.org/ferry?a=1&amp;b=2\">"));
+        const QByteArray routeFile = test::readFile(written.at(split ? 1 : 0).toLocalFile());
+        QVERIFY(routeFile.contains("<cmt>Start</cmt><link href=\"https://example.org/pier\"></link>"));
+        const QByteArray trackFile = test::readFile(written.last().toLocalFile());
+        QVERIFY(trackFile.contains("<course xmlns=\"http://www.topografix.com/GPX/1/0\">92.5</course>"
+                                   "<speed xmlns=\"http://www.topografix.com/GPX/1/0\">11.2</speed>"));
+        QVERIFY(trackFile.contains("<link href=\"https://example.org/photo/1\"><text>Photo</text></link>"));
+    }
+
     void splitFiles_data()
     {
         QTest::addColumn<bool>("withRoutes");
@@ -712,9 +802,11 @@ private slots:
         QTest::newRow("empty import name: source")
             << std::optional<QString>(u""_s) << std::optional<QUrl>(QUrl::fromLocalFile(u"/x/my.ride.gpx"_s))
             << u"my.ride.gpx"_s;
-        QTest::newRow("source kept as it is")
-            << std::optional<QString>() << std::optional<QUrl>(QUrl::fromLocalFile(u"/x/Tour: 1.GPX"_s))
-            << u"Tour: 1.gpx"_s;
+        QTest::newRow("source made safe as an import name is")
+            << std::optional<QString>() << std::optional<QUrl>(QUrl::fromLocalFile(u"/x/Tour: Alps*.GPX"_s))
+            << u"Tour Alps.gpx"_s;
+        QTest::newRow("named after the navigator's own file")
+            << std::optional<QString>(u"current"_s) << std::optional<QUrl>() << u"Current-import.gpx"_s;
         QTest::newRow("hidden source name")
             << std::optional<QString>() << std::optional<QUrl>(QUrl::fromLocalFile(u"/x/..tour.gpx"_s))
             << u"tour.gpx"_s;

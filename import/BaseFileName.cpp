@@ -1,4 +1,4 @@
-#include "screens/import/BaseFileName.h"
+#include "import/BaseFileName.h"
 
 #include <QList>
 

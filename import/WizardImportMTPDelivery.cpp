@@ -1,6 +1,6 @@
 // The delivery to a navigator over MTP.
 
-#include "screens/import/WizardImportExecutor.h"
+#include "import/WizardImportExecutor.h"
 
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
@@ -10,9 +10,9 @@
 #include "mtp/MTPTemporaryFileManager.h"
 #include "platform/SafePath.h"
 #include "platform/UuidText.h"
-#include "screens/import/BaseFileName.h"
-#include "screens/import/ImportExecutorError.h"
-#include "screens/import/WizardImportDeliveryRun.h"
+#include "import/BaseFileName.h"
+#include "import/ImportExecutorError.h"
+#include "import/WizardImportDeliveryRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,6 +203,11 @@ QCoro::Task<Result> deliverFiles(MTPRun run, std::shared_ptr<MTPSession> session
 
 QCoro::Task<Result> runMTPDelivery(MTPRun run)
 {
+    // The files go to the navigator the user accepted, whose model the trips were built
+    // for; with two navigators attached the first one found may be the other.
+    if (!run.deviceSerial)
+        co_return failure(
+            u"No navigator was chosen for the import. Connect the navigator and open the import again."_s);
     GarminDeviceService& service = *run.services.deviceService;
     std::vector<MTPDevice> navigators;
     try {
@@ -212,24 +217,41 @@ QCoro::Task<Result> runMTPDelivery(MTPRun run)
         co_return failure(u"Failed to connect to MTP device: "_s + errorDescription(std::current_exception()));
     }
     const auto accepted = std::find_if(navigators.begin(), navigators.end(),
-        [&](const MTPDevice& device) { return !run.deviceSerial || device.serialNumber() == *run.deviceSerial; });
+        [&](const MTPDevice& device) { return device.serialNumber() == *run.deviceSerial; });
     if (accepted == navigators.end())
         co_return failure(u"No MTP device found. Ensure the device is connected."_s);
     const MTPDevice device = *accepted;
 
     const QString staging
         = QDir(run.services.downloadDirectory).filePath(u"WizardImport-"_s + uuidText(run.services.newId()));
-    dravon::MTPClient client = service.clientFactory()(run.services.downloadDirectory, service.temporaryFileManager());
-    const std::shared_ptr<MTPSession> session = client.session();
-    co_await session->connect(device);
+    std::optional<dravon::MTPClient> client;
+    std::shared_ptr<MTPSession> session;
+    std::exception_ptr connectError;
+    try {
+        client = service.clientFactory()(run.services.downloadDirectory, service.temporaryFileManager());
+        session = client->session();
+        co_await session->connect(device);
+    } catch (...) {
+        connectError = std::current_exception();
+    }
     std::optional<Result> result;
     std::exception_ptr error;
-    try {
-        result = co_await deliverFiles(run, session, device, staging);
-    } catch (...) {
-        error = std::current_exception();
+    if (connectError) {
+        result = failure(u"Failed to connect to MTP device: "_s + errorDescription(connectError));
+    } else {
+        try {
+            result = co_await deliverFiles(run, session, device, staging);
+        } catch (...) {
+            error = std::current_exception();
+        }
     }
-    co_await session->disconnect();
+    // Whatever happened, the session is let go of.
+    if (session) {
+        try {
+            co_await session->disconnect();
+        } catch (...) {
+        }
+    }
     QDir(staging).removeRecursively();
     if (error)
         co_return failure(errorDescription(error));

@@ -1,0 +1,299 @@
+#include "device/SafeWriteSettlement.h"
+
+#include "device/GarminDeviceServiceError.h"
+#include "mtp/MTPConfiguration.h"
+#include "platform/StandardOutput.h"
+#include "platform/UuidText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <deque>
+#include <filesystem>
+#include <set>
+
+namespace wl {
+
+using dravon::MTPFile;
+using Stage = SafeWriteTransaction::Stage;
+
+namespace {
+
+void log(const QString& text)
+{
+    printLine(QStringLiteral("[SafeWrite] ") + text);
+}
+
+std::filesystem::path fsPath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+std::optional<MTPFile> fileNamed(const std::vector<MTPFile>& entries, const QString& name)
+{
+    for (const MTPFile& entry : entries) {
+        if (!entry.isDirectory() && entry.name() == name)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+// The names a write of an older version gave its canary and device backup (they were not
+// recorded then).
+QStringList leftoverNames(const SafeWriteTransaction& entry)
+{
+    QStringList names;
+    if (entry.canaryName)
+        names.append(*entry.canaryName);
+    else if (entry.stage >= Stage::canaryUploaded)
+        names << entry.filename + QStringLiteral(".tmp") << QStringLiteral("canary_tiny.dat");
+    if (entry.deviceBackupName)
+        names.append(*entry.deviceBackupName);
+    else if (entry.stage >= Stage::deviceBackupCreated && entry.deviceBackupObjectId)
+        names.append(entry.filename + QStringLiteral(".bak"));
+    return names;
+}
+
+std::multiset<QUuid>& inFlight()
+{
+    static std::multiset<QUuid> ids;
+    return ids;
+}
+
+std::runtime_error failure(const QString& text)
+{
+    return std::runtime_error(text.toStdString());
+}
+
+} // namespace
+
+SafeWriteSettler::InFlight::~InFlight()
+{
+    for (const QUuid& id : m_ids)
+        inFlight().erase(inFlight().find(id));
+}
+
+void SafeWriteSettler::InFlight::add(const QUuid& id)
+{
+    m_ids.push_back(id);
+    inFlight().insert(id);
+}
+
+bool SafeWriteSettler::isInFlight(const QUuid& id)
+{
+    return inFlight().count(id) > 0;
+}
+
+std::optional<QString> SafeWriteSettlement::message() const
+{
+    if (restored.isEmpty())
+        return std::nullopt;
+    QString text = QStringLiteral("An earlier write to the navigator was interrupted. Put back from its backup: ")
+        + restored.join(QStringLiteral(", ")) + QStringLiteral(".");
+    if (!unsettled.isEmpty())
+        text += QStringLiteral(" Still unfinished, tried again at the next connect: ")
+            + unsettled.join(QStringLiteral(", ")) + QStringLiteral(".");
+    return text;
+}
+
+SafeWriteSettler::SafeWriteSettler(std::shared_ptr<dravon::MTPSession> session,
+    std::shared_ptr<TransactionJournal> journal, std::shared_ptr<dravon::MTPTemporaryFileManager> temporaryFiles)
+    : m_session(std::move(session))
+    , m_journal(std::move(journal))
+    , m_temporaryFiles(std::move(temporaryFiles))
+{
+}
+
+QCoro::Task<std::optional<quint32>> SafeWriteSettler::resolveFolder(
+    std::shared_ptr<dravon::MTPSession> session, quint32 storageId, QStringList path)
+{
+    quint32 folder = dravon::MTPConfiguration::rootDirectoryId;
+    for (const QString& name : path) {
+        const std::vector<MTPFile> entries = co_await session->listFilesFresh(storageId, folder);
+        std::optional<quint32> next;
+        for (const MTPFile& entry : entries) {
+            if (entry.isDirectory() && entry.name() == name) {
+                next = entry.objectId();
+                break;
+            }
+        }
+        for (const MTPFile& entry : entries) {
+            if (!next && entry.isDirectory() && entry.name().compare(name, Qt::CaseInsensitive) == 0)
+                next = entry.objectId();
+        }
+        if (!next)
+            co_return std::nullopt;
+        folder = *next;
+    }
+    co_return folder;
+}
+
+QCoro::Task<std::optional<QStringList>> SafeWriteSettler::folderPathOf(
+    std::shared_ptr<dravon::MTPSession> session, quint32 storageId, quint32 folderId)
+{
+    if (folderId == dravon::MTPConfiguration::rootDirectoryId)
+        co_return QStringList {};
+    struct Pending {
+        quint32 id;
+        QStringList path;
+    };
+    std::deque<Pending> queue { { dravon::MTPConfiguration::rootDirectoryId, {} } };
+    while (!queue.empty()) {
+        const Pending folder = queue.front();
+        queue.pop_front();
+        const std::vector<MTPFile> entries = co_await session->listFiles(storageId, folder.id);
+        for (const MTPFile& entry : entries) {
+            if (!entry.isDirectory())
+                continue;
+            QStringList path = folder.path;
+            path.append(entry.name());
+            if (entry.objectId() == folderId)
+                co_return path;
+            if (path.size() < 3)
+                queue.push_back({ entry.objectId(), path });
+        }
+    }
+    co_return std::nullopt;
+}
+
+void SafeWriteSettler::removeLocalBackup(const SafeWriteTransaction& entry)
+{
+    if (!entry.localBackupPath)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(fsPath(*entry.localBackupPath), ignored);
+    // The folder is the write's own (named after its id); anything else is left alone.
+    const QString folder = QFileInfo(*entry.localBackupPath).path();
+    if (QFileInfo(folder).fileName() == uuidText(entry.id))
+        std::filesystem::remove_all(fsPath(folder), ignored);
+}
+
+QCoro::Task<> SafeWriteSettler::restore(SafeWriteTransaction entry, quint32 folderId)
+{
+    const QString name = entry.replacedName();
+    const QString backup = entry.localBackupPath.value_or(QString());
+    const qint64 size = QFileInfo(backup).size();
+    // Uploads go from the download folder, under the name the object gets.
+    const QString staged = co_await m_temporaryFiles->createTemporaryFile(name);
+    std::exception_ptr error;
+    try {
+        std::filesystem::copy_file(fsPath(backup), fsPath(staged), std::filesystem::copy_options::overwrite_existing);
+        co_await m_session->upload(staged, folderId, entry.storageId);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_await m_temporaryFiles->cleanup(staged);
+    if (error)
+        std::rethrow_exception(error);
+    const std::optional<MTPFile> back
+        = fileNamed(co_await m_session->listFilesFresh(entry.storageId, folderId), name);
+    if (!back || back->size() != quint64(size))
+        throw failure(QStringLiteral("%1 is not on the navigator with its %2 bytes after the upload of its backup.")
+                          .arg(name)
+                          .arg(size));
+}
+
+QCoro::Task<std::optional<QString>> SafeWriteSettler::settle(
+    SafeWriteTransaction entry, std::optional<quint32> folderId)
+{
+    const bool backupReady = entry.stage >= Stage::localBackupCreated && entry.localBackupPath
+        && QFileInfo(*entry.localBackupPath).isFile();
+    if (!folderId && entry.folderPath.isEmpty()) {
+        // An entry of an older version: its folder is known only by an id that no longer holds.
+        if (backupReady)
+            throw failure(QStringLiteral("The folder of %1 is not recorded; its backup stays at %2.")
+                              .arg(entry.filename, *entry.localBackupPath));
+        removeLocalBackup(entry);
+        m_journal->remove(entry.id);
+        co_return std::nullopt;
+    }
+    if (!folderId)
+        folderId = co_await resolveFolder(m_session, entry.storageId, entry.folderPath);
+    if (!folderId)
+        throw failure(QStringLiteral("The folder %1 is not on the navigator.").arg(entry.folderPath.join(u'/')));
+
+    std::vector<MTPFile> entries = co_await m_session->listFilesFresh(entry.storageId, *folderId);
+
+    // Leftovers first: their names are this write's alone.
+    bool deleted = false;
+    for (const QString& name : leftoverNames(entry)) {
+        if (const std::optional<MTPFile> leftover = fileNamed(entries, name)) {
+            log(QStringLiteral("Removing ") + name + QStringLiteral(" left by an earlier write"));
+            co_await m_session->deleteObject(leftover->objectId());
+            deleted = true;
+        }
+    }
+    if (deleted)
+        entries = co_await m_session->listFilesFresh(entry.storageId, *folderId);
+
+    std::optional<QString> restored;
+    const std::optional<MTPFile> current = fileNamed(entries, entry.filename);
+    const std::optional<MTPFile> old = fileNamed(entries, entry.replacedName());
+    if (entry.stage >= Stage::originalDeleted) {
+        const bool newComplete = current && (!entry.newFileSize || current->size() == *entry.newFileSize);
+        if (!newComplete) {
+            if (current) {
+                // An upload cut short: the name must be free for the old bytes.
+                log(QStringLiteral("Removing the incomplete ") + entry.filename);
+                co_await m_session->deleteObject(current->objectId());
+            }
+            if (entry.originalFilename && old) {
+                // The old file in its other spelling is still there.
+            } else if (backupReady) {
+                co_await restore(entry, *folderId);
+                restored = entry.replacedName();
+            } else {
+                throw failure(QStringLiteral("%1 is missing on the navigator and its backup is gone.")
+                                  .arg(entry.replacedName()));
+            }
+        }
+    } else if (!old && backupReady) {
+        // Deleted, but the process ended before the journal heard of it.
+        co_await restore(entry, *folderId);
+        restored = entry.replacedName();
+    }
+    if (restored)
+        log(QStringLiteral("Restored ") + *restored + QStringLiteral(" from its backup"));
+
+    removeLocalBackup(entry);
+    m_journal->remove(entry.id);
+    co_return restored;
+}
+
+QCoro::Task<SafeWriteSettlement> SafeWriteSettler::settleDevice(QString deviceSerial, QString backupDirectory)
+{
+    SafeWriteSettlement settlement;
+    for (const SafeWriteTransaction& entry : m_journal->load()) {
+        if (entry.deviceId != deviceSerial || isInFlight(entry.id))
+            continue;
+        std::exception_ptr error;
+        try {
+            if (const std::optional<QString> restored = co_await settle(entry, std::nullopt))
+                settlement.restored.append(*restored);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (error) {
+            log(QStringLiteral("Could not settle the write of ") + entry.filename + QStringLiteral(": ")
+                + deviceErrorText(error));
+            settlement.unsettled.append(entry.replacedName());
+        }
+    }
+
+    // Backups that no entry refers to belong to nothing that still needs them.
+    std::set<QString> referenced;
+    for (const SafeWriteTransaction& entry : m_journal->load())
+        referenced.insert(uuidText(entry.id));
+    const QFileInfoList folders = QDir(backupDirectory).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& folder : folders) {
+        // Only the folders the writes make (named after their ids) are ever removed.
+        if (parseUuid(folder.fileName()) && !referenced.count(folder.fileName()) && !folder.isSymLink()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(fsPath(folder.absoluteFilePath()), ignored);
+        }
+    }
+    co_return settlement;
+}
+
+} // namespace wl

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "device/SafeWriteTransaction.h"
+#include "device/TransactionJournal.h"
+#include "mtp/MTPFile.h"
+#include "mtp/MTPSession.h"
+#include "mtp/MTPTemporaryFileManager.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace wl {
+
+// What settling the unfinished writes of one navigator did.
+struct SafeWriteSettlement {
+    // The files put back from their backups, in journal order.
+    QStringList restored;
+    // The files whose writes still need something (the navigator could not be reached, a
+    // restore or a clean-up failed); their entries and backups stay for the next connect.
+    QStringList unsettled;
+
+    // The text for the user, or nothing when no file was put back and nothing is left.
+    std::optional<QString> message() const;
+};
+
+// Brings one journalled write to its end on a connected session: afterwards the navigator
+// holds the old or the new file under its name, the write's canary and device backup are
+// gone, and so are its local backup and its journal entry.
+//
+// Everything is found by name (the folder by its path from the storage root): object ids
+// do not outlive the engine that handed them out.
+//   - The new file is there, complete → only the clean-up.
+//   - The file is missing (or holds an incomplete upload) while a complete backup exists →
+//     the backup is uploaded under the file's name and checked by a listing.
+//   - The old file was never deleted → only the clean-up.
+// A failure leaves the entry and the backup as they were and is thrown; the next settle
+// starts over.
+class SafeWriteSettler {
+public:
+    SafeWriteSettler(std::shared_ptr<dravon::MTPSession> session, std::shared_ptr<TransactionJournal> journal,
+        std::shared_ptr<dravon::MTPTemporaryFileManager> temporaryFiles);
+
+    // The name put back, or nothing when no restore was needed. `folderId`: the folder's id
+    // in this session when the caller knows it, else the folder is found by its path.
+    QCoro::Task<std::optional<QString>> settle(SafeWriteTransaction entry, std::optional<quint32> folderId);
+
+    // Settles every entry of the device with this serial, one after the other, then removes
+    // from `backupDirectory` every folder that no journal entry refers to.
+    QCoro::Task<SafeWriteSettlement> settleDevice(QString deviceSerial, QString backupDirectory);
+
+    // The folder at `path` (names from the storage root; the exact name first, then the same
+    // name in another letter case); nothing when a step is missing.
+    static QCoro::Task<std::optional<quint32>> resolveFolder(
+        std::shared_ptr<dravon::MTPSession> session, quint32 storageId, QStringList path);
+    // The names from the storage root down to the folder `folderId`, searched among the
+    // folders at most three levels deep; nothing when it is not found there.
+    static QCoro::Task<std::optional<QStringList>> folderPathOf(
+        std::shared_ptr<dravon::MTPSession> session, quint32 storageId, quint32 folderId);
+
+    // Removes the local backup of the entry with the folder the write made for it.
+    static void removeLocalBackup(const SafeWriteTransaction& entry);
+
+    // Marks the entries of a write still running in this process for as long as it lives:
+    // a connect meanwhile leaves them (and their backups) to the write. GUI thread.
+    class InFlight {
+    public:
+        InFlight() = default;
+        ~InFlight();
+        InFlight(const InFlight&) = delete;
+        InFlight& operator=(const InFlight&) = delete;
+        void add(const QUuid& id);
+
+    private:
+        std::vector<QUuid> m_ids;
+    };
+    static bool isInFlight(const QUuid& id);
+
+private:
+    QCoro::Task<> restore(SafeWriteTransaction entry, quint32 folderId);
+
+    std::shared_ptr<dravon::MTPSession> m_session;
+    std::shared_ptr<TransactionJournal> m_journal;
+    std::shared_ptr<dravon::MTPTemporaryFileManager> m_temporaryFiles;
+};
+
+} // namespace wl

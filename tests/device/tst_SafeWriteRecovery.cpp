@@ -1,0 +1,324 @@
+// Navigator writes cut short at every engine call, by a fault of the engine, by the end of the
+// process (a child process killed) and by an unplugged navigator (its storage folder taken
+// away): after the next connect the navigator holds the old or the new file under its name and
+// nothing else of the write, the journal and the backups folder are empty, the user is told
+// what was put back, and a later write of the same file succeeds.
+#include "device/SafeWriteError.h"
+#include "tests/device/DeviceServiceFixture.h"
+
+#include <QProcess>
+
+using namespace wl;
+using dravon::MTPClient;
+using wl::test::awaitTask;
+using wl::test::DeviceServiceFixture;
+
+namespace {
+
+const QByteArray kOldTrip = QByteArray("OLD TRIP ") + QByteArray(91, 'o');
+const QByteArray kNewTrip = QByteArray("NEW TRIP ") + QByteArray(291, 'n');
+const QByteArray kOldPOI = QByteArray("OLD POI ") + QByteArray(72, 'p');
+const QByteArray kNewPOI = QByteArray("NEW POI ") + QByteArray(192, 'q');
+const QString kSerial = QStringLiteral("3400000001");
+
+enum class Write { trip, poi };
+enum class Interruption { none, kill, unplug };
+
+QList<QByteArray> operationLines(const QString& navigatorRoot)
+{
+    QFile log(navigatorRoot + QStringLiteral("/operations.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = log.readAll().split('\n');
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
+void addNavigatorFiles(wl::test::SimulatedNavigator& navigator)
+{
+    navigator.addFile(".System/Trips/Ride.trip", kOldTrip);
+    navigator.addFile(".System/Trips/Other.trip", "other trip");
+    navigator.addFile("POI/Alps.gpi", kOldPOI);
+}
+
+// What a write needs: the service, its download folder and the navigator's folder.
+struct Writer {
+    GarminDeviceService& service;
+    QString downloadDirectory;
+    QString navigatorRoot;
+};
+
+TripItem listedTrip(const Writer& w, const QString& name)
+{
+    const std::vector<dravon::MTPDevice> devices = awaitTask(w.service.scanNavigators(w.downloadDirectory));
+    if (devices.empty())
+        throw std::runtime_error("no navigator");
+    const dravon::MTPDevice device = devices.front();
+    auto list = [&](MTPClient client) { return w.service.listTripFiles(client, device, w.downloadDirectory); };
+    for (const TripItem& trip : awaitTask(w.service.withSession(device, w.downloadDirectory, list))) {
+        if (QFileInfo(trip.fileURL.toLocalFile()).fileName() == name)
+            return trip;
+    }
+    throw std::runtime_error("trip not listed");
+}
+
+// Prepares the write as a user would (the trip listed and edited, the POI file made), then
+// calls `started` and runs the write itself. Throws what the write throws.
+void runWrite(const Writer& w, Write write, const QByteArray& bytes, const std::function<void()>& started)
+{
+    if (write == Write::trip) {
+        const TripItem trip = listedTrip(w, QStringLiteral("Ride.trip"));
+        wl::test::writeFile(trip.fileURL.toLocalFile(), bytes);
+        started();
+        awaitTask(w.service.updateTripFile(trip.fileURL.toLocalFile(), *trip.mtpMetadata, w.downloadDirectory, kSerial));
+    } else {
+        const QString folder = QDir(w.downloadDirectory).filePath(QStringLiteral("outgoing"));
+        QDir().mkpath(folder);
+        const QString local = folder + QStringLiteral("/Alps.gpi");
+        wl::test::writeFile(local, bytes);
+        started();
+        awaitTask(w.service.uploadPOIFile(local, POIStorageLocation::internalStorage, w.downloadDirectory, kSerial));
+    }
+}
+
+Writer writerOf(DeviceServiceFixture& f)
+{
+    return Writer { *f.service, f.downloadDirectory(), f.navigator.root() };
+}
+
+// The child process: the same home, download folder and navigator as the test; it prints how
+// many engine calls were made before its write starts, then writes.
+int runChild()
+{
+    const QString home = qEnvironmentVariable("WL_SAFE_WRITE_HOME");
+    const QString navigatorRoot = qEnvironmentVariable("WL_SAFE_WRITE_NAVIGATOR");
+    Settings settings(home + QStringLiteral("/defaults.ini"));
+    auto journal = std::make_shared<TransactionJournal>(settings, SettingsKeys::refinedSafeWriteTransactions);
+    const QString downloadDirectory = dravon::MTPConfiguration::mtpDownloadDirectory();
+    GarminDeviceService service(std::make_shared<dravon::MTPTemporaryFileManager>(downloadDirectory), journal,
+        std::make_shared<MTPSessionSerializer>(), wl::test::simulatedNavigatorClients(navigatorRoot));
+    service.setBackupDirectory(home + QStringLiteral("/SafeWriteBackups"));
+    const Write write = qEnvironmentVariable("WL_SAFE_WRITE_CHILD") == QStringLiteral("trip") ? Write::trip : Write::poi;
+    try {
+        runWrite(Writer { service, downloadDirectory, navigatorRoot }, write, write == Write::trip ? kNewTrip : kNewPOI,
+            [&] {
+                std::printf("BASE %lld\n", qlonglong(operationLines(navigatorRoot).size()));
+                std::fflush(stdout);
+            });
+    } catch (...) {
+        return 1;
+    }
+    return 0;
+}
+
+// The engine calls of one uninterrupted write, by operation and name.
+QStringList callsOfOneWrite(Write write)
+{
+    DeviceServiceFixture f;
+    addNavigatorFiles(f.navigator);
+    f.navigator.activate();
+    qsizetype base = 0;
+    runWrite(writerOf(f), write, write == Write::trip ? kNewTrip : kNewPOI,
+        [&] { base = operationLines(f.navigator.root()).size(); });
+    QStringList calls;
+    const QList<QByteArray> lines = operationLines(f.navigator.root());
+    for (qsizetype i = base; i < lines.size(); ++i) {
+        const QJsonObject entry = QJsonDocument::fromJson(lines[i]).object();
+        calls.append(entry["op"].toString() + QLatin1Char(' ') + entry["name"].toString());
+    }
+    return calls;
+}
+
+} // namespace
+
+class SafeWriteRecoveryTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DeviceServiceFixture> f;
+
+    // Runs the write in a child process and kills it, or takes the storage folder away, once
+    // `calls` engine calls of the write have ended (the next one is then waiting on the
+    // simulated device's delay).
+    void interruptedChild(Write write, Interruption interruption, int calls)
+    {
+        f->navigator.setFaults(QJsonObject { { "delayMilliseconds",
+            QJsonObject { { "scan", 25 }, { "list", 25 }, { "download", 25 }, { "upload", 25 }, { "delete", 25 },
+                { "createFolder", 25 } } } });
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WL_SAFE_WRITE_CHILD"), write == Write::trip ? "trip" : "poi");
+        environment.insert(QStringLiteral("WL_SAFE_WRITE_HOME"), f->home());
+        environment.insert(QStringLiteral("WL_SAFE_WRITE_NAVIGATOR"), f->navigator.root());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), QStringList {});
+        QVERIFY(child.waitForStarted());
+
+        qsizetype base = -1;
+        QByteArray output;
+        QDeadlineTimer deadline(60000);
+        while (base < 0 && !deadline.hasExpired()) {
+            child.waitForReadyRead(50);
+            output += child.readAllStandardOutput();
+            const qsizetype at = output.indexOf("BASE ");
+            if (at >= 0 && output.indexOf('\n', at) > at)
+                base = output.mid(at + 5, output.indexOf('\n', at) - at - 5).toLongLong();
+            QVERIFY2(child.state() == QProcess::Running || base >= 0, output.right(2000).constData());
+        }
+        QVERIFY(base >= 0);
+        while (child.state() == QProcess::Running && operationLines(f->navigator.root()).size() < base + calls)
+            QThread::msleep(2);
+        const QString storage = f->navigator.storagePath();
+        if (child.state() == QProcess::Running) {
+            if (interruption == Interruption::kill)
+                child.kill();
+            else
+                QVERIFY(QDir().rename(storage, storage + QStringLiteral(".unplugged")));
+        }
+        QVERIFY(child.waitForFinished(60000));
+        if (QFileInfo::exists(storage + QStringLiteral(".unplugged")))
+            QVERIFY(QDir().rename(storage + QStringLiteral(".unplugged"), storage));
+        f->navigator.setFaults({});
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<DeviceServiceFixture>();
+        addNavigatorFiles(f->navigator);
+        f->navigator.activate();
+    }
+    void cleanup() { f.reset(); }
+
+    void interruptedWriteIsSettledAtTheNextConnect_data()
+    {
+        QTest::addColumn<int>("write");
+        QTest::addColumn<int>("interruption");
+        QTest::addColumn<int>("calls"); // engine calls of the write that end before the interruption
+        QTest::addColumn<QJsonObject>("faults");
+        QTest::addColumn<bool>("putBack"); // the next connect must put the old file back
+
+        const auto fault = [](const char* name, Write write, QJsonObject faults, bool putBack) {
+            QTest::newRow(name) << int(write) << int(Interruption::none) << 0 << faults << putBack;
+        };
+        const auto names = [](std::initializer_list<const char*> list) {
+            QJsonArray array;
+            for (const char* name : list)
+                array.append(QString::fromLatin1(name));
+            return array;
+        };
+        fault("trip: canary upload fails", Write::trip, { { "uploadFails", names({ "Ride.trip.*.tmp" }) } }, false);
+        // The canary is on the device and cannot be found again in this session.
+        fault("trip: listing after the canary fails", Write::trip, { { "listError", names({ "Trips" }) } }, false);
+        fault("trip: backup download fails", Write::trip, { { "downloadFails", names({ "Ride.trip" }) } }, false);
+        fault("trip: delete fails", Write::trip, { { "deleteFails", names({ "Ride.trip" }) } }, false);
+        // Neither the new trip nor the old one can be uploaded: the old one comes back at the next connect.
+        fault("trip: final upload and restore fail", Write::trip, { { "uploadFails", names({ "Ride.trip" }) } }, true);
+        // The write succeeds; the canary stays until the next connect.
+        fault("trip: canary delete fails", Write::trip, { { "deleteFails", names({ "Ride.trip.*.tmp" }) } }, false);
+        fault("poi: backup download fails", Write::poi, { { "downloadFails", names({ "Alps.gpi" }) } }, false);
+        fault("poi: delete fails", Write::poi, { { "deleteFails", names({ "Alps.gpi" }) } }, false);
+        fault("poi: upload and restore fail", Write::poi, { { "uploadFails", names({ "Alps.gpi" }) } }, true);
+
+        for (const Write write : { Write::trip, Write::poi }) {
+            const QStringList calls = callsOfOneWrite(write);
+            for (qsizetype i = 0; i < calls.size(); ++i) {
+                for (const Interruption interruption : { Interruption::kill, Interruption::unplug }) {
+                    const QString name = QStringLiteral("%1: %2 during call %3 (%4)")
+                                             .arg(write == Write::trip ? "trip" : "poi",
+                                                 interruption == Interruption::kill ? "kill" : "unplug")
+                                             .arg(i + 1)
+                                             .arg(calls[i]);
+                    QTest::newRow(qPrintable(name))
+                        << int(write) << int(interruption) << int(i) << QJsonObject {} << false;
+                }
+            }
+        }
+    }
+    void interruptedWriteIsSettledAtTheNextConnect()
+    {
+        QFETCH(int, write);
+        QFETCH(int, interruption);
+        QFETCH(int, calls);
+        QFETCH(QJsonObject, faults);
+        QFETCH(bool, putBack);
+        const Write kind = Write(write);
+        const QString path = kind == Write::trip ? QStringLiteral(".System/Trips/Ride.trip") : QStringLiteral("POI/Alps.gpi");
+        const QString folder = QFileInfo(path).path();
+        const QStringList folderEntries = kind == Write::trip ? QStringList { "Other.trip", "Ride.trip" }
+                                                              : QStringList { "Alps.gpi" };
+        const QByteArray oldBytes = kind == Write::trip ? kOldTrip : kOldPOI;
+        const QByteArray newBytes = kind == Write::trip ? kNewTrip : kNewPOI;
+
+        if (Interruption(interruption) == Interruption::none) {
+            try {
+                runWrite(writerOf(*f), kind, newBytes, [&] { f->navigator.setFaults(faults); });
+            } catch (const SafeWriteError& e) {
+                // A failed step of the safe write says what failed, never Dravon's bare error number.
+                QVERIFY2(!e.description().contains(" error "), e.what());
+            } catch (const std::exception&) {
+            }
+            f->navigator.setFaults({});
+            if (putBack)
+                QCOMPARE(f->deviceFile(path), QByteArray("<missing>"));
+        } else {
+            interruptedChild(kind, Interruption(interruption), calls);
+            if (QTest::currentTestFailed())
+                return;
+        }
+
+        // The next connect.
+        const std::optional<MTPDeviceDetectionResult> connected = awaitTask(f->service->detectDevice(f->downloadDirectory()));
+        QVERIFY(connected);
+        const QByteArray onDevice = f->deviceFile(path);
+        QVERIFY2(onDevice == oldBytes || onDevice == newBytes, onDevice.left(40).constData());
+        QCOMPARE(f->deviceFolder(folder), folderEntries);
+        QCOMPARE(f->journal->load().size(), 0);
+        QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList());
+        if (putBack) {
+            QCOMPARE(onDevice, oldBytes);
+            QVERIFY(connected->settlementMessage);
+        }
+        if (connected->settlementMessage)
+            QVERIFY2(connected->settlementMessage->contains(QFileInfo(path).fileName()),
+                qPrintable(*connected->settlementMessage));
+
+        // A later write of the same file succeeds and leaves nothing behind.
+        const QByteArray later = QByteArray("LATER ") + newBytes;
+        runWrite(writerOf(*f), kind, later, [] { });
+        QCOMPARE(f->deviceFile(path), later);
+        QCOMPARE(f->deviceFolder(folder), folderEntries);
+        QCOMPARE(f->journal->load().size(), 0);
+        QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList());
+    }
+
+    void unsettledEntriesOfAnotherNavigatorStay()
+    {
+        SafeWriteTransaction other;
+        other.id = QUuid::createUuid();
+        other.deviceId = QStringLiteral("9999");
+        other.filename = QStringLiteral("Ride.trip");
+        other.stage = SafeWriteTransaction::Stage::originalDeleted;
+        other.folderPath = QStringList { ".System", "Trips" };
+        other.timestamp = QDateTime::currentDateTimeUtc();
+        f->journal->upsert(other);
+        const std::optional<MTPDeviceDetectionResult> connected = awaitTask(f->service->detectDevice(f->downloadDirectory()));
+        QVERIFY(connected);
+        QVERIFY(!connected->settlementMessage);
+        QCOMPARE(f->journal->load(), QList<SafeWriteTransaction> { other });
+        QCOMPARE(f->deviceFile(".System/Trips/Ride.trip"), kOldTrip);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    wl::test::prepareEnvironment();
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("WL_SAFE_WRITE_CHILD"))
+        return runChild();
+    SafeWriteRecoveryTest tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_SafeWriteRecovery.moc"
