@@ -135,8 +135,8 @@ private slots:
         QCOMPARE(listedNames(m_files), (QStringList { "first.txt", "second.txt" }));
     }
 
-    // Another navigator over MTP is another source, even with the same name: the file
-    // manager that showed the first one is reset and, entered again, lists the second.
+    // A refresh of the same navigator is no change of source; another navigator (even of the
+    // same name) in its place is one: the file manager that showed the first one is reset.
     void aNewNavigatorResetsTheFileManager()
     {
         test::SimulatedNavigator navigator;
@@ -163,7 +163,8 @@ private slots:
         QCOMPARE(m_appState->selectedAreaText(), QStringLiteral("fileManager"));
         QVERIFY(m_files->hasDevice());
 
-        // Another navigator of the same model (and name) in its place.
+        // Another navigator of the same model (and name) in its place: the accepted one is
+        // gone, so the source goes, and with it the file manager's session and listing.
         navigator.description()[QStringLiteral("serialNumber")] = QStringLiteral("3400000002");
         QVERIFY(QFile::remove(navigator.storagePath() + QStringLiteral("/first.txt")));
         navigator.addFile("other.txt", "2");
@@ -172,11 +173,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, 20000);
         QTRY_VERIFY(!m_files->hasDevice());
         QVERIFY(m_files->items().empty());
-        QTRY_COMPARE(m_appState->selectedAreaText(), QStringLiteral("routes"));
-
-        chooseArea(QStringLiteral("fileManager"));
-        QTRY_VERIFY_WITH_TIMEOUT(listedNames(m_files).contains(QStringLiteral("other.txt")), 15000);
-        QVERIFY(!listedNames(m_files).contains(QStringLiteral("first.txt")));
+        QTRY_COMPARE(m_appState->selectedAreaText(), QStringLiteral("trips"));
+        QVERIFY(!isShown(findItem(m_window, QStringLiteral("fileManagerView"))));
     }
 
     // Choosing another area clears the open trip and the map; a new source clears the routes'
