@@ -169,17 +169,23 @@ void AreaSwitcher::setAppState(AppState* state)
 
 void AreaSwitcher::setStepHandler(AreaStep step, std::function<void()> handler)
 {
-    m_handlers.insert(int(step), std::move(handler));
+    m_handlers.remove(int(step));
+    addStepHandler(step, std::move(handler));
+}
+
+void AreaSwitcher::addStepHandler(AreaStep step, std::function<void()> handler)
+{
+    if (handler)
+        m_handlers[int(step)].append(std::move(handler));
 }
 
 void AreaSwitcher::run(const QList<AreaStep>& steps)
 {
     for (const AreaStep step : steps) {
-        const auto handler = m_handlers.constFind(int(step));
-        if (handler != m_handlers.constEnd() && *handler)
-            (*handler)();
-        else
-            emit stepRequested(areaStepName(step));
+        // A copy: a handler may add handlers while it runs.
+        const QList<std::function<void()>> handlers = m_handlers.value(int(step));
+        for (const std::function<void()>& handler : handlers)
+            handler();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "screens/common/AreaSteps.h"
 
 #include <QHash>
 #include <QList>
@@ -12,31 +13,6 @@
 #include <optional>
 
 namespace wl {
-
-// One reset or start that switching areas performs on the window's view models.
-enum class AreaStep {
-    clearLibraryGPXPreview, // library GPX files: clear the preview, then the map's overlays
-    clearLibraryPOIContent, // library POI: clear the loaded content and its map annotations
-    clearLibraryThemeSelection, // library themes: selected item, then loaded document
-    clearLibraryVehicleSelection,
-    closeFileManager, // close the file manager's preview and start its disconnection
-    clearRouteSelection,
-    clearSelectedTrip,
-    clearSelectedWaypoint,
-    clearPOIList, // selection, listed files and error of the device POI list
-    clearSelectedTheme, // selected theme file, then the loaded theme document
-    clearSelectedVehicle,
-    resetVehicleDetail,
-    deactivateExplore,
-    resetTrackLogs,
-    resetTrackLogPosition, // current point none, slider distance 0
-    clearMap,
-    clearMapUnlessTripSelected,
-    showWaypointsOnMap, // all waypoints, then focus the selected one
-    activateExplore, // overlays back with the camera fitted, or start the load
-    connectFileManager, // with the last scanned device, or find the device
-    showDevicePOIsOnMap, // the device POI list's waypoints back on the map
-};
 
 // The steps that choosing `entered` runs, in order, when `previous` was the stored device
 // area and `library` the library area shown.
@@ -50,9 +26,9 @@ QList<AreaStep> librarySelectionClearingSteps();
 // The step's name as QML sees it ("clearSelectedTrip").
 QString areaStepName(AreaStep step);
 
-// Switches the main window's areas. The view models register the handler of each step
-// they own; every other step is asked of the window by name (stepRequested), where the
-// QML-owned view models do their part; a step nobody takes runs nothing.
+// Switches the main window's areas. The areas add the handlers of the steps they own (the
+// window those of its map); a step runs its handlers in the order they were added, and a
+// step of an area the window does not offer yet runs nothing.
 //
 // A choice in the sidebar stores the area and the change of the stored area asks for the
 // switch once more. That second request would start the file manager's connection or the
@@ -69,7 +45,9 @@ public:
     AppState* appState() const { return m_appState; }
     void setAppState(AppState* state);
 
+    // Replaces the step's handlers with this one; addStepHandler adds one after the others.
     void setStepHandler(AreaStep step, std::function<void()> handler);
+    void addStepHandler(AreaStep step, std::function<void()> handler);
 
     void handleAreaSelection(DeviceArea area);
     void selectLibraryArea(LibraryArea area);
@@ -80,14 +58,13 @@ public:
 
 signals:
     void appStateChanged();
-    void stepRequested(const QString& step);
 
 private:
     void onStoredAreaChanged();
     void run(const QList<AreaStep>& steps);
 
     QPointer<AppState> m_appState;
-    QHash<int, std::function<void()>> m_handlers;
+    QHash<int, QList<std::function<void()>>> m_handlers;
     std::optional<DeviceArea> m_switching;
 };
 

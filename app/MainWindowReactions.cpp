@@ -122,7 +122,7 @@ void MainWindowReactions::handleSourceChange(const QString& sourceKind, bool isS
             });
             break;
         default:
-            emit stepRequested(stepName(step));
+            run(step);
             break;
         }
     }
@@ -132,7 +132,21 @@ void MainWindowReactions::handleSourceChange(const QString& sourceKind, bool isS
 void MainWindowReactions::handleTripSelectionChange(bool hasTrip)
 {
     if (!hasTrip)
-        emit stepRequested(stepName(SourceChangeStep::clearMap));
+        run(SourceChangeStep::clearMap);
+}
+
+void MainWindowReactions::addStepHandler(SourceChangeStep step, std::function<void()> handler)
+{
+    if (handler)
+        m_handlers[int(step)].append(std::move(handler));
+}
+
+void MainWindowReactions::run(SourceChangeStep step)
+{
+    // A copy: a handler may add handlers while it runs.
+    const QList<std::function<void()>> handlers = m_handlers.value(int(step));
+    for (const std::function<void()>& handler : handlers)
+        handler();
 }
 
 void MainWindowReactions::handleTripSelection(QObject* openTrip)

@@ -45,7 +45,7 @@ ApplicationWindow {
 
     header: MainToolbar {
         viewModel: contentView.mainToolbarViewModel
-        principalContent: contentView.trackSessionToolbarTitle
+        principalContent: contentView.toolbarTitle
     }
 
     ContentView {

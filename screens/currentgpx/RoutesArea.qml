@@ -3,13 +3,14 @@ import QtQuick.Layouts
 import Wanderloom.CurrentGPX
 import Wanderloom.Common
 
-// The Routes area's content column: the section header over the routes list. The window
-// binds the model and starts its load each time the area is shown.
+// The Routes area's content column: the section header over the routes list. The area's
+// controller reads the list again each time the area is shown.
 ColumnLayout {
     id: area
     objectName: "routesArea"
 
-    property RoutesViewModel viewModel
+    required property RoutesAreaController controller
+    readonly property RoutesViewModel viewModel: controller.routes
 
     spacing: 0
 

@@ -101,7 +101,7 @@ QCoro::Task<> RoutesViewModel::loadRoutes()
         co_return;
     }
     if (!data) {
-        setRoutes({});
+        setListedRoutes({});
         setLoading(false);
         co_return;
     }
@@ -118,7 +118,7 @@ QCoro::Task<> RoutesViewModel::loadRoutes()
         fail(QString::fromUtf8(error.what()));
         co_return;
     }
-    setRoutes(std::move(routes));
+    setListedRoutes(std::move(routes));
     setLoading(false);
 }
 
@@ -168,6 +168,34 @@ void RoutesViewModel::setRoutes(QList<GPXPreviewItem> routes)
 {
     m_model.setRoutes(std::move(routes));
     emit routesChanged();
+}
+
+void RoutesViewModel::setListedRoutes(QList<GPXPreviewItem> routes)
+{
+    // A new listing gives the routes new ids: the chosen route is found again by its name
+    // (the n-th route of that name stays the n-th), or the choice goes.
+    std::optional<GPXPreviewItem> again;
+    if (m_selectedRoute) {
+        const auto sameName = [this](const GPXPreviewItem& item) { return item.name == m_selectedRoute->name; };
+        qsizetype occurrence = 0;
+        for (const GPXPreviewItem& item : this->routes()) {
+            if (item.id == m_selectedRoute->id)
+                break;
+            occurrence += sameName(item) ? 1 : 0;
+        }
+        for (const GPXPreviewItem& item : routes) {
+            if (item.id == m_selectedRoute->id || (sameName(item) && occurrence-- == 0)) {
+                again = item;
+                break;
+            }
+        }
+    }
+    const bool hadSelection = m_selectedRoute.has_value();
+    setRoutes(std::move(routes));
+    if (again)
+        setSelectedRoute(std::move(again));
+    else if (hadSelection)
+        clearSelection();
 }
 
 void RoutesViewModel::setLoading(bool loading)

@@ -95,6 +95,8 @@ signals:
 
 private:
     void setRoutes(QList<GPXPreviewItem> routes);
+    // The routes of a load that read Current.gpx (or found none): the choice is looked up in them.
+    void setListedRoutes(QList<GPXPreviewItem> routes);
     void setLoading(bool loading);
     void setErrorMessage(std::optional<QString> message);
     void setSelectedRoute(std::optional<GPXPreviewItem> route);

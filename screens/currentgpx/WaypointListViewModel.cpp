@@ -261,6 +261,54 @@ void WaypointListViewModel::setWaypoints(QList<CurrentGPXWaypoint> waypoints)
 {
     m_model.setWaypoints(std::move(waypoints));
     emit waypointsChanged();
+    if (!m_selected)
+        return;
+    std::optional<CurrentGPXWaypoint> again;
+    for (const CurrentGPXWaypoint& waypoint : this->waypoints()) {
+        if (waypoint.id == m_selected->id) {
+            again = waypoint;
+            break;
+        }
+    }
+    if (!again) {
+        for (const CurrentGPXWaypoint& waypoint : this->waypoints()) {
+            if (waypoint.name == m_selected->name && waypoint.coordinate == m_selected->coordinate
+                && waypoint.symbol == m_selected->symbol) {
+                again = waypoint;
+                break;
+            }
+        }
+    }
+    setSelected(std::move(again));
+}
+
+QString WaypointListViewModel::selectedWaypointId() const
+{
+    return m_selected ? uuidText(m_selected->id) : QString();
+}
+
+QVariantMap WaypointListViewModel::selectedWaypointValues() const
+{
+    return m_selected ? waypointValues(uuidText(m_selected->id)) : QVariantMap();
+}
+
+void WaypointListViewModel::selectWaypoint(const QString& waypointId)
+{
+    const int row = m_model.rowOf(waypointId);
+    setSelected(row >= 0 ? std::optional(waypoints().at(row)) : std::nullopt);
+}
+
+void WaypointListViewModel::clearSelection()
+{
+    setSelected(std::nullopt);
+}
+
+void WaypointListViewModel::setSelected(std::optional<CurrentGPXWaypoint> waypoint)
+{
+    if (m_selected == waypoint)
+        return;
+    m_selected = std::move(waypoint);
+    emit selectedWaypointChanged();
 }
 
 void WaypointListViewModel::setLoading(bool loading)

@@ -34,6 +34,12 @@ class WaypointListViewModel : public QObject {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
+    // The chosen waypoint's id text (empty for none) and its values by the list's role
+    // names (empty for none). A new listing gives the waypoints new ids: the chosen one is
+    // found again by its name, position and symbol, or the choice goes.
+    Q_PROPERTY(QString selectedWaypointId READ selectedWaypointId NOTIFY selectedWaypointChanged)
+    Q_PROPERTY(QVariantMap selectedWaypoint READ selectedWaypointValues NOTIFY selectedWaypointChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedWaypointChanged)
 
 public:
     explicit WaypointListViewModel(QObject* parent = nullptr);
@@ -69,6 +75,15 @@ public:
     // positionText, ...); empty when no listed waypoint has that id.
     Q_INVOKABLE QVariantMap waypointValues(const QString& waypointId) const;
 
+    const std::optional<CurrentGPXWaypoint>& selectedWaypoint() const { return m_selected; }
+    QString selectedWaypointId() const;
+    QVariantMap selectedWaypointValues() const;
+    bool hasSelection() const { return m_selected.has_value(); }
+    // Chooses the listed waypoint with this id text; an id the list does not hold clears
+    // the choice.
+    Q_INVOKABLE void selectWaypoint(const QString& waypointId);
+    Q_INVOKABLE void clearSelection();
+
     // The waypoints of Current.gpx's text, sorted by name in the current locale, ignoring
     // letter case and keeping the file order of equal names. Bytes that are not UTF-8 give
     // none; a waypoint whose latitude or longitude is not one number is skipped.
@@ -82,8 +97,10 @@ signals:
     void waypointsChanged();
     void isLoadingChanged();
     void errorMessageChanged();
+    void selectedWaypointChanged();
 
 private:
+    void setSelected(std::optional<CurrentGPXWaypoint> waypoint);
     void setWaypoints(QList<CurrentGPXWaypoint> waypoints);
     void setLoading(bool loading);
     void setErrorMessage(std::optional<QString> message);
@@ -93,6 +110,7 @@ private:
     std::optional<QString> m_errorMessage;
     std::shared_ptr<const GPXDataProvider> m_gpxProvider;
     quint64 m_loadGeneration = 0;
+    std::optional<CurrentGPXWaypoint> m_selected;
 };
 
 } // namespace wl

@@ -4,14 +4,14 @@ import Wanderloom.CurrentGPX
 import Wanderloom.Common
 
 // The Waypoints area's content column: the section header over the waypoint list. The
-// window binds the model and the selection and reloads the list each time it is shown.
+// area's controller reads the list again each time the area is shown; the chosen
+// waypoint is held by the list's model.
 ColumnLayout {
     id: area
     objectName: "waypointsArea"
 
-    property WaypointListViewModel viewModel
-    property string selectedWaypointId: ""
-    signal selectionRequested(var waypoint)
+    required property WaypointsAreaController controller
+    readonly property WaypointListViewModel viewModel: controller.waypoints
 
     spacing: 0
 
@@ -23,7 +23,8 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
         viewModel: area.viewModel
-        selectedWaypointId: area.selectedWaypointId
-        onSelectionRequested: waypoint => area.selectionRequested(waypoint)
+        selectedWaypointId: area.viewModel.selectedWaypointId
+        // Stored on a later turn of the event loop, after the list has handled the click.
+        onSelectionRequested: waypoint => Qt.callLater(area.viewModel.selectWaypoint, waypoint.waypointId)
     }
 }

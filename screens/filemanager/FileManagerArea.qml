@@ -3,31 +3,37 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.FileManager
 
-// The File Manager area of the main window: the folder screen and, while a GPX file is
-// previewed, its item list with the selected item's detail. The area's commands sit in the
-// window's toolbar, which asks the area for their prompts and panels.
+// The File Manager area's browser: the folder screen and, while a GPX file is previewed, its
+// item list with the selected item's detail. The area's commands sit in the window's
+// toolbar, which asks the area's controller for their prompts and panels.
 Item {
     id: area
     objectName: "fileManagerArea"
 
-    // The window's one file manager model (declared in the main window as fileManagerViewModel).
-    property FileManagerViewModel viewModel: typeof fileManagerViewModel !== "undefined" ? fileManagerViewModel : null
+    required property FileManagerAreaController controller
+    readonly property FileManagerViewModel viewModel: controller.fileManager
 
     // The prompts and panels of the toolbar's commands.
     function askNewFolder() { alerts.askNewFolder() }
     function askDelete() { alerts.askDelete() }
     function chooseDownloadFolder() { viewModel.chooseDownloadFolder() }
     function chooseUploadFiles() { viewModel.chooseUploadFiles() }
+    Connections {
+        target: area.controller
+        function onNewFolderRequested() { area.askNewFolder() }
+        function onDeleteConfirmationRequested() { area.askDelete() }
+        function onDownloadPanelRequested() { area.chooseDownloadFolder() }
+        function onUploadPanelRequested() { area.chooseUploadFiles() }
+    }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
-        visible: area.viewModel !== null
 
         FileManagerView {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: area.viewModel !== null && !area.viewModel.hasPreview
+            visible: !area.viewModel.hasPreview
             viewModel: area.viewModel
         }
 
@@ -35,7 +41,7 @@ Item {
             objectName: "previewSplit"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: area.viewModel !== null && area.viewModel.hasPreview
+            visible: area.viewModel.hasPreview
             orientation: Qt.Horizontal
 
             GPXPreviewListView {
@@ -50,8 +56,8 @@ Item {
                 GPXPreviewDetailView {
                     anchors.fill: parent
                     anchors.margins: 8
-                    visible: area.viewModel !== null && area.viewModel.selectedPreviewItemId !== ""
-                    item: area.viewModel ? area.viewModel.selectedPreviewDetail : ({})
+                    visible: area.viewModel.selectedPreviewItemId !== ""
+                    item: area.viewModel.selectedPreviewDetail
                     onCloseRequested: area.viewModel.closePreviewDetail()
                 }
             }

@@ -173,4 +173,15 @@ void TrackLogPanelViewModel::scrub(double distance)
     emit currentPointChanged();
 }
 
+void TrackLogPanelViewModel::resetPosition()
+{
+    const bool hadPoint = m_currentPoint.has_value();
+    m_currentPoint.reset();
+    m_sliderDistance = 0;
+    if (m_map && hadPoint)
+        m_map->setTrackLogPositionMarker(std::nullopt);
+    emit sliderDistanceChanged();
+    emit currentPointChanged();
+}
+
 } // namespace wl

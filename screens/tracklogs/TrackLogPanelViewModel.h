@@ -75,6 +75,8 @@ public:
     // The slider's and the chart's action: stores the distance, makes the nearest point
     // current and puts the map's position marker on it (or takes it away without a point).
     Q_INVOKABLE void scrub(double distance);
+    // Back to the start: no current point, the slider at 0 (the session stays shown).
+    void resetPosition();
 
 signals:
     void trackLogsChanged();

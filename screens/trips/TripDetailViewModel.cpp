@@ -5,6 +5,7 @@
 #include "model/GPXRoute.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/Settings.h"
+#include "platform/UuidText.h"
 #include "screens/map/MapViewModel.h"
 
 #include <QFile>
@@ -105,8 +106,9 @@ void TripDetailViewModel::setTripList(TripListViewModel* list)
         m_tripList->trips()->disconnect(this);
     m_tripList = list;
     if (m_tripList) {
-        // A new listing makes new items: the open trip is closed rather than mixed up.
-        connect(m_tripList->trips(), &QAbstractItemModel::modelReset, this, [this] { setTripIndex(-1); });
+        // A new listing makes new items: the open trip is looked up in it again (and read
+        // afresh), or closed when the listing no longer holds it.
+        connect(m_tripList->trips(), &QAbstractItemModel::modelReset, this, [this] { setTripIndex(rowOfOpenTrip()); });
     }
     emit tripListChanged();
     setTripIndex(-1);
@@ -123,6 +125,43 @@ void TripDetailViewModel::setTripIndex(int index)
         return;
     m_tripIndex = index;
     openTrip(std::move(trip));
+}
+
+QString TripDetailViewModel::selectedTripId() const
+{
+    return m_trip ? uuidText(m_trip->id) : QString();
+}
+
+void TripDetailViewModel::selectTrip(const QString& tripId)
+{
+    int row = -1;
+    if (m_tripList && !tripId.isEmpty()) {
+        const QList<TripItem>& items = m_tripList->trips()->items();
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (uuidText(items.at(i).id) == tripId) {
+                row = int(i);
+                break;
+            }
+        }
+    }
+    setTripIndex(row);
+}
+
+int TripDetailViewModel::rowOfOpenTrip() const
+{
+    if (!m_trip || !m_tripList)
+        return -1;
+    const QList<TripItem>& items = m_tripList->trips()->items();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).id == m_trip->id)
+            return int(i);
+    }
+    // A listing of the same source gives its trips new ids; the file stays the same.
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!m_trip->fileURL.isEmpty() && items.at(i).fileURL == m_trip->fileURL)
+            return int(i);
+    }
+    return -1;
 }
 
 void TripDetailViewModel::setMapViewModel(MapViewModel* map)

@@ -42,6 +42,9 @@ class TripDetailViewModel : public QObject {
     // The row of the trip list shown; -1 for none.
     Q_PROPERTY(int tripIndex READ tripIndex WRITE setTripIndex NOTIFY tripChanged)
     Q_PROPERTY(bool hasTrip READ hasTrip NOTIFY tripChanged)
+    // The open trip's id text; empty for none. A new listing of the same source opens the
+    // same trip again (found by its id, else by its file), or closes it when it is gone.
+    Q_PROPERTY(QString selectedTripId READ selectedTripId NOTIFY tripChanged)
     // The window's map (a MapViewModel), which shows the open trip's line; not owned.
     Q_PROPERTY(QObject* mapViewModel READ mapViewModelObject WRITE setMapViewModelObject NOTIFY mapViewModelChanged)
     Q_PROPERTY(QString title READ title NOTIFY tripChanged)
@@ -97,6 +100,10 @@ public:
     void setTripList(TripListViewModel* list);
     int tripIndex() const { return m_tripIndex; }
     void setTripIndex(int index);
+    QString selectedTripId() const;
+    // Opens the listed trip with this id text; an id the list does not hold closes the trip.
+    Q_INVOKABLE void selectTrip(const QString& tripId);
+    Q_INVOKABLE void clearSelection() { setTripIndex(-1); }
     // The map that shows the open trip's line and route points; not owned.
     void setMapViewModel(MapViewModel* map);
     QObject* mapViewModelObject() const;
@@ -256,6 +263,8 @@ private:
     QPointer<TripListViewModel> m_tripList;
     QPointer<MapViewModel> m_map;
     int m_tripIndex = -1;
+    // The row of the open trip in a new listing: by id, else by file; -1 when it is gone.
+    int rowOfOpenTrip() const;
     std::optional<TripItem> m_trip;
     quint64 m_generation = 0;
     bool m_isLoading = false;

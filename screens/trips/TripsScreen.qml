@@ -10,19 +10,25 @@ Item {
     id: screen
     objectName: "tripsScreen"
 
-    // Set by the window (the content column binds it when this screen is shown).
-    property TripListViewModel viewModel
+    required property TripsAreaController controller
+    readonly property TripListViewModel viewModel: controller.tripList
     // The window's open trip; choosing a row opens that trip in it.
-    property TripDetailViewModel detail: null
+    readonly property TripDetailViewModel detail: controller.detail
     // The window's file chooser, for saving a trip's dump.
-    property QtObject fileChooser: null
+    readonly property QtObject fileChooser: controller.fileChooser
     // The row of the open trip; -1 for none.
-    readonly property int selectedIndex: detail ? detail.tripIndex : -1
+    readonly property int selectedIndex: detail.tripIndex
 
     // The structure dump of a trip file, as a sheet over the window.
     function showTripDump(fileURL) {
         dumpView.fileURL = fileURL
         dumpView.open()
+    }
+    Connections {
+        target: screen.controller
+        function onTripDumpRequested(fileURL) {
+            screen.showTripDump(fileURL)
+        }
     }
 
     ColumnLayout {
@@ -39,7 +45,7 @@ Item {
                 objectName: "tripsBusyIndicator"
                 implicitWidth: 20
                 implicitHeight: 20
-                running: screen.viewModel?.isLoading ?? false
+                running: screen.viewModel.isLoading
                 visible: running
             }
         }
@@ -48,7 +54,7 @@ Item {
             id: errorLabel
             objectName: "tripsErrorLabel"
             visible: text !== ""
-            text: screen.viewModel?.errorMessage ?? ""
+            text: screen.viewModel.errorMessage
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: "#FF3B30"
@@ -62,7 +68,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: screen.viewModel?.trips ?? null
+            model: screen.viewModel.trips
             currentIndex: screen.selectedIndex
             ScrollBar.vertical: ScrollBar {}
 
@@ -81,10 +87,7 @@ Item {
                 highlighted: ListView.isCurrentItem
                 leftPadding: 12
                 rightPadding: 12
-                onClicked: {
-                    if (screen.detail)
-                        screen.detail.tripIndex = index
-                }
+                onClicked: screen.detail.selectTrip(tripId)
 
                 contentItem: TripRowView {
                     name: delegate.name

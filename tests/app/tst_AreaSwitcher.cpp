@@ -229,30 +229,29 @@ private slots:
         QCOMPARE(clears, 3);
     }
 
-    // Steps without a handler of their own are asked of the window by name, in order; a
-    // step with a handler is not asked as well.
-    void unhandledStepsAreAskedByName()
+    // A step runs every handler added for it, in order (the routes and the waypoints both
+    // take part in a switch); setting a handler replaces the others; a step without a
+    // handler runs nothing and the switch goes on.
+    void stepsRunEveryHandlerInOrder()
     {
-        wl::Settings settings(m_folder.filePath(QStringLiteral("names.ini")));
+        wl::Settings settings(m_folder.filePath(QStringLiteral("handlers.ini")));
         AppState state(&settings);
         AreaSwitcher switcher;
         switcher.setAppState(&state);
-        int clears = 0;
-        switcher.setStepHandler(AreaStep::clearMap, [&] { ++clears; });
-        QStringList asked;
-        connect(&switcher, &AreaSwitcher::stepRequested, this, [&asked](const QString& step) { asked << step; });
+        QStringList log;
+        switcher.addStepHandler(AreaStep::clearMap, [&log] { log << QStringLiteral("first map"); });
+        switcher.addStepHandler(AreaStep::clearMap, [&log] { log << QStringLiteral("second map"); });
+        switcher.addStepHandler(AreaStep::connectFileManager, [&log] { log << QStringLiteral("connect"); });
+        switcher.addStepHandler(AreaStep::clearSelectedTrip, {});
 
         switcher.selectArea(QStringLiteral("fileManager"));
-        QStringList expected = names(wl::areaSelectionSteps(DeviceArea::trips, std::nullopt, DeviceArea::fileManager));
-        QCOMPARE(expected.removeAll(QStringLiteral("clearMap")), 1);
-        QCOMPARE(asked, expected);
-        QCOMPARE(clears, 1);
+        QCOMPARE(log, (QStringList { "first map", "second map", "connect" }));
+        QCOMPARE(state.selectedArea(), DeviceArea::fileManager);
 
-        asked.clear();
-        switcher.selectArea(QStringLiteral("trips"));
-        QCOMPARE(asked, names(wl::areaSelectionSteps(DeviceArea::fileManager, std::nullopt, DeviceArea::trips)));
-        QVERIFY(asked.contains(QStringLiteral("closeFileManager")));
-        QVERIFY(asked.contains(QStringLiteral("clearMapUnlessTripSelected")));
+        log.clear();
+        switcher.setStepHandler(AreaStep::clearMap, [&log] { log << QStringLiteral("only map"); });
+        switcher.selectArea(QStringLiteral("routes"));
+        QCOMPARE(log, QStringList { "only map" });
         for (const auto& [step, name] : stepNames)
             QCOMPARE(wl::areaStepName(step), QString::fromLatin1(name));
     }

@@ -273,7 +273,7 @@ private slots:
         QVERIFY(sceneRect(toolbar).contains(sceneRect(titleView)));
         QVERIFY(sceneRect(closeButton).right()
             <= sceneRect(findItem(window, QStringLiteral("toolbar_toggleMapVisibility"))).left());
-        QTRY_COMPARE(findItem(window, QStringLiteral("trackLogMapLayer"))->opacity(), 1.0);
+        QTRY_COMPARE(findItem(window, QStringLiteral("areaMapPanel"))->opacity(), 1.0);
         wl::test::saveScreenshot(window, QStringLiteral("toolbar-track-session"));
 
         click(window, closeButton);

@@ -55,7 +55,10 @@ private:
     QUrl screenFile(const QString& text)
     {
         const QString path = m_folder.filePath(QString(text).remove(QLatin1Char(' ')) + QStringLiteral(".qml"));
-        wl::test::writeFile(path, "import QtQuick.Controls\nLabel { text: \"" + text.toUtf8() + "\" }\n");
+        // A screen takes its area's controller (none for a library area without one yet).
+        wl::test::writeFile(path,
+            "import QtQuick.Controls\nLabel { property var controller: null; text: \"" + text.toUtf8()
+                + "\" }\n");
         return QUrl::fromLocalFile(path);
     }
 

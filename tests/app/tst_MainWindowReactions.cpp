@@ -89,8 +89,9 @@ private slots:
             expected);
     }
 
-    // The window object runs the area steps on the AppState and asks for the rest by name, in
-    // order; the move to Routes comes after the change and only for the latest change.
+    // The window object runs the area steps on the AppState and the handlers the areas added
+    // for the rest, in order; the move to Routes comes after the change and only for the
+    // latest change.
     void theWindowObjectRunsTheSteps()
     {
         AppState appState(m_settings.get());
@@ -99,10 +100,13 @@ private slots:
         reactions.setAppState(&appState);
         QStringList asked;
         QList<DeviceArea> areaWhenAsked;
-        connect(&reactions, &MainWindowReactions::stepRequested, this, [&](const QString& step) {
-            asked.append(step);
-            areaWhenAsked.append(appState.selectedArea());
-        });
+        for (int step = int(SourceChangeStep::clearSelectedTrip); step <= int(SourceChangeStep::selectRoutesLater);
+             ++step) {
+            reactions.addStepHandler(SourceChangeStep(step), [&, step] {
+                asked.append(stepName(SourceChangeStep(step)));
+                areaWhenAsked.append(appState.selectedArea());
+            });
+        }
 
         reactions.handleSourceChange(QStringLiteral("mtp"), false, 0);
         QCOMPARE(asked,
@@ -130,16 +134,19 @@ private slots:
         QVERIFY(!asked.contains(QStringLiteral("resetFileManager")));
     }
 
-    // Clearing the trip selection clears the map; choosing a trip asks nothing.
+    // Clearing the trip selection clears the map (every handler of the step, in order);
+    // choosing a trip runs nothing.
     void tripSelectionClearsTheMapOnlyWhenCleared()
     {
         MainWindowReactions reactions;
-        QSignalSpy asked(&reactions, &MainWindowReactions::stepRequested);
+        QStringList ran;
+        reactions.addStepHandler(SourceChangeStep::clearMap, [&ran] { ran << QStringLiteral("map"); });
+        reactions.addStepHandler(SourceChangeStep::clearMap, [&ran] { ran << QStringLiteral("map again"); });
+        reactions.addStepHandler(SourceChangeStep::clearSelectedTrip, [&ran] { ran << QStringLiteral("trip"); });
         reactions.handleTripSelectionChange(true);
-        QCOMPARE(asked.size(), 0);
+        QVERIFY(ran.isEmpty());
         reactions.handleTripSelectionChange(false);
-        QCOMPARE(asked.size(), 1);
-        QCOMPARE(asked.constFirst().constFirst().toString(), QStringLiteral("clearMap"));
+        QCOMPARE(ran, (QStringList { "map", "map again" }));
     }
 };
 

@@ -306,26 +306,50 @@ void tst_RoutesViewModel::selectingDrawsTheRouteAndClearingTakesItOff()
     QCOMPARE(cameraText(map), framedPoint);
 }
 
+// Every listing draws new ids: the chosen route is found again in it by its name (of two
+// namesakes, the same one of them), keeps its line on the map, and goes with a listing
+// that no longer holds it. A failed read keeps it.
 void tst_RoutesViewModel::selectionOutlivesReloadsAndTheMap()
 {
+    const QByteArray twins = gpx("<rte><name>Twin</name><rtept lat=\"1\" lon=\"1\"/></rte>"
+                                 "<rte><name>Twin</name><rtept lat=\"3\" lon=\"3\"/><rtept lat=\"4\" lon=\"4\"/></rte>");
     auto map = std::make_unique<MapViewModel>(nullptr);
     RoutesViewModel model;
     model.setMapViewModel(map.get());
-    model.setProvider(std::make_shared<ScriptedProvider>(
-        QList<ScriptedProvider::Reply> { { navigatorFile() }, { navigatorFile() } }));
+    model.setProvider(std::make_shared<ScriptedProvider>(QList<ScriptedProvider::Reply> { { navigatorFile() },
+        { navigatorFile() }, { std::nullopt, QStringLiteral("unreadable") }, { oneRoute }, { twins }, { twins } }));
     test::awaitTask(model.loadRoutes());
     model.selectRouteAt(2);
     const QUuid selected = model.selectedRoute()->id;
+    const QList<ExplorePolyline> line = map->explorePolylines();
+    QCOMPARE(line.size(), 1);
 
     test::awaitTask(model.loadRoutes());
-    QCOMPARE(model.selectedRoute()->id, selected);
-    for (const GPXPreviewItem& route : model.routes())
-        QVERIFY(route.id != selected);
+    QVERIFY(model.hasSelection());
+    QVERIFY(model.selectedRoute()->id != selected);
+    QCOMPARE(model.selectedRoute()->id, model.routes().at(2).id);
+    QCOMPARE(model.selectedRouteName(), QStringLiteral("Coast & Hills"));
+    QCOMPARE(map->explorePolylines().size(), 1);
+    QCOMPARE(map->explorePolylines().front().coordinates, line.front().coordinates);
+
+    test::awaitTask(model.loadRoutes());
+    QVERIFY(model.hasError());
+    QCOMPARE(model.selectedRouteName(), QStringLiteral("Coast & Hills"));
+
+    test::awaitTask(model.loadRoutes());
+    QCOMPARE(model.hasSelection(), false);
+    QCOMPARE(map->explorePolylines().size(), 0);
+
+    test::awaitTask(model.loadRoutes());
+    model.selectRouteAt(1);
+    test::awaitTask(model.loadRoutes());
+    QCOMPARE(model.selectedRoute()->id, model.routes().at(1).id);
+    QCOMPARE(model.selectedRoute()->pointCount, 2);
 
     map.reset();
     QCOMPARE(model.mapViewModel(), nullptr);
     model.selectRouteAt(0);
-    QCOMPARE(model.selectedRouteName(), QStringLiteral("Pass Loop"));
+    QCOMPARE(model.selectedRouteName(), QStringLiteral("Twin"));
     model.clearSelection();
     QCOMPARE(model.hasSelection(), false);
 }

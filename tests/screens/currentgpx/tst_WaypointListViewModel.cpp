@@ -62,6 +62,7 @@ private slots:
     void searchFiltersNamesOnly_data();
     void searchFiltersNamesOnly();
     void requestedLoadsReachTheMapAndSelectionValues();
+    void theChoiceIsFoundAgainInANewListing();
 };
 
 void tst_WaypointListViewModel::loadsFromVolume_data()
@@ -430,6 +431,46 @@ void tst_WaypointListViewModel::requestedLoadsReachTheMapAndSelectionValues()
     QTRY_VERIFY(!model.isLoading());
     QTest::qWait(20);
     QCOMPARE(finished.size(), 1);
+}
+
+// Every listing draws new ids: the chosen waypoint is found again by its name, position and
+// symbol (a namesake elsewhere is another waypoint), and the choice goes with the waypoint.
+void tst_WaypointListViewModel::theChoiceIsFoundAgainInANewListing()
+{
+    const QByteArray grimselMoved = "<wpt lat=\"46.6\" lon=\"8.1\"><name>Grimsel</name><sym>Summit</sym></wpt>";
+    const QByteArray furka = "<wpt lat=\"46.57\" lon=\"8.41\"><name>Furka</name><sym>Summit</sym></wpt>";
+    WaypointListViewModel model;
+    model.setProvider(std::make_shared<ScriptedProvider>(QList<ScriptedProvider::Reply> {
+        { gpx(grimsel + furka) }, { gpx(furka + grimsel) }, { gpx(grimselMoved + furka) }, { gpx(furka) } }));
+    test::awaitTask(model.loadWaypoints());
+    QSignalSpy changes(&model, &WaypointListViewModel::selectedWaypointChanged);
+    model.selectWaypoint(uuidText(model.waypoints().at(1).id));
+    QCOMPARE(model.selectedWaypointValues().value(QStringLiteral("name")).toString(), QStringLiteral("Grimsel"));
+    QCOMPARE(changes.size(), 1);
+    const QString firstId = model.selectedWaypointId();
+
+    test::awaitTask(model.loadWaypoints());
+    QVERIFY(model.hasSelection());
+    QVERIFY(model.selectedWaypointId() != firstId);
+    QCOMPARE(model.waypoints().at(model.waypointModel()->rowOf(model.selectedWaypointId())).name,
+        QStringLiteral("Grimsel"));
+    QCOMPARE(model.selectedWaypointValues().value(QStringLiteral("positionText")).toString(),
+        QStringLiteral("46.500000, 8.100000"));
+
+    // Moved: another waypoint for the list, so the choice goes.
+    test::awaitTask(model.loadWaypoints());
+    QVERIFY(!model.hasSelection());
+    QCOMPARE(model.selectedWaypointValues(), QVariantMap());
+
+    model.selectWaypoint(uuidText(model.waypoints().at(0).id));
+    QCOMPARE(model.selectedWaypointValues().value(QStringLiteral("name")).toString(), QStringLiteral("Furka"));
+    model.selectWaypoint(uuidText(QUuid::createUuid()));
+    QVERIFY(!model.hasSelection());
+    model.selectWaypoint(uuidText(model.waypoints().at(0).id));
+    test::awaitTask(model.loadWaypoints());
+    QCOMPARE(model.selectedWaypointValues().value(QStringLiteral("name")).toString(), QStringLiteral("Furka"));
+    model.clearSelection();
+    QVERIFY(model.selectedWaypointId().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_WaypointListViewModel)

@@ -82,11 +82,12 @@ private slots:
         QVERIFY(QQuickTest::qWaitForPolish(window));
         QVERIFY(window->grabWindow().save(folder + QStringLiteral("/filemanager-main-window.png")));
 
-        // A change of source closes the file manager's session.
+        // Leaving the area closes the file manager's session.
         QObject* model = window->findChild<QObject*>(QStringLiteral("fileManagerViewModel"));
         QVERIFY(model);
         QVERIFY(model->property("hasDevice").toBool());
-        sidebar->setActiveSource(QString());
+        clickItem(window, findItem(window, QStringLiteral("areaRow_routes")));
+        QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("routes"));
         QTRY_VERIFY(!model->property("hasDevice").toBool());
     }
 
@@ -162,7 +163,7 @@ private slots:
         clickItem(window, findItem(window, QStringLiteral("previewBackButton")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("fileManagerView"))));
         QTRY_VERIFY(!isShown(contentColumn));
-        sidebar->setActiveSource(QString());
+        clickItem(window, findItem(window, QStringLiteral("areaRow_waypoints")));
         QTRY_VERIFY(!model->hasDevice());
     }
 };

@@ -5,6 +5,7 @@
 #include "tests/support/ScreenTestSupport.h"
 
 #include "screens/common/AppIcons.h"
+#include "screens/filemanager/FileManagerAreaController.h"
 #include "screens/filemanager/FileManagerIcons.h"
 #include "screens/map/MapViewModel.h"
 
@@ -49,6 +50,7 @@ class FileManagerScreenTest : public QObject {
 
     std::unique_ptr<FileManagerFixture> f;
     std::unique_ptr<MapViewModel> map;
+    std::unique_ptr<FileManagerAreaController> controller;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
     QQuickItem* area = nullptr;
@@ -111,6 +113,7 @@ private slots:
         map = std::make_unique<MapViewModel>(nullptr);
         map->setAnimateCamera(false);
         f->model->setMapViewModel(map.get());
+        controller = std::make_unique<FileManagerAreaController>(f->model.get());
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         window = std::make_unique<QQuickWindow>();
@@ -119,7 +122,7 @@ private slots:
         component.setData("import Wanderloom.FileManager\nFileManagerArea {}", QUrl());
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         QObject* created = component.createWithInitialProperties(
-            { { QStringLiteral("viewModel"), QVariant::fromValue(f->model.get()) } });
+            { { QStringLiteral("controller"), QVariant::fromValue(controller.get()) } });
         QVERIFY2(created, qPrintable(component.errorString()));
         area = qobject_cast<QQuickItem*>(created);
         QVERIFY(area);
@@ -136,6 +139,7 @@ private slots:
         area = nullptr;
         window.reset();
         engine.reset();
+        controller.reset();
         f.reset();
         map.reset();
     }

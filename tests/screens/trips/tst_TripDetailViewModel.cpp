@@ -1,6 +1,7 @@
 #include "device/LocalGPXProvider.h"
 #include "formats/trip/TripFileParser.h"
 #include "formats/trip/TripFileService.h"
+#include "platform/UuidText.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/trips/TripDetailViewModel.h"
 #include "tests/screens/trips/TripListFixture.h"
@@ -756,6 +757,45 @@ private slots:
         QVERIFY(!loaded.isEmpty() || loaded.wait(20000));
         QCOMPARE(rows(), closed);
         QVERIFY(detail->expandedItems().isEmpty());
+    }
+
+    // The open trip is held by id: a new listing of the source (new ids, same files) opens it
+    // again and reads it afresh; a listing without its file closes it.
+    void theOpenTripIsFoundAgainInANewListing()
+    {
+        const QString folder = m_files.filePath(QStringLiteral("again"));
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + QStringLiteral("/a.trip"), TripListFixture::adventurousTrip(QStringLiteral("Alpha")));
+        writeFile(folder + QStringLiteral("/b.trip"), TripListFixture::adventurousTrip(QStringLiteral("Bravo")));
+        QVERIFY(f->load([&] { f->viewModel->loadDirectory(QUrl::fromLocalFile(folder)); }));
+        const QList<TripItem> first = f->viewModel->trips()->items();
+        const qsizetype bravo = first.at(0).name == QLatin1String("Bravo") ? 0 : 1;
+        QSignalSpy loaded(detail.get(), &TripDetailViewModel::loaded);
+        detail->selectTrip(uuidText(first.at(bravo).id));
+        QCOMPARE(detail->tripIndex(), int(bravo));
+        QCOMPARE(detail->selectedTripId(), uuidText(first.at(bravo).id));
+        QVERIFY(!loaded.isEmpty() || loaded.wait(20000));
+        QCOMPARE(detail->headerTripName(), QStringLiteral("Bravo"));
+
+        writeFile(folder + QStringLiteral("/b.trip"), TripListFixture::adventurousTrip(QStringLiteral("Bravo again")));
+        loaded.clear();
+        QVERIFY(f->load([&] { f->viewModel->refresh(); }));
+        QVERIFY(detail->hasTrip());
+        QVERIFY(detail->selectedTripId() != uuidText(first.at(bravo).id));
+        QCOMPARE(f->viewModel->trips()->items().at(detail->tripIndex()).fileURL, first.at(bravo).fileURL);
+        QVERIFY(!loaded.isEmpty() || loaded.wait(20000));
+        QCOMPARE(detail->headerTripName(), QStringLiteral("Bravo again"));
+
+        QVERIFY(QFile::remove(folder + QStringLiteral("/b.trip")));
+        QVERIFY(f->load([&] { f->viewModel->refresh(); }));
+        QVERIFY(!detail->hasTrip());
+        QCOMPARE(detail->tripIndex(), -1);
+        QVERIFY(detail->selectedTripId().isEmpty());
+
+        detail->selectTrip(uuidText(f->viewModel->trips()->items().at(0).id));
+        QVERIFY(detail->hasTrip());
+        detail->selectTrip(uuidText(QUuid::createUuid()));
+        QVERIFY(!detail->hasTrip());
     }
 
     // Only the last chosen trip fills the overlay; a second save while one runs is ignored.

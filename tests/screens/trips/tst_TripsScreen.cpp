@@ -4,6 +4,7 @@
 #include "screens/trips/TripDetailViewModel.h"
 #include "screens/trips/TripDumpViewModel.h"
 #include "screens/trips/TripListViewModel.h"
+#include "screens/trips/TripsAreaController.h"
 #include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/screens/trips/TripListFixture.h"
 #include "tests/support/ScreenTestSupport.h"
@@ -45,33 +46,26 @@ import Wanderloom.Trips
 
 ApplicationWindow {
     id: root
-    required property TripListViewModel tripList
-    property QtObject map: null
+    required property TripsAreaController controller
+    readonly property TripListViewModel tripList: controller.tripList
+    readonly property TripDetailViewModel openTrip: controller.detail
     width: 1280
     height: 720
     visible: true
-
-    TripDetailViewModel {
-        id: openTrip
-        objectName: "tripDetailViewModel"
-        tripList: root.tripList
-        mapViewModel: root.map
-    }
     RowLayout {
         anchors.fill: parent
         spacing: 0
         TripsScreen {
             Layout.preferredWidth: 320
             Layout.fillHeight: true
-            viewModel: root.tripList
-            detail: openTrip
+            controller: root.controller
         }
         TripDetailOverlay {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: openTrip.hasTrip
-            detail: openTrip
-            onCloseRequested: openTrip.tripIndex = -1
+            visible: root.openTrip.hasTrip
+            detail: root.openTrip
+            onCloseRequested: root.openTrip.clearSelection()
         }
     }
     DeviceConnectionSheet { viewModel: root.tripList }
@@ -97,10 +91,13 @@ class TripsScreenTest : public QObject {
     QTemporaryDir m_files;
 
     std::unique_ptr<MapViewModel> m_map;
+    std::unique_ptr<TripsAreaController> m_controller;
 
     QQuickWindow* open()
     {
         m_map = std::make_unique<MapViewModel>(f->device.settings.get());
+        m_controller = std::make_unique<TripsAreaController>(f->viewModel.get());
+        m_controller->setMapViewModel(m_map.get());
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(m_engine.get());
@@ -110,8 +107,7 @@ class TripsScreenTest : public QObject {
             return nullptr;
         }
         QObject* created = component.createWithInitialProperties(
-            { { QStringLiteral("tripList"), QVariant::fromValue(f->viewModel.get()) },
-                { QStringLiteral("map"), QVariant::fromValue(static_cast<QObject*>(m_map.get())) } });
+            { { QStringLiteral("controller"), QVariant::fromValue(m_controller.get()) } });
         if (!created)
             qWarning() << component.errors();
         m_window.reset(qobject_cast<QQuickWindow*>(created));
@@ -124,6 +120,7 @@ private slots:
     {
         m_window.reset();
         m_engine.reset();
+        m_controller.reset();
         m_map.reset();
         f.reset();
     }
@@ -433,7 +430,7 @@ private slots:
         QCOMPARE(dump->proposedFileName(), QStringLiteral("Big Ride-dump.txt"));
         // "Save…" asks the window's chooser (scripted here) for the place, proposing the name.
         ScriptedFileChooser chooser;
-        screen->setProperty("fileChooser", QVariant::fromValue<QObject*>(&chooser));
+        m_controller->setFileChooser(&chooser);
         const QString saved = m_files.filePath(QStringLiteral("Big Ride-dump.txt"));
         chooser.answers = { std::nullopt, QUrl::fromLocalFile(saved),
             QUrl::fromLocalFile(m_files.filePath(QStringLiteral("no/such/folder/x.txt"))) };

@@ -2,6 +2,7 @@
 #include "screens/map/MapViewModel.h"
 #include "screens/tracklogs/TrackLogPanelViewModel.h"
 #include "screens/tracklogs/TrackLogProfileView.h"
+#include "screens/tracklogs/TrackLogsAreaController.h"
 #include "screens/tracklogs/TrackLogsViewModel.h"
 #include "screens/trips/TripListViewModel.h"
 #include "tests/screens/trips/TripListFixture.h"
@@ -38,9 +39,9 @@ import Wanderloom.TrackLogs
 
 ApplicationWindow {
     id: root
-    required property QtObject tripList
-    required property TrackLogsViewModel trackLogs
-    required property TrackLogPanelViewModel panel
+    required property TrackLogsAreaController controller
+    readonly property TrackLogsViewModel trackLogs: controller.trackLogs
+    readonly property TrackLogPanelViewModel panel: controller.panel
     required property MapViewModel map
     width: 1100
     height: 640
@@ -59,8 +60,7 @@ ApplicationWindow {
         x: 0
         width: 320
         height: parent.height
-        viewModel: root.trackLogs
-        tripList: root.tripList
+        controller: root.controller
     }
     MapContainerView {
         id: mapView
@@ -102,8 +102,9 @@ class TrackLogsScreenTest : public QObject {
     std::unique_ptr<TripListFixture> f;
     std::unique_ptr<QTemporaryDir> m_volume;
     std::unique_ptr<MapViewModel> m_map;
-    std::unique_ptr<TrackLogsViewModel> m_trackLogs;
-    std::unique_ptr<TrackLogPanelViewModel> m_panel;
+    std::unique_ptr<TrackLogsAreaController> m_controller;
+    TrackLogsViewModel* m_trackLogs = nullptr;
+    TrackLogPanelViewModel* m_panel = nullptr;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
 
@@ -116,10 +117,11 @@ class TrackLogsScreenTest : public QObject {
             SettingsKeys::mapTileUrlTemplate, QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"));
         m_map = std::make_unique<MapViewModel>(f->device.settings.get());
         m_map->setAnimateCamera(false);
-        m_trackLogs = std::make_unique<TrackLogsViewModel>();
-        m_panel = std::make_unique<TrackLogPanelViewModel>();
-        m_panel->setTrackLogs(m_trackLogs.get());
-        m_panel->setMapViewModel(m_map.get());
+        m_controller = std::make_unique<TrackLogsAreaController>();
+        m_controller->setTripList(f->viewModel.get());
+        m_controller->setMapViewModel(m_map.get());
+        m_trackLogs = m_controller->trackLogs();
+        m_panel = m_controller->panel();
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(m_engine.get());
@@ -129,13 +131,13 @@ class TrackLogsScreenTest : public QObject {
             return nullptr;
         }
         QObject* created = component.createWithInitialProperties(
-            { { QStringLiteral("tripList"), QVariant::fromValue(static_cast<QObject*>(f->viewModel.get())) },
-                { QStringLiteral("trackLogs"), QVariant::fromValue(m_trackLogs.get()) },
-                { QStringLiteral("panel"), QVariant::fromValue(m_panel.get()) },
+            { { QStringLiteral("controller"), QVariant::fromValue(m_controller.get()) },
                 { QStringLiteral("map"), QVariant::fromValue(m_map.get()) } });
         if (!created)
             qWarning() << component.errors();
         m_window.reset(qobject_cast<QQuickWindow*>(created));
+        // As the window does when it shows the area: the area loads its sessions.
+        m_controller->setShown(true);
         return m_window.get();
     }
 
@@ -161,8 +163,9 @@ private slots:
     {
         m_window.reset();
         m_engine.reset();
-        m_panel.reset();
-        m_trackLogs.reset();
+        m_panel = nullptr;
+        m_trackLogs = nullptr;
+        m_controller.reset();
         m_map.reset();
         f.reset();
         m_volume.reset();

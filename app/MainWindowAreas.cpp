@@ -1,0 +1,285 @@
+#include "app/MainWindowAreas.h"
+
+#include "app/AppState.h"
+#include "screens/common/AreaScreenCatalogue.h"
+#include "app/AreaSwitcher.h"
+#include "app/DetailColumnState.h"
+#include "app/MainToolbarViewModel.h"
+#include "app/MainWindowReactions.h"
+#include "app/SidebarViewModel.h"
+#include "app/SourceBoxViewModel.h"
+#include "screens/currentgpx/RoutesAreaController.h"
+#include "screens/currentgpx/RoutesViewModel.h"
+#include "screens/currentgpx/WaypointListViewModel.h"
+#include "screens/currentgpx/WaypointsAreaController.h"
+#include "screens/filemanager/FileManagerAreaController.h"
+#include "screens/filemanager/FileManagerViewModel.h"
+#include "screens/map/MapViewModel.h"
+#include "screens/tracklogs/TrackLogsAreaController.h"
+#include "screens/tracklogs/TrackLogsViewModel.h"
+#include "screens/trips/TripDetailViewModel.h"
+#include "screens/trips/TripListModel.h"
+#include "screens/trips/TripListViewModel.h"
+#include "screens/trips/TripsAreaController.h"
+
+#include <QTimer>
+
+namespace wl {
+
+MainWindowAreas::MainWindowAreas(QObject* parent)
+    : QObject(parent)
+    , m_trips(new TripsAreaController(this))
+    , m_routes(new RoutesAreaController(this))
+    , m_waypoints(new WaypointsAreaController(this))
+    , m_trackLogs(new TrackLogsAreaController(this))
+    , m_fileManager(new FileManagerAreaController(this))
+{
+    m_controllers = { m_trips, m_routes, m_waypoints, m_trackLogs, m_fileManager };
+    TripListViewModel* tripList = m_trips->tripList();
+    m_routes->setTripList(tripList);
+    m_waypoints->setTripList(tripList);
+    m_trackLogs->setTripList(tripList);
+    m_fileManager->setScannedDevice([list = QPointer<TripListViewModel>(tripList)] {
+        return list ? list->lastScannedDevice() : std::nullopt;
+    });
+    // Only the navigator the user accepted.
+    const auto acceptSerial = [this, tripList] {
+        m_fileManager->fileManager()->setAcceptedSerial(tripList->acceptedDeviceSerialText());
+    };
+    connect(tripList, &TripListViewModel::acceptedDeviceSerialChanged, this, acceptSerial);
+    acceptSerial();
+}
+
+MainWindowAreas::~MainWindowAreas() = default;
+
+QObject* MainWindowAreas::tripListObject() const
+{
+    return m_trips->tripList();
+}
+
+QObject* MainWindowAreas::mapViewModelObject() const
+{
+    return m_map;
+}
+
+void MainWindowAreas::setMapViewModelObject(QObject* map)
+{
+    m_map = qobject_cast<MapViewModel*>(map);
+    m_trips->setMapViewModel(m_map);
+    m_routes->setMapViewModel(m_map);
+    m_waypoints->setMapViewModel(m_map);
+    m_trackLogs->setMapViewModel(m_map);
+    m_fileManager->setMapViewModel(m_map);
+}
+
+QObject* MainWindowAreas::fileChooser() const
+{
+    return m_trips->fileChooser();
+}
+
+void MainWindowAreas::setFileChooser(QObject* chooser)
+{
+    m_trips->setFileChooser(chooser);
+    m_fileManager->fileManager()->setFileChooserObject(chooser);
+}
+
+void MainWindowAreas::setDetailContainerHeight(double height)
+{
+    if (m_detailContainerHeight == height)
+        return;
+    m_detailContainerHeight = height;
+    m_trips->detail()->setContainerHeight(height);
+    emit detailContainerHeightChanged();
+}
+
+void MainWindowAreas::componentComplete()
+{
+    TripListViewModel* tripList = m_trips->tripList();
+    if (m_sourceBox)
+        tripList->setSourceBox(m_sourceBox);
+    if (m_catalogue) {
+        m_catalogue->registerScreen(DeviceArea::trips, m_trips->screen());
+        m_catalogue->registerScreen(DeviceArea::routes, m_routes->screen());
+        m_catalogue->registerScreen(DeviceArea::waypoints, m_waypoints->screen());
+        m_catalogue->registerScreen(DeviceArea::trackLogs, m_trackLogs->screen());
+        m_catalogue->registerScreen(DeviceArea::fileManager, m_fileManager->screen());
+        connect(m_catalogue, &AreaScreenCatalogue::screensChanged, this, &MainWindowAreas::shownChanged);
+    }
+
+    // The window's own part of the steps: its one map.
+    addStepHandler(AreaStep::clearMap, [this] {
+        if (m_map)
+            m_map->clearOverlays();
+    });
+    addSourceChangeHandler(SourceChangeStep::clearMap, [this] {
+        if (m_map)
+            m_map->clearOverlays();
+    });
+    for (AreaController* controller : std::as_const(m_controllers)) {
+        controller->registerSteps(*this);
+        connect(controller, &AreaController::selectionChanged, this, &MainWindowAreas::updateSelections);
+    }
+
+    if (m_appState) {
+        connect(m_appState, &AppState::selectedAreaChanged, this, &MainWindowAreas::updateShown);
+        connect(m_appState, &AppState::selectedLibraryAreaChanged, this, &MainWindowAreas::updateShown);
+    }
+    if (m_sidebar)
+        connect(m_sidebar, &SidebarViewModel::sourceChanged, this, &MainWindowAreas::updateShown);
+
+    connect(tripList, &TripListViewModel::activeSourceChanged, this, &MainWindowAreas::sourceMayHaveChanged);
+    // A load of another navigator of the same name leaves the source as it was.
+    connect(tripList, &TripListViewModel::loadFinished, this, &MainWindowAreas::sourceMayHaveChanged);
+    m_handledSource = tripList->activeSource();
+
+    // Clearing the open trip clears the map; its details report the height they want.
+    connect(m_trips->detail(), &TripDetailViewModel::tripChanged, this, [this] {
+        if (m_reactions)
+            m_reactions->handleTripSelection(m_trips->detail());
+    });
+    connect(m_trips->detail(), &TripDetailViewModel::preferredDetailsHeightReported, this, [this](double height) {
+        if (m_detailColumnState)
+            m_detailColumnState->reportPreferredTripDetailsHeight(height, m_detailContainerHeight);
+    });
+
+    wireToolbar();
+    updateShown();
+    updateSelections();
+}
+
+void MainWindowAreas::addStepHandler(AreaStep step, std::function<void()> handler)
+{
+    if (m_switcher)
+        m_switcher->addStepHandler(step, std::move(handler));
+}
+
+void MainWindowAreas::addSourceChangeHandler(SourceChangeStep step, std::function<void()> handler)
+{
+    if (m_reactions)
+        m_reactions->addStepHandler(step, std::move(handler));
+}
+
+void MainWindowAreas::wireToolbar()
+{
+    if (!m_toolbar)
+        return;
+    m_toolbar->setTripList(m_trips->tripList());
+    // Each area's own commands, shown while the area is.
+    const QList<std::pair<DeviceArea, AreaController*>> areas { { DeviceArea::trips, m_trips },
+        { DeviceArea::routes, m_routes }, { DeviceArea::waypoints, m_waypoints },
+        { DeviceArea::trackLogs, m_trackLogs }, { DeviceArea::fileManager, m_fileManager } };
+    for (const auto& [area, controller] : areas) {
+        if (AreaCommands* commands = controller->commands())
+            m_toolbar->setAreaCommands(area, commands);
+    }
+    connect(m_toolbar, &MainToolbarViewModel::tripDumpRequested, m_trips, &TripsAreaController::requestTripDump);
+}
+
+QUrl MainWindowAreas::shownScreen() const
+{
+    if (!m_appState || !m_catalogue)
+        return {};
+    if (const std::optional<LibraryArea> library = m_appState->selectedLibraryArea())
+        return m_catalogue->screenFor(QString(), rawValue(*library));
+    if (!m_sidebar || !m_sidebar->hasActiveSource())
+        return {};
+    return m_catalogue->screenFor(rawValue(m_appState->selectedArea()), QString());
+}
+
+void MainWindowAreas::updateShown()
+{
+    AreaController* shown = nullptr;
+    if (m_appState && !m_appState->selectedLibraryArea() && m_sidebar && m_sidebar->hasActiveSource()) {
+        switch (m_appState->selectedArea()) {
+        case DeviceArea::trips:
+            shown = m_trips;
+            break;
+        case DeviceArea::routes:
+            shown = m_routes;
+            break;
+        case DeviceArea::waypoints:
+            shown = m_waypoints;
+            break;
+        case DeviceArea::trackLogs:
+            shown = m_trackLogs;
+            break;
+        case DeviceArea::fileManager:
+            shown = m_fileManager;
+            break;
+        case DeviceArea::explore:
+        case DeviceArea::poi:
+        case DeviceArea::themes:
+        case DeviceArea::vehicles:
+            break;
+        }
+    }
+    // The area left hears it first, so that nothing of it reaches the area shown next.
+    for (AreaController* controller : std::as_const(m_controllers)) {
+        if (controller != shown)
+            controller->setShown(false);
+    }
+    if (shown)
+        shown->setShown(true);
+    m_shown = shown;
+    if (m_detailColumnState && m_sidebar)
+        m_detailColumnState->setHasActiveSource(m_sidebar->hasActiveSource());
+    // The toolbar's dump command is offered for the trip open in the trips list shown.
+    updateSelections();
+    emit shownChanged();
+}
+
+void MainWindowAreas::updateSelections()
+{
+    TripDetailViewModel* detail = m_trips->detail();
+    FileManagerViewModel* files = m_fileManager->fileManager();
+    if (m_detailColumnState) {
+        m_detailColumnState->setHasSelectedTrip(detail->hasTrip());
+        m_detailColumnState->setHasSelectedRoute(m_routes->routes()->hasSelection());
+        m_detailColumnState->setHasSelectedWaypoint(m_waypoints->waypoints()->hasSelection());
+        m_detailColumnState->setHasSelectedTrackSession(m_trackLogs->trackLogs()->hasSelection());
+        m_detailColumnState->setFileManagerHasPreview(files->hasPreview());
+        m_detailColumnState->setFileManagerHasSelectedPreviewItem(!files->selectedPreviewItemId().isEmpty());
+    }
+    if (m_toolbar)
+        m_toolbar->setSelectedTripURL(m_shown == m_trips && detail->hasTrip() ? detail->fileURL() : QUrl());
+
+    QStringList keys;
+    for (const AreaController* controller : std::as_const(m_controllers))
+        keys.append(controller->selectionKey());
+    const QString key = keys.join(QLatin1Char('\n'));
+    if (key != m_detailSelectionKey) {
+        m_detailSelectionKey = key;
+        emit detailSelectionKeyChanged();
+    }
+}
+
+void MainWindowAreas::sourceMayHaveChanged()
+{
+    if (m_sourceCheckPending)
+        return;
+    m_sourceCheckPending = true;
+    // The trip list announces a new source before it hands over the source's trips and
+    // folder flags; the reaction runs once they are in.
+    QTimer::singleShot(0, this, &MainWindowAreas::handleSourceIfChanged);
+}
+
+void MainWindowAreas::handleSourceIfChanged()
+{
+    m_sourceCheckPending = false;
+    const TripListViewModel* tripList = m_trips->tripList();
+    const std::optional<TripSource>& source = tripList->activeSource();
+    // Two navigators can carry the same name: over MTP the serial of the navigator the
+    // source was found on tells them apart.
+    const bool isMTP = source && source->kind() == TripSource::Kind::mtp;
+    const std::optional<dravon::MTPDevice>& device = tripList->lastScannedDevice();
+    const QString serial = isMTP && device ? device->serialNumber() : QString();
+    const bool changed = source != m_handledSource || serial != m_handledSerial;
+    m_handledSource = source;
+    m_handledSerial = serial;
+    if (changed && m_reactions) {
+        m_reactions->handleSourceChange(tripList->activeSourceKind(), tripList->isSystemFolderAvailable(),
+            int(tripList->trips()->items().size()));
+    }
+}
+
+} // namespace wl

@@ -1,0 +1,19 @@
+#include "screens/common/AreaController.h"
+
+namespace wl {
+
+AreaController::AreaController(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void AreaController::setShown(bool shown)
+{
+    if (m_isShown == shown)
+        return;
+    m_isShown = shown;
+    shownChanged();
+    emit isShownChanged();
+}
+
+} // namespace wl

@@ -1,0 +1,229 @@
+// The area switches and source changes of the real main window, seen through what they do:
+// the file manager's session closed when the area is left and opened again (with a fresh
+// listing) when it is entered, the selections and the map cleared, and a new navigator
+// over MTP resetting the file manager although the source's kind and name stay the same.
+#include "app/AppModules.h"
+#include "app/AppState.h"
+#include "app/MainWindowLoader.h"
+#include "app/SidebarViewModel.h"
+#include "screens/currentgpx/RoutesViewModel.h"
+#include "screens/filemanager/FileManagerViewModel.h"
+#include "screens/map/MapViewModel.h"
+#include "screens/trips/TripDetailViewModel.h"
+#include "screens/trips/TripListViewModel.h"
+#include "tests/engine/SimulatedNavigator.h"
+#include "tests/formats/trip/TripFixtureBuilder.h"
+#include "tests/support/ScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
+
+#include <algorithm>
+
+using namespace wl;
+using wl::test::click;
+using wl::test::findItem;
+using wl::test::isShown;
+
+namespace {
+
+QByteArray namedTrip(const QString& name)
+{
+    using namespace wl::test::trip;
+    return tripFile({ stringRecord("mTripName", name),
+        locationsRecord(
+            { locationBlock(positionRecord(48.5, 11.25), 1), locationBlock(positionRecord(47.5, 11), 1) }) });
+}
+
+QStringList listedNames(const FileManagerViewModel* model)
+{
+    QStringList names;
+    for (const FileManagerItem& item : model->items())
+        names.append(item.name);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class MainWindowAreasTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QQmlApplicationEngine* m_engine = nullptr;
+    QQuickWindow* m_window = nullptr;
+    AppState* m_appState = nullptr;
+    SidebarViewModel* m_sidebar = nullptr;
+    TripListViewModel* m_trips = nullptr;
+    FileManagerViewModel* m_files = nullptr;
+    MapViewModel* m_map = nullptr;
+
+    bool openWindow()
+    {
+        m_engine = new QQmlApplicationEngine(this);
+        m_window = wl::loadMainWindow(*m_engine);
+        if (!m_window || !QTest::qWaitForWindowExposed(m_window))
+            return false;
+        m_appState = m_window->findChild<AppState*>(QStringLiteral("appState"));
+        m_sidebar = m_window->findChild<SidebarViewModel*>(QStringLiteral("sidebarViewModel"));
+        m_trips = m_window->findChild<TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        m_files = m_window->findChild<FileManagerViewModel*>(QStringLiteral("fileManagerViewModel"));
+        m_map = m_window->findChild<MapViewModel*>(QStringLiteral("mapViewModel"));
+        return m_appState && m_sidebar && m_trips && m_files && m_map;
+    }
+
+    void chooseArea(const QString& area)
+    {
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("areaRow_") + area)));
+        click(m_window, findItem(m_window, QStringLiteral("areaRow_") + area));
+        QTRY_COMPARE(m_appState->selectedAreaText(), area);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(".cache")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(".config")));
+        wl::test::useOfflineWindowSettings();
+    }
+
+    void cleanup()
+    {
+        delete m_engine;
+        m_engine = nullptr;
+        m_window = nullptr;
+    }
+
+    // Left, the file manager lets its session go; entered again, it opens a new one and lists
+    // what the navigator holds now, not what it held before.
+    void theFileManagerClosesWhenLeftAndListsAfreshWhenEntered()
+    {
+        test::SimulatedNavigator navigator;
+        navigator.addFile("first.txt", "1");
+        navigator.activate();
+        QVERIFY(openWindow());
+        m_sidebar->setActiveSource(QStringLiteral("mtp"));
+
+        chooseArea(QStringLiteral("fileManager"));
+        QTRY_VERIFY_WITH_TIMEOUT(listedNames(m_files) == QStringList { "first.txt" }, 15000);
+        QVERIFY(m_files->hasDevice());
+
+        chooseArea(QStringLiteral("routes"));
+        QTRY_VERIFY(!m_files->hasDevice());
+        QVERIFY(m_files->items().empty());
+        QVERIFY(!isShown(findItem(m_window, QStringLiteral("fileManagerView"))));
+
+        navigator.addFile("second.txt", "2");
+        const qsizetype listings = navigator.operations(QStringLiteral("list")).size();
+        chooseArea(QStringLiteral("fileManager"));
+        QTRY_VERIFY_WITH_TIMEOUT((listedNames(m_files) == QStringList { "first.txt", "second.txt" }), 15000);
+        QVERIFY(m_files->hasDevice());
+        QVERIFY(navigator.operations(QStringLiteral("list")).size() > listings);
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("fileManagerView"))));
+
+        // The area chosen again while it is shown keeps its session.
+        chooseArea(QStringLiteral("fileManager"));
+        QTest::qWait(100);
+        QVERIFY(m_files->hasDevice());
+        QCOMPARE(listedNames(m_files), (QStringList { "first.txt", "second.txt" }));
+    }
+
+    // A refresh of the same navigator is no change of source; another navigator (even of the
+    // same name) in its place is one: the file manager that showed the first one is reset.
+    void aNewNavigatorResetsTheFileManager()
+    {
+        test::SimulatedNavigator navigator;
+        navigator.addFile("first.txt", "1");
+        navigator.activate();
+        QVERIFY(openWindow());
+
+        int handled = test::handledSourceChanges(m_window);
+        m_trips->loadFromMTP();
+        QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, 20000);
+        QCOMPARE(m_trips->activeSourceKind(), QStringLiteral("mtp"));
+        // Without its system folder the navigator opens in Routes.
+        QTRY_COMPARE(m_appState->selectedAreaText(), QStringLiteral("routes"));
+        chooseArea(QStringLiteral("fileManager"));
+        QTRY_VERIFY_WITH_TIMEOUT(listedNames(m_files).contains(QStringLiteral("first.txt")), 15000);
+
+        // Refreshed, the same navigator is no change of source: the file manager stays.
+        handled = test::handledSourceChanges(m_window);
+        QSignalSpy loads(m_trips, &TripListViewModel::loadFinished);
+        m_trips->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 20000);
+        QTest::qWait(100);
+        QCOMPARE(test::handledSourceChanges(m_window), handled);
+        QCOMPARE(m_appState->selectedAreaText(), QStringLiteral("fileManager"));
+        QVERIFY(m_files->hasDevice());
+
+        // Another navigator of the same model (and name) in its place: the accepted one is
+        // gone, so the source goes, and with it the file manager's session and listing.
+        navigator.description()[QStringLiteral("serialNumber")] = QStringLiteral("3400000002");
+        QVERIFY(QFile::remove(navigator.storagePath() + QStringLiteral("/first.txt")));
+        navigator.addFile("other.txt", "2");
+        navigator.write();
+        m_trips->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, 20000);
+        QTRY_VERIFY(!m_files->hasDevice());
+        QVERIFY(m_files->items().empty());
+        QTRY_COMPARE(m_appState->selectedAreaText(), QStringLiteral("trips"));
+        QVERIFY(!isShown(findItem(m_window, QStringLiteral("fileManagerView"))));
+    }
+
+    // Choosing another area clears the open trip and the map; a new source clears the routes'
+    // choice and its line and shows the Trips area.
+    void switchesAndSourceChangesClearSelectionsAndTheMap()
+    {
+        const QString volume = m_home.filePath(QStringLiteral("NAVIGATOR"));
+        QVERIFY(QDir().mkpath(volume + QStringLiteral("/.System/Trips")));
+        QVERIFY(QDir().mkpath(volume + QStringLiteral("/GPX")));
+        test::writeFile(volume + QStringLiteral("/.System/Trips/alps.trip"), namedTrip(QStringLiteral("Alps")));
+        test::writeFile(volume + QStringLiteral("/GPX/Current.gpx"),
+            test::readFile(test::fixturePath(QStringLiteral("gpx/current-navigator~hand.gpx"))));
+        const QString other = m_home.filePath(QStringLiteral("rides"));
+        QVERIFY(QDir().mkpath(other));
+        test::writeFile(other + QStringLiteral("/coast.trip"), namedTrip(QStringLiteral("Coast")));
+        QVERIFY(openWindow());
+        auto* openTrip = m_window->findChild<TripDetailViewModel*>(QStringLiteral("tripDetailViewModel"));
+        auto* routes = m_window->findChild<RoutesViewModel*>(QStringLiteral("routesViewModel"));
+        QVERIFY(openTrip && routes);
+
+        int handled = test::handledSourceChanges(m_window);
+        m_trips->loadVolume(QUrl::fromLocalFile(volume));
+        QTRY_VERIFY(test::handledSourceChanges(m_window) > handled);
+        QCOMPARE(m_appState->selectedAreaText(), QStringLiteral("trips"));
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("tripRow_Alps"))));
+        click(m_window, findItem(m_window, QStringLiteral("tripRow_Alps")));
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("tripDetailOverlay"))));
+        QTRY_VERIFY(m_map->hasContent());
+
+        chooseArea(QStringLiteral("routes"));
+        QVERIFY(!openTrip->hasTrip());
+        QVERIFY(!m_map->hasContent());
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeRow_Pass Loop"))));
+        click(m_window, findItem(m_window, QStringLiteral("routeRow_Pass Loop")));
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
+        QVERIFY(routes->hasSelection());
+        QCOMPARE(m_map->explorePolylines().size(), 1);
+
+        handled = test::handledSourceChanges(m_window);
+        m_trips->loadDirectory(QUrl::fromLocalFile(other));
+        QTRY_VERIFY(test::handledSourceChanges(m_window) > handled);
+        QVERIFY(!routes->hasSelection());
+        QCOMPARE(m_map->explorePolylines().size(), 0);
+        QVERIFY(!m_map->hasContent());
+        QCOMPARE(m_appState->selectedAreaText(), QStringLiteral("trips"));
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("tripRow_Coast"))));
+        QVERIFY(!isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
+    }
+};
+
+QTEST_MAIN(MainWindowAreasTest)
+#include "tst_MainWindowAreas.moc"
