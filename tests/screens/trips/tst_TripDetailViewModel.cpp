@@ -357,7 +357,7 @@ private slots:
         QVERIFY(f->load([&] { f->viewModel->loadFromMTP(); }));
         QVERIFY(open(0));
         // The engine refuses every upload of the trip (the safe write's pre-flight upload first).
-        f->device.navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "alps.trip.tmp", "alps.trip" } } });
+        f->device.navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "alps.trip.*.tmp", "alps.trip" } } });
 
         editFirstViaPoint();
         captureStandardOutput([&] { QVERIFY(save()); });
@@ -399,7 +399,7 @@ private slots:
         detail->fixTrip();
         QCOMPARE(dialog.size(), 1);
         if (uploadFails)
-            f->device.navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "alps.trip.tmp" } } });
+            f->device.navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "alps.trip.*.tmp" } } });
 
         QSignalSpy finished(detail.get(), &TripDetailViewModel::saveFinished);
         captureStandardOutput([&] {

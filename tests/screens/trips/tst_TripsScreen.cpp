@@ -228,7 +228,7 @@ private slots:
             saveScreenshot(window, QStringLiteral("trips-editing"));
         if (uploadFails) {
             f->device.navigator.setFaults(
-                QJsonObject { { "uploadFails", QJsonArray { "alps.trip.tmp", "alps.trip" } } });
+                QJsonObject { { "uploadFails", QJsonArray { "alps.trip.*.tmp", "alps.trip" } } });
         }
         click(window, save);
 
