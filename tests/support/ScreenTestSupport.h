@@ -131,4 +131,14 @@ inline void useOfflineWindowSettings()
     QCOMPARE(settings.status(), QSettings::NoError);
 }
 
+// Gives the windows of this test process `home` as their home and cache folder, and the
+// offline window settings above.
+inline void useWindowHome(const QTemporaryDir& home)
+{
+    QVERIFY(home.isValid());
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral(".cache"))));
+    useOfflineWindowSettings();
+}
+
 } // namespace wl::test

@@ -82,10 +82,7 @@ class CurrentGPXMainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(".cache")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(".config")));
-        wl::test::useOfflineWindowSettings();
+        wl::test::useWindowHome(m_home);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
         m_engine = new QQmlApplicationEngine(this);

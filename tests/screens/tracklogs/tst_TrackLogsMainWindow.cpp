@@ -31,10 +31,7 @@ class TrackLogsMainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(".cache")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(".config")));
-        useOfflineWindowSettings();
+        wl::test::useWindowHome(m_home);
     }
 
     // Every symbol the area's views ask for is in the app's icon set.
