@@ -2,6 +2,9 @@
 
 function(wl_compile_options target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    # A QML module's library registers its types when it is loaded, and a program may use none
+    # of its symbols directly: every library a target lists is loaded with it.
+    target_link_options(${target} PRIVATE "LINKER:--no-as-needed")
     if(WL_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
@@ -11,18 +14,24 @@ function(wl_compile_options target)
     endif()
 endfunction()
 
-# wl_add_library(<name> [SHARED] [LIBS <public libs...>])
+# wl_add_library(<name> [STATIC | SHARED OWN_INSTALL] [LIBS <public libs...>])
 # Builds every .cpp of the calling folder (and its subfolders listed in SUBDIRS) into one target.
+#
+# Libraries are shared unless STATIC is given: the app and each of some two hundred test
+# programs then hold only their own code, not a copy of every library they use (a sanitized
+# debug build of statically linked tests would fill tens of gigabytes). Installed to lib/,
+# where bin/ finds them through its run path; they find each other beside themselves.
+# OWN_INSTALL: the calling folder places and installs the library itself.
 function(wl_add_library name)
-    cmake_parse_arguments(ARG "SHARED" "" "LIBS;SUBDIRS" ${ARGN})
+    cmake_parse_arguments(ARG "SHARED;STATIC;OWN_INSTALL" "" "LIBS;SUBDIRS" ${ARGN})
     set(patterns "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     foreach(sub IN LISTS ARG_SUBDIRS)
         list(APPEND patterns "${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h")
     endforeach()
     file(GLOB sources CONFIGURE_DEPENDS ${patterns})
-    set(kind STATIC)
-    if(ARG_SHARED)
-        set(kind SHARED)
+    set(kind SHARED)
+    if(ARG_STATIC)
+        set(kind STATIC)
     endif()
     list(FILTER sources INCLUDE REGEX "\\.(c|cpp)$")
     if(NOT sources)
@@ -39,6 +48,10 @@ function(wl_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     wl_compile_options(${name})
+    if(kind STREQUAL "SHARED" AND NOT ARG_OWN_INSTALL)
+        set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+        install(TARGETS ${name} LIBRARY DESTINATION lib)
+    endif()
 endfunction()
 
 # wl_add_tests(LIBS <libs...> [ENV <VAR=value...>] [COROUTINE <test names...>])

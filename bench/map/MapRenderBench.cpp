@@ -16,14 +16,10 @@
 #include <QQuickWindow>
 #include <QSurfaceFormat>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
-Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
 
 namespace {
 

@@ -2,7 +2,6 @@
 // file manager's "New Folder" creates a folder on a simulated navigator through the real
 // engine library, and the ride selected in the Track Logs area is titled in the toolbar's
 // middle.
-#include "app/AppModules.h"
 #include "app/AppState.h"
 #include "app/MainToolbarViewModel.h"
 #include "app/MainWindowLoader.h"

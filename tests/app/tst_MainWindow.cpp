@@ -1,4 +1,3 @@
-#include "app/AppModules.h"
 #include "app/AppState.h"
 #include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"

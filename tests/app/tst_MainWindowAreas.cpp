@@ -2,7 +2,6 @@
 // the file manager's session closed when the area is left and opened again (with a fresh
 // listing) when it is entered, the selections and the map cleared, and a new navigator
 // over MTP resetting the file manager although the source's kind and name stay the same.
-#include "app/AppModules.h"
 #include "app/AppState.h"
 #include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"

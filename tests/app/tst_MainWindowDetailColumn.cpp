@@ -1,7 +1,6 @@
 // The main window's detail column against a mounted navigator volume: the chosen trip's
 // details beside, above or instead of the window's one map, as the area's layout says; a
 // change of selection animated; the overlays fitted into a narrow pane.
-#include "app/AppModules.h"
 #include "app/AppState.h"
 #include "app/DetailColumnState.h"
 #include "app/DetailLayout.h"

@@ -1,4 +1,3 @@
-#include "app/AppModules.h"
 #include "app/MainWindowLoader.h"
 #include "app/SettingsWindowRegistration.h"
 #include "app/WindowManager.h"

@@ -3,7 +3,6 @@
 // "Retry" whether or not a source was active, a load shows "Scanning trip files...", a loaded
 // navigator shows its kind and name with "Disconnect", and a selected trip of a prepared
 // navigator gets its vehicle profile into the stored reference data.
-#include "app/AppModules.h"
 #include "screens/common/DialogFileChooser.h"
 #include "app/MainWindowLoader.h"
 #include "app/SourceBoxViewModel.h"

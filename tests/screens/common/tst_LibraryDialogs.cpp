@@ -10,12 +10,9 @@
 #include <QQuickStyle>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
 #include <stdexcept>
-
-Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
 
 using wl::DeleteConfirmationViewModel;
 using wl::LibraryDeleteTarget;

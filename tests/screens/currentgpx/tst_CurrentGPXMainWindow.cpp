@@ -1,7 +1,6 @@
 // The Routes and Waypoints areas in the real main window over a mounted navigator volume:
 // reachable from the sidebar, listing Current.gpx, with the chosen item's details over the
 // map and its geometry on the map.
-#include "app/AppModules.h"
 #include "app/AppState.h"
 #include "app/MainWindowLoader.h"
 #include "screens/common/AppIcons.h"

@@ -1,7 +1,6 @@
 // The File Manager area in the real main window: reachable from the sidebar for an MTP
 // source, it finds the navigator (a simulated one, through the real engine library) and
 // lists its storage.
-#include "app/AppModules.h"
 #include "app/AppState.h"
 #include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"

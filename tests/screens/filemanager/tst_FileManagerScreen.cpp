@@ -15,11 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
-
-Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
-Q_IMPORT_QML_PLUGIN(Wanderloom_FileManagerPlugin)
 
 using namespace wl;
 using wl::test::awaitTask;

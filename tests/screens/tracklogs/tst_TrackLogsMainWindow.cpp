@@ -2,7 +2,6 @@
 // navigator, it lists the volume's ride sessions; a chosen session lays the profile panel
 // over the map and the slider moves the map's position marker. Leaving the area or the
 // source resets it.
-#include "app/AppModules.h"
 #include "app/AppState.h"
 #include "app/MainWindowLoader.h"
 #include "screens/common/AppIcons.h"

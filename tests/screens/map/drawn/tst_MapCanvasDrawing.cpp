@@ -8,7 +8,6 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
@@ -16,9 +15,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
-Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
 
 namespace {
 

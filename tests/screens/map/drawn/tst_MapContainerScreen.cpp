@@ -17,15 +17,11 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <cmath>
 #include <memory>
 #include <numbers>
-
-Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
-Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
 
 using wl::test::FakeLocationProvider;
 using wl::test::LoopbackGeocoder;

@@ -15,13 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
-
-Q_IMPORT_QML_PLUGIN(Wanderloom_CommonPlugin)
-Q_IMPORT_QML_PLUGIN(Wanderloom_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Wanderloom_MapPlugin)
-Q_IMPORT_QML_PLUGIN(Wanderloom_TrackLogsPlugin)
 
 using namespace wl;
 using namespace wl::test;
