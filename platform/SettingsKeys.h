@@ -38,6 +38,11 @@ inline const QString importCoordinateTolerance = QStringLiteral("import.coordina
 // path in UTF-8); default empty; read and written by GPXAssetBookmarkStore.
 inline const QString generatePOIAssetBookmarks = QStringLiteral("GeneratePOIAssetBookmarks");
 
+// text, the absolute path of the folder in which the last choice of a file chooser panel was
+// made (the chosen folder, or the folder of the chosen file); absent by default (the panels
+// then start in the home folder); read and written by DialogFileChooser.
+inline const QString fileChooserLastFolder = QStringLiteral("fileChooser.lastFolder");
+
 // data, the canonical path (UTF-8) of the navigator volume the user opened last; absent by
 // default; written and removed by VolumeBookmarkManager, tested for by the main window.
 inline const QString zumoVolumeBookmark = QStringLiteral("ZumoVolumeBookmark");

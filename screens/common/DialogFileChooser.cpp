@@ -1,5 +1,8 @@
 #include "screens/common/DialogFileChooser.h"
 
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -7,6 +10,7 @@ namespace wl {
 
 DialogFileChooser::DialogFileChooser(QObject* parent)
     : QObject(parent)
+    , m_browser(new FileChooserBrowser(this))
 {
 }
 
@@ -36,6 +40,8 @@ void DialogFileChooser::request(const FileChooserRequest& request, FilesCompleti
     m_pending = std::move(done);
     m_request = request;
     m_folder = request.folder.isValid() && !request.folder.isEmpty() ? request.folder : lastFolder();
+    setReplaceQuestion({});
+    m_browser->start(request.kind, m_folder.toLocalFile(), request.nameFilters, request.proposedName);
     emit isWaitingChanged();
     emit panelRequested();
 }
@@ -62,9 +68,78 @@ QUrl DialogFileChooser::proposedFile() const
     return QUrl::fromLocalFile(QDir(m_folder.toLocalFile()).filePath(m_request.proposedName));
 }
 
+QString DialogFileChooser::confirmLabel() const
+{
+    if (!m_request.acceptLabel.isEmpty())
+        return m_request.acceptLabel;
+    switch (m_request.kind) {
+    case FileChooserRequest::Kind::openFolder:
+        return tr("Choose");
+    case FileChooserRequest::Kind::saveFile:
+        return tr("Save");
+    case FileChooserRequest::Kind::openFile:
+    case FileChooserRequest::Kind::openFiles:
+        break;
+    }
+    return tr("Open");
+}
+
+Settings& DialogFileChooser::settings() const
+{
+    if (!m_settings) {
+        m_ownSettings = std::make_unique<Settings>();
+        m_settings = m_ownSettings.get();
+    }
+    return *m_settings;
+}
+
 QUrl DialogFileChooser::lastFolder() const
 {
-    return m_lastFolder.isEmpty() ? QUrl::fromLocalFile(QDir::homePath()) : m_lastFolder;
+    const std::optional<QString> stored
+        = settings().string(SettingsKeys::fileChooserLastFolder);
+    if (!stored || stored->isEmpty() || !QDir::isAbsolutePath(*stored))
+        return QUrl::fromLocalFile(QDir::homePath());
+    return QUrl::fromLocalFile(*stored);
+}
+
+void DialogFileChooser::setReplaceQuestion(const QString& question)
+{
+    if (m_replaceQuestion == question)
+        return;
+    m_replaceQuestion = question;
+    emit replaceQuestionChanged();
+}
+
+void DialogFileChooser::confirm()
+{
+    if (!m_pending || !m_browser->canChoose())
+        return;
+    const QString existing = m_browser->existingSaveTarget();
+    if (!existing.isEmpty()) {
+        setReplaceQuestion(tr("\u201C%1\u201D already exists. Do you want to replace it?")
+                .arg(QFileInfo(existing).fileName()));
+        return;
+    }
+    acceptAll(m_browser->chosen());
+}
+
+void DialogFileChooser::confirmReplace()
+{
+    // The alert may report its closing before its button: the question may be gone already.
+    setReplaceQuestion({});
+    if (m_pending && m_browser->canChoose())
+        acceptAll(m_browser->chosen());
+}
+
+void DialogFileChooser::cancelReplace()
+{
+    setReplaceQuestion({});
+}
+
+void DialogFileChooser::activateRow(int row)
+{
+    if (m_pending && m_browser->activateRow(row))
+        confirm();
 }
 
 void DialogFileChooser::accept(const QUrl& location)
@@ -83,9 +158,13 @@ void DialogFileChooser::acceptAll(const QList<QUrl>& locations)
         // The next panel starts where this choice was made: in the chosen folder, or in the
         // folder of the chosen file.
         const QUrl& first = chosen.constFirst();
-        m_lastFolder = m_request.kind == FileChooserRequest::Kind::openFolder
-            ? first
-            : QUrl::fromLocalFile(QFileInfo(first.toLocalFile()).absolutePath());
+        const QString folder = m_request.kind == FileChooserRequest::Kind::openFolder
+            ? first.toLocalFile()
+            : QFileInfo(first.toLocalFile()).absolutePath();
+        if (!folder.isEmpty()) {
+            settings().setValue(SettingsKeys::fileChooserLastFolder, folder);
+            settings().sync();
+        }
     }
     finish(std::move(chosen));
 }
@@ -97,6 +176,7 @@ void DialogFileChooser::reject()
 
 void DialogFileChooser::finish(QList<QUrl> result)
 {
+    setReplaceQuestion({});
     FilesCompletion pending = std::exchange(m_pending, {});
     if (!pending)
         return;

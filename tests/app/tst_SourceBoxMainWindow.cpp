@@ -185,27 +185,29 @@ private slots:
         saveScreenshot(window, QStringLiteral("sourcebox-loaded-error"));
     }
 
-    // The window's chooser opens its panels for the requests: "Load" of a volume shows the
-    // folder panel in the home folder, a save request the file panel with the proposed file
-    // in the folder of the last choice; a cancelled panel loads nothing.
+    // The window's chooser opens its panel for the requests: "Load" of a volume shows the
+    // folder panel in the home folder, a save request the file panel with the proposed name
+    // in the folder it names; a cancelled panel loads nothing.
     void theWindowsChooserOpensItsPanels()
     {
         Window w;
         QVERIFY(open(w));
         auto* chooser = w.window->findChild<wl::DialogFileChooser*>(QStringLiteral("fileChooser"));
-        QObject* folderPanel = w.window->findChild<QObject*>(QStringLiteral("chooserFolderDialog"));
-        QObject* filePanel = w.window->findChild<QObject*>(QStringLiteral("chooserFileDialog"));
-        QVERIFY(chooser && folderPanel && filePanel);
+        QObject* panel = w.window->findChild<QObject*>(QStringLiteral("chooserPanel"));
+        QVERIFY(chooser && panel);
 
         w.sourceBox->setSelectedMode(wl::TripLoadingMode::volume);
         click(w.window, findItem(w.window, QStringLiteral("loadButton")));
-        QTRY_VERIFY(folderPanel->property("visible").toBool());
+        QTRY_VERIFY(panel->property("visible").toBool());
         QVERIFY(chooser->isWaiting());
-        QCOMPARE(folderPanel->property("title").toString(), QStringLiteral("Open Mounted Volume"));
-        QCOMPARE(folderPanel->property("currentFolder").toUrl(), QUrl::fromLocalFile(QDir::homePath()));
+        QCOMPARE(panel->property("kind").toString(), QStringLiteral("openFolder"));
+        QCOMPARE(textOf(w.window, QStringLiteral("chooserTitle")), QStringLiteral("Open Mounted Volume"));
+        QCOMPARE(chooser->browser()->folder(), QDir::homePath());
+        QTRY_VERIFY(!chooser->browser()->isListing());
         saveScreenshot(w.window, QStringLiteral("chooser-folder"));
-        QVERIFY(QMetaObject::invokeMethod(folderPanel, "reject"));
+        QVERIFY(QMetaObject::invokeMethod(panel, "reject"));
         QTRY_VERIFY(!chooser->isWaiting());
+        QVERIFY(!panel->property("visible").toBool());
         QVERIFY(!w.tripList->hasActiveSource());
         QVERIFY(!w.tripList->isLoading());
 
@@ -216,12 +218,11 @@ private slots:
         save.folder = QUrl::fromLocalFile(m_home.path());
         std::optional<std::optional<QUrl>> answer;
         chooser->choose(save, [&answer](std::optional<QUrl> chosen) { answer = chosen; });
-        QTRY_VERIFY(filePanel->property("visible").toBool());
-        QCOMPARE(filePanel->property("fileMode").toInt(), 2); // FileDialog.SaveFile
-        QCOMPARE(filePanel->property("currentFolder").toUrl(), QUrl::fromLocalFile(m_home.path()));
-        QCOMPARE(filePanel->property("selectedFile").toUrl(),
-            QUrl::fromLocalFile(m_home.filePath(QStringLiteral("Alps-dump.txt"))));
-        QVERIFY(QMetaObject::invokeMethod(filePanel, "reject"));
+        QTRY_VERIFY(panel->property("visible").toBool());
+        QCOMPARE(panel->property("kind").toString(), QStringLiteral("saveFile"));
+        QCOMPARE(chooser->browser()->folder(), m_home.path());
+        QCOMPARE(textOf(w.window, QStringLiteral("chooserNameField")), QStringLiteral("Alps-dump.txt"));
+        QVERIFY(QMetaObject::invokeMethod(panel, "reject"));
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, std::nullopt);
     }

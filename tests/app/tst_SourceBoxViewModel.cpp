@@ -225,7 +225,9 @@ private slots:
     void dialogChooserAnswersEveryRequestOnce()
     {
         QList<std::optional<QUrl>> answers;
+        wl::Settings settings(m_folder.filePath(QStringLiteral("answers.ini")));
         auto chooser = std::make_unique<wl::DialogFileChooser>();
+        chooser->setSettings(&settings);
         QSignalSpy panels(chooser.get(), &wl::DialogFileChooser::panelRequested);
         const auto record = [&answers](std::optional<QUrl> answer) { answers.append(answer); };
 
@@ -266,7 +268,9 @@ private slots:
     // Several files come back in the panel's order; a save panel proposes its file there.
     void dialogChooserStartsWhereTheLastChoiceWasMade()
     {
+        wl::Settings settings(m_folder.filePath(QStringLiteral("last-choice.ini")));
         wl::DialogFileChooser chooser;
+        chooser.setSettings(&settings);
         const QUrl home = QUrl::fromLocalFile(QDir::homePath());
         QList<QUrl> chosen;
         const auto record = [&chosen](QList<QUrl> urls) { chosen = urls; };

@@ -1,0 +1,304 @@
+// The app's file chooser with its real panel in a window, driven by clicks as a user would:
+// a folder panel chooses the folder it shows (one holding only files, an empty one) or the
+// folder selected in it; panels start in the home folder, then where the last choice was
+// made, also in a chooser made later over the same settings; an open panel of several files
+// takes every selected file; a save panel asks before it replaces a file.
+#include "platform/Settings.h"
+#include "screens/common/DialogFileChooser.h"
+#include "tests/support/ScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
+
+#include <memory>
+#include <optional>
+
+using wl::FileChooserRequest;
+using wl::test::centreOf;
+using wl::test::findShownItem;
+using wl::test::isShown;
+
+namespace {
+
+FileChooserRequest request(FileChooserRequest::Kind kind, const QString& folder = {})
+{
+    FileChooserRequest request;
+    request.kind = kind;
+    request.title = QStringLiteral("Choose");
+    if (!folder.isEmpty())
+        request.folder = QUrl::fromLocalFile(folder);
+    return request;
+}
+
+} // namespace
+
+class FileChooserPanelsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<wl::Settings> settings;
+    std::unique_ptr<wl::DialogFileChooser> chooser;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem* panels = nullptr;
+    std::optional<QList<QUrl>> answer;
+
+    QString home(const QString& path = {}) const { return path.isEmpty() ? m_home.path() : m_home.filePath(path); }
+
+    QQuickItem* shown(const QString& name) { return findShownItem(window.get(), name); }
+
+    void click(QQuickItem* item, Qt::KeyboardModifiers modifiers = {})
+    {
+        QVERIFY(item);
+        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+        QTest::mouseClick(window.get(), Qt::LeftButton, modifiers, centreOf(item));
+    }
+
+    // Asks for locations and waits until the panel lists the folder it starts in.
+    void ask(const FileChooserRequest& asked)
+    {
+        answer.reset();
+        chooser->chooseFiles(asked, [this](QList<QUrl> chosen) { answer = chosen; });
+        QTRY_VERIFY(shown(QStringLiteral("chooserConfirmButton")));
+        QTRY_VERIFY(!chooser->browser()->isListing());
+    }
+
+    // The row of that name, once the panel shows it.
+    QQuickItem* row(const QString& name)
+    {
+        QQuickItem* found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = shown(QStringLiteral("chooserRow_") + name)) != nullptr; });
+        return found;
+    }
+
+    bool confirmEnabled()
+    {
+        QQuickItem* button = shown(QStringLiteral("chooserConfirmButton"));
+        return button && button->isEnabled();
+    }
+
+    void makeChooser()
+    {
+        if (panels) {
+            delete panels;
+            panels = nullptr;
+        }
+        chooser = std::make_unique<wl::DialogFileChooser>();
+        chooser->setSettings(settings.get());
+        QQmlComponent component(engine.get());
+        component.setData("import Wanderloom.Common\nFileChooserPanels {}", QUrl());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        QObject* created = component.createWithInitialProperties(
+            { { QStringLiteral("chooser"), QVariant::fromValue(static_cast<QObject*>(chooser.get())) } });
+        QVERIFY2(created, qPrintable(component.errorString()));
+        panels = qobject_cast<QQuickItem*>(created);
+        QVERIFY(panels);
+        panels->setParent(window.get());
+        panels->setParentItem(window->contentItem());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        QCOMPARE(QDir::homePath(), m_home.path());
+    }
+
+    void init()
+    {
+        settings = std::make_unique<wl::Settings>(home(QStringLiteral(".chooser-settings.ini")));
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        window = std::make_unique<QQuickWindow>();
+        window->resize(900, 640);
+        makeChooser();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup()
+    {
+        delete panels;
+        panels = nullptr;
+        chooser.reset();
+        window.reset();
+        engine.reset();
+        settings.reset();
+        QFile::remove(home(QStringLiteral(".chooser-settings.ini")));
+    }
+
+    // "Open Directory" of a folder that holds only trip files and the download folder panel
+    // of an empty folder: the folder shown is chosen; its files are listed but not taken.
+    void aFolderPanelChoosesTheFolderItShows_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("only files") << "trips" << QStringList { "Alps.trip", "Dolomites.trip" }
+                                    << "chooser-folder-of-files";
+        QTest::newRow("empty") << "downloads" << QStringList {} << "chooser-folder-empty";
+    }
+    void aFolderPanelChoosesTheFolderItShows()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QStringList, files);
+        QFETCH(QString, screenshot);
+        const QString path = home(folder);
+        QVERIFY(QDir().mkpath(path));
+        for (const QString& file : files)
+            wl::test::writeFile(path + QLatin1Char('/') + file, "x");
+
+        FileChooserRequest asked = request(FileChooserRequest::Kind::openFolder, path);
+        asked.acceptLabel = QStringLiteral("Download Here");
+        ask(asked);
+        QCOMPARE(chooser->browser()->names(), files);
+        QCOMPARE(shown(QStringLiteral("chooserConfirmButton"))->property("text").toString(),
+            QStringLiteral("Download Here"));
+        QVERIFY(confirmEnabled());
+        QCOMPARE(isShown(shown(QStringLiteral("chooserEmptyText"))), files.isEmpty());
+        if (!files.isEmpty()) {
+            click(row(files.constFirst()));
+            QCOMPARE(chooser->browser()->selectedCount(), 0);
+        }
+        wl::test::saveScreenshot(window.get(), screenshot);
+        click(shown(QStringLiteral("chooserConfirmButton")));
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, QList<QUrl> { QUrl::fromLocalFile(path) });
+        QTRY_VERIFY(!shown(QStringLiteral("chooserConfirmButton")));
+    }
+
+    // A folder selected in the panel is chosen instead of the one shown; a double click
+    // opens it, and then the one shown is chosen again.
+    void aSelectedFolderIsChosenAndADoubleClickOpensIt()
+    {
+        QVERIFY(QDir().mkpath(home(QStringLiteral("media/ZUMO/GPX"))));
+        ask(request(FileChooserRequest::Kind::openFolder, home(QStringLiteral("media"))));
+        click(row(QStringLiteral("ZUMO")));
+        QCOMPARE(chooser->browser()->selectedCount(), 1);
+        QCOMPARE(chooser->browser()->chosen(), QList<QUrl> { QUrl::fromLocalFile(home(QStringLiteral("media/ZUMO"))) });
+        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+        QTest::mouseDClick(window.get(), Qt::LeftButton, {}, centreOf(row(QStringLiteral("ZUMO"))));
+        QTRY_COMPARE(chooser->browser()->folder(), home(QStringLiteral("media/ZUMO")));
+        QTRY_VERIFY(row(QStringLiteral("GPX")));
+        QVERIFY(confirmEnabled());
+        click(shown(QStringLiteral("chooserUpButton")));
+        QTRY_COMPARE(chooser->browser()->folder(), home(QStringLiteral("media")));
+        QTRY_VERIFY(row(QStringLiteral("ZUMO")));
+        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
+        QTest::mouseDClick(window.get(), Qt::LeftButton, {}, centreOf(row(QStringLiteral("ZUMO"))));
+        QTRY_COMPARE(chooser->browser()->folder(), home(QStringLiteral("media/ZUMO")));
+        QTRY_VERIFY(!chooser->browser()->isListing());
+        click(shown(QStringLiteral("chooserConfirmButton")));
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, QList<QUrl> { QUrl::fromLocalFile(home(QStringLiteral("media/ZUMO"))) });
+    }
+
+    // Panels start in the home folder; then where the last choice was made, also in a
+    // chooser made later over the same settings (the app started again); a cancelled panel
+    // changes nothing; a last folder that is gone gives the nearest folder above it.
+    void panelsStartInTheHomeFolderThenWhereTheLastChoiceWasMade()
+    {
+        QVERIFY(QDir().mkpath(home(QStringLiteral("rides/2026"))));
+        wl::test::writeFile(home(QStringLiteral("rides/2026/alps.gpx")), "x");
+
+        ask(request(FileChooserRequest::Kind::openFile));
+        QCOMPARE(chooser->browser()->folder(), home());
+        QCOMPARE(shown(QStringLiteral("chooserPathField"))->property("text").toString(), home());
+        QVERIFY(chooser->browser()->goTo(home(QStringLiteral("rides/2026"))));
+        QTRY_VERIFY(row(QStringLiteral("alps.gpx")));
+        click(row(QStringLiteral("alps.gpx")));
+        QVERIFY(confirmEnabled());
+        click(shown(QStringLiteral("chooserConfirmButton")));
+        QTRY_COMPARE(*answer, QList<QUrl> { QUrl::fromLocalFile(home(QStringLiteral("rides/2026/alps.gpx"))) });
+
+        makeChooser();
+        ask(request(FileChooserRequest::Kind::openFolder));
+        QCOMPARE(chooser->browser()->folder(), home(QStringLiteral("rides/2026")));
+        QVERIFY(chooser->browser()->goTo(QStringLiteral("~")));
+        QTRY_COMPARE(chooser->browser()->folder(), home());
+        click(shown(QStringLiteral("chooserCancelButton")));
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, QList<QUrl> {});
+
+        ask(request(FileChooserRequest::Kind::openFiles));
+        QCOMPARE(chooser->browser()->folder(), home(QStringLiteral("rides/2026")));
+        chooser->reject();
+        QVERIFY(QDir(home(QStringLiteral("rides/2026"))).removeRecursively());
+        ask(request(FileChooserRequest::Kind::openFiles));
+        QCOMPARE(chooser->browser()->folder(), home(QStringLiteral("rides")));
+        chooser->reject();
+    }
+
+    // "Upload Files to Device": one click makes a choice at once; control adds files, shift
+    // takes a range; every selected file comes back in the list's order. Folders are opened,
+    // not taken.
+    void anOpenPanelOfSeveralFilesTakesEverySelectedFile()
+    {
+        QVERIFY(QDir().mkpath(home(QStringLiteral("up/sub"))));
+        for (const char* name : { "a.gpx", "b.gpx", "c.gpx", "d.gpx" })
+            wl::test::writeFile(home(QStringLiteral("up/")) + QLatin1String(name), "x");
+        FileChooserRequest asked = request(FileChooserRequest::Kind::openFiles, home(QStringLiteral("up")));
+        asked.acceptLabel = QStringLiteral("Upload");
+        ask(asked);
+        QCOMPARE(chooser->browser()->names(), (QStringList { "sub", "a.gpx", "b.gpx", "c.gpx", "d.gpx" }));
+        QVERIFY(!confirmEnabled());
+        click(row(QStringLiteral("sub")));
+        QVERIFY(!confirmEnabled());
+        click(row(QStringLiteral("c.gpx")));
+        QTRY_VERIFY(confirmEnabled());
+        click(row(QStringLiteral("a.gpx")), Qt::ControlModifier);
+        QCOMPARE(chooser->browser()->selectedCount(), 2);
+        wl::test::saveScreenshot(window.get(), QStringLiteral("chooser-upload-several"));
+        click(shown(QStringLiteral("chooserConfirmButton")));
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer,
+            (QList<QUrl> { QUrl::fromLocalFile(home(QStringLiteral("up/a.gpx"))),
+                QUrl::fromLocalFile(home(QStringLiteral("up/c.gpx"))) }));
+
+        ask(asked);
+        click(row(QStringLiteral("b.gpx")));
+        click(row(QStringLiteral("d.gpx")), Qt::ShiftModifier);
+        QCOMPARE(chooser->browser()->selectedCount(), 3);
+        click(shown(QStringLiteral("chooserConfirmButton")));
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(answer->size(), 3);
+        QCOMPARE(answer->constLast(), QUrl::fromLocalFile(home(QStringLiteral("up/d.gpx"))));
+    }
+
+    // A save panel proposes its name and asks before it replaces a file of that name.
+    void aSavePanelAsksBeforeItReplacesAFile()
+    {
+        QVERIFY(QDir().mkpath(home(QStringLiteral("dumps"))));
+        wl::test::writeFile(home(QStringLiteral("dumps/Alps-dump.txt")), "old");
+        FileChooserRequest asked = request(FileChooserRequest::Kind::saveFile, home(QStringLiteral("dumps")));
+        asked.proposedName = QStringLiteral("Alps-dump.txt");
+        ask(asked);
+        QCOMPARE(shown(QStringLiteral("chooserNameField"))->property("text").toString(), QStringLiteral("Alps-dump.txt"));
+        click(shown(QStringLiteral("chooserConfirmButton")));
+        QTRY_VERIFY(shown(QStringLiteral("alertButton_Replace")));
+        QVERIFY(!answer.has_value());
+        QVERIFY(shown(QStringLiteral("alertMessage"))->property("text").toString().contains(QStringLiteral("Alps-dump.txt")));
+        wl::test::saveScreenshot(window.get(), QStringLiteral("chooser-save-replace"));
+        click(shown(QStringLiteral("alertButton_Cancel")));
+        QTRY_VERIFY(!shown(QStringLiteral("alertButton_Cancel")));
+        QVERIFY(!answer.has_value());
+        click(shown(QStringLiteral("chooserConfirmButton")));
+        QTRY_VERIFY(shown(QStringLiteral("alertButton_Replace")));
+        click(shown(QStringLiteral("alertButton_Replace")));
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, QList<QUrl> { QUrl::fromLocalFile(home(QStringLiteral("dumps/Alps-dump.txt"))) });
+    }
+};
+
+WL_TEST_GUI_MAIN(FileChooserPanelsTest)
+#include "tst_FileChooserPanels.moc"
