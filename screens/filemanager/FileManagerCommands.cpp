@@ -31,7 +31,10 @@ QList<ToolbarCommand> FileManagerCommands::commands() const
     if (!replacesWindowCommands())
         return {};
     const FileManagerViewModel* files = m_files.data();
-    const bool idle = files && files->hasDevice() && !files->isOperationInProgress() && !files->isLoading();
+    // Commands that act on the shown folder wait until it is listed: after a failed listing
+    // the path names a folder whose content nobody has seen.
+    const bool idle = files && files->hasDevice() && !files->isOperationInProgress() && !files->isLoading()
+        && files->isFolderListed();
     const bool hasSelection = files && !files->selectedItemIds().isEmpty();
     // A download takes files only: a selection with a folder in it would lose that folder
     // without a word, so it is not offered until the selection holds files alone.
@@ -48,7 +51,7 @@ QList<ToolbarCommand> FileManagerCommands::commands() const
     }
     return {
         { QStringLiteral("newFolder"), QStringLiteral("New Folder"), QStringLiteral("folder.badge.plus"), idle },
-        { QStringLiteral("downloadSelected"), QStringLiteral("Download Selected Files to Mac"),
+        { QStringLiteral("downloadSelected"), QStringLiteral("Download Selected Files to Computer"),
             QStringLiteral("square.and.arrow.down"), idle && onlyFiles },
         { QStringLiteral("uploadFiles"), QStringLiteral("Upload Files to Device"),
             QStringLiteral("square.and.arrow.up"), idle },

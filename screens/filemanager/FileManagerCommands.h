@@ -9,9 +9,10 @@
 namespace wl {
 
 // The File Manager area's toolbar commands. While the browser is shown they take the whole
-// toolbar: "New Folder", "Download Selected Files to Mac", "Upload Files to Device", "Delete
-// Selected", a divider and "Refresh", each disabled while the file manager is busy or has no
-// navigator, and a command that acts on the selection disabled without one. A download takes
+// toolbar: "New Folder", "Download Selected Files to Computer", "Upload Files to Device",
+// "Delete Selected", a divider and "Refresh", each disabled while the file manager is busy,
+// has no navigator or has not listed the shown folder, and a command that acts on the
+// selection disabled without one. A download takes
 // files only. While a GPX file is previewed the area adds no commands and offers the
 // previewed route for the planner hand-off.
 class FileManagerCommands : public AreaCommands {

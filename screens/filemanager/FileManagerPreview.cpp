@@ -160,6 +160,7 @@ QCoro::Task<> FileManagerViewModel::previewGPX(FileManagerItem item)
     // The newest preview wins: an older one that finishes later is dropped.
     const quint64 generation = ++m_previewGeneration;
     setLoadingPreview(true);
+    beginCommand();
     const QString folder = MTPConfiguration::mtpDownloadDirectory();
     QDir().mkpath(folder);
     const QString temporary = QDir(folder).filePath(
@@ -181,7 +182,7 @@ QCoro::Task<> FileManagerViewModel::previewGPX(FileManagerItem item)
     if (!self || generation != m_previewGeneration)
         co_return;
     if (failure) {
-        setErrorMessage(QStringLiteral("GPX preview failed: ") + *failure);
+        reportCommandFailure(QStringLiteral("GPX preview failed: ") + *failure);
     } else {
         m_gpxPreviewFilters = allTypes;
         emit gpxPreviewFiltersChanged();

@@ -93,6 +93,7 @@ QCoro::Task<> FileManagerViewModel::createFolder(QString name)
         co_return;
     setOperationInProgress(true);
     setErrorMessage(std::nullopt);
+    beginCommand();
     std::optional<QString> failure;
     try {
         co_await current->createFolder(currentStorageId(), currentParentId(), name);
@@ -102,7 +103,7 @@ QCoro::Task<> FileManagerViewModel::createFolder(QString name)
     if (!self)
         co_return;
     if (failure) {
-        setErrorMessage(failure);
+        reportCommandFailure(*failure);
         setOperationInProgress(false);
         co_return;
     }
@@ -123,6 +124,7 @@ QCoro::Task<> FileManagerViewModel::downloadSelected(QString destinationFolder)
     if (rows.empty() || !current)
         co_return;
     setOperationInProgress(true);
+    beginCommand();
     QDir().mkpath(MTPConfiguration::mtpDownloadDirectory());
     for (const FileManagerItem& row : rows) {
         const MTPFile* file = row.node.mtpFile();
@@ -133,7 +135,7 @@ QCoro::Task<> FileManagerViewModel::downloadSelected(QString destinationFolder)
         const std::optional<QString> target = joinInside(destinationFolder, row.name);
         const std::optional<QString> localName = safeComponent(row.name);
         if (!target || !localName) {
-            setErrorMessage(failurePrefix + QStringLiteral("The name cannot be used for a local file."));
+            reportCommandFailure(failurePrefix + QStringLiteral("The name cannot be used for a local file."));
             continue;
         }
         QString workFolder;
@@ -153,13 +155,13 @@ QCoro::Task<> FileManagerViewModel::downloadSelected(QString destinationFolder)
         if (failure) {
             if (!workFolder.isEmpty())
                 QDir(workFolder).removeRecursively();
-            setErrorMessage(failurePrefix + *failure);
+            reportCommandFailure(failurePrefix + *failure);
             continue;
         }
         if (const std::optional<QString> replaceFailure
             = replaceFile(workFolder + QLatin1Char('/') + *localName, *target)) {
             // The fetched copy stays in the download folder.
-            setErrorMessage(failurePrefix + *replaceFailure);
+            reportCommandFailure(failurePrefix + *replaceFailure);
             continue;
         }
         QDir(workFolder).removeRecursively();
@@ -176,6 +178,7 @@ QCoro::Task<> FileManagerViewModel::upload(QStringList filePaths)
         co_return;
     setOperationInProgress(true);
     setErrorMessage(std::nullopt);
+    beginCommand();
     for (const QString& path : filePaths) {
         const QString fileName = QFileInfo(path).fileName();
         std::optional<QString> stagingFolder;
@@ -195,7 +198,7 @@ QCoro::Task<> FileManagerViewModel::upload(QStringList filePaths)
         if (!self)
             co_return;
         if (failure)
-            setErrorMessage(uploadErrorMessage(failure, fileName));
+            reportCommandFailure(uploadErrorMessage(failure, fileName));
     }
     co_await loadCurrentFolder();
     if (self)
@@ -257,6 +260,7 @@ QCoro::Task<> FileManagerViewModel::deleteSelected()
         co_return;
     const std::vector<FileManagerItem> rows = selectedRows();
     setOperationInProgress(true);
+    beginCommand();
     // Each folder the rows were listed from is listed afresh once: an object is deleted only
     // while its id still names the same object (name, kind, folder) it named in the listing.
     QMap<std::pair<quint32, quint32>, std::vector<MTPFile>> freshListings;
@@ -278,7 +282,7 @@ QCoro::Task<> FileManagerViewModel::deleteSelected()
         if (!self)
             co_return;
         if (failure) {
-            setErrorMessage(failurePrefix + *failure);
+            reportCommandFailure(failurePrefix + *failure);
             continue;
         }
         bool unchanged = false;
@@ -290,7 +294,7 @@ QCoro::Task<> FileManagerViewModel::deleteSelected()
             }
         }
         if (!unchanged) {
-            setErrorMessage(failurePrefix + QStringLiteral("The object is no longer the one that was listed."));
+            reportCommandFailure(failurePrefix + QStringLiteral("The object is no longer the one that was listed."));
             continue;
         }
         try {
@@ -301,7 +305,7 @@ QCoro::Task<> FileManagerViewModel::deleteSelected()
         if (!self)
             co_return;
         if (failure)
-            setErrorMessage(failurePrefix + *failure);
+            reportCommandFailure(failurePrefix + *failure);
     }
     co_await loadCurrentFolder();
     if (self)
@@ -425,7 +429,7 @@ bool FileManagerViewModel::dropUrls(const QList<QUrl>& urls)
         if (!isOwnDragExport(path))
             paths.append(path);
     }
-    if (paths.isEmpty())
+    if (paths.isEmpty() || !m_isFolderListed)
         return false;
     upload(paths);
     return true;

@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Wanderloom.Common
 import Wanderloom.FileManager
 
-// One folder of the navigator's storage: the path bar, the table (or the loading state or
-// the error panel) and, while a transfer runs, the status bar.
+// One folder of the navigator's storage: the path bar, the failure of the last command (until
+// dismissed), the table (or the loading state, or the error panel of a folder that could not
+// be listed) and, while a transfer runs, the status bar.
 Item {
     id: view
     objectName: "fileManagerView"
@@ -12,7 +14,8 @@ Item {
     required property FileManagerViewModel viewModel
 
     readonly property bool showsLoading: viewModel.isLoading && viewModel.itemsModel.count === 0
-    readonly property bool showsError: !showsLoading && viewModel.hasError && viewModel.itemsModel.count === 0
+    // A folder that could not be listed shows why, in place of rows it does not have.
+    readonly property bool showsError: !showsLoading && viewModel.hasFolderError
 
     ColumnLayout {
         anchors.fill: parent
@@ -27,6 +30,42 @@ Item {
             Layout.fillWidth: true
             implicitHeight: 1
             color: palette.mid
+        }
+
+        Rectangle {
+            objectName: "commandErrorBar"
+            Layout.fillWidth: true
+            visible: view.viewModel.hasCommandError
+            implicitHeight: commandErrorRow.implicitHeight + 12
+            color: Qt.rgba(AppPalette.color("orange").r, AppPalette.color("orange").g,
+                           AppPalette.color("orange").b, 0.15)
+
+            RowLayout {
+                id: commandErrorRow
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                anchors.topMargin: 6
+                anchors.bottomMargin: 6
+                spacing: 8
+
+                FileManagerIcon {
+                    iconName: "exclamationmark.triangle"
+                    color: AppPalette.color("orange")
+                }
+                Label {
+                    objectName: "commandErrorText"
+                    Layout.fillWidth: true
+                    text: view.viewModel.commandError
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                }
+                Button {
+                    objectName: "commandErrorDismiss"
+                    text: qsTr("Dismiss")
+                    onClicked: view.viewModel.dismissCommandError()
+                }
+            }
         }
 
         Item {
@@ -67,7 +106,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
-                    text: view.viewModel.errorMessage
+                    text: view.viewModel.folderError
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter

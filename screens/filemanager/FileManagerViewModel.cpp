@@ -76,6 +76,42 @@ void FileManagerViewModel::setErrorMessage(std::optional<QString> message)
     emit errorMessageChanged();
 }
 
+void FileManagerViewModel::setFailures(
+    std::optional<QString> folderError, std::optional<QString> commandError, bool folderListed)
+{
+    if (m_folderError == folderError && m_commandError == commandError && m_isFolderListed == folderListed)
+        return;
+    m_folderError = std::move(folderError);
+    m_commandError = std::move(commandError);
+    m_isFolderListed = folderListed;
+    emit failuresChanged();
+}
+
+void FileManagerViewModel::reportFolderFailure(const QString& message)
+{
+    // Rows of another folder would pass for the shown folder's and invite commands on it.
+    setItems({});
+    setSelectedItemIds({});
+    setFailures(message, m_commandError, false);
+    setErrorMessage(message);
+}
+
+void FileManagerViewModel::reportCommandFailure(const QString& message)
+{
+    setFailures(m_folderError, message, m_isFolderListed);
+    setErrorMessage(message);
+}
+
+void FileManagerViewModel::beginCommand()
+{
+    setFailures(m_folderError, std::nullopt, m_isFolderListed);
+}
+
+void FileManagerViewModel::dismissCommandError()
+{
+    beginCommand();
+}
+
 void FileManagerViewModel::setItems(std::vector<FileManagerItem> items)
 {
     m_itemsModel->setItems(std::move(items));
@@ -224,6 +260,7 @@ QCoro::Task<> FileManagerViewModel::connectDevice(MTPDevice device)
     QPointer<FileManagerViewModel> self(this);
     setLoading(true);
     setErrorMessage(std::nullopt);
+    setFailures(std::nullopt, std::nullopt, false);
     setItems({});
     setStorages({});
     setNavigationStack({});
@@ -231,7 +268,7 @@ QCoro::Task<> FileManagerViewModel::connectDevice(MTPDevice device)
     if (!mayShow(device)) {
         // Another maker's device, or a navigator other than the one the user accepted:
         // nothing of it is listed, and a session that was open stays as it was.
-        setErrorMessage(noDeviceMessage());
+        reportFolderFailure(noDeviceMessage());
         setLoading(false);
         co_return;
     }
@@ -260,6 +297,7 @@ QCoro::Task<> FileManagerViewModel::loadDevice()
     QPointer<FileManagerViewModel> self(this);
     setLoading(true);
     setErrorMessage(std::nullopt);
+    setFailures(std::nullopt, std::nullopt, false);
     setItems({});
     setStorages({});
     setNavigationStack({});
@@ -279,12 +317,12 @@ QCoro::Task<> FileManagerViewModel::loadDevice()
     if (!self)
         co_return;
     if (failure) {
-        setErrorMessage(failure);
+        reportFolderFailure(*failure);
         setLoading(false);
         co_return;
     }
     if (!found) {
-        setErrorMessage(noDeviceMessage());
+        reportFolderFailure(noDeviceMessage());
         setLoading(false);
         co_return;
     }
@@ -313,6 +351,7 @@ QCoro::Task<> FileManagerViewModel::disconnectDevice()
     setSelectedItemIds({});
     clearDragExports();
     setErrorMessage(std::nullopt);
+    setFailures(std::nullopt, std::nullopt, false);
     setLoading(false);
     setOperationInProgress(false);
 }
@@ -340,7 +379,7 @@ QCoro::Task<> FileManagerViewModel::loadCurrentFolder()
     if (!self || generation != m_listingGeneration)
         co_return;
     if (failure) {
-        setErrorMessage(failure);
+        reportFolderFailure(*failure);
         setLoading(false);
         co_return;
     }
@@ -349,6 +388,7 @@ QCoro::Task<> FileManagerViewModel::loadCurrentFolder()
     for (const MTPFile& file : files)
         rows.push_back(FileManagerItem::fromMTPFile(file));
     setItems(std::move(rows));
+    setFailures(std::nullopt, m_commandError, true);
     setLoading(false);
 }
 
@@ -401,6 +441,7 @@ void FileManagerViewModel::applyPreviewState(
 {
     const bool hasItems = !items.empty();
     setItems(std::move(items));
+    setFailures(hasItems ? std::nullopt : errorMessage, std::nullopt, hasItems);
     setErrorMessage(std::move(errorMessage));
     setLoading(isLoading);
     if (hasItems)

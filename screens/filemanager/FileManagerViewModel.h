@@ -52,6 +52,18 @@ class FileManagerViewModel : public QObject {
     Q_PROPERTY(bool isOperationInProgress READ isOperationInProgress NOTIFY isOperationInProgressChanged)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
+    // Why the shown folder has no rows: its listing failed, or no navigator could be shown.
+    // The screen shows it in place of the rows; empty once a listing succeeds.
+    Q_PROPERTY(QString folderError READ folderErrorText NOTIFY failuresChanged)
+    Q_PROPERTY(bool hasFolderError READ hasFolderError NOTIFY failuresChanged)
+    // The failure of the last file command (new folder, download, upload, delete, preview).
+    // It stays, whatever is listed meanwhile, until the user dismisses it or starts another
+    // of these commands.
+    Q_PROPERTY(QString commandError READ commandErrorText NOTIFY failuresChanged)
+    Q_PROPERTY(bool hasCommandError READ hasCommandError NOTIFY failuresChanged)
+    // The rows show the shown folder: its last listing succeeded. Commands that act on the
+    // shown folder wait for it.
+    Q_PROPERTY(bool isFolderListed READ isFolderListed NOTIFY failuresChanged)
     Q_PROPERTY(int storageCount READ storageCount NOTIFY storagesChanged)
     Q_PROPERTY(int storageIndex READ storageIndex NOTIFY storageIndexChanged)
     Q_PROPERTY(QStringList breadcrumbNames READ breadcrumbNames NOTIFY navigationStackChanged)
@@ -101,6 +113,13 @@ public:
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
     bool hasError() const { return m_errorMessage.has_value(); }
+    const std::optional<QString>& folderError() const { return m_folderError; }
+    QString folderErrorText() const { return m_folderError.value_or(QString()); }
+    bool hasFolderError() const { return m_folderError.has_value(); }
+    const std::optional<QString>& commandError() const { return m_commandError; }
+    QString commandErrorText() const { return m_commandError.value_or(QString()); }
+    bool hasCommandError() const { return m_commandError.has_value(); }
+    bool isFolderListed() const { return m_isFolderListed; }
     const std::vector<dravon::MTPStorage>& storages() const { return m_storages; }
     int storageCount() const { return int(m_storages.size()); }
     int storageIndex() const { return m_storageIndex; }
@@ -197,7 +216,9 @@ public:
     Q_INVOKABLE void requestDownloadSelected(const QUrl& destinationFolder);
     Q_INVOKABLE void requestUpload(const QList<QUrl>& files);
     Q_INVOKABLE void requestDeleteSelected();
-    // The toolbar's "Download Selected Files to Mac": asks the chooser for a destination
+    // The user has read the last command's failure.
+    Q_INVOKABLE void dismissCommandError();
+    // The toolbar's "Download Selected Files to Computer": asks the chooser for a destination
     // folder, then downloads the selection into it. A cancelled panel does nothing.
     Q_INVOKABLE void chooseDownloadFolder();
     // The toolbar's "Upload Files to Device": asks the chooser for files, then uploads all of
@@ -215,7 +236,7 @@ public:
     Q_INVOKABLE QUrl dragFileUrl(const QString& id) const;
     Q_INVOKABLE QString dragSuggestedName(const QString& id) const;
     // Uploads the dropped files that are not the screen's own drag exports; false (refused)
-    // when none remains.
+    // when none remains, or while the shown folder is not listed.
     Q_INVOKABLE bool dropUrls(const QList<QUrl>& urls);
     Q_INVOKABLE void selectPreviewItemById(const QString& id);
     Q_INVOKABLE void closePreviewDetail();
@@ -228,6 +249,7 @@ signals:
     void isLoadingChanged();
     void isOperationInProgressChanged();
     void errorMessageChanged();
+    void failuresChanged();
     void storagesChanged();
     void storageIndexChanged();
     void navigationStackChanged();
@@ -247,6 +269,13 @@ private:
     void setLoading(bool loading);
     void setOperationInProgress(bool running);
     void setErrorMessage(std::optional<QString> message);
+    // A listing or device lookup failed: the shown folder has no rows, only this message.
+    void reportFolderFailure(const QString& message);
+    // A file command failed: the message stays until dismissed or another command starts.
+    void reportCommandFailure(const QString& message);
+    // A file command starts: the failure of the previous one goes.
+    void beginCommand();
+    void setFailures(std::optional<QString> folderError, std::optional<QString> commandError, bool folderListed);
     void setItems(std::vector<FileManagerItem> items);
     void setNavigationStack(QList<FileManagerBreadcrumb> stack);
     void setStorages(std::vector<dravon::MTPStorage> storages);
@@ -274,6 +303,9 @@ private:
     bool m_isLoading = false;
     bool m_isOperationInProgress = false;
     std::optional<QString> m_errorMessage;
+    std::optional<QString> m_folderError;
+    std::optional<QString> m_commandError;
+    bool m_isFolderListed = false;
     std::vector<dravon::MTPStorage> m_storages;
     int m_storageIndex = 0;
     QList<FileManagerBreadcrumb> m_navigationStack;

@@ -157,7 +157,7 @@ private slots:
         QTRY_VERIFY(!files->isOperationInProgress());
         QTRY_VERIFY(findItem(window, QStringLiteral("toolbar_newFolder"))->isEnabled());
 
-        // "Upload Files to Device" and "Download Selected Files to Mac" ask the window's file
+        // "Upload Files to Device" and "Download Selected Files to Computer" ask the window's file
         // chooser (scripted here) for the files and the folder.
         wl::test::ScriptedFileChooser chooser;
         files->setFileChooserObject(&chooser);

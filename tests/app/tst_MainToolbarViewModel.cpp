@@ -263,7 +263,7 @@ private slots:
         }
         QCOMPARE(texts,
             QStringList({ "New Folder | folder.badge.plus | button",
-                "Download Selected Files to Mac | square.and.arrow.down | button",
+                "Download Selected Files to Computer | square.and.arrow.down | button",
                 "Upload Files to Device | square.and.arrow.up | button", "Delete Selected | trash | button",
                 " |  | divider", "Refresh | arrow.clockwise | button" }));
 

@@ -4,13 +4,17 @@
 #include "app/AppState.h"
 #include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"
+#include "screens/common/DialogFileChooser.h"
 #include "screens/filemanager/FileManagerViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
+#include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QQmlApplicationEngine>
+#include <QSignalSpy>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -31,6 +35,39 @@ void clickItem(QQuickWindow* window, QQuickItem* item)
     QVERIFY(QQuickTest::qWaitForPolish(window));
     QTest::mouseClick(
         window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// The window's File Manager area, entered for the navigator's MTP source, once its root lists.
+wl::FileManagerViewModel* enterFileManager(QQuickWindow* window)
+{
+    auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+    auto* sidebar = window->findChild<wl::SidebarViewModel*>(QStringLiteral("sidebarViewModel"));
+    auto* model = window->findChild<wl::FileManagerViewModel*>(QStringLiteral("fileManagerViewModel"));
+    if (!appState || !sidebar || !model)
+        return nullptr;
+    sidebar->setActiveSource(QStringLiteral("mtp"));
+    if (!QTest::qWaitFor([&] { return isShown(findItem(window, QStringLiteral("areaRow_fileManager"))); }))
+        return nullptr;
+    clickItem(window, findItem(window, QStringLiteral("areaRow_fileManager")));
+    if (!QTest::qWaitFor([&] { return model->isFolderListed() && !model->items().empty(); }, 15000))
+        return nullptr;
+    return model;
+}
+
+// The Name cell of the shown row with this name.
+QQuickItem* nameCell(QQuickWindow* window, wl::FileManagerViewModel* model, const QString& name)
+{
+    for (const wl::FileManagerItem& item : model->items()) {
+        if (item.name == name)
+            return findItem(window, QStringLiteral("cell_%1_0").arg(model->itemsModel()->rowOf(item.id)));
+    }
+    return nullptr;
+}
+
+bool isEnabledButton(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* button = findItem(window, name);
+    return button && isShown(button) && button->isEnabled();
 }
 
 } // namespace
@@ -161,6 +198,163 @@ private slots:
         QTRY_VERIFY(!isShown(contentColumn));
         clickItem(window, findItem(window, QStringLiteral("areaRow_waypoints")));
         QTRY_VERIFY(!model->hasDevice());
+    }
+
+    // Faults switched on while the app runs. A folder whose listing fails shows its error
+    // where its rows would be (the path names that folder, not the rows of the one before),
+    // and the commands that act on the shown folder wait until a listing succeeds. A failed
+    // upload's message outlives the relisting after it, until the user dismisses it.
+    void failuresShowWhereTheyHappen()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFile("GPX/ride.gpx", "<gpx/>");
+        navigator.addFile("readme.txt", "x");
+        navigator.activate();
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        wl::FileManagerViewModel* model = enterFileManager(window);
+        QVERIFY(model);
+        QTRY_VERIFY(isShown(nameCell(window, model, QStringLiteral("GPX"))));
+        QTRY_VERIFY(isEnabledButton(window, QStringLiteral("toolbar_newFolder")));
+
+        // The listing of GPX fails.
+        navigator.setFaults(QJsonObject { { "listError", QJsonArray { "GPX" } } });
+        navigator.write();
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QTest::mouseDClick(window, Qt::LeftButton, {}, wl::test::centreOf(nameCell(window, model, QStringLiteral("GPX"))));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("errorPanel"))), 15000);
+        QCOMPARE(findItem(window, QStringLiteral("crumbLabel_1"))->property("text").toString(), QStringLiteral("GPX"));
+        const QString listingError = findItem(window, QStringLiteral("errorText"))->property("text").toString();
+        QVERIFY(!listingError.isEmpty());
+        QCOMPARE(listingError, model->folderError().value_or(QString()));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("cell_0_0"))));
+        QTRY_VERIFY(!isEnabledButton(window, QStringLiteral("toolbar_newFolder")));
+        QVERIFY(!isEnabledButton(window, QStringLiteral("toolbar_uploadFiles")));
+        QVERIFY(!isEnabledButton(window, QStringLiteral("toolbar_downloadSelected")));
+        QVERIFY(!isEnabledButton(window, QStringLiteral("toolbar_deleteSelected")));
+        QVERIFY(isEnabledButton(window, QStringLiteral("toolbar_refresh")));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("commandErrorBar"))));
+        wl::test::saveScreenshot(window, QStringLiteral("filemanager-listing-failed"));
+
+        // The fault goes; "Refresh" lists the folder and the commands come back.
+        navigator.setFaults({});
+        navigator.write();
+        clickItem(window, findItem(window, QStringLiteral("toolbar_refresh")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(nameCell(window, model, QStringLiteral("ride.gpx"))), 15000);
+        QVERIFY(!isShown(findItem(window, QStringLiteral("errorPanel"))));
+        QTRY_VERIFY(isEnabledButton(window, QStringLiteral("toolbar_newFolder")));
+        QVERIFY(isEnabledButton(window, QStringLiteral("toolbar_uploadFiles")));
+
+        // An upload fails: its message stays after the folder is listed again.
+        navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "*.gpx" } } });
+        navigator.write();
+        wl::test::ScriptedFileChooser chooser;
+        model->setFileChooserObject(&chooser);
+        QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("Downloads"))));
+        const QString upload = m_home.filePath(QStringLiteral("Downloads/tour.gpx"));
+        wl::test::writeFile(upload, "<gpx/>");
+        chooser.fileAnswers = { { QUrl::fromLocalFile(upload) } };
+        QSignalSpy relisted(model, &wl::FileManagerViewModel::itemsChanged);
+        QSignalSpy working(model, &wl::FileManagerViewModel::isOperationInProgressChanged);
+        clickItem(window, findItem(window, QStringLiteral("toolbar_uploadFiles")));
+        // The upload runs and ends with the folder listed again.
+        QTRY_VERIFY_WITH_TIMEOUT(working.size() >= 2 && !model->isOperationInProgress() && !model->isLoading(), 15000);
+        QVERIFY(!relisted.isEmpty());
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("commandErrorBar"))));
+        QVERIFY(findItem(window, QStringLiteral("commandErrorText"))
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("Upload failed for tour.gpx: ")));
+        QVERIFY(isShown(nameCell(window, model, QStringLiteral("ride.gpx"))));
+        QVERIFY(!QFileInfo::exists(navigator.storagePath() + QStringLiteral("/GPX/tour.gpx")));
+        wl::test::saveScreenshot(window, QStringLiteral("filemanager-upload-failed"));
+
+        // Browsing keeps it; the user dismisses it.
+        clickItem(window, findItem(window, QStringLiteral("toolbar_refresh")));
+        QTRY_VERIFY(!model->isLoading());
+        QVERIFY(isShown(findItem(window, QStringLiteral("commandErrorBar"))));
+        clickItem(window, findItem(window, QStringLiteral("commandErrorDismiss")));
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("commandErrorBar"))));
+        QVERIFY(isShown(nameCell(window, model, QStringLiteral("ride.gpx"))));
+        model->setFileChooserObject(nullptr);
+    }
+
+    // The window's own panels: "Upload Files to Device" starts in the home folder and takes
+    // several files; the download folder panel starts where that choice was made and
+    // chooses the empty folder it shows.
+    void thePanelsTakeSeveralFilesAndTheShownFolder()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFile("GPX/ride.gpx", "<gpx/>");
+        navigator.activate();
+        QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("Tours"))));
+        QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("Rides"))));
+        wl::test::writeFile(m_home.filePath(QStringLiteral("Tours/alps.gpx")), "<gpx>alps</gpx>");
+        wl::test::writeFile(m_home.filePath(QStringLiteral("Tours/bend.gpx")), "<gpx>bend</gpx>");
+        wl::test::writeFile(m_home.filePath(QStringLiteral("Tours/coast.gpx")), "<gpx>coast</gpx>");
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        wl::FileManagerViewModel* model = enterFileManager(window);
+        QVERIFY(model);
+        auto* chooser = window->findChild<wl::DialogFileChooser*>(QStringLiteral("fileChooser"));
+        QVERIFY(chooser);
+        const auto shown = [window](const QString& name) { return wl::test::findShownItem(window, name); };
+        const auto row = [&shown](const QString& name) {
+            QQuickItem* found = nullptr;
+            (void)QTest::qWaitFor([&] { return (found = shown(QStringLiteral("chooserRow_") + name)) != nullptr; });
+            return found;
+        };
+
+        QTRY_VERIFY(isEnabledButton(window, QStringLiteral("toolbar_uploadFiles")));
+        clickItem(window, findItem(window, QStringLiteral("toolbar_uploadFiles")));
+        QTRY_VERIFY(shown(QStringLiteral("chooserConfirmButton")));
+        QCOMPARE(chooser->browser()->folder(), m_home.path());
+        QCOMPARE(shown(QStringLiteral("chooserConfirmButton"))->property("text").toString(), QStringLiteral("Upload"));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QTest::mouseDClick(window, Qt::LeftButton, {}, wl::test::centreOf(row(QStringLiteral("Tours"))));
+        QTRY_COMPARE(chooser->browser()->folder(), m_home.filePath(QStringLiteral("Tours")));
+        clickItem(window, row(QStringLiteral("alps.gpx")));
+        QTRY_VERIFY(shown(QStringLiteral("chooserConfirmButton"))->isEnabled());
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier, wl::test::centreOf(row(QStringLiteral("coast.gpx"))));
+        QTRY_COMPARE(chooser->browser()->selectedCount(), 2);
+        wl::test::saveScreenshot(window, QStringLiteral("filemanager-upload-panel"));
+        clickItem(window, shown(QStringLiteral("chooserConfirmButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(navigator.storagePath() + QStringLiteral("/coast.gpx")), 15000);
+        QVERIFY(QFileInfo::exists(navigator.storagePath() + QStringLiteral("/alps.gpx")));
+        QVERIFY(!QFileInfo::exists(navigator.storagePath() + QStringLiteral("/bend.gpx")));
+        QTRY_VERIFY(!model->isOperationInProgress() && !model->isLoading());
+        QTRY_VERIFY(nameCell(window, model, QStringLiteral("alps.gpx")));
+
+        for (const wl::FileManagerItem& item : model->items()) {
+            if (item.name == QLatin1String("alps.gpx"))
+                model->setSelectedItemIds({ item.id });
+        }
+        QTRY_VERIFY(isEnabledButton(window, QStringLiteral("toolbar_downloadSelected")));
+        clickItem(window, findItem(window, QStringLiteral("toolbar_downloadSelected")));
+        QTRY_VERIFY(shown(QStringLiteral("chooserConfirmButton")));
+        QCOMPARE(chooser->browser()->folder(), m_home.filePath(QStringLiteral("Tours")));
+        clickItem(window, shown(QStringLiteral("chooserUpButton")));
+        QTRY_COMPARE(chooser->browser()->folder(), m_home.path());
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QTest::mouseDClick(window, Qt::LeftButton, {}, wl::test::centreOf(row(QStringLiteral("Rides"))));
+        QTRY_COMPARE(chooser->browser()->folder(), m_home.filePath(QStringLiteral("Rides")));
+        QTRY_VERIFY(!chooser->browser()->isListing());
+        QVERIFY(shown(QStringLiteral("chooserEmptyText")));
+        QCOMPARE(shown(QStringLiteral("chooserConfirmButton"))->property("text").toString(),
+            QStringLiteral("Download Here"));
+        QVERIFY(shown(QStringLiteral("chooserConfirmButton"))->isEnabled());
+        wl::test::saveScreenshot(window, QStringLiteral("filemanager-download-panel"));
+        clickItem(window, shown(QStringLiteral("chooserConfirmButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_home.filePath(QStringLiteral("Rides/alps.gpx"))), 15000);
+        QCOMPARE(wl::test::readFile(m_home.filePath(QStringLiteral("Rides/alps.gpx"))), QByteArray("<gpx>alps</gpx>"));
+        QTRY_VERIFY(!shown(QStringLiteral("chooserConfirmButton")));
     }
 };
 

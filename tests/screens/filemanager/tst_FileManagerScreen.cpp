@@ -194,6 +194,9 @@ private slots:
         QCOMPARE(int(chooser.requests.constLast().kind), int(FileChooserRequest::Kind::openFiles));
         QCOMPARE(chooser.requests.constLast().acceptLabel, QStringLiteral("Upload"));
         QCOMPARE(chooser.requests.constLast().title, QStringLiteral("Choose files to upload to the device."));
+        // No folder of its own: the chooser starts in the home folder or where the last
+        // choice was made.
+        QVERIFY(chooser.requests.constLast().folder.isEmpty());
         QTRY_VERIFY(isShown(item("statusBar")) || f->row("upload.gpx"));
         QTRY_VERIFY(isShown(nameCell("upload.gpx")) && isShown(nameCell("second.gpx")));
         QTRY_VERIFY(!f->model->isOperationInProgress());
@@ -208,6 +211,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(area, "chooseDownloadFolder"));
         QCOMPARE(int(chooser.requests.constLast().kind), int(FileChooserRequest::Kind::openFolder));
         QCOMPARE(chooser.requests.constLast().acceptLabel, QStringLiteral("Download Here"));
+        QVERIFY(chooser.requests.constLast().folder.isEmpty());
         QTRY_VERIFY(QFile::exists(destination.filePath("upload.gpx")) && !f->model->isOperationInProgress());
         QCOMPARE(readFile(destination.filePath("upload.gpx")), readFile(local));
 

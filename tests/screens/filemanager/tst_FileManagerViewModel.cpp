@@ -225,7 +225,10 @@ private slots:
         QCOMPARE(f->model->errorMessage(), std::optional<QString>(FileManagerViewModel::noDeviceMessage()));
     }
 
-    void aFailedListingKeepsTheRowsAndAStaleOneIsDropped()
+    // A folder that cannot be listed shows its error instead of the rows of the folder before
+    // it, and counts as not listed until a listing succeeds; a listing overtaken by a
+    // disconnect never reaches the screen.
+    void aFailedListingShowsItsErrorInPlaceOfTheRowsAndAStaleOneIsDropped()
     {
         f->device.navigator.addFolder("Broken");
         f->device.navigator.addFile("a.gpx", "x");
@@ -233,15 +236,27 @@ private slots:
         f->device.navigator.activate();
         f->connect();
         const QStringList rows = f->names();
+        QVERIFY(f->model->isFolderListed());
+        QVERIFY(!f->model->hasFolderError());
+        f->select({ "a.gpx" });
         awaitTask(f->model->openFolder(*f->row("Broken")));
-        QCOMPARE(f->names(), rows);
-        QVERIFY(f->model->errorMessage().has_value());
+        QCOMPARE(f->model->breadcrumbNames(), (QStringList { "zumo XT2", "Broken" }));
+        QVERIFY(f->model->items().empty());
+        QVERIFY(f->model->selectedItemIds().isEmpty());
+        QVERIFY(f->model->hasFolderError());
+        QCOMPARE(f->model->folderError(), f->model->errorMessage());
+        QVERIFY(!f->model->isFolderListed());
+        QVERIFY(!f->model->hasCommandError());
         QVERIFY(!f->model->isLoading());
+        // Nothing dropped on a folder nobody has seen is uploaded.
+        QVERIFY(!f->model->dropUrls({ QUrl::fromLocalFile(f->home() + "/Downloads/x.gpx") }));
 
         // A listing overtaken by a disconnect never reaches the screen.
         f->device.navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "list", 300 } } } });
         awaitTask(f->model->navigateBack());
         QCOMPARE(f->model->errorMessage().has_value(), true); // left until an operation clears it
+        QVERIFY(!f->model->hasFolderError());
+        QVERIFY(f->model->isFolderListed());
         QCOMPARE(f->names(), rows);
         QCoro::Task<> listing = f->model->loadCurrentFolder();
         awaitTask(f->model->disconnectDevice());
@@ -250,7 +265,38 @@ private slots:
         QVERIFY(f->model->navigationStack().isEmpty());
         QVERIFY(!f->model->hasDevice());
         QVERIFY(!f->model->isLoading());
+        QVERIFY(!f->model->isFolderListed());
         QCOMPARE(f->model->errorMessage(), std::nullopt);
+    }
+
+    // A failed file command keeps its message through the relisting that follows it and
+    // through browsing, until the user dismisses it or starts another command.
+    void aCommandsFailureStaysUntilDismissedOrAnotherCommandStarts()
+    {
+        f->device.navigator.addFolder("Rides");
+        f->device.navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "*.gpx" } } });
+        f->device.navigator.activate();
+        f->connect();
+        const QString file = f->home() + "/Downloads/fails.gpx";
+        QDir().mkpath(QFileInfo(file).path());
+        writeFile(file, "x");
+
+        const auto failedUpload = [&] {
+            awaitTask(f->model->upload({ file }));
+            QVERIFY(f->model->commandError().value_or(QString()).startsWith("Upload failed for fails.gpx: "));
+            QVERIFY(f->model->isFolderListed());
+        };
+        failedUpload();
+        awaitTask(f->model->openFolder(*f->row("Rides")));
+        awaitTask(f->model->navigateBack());
+        QVERIFY(f->model->hasCommandError());
+        f->model->dismissCommandError();
+        QVERIFY(!f->model->hasCommandError());
+
+        failedUpload();
+        awaitTask(f->model->createFolder(QStringLiteral("Tours")));
+        QVERIFY(!f->model->hasCommandError());
+        QVERIFY(f->row("Tours"));
     }
 
     // ---- Transfers ----
