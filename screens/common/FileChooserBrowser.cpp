@@ -3,6 +3,7 @@
 #include "platform/ConcurrentTask.h"
 #include "platform/FinderOrder.h"
 #include "platform/SafePath.h"
+#include "screens/common/RowSelection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -249,24 +250,17 @@ void FileChooserBrowser::clickRow(int row, int modifiers)
             setFileName(entry.name);
         return;
     }
-    if (!isChoosable(entry))
-        return;
-    const bool several = m_kind == FileChooserRequest::Kind::openFiles;
-    if (several && (modifiers & Qt::ShiftModifier) && m_anchor >= 0 && size_t(m_anchor) < m_shown.size()) {
-        QSet<QString> selected = (modifiers & Qt::ControlModifier) ? m_selected : QSet<QString>();
-        for (int i = std::min(row, m_anchor); i <= std::max(row, m_anchor); ++i) {
-            if (isChoosable(m_shown[size_t(i)]))
-                selected.insert(m_shown[size_t(i)].path);
-        }
-        m_selected = std::move(selected);
-    } else if (several && (modifiers & Qt::ControlModifier)) {
-        m_anchor = row;
-        if (!m_selected.remove(entry.path))
-            m_selected.insert(entry.path);
-    } else {
-        m_anchor = row;
-        m_selected = { entry.path };
-    }
+    // Several rows only where several files are asked for.
+    const Qt::KeyboardModifiers taken = m_kind == FileChooserRequest::Kind::openFiles
+        ? Qt::KeyboardModifiers::fromInt(modifiers)
+        : Qt::NoModifier;
+    RowSelection selection { m_selected, m_anchor };
+    selection.click(row, int(m_shown.size()), taken, [this](int at) {
+        const Entry& candidate = m_shown[size_t(at)];
+        return isChoosable(candidate) ? candidate.path : QString();
+    });
+    m_selected = std::move(selection.ids);
+    m_anchor = selection.anchor;
     if (!m_shown.empty())
         emit dataChanged(index(0), index(int(m_shown.size()) - 1), { isSelectedRole });
     emit choiceChanged();

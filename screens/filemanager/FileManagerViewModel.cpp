@@ -4,6 +4,7 @@
 #include "mtp/MTPConfiguration.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "screens/common/RowSelection.h"
 #include "screens/map/MapViewModel.h"
 
 #include <QDir>
@@ -563,25 +564,11 @@ QString FileManagerViewModel::contextActionTitle(const QStringList& ids) const
 
 void FileManagerViewModel::clickRow(int row, int modifiers)
 {
-    const QString id = m_itemsModel->idAt(row);
-    if (id.isEmpty())
-        return;
-    if (modifiers & Qt::ShiftModifier && m_selectionAnchor >= 0 && m_selectionAnchor < m_itemsModel->count()) {
-        QSet<QString> ids = (modifiers & Qt::ControlModifier) ? m_selectedItemIds : QSet<QString>();
-        for (int i = std::min(row, m_selectionAnchor); i <= std::max(row, m_selectionAnchor); ++i)
-            ids.insert(m_itemsModel->idAt(i));
-        setSelectedItemIds(std::move(ids));
-        return;
-    }
-    m_selectionAnchor = row;
-    if (modifiers & Qt::ControlModifier) {
-        QSet<QString> ids = m_selectedItemIds;
-        if (!ids.remove(id))
-            ids.insert(id);
-        setSelectedItemIds(std::move(ids));
-        return;
-    }
-    setSelectedItemIds({ id });
+    RowSelection selection { m_selectedItemIds, m_selectionAnchor };
+    selection.click(row, m_itemsModel->count(), Qt::KeyboardModifiers::fromInt(modifiers),
+        [this](int at) { return m_itemsModel->idAt(at); });
+    m_selectionAnchor = selection.anchor;
+    setSelectedItemIds(std::move(selection.ids));
 }
 
 } // namespace wl
