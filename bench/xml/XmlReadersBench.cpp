@@ -9,6 +9,7 @@
 // time and peak memory of a whole process (/usr/bin/time -v). The theme reader logs a few
 // lines per read to standard output: run with `| grep -v '^\[Theme\]'`.
 
+#include "bench/SaveFile.h"
 #include "device/DeviceIdentityError.h"
 #include "device/GarminDeviceXMLParser.h"
 #include "themes/ThemeFileParser.h"
@@ -95,15 +96,6 @@ void BM_DeviceAttributeFlood(benchmark::State& state)
 }
 BENCHMARK(BM_DeviceAttributeFlood)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
-bool save(const QString& path, const QByteArray& bytes)
-{
-    QFile out(path);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size())
-        return true;
-    std::fprintf(stderr, "Cannot write %s\n", qPrintable(path));
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -115,8 +107,8 @@ int main(int argc, char** argv)
         const QString value = QString::fromLocal8Bit(equals ? equals + 1 : "");
         if (std::strncmp(argv[i], "--write-crafted=", 16) == 0) {
             for (qint64 size : { qint64(256) * 1024, qint64(1024) * 1024 }) {
-                if (!save(QDir(value).filePath(QStringLiteral("theme-flood-%1k.kmtf").arg(size / 1024)), themeFlood(size))
-                    || !save(QDir(value).filePath(QStringLiteral("device-flood-%1k.xml").arg(size / 1024)),
+                if (!bench::saveFile(QDir(value).filePath(QStringLiteral("theme-flood-%1k.kmtf").arg(size / 1024)), themeFlood(size))
+                    || !bench::saveFile(QDir(value).filePath(QStringLiteral("device-flood-%1k.xml").arg(size / 1024)),
                         deviceFlood(size)))
                     return 1;
             }
