@@ -144,6 +144,6 @@ void shapesAndSizes(benchmark::internal::Benchmark* bench)
 
 // Shapes: 0 empty tokens, 1 many paths, 2 many field set entries (binary layers); 3 one prim
 // with many properties, 4 one polygon of many corners (text layers).
-BENCHMARK(BM_ReadCrafted)->Apply(shapesAndSizes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ReadCrafted)->Apply(shapesAndSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
