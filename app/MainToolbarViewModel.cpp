@@ -107,14 +107,6 @@ bool MainToolbarViewModel::publishAreaCommands(const QString& area, AreaCommands
     return true;
 }
 
-void MainToolbarViewModel::setSelectedTripURL(const QUrl& url)
-{
-    if (m_selectedTripURL == url)
-        return;
-    m_selectedTripURL = url;
-    emit inputsChanged();
-}
-
 Settings& MainToolbarViewModel::settings()
 {
     if (m_settings)
@@ -146,10 +138,6 @@ void MainToolbarViewModel::deviceButtons(QList<Button>& buttons) const
             m_appState->mapVisibilityIcon() });
         buttons.append({ QStringLiteral("toggleLayoutOrientation"), QStringLiteral("Toggle Layout Orientation"),
             m_appState->layoutOrientationIcon() });
-    }
-    if (area == DeviceArea::trips && !m_selectedTripURL.isEmpty()) {
-        buttons.append({ QStringLiteral("dumpTrip"), QStringLiteral("Dump Trip File Structure"),
-            QStringLiteral("doc.text.magnifyingglass") });
     }
     if (const AreaCommands* commands = shownAreaCommands())
         buttons.append(commands->commands());
@@ -214,8 +202,6 @@ void MainToolbarViewModel::trigger(const QString& id)
         m_appState->toggleMapVisibility();
     } else if (id == QLatin1String("toggleLayoutOrientation")) {
         m_appState->toggleLayoutOrientation();
-    } else if (id == QLatin1String("dumpTrip")) {
-        emit tripDumpRequested(m_selectedTripURL);
     } else if (id == QLatin1String("openInKurviger")) {
         const std::optional<GPXPreviewItem> route = routeForHandOff();
         if (!route)

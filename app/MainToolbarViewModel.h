@@ -25,8 +25,8 @@ class Settings;
 // and what each button does. It keeps no state of its own apart from what it is bound to.
 //
 // A button is {id, helpText, icon, enabled, kind} where kind is "button", "label" (icon with
-// a title) or "divider". The window's own commands (map and layout toggles, the trip dump,
-// the planner hand-off, the device refresh) are built here; each area publishes the rest
+// a title) or "divider". The window's own commands (map and layout toggles, the planner
+// hand-off, the device refresh) are built here; each area publishes the rest
 // through its AreaCommands, which the toolbar reads without knowing the area's view models.
 // A command that starts a load is disabled while that load runs. The library areas offer no
 // buttons yet. Lives on the GUI thread.
@@ -36,8 +36,6 @@ class MainToolbarViewModel : public QObject {
     Q_PROPERTY(wl::AppState* appState READ appState WRITE setAppState NOTIFY inputsChanged)
     // The window's TripListViewModel (read: isLoading; called: refresh).
     Q_PROPERTY(QObject* tripList READ tripList WRITE setTripList NOTIFY inputsChanged)
-    // The local file of the trip selected in the trips list; empty for none.
-    Q_PROPERTY(QUrl selectedTripURL READ selectedTripURL WRITE setSelectedTripURL NOTIFY inputsChanged)
     Q_PROPERTY(wl::ToolbarButtonModel* buttons READ buttons CONSTANT)
 
 public:
@@ -55,8 +53,6 @@ public:
     void setAreaCommands(DeviceArea area, AreaCommands* commands);
     // The same for the window's QML: the area by its raw text; false for an unknown area.
     Q_INVOKABLE bool publishAreaCommands(const QString& area, wl::AreaCommands* commands);
-    QUrl selectedTripURL() const { return m_selectedTripURL; }
-    void setSelectedTripURL(const QUrl& url);
     // Tests hand in the settings the planner's weightings come from and what opens a link
     // (by default the desktop's browser).
     void setSettings(Settings* settings) { m_settings = settings; }
@@ -78,8 +74,6 @@ signals:
     void inputsChanged();
     // Something the buttons are worked out from changed; the rows follow at once.
     void buttonsChanged();
-    // The dump sheet of this trip file is to be shown.
-    void tripDumpRequested(const QUrl& fileURL);
 
 private:
     using Button = ToolbarCommand;
@@ -96,7 +90,6 @@ private:
     QPointer<AppState> m_appState;
     QPointer<QObject> m_tripList;
     QHash<DeviceArea, QPointer<AreaCommands>> m_areaCommands;
-    QUrl m_selectedTripURL;
     Settings* m_settings = nullptr;
     std::unique_ptr<Settings> m_ownSettings;
     LinkOpener m_openLink;

@@ -172,7 +172,6 @@ void MainWindowAreas::wireToolbar()
         if (AreaCommands* commands = controller->commands())
             m_toolbar->setAreaCommands(area, commands);
     }
-    connect(m_toolbar, &MainToolbarViewModel::tripDumpRequested, m_trips, &TripsAreaController::requestTripDump);
 }
 
 QUrl MainWindowAreas::shownScreen() const
@@ -223,7 +222,6 @@ void MainWindowAreas::updateShown()
     m_shown = shown;
     if (m_detailColumnState && m_sidebar)
         m_detailColumnState->setHasActiveSource(m_sidebar->hasActiveSource());
-    // The toolbar's dump command is offered for the trip open in the trips list shown.
     updateSelections();
     emit shownChanged();
 }
@@ -240,8 +238,6 @@ void MainWindowAreas::updateSelections()
         m_detailColumnState->setFileManagerHasPreview(files->hasPreview());
         m_detailColumnState->setFileManagerHasSelectedPreviewItem(!files->selectedPreviewItemId().isEmpty());
     }
-    if (m_toolbar)
-        m_toolbar->setSelectedTripURL(m_shown == m_trips && detail->hasTrip() ? detail->fileURL() : QUrl());
 
     QStringList keys;
     for (const AreaController* controller : std::as_const(m_controllers))

@@ -2,6 +2,11 @@
 
 function(wl_compile_options target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # Quiets one libstdc++ header for clang only (see the header).
+        target_compile_options(${target} PRIVATE
+            "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/ClangStdlibQuirks.h>")
+    endif()
     # A QML module's library registers its types when it is loaded, and a program may use none
     # of its symbols directly: every library a target lists is loaded with it.
     target_link_options(${target} PRIVATE "LINKER:--no-as-needed")

@@ -125,10 +125,9 @@ public:
         unknown,
     };
 
-    TripValue()
-        : m_value(Bytes {})
-    {
-    }
+    // Defined below TripFileItem: making the variant needs its destructor, and so the
+    // destructor of the item vectors, which some compilers instantiate on the spot.
+    TripValue();
     template <typename T>
     requires(!std::same_as<std::remove_cvref_t<T>, TripValue> && std::is_constructible_v<Variant, T&&>)
         TripValue(T&& value)
@@ -159,6 +158,11 @@ struct TripFileItem {
     // The value's display text; dates in the user's locale and time zone.
     QString valueText() const;
 };
+
+inline TripValue::TripValue()
+    : m_value(Bytes {})
+{
+}
 
 // The display name of a datatype byte ("Cardinal", "Unknown (0x02)").
 QString tripTypeName(quint8 rawType);

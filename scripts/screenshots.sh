@@ -1,42 +1,43 @@
 #!/usr/bin/env bash
-# Starts the application under Xvfb against a sample simulated navigator made here, and
-# saves real-window screenshots into <build folder>/screenshots/app-<state>.png.
-# Usage: scripts/screenshots.sh [build folder]   (default: build/test, built with the app)
+# Screenshots of the running application with its lines drawn, into <build folder>/screenshots:
+#   app-launch.png        the application as it starts (its own executable), and
+#   app-<state>.png       the main window against a sample simulated navigator (a zumo XT2 with
+#                         a trip, routes, waypoints and a ride), each state reached by clicks:
+#                         empty, trip, trip-fitted, routes, route, waypoints, tracklog.
+# Both run under Xvfb on the xcb platform with Qt Quick's default OpenGL backend (Mesa
+# llvmpipe), as the drawn tests do: the software backend draws no route, track or graticule.
+# Usage: scripts/screenshots.sh [build folder]   (default: build/test, built with the tests)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-"$root/build/test"}
 app="$build/bin/wanderloom"
+states="$build/bin/app_drawn_tst_AppScreenshots"
 [[ -x "$app" ]] || { echo "No application at $app: build it first" >&2; exit 1; }
+[[ -x "$states" ]] || { echo "No $states: build the tests (-DWL_BUILD_TESTS=ON) first" >&2; exit 1; }
 for tool in xvfb-run import; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-device="$work/navigator"
-mkdir -p "$device/internal/.System/Trips" "$device/internal/GPX" "$device/internal/Vehicle"
-cat > "$device/device.json" <<'JSON'
-{
-  "name": "zumo XT2", "manufacturer": "Garmin", "model": "zumo XT2", "serialNumber": "3400000001",
-  "storages": [{"id": 65537, "description": "Internal Storage", "folder": "internal",
-                "maxCapacity": 32000000000, "freeSpace": 8000000000}]
-}
-JSON
 out="$build/screenshots"
 mkdir -p "$out"
 
-# The app runs with its own settings and caches, so the rider's own are never touched.
+# Everything runs with its own settings and caches, so the rider's own are never touched.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
-export DAZUDODA_SIMULATED_DEVICE="$device"
-# The software renderer draws into the X window, so the X server can hand the picture out.
-export QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software ASAN_OPTIONS=detect_leaks=0
+export QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 LC_ALL=C.UTF-8 TZ=UTC
+unset QT_QUICK_BACKEND QSG_RHI_BACKEND
 mkdir -p "$HOME"
 
+# The application itself, as it starts.
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     "$1" & pid=$!
     sleep 12
-    import -window root "$2/app-empty.png"
+    import -window root "$2/app-launch.png"
     kill -TERM "$pid"
     wait "$pid"
 ' _ "$app" "$out"
+
+# The main window's states against the sample navigator (it makes the navigator itself).
+WL_SCREENSHOTS="$out" xvfb-run -a -s "-screen 0 1280x1024x24" "$states"
 echo "Screenshots in $out"

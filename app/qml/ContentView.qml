@@ -151,6 +151,7 @@ Item {
     }
     // The panel over the map of the area shown (the Track Logs area's selected session).
     AreaView {
+        id: areaMapPanel
         objectName: "areaMapPanel"
         parent: detailContainer.mapItem
         anchors.fill: parent
@@ -159,6 +160,13 @@ Item {
         request: ({ url: detailColumnState.showsTrackSession && areas.shownController
                          ? areas.shownController.mapPanel : "",
                     controller: areas.shownController })
+    }
+    // The map keeps clear of what that panel covers.
+    Binding {
+        when: detailContainer.mapItem !== null
+        target: detailContainer.mapItem
+        property: "panelAreas"
+        value: areaMapPanel.item && areaMapPanel.item.coveredAreas ? areaMapPanel.item.coveredAreas : []
     }
     // The toolbar's principal item: the title of what the area shown lays over the map, at
     // the same time as its panel; null leaves the toolbar's middle empty.

@@ -1,5 +1,8 @@
 #include "screens/map/MapAnnotationModel.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
 #include <QRectF>
 
@@ -11,6 +14,23 @@ namespace {
 // Markers just outside the view keep their delegates, so that a title sticking into the
 // view is drawn and a short pan does not rebuild the rows.
 constexpr double margin = 64;
+
+QString labelSideText(LabelSide side)
+{
+    switch (side) {
+    case LabelSide::right:
+        return QStringLiteral("right");
+    case LabelSide::left:
+        return QStringLiteral("left");
+    case LabelSide::above:
+        return QStringLiteral("above");
+    case LabelSide::below:
+        return QStringLiteral("below");
+    case LabelSide::hidden:
+        break;
+    }
+    return {};
+}
 } // namespace
 
 MapAnnotationModel::MapAnnotationModel(QObject* parent)
@@ -33,6 +53,8 @@ std::vector<MapAnnotationModel::Row> MapAnnotationModel::visibleRows(
 
 void MapAnnotationModel::setAnnotations(std::vector<MapAnnotation> annotations, const MapCamera& camera)
 {
+    m_viewport = camera.viewport();
+    m_titleSizes.assign(annotations.size(), QSizeF(-1, -1));
     std::vector<Row> next = visibleRows(annotations, camera);
     // A marker keeps its row when its key is still in view. Should a key come twice (two
     // waypoints of a file with one id), its first row pairs with its first new row and the
@@ -61,10 +83,12 @@ void MapAnnotationModel::setAnnotations(std::vector<MapAnnotation> annotations, 
             change[i] = Change::position;
     }
     update(std::move(next), previousRow, change, &annotations);
+    layOutTitles();
 }
 
 void MapAnnotationModel::cameraMoved(const MapCamera& camera)
 {
+    m_viewport = camera.viewport();
     std::vector<Row> next = visibleRows(m_all, camera);
     std::vector<int> rowOfIndex(m_all.size(), -1);
     for (std::size_t i = 0; i < m_rows.size(); ++i)
@@ -77,6 +101,82 @@ void MapAnnotationModel::cameraMoved(const MapCamera& camera)
             change[i] = Change::position;
     }
     update(std::move(next), previousRow, change, nullptr);
+    layOutTitles();
+}
+
+void MapAnnotationModel::setCoveredAreas(std::vector<QRectF> covered)
+{
+    if (covered == m_covered)
+        return;
+    m_covered = std::move(covered);
+    layOutTitles();
+}
+
+QSizeF MapAnnotationModel::titleSize(std::size_t index)
+{
+    QSizeF& size = m_titleSizes[index];
+    if (size.width() >= 0)
+        return size;
+    const QString& title = m_all[index].title;
+    if (title.isEmpty()) {
+        size = QSizeF(0, 0);
+    } else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(titlePixelSize);
+        font.setBold(true);
+        const QFontMetricsF metrics(font);
+        // One pixel of outline on either side.
+        size = QSizeF(std::min(metrics.horizontalAdvance(title) + 2, titleMaximumWidth), metrics.height() + 2);
+    } else {
+        // Without fonts (a program with no GUI): a bold character is about this wide.
+        size = QSizeF(std::min(title.size() * 7.0 + 2, titleMaximumWidth), titlePixelSize + 4.0);
+    }
+    return size;
+}
+
+void MapAnnotationModel::layOutTitles()
+{
+    // The titles choose in the map's order, the first listed first.
+    std::vector<std::size_t> order(m_rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+        return m_rows[a].index < m_rows[b].index;
+    });
+    std::vector<LabelledMarker> markers;
+    markers.reserve(order.size());
+    for (const std::size_t row : order) {
+        const Row& r = m_rows[row];
+        markers.push_back({ r.point, m_all[r.index].size, titleSize(r.index) });
+    }
+    const std::vector<LabelSide> placed = layOutLabels(markers, QRectF(QPointF(0, 0), m_viewport), m_covered);
+    std::vector<LabelSide> sides(m_rows.size(), LabelSide::hidden);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        sides[order[i]] = placed[i];
+    // Rows whose side changed are announced in runs.
+    const std::size_t known = std::min(sides.size(), m_labelSides.size());
+    std::vector<bool> changed(sides.size(), true);
+    for (std::size_t row = 0; row < known; ++row)
+        changed[row] = sides[row] != m_labelSides[row];
+    m_labelSides = std::move(sides);
+    for (std::size_t row = 0; row < changed.size();) {
+        if (!changed[row]) {
+            ++row;
+            continue;
+        }
+        std::size_t end = row + 1;
+        while (end < changed.size() && changed[end])
+            ++end;
+        emit dataChanged(index(static_cast<int>(row)), index(static_cast<int>(end) - 1), { LabelSideRole });
+        row = end;
+    }
+}
+
+LabelSide MapAnnotationModel::labelSideOf(const QString& key) const
+{
+    const int row = rowOf(key);
+    return row < 0 || static_cast<std::size_t>(row) >= m_labelSides.size() ? LabelSide::hidden
+                                                                           : m_labelSides[static_cast<std::size_t>(row)];
 }
 
 void MapAnnotationModel::update(std::vector<Row> next, const std::vector<int>& previousRow,
@@ -211,6 +311,10 @@ QVariant MapAnnotationModel::data(const QModelIndex& index, int role) const
         return a.draggable;
     case StackOrderRole:
         return static_cast<double>(row.index) / static_cast<double>(m_all.size());
+    case LabelSideRole:
+        return labelSideText(static_cast<std::size_t>(index.row()) < m_labelSides.size()
+                ? m_labelSides[static_cast<std::size_t>(index.row())]
+                : LabelSide::hidden);
     default:
         return {};
     }
@@ -224,7 +328,7 @@ QHash<int, QByteArray> MapAnnotationModel::roleNames() const
         { InnerFillRole, "innerFill" }, { GlyphRole, "glyph" }, { GlyphColourRole, "glyphColour" },
         { GlyphSizeRole, "glyphSize" }, { ImageRole, "image" }, { StretchImageRole, "stretchImage" },
         { ShadowRadiusRole, "shadowRadius" }, { RotationRole, "glyphRotation" }, { DraggableRole, "draggable" },
-        { StackOrderRole, "stackOrder" } };
+        { StackOrderRole, "stackOrder" }, { LabelSideRole, "labelSide" } };
 }
 
 int MapAnnotationModel::rowOf(const QString& key) const

@@ -2,9 +2,12 @@
 
 #include "screens/map/MapCamera.h"
 #include "screens/map/MapContent.h"
+#include "screens/map/MapLabelLayout.h"
 
 #include <QAbstractListModel>
 #include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
@@ -21,6 +24,9 @@ namespace wl {
 // Past `maximumRows` markers in view only the first the map lists are given delegates: the
 // canvas still draws a dot for every marker, so nothing disappears, and thousands of
 // delegates never stall a pan.
+// Titles are laid out with every move (MapLabelLayout): `labelSide` says on which side of its
+// marker a title goes ("right", "left", "above", "below"), or "" where it would lie on another
+// title, stick out of the view or lie under what covers the map; then it is not shown.
 class MapAnnotationModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -51,12 +57,21 @@ public:
         RotationRole,
         DraggableRole,
         StackOrderRole,
+        LabelSideRole,
     };
+    // Titles are drawn in this size and weight (the delegate's), and cut to this width.
+    static constexpr int titlePixelSize = 11;
+    static constexpr double titleMaximumWidth = 180;
 
     explicit MapAnnotationModel(QObject* parent = nullptr);
 
     void setAnnotations(std::vector<MapAnnotation> annotations, const MapCamera& camera);
     void cameraMoved(const MapCamera& camera);
+    // What lies over the map (its controls, an area's panels), in view coordinates: no title
+    // is put there.
+    void setCoveredAreas(std::vector<QRectF> covered);
+    // Where the title of a shown marker goes (LabelSide::hidden for one not shown).
+    LabelSide labelSideOf(const QString& key) const;
     const std::vector<MapAnnotation>& annotations() const { return m_all; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -79,8 +94,16 @@ private:
     void update(std::vector<Row> next, const std::vector<int>& previousRow, std::vector<Change> change,
         std::vector<MapAnnotation>* replacement);
 
+    // Lays the titles of the rows out again and announces the sides that changed.
+    void layOutTitles();
+    QSizeF titleSize(std::size_t index);
+
     std::vector<MapAnnotation> m_all;
     std::vector<Row> m_rows;
+    std::vector<LabelSide> m_labelSides; // per row
+    std::vector<QSizeF> m_titleSizes; // per marker of m_all, measured when first shown
+    std::vector<QRectF> m_covered;
+    QSizeF m_viewport;
 };
 
 } // namespace wl

@@ -33,6 +33,9 @@ Item {
     required property real glyphRotation
     required property bool draggable
     required property real stackOrder
+    // Where the title goes beside the marker ("right", "left", "above", "below"); empty where
+    // it would lie on another title, outside the map or under what covers the map.
+    required property string labelSide
     property MapCanvas canvas
     property MapViewModel viewModel
 
@@ -102,10 +105,14 @@ Item {
     }
     Label {
         objectName: "markerTitle"
-        visible: text !== ""
+        visible: text !== "" && marker.labelSide !== ""
         text: marker.title
-        x: marker.size + 2
-        anchors.verticalCenter: parent.verticalCenter
+        x: marker.labelSide === "left" ? -width - 2
+           : marker.labelSide === "above" || marker.labelSide === "below" ? (marker.size - width) / 2
+           : marker.size + 2
+        y: marker.labelSide === "above" ? -height - 2
+           : marker.labelSide === "below" ? marker.size + 2
+           : (marker.size - height) / 2
         font.pixelSize: 11
         font.bold: true
         color: "#1c1c1e"

@@ -198,20 +198,59 @@ GeoRegion MapCamera::region() const
     return { centre(), north.latitude - south.latitude, longitudeSpan };
 }
 
-bool MapCamera::showRegion(const GeoRegion& region)
+namespace {
+
+bool isRegion(const GeoRegion& region)
 {
-    if (!isValidGeoPoint(region.centre) || !std::isfinite(region.latitudeSpan) || !std::isfinite(region.longitudeSpan)
-        || region.latitudeSpan <= 0 || region.longitudeSpan <= 0)
-        return false;
+    return isValidGeoPoint(region.centre) && std::isfinite(region.latitudeSpan) && std::isfinite(region.longitudeSpan)
+        && region.latitudeSpan > 0 && region.longitudeSpan > 0;
+}
+
+// The region's box in world units: its width, and its top and bottom edges.
+struct WorldBox {
+    double width;
+    double top;
+    double bottom;
+};
+
+WorldBox worldBox(const GeoRegion& region)
+{
     const double north = clampLatitude(region.centre.latitude + region.latitudeSpan / 2.0);
     const double south = clampLatitude(region.centre.latitude - region.latitudeSpan / 2.0);
-    const double top = webMercator::project({ north, 0 }).y();
-    const double bottom = webMercator::project({ south, 0 }).y();
-    const double width = std::min(1.0, region.longitudeSpan / 360.0);
-    const double height = std::max(bottom - top, 1e-12);
-    const double zoom = zoomShowing(width, height, m_viewport.width(), m_viewport.height());
-    m_zoom = std::isfinite(zoom) ? zoom : maximumZoom;
-    m_centre = QPointF(webMercator::project(region.centre).x(), (top + bottom) / 2.0);
+    return { std::min(1.0, region.longitudeSpan / 360.0), webMercator::project({ north, 0 }).y(),
+        webMercator::project({ south, 0 }).y() };
+}
+
+} // namespace
+
+bool MapCamera::showRegion(const GeoRegion& region)
+{
+    return showRegion(region, QRectF());
+}
+
+std::optional<double> MapCamera::zoomShowing(const GeoRegion& region, const QSizeF& room) const
+{
+    if (!isRegion(region) || room.isEmpty())
+        return std::nullopt;
+    const WorldBox box = worldBox(region);
+    const double zoom
+        = zoomShowing(box.width, std::max(box.bottom - box.top, 1e-12), room.width(), room.height());
+    return std::isfinite(zoom) ? zoom : maximumZoom;
+}
+
+bool MapCamera::showRegion(const GeoRegion& region, const QRectF& room)
+{
+    const QRectF viewport(QPointF(0, 0), m_viewport);
+    const QRectF shown = room.isEmpty() ? viewport : room;
+    const std::optional<double> zoom = zoomShowing(region, shown.size());
+    if (!zoom)
+        return false;
+    const WorldBox box = worldBox(region);
+    m_zoom = *zoom;
+    m_centre = QPointF(webMercator::project(region.centre).x(), (box.top + box.bottom) / 2.0);
+    clamp();
+    // The region's centre moves from the view's centre to the room's.
+    m_centre -= toMap(shown.center() - viewport.center()) / worldSize();
     clamp();
     return true;
 }

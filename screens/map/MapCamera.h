@@ -3,6 +3,7 @@
 #include "screens/map/GeoPoint.h"
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 
 #include <optional>
@@ -70,6 +71,13 @@ public:
     // Shows the whole region; false (camera unchanged) when its centre is not a position or a
     // span is not a finite positive number.
     bool showRegion(const GeoRegion& region);
+    // Shows the whole region inside `room`, a part of the viewport (what the rest of it shows
+    // lies under something); the region's centre at the room's centre. An empty room is the
+    // whole viewport.
+    bool showRegion(const GeoRegion& region, const QRectF& room);
+    // The zoom at which the region just fills `room` (a size in pixels); no value for a
+    // region that is none.
+    std::optional<double> zoomShowing(const GeoRegion& region, const QSizeF& room) const;
     // Fits every valid point into the viewport less `padding` pixels on each side. Points that
     // are not positions are ignored; false when none is left. A set that straddles the 180°
     // meridian is fitted across it rather than around the whole world.

@@ -2,6 +2,7 @@
 
 #include "screens/map/MapAnnotationModel.h"
 #include "screens/map/MapContent.h"
+#include "screens/map/MapFitRoom.h"
 #include "screens/map/MapSymbolImageProvider.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/map/ScaleBarLength.h"
@@ -236,8 +237,12 @@ void MapCanvas::applyModelCamera()
     m_regionPending = false;
     const MapViewModel::CameraPosition& position = m_viewModel->cameraPosition();
     MapCamera target = m_camera;
-    if (!target.showRegion(*position.region))
-        return;
+    m_fit = position.fit;
+    if (!fittedCamera(target)) {
+        m_fit.reset();
+        if (!target.showRegion(*position.region))
+            return;
+    }
     m_animation.stop();
     if (!position.animated || !window() || !isVisible()) {
         m_camera = target;
@@ -252,6 +257,53 @@ void MapCanvas::applyModelCamera()
     m_zoomTo = target.zoom();
     m_animation.setDuration(static_cast<int>(std::lround(position.animationSeconds * 1000)));
     m_animation.start();
+}
+
+std::vector<QRectF> MapCanvas::fitCovered(const MapCamera& camera) const
+{
+    std::vector<QRectF> covered = m_covered;
+    if (!m_fit)
+        return covered;
+    // The shares of the height the area said its panels cover count as covered too; where a
+    // panel's own rectangle is known as well, the larger of the two decides.
+    const double w = camera.viewport().width();
+    const double h = camera.viewport().height();
+    const double top = m_fit->topInset;
+    const double bottom = m_fit->bottomInset;
+    if (std::isfinite(top + bottom) && top + bottom > 0 && top + bottom < 1) {
+        if (top > 0)
+            covered.emplace_back(0, 0, w, top * h);
+        if (bottom > 0)
+            covered.emplace_back(0, h - bottom * h, w, bottom * h);
+    }
+    return covered;
+}
+
+bool MapCanvas::fittedCamera(MapCamera& camera) const
+{
+    if (!m_fit)
+        return false;
+    return camera.showRegion(m_fit->content, wl::fitRoom(camera, m_fit->content, fitCovered(camera)));
+}
+
+void MapCanvas::refit()
+{
+    if (!m_fit || width() < 1 || height() < 1)
+        return;
+    MapCamera target = m_camera;
+    if (!fittedCamera(target))
+        return;
+    if (m_animation.state() == QAbstractAnimation::Running) {
+        // On its way: the rest of the way leads to the new target.
+        m_animationTo = webMercator::project(target.centre());
+        m_animationTo.rx() -= std::round(m_animationTo.x() - m_animationFrom.x());
+        m_zoomTo = target.zoom();
+        return;
+    }
+    if (target.zoom() == m_camera.zoom() && target.centre() == m_camera.centre())
+        return;
+    m_camera = target;
+    cameraMoved(true);
 }
 
 void MapCanvas::animationStep(double progress)
@@ -304,6 +356,7 @@ MapTileLoader* MapCanvas::tileLoader()
 
 void MapCanvas::setZoomLevel(double zoom)
 {
+    leaveFit();
     const double before = m_camera.zoom();
     m_camera.setZoom(zoom);
     if (m_camera.zoom() != before)
@@ -396,6 +449,68 @@ void MapCanvas::setMapMarkers(std::vector<MapMarker> markers)
     update();
 }
 
+QVariantList MapCanvas::coveredAreas() const
+{
+    QVariantList areas;
+    for (const QRectF& rect : m_covered)
+        areas.append(rect);
+    return areas;
+}
+
+void MapCanvas::setCoveredAreas(const QVariantList& areas)
+{
+    std::vector<QRectF> rects;
+    for (const QVariant& value : areas)
+        rects.push_back(value.toRectF());
+    setCoveredRects(std::move(rects));
+}
+
+void MapCanvas::setCoveredRects(std::vector<QRectF> rects)
+{
+    std::erase_if(rects, [](const QRectF& rect) {
+        return !std::isfinite(rect.x()) || !std::isfinite(rect.y()) || !std::isfinite(rect.width())
+            || !std::isfinite(rect.height()) || rect.isEmpty();
+    });
+    if (rects == m_covered)
+        return;
+    m_covered = std::move(rects);
+    m_annotations->setCoveredAreas(m_covered);
+    emit coveredAreasChanged();
+    refit();
+}
+
+namespace {
+
+// How much of the view's height, from its bottom, the covered rectangles take between `from`
+// and `to` across; only rectangles that start in the lower half count.
+double clearanceAt(const std::vector<QRectF>& covered, double width, double height, double from, double to)
+{
+    double top = height;
+    for (const QRectF& rect : covered) {
+        if (rect.right() > from && rect.left() < to && rect.top() >= height / 2 && rect.top() < height
+            && rect.right() > 0 && rect.left() < width)
+            top = std::min(top, rect.top());
+    }
+    return height - top;
+}
+
+// The furniture at the bottom corners: the scale bar (up to 120 px with its label) on the
+// left, the attribution on the right.
+constexpr double leftFurnitureWidth = 12 + 140;
+constexpr double rightFurnitureWidth = 200;
+
+} // namespace
+
+double MapCanvas::bottomLeftClearance() const
+{
+    return clearanceAt(m_covered, width(), height(), 0, leftFurnitureWidth);
+}
+
+double MapCanvas::bottomRightClearance() const
+{
+    return clearanceAt(m_covered, width(), height(), width() - rightFurnitureWidth, width());
+}
+
 double MapCanvas::scaleBarWidth() const
 {
     return ScaleBarLength::choose(m_camera.metresPerPixel(), scaleBarMaximumPixels).pixels;
@@ -408,6 +523,7 @@ QString MapCanvas::scaleBarLabel() const
 
 bool MapCanvas::setCenter(double latitude, double longitude)
 {
+    leaveFit();
     if (!m_camera.setCentre({ latitude, longitude }))
         return false;
     cameraMoved(true);
@@ -416,6 +532,7 @@ bool MapCanvas::setCenter(double latitude, double longitude)
 
 bool MapCanvas::fitCoordinates(const QVariantList& coordinates, double padding)
 {
+    leaveFit();
     std::vector<GeoPoint> points;
     points.reserve(static_cast<std::size_t>(coordinates.size()));
     for (const QVariant& value : coordinates) {
@@ -430,6 +547,7 @@ bool MapCanvas::fitCoordinates(const QVariantList& coordinates, double padding)
 
 bool MapCanvas::showRegion(double latitude, double longitude, double latitudeSpan, double longitudeSpan)
 {
+    leaveFit();
     if (!m_camera.showRegion({ { latitude, longitude }, latitudeSpan, longitudeSpan }))
         return false;
     cameraMoved(true);
@@ -478,7 +596,10 @@ void MapCanvas::geometryChange(const QRectF& newGeometry, const QRectF& oldGeome
         m_camera.setViewport(newGeometry.size());
         if (m_regionPending)
             applyModelCamera();
+        else
+            refit();
         cameraMoved(false);
+        emit coveredAreasChanged();
     }
 }
 
@@ -649,6 +770,7 @@ QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 
 void MapCanvas::setBearing(double degrees)
 {
+    leaveFit();
     const double before = m_camera.bearing();
     m_turnAnimation.stop();
     m_camera.setBearing(degrees);
@@ -678,6 +800,7 @@ void MapCanvas::wheelEvent(QWheelEvent* event)
         return;
     }
     m_animation.stop();
+    leaveFit();
     m_camera.zoomAround(event->position(), steps * 0.5);
     cameraMoved(false);
     m_wheelSettle.start();
@@ -700,6 +823,11 @@ void MapCanvas::mouseMoveEvent(QMouseEvent* event)
     const QPointF position = event->position();
     if (!m_dragging && (position - m_pressPoint).manhattanLength() < 4)
         return;
+    if (!m_dragging) {
+        // The user takes the camera over from the last fit.
+        m_animation.stop();
+        leaveFit();
+    }
     m_dragging = true;
     if (m_turning) {
         // Ctrl+drag turns the map about the view's centre, following the pointer's angle.

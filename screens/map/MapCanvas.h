@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace wl {
@@ -51,6 +52,15 @@ class MapCanvas : public QQuickItem {
     Q_PROPERTY(QVariantList markers READ markers WRITE setMarkers NOTIFY markersChanged)
     Q_PROPERTY(double scaleBarWidth READ scaleBarWidth NOTIFY cameraChanged)
     Q_PROPERTY(QString scaleBarLabel READ scaleBarLabel NOTIFY cameraChanged)
+    // What lies over the map, as rectangles in the canvas's coordinates: the controls, the
+    // panels of an area. A fit shows its region in the room they leave, titles of markers
+    // keep clear of them, and the map's own furniture (scale bar, attribution) sits above
+    // the ones at the bottom.
+    Q_PROPERTY(QVariantList coveredAreas READ coveredAreas WRITE setCoveredAreas NOTIFY coveredAreasChanged)
+    // How much of the view's height, from the bottom, what covers the map takes at its
+    // bottom-left and bottom-right corners.
+    Q_PROPERTY(double bottomLeftClearance READ bottomLeftClearance NOTIFY coveredAreasChanged)
+    Q_PROPERTY(double bottomRightClearance READ bottomRightClearance NOTIFY coveredAreasChanged)
 public:
     explicit MapCanvas(QQuickItem* parent = nullptr);
     ~MapCanvas() override;
@@ -80,6 +90,12 @@ public:
     void setMarkers(const QVariantList& markers);
     double scaleBarWidth() const;
     QString scaleBarLabel() const;
+    QVariantList coveredAreas() const;
+    void setCoveredAreas(const QVariantList& areas);
+    void setCoveredRects(std::vector<QRectF> rects);
+    const std::vector<QRectF>& coveredRects() const { return m_covered; }
+    double bottomLeftClearance() const;
+    double bottomRightClearance() const;
 
     MapViewModel* viewModel() const { return m_viewModel; }
     void setViewModel(MapViewModel* model);
@@ -111,6 +127,7 @@ signals:
     void linesChanged();
     void markersChanged();
     void viewModelChanged();
+    void coveredAreasChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
@@ -134,6 +151,15 @@ private:
     void cameraMoved(bool ended);
     void modelAssigned(int property);
     void applyModelCamera();
+    // The camera that shows the standing fit in the room now free; false without one.
+    bool fittedCamera(MapCamera& camera) const;
+    // What a fit keeps its region clear of: the covered areas and the model's panel shares.
+    std::vector<QRectF> fitCovered(const MapCamera& camera) const;
+    // The view's size or what covers it changed: a fit nobody has moved away from frames its
+    // content again (towards the new target, when it is still on its way).
+    void refit();
+    // The user (or a caller) moved the camera: the fit no longer stands.
+    void leaveFit() { m_fit.reset(); }
     void rebuildContent();
     void animationStep(double progress);
     MapTileLoader* tileLoader();
@@ -168,6 +194,9 @@ private:
     QPointF m_animationTo;
     double m_zoomFrom = 0;
     double m_zoomTo = 0;
+    std::vector<QRectF> m_covered;
+    // The fit the camera shows, until the camera is moved otherwise.
+    std::optional<MapViewModel::CameraPosition::Fit> m_fit;
 };
 
 } // namespace wl

@@ -18,6 +18,9 @@ Control {
     property LocationProvider locationProvider: null
     readonly property alias mapView: mapView
     readonly property bool searchBarShown: librarySearchVM !== null && showsSearchBar
+    // What an area's panel lays over the map, as rectangles in this view's coordinates; the
+    // map keeps its fits, titles and scale bar clear of them as of its own controls.
+    property var panelAreas: []
     // A place of the results the user wants as a new waypoint:
     // {id, name, subtitle, latitude, longitude, category}.
     signal placeChosen(var result)
@@ -37,13 +40,26 @@ Control {
             id: mapView
             anchors.fill: parent
             viewModel: root.viewModel
+            coveredAreas: {
+                const areas = [controlsOverlay.coveredRect]
+                if (searchBarLoader.item)
+                    areas.push(Qt.rect(searchBarLoader.x, searchBarLoader.y, searchBarLoader.width,
+                                       searchBarLoader.height))
+                if (resultsLoader.active)
+                    areas.push(Qt.rect(resultsLoader.x, resultsLoader.y, resultsLoader.width, resultsLoader.height))
+                for (const area of root.panelAreas)
+                    areas.push(area)
+                return areas
+            }
         }
         MapControlsOverlay {
+            id: controlsOverlay
             anchors.fill: parent
             viewModel: root.viewModel
             locationProvider: root.locationProvider
         }
         Loader {
+            id: searchBarLoader
             objectName: "mapSearchBarLoader"
             active: root.searchBarShown
             x: 12
@@ -54,6 +70,7 @@ Control {
             }
         }
         Loader {
+            id: resultsLoader
             objectName: "mapSearchResultsLoader"
             active: root.searchBarShown && !root.searchBarDisabled && root.librarySearchVM.hasQuery
             x: 12

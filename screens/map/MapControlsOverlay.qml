@@ -14,6 +14,8 @@ Item {
     // The source of the own position; the system's when none is given.
     property LocationProvider locationProvider: null
     readonly property alias controls: controls
+    // The part of the map the controls cover, in this overlay's coordinates.
+    readonly property rect coveredRect: Qt.rect(column.x, column.y, column.width, column.height)
 
     MapControlsViewModel {
         id: controls
@@ -54,6 +56,7 @@ Item {
     }
 
     ColumnLayout {
+        id: column
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: 12

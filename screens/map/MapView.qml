@@ -13,6 +13,8 @@ Item {
 
     required property MapViewModel viewModel
     readonly property alias canvas: mapCanvas
+    // What lies over the map (controls, panels), as rectangles in this view's coordinates.
+    property var coveredAreas: []
 
     clip: true
 
@@ -21,6 +23,7 @@ Item {
         objectName: "mapCanvas"
         anchors.fill: parent
         viewModel: root.viewModel
+        coveredAreas: root.coveredAreas
     }
 
     Repeater {
@@ -39,6 +42,8 @@ Item {
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: 12
+        // Above a panel that lies over the bottom of the map.
+        anchors.bottomMargin: 12 + mapCanvas.bottomLeftClearance
     }
 
     // The compass, at the leading edge above the scale bar: shown only while the map is turned
@@ -98,7 +103,7 @@ Item {
         visible: text !== ""
         text: root.viewModel.styleNotice
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 36
+        anchors.bottomMargin: 36 + Math.max(mapCanvas.bottomLeftClearance, mapCanvas.bottomRightClearance)
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(implicitWidth, parent.width - 24)
         wrapMode: Text.WordWrap
@@ -116,6 +121,7 @@ Item {
         font.pixelSize: 10
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        anchors.bottomMargin: mapCanvas.bottomRightClearance
         padding: 2
         background: Rectangle {
             color: "white"

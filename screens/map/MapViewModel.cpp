@@ -805,8 +805,11 @@ void MapViewModel::endEditing()
 
 void MapViewModel::fitCamera(const QList<Coordinate>& coordinates, bool animated)
 {
-    if (const std::optional<GeoRegion> region = fittingRegion(coordinates, m_topInsetFraction, m_bottomInsetFraction))
-        moveCamera(*region, animated);
+    const std::optional<GeoRegion> region = fittingRegion(coordinates, m_topInsetFraction, m_bottomInsetFraction);
+    if (!region)
+        return;
+    moveCamera(*region, animated,
+        CameraPosition::Fit { *fittingRegion(coordinates, 0, 0), m_topInsetFraction, m_bottomInsetFraction });
 }
 
 std::optional<GeoRegion> MapViewModel::fittingRegion(
@@ -867,10 +870,10 @@ std::optional<Coordinate> MapViewModel::parseLatLonText(const QString& text)
     return coordinate;
 }
 
-void MapViewModel::moveCamera(const GeoRegion& region, bool animated)
+void MapViewModel::moveCamera(const GeoRegion& region, bool animated, std::optional<CameraPosition::Fit> fit)
 {
     m_lastKnownRegion = region;
-    m_cameraPosition = { region, animated };
+    m_cameraPosition = { region, animated, 0.5, fit };
     emit assigned(Property::cameraPosition);
 }
 

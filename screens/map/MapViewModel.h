@@ -113,6 +113,16 @@ public:
         std::optional<GeoRegion> region; // absent: automatic (the map frames its content)
         bool animated = false;
         double animationSeconds = 0.5;
+        // Where the position frames content (a fit): the padded region of that content before
+        // the correction for panels, and the shares of the map's height the panels were said
+        // to cover. A map that knows what lies over it (controls, panels) shows this region
+        // in the room they leave free instead of `region`.
+        struct Fit {
+            GeoRegion content;
+            double topInset = 0;
+            double bottomInset = 0;
+        };
+        std::optional<Fit> fit = std::nullopt;
     };
 
     // The application's own settings, as QML creates it in the main window.
@@ -280,7 +290,7 @@ signals:
 private:
     void announce(Property property);
     void settingChanged(const QString& key);
-    void moveCamera(const GeoRegion& region, bool animated);
+    void moveCamera(const GeoRegion& region, bool animated, std::optional<CameraPosition::Fit> fit = std::nullopt);
     void centreOn(const Coordinate& coordinate);
     // The route, waypoint, POI and explore overlays, each emptied and announced in turn.
     void clearRoutesAndExplore();

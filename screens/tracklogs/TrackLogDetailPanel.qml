@@ -14,12 +14,17 @@ Item {
     objectName: "trackLogDetailPanel"
 
     required property TrackLogPanelViewModel panel
+    // The parts of the map the panel covers (its readout bar and its card), in its own
+    // coordinates: the map keeps fits, titles and its scale bar clear of them.
+    readonly property var coveredAreas: [Qt.rect(readoutBar.x, readoutBar.y, readoutBar.width, readoutBar.height),
+                                         Qt.rect(profileCard.x, profileCard.y, profileCard.width, profileCard.height)]
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
         RowLayout {
+            id: readoutBar
             objectName: "trackReadoutBar"
             Layout.fillWidth: true
             Layout.leftMargin: 8
@@ -73,6 +78,7 @@ Item {
         }
 
         Rectangle {
+            id: profileCard
             objectName: "trackProfileCard"
             // Never wider than the map: a narrow column squeezes the statistics instead.
             Layout.preferredWidth: root.width - 20

@@ -24,6 +24,8 @@ TripsAreaController::TripsAreaController(TripListViewModel* tripList, QObject* p
     m_detail->setObjectName(QStringLiteral("tripDetailViewModel"));
     m_detail->setTripList(m_tripList);
     connect(m_detail, &TripDetailViewModel::tripChanged, this, &AreaController::selectionChanged);
+    m_commands = new TripsCommands(this, m_detail, this);
+    connect(m_commands, &TripsCommands::tripDumpRequested, this, &TripsAreaController::tripDumpRequested);
 }
 
 void TripsAreaController::setMapViewModel(MapViewModel* map)

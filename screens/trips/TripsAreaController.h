@@ -4,12 +4,12 @@
 #include "screens/map/MapViewModel.h"
 #include "screens/trips/TripDetailViewModel.h"
 #include "screens/trips/TripListViewModel.h"
+#include "screens/trips/TripsCommands.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace wl {
-
 
 // The Trips area: the window's trip list (where every source is loaded, so the other areas
 // read the active source from it) and the open trip, whose details show beside the map and
@@ -43,17 +43,18 @@ public:
     bool hasSelection() const override;
     QString selectionKey() const override;
     void registerSteps(AreaStepRegistry& registry) override;
-
-    // The toolbar's "Dump Trip File Structure": the screen shows the dump of this file.
-    void requestTripDump(const QUrl& fileURL) { emit tripDumpRequested(fileURL); }
+    // "Dump Trip File Structure" for the open trip.
+    AreaCommands* commands() const override { return m_commands; }
 
 signals:
+    // The toolbar's dump was chosen: the screen shows the dump of this file.
     void tripDumpRequested(const QUrl& fileURL);
     void fileChooserChanged();
 
 private:
     QPointer<TripListViewModel> m_tripList;
     TripDetailViewModel* m_detail = nullptr;
+    TripsCommands* m_commands = nullptr;
     QPointer<MapViewModel> m_map;
     QPointer<QObject> m_fileChooser;
 };

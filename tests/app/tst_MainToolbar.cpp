@@ -194,6 +194,64 @@ private slots:
     // duration stand in the toolbar's middle, left of the area's buttons, and nowhere in the
     // list; the close button clears the selection and takes the panel over the map with it;
     // another area leaves the toolbar's middle empty.
+    // The Trips area publishes its dump: shown only while a trip is open in the shown area,
+    // it dumps the trip open at the moment of the click.
+    void theTripsAreaPublishesItsDump()
+    {
+        // A mounted navigator, so that the window offers other areas too.
+        const QString volume = m_home.filePath(QStringLiteral("dumps"));
+        const QString trips = volume + QStringLiteral("/.System/Trips");
+        QVERIFY(QDir().mkpath(trips));
+        QVERIFY(QDir().mkpath(volume + QStringLiteral("/GPX")));
+        wl::test::writeFile(trips + QStringLiteral("/alps.trip"), namedTrip(QStringLiteral("Alps")));
+        wl::test::writeFile(trips + QStringLiteral("/bend.trip"), namedTrip(QStringLiteral("Bend")));
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        auto* tripList = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* toolbar = window->findChild<wl::MainToolbarViewModel*>(QStringLiteral("mainToolbarViewModel"));
+        QVERIFY(appState && tripList && toolbar);
+        const int handled = wl::test::handledSourceChanges(window);
+        tripList->loadVolume(QUrl::fromLocalFile(volume));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Bend"))));
+        QTRY_VERIFY(wl::test::handledSourceChanges(window) > handled);
+        QVERIFY(!isShown(findItem(window, QStringLiteral("toolbar_dumpTrip"))));
+
+        // Open, the trip's dump is there, in its place among the window's commands.
+        click(window, findItem(window, QStringLiteral("tripRow_Alps")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("toolbar_dumpTrip"))));
+        QCOMPARE(toolbar->buttonIds(),
+            (QStringList { "toggleMapVisibility", "toggleLayoutOrientation", "dumpTrip", "refreshDevice" }));
+
+        // Another trip opened: the same button dumps that one.
+        click(window, findItem(window, QStringLiteral("tripRow_Bend")));
+        QTRY_COMPARE(window->findChild<QObject*>(QStringLiteral("tripDetailViewModel"))->property("title").toString(),
+            QStringLiteral("Bend"));
+        QVERIFY(isShown(findItem(window, QStringLiteral("toolbar_dumpTrip"))));
+        click(window, findItem(window, QStringLiteral("toolbar_dumpTrip")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripDumpClose"))));
+        QCOMPARE(findItem(window, QStringLiteral("tripDumpFileName"))->property("text").toString(),
+            QStringLiteral("· bend.trip"));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripDumpLines"))));
+        wl::test::saveScreenshot(window, QStringLiteral("toolbar-trip-dump"));
+        click(window, findItem(window, QStringLiteral("tripDumpClose")));
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("tripDumpView"))));
+
+        // Another area: no dump there; back in Trips nothing is open, so none either.
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_routes"))));
+        click(window, findItem(window, QStringLiteral("areaRow_routes")));
+        QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("routes"));
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("toolbar_dumpTrip"))));
+        click(window, findItem(window, QStringLiteral("areaRow_trips")));
+        QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("trips"));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Alps"))));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("toolbar_dumpTrip"))));
+        QVERIFY(!toolbar->buttonIds().contains(QStringLiteral("dumpTrip")));
+    }
+
     void aSelectedRideIsTitledInTheToolbar_data()
     {
         QTest::addColumn<QString>("row");

@@ -5,11 +5,14 @@
 #include "screens/currentgpx/RoutesCommands.h"
 #include "screens/currentgpx/RoutesViewModel.h"
 #include "screens/filemanager/FileManagerCommands.h"
+#include "screens/trips/TripsAreaController.h"
 #include "tests/screens/filemanager/FileManagerFixture.h"
+#include "tests/screens/trips/TripListFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 using namespace wl;
@@ -102,8 +105,11 @@ class MainToolbarViewModelTest : public QObject {
     std::unique_ptr<RoutesViewModel> routes;
     std::unique_ptr<FileManagerCommands> fileCommands;
     std::unique_ptr<RoutesCommands> routeCommands;
+    std::unique_ptr<TripListFixture> tripSource;
+    std::unique_ptr<TripsAreaController> tripsArea;
     std::unique_ptr<MainToolbarViewModel> toolbar;
     QList<QUrl> opened;
+    QTemporaryDir tripFolder;
 
     void connectNavigator()
     {
@@ -116,6 +122,25 @@ class MainToolbarViewModelTest : public QObject {
         QCOMPARE(f->nameSet(), (QSet<QString> { "GPX", "readme.txt" }));
     }
 
+    // Opens `name`.trip, a trip file of its own, in the Trips area; returns its file.
+    QUrl openTrip(const QString& name)
+    {
+        const QString path = tripFolder.filePath(name + QStringLiteral(".trip"));
+        writeFile(path, TripListFixture::trip(name));
+        tripSource->viewModel->loadTripFile(QUrl::fromLocalFile(path));
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(tripSource->tripNames(), QStringList { name }, 10000); }();
+        tripsArea->detail()->setTripIndex(0);
+        [&] { QTRY_VERIFY(tripsArea->detail()->hasTrip()); }();
+        return tripsArea->detail()->fileURL();
+    }
+
+    // The window tells the Trips area whether it is the one shown.
+    void showArea(DeviceArea area)
+    {
+        appState->setSelectedArea(area);
+        tripsArea->setShown(area == DeviceArea::trips);
+    }
+
     void showPreview(const GPXPreviewItem& selected)
     {
         f->model->applyPreviewDocumentState(
@@ -125,6 +150,9 @@ class MainToolbarViewModelTest : public QObject {
 private slots:
     void init()
     {
+        // The trip source first: each fixture makes its own home folder the process's, and
+        // the file manager's is the one the toolbar's tests use.
+        tripSource = std::make_unique<TripListFixture>();
         f = std::make_unique<FileManagerFixture>();
         appState = std::make_unique<AppState>(f->device.settings.get());
         trips = std::make_unique<FakeTripList>();
@@ -139,13 +167,17 @@ private slots:
         fileCommands->setFileManager(f->model.get());
         routeCommands = std::make_unique<RoutesCommands>();
         routeCommands->setRoutes(routes.get());
+        tripsArea = std::make_unique<TripsAreaController>(tripSource->viewModel.get());
         toolbar->setAreaCommands(DeviceArea::fileManager, fileCommands.get());
         toolbar->setAreaCommands(DeviceArea::routes, routeCommands.get());
+        toolbar->setAreaCommands(DeviceArea::trips, tripsArea->commands());
         opened.clear();
     }
     void cleanup()
     {
         toolbar.reset();
+        tripsArea.reset();
+        tripSource.reset();
         routeCommands.reset();
         fileCommands.reset();
         routes.reset();
@@ -223,17 +255,19 @@ private slots:
         if (setup.contains("listing"))
             f->model->applyPreviewState(f->model->items(), std::nullopt, true);
         if (setup.contains("trip"))
-            toolbar->setSelectedTripURL(QUrl::fromLocalFile(QStringLiteral("/tmp/alps.trip")));
+            openTrip(QStringLiteral("Alps"));
         if (setup.contains("route"))
             routes->selectRoute(routeItem(QStringLiteral("Alps")));
         QSignalSpy changed(toolbar.get(), &MainToolbarViewModel::buttonsChanged);
         trips->isLoading = setup.contains("loading");
         emit trips->isLoadingChanged();
         QVERIFY(!changed.isEmpty());
-        if (area == QLatin1String("library"))
+        if (area == QLatin1String("library")) {
             appState->setSelectedLibraryArea(LibraryArea::gpxFiles);
-        else
+        } else {
             appState->setSelectedAreaText(area);
+            tripsArea->setShown(area == QLatin1String("trips"));
+        }
 
         QFETCH(QStringList, buttons);
         QCOMPARE(toolbar->buttonIds(), buttons);
@@ -267,8 +301,8 @@ private slots:
                 "Upload Files to Device | square.and.arrow.up | button", "Delete Selected | trash | button",
                 " |  | divider", "Refresh | arrow.clockwise | button" }));
 
-        appState->setSelectedArea(DeviceArea::trips);
-        toolbar->setSelectedTripURL(QUrl::fromLocalFile(QStringLiteral("/tmp/alps.trip")));
+        showArea(DeviceArea::trips);
+        openTrip(QStringLiteral("Alps"));
         texts.clear();
         for (const QVariantMap& button : shownButtons(*toolbar->buttons())) {
             texts.append(button["helpText"].toString() + " | " + button["icon"].toString());
@@ -439,20 +473,26 @@ private slots:
         QCOMPARE(trips->refreshes, 2);
     }
 
-    // The dump asks for the selected trip's file each time, also for the same trip again.
+    // The Trips area's dump asks for the open trip's file each time, also for the same trip
+    // again; not while another area is shown, nor once the trip is closed.
     void dumpAsksForTheSelectedTripsFile()
     {
-        appState->setSelectedArea(DeviceArea::trips);
-        QSignalSpy dumps(toolbar.get(), &MainToolbarViewModel::tripDumpRequested);
+        showArea(DeviceArea::trips);
+        QSignalSpy dumps(tripsArea.get(), &TripsAreaController::tripDumpRequested);
         toolbar->trigger(QStringLiteral("dumpTrip"));
         QCOMPARE(dumps.size(), 0);
-        const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/alps.trip"));
-        toolbar->setSelectedTripURL(file);
+        const QUrl file = openTrip(QStringLiteral("Alps"));
+        QVERIFY(file.isLocalFile());
         toolbar->trigger(QStringLiteral("dumpTrip"));
         toolbar->trigger(QStringLiteral("dumpTrip"));
         QCOMPARE(dumps.size(), 2);
         QCOMPARE(dumps.at(1).at(0).toUrl(), file);
-        appState->setSelectedArea(DeviceArea::routes);
+        showArea(DeviceArea::routes);
+        toolbar->trigger(QStringLiteral("dumpTrip"));
+        QCOMPARE(dumps.size(), 2);
+        showArea(DeviceArea::trips);
+        tripsArea->detail()->clearSelection();
+        QVERIFY(!toolbar->buttonIds().contains(QStringLiteral("dumpTrip")));
         toolbar->trigger(QStringLiteral("dumpTrip"));
         QCOMPARE(dumps.size(), 2);
     }

@@ -5,6 +5,7 @@
 #include <lz4.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct UsdcCrateBuilder {
     std::vector<PathEntry> paths;
     std::uint64_t pathCount = 0;
     std::vector<Spec> specs;
+    std::uint64_t extraEmptyTokens = 0; // written after the tokens (an honest file has none)
+    std::map<std::string, QByteArray> replacedSections; // written instead of what the fields give
 
     std::uint32_t token(const std::string& text)
     {
@@ -102,6 +105,17 @@ struct UsdcCrateBuilder {
         return out + block;
     }
 
+    // `count` integers coded as zeros in the fewest bytes: a common delta of 0 and a code of 0
+    // for every value, which LZ4 packs into about a 250th of the codes.
+    static QByteArray zeroInts(std::uint64_t count)
+    {
+        QByteArray encoded(qsizetype(4 + (count * 2 + 7) / 8), '\0');
+        QByteArray block = compressed(encoded);
+        QByteArray out;
+        put(out, std::uint64_t(block.size()), 8);
+        return out + block;
+    }
+
     QByteArray build()
     {
         // Field names first, so that every token exists before the token section is written.
@@ -135,9 +149,10 @@ struct UsdcCrateBuilder {
         QByteArray tokenText;
         for (const std::string& text : tokens)
             tokenText.append(text.c_str(), qsizetype(text.size() + 1));
+        tokenText.append(QByteArray(qsizetype(extraEmptyTokens), '\0'));
         QByteArray tokenSection;
         const QByteArray tokenBlock = compressed(tokenText);
-        put(tokenSection, tokens.size(), 8);
+        put(tokenSection, tokens.size() + extraEmptyTokens, 8);
         put(tokenSection, std::uint64_t(tokenText.size()), 8);
         put(tokenSection, std::uint64_t(tokenBlock.size()), 8);
         sections.push_back({ "TOKENS", tokenSection + tokenBlock });
@@ -172,7 +187,9 @@ struct UsdcCrateBuilder {
 
         QByteArray toc;
         put(toc, sections.size(), 8);
-        for (const Section& section : sections) {
+        for (Section& section : sections) {
+            if (auto replaced = replacedSections.find(section.name); replaced != replacedSections.end())
+                section.data = replaced->second;
             QByteArray name(section.name);
             name.append(QByteArray(16 - name.size(), '\0'));
             toc.append(name);
@@ -189,7 +206,9 @@ struct UsdcCrateBuilder {
 
     // One triangle mesh "/M" with points, face sizes and indices; `pointCount` is the count
     // written before the three points (3 for an honest file).
-    static QByteArray triangle(std::uint64_t pointCount = 3)
+    static QByteArray triangle(std::uint64_t pointCount = 3) { return triangleCrate(pointCount).build(); }
+
+    static UsdcCrateBuilder triangleCrate(std::uint64_t pointCount = 3)
     {
         UsdcCrateBuilder crate;
         crate.token(""); // index 0 stays unused: a property's element token is stored negated
@@ -209,7 +228,7 @@ struct UsdcCrateBuilder {
             { 3, { { "typeName", inlined(11, crate.token("int[]")) }, { "default", countsRep } }, 1 },
             { 4, { { "typeName", inlined(11, crate.token("int[]")) }, { "default", indicesRep } }, 1 },
         };
-        return crate.build();
+        return crate;
     }
 
     // Prims nested `depth` deep, each the only child of the one before.

@@ -295,6 +295,87 @@ over "B" (
         QCOMPARE(propertyOf(layer, "/B", "inputs:c").targets, (std::vector<std::string> { "/B/S.outputs:rgb" }));
     }
 
+    // Arrays and tuples of numbers are kept flat while their elements agree; anything else
+    // is read element by element with the same results and errors.
+    void textArrays_data()
+    {
+        QTest::addColumn<QByteArray>("declaration");
+        QTest::addColumn<std::vector<double>>("numbers");
+        QTest::addColumn<int>("tupleSize");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("numbers") << QByteArray("int[] a = [1, -2, 3e1]") << std::vector<double> { 1, -2, 30 } << 1
+                                 << QString();
+        QTest::newRow("points") << QByteArray("point3f[] a = [(0, 1, 2), (3, 4, 5),]")
+                                << std::vector<double> { 0, 1, 2, 3, 4, 5 } << 3 << QString();
+        QTest::newRow("matrices") << QByteArray("matrix2d[] a = [((1, 0), (0, 1)), ((2, 0), (0, 2))]")
+                                  << std::vector<double> { 1, 0, 0, 1, 2, 0, 0, 2 } << 4 << QString();
+        QTest::newRow("tuple of mixed depth") << QByteArray("double3 a = (1, (2, 3))")
+                                              << std::vector<double> { 1, 2, 3 } << 3 << QString();
+        QTest::newRow("elements of mixed depth") << QByteArray("float2[] a = [(1, 2), ((3, 4))]")
+                                                 << std::vector<double> { 1, 2, 3, 4 } << 2 << QString();
+        QTest::newRow("three levels") << QByteArray("float[] a = [(((1)))]") << std::vector<double> { 1 } << 1
+                                      << QString();
+        QTest::newRow("four levels") << QByteArray("float[] a = [((((1))))]") << std::vector<double> {} << 0
+                                     << "The model file cannot be read: a tuple is nested too deeply (line 3).";
+        QTest::newRow("sizes differ") << QByteArray("float2[] a = [(1, 2), (3)]") << std::vector<double> {} << 0
+                                      << "The model file cannot be read: the elements of an array differ in size "
+                                         "(line 3).";
+        QTest::newRow("number then tuple") << QByteArray("float[] a = [1, (2, 3)]") << std::vector<double> {} << 0
+                                           << "The model file cannot be read: the elements of an array differ in "
+                                              "size (line 3).";
+        QTest::newRow("numbers and texts") << QByteArray("float[] a = [1, 2, \"x\"]") << std::vector<double> {}
+                                           << 0
+                                           << "The model file cannot be read: an array mixes numbers and texts "
+                                              "(line 3).";
+        QTest::newRow("tuple holding a text") << QByteArray("float3 a = (1, \"x\", 2)") << std::vector<double> {}
+                                              << 0
+                                              << "The model file cannot be read: a tuple holds something other than "
+                                                 "numbers (line 3).";
+    }
+
+    void textArrays()
+    {
+        QFETCH(QByteArray, declaration);
+        QFETCH(std::vector<double>, numbers);
+        QFETCH(int, tupleSize);
+        QFETCH(QString, error);
+        const std::string text = "#usda 1.0\ndef \"P\" {\n    " + declaration.toStdString() + "\n}\n";
+        QCOMPARE(readError([&] { UsdaParser::parse(text); }), error);
+        if (!error.isEmpty())
+            return;
+        const UsdLayer layer = UsdaParser::parse(text);
+        const UsdProperty& a = propertyOf(layer, "/P", "a");
+        QCOMPARE(a.value.numbers, numbers);
+        QCOMPARE(a.value.tupleSize, tupleSize);
+    }
+
+    // Properties and children are found by name however many a prim has; a property named
+    // again is the same property, in its first place.
+    void manyPropertiesAndChildren()
+    {
+        std::string text = "#usda 1.0\ndef \"P\" {\n";
+        const int count = 20000;
+        for (int i = 0; i < count; ++i)
+            text += "    float p" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+        text += "    float p7 = -7\n";
+        for (int i = 0; i < count; ++i)
+            text += "    def \"C" + std::to_string(i) + "\" { }\n";
+        text += "    def \"C5\" { float second = 1 }\n}\n";
+        const UsdLayer layer = UsdaParser::parse(text);
+        const UsdPrim& p = prim(layer, "/P");
+        QCOMPARE(p.properties.size(), size_t(count));
+        QCOMPARE(p.properties[7].first, std::string("p7"));
+        QCOMPARE(propertyOf(layer, "/P", "p7").value.numbers, std::vector<double> { -7 });
+        QCOMPARE(propertyOf(layer, "/P", "p19999").value.numbers, std::vector<double> { 19999 });
+        QVERIFY(!p.property("p20000"));
+        QCOMPARE(p.children.size(), size_t(count + 1));
+        // The first prim of a name is the one found.
+        QCOMPARE(layer.findPrim("/P/C5"), p.children[5].get());
+        QCOMPARE(prim(layer, "/P/C19999").path, std::string("/P/C19999"));
+        QVERIFY(!layer.findPrim("/P/C20000"));
+    }
+
     // ---- transforms
 
     void transforms_data()
@@ -620,6 +701,27 @@ def Xform "Parent" {
         outside.specs = { { 0, {}, 7 } };
         QTest::newRow("sibling jump outside")
             << outside.build() << "The model file is damaged: the path tree is malformed.";
+        // Counts far beyond what a file of a few kilobytes can hold, carried by a few bytes of
+        // LZ4 data: refused before the reader makes room for them.
+        const QString tooMuch = "The model file is damaged: it claims more data than a file of its size can hold.";
+        UsdcCrateBuilder emptyTokens = UsdcCrateBuilder::triangleCrate();
+        emptyTokens.extraEmptyTokens = 1 << 20;
+        QTest::newRow("a million empty tokens") << emptyTokens.build() << tooMuch;
+        const std::uint64_t manyPaths = 1 << 20;
+        UsdcCrateBuilder paths = UsdcCrateBuilder::triangleCrate();
+        QByteArray pathSection;
+        UsdcCrateBuilder::put(pathSection, manyPaths, 8);
+        UsdcCrateBuilder::put(pathSection, manyPaths, 8);
+        for (int i = 0; i < 3; ++i)
+            pathSection += UsdcCrateBuilder::zeroInts(manyPaths);
+        paths.replacedSections["PATHS"] = pathSection;
+        QTest::newRow("a million paths") << paths.build() << tooMuch;
+        const std::uint64_t manySets = 4 << 20;
+        UsdcCrateBuilder fieldSets = UsdcCrateBuilder::triangleCrate();
+        QByteArray setSection;
+        UsdcCrateBuilder::put(setSection, manySets, 8);
+        fieldSets.replacedSections["FIELDSETS"] = setSection + UsdcCrateBuilder::zeroInts(manySets);
+        QTest::newRow("four million field set entries") << fieldSets.build() << tooMuch;
         UsdcCrateBuilder loop;
         loop.token("");
         loop.pathCount = 2;
@@ -633,7 +735,25 @@ def Xform "Parent" {
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
+        QVERIFY(bytes.size() < 64 * 1024);
         QCOMPARE(readError([&] { loadPackage(bytes); }), message);
+    }
+
+    // A polygon of many corners makes many triangles from a few bytes of text each; a model
+    // with more than a vehicle icon can use is refused before they are made.
+    void triangleLimit()
+    {
+        const size_t corners = UsdMeshExtractor::maxTriangles + 3;
+        std::string text = "#usda 1.0\ndef Mesh \"M\" {\n    point3f[] points = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]\n"
+                           "    int[] faceVertexCounts = [3, "
+            + std::to_string(corners) + "]\n    int[] faceVertexIndices = [0, 1, 2, ";
+        text.reserve(text.size() + corners * 2 + 16);
+        for (size_t i = 0; i < corners; ++i)
+            text += "0,";
+        text += "]\n}\n";
+        QCOMPARE(readError([&] { loadPackage(QByteArray::fromStdString(text)); }),
+            QString("The model has more than 1000000 triangles, far more than a vehicle icon needs. Simplify it in "
+                    "a 3D program and try again."));
     }
 
     // Every single damaged byte of a crate layer gives a model or a read error, never a

@@ -1,24 +1,48 @@
 #include "vehicles/usd/UsdLayer.h"
 
+#include <algorithm>
+
 namespace wl::usd {
 
 const UsdProperty* UsdPrim::property(const std::string& propertyName) const
 {
-    for (const auto& [name, property] : properties) {
-        if (name == propertyName)
-            return &property;
-    }
-    return nullptr;
+    auto it = m_propertyIndex.find(propertyName);
+    return it == m_propertyIndex.end() ? nullptr : &properties[it->second].second;
 }
 
 UsdProperty& UsdPrim::propertyForWriting(const std::string& propertyName)
 {
-    for (auto& [name, property] : properties) {
-        if (name == propertyName)
-            return property;
-    }
-    properties.emplace_back(propertyName, UsdProperty {});
-    return properties.back().second;
+    auto [it, added] = m_propertyIndex.try_emplace(propertyName, properties.size());
+    if (added)
+        properties.emplace_back(propertyName, UsdProperty {});
+    return properties[it->second].second;
+}
+
+const UsdPrim* UsdPrim::child(const std::string& childName) const
+{
+    auto it = m_childIndex.find(childName);
+    return it == m_childIndex.end() ? nullptr : it->second;
+}
+
+UsdPrim* UsdPrim::child(const std::string& childName)
+{
+    auto it = m_childIndex.find(childName);
+    return it == m_childIndex.end() ? nullptr : it->second;
+}
+
+UsdPrim& UsdPrim::addChild(std::unique_ptr<UsdPrim> child)
+{
+    UsdPrim& added = *child;
+    m_childIndex.try_emplace(added.name, &added);
+    children.push_back(std::move(child));
+    return added;
+}
+
+void UsdPrim::removeChildren(const std::string& childName)
+{
+    if (m_childIndex.erase(childName) == 0)
+        return;
+    std::erase_if(children, [&](const std::unique_ptr<UsdPrim>& child) { return child->name == childName; });
 }
 
 namespace {
@@ -45,16 +69,9 @@ const UsdPrim* UsdLayer::findPrim(const std::string& path) const
 {
     const UsdPrim* prim = &root;
     for (const std::string& name : splitPrimPath(path)) {
-        const UsdPrim* next = nullptr;
-        for (const auto& child : prim->children) {
-            if (child->name == name) {
-                next = child.get();
-                break;
-            }
-        }
-        if (!next)
+        prim = prim->child(name);
+        if (!prim)
             return nullptr;
-        prim = next;
     }
     return prim;
 }
@@ -63,21 +80,14 @@ UsdPrim& UsdLayer::primForWriting(const std::string& path)
 {
     UsdPrim* prim = &root;
     for (const std::string& name : splitPrimPath(path)) {
-        UsdPrim* next = nullptr;
-        for (const auto& child : prim->children) {
-            if (child->name == name) {
-                next = child.get();
-                break;
-            }
+        if (UsdPrim* existing = prim->child(name)) {
+            prim = existing;
+            continue;
         }
-        if (!next) {
-            auto child = std::make_unique<UsdPrim>();
-            child->name = name;
-            child->path = (prim->path == "/" ? std::string() : prim->path) + "/" + name;
-            next = child.get();
-            prim->children.push_back(std::move(child));
-        }
-        prim = next;
+        auto child = std::make_unique<UsdPrim>();
+        child->name = name;
+        child->path = (prim->path == "/" ? std::string() : prim->path) + "/" + name;
+        prim = &prim->addChild(std::move(child));
     }
     return *prim;
 }

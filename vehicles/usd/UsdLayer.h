@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace wl::usd {
@@ -41,16 +42,28 @@ struct UsdProperty {
     std::string interpolation; // primvar metadata; empty when not authored
 };
 
+// Properties and children are found by name through an index (a prim may hold many thousands
+// of either), so they are added only through propertyForWriting and addChild.
 struct UsdPrim {
     std::string name;
     std::string path; // "/" for the layer's root
     std::string typeName; // "Mesh", "Xform", "Material", "Shader", "GeomSubset", ...
     bool active = true;
     std::vector<std::pair<std::string, UsdProperty>> properties; // in the order the layer lists them
-    std::vector<std::unique_ptr<UsdPrim>> children;
+    std::vector<std::unique_ptr<UsdPrim>> children; // in the order the layer lists them
 
     const UsdProperty* property(const std::string& propertyName) const;
     UsdProperty& propertyForWriting(const std::string& propertyName);
+    // The first child of that name, or nullptr.
+    const UsdPrim* child(const std::string& childName) const;
+    UsdPrim* child(const std::string& childName);
+    UsdPrim& addChild(std::unique_ptr<UsdPrim> child);
+    // Drops every child of that name.
+    void removeChildren(const std::string& childName);
+
+private:
+    std::unordered_map<std::string, size_t> m_propertyIndex;
+    std::unordered_map<std::string, UsdPrim*> m_childIndex;
 };
 
 // What the readers of the text layer, the binary crate layer and the package make of a model:

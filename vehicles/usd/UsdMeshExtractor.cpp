@@ -5,6 +5,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -394,14 +395,19 @@ private:
         const size_t pointCount = p.size() / 3;
         const std::string& meshPath = mesh.path;
         double total = 0;
+        double triangles = 0;
         for (double count : faceCounts) {
             if (count < 0 || count != std::floor(count))
                 throw UsdReadError("The model file is damaged: the mesh " + meshPath + " has a negative face size.");
             total += count;
+            triangles += std::max(count - 2, 0.0);
         }
         if (total != double(faceIndices.size()))
             throw UsdReadError("The model file is damaged: the face sizes of the mesh " + meshPath
                 + " do not match its vertex indices.");
+        if (triangles > double(UsdMeshExtractor::maxTriangles - m_model.triangleCount()))
+            throw UsdReadError("The model has more than " + std::to_string(UsdMeshExtractor::maxTriangles)
+                + " triangles, far more than a vehicle icon needs. Simplify it in a 3D program and try again.");
         for (double index : faceIndices) {
             if (index < 0 || index >= double(pointCount))
                 throw UsdReadError("The model file is damaged: the mesh " + meshPath + " refers to a missing point.");

@@ -26,6 +26,12 @@ public:
 
     static VehicleModel extract(const UsdLayer& layer, const AssetResolver& resolveAsset);
 
+    // Every triangle costs about 100 bytes in the model (three corners with position, normal
+    // and texture coordinate), and a few bytes of a file can describe one (a polygon of many
+    // corners); a model with more than this is refused, as no icon of a few hundred pixels
+    // needs it.
+    static constexpr size_t maxTriangles = 1'000'000;
+
     // A 4 × 4 matrix, row by row, acting on row vectors (p' = p · M), as the layers store it.
     using Matrix = std::array<double, 16>;
     // The local transform of one prim from its transform operations; identity without any.

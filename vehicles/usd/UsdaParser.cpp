@@ -3,6 +3,7 @@
 #include "vehicles/usd/UsdReadError.h"
 
 #include <charconv>
+#include <cstddef>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -20,7 +21,17 @@ struct TextValue {
     double number = 0;
     std::string text;
     std::vector<TextValue> items;
-    std::vector<std::pair<double, TextValue>> samples; // a dictionary keyed by numbers (time samples)
+    // A list or tuple whose elements are all plain numbers, or all tuples of plain numbers
+    // of one size and depth, is kept flat here instead of in `items` (which is then empty):
+    // a whole value per number would cost a mesh's arrays fifty times their text.
+    std::vector<double> numbers;
+    int elementSize = 0; // numbers per element
+    int nesting = 0; // levels of parentheses and brackets around each number
+    // A dictionary keyed by numbers (time samples): the keys and their values.
+    std::vector<double> sampleTimes;
+    std::vector<TextValue> sampleValues;
+
+    bool isFlat() const { return items.empty() && !numbers.empty(); }
 };
 
 class Parser {
@@ -229,7 +240,7 @@ private:
             value.kind = c == '(' ? TextValue::Kind::tuple : TextValue::Kind::list;
             ++m_pos;
             while (!accept(close)) {
-                value.items.push_back(parseValue(depth + 1));
+                addItem(value, parseValue(depth + 1));
                 if (!accept(',')) {
                     expect(close);
                     break;
@@ -266,6 +277,54 @@ private:
         return value;
     }
 
+    static void addItem(TextValue& container, TextValue&& item)
+    {
+        const bool flatItem = item.kind == TextValue::Kind::number
+            || (item.kind == TextValue::Kind::tuple && item.isFlat());
+        if (flatItem && container.items.empty()) {
+            const int size = item.kind == TextValue::Kind::number ? 1 : int(item.numbers.size());
+            const int nesting = item.kind == TextValue::Kind::number ? 1 : item.nesting + 1;
+            if (container.numbers.empty()) {
+                container.elementSize = size;
+                container.nesting = nesting;
+            }
+            if (size == container.elementSize && nesting == container.nesting) {
+                if (item.kind == TextValue::Kind::number)
+                    container.numbers.push_back(item.number);
+                else
+                    container.numbers.insert(container.numbers.end(), item.numbers.begin(), item.numbers.end());
+                return;
+            }
+        }
+        unflatten(container);
+        container.items.push_back(std::move(item));
+    }
+
+    // Back to one value per element, once elements of another kind or size turn up.
+    static void unflatten(TextValue& container)
+    {
+        if (!container.isFlat())
+            return;
+        const size_t size = size_t(container.elementSize);
+        container.items.reserve(container.numbers.size() / size);
+        for (size_t at = 0; at < container.numbers.size(); at += size) {
+            TextValue element;
+            if (container.nesting == 1) {
+                element.kind = TextValue::Kind::number;
+                element.number = container.numbers[at];
+            } else {
+                element.kind = TextValue::Kind::tuple;
+                element.numbers.assign(container.numbers.begin() + std::ptrdiff_t(at),
+                    container.numbers.begin() + std::ptrdiff_t(at + size));
+                element.elementSize = 1;
+                element.nesting = container.nesting - 1;
+            }
+            container.items.push_back(std::move(element));
+        }
+        container.numbers.clear();
+        container.numbers.shrink_to_fit();
+    }
+
     // Time samples ("{ 0: (1, 2, 3), 10: ... }") keep their samples; a dictionary of typed
     // entries ("{ string a = "b" }") is read and dropped.
     void parseDictionary(TextValue& value, int depth)
@@ -279,7 +338,8 @@ private:
             if (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9')) {
                 double time = parseNumber();
                 expect(':');
-                value.samples.emplace_back(time, parseValue(depth + 1));
+                value.sampleTimes.push_back(time);
+                value.sampleValues.push_back(parseValue(depth + 1));
             } else if (c == '"' || c == '\'') {
                 parseString();
                 expect(':');
@@ -307,7 +367,10 @@ private:
         while (!accept(')')) {
             skipSpace();
             if (peek() == '"' || peek() == '\'') {
-                entries.emplace_back("comment", TextValue { TextValue::Kind::string, 0, parseString(), {}, {} });
+                TextValue comment;
+                comment.kind = TextValue::Kind::string;
+                comment.text = parseString();
+                entries.emplace_back("comment", std::move(comment));
             } else {
                 std::string name = parseName();
                 if (name == "prepend" || name == "append" || name == "delete" || name == "add" || name == "reorder")
@@ -357,7 +420,7 @@ private:
         bool keep = specifier != "class";
         parsePrimBody(*prim, depth);
         if (keep)
-            parent.children.push_back(std::move(prim));
+            parent.addChild(std::move(prim));
     }
 
     void parsePrimBody(UsdPrim& prim, int depth)
@@ -433,16 +496,13 @@ private:
             if (relationship || suffix == ".connect") {
                 collectPaths(value, property.targets);
             } else if (suffix == ".timeSamples") {
-                if (!property.hasValue && !value.samples.empty()) {
-                    const TextValue* first = &value.samples.front().second;
-                    double firstTime = value.samples.front().first;
-                    for (const auto& [time, sample] : value.samples) {
-                        if (time < firstTime) {
-                            firstTime = time;
-                            first = &sample;
-                        }
+                if (!property.hasValue && !value.sampleValues.empty()) {
+                    size_t first = 0;
+                    for (size_t i = 1; i < value.sampleTimes.size(); ++i) {
+                        if (value.sampleTimes[i] < value.sampleTimes[first])
+                            first = i;
                     }
-                    property.value = toUsdValue(*first);
+                    property.value = toUsdValue(value.sampleValues[first]);
                     property.hasValue = property.value.kind != UsdValue::Kind::none;
                 }
             } else {
@@ -467,7 +527,8 @@ private:
             collectPaths(item, paths);
     }
 
-    UsdValue toUsdValue(const TextValue& value)
+    // Takes the flat numbers of `value` over rather than copying them.
+    UsdValue toUsdValue(TextValue& value)
     {
         UsdValue out;
         switch (value.kind) {
@@ -494,6 +555,15 @@ private:
             return out;
         case TextValue::Kind::list:
             out.isArray = true;
+            if (value.isFlat()) {
+                // Each element's tuple is flattened on its own, as below.
+                if (value.nesting - 1 > 3)
+                    fail("a tuple is nested too deeply");
+                out.kind = UsdValue::Kind::number;
+                out.tupleSize = value.elementSize;
+                out.numbers = std::move(value.numbers);
+                return out;
+            }
             if (value.items.empty())
                 return out;
             if (value.items.front().kind == TextValue::Kind::number
@@ -535,6 +605,12 @@ private:
     {
         if (depth > 2)
             fail("a tuple is nested too deeply");
+        if (tuple.items.empty()) {
+            if (depth + tuple.nesting > 3)
+                fail("a tuple is nested too deeply");
+            numbers.insert(numbers.end(), tuple.numbers.begin(), tuple.numbers.end());
+            return;
+        }
         for (const TextValue& item : tuple.items) {
             if (item.kind == TextValue::Kind::number)
                 numbers.push_back(item.number);

@@ -26,6 +26,41 @@ constexpr quint64 maxDecompressed = quint64(256) << 20;
 constexpr quint64 minCompressedArraySize = 16;
 constexpr int maxPathDepth = 128;
 
+// What the reader may make of a file, in bytes: every buffer, number, token, path and text it
+// creates from a count or size the file states is charged here before it is allocated. A few
+// bytes can claim huge counts (LZ4 turns one byte into up to 255, and the integer coding packs
+// four values into a byte), so the file's own size bounds the work. An honest model stays far
+// below this (its points and normals are stored uncompressed); the floor leaves small files
+// room for what compresses well.
+constexpr quint64 budgetPerFileByte = 32;
+constexpr quint64 budgetFloor = quint64(16) << 20;
+constexpr quint64 valueCost = sizeof(double); // a number or index as the layer keeps it
+constexpr quint64 textCost = sizeof(std::string); // a token, path or text before its characters
+
+class Budget {
+public:
+    explicit Budget(quint64 fileSize)
+        : m_left(fileSize * budgetPerFileByte + budgetFloor)
+    {
+    }
+
+    void charge(quint64 bytes)
+    {
+        if (bytes > m_left)
+            damaged("it claims more data than a file of its size can hold");
+        m_left -= bytes;
+    }
+    void chargeValues(quint64 count, quint64 cost = valueCost)
+    {
+        if (count > m_left / cost)
+            damaged("it claims more data than a file of its size can hold");
+        m_left -= count * cost;
+    }
+
+private:
+    quint64 m_left;
+};
+
 enum class CrateType : int {
     boolean = 1,
     uchar,
@@ -244,7 +279,8 @@ private:
     const char* m_where;
 };
 
-std::vector<char> decompress(const char* source, quint64 sourceSize, quint64 wantedSize, bool exact)
+std::vector<char> decompress(
+    Budget& budget, const char* source, quint64 sourceSize, quint64 wantedSize, bool exact)
 {
     if (sourceSize == 0)
         damaged("a compressed block is empty");
@@ -252,6 +288,7 @@ std::vector<char> decompress(const char* source, quint64 sourceSize, quint64 wan
         wantedSize = std::min({ wantedSize, sourceSize * maxExpansion + 64, maxDecompressed });
     if (wantedSize > maxDecompressed || wantedSize > sourceSize * maxExpansion + 64)
         damaged("a compressed block claims more data than it can hold");
+    budget.charge(wantedSize);
     std::vector<char> out(wantedSize);
     int chunks = quint8(source[0]);
     quint64 produced = 0;
@@ -285,7 +322,7 @@ std::vector<char> decompress(const char* source, quint64 sourceSize, quint64 wan
 // The integer coding of the crate: a common delta, two-bit codes per value, then the deltas
 // that are not the common one in 1, 2 or 4 bytes (8-bit, 16-bit, 32-bit for 32-bit values;
 // 16, 32, 64 for 64-bit values).
-template <class Int> std::vector<Int> readCompressedInts(Cursor& cursor, quint64 count)
+template <class Int> std::vector<Int> readCompressedInts(Budget& budget, Cursor& cursor, quint64 count)
 {
     using SInt = std::make_signed_t<Int>;
     using Small = std::conditional_t<sizeof(Int) == 4, qint8, qint16>;
@@ -297,9 +334,12 @@ template <class Int> std::vector<Int> readCompressedInts(Cursor& cursor, quint64
     // Two bits of code per value must fit in what a block can decompress to.
     if (count > std::min(maxDecompressed, compressedSize * maxExpansion + 64) * 4)
         damaged("a block of integers claims more values than it can hold");
+    // Each value is kept (as an index or a number) by whoever asked for the block.
+    budget.chargeValues(count);
     const quint64 codesSize = (count * 2 + 7) / 8;
     const quint64 maxEncoded = sizeof(Int) + codesSize + count * sizeof(Int);
-    std::vector<char> encoded = decompress(compressed, compressedSize, maxEncoded, false);
+    std::vector<char> encoded = decompress(budget, compressed, compressedSize, maxEncoded, false);
+    // The codes of all values must be there before the values are made.
     if (encoded.size() < sizeof(Int) + codesSize)
         damaged("a block of integers is cut short");
     const char* p = encoded.data();
@@ -335,6 +375,7 @@ class CrateReader {
 public:
     explicit CrateReader(const QByteArray& bytes)
         : m_bytes(bytes)
+        , m_budget(quint64(bytes.size()))
     {
     }
 
@@ -401,7 +442,10 @@ private:
             damaged("the token block runs past its section");
         if (count > uncompressedSize)
             damaged("the token count is larger than the token data");
-        std::vector<char> text = decompress(cursor.take(compressedSize), compressedSize, uncompressedSize, true);
+        m_budget.chargeValues(count, textCost);
+        std::vector<char> text
+            = decompress(m_budget, cursor.take(compressedSize), compressedSize, uncompressedSize, true);
+        m_tokens.reserve(count);
         size_t start = 0;
         for (size_t i = 0; i < text.size() && m_tokens.size() < count; ++i) {
             if (text[i] == '\0') {
@@ -424,6 +468,7 @@ private:
     {
         Cursor cursor = sectionCursor("STRINGS");
         quint64 count = cursor.readCount(4);
+        m_budget.chargeValues(count);
         m_strings.reserve(count);
         for (quint64 i = 0; i < count; ++i)
             m_strings.push_back(cursor.read<quint32>());
@@ -440,13 +485,13 @@ private:
     {
         Cursor cursor = sectionCursor("FIELDS");
         quint64 count = cursor.read<quint64>();
-        std::vector<quint32> tokens = readCompressedInts<quint32>(cursor, count);
+        std::vector<quint32> tokens = readCompressedInts<quint32>(m_budget, cursor, count);
         quint64 repsSize = cursor.read<quint64>();
         if (repsSize > cursor.remaining())
             damaged("the field values run past their section");
         if (count > maxDecompressed / 8)
             damaged("the field count is too large");
-        std::vector<char> reps = decompress(cursor.take(repsSize), repsSize, count * 8, true);
+        std::vector<char> reps = decompress(m_budget, cursor.take(repsSize), repsSize, count * 8, true);
         m_fields.resize(count);
         for (quint64 i = 0; i < count; ++i)
             m_fields[i] = { tokens[i], load<quint64>(reps.data() + i * 8) };
@@ -456,7 +501,7 @@ private:
     {
         Cursor cursor = sectionCursor("FIELDSETS");
         quint64 count = cursor.read<quint64>();
-        m_fieldSets = readCompressedInts<quint32>(cursor, count);
+        m_fieldSets = readCompressedInts<quint32>(m_budget, cursor, count);
     }
 
     void readPaths()
@@ -466,9 +511,10 @@ private:
         quint64 count = cursor.read<quint64>();
         if (pathCount > count)
             damaged("the path count is larger than the paths stored");
-        std::vector<quint32> pathIndexes = readCompressedInts<quint32>(cursor, count);
-        std::vector<qint32> elementTokens = readCompressedInts<qint32>(cursor, count);
-        std::vector<qint32> jumps = readCompressedInts<qint32>(cursor, count);
+        std::vector<quint32> pathIndexes = readCompressedInts<quint32>(m_budget, cursor, count);
+        std::vector<qint32> elementTokens = readCompressedInts<qint32>(m_budget, cursor, count);
+        std::vector<qint32> jumps = readCompressedInts<qint32>(m_budget, cursor, count);
+        m_budget.chargeValues(pathCount, textCost);
         m_paths.assign(pathCount, std::string());
         std::vector<bool> visited(count, false);
         // The paths are stored as a depth-first walk of the path tree; a jump says where an
@@ -499,6 +545,7 @@ private:
                     qint32 element = elementTokens[index];
                     bool isProperty = element < 0;
                     const std::string& name = token(isProperty ? -qint64(element) : element);
+                    m_budget.charge(parent.size() + 1 + name.size());
                     path = isProperty ? parent + "." + name : (parent == "/" ? "/" : parent + "/") + name;
                 }
                 if (pathIndexes[index] >= pathCount)
@@ -633,6 +680,8 @@ private:
         }
         if (count > cursor.remaining() / elementSize)
             damaged("an array is longer than the data behind it");
+        // Many properties may name the same array: each reading is paid for.
+        m_budget.chargeValues(count * quint64(layout.components));
         const char* data = cursor.take(count * elementSize);
         value.numbers.resize(count * quint64(layout.components));
         for (size_t i = 0; i < value.numbers.size(); ++i)
@@ -644,14 +693,14 @@ private:
     void readCompressedNumbers(Cursor& cursor, Scalar scalar, quint64 count, std::vector<double>& out)
     {
         if (scalar == Scalar::i32 || scalar == Scalar::u32) {
-            auto ints = readCompressedInts<quint32>(cursor, count);
+            auto ints = readCompressedInts<quint32>(m_budget, cursor, count);
             out.reserve(count);
             for (quint32 v : ints)
                 out.push_back(scalar == Scalar::i32 ? double(qint32(v)) : double(v));
             return;
         }
         if (scalar == Scalar::i64 || scalar == Scalar::u64) {
-            auto ints = readCompressedInts<quint64>(cursor, count);
+            auto ints = readCompressedInts<quint64>(m_budget, cursor, count);
             out.reserve(count);
             for (quint64 v : ints)
                 out.push_back(scalar == Scalar::i64 ? double(qint64(v)) : double(v));
@@ -661,7 +710,7 @@ private:
             damaged("an array of this type cannot be compressed");
         char code = cursor.read<char>();
         if (code == 'i') {
-            auto ints = readCompressedInts<quint32>(cursor, count);
+            auto ints = readCompressedInts<quint32>(m_budget, cursor, count);
             out.reserve(count);
             for (quint32 v : ints)
                 out.push_back(double(qint32(v)));
@@ -670,8 +719,9 @@ private:
             const int size = scalarSize(scalar);
             if (tableSize > cursor.remaining() / quint64(size))
                 damaged("a value table is longer than the data behind it");
+            m_budget.chargeValues(tableSize);
             const char* table = cursor.take(quint64(tableSize) * quint64(size));
-            auto indexes = readCompressedInts<quint32>(cursor, count);
+            auto indexes = readCompressedInts<quint32>(m_budget, cursor, count);
             out.reserve(count);
             for (quint32 index : indexes) {
                 if (index >= tableSize)
@@ -689,8 +739,11 @@ private:
         UsdValue value;
         value.kind = UsdValue::Kind::text;
         auto name = [&](quint64 index) -> const std::string& {
-            return type == int(CrateType::string) || type == int(CrateType::stringVector) ? string(index)
-                                                                                          : token(index);
+            const std::string& text = type == int(CrateType::string) || type == int(CrateType::stringVector)
+                ? string(index)
+                : token(index);
+            m_budget.chargeValues(1, textCost + text.size());
+            return text;
         };
         bool vectorType = type == int(CrateType::tokenVector) || type == int(CrateType::stringVector);
         if (!isArray(rep) && !vectorType) {
@@ -714,8 +767,11 @@ private:
         Cursor cursor = at(payload(rep));
         auto readVector = [&] {
             quint64 count = cursor.readCount(4);
-            for (quint64 i = 0; i < count; ++i)
-                paths.push_back(path(cursor.read<quint32>()));
+            for (quint64 i = 0; i < count; ++i) {
+                const std::string& target = path(cursor.read<quint32>());
+                m_budget.chargeValues(1, textCost + target.size());
+                paths.push_back(target);
+            }
         };
         if (typeOf(rep) == int(CrateType::pathVector)) {
             readVector();
@@ -770,6 +826,7 @@ private:
             value.isArray = true;
             Cursor cursor = at(payload(rep));
             quint64 count = cursor.readCount(8);
+            m_budget.chargeValues(count);
             for (quint64 i = 0; i < count; ++i)
                 value.numbers.push_back(cursor.read<double>());
             return value;
@@ -784,14 +841,16 @@ private:
     {
         Cursor cursor = sectionCursor("SPECS");
         quint64 count = cursor.read<quint64>();
-        std::vector<quint32> pathIndexes = readCompressedInts<quint32>(cursor, count);
-        std::vector<quint32> fieldSetIndexes = readCompressedInts<quint32>(cursor, count);
-        std::vector<quint32> specTypes = readCompressedInts<quint32>(cursor, count);
+        std::vector<quint32> pathIndexes = readCompressedInts<quint32>(m_budget, cursor, count);
+        std::vector<quint32> fieldSetIndexes = readCompressedInts<quint32>(m_budget, cursor, count);
+        std::vector<quint32> specTypes = readCompressedInts<quint32>(m_budget, cursor, count);
         UsdLayer layer;
         layer.root.path = "/";
         std::set<std::string> classPaths;
         for (quint64 i = 0; i < count; ++i) {
             const std::string& specPath = path(pathIndexes[i]);
+            // Specs may share one long path: each one's walk along it is paid for.
+            m_budget.charge(specPath.size());
             if (specPath.empty() || specPath.find('{') != std::string::npos)
                 continue; // variant contents are not chosen here
             if (std::count(specPath.begin(), specPath.end(), '/') > maxPathDepth)
@@ -804,6 +863,8 @@ private:
                     break;
                 if (m_fieldSets[f] >= m_fields.size())
                     damaged("a field index points past the field table");
+                // Specs may share one long field set: each walk through it is paid for.
+                m_budget.chargeValues(1, sizeof(Field));
                 fields.push_back(m_fields[m_fieldSets[f]]);
             }
             switch (specTypes[i]) {
@@ -875,13 +936,11 @@ private:
         auto* parent = const_cast<UsdPrim*>(layer.findPrim(slash == 0 ? "/" : primPath.substr(0, slash)));
         if (!parent)
             return;
-        auto& children = parent->children;
-        children.erase(std::remove_if(children.begin(), children.end(),
-                           [&](const std::unique_ptr<UsdPrim>& child) { return child->path == primPath; }),
-            children.end());
+        parent->removeChildren(primPath.substr(slash + 1));
     }
 
     const QByteArray& m_bytes;
+    Budget m_budget;
     int m_major = 0;
     int m_minor = 0;
     int m_patch = 0;

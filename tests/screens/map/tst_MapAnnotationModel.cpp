@@ -20,11 +20,13 @@ constexpr double zoom = 10;
 
 // Stands in for the map view's Repeater: one numbered delegate per row, made when a row is
 // inserted, dropped when it is removed, and all made anew on a reset; a change of a row's
-// roles hands its delegate (and number) to whatever the row shows now.
+// roles hands its delegate (and number) to whatever the row shows now. Where a delegate puts
+// its title is followed apart from the other roles: titles move with every layout.
 struct Delegates {
     struct Delegate {
         QString key;
         int serial;
+        QString side;
     };
 
     explicit Delegates(MapAnnotationModel& model)
@@ -48,14 +50,30 @@ struct Delegates {
                 for (int row = first.row(); row <= last.row(); ++row) {
                     Delegate& d = rows[static_cast<std::size_t>(row)];
                     d.key = this->model.data(this->model.index(row), MapAnnotationModel::KeyRole).toString();
-                    changed.insert(d.key, roles);
+                    if (roles.isEmpty() || roles.contains(MapAnnotationModel::LabelSideRole))
+                        d.side = this->model.data(this->model.index(row), MapAnnotationModel::LabelSideRole).toString();
+                    if (roles != QList<int> { MapAnnotationModel::LabelSideRole })
+                        changed.insert(d.key, roles);
                 }
             });
     }
 
     Delegate make(int row)
     {
-        return { model.data(model.index(row), MapAnnotationModel::KeyRole).toString(), ++serial };
+        return { model.data(model.index(row), MapAnnotationModel::KeyRole).toString(), ++serial,
+            model.data(model.index(row), MapAnnotationModel::LabelSideRole).toString() };
+    }
+
+    // Whether every delegate puts its title where the model says, as told by the model's
+    // announcements.
+    bool titlesFollowTheModel() const
+    {
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            if (rows[row].side
+                != model.data(model.index(static_cast<int>(row)), MapAnnotationModel::LabelSideRole).toString())
+                return false;
+        }
+        return true;
     }
 
     QHash<QString, int> serials() const
@@ -175,6 +193,7 @@ private slots:
     void aPanKeepsTheDelegatesOfMarkersThatStayInView_data();
     void aPanKeepsTheDelegatesOfMarkersThatStayInView();
     void pastTheLimitTheFirstMarkersInViewHaveRows();
+    void titlesKeepOffTheEdgesAndWhatCoversTheMap();
     void newContentKeepsTheDelegatesOfMarkersStillShown_data();
     void newContentKeepsTheDelegatesOfMarkersStillShown();
 
@@ -248,6 +267,7 @@ void TestMapAnnotationModel::aPanKeepsTheDelegatesOfMarkersThatStayInView()
     QCOMPARE(m_delegates->changedKeys(true), sorted(kept));
     QCOMPARE(m_delegates->changedKeys(false), sorted(kept + came.mid(0, first.size() - kept.size())));
     QCOMPARE(m_delegates->serial - lastSerial, std::max<qsizetype>(0, after.size() - first.size()));
+    QVERIFY(m_delegates->titlesFollowTheModel());
     verifyPositions(*m_model, moved);
 
     // Moving back brings back the first state, with the delegates of the markers that stayed.
@@ -257,6 +277,29 @@ void TestMapAnnotationModel::aPanKeepsTheDelegatesOfMarkersThatStayInView()
     for (const QString& key : kept)
         QCOMPARE(m_delegates->serials().value(key), before.value(key));
     verifyPositions(*m_model, m_camera);
+}
+
+// A title that would stick out of the view or lie under what covers the map goes to another
+// side of its marker, or is hidden; the delegates are told.
+void TestMapAnnotationModel::titlesKeepOffTheEdgesAndWhatCoversTheMap()
+{
+    m_model->setAnnotations({ marker(m_camera, QStringLiteral("middle"), QPointF(viewport.width() / 2, 150)),
+                                marker(m_camera, QStringLiteral("edge"), QPointF(viewport.width() - 5, 150)) },
+        m_camera);
+    QCOMPARE(m_model->labelSideOf(QStringLiteral("middle")), wl::LabelSide::right);
+    QCOMPARE(m_model->labelSideOf(QStringLiteral("edge")), wl::LabelSide::left);
+    QVERIFY(m_delegates->titlesFollowTheModel());
+
+    // Something over the right half of the map, from just right of the middle marker.
+    m_model->setCoveredAreas({ QRectF(viewport.width() / 2 + 5, 0, viewport.width(), viewport.height()) });
+    QCOMPARE(m_model->labelSideOf(QStringLiteral("middle")), wl::LabelSide::left);
+    QCOMPARE(m_model->labelSideOf(QStringLiteral("edge")), wl::LabelSide::hidden);
+    QVERIFY(m_delegates->titlesFollowTheModel());
+
+    m_model->setCoveredAreas({});
+    QCOMPARE(m_model->labelSideOf(QStringLiteral("middle")), wl::LabelSide::right);
+    QCOMPARE(m_model->labelSideOf(QStringLiteral("edge")), wl::LabelSide::left);
+    QVERIFY(m_delegates->titlesFollowTheModel());
 }
 
 void TestMapAnnotationModel::pastTheLimitTheFirstMarkersInViewHaveRows()
@@ -363,6 +406,7 @@ void TestMapAnnotationModel::newContentKeepsTheDelegatesOfMarkersStillShown()
                 [&](const Delegates::Delegate& d) { return d.key == key && d.serial == before.value(key); }));
     }
     QCOMPARE(m_delegates->changedKeys(false), changed);
+    QVERIFY(m_delegates->titlesFollowTheModel());
     if (edit == QLatin1String("title")) {
         QCOMPARE(m_model->data(m_model->index(static_cast<int>(modelKeys(*m_model).indexOf(edited))),
                      MapAnnotationModel::TitleRole)

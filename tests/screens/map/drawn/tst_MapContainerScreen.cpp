@@ -3,6 +3,7 @@
 #include "platform/UuidText.h"
 #include "screens/map/LibraryPOIMapSearchViewModel.h"
 #include "screens/map/MapCanvas.h"
+#include "screens/map/MapLabelLayout.h"
 #include "screens/map/MapViewModel.h"
 #include "symbols/WaypointSymbolRegistry.h"
 #include "tests/screens/map/FakeLocationProvider.h"
@@ -75,9 +76,13 @@ private slots:
     void searchBarFindsFocusesAndClearsPlaces();
     void ownLocationCentresTheMapOrSaysItIsUnavailable_data();
     void ownLocationCentresTheMapOrSaysItIsUnavailable();
+    void fitKeepsRouteEndsAndTitlesClearOfTheControls();
+    void titlesThatWouldCollideAreMovedOrHidden();
 
 private:
-    void show(FakeLocationProvider* location);
+    void show(FakeLocationProvider* location, QSize size = QSize(800, 600), bool searchBar = true);
+    // Shown titles of markers, as rectangles in the window.
+    QList<QRectF> shownTitles();
     QQuickItem* item(const QString& name) { return findItem(m_window->contentItem(), name); }
     QImage grab();
     void click(QQuickItem* target);
@@ -121,21 +126,21 @@ void TestMapContainerScreen::cleanup()
     m_folder.reset();
 }
 
-void TestMapContainerScreen::show(FakeLocationProvider* location)
+void TestMapContainerScreen::show(FakeLocationProvider* location, QSize size, bool searchBar)
 {
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(m_engine.get());
     component.setData("import Wanderloom.Map\nMapContainerView {}", QUrl());
     m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(800, 600);
+    m_window->resize(size);
     location->setParent(m_window.get());
     QObject* object
         = component.createWithInitialProperties({ { QStringLiteral("viewModel"), QVariant::fromValue(m_map.get()) },
             { QStringLiteral("librarySearchVM"), QVariant::fromValue(m_search.get()) },
-            { QStringLiteral("showsSearchBar"), true },
+            { QStringLiteral("showsSearchBar"), searchBar },
             { QStringLiteral("locationProvider"), QVariant::fromValue(static_cast<wl::LocationProvider*>(location)) },
-            { QStringLiteral("width"), 800 }, { QStringLiteral("height"), 600 } });
+            { QStringLiteral("width"), size.width() }, { QStringLiteral("height"), size.height() } });
     QVERIFY2(object, qPrintable(component.errorString()));
     auto* root = qobject_cast<QQuickItem*>(object);
     root->setParent(m_window.get());
@@ -383,6 +388,8 @@ void TestMapContainerScreen::trafficIsDrawnFromItsServerOrTheMapSaysItNeedsOne()
     m_settings->setValue(wl::SettingsKeys::mapTrafficTileUrlTemplate, traffic.urlTemplate());
     QTRY_VERIFY(!notice->isVisible());
     QCOMPARE(m_canvas->trafficTileUrlTemplate(), traffic.urlTemplate());
+    // Grabbing the window is slow on a busy machine: wait for the overlay's tiles first.
+    QTRY_VERIFY(!traffic.requests().isEmpty());
     QTRY_VERIFY(near(grab().pixelColor(5, 300), QColor(252, 125, 125), 12));
     saveScreenshot(grab(), QStringLiteral("container-traffic"));
 
@@ -529,6 +536,176 @@ void TestMapContainerScreen::ownLocationCentresTheMapOrSaysItIsUnavailable()
     click(item(QStringLiteral("zoomInButton")));
     QTRY_VERIFY(std::abs(m_canvas->camera().region().latitudeSpan - 0.7 * spanBefore) < 1e-3 * spanBefore);
     saveScreenshot(grab(), QStringLiteral("container-location"));
+}
+
+namespace {
+
+QRectF sceneRectOf(QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+void collect(QQuickItem* item, const QString& prefix, QList<QQuickItem*>& found)
+{
+    if (item->objectName().startsWith(prefix))
+        found.append(item);
+    for (QQuickItem* child : item->childItems())
+        collect(child, prefix, found);
+}
+
+bool isShownItem(QQuickItem* item)
+{
+    for (QQuickItem* i = item; i; i = i->parentItem()) {
+        if (!i->isVisible() || i->opacity() == 0.0)
+            return false;
+    }
+    return true;
+}
+
+// The bounding box of the pixels of `colour` in the image; empty when there are none.
+QRect pixelsOf(const QImage& image, QColor colour, int tolerance)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (near(image.pixelColor(x, y), colour, tolerance))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+} // namespace
+
+QList<QRectF> TestMapContainerScreen::shownTitles()
+{
+    QQuickTest::qWaitForPolish(m_window.get());
+    QList<QQuickItem*> titles;
+    collect(m_window->contentItem(), QStringLiteral("markerTitle"), titles);
+    QList<QRectF> rects;
+    for (QQuickItem* title : std::as_const(titles)) {
+        if (isShownItem(title) && !title->property("text").toString().isEmpty())
+            rects.append(sceneRectOf(title));
+    }
+    return rects;
+}
+
+// In a narrow map a route running east-west has its end at the height of the controls:
+// "Fit to content" frames it in the room the controls leave, so neither the line, nor a
+// marker, nor a title lies under them, and no title is cut at the map's edge. The fit holds
+// when the map changes its size, until the user moves the map.
+void TestMapContainerScreen::fitKeepsRouteEndsAndTitlesClearOfTheControls()
+{
+    show(new FakeLocationProvider(true), QSize(240, 360), false);
+    const wl::GPXRoute route { QUuid::createUuid(), QStringLiteral("East"),
+        { { 47.0, 10.0 }, { 47.0, 10.5 }, { 47.0, 11.0 } } };
+    const QUuid start = QUuid::fromString(QStringLiteral("{9A0C7E0D-1E2B-4C11-8D3F-2C5A1B7E0F01}"));
+    const QUuid end = QUuid::fromString(QStringLiteral("{9A0C7E0D-1E2B-4C11-8D3F-2C5A1B7E0F02}"));
+    m_map->showTripRoute(route, std::nullopt,
+        { { start, QStringLiteral("Start"), wl::WaypointRole::start, QStringLiteral("47.00000, 10.00000") },
+            { end, QStringLiteral("End"), wl::WaypointRole::end, QStringLiteral("47.00000, 11.00000") } },
+        0);
+    QQuickItem* controls = item(QStringLiteral("mapControls"));
+    QVERIFY(controls);
+    QTRY_VERIFY(item(QStringLiteral("fitToContentButton"))->isVisible());
+    // The user looks elsewhere, then asks for the fit.
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, QPoint(60, 300));
+    QTest::mouseMove(m_window.get(), QPoint(30, 280));
+    QTest::mouseMove(m_window.get(), QPoint(10, 260));
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, QPoint(10, 260));
+    click(item(QStringLiteral("fitToContentButton")));
+    QTRY_VERIFY(!m_canvas->isAnimating());
+
+    const auto checkClear = [&](const QString& state) {
+        const QRectF controlsRect = controls->mapRectToScene(controls->property("coveredRect").toRectF());
+        QVERIFY(!controlsRect.isEmpty());
+        // The line as drawn, with the controls out of the way for the look.
+        controls->setVisible(false);
+        const QImage bare = grab();
+        controls->setVisible(true);
+        const QRect line = pixelsOf(bare, QColor(0, 122, 255), 40);
+        QVERIFY2(line.width() > 60, qPrintable(state + QStringLiteral(": no route line drawn")));
+        QVERIFY2(!QRectF(line).intersects(controlsRect),
+            qPrintable(state + QStringLiteral(": the line reaches under the controls")));
+        // Both ends: their markers clear of the controls, their titles whole and clear.
+        for (const QUuid& id : { start, end }) {
+            QQuickItem* marker = item(QStringLiteral("annotation_routePoint:") + wl::uuidText(id));
+            QVERIFY(marker);
+            QVERIFY2(!sceneRectOf(marker).intersects(controlsRect), qPrintable(state));
+        }
+        const QList<QRectF> titles = shownTitles();
+        QCOMPARE(titles.size(), 2);
+        const QRectF map(QPointF(0, 0), m_canvas->size());
+        for (const QRectF& title : titles) {
+            QVERIFY2(map.contains(title), qPrintable(state + QStringLiteral(": a title is cut at the edge")));
+            QVERIFY2(
+                !title.intersects(controlsRect), qPrintable(state + QStringLiteral(": a title under the controls")));
+        }
+        QVERIFY(!titles[0].intersects(titles[1]));
+    };
+    checkClear(QStringLiteral("fitted"));
+    if (QTest::currentTestFailed())
+        return;
+    saveScreenshot(grab(), QStringLiteral("container-fit-narrow"));
+
+    // Narrower still (a wider details column): the route is framed again.
+    QQuickItem* container = m_window->contentItem()->childItems().constFirst();
+    container->setWidth(200);
+    QTRY_VERIFY(std::abs(m_canvas->width() - 200) < 0.5);
+    checkClear(QStringLiteral("narrower"));
+    if (QTest::currentTestFailed())
+        return;
+
+    // Moved by the user, the map stays where it was put.
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, QPoint(60, 300));
+    QTest::mouseMove(m_window.get(), QPoint(80, 300));
+    QTest::mouseMove(m_window.get(), QPoint(100, 300));
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, QPoint(100, 300));
+    const wl::GeoPoint panned = m_canvas->camera().centre();
+    container->setWidth(220);
+    QTRY_VERIFY(std::abs(m_canvas->width() - 220) < 0.5);
+    QCOMPARE(m_canvas->camera().centre().longitude, panned.longitude);
+}
+
+// Markers close together: their titles are put on other sides of their markers, or hidden,
+// rather than printed over one another or under the controls.
+void TestMapContainerScreen::titlesThatWouldCollideAreMovedOrHidden()
+{
+    show(new FakeLocationProvider(true), QSize(500, 400), false);
+    QList<wl::WaypointAnnotation> waypoints;
+    const QStringList names { QStringLiteral("Grimsel Hospiz"), QStringLiteral("Grimsel Pass"),
+        QStringLiteral("Totensee"), QStringLiteral("Hotel Alpenrösli"), QStringLiteral("Sidelhorn") };
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const auto step = static_cast<double>(i);
+        waypoints.append({ QUuid::createUuid(), names[i], { 46.56 + 0.0004 * static_cast<double>(i % 2), 8.33 + 0.0003 * step },
+            QStringLiteral("No Such Symbol"), QStringLiteral("mappin"), false });
+    }
+    // One far away keeps the five close together at the fitted zoom.
+    waypoints.append({ QUuid::createUuid(), QStringLiteral("Meiringen"), { 46.73, 8.19 },
+        QStringLiteral("No Such Symbol"), QStringLiteral("mappin"), false });
+    m_map->showWaypoints(waypoints);
+    QTRY_COMPARE(m_canvas->annotations()->rowCount(), 6);
+    QTRY_VERIFY(shownTitles().size() >= 3);
+    const QList<QRectF> titles = shownTitles();
+    const QRectF map(QPointF(0, 0), m_canvas->size());
+    QQuickItem* controls = item(QStringLiteral("mapControls"));
+    const QRectF controlsRect = controls->mapRectToScene(controls->property("coveredRect").toRectF());
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        QVERIFY(map.contains(titles[i]));
+        QVERIFY(!titles[i].intersects(controlsRect));
+        for (qsizetype j = i + 1; j < titles.size(); ++j)
+            QVERIFY2(!titles[i].intersects(titles[j]), qPrintable(QStringLiteral("titles %1 and %2 overlap").arg(i).arg(j)));
+    }
+    // Some of the close ones had to leave the right side.
+    int moved = 0;
+    for (const wl::WaypointAnnotation& w : std::as_const(waypoints)) {
+        const wl::LabelSide side
+            = m_canvas->annotations()->labelSideOf(QStringLiteral("waypoint:") + wl::uuidText(w.id));
+        if (side != wl::LabelSide::right)
+            ++moved;
+    }
+    QVERIFY(moved >= 2);
+    saveScreenshot(grab(), QStringLiteral("container-close-titles"));
 }
 
 int main(int argc, char** argv)

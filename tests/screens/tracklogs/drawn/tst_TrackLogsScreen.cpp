@@ -62,8 +62,10 @@ ApplicationWindow {
         width: parent.width - 320
         height: parent.height
         viewModel: root.map
+        panelAreas: panelLoader.item ? panelLoader.item.coveredAreas : []
     }
     Loader {
+        id: panelLoader
         parent: mapView
         anchors.fill: parent
         z: 10
@@ -242,6 +244,57 @@ private slots:
         QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("trackLogDetailPanel"))));
         QVERIFY(!m_map->trackLogPolyline());
         QVERIFY(!m_map->trackLogPositionMarker());
+    }
+
+    // The five extremes of a short ride lie close together: their value titles are put on
+    // other sides of their markers or hidden, never printed over one another or under the
+    // panel; the scale bar sits above the profile card, on the map.
+    void valueTitlesAndScaleBarKeepClearOfEachOtherAndThePanel()
+    {
+        addTrackLog(QStringLiteral("tracklog-navigator~hand.gpx"));
+        QQuickWindow* window = open();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_COMPARE(itemsNamed(window, QStringLiteral("trackLogSessionRow")).size(), 2);
+        click(window, itemsNamed(window, QStringLiteral("trackLogSessionRow")).constFirst());
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("trackLogDetailPanel"))));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QTRY_VERIFY(m_map->trackLogAnnotations() && m_map->trackLogAnnotations()->size() >= 4);
+
+        QQuickItem* card = findShownItem(window, QStringLiteral("trackProfileCard"));
+        QQuickItem* readout = findShownItem(window, QStringLiteral("trackReadoutBar"));
+        QQuickItem* canvas = findShownItem(window, QStringLiteral("mapCanvas"));
+        QVERIFY(card && readout && canvas);
+        const QRectF cardRect = sceneRect(card);
+        const QRectF readoutRect = sceneRect(readout);
+        const QRectF mapRect = sceneRect(canvas);
+        QTRY_VERIFY(canvas->property("bottomLeftClearance").toDouble() > 0);
+        QList<QRectF> titles;
+        for (QQuickItem* title : itemsNamed(window, QStringLiteral("markerTitle"))) {
+            if (isShown(title) && !title->property("text").toString().isEmpty())
+                titles.append(sceneRect(title));
+        }
+        QVERIFY2(titles.size() >= 2, qPrintable(QString::number(titles.size())));
+        for (qsizetype i = 0; i < titles.size(); ++i) {
+            QVERIFY(mapRect.contains(titles[i]));
+            QVERIFY(!titles[i].intersects(cardRect));
+            QVERIFY(!titles[i].intersects(readoutRect));
+            for (qsizetype j = i + 1; j < titles.size(); ++j)
+                QVERIFY2(!titles[i].intersects(titles[j]), qPrintable(QStringLiteral("%1 and %2").arg(i).arg(j)));
+        }
+
+        // The scale bar: above the card, drawn dark on the light map with the map around it.
+        QQuickItem* bar = findShownItem(window, QStringLiteral("scaleBar"));
+        QVERIFY(bar);
+        const QRectF barRect = sceneRect(bar);
+        QVERIFY2(barRect.bottom() <= cardRect.top(), qPrintable(QString::number(barRect.bottom())));
+        const QImage image = window->grabWindow();
+        saveScreenshot(window, QStringLiteral("tracklogs-titles-and-scale"));
+        const auto lightness = [&](QPointF at) { return image.pixelColor(at.toPoint()).lightness(); };
+        const QPointF onBar(barRect.left() + 4, barRect.center().y());
+        const QPointF belowBar(barRect.left() + 4, barRect.bottom() + 4);
+        QVERIFY2(lightness(onBar) < 110, qPrintable(image.pixelColor(onBar.toPoint()).name()));
+        QVERIFY2(lightness(belowBar) > 170, qPrintable(image.pixelColor(belowBar.toPoint()).name()));
     }
 
     void emptyStates_data()
