@@ -56,7 +56,7 @@ QQuickWindow* WindowManager::open(const QString& id)
         return nullptr;
     }
     QQmlComponent component(qml, layout->source);
-    QObject* created = component.create();
+    QObject* created = component.createWithInitialProperties(layout->initialProperties);
     auto* window = qobject_cast<QQuickWindow*>(created);
     if (!window) {
         qCWarning(windowManagerLog) << "The window" << id << "could not be built:" << component.errorString();
