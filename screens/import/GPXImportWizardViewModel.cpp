@@ -14,9 +14,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <exception>
 #include <type_traits>
 #include <variant>
-#include <exception>
 
 namespace wl {
 

@@ -286,6 +286,7 @@ private slots:
 
         m_trips->disconnect();
         QTRY_VERIFY(shown(wizard, "deviceDisconnectedNotice"));
+        QTRY_COMPARE(findItem(wizard, "deviceDisconnectedNotice")->opacity(), 1.0);
         QCOMPARE(textOf(wizard, "deviceDisconnectedNoticeText"),
             QStringLiteral("Device disconnected. Destination switched to Library."));
         QCOMPARE(model->destination(), QStringLiteral("library"));
