@@ -56,6 +56,11 @@ QQuickWindow* WindowManager::open(const QString& id)
         return nullptr;
     }
     QQmlComponent component(qml, layout->source);
+    // Qt 6.4 crashes when initial properties are given to a component that failed to load.
+    if (component.isError()) {
+        qCWarning(windowManagerLog) << "The window" << id << "could not be built:" << component.errorString();
+        return nullptr;
+    }
     QObject* created = component.createWithInitialProperties(layout->initialProperties);
     auto* window = qobject_cast<QQuickWindow*>(created);
     if (!window) {
