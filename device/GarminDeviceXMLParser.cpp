@@ -2,36 +2,15 @@
 
 #include "device/DeviceIdentityError.h"
 
-#include <QXmlStreamReader>
-
 namespace wl {
 
 GarminDeviceIdentity GarminDeviceXMLParser::parse(const QByteArray& data, const QDateTime& now)
 {
-    QXmlStreamReader reader(data);
-    reader.setNamespaceProcessing(false);
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            m_currentElement = reader.qualifiedName().toString();
-            m_currentText.clear();
-            if (m_currentElement == u"Device")
-                m_insideDevice = true;
-            else if (m_currentElement == u"Model")
-                m_insideModel = true;
-            break;
-        case QXmlStreamReader::Characters:
-            m_currentText += reader.text();
-            break;
-        case QXmlStreamReader::EndElement:
-            endElement(reader.qualifiedName().toString());
-            break;
-        default:
-            break;
-        }
+    try {
+        XmlEventReader::read(data, *this, maximumDepth);
+    } catch (const XmlReadError& error) {
+        throw DeviceIdentityError(DeviceIdentityError::Kind::parseError, error.message());
     }
-    if (reader.hasError())
-        throw DeviceIdentityError(DeviceIdentityError::Kind::parseError, reader.errorString());
     if (!m_deviceId || m_deviceId->isEmpty())
         throw DeviceIdentityError(DeviceIdentityError::Kind::missingDeviceId);
 
@@ -44,7 +23,22 @@ GarminDeviceIdentity GarminDeviceXMLParser::parse(const QByteArray& data, const 
     return identity;
 }
 
-void GarminDeviceXMLParser::endElement(const QString& name)
+void GarminDeviceXMLParser::startTag(QStringView name, const XmlAttributes&)
+{
+    m_currentElement = name.toString();
+    m_currentText.clear();
+    if (name == u"Device")
+        m_insideDevice = true;
+    else if (name == u"Model")
+        m_insideModel = true;
+}
+
+void GarminDeviceXMLParser::characters(QStringView text)
+{
+    m_currentText += text;
+}
+
+void GarminDeviceXMLParser::endElement(QStringView name)
 {
     const QString text = m_currentText.trimmed();
     if (name == u"Device") {

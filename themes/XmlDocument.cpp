@@ -1,16 +1,82 @@
 #include "themes/XmlDocument.h"
 
-#include <QXmlStreamReader>
+#include "platform/XmlEventReader.h"
+
 #include <QXmlStreamWriter>
 
 namespace wl {
 
 namespace {
 
-QString describeAt(const QXmlStreamReader& reader, const QString& what)
-{
-    return QStringLiteral("%1 (line %2, column %3)").arg(what).arg(reader.lineNumber()).arg(reader.columnNumber());
-}
+// Builds the nodes of a document from the events of one pass. The reader gathers the
+// text between two tags into one piece and keeps CDATA sections, comments and processing
+// instructions apart, as the nodes do; white space outside the root element is not
+// reported.
+class DocumentBuilder final : public XmlEventHandler {
+public:
+    explicit DocumentBuilder(XmlDocument& document)
+        : m_document(document)
+    {
+    }
+
+    bool takesMarkup() const override { return true; }
+
+    void startTag(QStringView name, const XmlAttributes& attributes) override
+    {
+        XmlNode element = XmlNode::element(name.toString());
+        element.attributes.reserve(attributes.size());
+        for (qsizetype i = 0; i < attributes.size(); ++i)
+            element.attributes.append({ attributes.name(i), attributes.value(i) });
+        m_open.push_back(std::move(element));
+    }
+
+    void endElement(QStringView) override
+    {
+        XmlNode finished = std::move(m_open.back());
+        m_open.pop_back();
+        append(std::move(finished));
+    }
+
+    void characters(QStringView text) override { append(XmlNode::text(text.toString())); }
+
+    void cdata(QStringView text) override
+    {
+        XmlNode node = XmlNode::text(text.toString());
+        node.kind = XmlNode::Kind::cdata;
+        append(std::move(node));
+    }
+
+    void comment(QStringView text) override
+    {
+        XmlNode node;
+        node.kind = XmlNode::Kind::comment;
+        node.value = text.toString();
+        append(std::move(node));
+    }
+
+    void processingInstruction(QStringView target, QStringView data) override
+    {
+        XmlNode node;
+        node.kind = XmlNode::Kind::processingInstruction;
+        node.name = target.toString();
+        node.value = data.toString();
+        append(std::move(node));
+    }
+
+private:
+    // A finished node goes into its parent, or to the top level outside the root.
+    void append(XmlNode node)
+    {
+        if (m_open.empty())
+            m_document.nodes.push_back(std::move(node));
+        else
+            m_open.back().children.push_back(std::move(node));
+    }
+
+    XmlDocument& m_document;
+    // The open elements, innermost last.
+    std::vector<XmlNode> m_open;
+};
 
 bool isWhitespaceOnly(const QString& text)
 {
@@ -69,75 +135,23 @@ XmlParseError::XmlParseError(const QString& description)
 
 XmlDocument XmlDocument::parse(const QByteArray& bytes)
 {
-    QXmlStreamReader reader(bytes);
-    reader.setNamespaceProcessing(false);
-
     XmlDocument document;
-    // The open elements, innermost last; a finished element moves into its parent.
-    std::vector<XmlNode> open;
-    auto appendNode = [&](XmlNode node) {
-        if (open.empty())
-            document.nodes.push_back(std::move(node));
-        else
-            open.back().children.push_back(std::move(node));
-    };
-
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            if (int(open.size()) >= maxDepth) {
-                throw XmlParseError(
-                    describeAt(reader, QStringLiteral("Elements are nested deeper than %1 levels").arg(maxDepth)));
-            }
-            XmlNode element = XmlNode::element(reader.qualifiedName().toString());
-            const QXmlStreamAttributes attributes = reader.attributes();
-            for (const QXmlStreamAttribute& attribute : attributes)
-                element.attributes.append({ attribute.qualifiedName().toString(), attribute.value().toString() });
-            open.push_back(std::move(element));
-            break;
-        }
-        case QXmlStreamReader::EndElement: {
-            XmlNode finished = std::move(open.back());
-            open.pop_back();
-            appendNode(std::move(finished));
-            break;
-        }
-        case QXmlStreamReader::Characters: {
-            XmlNode text = XmlNode::text(reader.text().toString());
-            if (reader.isCDATA())
-                text.kind = XmlNode::Kind::cdata;
-            appendNode(std::move(text));
-            break;
-        }
-        case QXmlStreamReader::Comment: {
-            XmlNode comment;
-            comment.kind = XmlNode::Kind::comment;
-            comment.value = reader.text().toString();
-            appendNode(std::move(comment));
-            break;
-        }
-        case QXmlStreamReader::ProcessingInstruction: {
-            XmlNode instruction;
-            instruction.kind = XmlNode::Kind::processingInstruction;
-            instruction.name = reader.processingInstructionTarget().toString();
-            instruction.value = reader.processingInstructionData().toString();
-            appendNode(std::move(instruction));
-            break;
-        }
-        case QXmlStreamReader::DTD:
-            throw XmlParseError(describeAt(reader, QStringLiteral("Document type declarations are not allowed")));
-        case QXmlStreamReader::EntityReference:
-            throw XmlParseError(
-                describeAt(reader, QStringLiteral("Undeclared entity '%1'").arg(reader.name().toString())));
-        case QXmlStreamReader::Invalid:
-        case QXmlStreamReader::NoToken:
-        case QXmlStreamReader::StartDocument:
-        case QXmlStreamReader::EndDocument:
-            break;
+    DocumentBuilder builder(document);
+    try {
+        XmlEventReader::read(bytes, builder, maxDepth);
+    } catch (const XmlReadError& error) {
+        switch (error.kind()) {
+        case XmlReadError::Kind::documentType:
+            throw XmlParseError(XmlReadError::located(
+                QStringLiteral("Document type declarations are not allowed"), error.line(), error.column()));
+        case XmlReadError::Kind::tooDeep:
+            throw XmlParseError(XmlReadError::located(
+                QStringLiteral("Elements are nested deeper than %1 levels").arg(maxDepth), error.line(),
+                error.column()));
+        default:
+            throw XmlParseError(error.description());
         }
     }
-    if (reader.hasError())
-        throw XmlParseError(describeAt(reader, reader.errorString()));
     return document;
 }
 

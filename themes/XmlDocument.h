@@ -17,10 +17,12 @@ public:
     QString description() const { return QString::fromStdString(what()); }
 };
 
-// A small document model over Qt's streaming XML reader and writer. Parsing keeps every
-// node the reader reports (elements, attributes in order, text including white space
-// between elements, CDATA, comments, processing instructions), so parse → serialize
-// gives back the same document. Names are taken as written (no namespace processing).
+// A small document model over the platform's XML event reader and Qt's XML writer.
+// Parsing keeps every node the reader reports (elements, attributes in order, text
+// including white space between elements, CDATA, comments, processing instructions), so
+// parse → serialize gives back the same document. Names are taken as written (no
+// namespace processing). A parse takes time linear in the document, also for an element
+// with any number of attributes.
 //
 // Document type declarations are refused: the files read here never need one, and a
 // declaration is how entity expansion and outside references get in. Elements may nest

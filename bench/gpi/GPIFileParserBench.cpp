@@ -12,6 +12,7 @@
 // peak memory of a whole process (/usr/bin/time -v); its assets stay in the symbol cache
 // under $HOME (the comparison script gives it a temporary one).
 
+#include "bench/SaveFile.h"
 #include "bench/gpi/BenchPoints.h"
 #include "formats/gpi/GPIFileBuilder.h"
 #include "formats/gpi/GPIFileParser.h"
@@ -193,15 +194,6 @@ BENCHMARK_CAPTURE(BM_ReadCrafted, tiny_points, Shape::tinyPoints)
     ->Arg(1024 * 1024)
     ->Unit(benchmark::kMillisecond);
 
-bool save(const QString& path, const QByteArray& bytes)
-{
-    QFile out(path);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size())
-        return true;
-    std::fprintf(stderr, "Cannot write %s\n", qPrintable(path));
-    return false;
-}
-
 } // namespace
 
 // One read of a file, as the comparison with other readers times it, the way the
@@ -242,14 +234,14 @@ int main(int argc, char** argv)
         const QString value = QString::fromLocal8Bit(std::strchr(argv[i], '=') ? std::strchr(argv[i], '=') + 1 : "");
         if (std::strncmp(argv[i], "--write-gpi=", 12) == 0) {
             const QTemporaryDir dir;
-            if (!save(value, makeFile(dir.path())))
+            if (!bench::saveFile(value, makeFile(dir.path())))
                 return 1;
         } else if (std::strncmp(argv[i], "--write-crafted=", 16) == 0) {
             for (Shape shape : { Shape::sharedSound, Shape::tinyPhotos, Shape::tinyPoints }) {
                 for (qint64 size : { qint64(256) * 1024, qint64(1024) * 1024 }) {
                     const QString name
                         = QStringLiteral("%1-%2k.gpi").arg(QLatin1String(shapeName(shape))).arg(size / 1024);
-                    if (!save(QDir(value).filePath(name), craftedFile(shape, size)))
+                    if (!bench::saveFile(QDir(value).filePath(name), craftedFile(shape, size)))
                         return 1;
                 }
             }

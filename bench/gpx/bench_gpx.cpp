@@ -363,6 +363,84 @@ QByteArray onePointRoutes(qint64 size)
     return "<gpx>" + routes + tracks + "</gpx>";
 }
 
+// A point `north` and `east` metres from a position (flat-earth steps, fine at these
+// distances).
+Coordinate offsetBy(const Coordinate& from, double north, double east)
+{
+    constexpr double metresPerDegree = 6371008.8 * M_PI / 180.0;
+    return { from.latitude + north / metresPerDegree,
+        from.longitude + east / (metresPerDegree * std::cos(from.latitude * M_PI / 180.0)) };
+}
+
+QByteArray point(const char* tag, const Coordinate& c)
+{
+    return cformat("<%s lat=\"%.8f\" lon=\"%.8f\"/>", tag, c.latitude, c.longitude).toUtf8();
+}
+
+// The corner of four cells of the proximity index's degree grid at a tolerance of 10 m
+// (cells four reaches wide), near 46 N 7 E.
+Coordinate coarseCorner(double* step)
+{
+    const double outside = 2.0 * std::sin((10.0 * 1.01 + 0.5) / 6371008.8 / 2.0);
+    const double reach = 2.0 * std::asin(outside / 2.0) * 180.0 / M_PI * (1.0 + 1e-9) + 1e-9;
+    *step = 4.0 * reach;
+    return { std::floor((46.0 + 90.0) / *step) * *step - 90.0, std::floor((7.0 + 180.0) / *step) * *step - 180.0 };
+}
+
+// Half the file a route whose points all lie within a metre of one spot, half a track
+// through that spot that winds back and forth between the far corners of the two grid
+// cells north of it (40 m away, outside every cell a question around the spot reads), so
+// that each of its points starts a run of its own in a cell every question visits.
+QByteArray clusterBesideWindingTrack(qint64 size)
+{
+    double step = 0;
+    const Coordinate corner = coarseCorner(&step);
+    const Coordinate spot = offsetBy(corner, 0.5, 0.5);
+    QByteArray route = "<rte><name>R</name>";
+    for (int i = 0; route.size() < size / 2; ++i)
+        route += point("rtept", offsetBy(spot, 0.3 * std::sin(i), 0.3 * std::cos(i)));
+    QByteArray track = "<trk><name>T</name><trkseg>" + point("trkpt", spot);
+    const Coordinate west { corner.latitude + 0.9 * step, corner.longitude - 0.5 * step };
+    const Coordinate east { corner.latitude + 0.9 * step, corner.longitude + 0.5 * step };
+    for (int i = 0; track.size() < size / 2; ++i)
+        track += point("trkpt", i % 2 == 0 ? west : east);
+    return "<gpx>" + route + "</rte>" + track + "</trkseg></trk></gpx>";
+}
+
+// Half the file a route whose points all lie within a metre of one spot, half a track
+// that circles the spot just outside the tolerance (where the sphere cannot settle a
+// point) and passes through the spot only at its end.
+QByteArray clusterInsideRing(qint64 size)
+{
+    const Coordinate spot { 46.0, 7.0 };
+    QByteArray route = "<rte><name>R</name>";
+    for (int i = 0; route.size() < size / 2; ++i)
+        route += point("rtept", offsetBy(spot, 0.3 * std::sin(i), 0.3 * std::cos(i)));
+    QByteArray track = "<trk><name>T</name><trkseg>";
+    for (int i = 0; track.size() < size / 2; ++i) {
+        const double bearing = i * 0.001;
+        track += point("trkpt", offsetBy(spot, 10.4 * std::cos(bearing), 10.4 * std::sin(bearing)));
+    }
+    track += point("trkpt", spot);
+    return "<gpx>" + route + "</rte>" + track + "</trkseg></trk></gpx>";
+}
+
+// Half the file one-point tracks at one spot, half a route through the spot ending far
+// away, so that it lies on none of them: every track is a candidate.
+QByteArray clusterOnManyTracks(qint64 size)
+{
+    const Coordinate spot { 46.0, 7.0 };
+    QByteArray route = "<rte><name>R</name>";
+    for (int i = 0; route.size() < size / 2; ++i)
+        route += point("rtept", offsetBy(spot, 0.3 * std::sin(i), 0.3 * std::cos(i)));
+    route += point("rtept", offsetBy(spot, 1000, 0));
+    QByteArray tracks;
+    for (int i = 0; tracks.size() < size / 2; ++i)
+        tracks += "<trk><trkseg>" + point("trkpt", offsetBy(spot, 0.2 * std::cos(i), 0.2 * std::sin(i)))
+            + "</trkseg></trk>";
+    return "<gpx>" + route + "</rte>" + tracks + "</gpx>";
+}
+
 void craftedAnalysis(benchmark::State& state, QByteArray (*make)(qint64))
 {
     const QByteArray data = make(state.range(0));
@@ -381,6 +459,18 @@ BENCHMARK_CAPTURE(craftedAnalysis, distinctSymbols, distinctSymbols)
     ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(craftedAnalysis, onePointRoutes, onePointRoutes)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(craftedAnalysis, clusterBesideWindingTrack, clusterBesideWindingTrack)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(craftedAnalysis, clusterInsideRing, clusterInsideRing)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(craftedAnalysis, clusterOnManyTracks, clusterOnManyTracks)
     ->Arg(256 << 10)
     ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond);

@@ -1,3 +1,4 @@
+#include "bench/SaveFile.h"
 #include "formats/trip/TripFileDumper.h"
 #include "formats/trip/TripFileParser.h"
 #include "formats/trip/TripFileService.h"
@@ -5,11 +6,16 @@
 #include "tests/support/AwaitTask.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include <malloc.h>
 
@@ -196,11 +202,50 @@ void BM_ListFolderOf200Trips(benchmark::State& state)
 }
 BENCHMARK(BM_ListFolderOf200Trips)->Unit(benchmark::kMillisecond);
 
+// One dump of a file, as the trips screen asks for it, for the time and peak memory of a
+// whole process (/usr/bin/time -v).
+int dumpFile(const QString& path)
+{
+    try {
+        const QString text = TripFileDumper::dump(path);
+        std::printf("%lld characters\n", static_cast<long long>(text.size()));
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
+
 } // namespace
 
+//   bench_trip [--write-crafted=<folder>] [--dump=<path>] [benchmark options]
+//
+// --write-crafted saves the crafted files at both sizes; --dump dumps one file once and
+// exits.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const char* equals = std::strchr(argv[i], '=');
+        const QString value = QString::fromLocal8Bit(equals ? equals + 1 : "");
+        if (std::strncmp(argv[i], "--dump=", 7) == 0) {
+            QLoggingCategory::setFilterRules(QStringLiteral("Wanderloom.TripFileDumper.info=false"));
+            return dumpFile(value);
+        }
+        if (std::strncmp(argv[i], "--write-crafted=", 16) == 0) {
+            const std::pair<const char*, QByteArray (*)(qint64)> shapes[]
+                = { { "damaged-everywhere", damagedEverywhere }, { "one-byte-elements", oneByteElements },
+                      { "route-preference-elements", routePreferenceElements } };
+            for (const auto& [name, make] : shapes) {
+                for (qint64 size : { qint64(256) * 1024, qint64(1024) * 1024 }) {
+                    if (!bench::saveFile(QDir(value).filePath(QStringLiteral("%1-%2k.trip").arg(QLatin1String(name)).arg(size / 1024)),
+                            make(size)))
+                        return 1;
+                }
+            }
+            return 0;
+        }
+    }
     // A fixed threshold for mapped blocks: otherwise glibc raises it after the first free
     // of a large block (up to 32 MB), so the 256 KB dumps reuse warm heap memory while the
     // 1 MB dump's text (above 32 MB) is mapped and faulted in afresh at every iteration,

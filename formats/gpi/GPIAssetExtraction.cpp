@@ -62,6 +62,7 @@ class AssetWriter {
 public:
     AssetWriter(const POISymbolBitmapCache::Scope& scope, qint64 sourceSize)
         : m_folder(POISymbolBitmapCache::scopeDirectory(scope))
+        , m_folderPrefix(QFile::encodeName(m_folder) + '/')
         , m_sourceSize(sourceSize)
         , m_limit(assetByteLimit(sourceSize))
     {
@@ -140,8 +141,8 @@ private:
         // read. A link planted under such a name is replaced by the rename, never followed.
         const QString path = m_folder + u'/' + name;
         const QByteArray target = QFile::encodeName(path);
-        const std::optional<QByteArray> same = writtenPath(bytes);
-        if (!same || !linkInPlace(*same, target)) {
+        const std::optional<QByteArray> same = writtenName(bytes);
+        if (!same || !linkInPlace(m_folderPrefix + *same, target)) {
             if (m_written + bytes.size() > m_limit) {
                 ++m_refused;
                 m_refusedBytes += bytes.size();
@@ -151,8 +152,12 @@ private:
                 return std::nullopt;
             m_written += bytes.size();
             if (!same) {
-                m_pathsByContent.insert(bytes, target);
-                m_pathsByData.insert(bytes.constData(), { bytes.size(), target });
+                // The name alone, not the path: a file of tiny photos writes a file for
+                // each point, and the folder's path repeated for each was most of the
+                // memory of the read.
+                const QByteArray written = QFile::encodeName(name);
+                m_namesByContent.insert(bytes, written);
+                m_namesByData.insert(bytes.constData(), { bytes.size(), written });
             }
         }
         const QUrl url = QUrl::fromLocalFile(path);
@@ -160,15 +165,15 @@ private:
         return url;
     }
 
-    // The file this read already wrote with these bytes. Points that share a sound hand
-    // over the same bytes, found by their address without hashing them again.
-    std::optional<QByteArray> writtenPath(const QByteArray& bytes) const
+    // The name of the file this read already wrote with these bytes. Points that share a
+    // sound hand over the same bytes, found by their address without hashing them again.
+    std::optional<QByteArray> writtenName(const QByteArray& bytes) const
     {
-        const auto byData = m_pathsByData.constFind(bytes.constData());
-        if (byData != m_pathsByData.cend() && byData->size == bytes.size())
-            return byData->path;
-        const auto byContent = m_pathsByContent.constFind(bytes);
-        if (byContent != m_pathsByContent.cend())
+        const auto byData = m_namesByData.constFind(bytes.constData());
+        if (byData != m_namesByData.cend() && byData->size == bytes.size())
+            return byData->name;
+        const auto byContent = m_namesByContent.constFind(bytes);
+        if (byContent != m_namesByContent.cend())
             return *byContent;
         return std::nullopt;
     }
@@ -214,6 +219,7 @@ private:
     }
 
     const QString m_folder;
+    const QByteArray m_folderPrefix;
     const qint64 m_sourceSize;
     const qint64 m_limit;
     bool m_folderMade = false;
@@ -222,13 +228,13 @@ private:
     qint64 m_refusedBytes = 0;
     qsizetype m_imagesWritten = 0;
     // Content of each file written so far (shared with the read's tables, not copied)
-    // to its path.
-    QHash<QByteArray, QByteArray> m_pathsByContent;
+    // to its name in the folder.
+    QHash<QByteArray, QByteArray> m_namesByContent;
     struct WrittenData {
         qsizetype size = 0;
-        QByteArray path;
+        QByteArray name;
     };
-    QHash<const char*, WrittenData> m_pathsByData;
+    QHash<const char*, WrittenData> m_namesByData;
 };
 
 // The symbols of one read, one for each pair of category and bitmap that points use,

@@ -370,6 +370,9 @@ GPXAnalysisResult GPXAnalysisParser::summary()
         tracks.append(std::move(d));
     }
 
+    if (lookup.allPoints)
+        m_proximityVisits += lookup.allPoints->visitedCount();
+
     GPXAnalysisResult result;
     result.sourceFileName = m_sourceFileName;
     result.waypointCount = m_waypointCount;
@@ -399,10 +402,13 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
             lookup.allPoints = std::make_unique<TrackProximityIndex>(m_allTrackPoints, m_toleranceMetres);
     }
 
+    // The route point that ruled out one track is asked first about the next: a route that
+    // lies on none of many tracks near its start is mostly ruled out by one point.
+    qsizetype askFirst = -1;
     auto liesOn = [&](qsizetype trackIndex) {
         ++m_trackMeasurements;
         const CompletedTrack& track = m_allTracks[trackIndex];
-        return lookup.allPoints->routeLiesOnPoints(route.routePointCoordinates, track.begin, track.end);
+        return lookup.allPoints->routeLiesOnPoints(route.routePointCoordinates, track.begin, track.end, &askFirst);
     };
 
     if (const auto named = lookup.firstTrackByName.constFind(comparableName(route.name));

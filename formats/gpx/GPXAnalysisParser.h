@@ -42,6 +42,8 @@ public:
     // step of the correlation); each route is measured only against the tracks that come
     // near its first point, or the one that shares its name.
     std::uint64_t trackMeasurements() const { return m_trackMeasurements; }
+    // How many track points (and runs of them) the route-on-track tests looked at in all.
+    std::uint64_t proximityVisits() const { return m_proximityVisits; }
     // How many symbol texts were brought to their canonical form so far: once for each
     // distinct spelling, however often it repeats and however many symbols there are.
     std::uint64_t symbolNormalisations() const { return m_symbolNormalisations; }
@@ -162,6 +164,7 @@ private:
     void keepTrackPoints(std::uint32_t count);
     QList<CompletedTrack> m_allTracks;
     mutable std::uint64_t m_trackMeasurements = 0;
+    std::uint64_t m_proximityVisits = 0;
 };
 
 } // namespace wl

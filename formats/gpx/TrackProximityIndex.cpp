@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <unordered_map>
 
 namespace wl {
 
@@ -156,6 +158,7 @@ void TrackProximityIndex::add(const Coordinate& point)
     const auto number = std::uint32_t(m_runs.size());
     CoarseCell& coarse = m_coarseCells[cell];
     m_runs.push_back(Run { position, position + 1, cell, noCell, coarse.lastRun, false });
+    coarse.inGrid = false;
     if (coarse.lastRun == noCell)
         coarse.firstRun = number;
     else
@@ -240,7 +243,7 @@ std::uint32_t TrackProximityIndex::findOrAddCoarse(std::uint64_t key)
         CoarseSlot& entry = m_coarseTable[slot];
         if (entry.number == noCell) {
             entry = CoarseSlot { key, std::uint32_t(m_coarseCells.size()) };
-            m_coarseCells.push_back(CoarseCell { key, noCell, noCell });
+            m_coarseCells.push_back(CoarseCell { key, noCell, noCell, false });
             return entry.number;
         }
         if (entry.key == key)
@@ -370,7 +373,7 @@ bool TrackProximityIndex::scanWithin(
 {
     if (!(m_tolerance >= 0) || m_points.isEmpty())
         return false;
-    if (!(m_step > 0 && gridAround(position, begin, end)))
+    if (!(m_step > 0 && gridAround(position)))
         gridAll();
     const UnitVector p = unitVector(position);
     const Cell centre = cellOf(p);
@@ -386,15 +389,21 @@ bool TrackProximityIndex::scanWithin(
                         [](const Entry& a, const Entry& b) { return a.index < b.index; });
                     cellPoints.sorted = true;
                 }
-                for (const Entry& e : cellPoints.entries) {
-                    if (e.index < begin || e.index >= end)
-                        continue;
-                    const UnitVector& v = e.v;
+                // The points in track order: those of the range lie together.
+                const auto& entries = cellPoints.entries;
+                auto e = entries.begin();
+                if (begin > 0) {
+                    e = std::lower_bound(entries.begin(), entries.end(), begin,
+                        [](const Entry& entry, std::uint32_t position) { return entry.index < position; });
+                }
+                for (; e != entries.end() && e->index < end; ++e) {
+                    ++m_visited;
+                    const UnitVector& v = e->v;
                     const double chord2
                         = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y) + (v.z - p.z) * (v.z - p.z);
                     if (chord2 > m_outsideChord2)
                         continue;
-                    if (within(position, e.index, chord2) && accept(e.index))
+                    if (within(position, e->index, chord2) && accept(*e))
                         return true;
                 }
             }
@@ -408,7 +417,9 @@ bool TrackProximityIndex::scanWithin(
 // by the cosine of the latitude farthest from the equator that the reach gets to, run
 // across the antimeridian where the reach does. The cells of the 3D grid then hold every
 // point the question can accept (and some it passes over by their chord, as before).
-bool TrackProximityIndex::gridAround(const Coordinate& position, std::uint32_t begin, std::uint32_t end) const
+// A coarse cell goes into the 3D grid whole, the points of every track in it, the first
+// time a question reaches it; later questions pass it at once, however many runs it has.
+bool TrackProximityIndex::gridAround(const Coordinate& position) const
 {
     if (m_allInGrid)
         return true;
@@ -452,13 +463,19 @@ bool TrackProximityIndex::gridAround(const Coordinate& position, std::uint32_t b
         visitColumns(south, north, west, east);
     }
     for (const std::uint32_t cell : m_coarseVisits) {
-        for (std::uint32_t r = m_coarseCells[cell].firstRun; r != noCell; r = m_runs[r].next) {
+        CoarseCell& coarse = m_coarseCells[cell];
+        ++m_visited;
+        if (coarse.inGrid)
+            continue;
+        for (std::uint32_t r = coarse.firstRun; r != noCell; r = m_runs[r].next) {
+            ++m_visited;
             Run& run = m_runs[r];
-            if (run.inGrid || run.end <= begin || run.begin >= end)
+            if (run.inGrid)
                 continue;
             addToGrid(run.begin, run.end);
             run.inGrid = true;
         }
+        coarse.inGrid = true;
     }
     return true;
 }
@@ -466,7 +483,7 @@ bool TrackProximityIndex::gridAround(const Coordinate& position, std::uint32_t b
 bool TrackProximityIndex::hasPointWithin(const Coordinate& position) const
 {
     return scanWithin(
-        position, [](std::uint32_t) { return true; }, 0, std::numeric_limits<std::uint32_t>::max());
+        position, [](const Entry&) { return true; }, 0, noCell);
 }
 
 void TrackProximityIndex::forEachPointWithin(
@@ -474,28 +491,82 @@ void TrackProximityIndex::forEachPointWithin(
 {
     scanWithin(
         position,
-        [&](std::uint32_t i) {
-            visit(i);
+        [&](const Entry& e) {
+            visit(e.index);
             return false;
         },
         0, noCell);
 }
 
+bool TrackProximityIndex::accepts(const Coordinate& position, const UnitVector& p, const Entry& e) const
+{
+    ++m_visited;
+    const UnitVector& v = e.v;
+    const double chord2 = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y) + (v.z - p.z) * (v.z - p.z);
+    return chord2 <= m_outsideChord2 && within(position, e.index, chord2);
+}
+
+// The track points that carried earlier points of one route: the last one, and the last
+// one for each cell of the 3D grid that route points fell in.
+struct TrackProximityIndex::RouteMemory {
+    std::optional<Entry> last;
+    std::unordered_map<Cell, Entry, CellHash> byCell;
+};
+
+bool TrackProximityIndex::routePointLiesOn(
+    const Coordinate& position, RouteMemory& memory, std::uint32_t begin, std::uint32_t end) const
+{
+    if (!(m_tolerance >= 0) || m_points.isEmpty())
+        return false;
+    const UnitVector p = unitVector(position);
+    if (memory.last && accepts(position, p, *memory.last))
+        return true;
+    const Cell cell = cellOf(p);
+    if (const auto remembered = memory.byCell.find(cell);
+        remembered != memory.byCell.end() && accepts(position, p, remembered->second)) {
+        memory.last = remembered->second;
+        return true;
+    }
+    std::optional<Entry> found;
+    const bool lies = scanWithin(
+        position,
+        [&](const Entry& e) {
+            found = e;
+            return true;
+        },
+        begin, end);
+    if (!lies)
+        return false;
+    memory.last = found;
+    memory.byCell.insert_or_assign(cell, *found);
+    return true;
+}
+
 bool TrackProximityIndex::routeLiesOnTrack(const QList<Coordinate>& routePoints) const
 {
-    return std::all_of(
-        routePoints.begin(), routePoints.end(), [this](const Coordinate& p) { return hasPointWithin(p); });
+    return routeLiesOnPoints(routePoints, 0, noCell);
 }
 
 bool TrackProximityIndex::routeLiesOnPoints(
-    const QList<Coordinate>& routePoints, std::uint32_t begin, std::uint32_t end) const
+    const QList<Coordinate>& routePoints, std::uint32_t begin, std::uint32_t end, qsizetype* askFirst) const
 {
     // Points outside the range are passed over before they are measured, so each
     // answer and each measurement are those of an index of the range alone.
-    return std::all_of(routePoints.begin(), routePoints.end(), [&](const Coordinate& p) {
-        return scanWithin(
-            p, [](std::uint32_t) { return true; }, begin, end);
-    });
+    RouteMemory memory;
+    const qsizetype first
+        = askFirst && *askFirst >= 0 && *askFirst < routePoints.size() ? *askFirst : qsizetype(-1);
+    if (first >= 0 && !routePointLiesOn(routePoints[first], memory, begin, end))
+        return false;
+    for (qsizetype i = 0; i < routePoints.size(); ++i) {
+        if (i == first)
+            continue;
+        if (!routePointLiesOn(routePoints[i], memory, begin, end)) {
+            if (askFirst)
+                *askFirst = i;
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace wl

@@ -53,28 +53,57 @@ public:
     bool hasPointWithin(const Coordinate& position) const;
     // True when every point of the route has a track point within the tolerance; a track
     // without points fails every route with points.
+    //
+    // A route point first tries the track point that carried the route point before it,
+    // then the one that last carried a route point in its own cell of the grid, and only
+    // then searches its neighbourhood (up to the first point within the tolerance). So a
+    // route whose points crowd into a few spots reads each crowded neighbourhood once, not
+    // once for every point.
     bool routeLiesOnTrack(const QList<Coordinate>& routePoints) const;
     // The same for the track points at positions `begin` to `end` (excluded) alone, as an
     // index of just those points would answer it: one index over several tracks laid end
     // to end answers for each of them.
-    bool routeLiesOnPoints(const QList<Coordinate>& routePoints, std::uint32_t begin, std::uint32_t end) const;
+    //
+    // `askFirst`, when given, names a route point to ask before the others (the one that
+    // ruled out the track asked about before), and is set to the one that rules this track
+    // out: a route that lies on none of many tracks is mostly ruled out at once.
+    bool routeLiesOnPoints(const QList<Coordinate>& routePoints, std::uint32_t begin, std::uint32_t end,
+        qsizetype* askFirst = nullptr) const;
     // Calls `visit` with the position in the track of every point within the tolerance.
     void forEachPointWithin(const Coordinate& position, const std::function<void(std::uint32_t)>& visit) const;
 
     // How many candidates so far were close enough to the tolerance to need the geodesic.
     std::uint64_t measuredCount() const { return m_measured; }
+    // How many track points and runs of points questions have looked at so far: the work
+    // of the questions, which grows with the points near the positions asked about.
+    std::uint64_t visitedCount() const { return m_visited; }
 
 private:
+    struct UnitVector {
+        double x, y, z;
+    };
+    // A track point's direction with its position in the track.
+    struct Entry {
+        UnitVector v;
+        std::uint32_t index;
+    };
+
     bool within(const Coordinate& position, std::uint32_t i, double chord2) const;
+    // Whether the track point lies within the tolerance of the position (direction `p`).
+    bool accepts(const Coordinate& position, const UnitVector& p, const Entry& e) const;
     // Offers every point at positions `begin` to `end` (excluded) within the tolerance to
     // `accept` until it returns true; true when one was accepted. Cells of the 3D grid are
     // visited in a fixed order, the points of a cell in their order in the track.
     template <typename Accept>
     bool scanWithin(const Coordinate& position, Accept&& accept, std::uint32_t begin, std::uint32_t end) const;
-    // Puts into the 3D grid the points of the runs of the coarse cells around the position
-    // that have points at `begin` to `end` (excluded); false, doing nothing, when the
-    // position's neighbourhood does not fit the coarse grid.
-    bool gridAround(const Coordinate& position, std::uint32_t begin, std::uint32_t end) const;
+    // Whether one route point has a track point within the tolerance, asking the points
+    // remembered for the route first (see routeLiesOnTrack) and remembering the one found.
+    struct RouteMemory;
+    bool routePointLiesOn(
+        const Coordinate& position, RouteMemory& memory, std::uint32_t begin, std::uint32_t end) const;
+    // Puts into the 3D grid the points of the coarse cells around the position; false,
+    // doing nothing, when the position's neighbourhood does not fit the coarse grid.
+    bool gridAround(const Coordinate& position) const;
     // Puts every point into the 3D grid.
     void gridAll() const;
     void addToGrid(std::uint32_t begin, std::uint32_t end) const;
@@ -85,14 +114,6 @@ private:
     };
     struct CellHash {
         size_t operator()(const Cell& c) const noexcept;
-    };
-    struct UnitVector {
-        double x, y, z;
-    };
-    // A track point's direction with its position in the track.
-    struct Entry {
-        UnitVector v;
-        std::uint32_t index;
     };
     // The points of one cell of the 3D grid, in track order once sorted: points join as
     // questions reach their runs, not always in track order.
@@ -128,6 +149,7 @@ private:
     struct CoarseCell {
         std::uint64_t key;
         std::uint32_t firstRun, lastRun;
+        bool inGrid = false; // all its runs are in the 3D grid
     };
     struct CoarseSlot {
         std::uint64_t key;
@@ -154,7 +176,7 @@ private:
     // cells by number, and an open-addressing table from a cell's key to its number (a
     // power of two long, at most half full).
     mutable std::vector<Run> m_runs;
-    std::vector<CoarseCell> m_coarseCells;
+    mutable std::vector<CoarseCell> m_coarseCells;
     std::vector<CoarseSlot> m_coarseTable;
     std::uint64_t m_lastKey = 0; // of the last run
     mutable std::vector<std::uint32_t> m_coarseVisits;
@@ -167,6 +189,7 @@ private:
     mutable QList<std::uint32_t> m_table;
     mutable std::vector<CellPoints> m_cellPoints;
     mutable std::uint64_t m_measured = 0;
+    mutable std::uint64_t m_visited = 0;
 };
 
 } // namespace wl

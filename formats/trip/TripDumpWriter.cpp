@@ -29,9 +29,12 @@ TripDumpWriter::TripDumpWriter(const QByteArray& data, const QString& path)
     , m_size(data.size())
     , m_path(path)
     , m_fileName(QFileInfo(path).fileName())
-    // A well-formed file dumps to about six characters per byte; far more means that
-    // damaged counts make the walk go over the same bytes again and again.
-    , m_budget(24 * qint64(data.size()) + 256 * 1024)
+    // A well-formed file dumps to about seven and a half characters per byte (its hex
+    // rows and decoded lines); far more means damaged counts that make the walk go over
+    // the same bytes again and again, or a crafted list of one-byte items, each a line of
+    // its own. The text takes two bytes a character, so this also bounds the memory of a
+    // dump to about 25 times the file.
+    , m_budget(budgetPerByte * qint64(data.size()) + 256 * 1024)
 {
 }
 

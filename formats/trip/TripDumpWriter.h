@@ -21,8 +21,10 @@ public:
     static constexpr qint64 maxWalkDepth = 8;
     // Room kept past the budget for the line that crosses it and the stop line.
     static constexpr qint64 budgetSlack = 64 * 1024;
+    // Characters of text a byte of the file may produce, on top of a fixed allowance.
+    static constexpr qint64 budgetPerByte = 12;
     // The largest text (in characters) reserved at the start: the whole budget of files up
-    // to about 2.6 MB.
+    // to about 5 MB.
     static constexpr qint64 maxFirstReservation = 64 * 1024 * 1024;
 
     TripDumpWriter(const QByteArray& data, const QString& path);

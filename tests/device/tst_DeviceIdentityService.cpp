@@ -5,6 +5,7 @@
 #include "mtp/MTPDeviceMonitor.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XmlFlood.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -173,6 +174,15 @@ private slots:
                                     << "" << O() << GarminDeviceType::zumoXT2;
         QTest::newRow("undeclared entity")
             << QByteArray("<Device><Id>&boom;</Id></Device>") << std::optional<Kind>(Kind::parseError) << ""
+            << "" << O() << GarminDeviceType::zumoXT2;
+        QTest::newRow("thousands of attributes are passed over")
+            << QByteArray("<Device") + test::attributeFlood(40'000) + "><Model" + test::attributeFlood(40'000)
+                + "><Description>zumo XT</Description></Model><Id>8</Id></Device>"
+            << ok << "8"
+            << "zumo XT" << O("zumo XT") << GarminDeviceType::zumoXT;
+        QTest::newRow("duplicate attribute far into a flood")
+            << QByteArray("<Device") + test::attributeFlood(40'000) + " a3=\"x\"><Id>8</Id></Device>"
+            << std::optional<Kind>(Kind::parseError) << ""
             << "" << O() << GarminDeviceType::zumoXT2;
     }
 

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/XmlFlood.h"
 #include "themes/ThemeFileParser.h"
 #include "themes/ThemeFileParserError.h"
 
@@ -150,6 +151,11 @@ private slots:
                           "</STYLELIST></PRESENTATION></T>")
             << header("\nstyle 'a' scale=nil border=nil primary='3'/'' secondary='5'/nil");
         QTest::newRow("no presentation, no style list") << QByteArray("<T><METADATA/></T>") << header();
+        QTest::newRow("style and colours among thousands of attributes")
+            << QByteArray("<T><PRESENTATION><STYLELIST><STYLE") + test::attributeFlood(30'000)
+                + " field=\" far \"><COLOR><PRIMARY" + test::attributeFlood(30'000)
+                + " day=\"1\" night=\"2\"/></COLOR></STYLE></STYLELIST></PRESENTATION></T>"
+            << header("\nstyle 'far' scale=nil border=nil primary='1'/'2' secondary=nil/nil");
     }
 
     void readingRules()
@@ -211,6 +217,8 @@ private slots:
         QTest::newRow("outside entity") << QByteArray(
             "<!DOCTYPE T [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><T>&x;</T>");
         QTest::newRow("nested too deep") << QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300);
+        QTest::newRow("duplicate attribute in a flood")
+            << QByteArray("<T><STYLE") + test::attributeFlood(30'000) + " a29999=\"x\"/></T>";
     }
 
     void invalidXML()

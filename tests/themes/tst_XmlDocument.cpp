@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/XmlFlood.h"
 #include "themes/XmlDocument.h"
 
 using namespace wl;
@@ -51,6 +52,24 @@ private slots:
                        "</a>\n"));
     }
 
+    // One element with tens of thousands of attributes: all of them, in the order written
+    // (the reader checks for duplicates through a hash, not pair by pair).
+    void attributeFlood()
+    {
+        const XmlDocument document
+            = XmlDocument::parse("<theme" + test::attributeFlood(40'000) + "><b c=\"d\"/>text</theme>");
+        const XmlNode* root = document.rootElement();
+        QVERIFY(root);
+        QCOMPARE(root->attributes.size(), qsizetype(40'000));
+        QCOMPARE(root->attributes.front(), (XmlAttribute { QStringLiteral("a0"), QStringLiteral("0") }));
+        QCOMPARE(root->attributes[20'000], (XmlAttribute { QStringLiteral("a20000"), QStringLiteral("20000") }));
+        QCOMPARE(root->attributes.back(), (XmlAttribute { QStringLiteral("a39999"), QStringLiteral("39999") }));
+        QCOMPARE(root->attribute(u"a39999"), std::optional<QString>(QStringLiteral("39999")));
+        QCOMPARE(root->children.size(), std::size_t(2));
+        QCOMPARE(root->children[0].attribute(u"c"), std::optional<QString>(QStringLiteral("d")));
+        QCOMPARE(root->children[1].value, QStringLiteral("text"));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -59,6 +78,9 @@ private slots:
                                        << QStringLiteral("Document type declarations are not allowed (line 1");
         QTest::newRow("too deep") << QByteArray("<a>").repeated(257)
                                   << QStringLiteral("Elements are nested deeper than 256 levels (line 1");
+        QTest::newRow("a duplicate far into an attribute flood")
+            << QByteArray("<a") + test::attributeFlood(40'000) + " a17=\"again\"/>"
+            << QStringLiteral("duplicate attribute (line 1");
     }
 
     void refusals()

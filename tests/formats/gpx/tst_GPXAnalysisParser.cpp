@@ -8,6 +8,8 @@
 #include <QBuffer>
 #include <QSet>
 
+#include <cmath>
+
 using namespace wl;
 
 namespace {
@@ -448,6 +450,59 @@ private slots:
             QCOMPARE(correlation->canGenerateRPX, trackLongitude == 8.0);
             QCOMPARE(correlation->matchedTrackName, QString(trackPrefix + QByteArray::number(i)));
         }
+    }
+
+    // A route whose points crowd into one spot: inside a ring of track points just
+    // outside the tolerance, or beside one-point tracks it does not lie on (it ends far
+    // away). The correlation looks at about each point once, however many of them crowd
+    // there.
+    void crowdedRoutesAreCorrelatedInLinearWork_data()
+    {
+        QTest::addColumn<bool>("ring");
+        QTest::addColumn<int>("count");
+        QTest::newRow("ring, 400 points") << true << 400;
+        QTest::newRow("ring, 1600 points") << true << 1600;
+        QTest::newRow("one-point tracks, 400") << false << 400;
+        QTest::newRow("one-point tracks, 1600") << false << 1600;
+    }
+    void crowdedRoutesAreCorrelatedInLinearWork()
+    {
+        QFETCH(bool, ring);
+        QFETCH(int, count);
+        const double metresPerDegree = 6371008.8 * M_PI / 180.0;
+        const double eastScale = std::cos(46.0 * M_PI / 180.0);
+        auto near = [&](double metres, double bearing) {
+            return Coordinate { 46.0 + metres * std::cos(bearing) / metresPerDegree,
+                7.0 + metres * std::sin(bearing) / (metresPerDegree * eastScale) };
+        };
+        Points route;
+        for (int i = 0; i < count; ++i)
+            route << near(0.3 * std::abs(std::sin(i)), i);
+        QByteArray tracks;
+        if (ring) {
+            Points points;
+            for (int i = 0; i < count; ++i)
+                points << near(10.4, i * 2.0 * M_PI / count);
+            points << near(0, 0);
+            tracks = trk("Ring", { points });
+        } else {
+            route << near(1000, 0);
+            for (int i = 0; i < count; ++i)
+                tracks += trk("T" + QByteArray::number(i), { { near(0.2, i) } });
+        }
+        GPXAnalysisParser parser(QStringLiteral("crowded.gpx"), 10);
+        const GPXAnalysisResult r = parser.parse("<gpx>" + rte("Crowd", route) + tracks + "</gpx>");
+        QCOMPARE(r.routes.size(), 1);
+        if (ring) {
+            QVERIFY(r.routes[0].rpxCorrelation);
+            QCOMPARE(r.routes[0].rpxCorrelation->matchedTrackName, QStringLiteral("Ring"));
+            QVERIFY(r.routes[0].rpxCorrelation->canGenerateRPX);
+        } else {
+            QVERIFY(!r.routes[0].rpxCorrelation);
+            QCOMPARE(parser.trackMeasurements(), std::uint64_t(count));
+        }
+        QVERIFY2(parser.proximityVisits() <= std::uint64_t(10 * (2 * count + 1)),
+            qPrintable(QStringLiteral("%1 looks for %2 points").arg(parser.proximityVisits()).arg(2 * count + 1)));
     }
 
     void toleranceIsInclusive()

@@ -297,6 +297,95 @@ private slots:
         QVERIFY(within > 0 && within < 1500);
     }
 
+    // A route whose points crowd into one spot, on a track whose points crowd around it:
+    // the spot's neighbourhood is read through once, not once for every route point, so
+    // the work grows with route points plus track points, not with their product.
+    void crowdedSpotsAreReadOnce_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("count");
+        for (int count : { 500, 2000 }) {
+            // A ring just outside the tolerance (where the sphere cannot settle a point) and
+            // the spot itself, last in the track.
+            QTest::addRow("ring around the spot, %d points", count) << QStringLiteral("ring") << count;
+            // A track winding back and forth between two cells of the degree grid next to
+            // the spot, so that each of its points starts a run of its own.
+            QTest::addRow("winding track beside the spot, %d points", count) << QStringLiteral("winding") << count;
+            // The spot repeated, with the points of many other tracks laid before it.
+            QTest::addRow("other tracks at the spot, %d points", count) << QStringLiteral("parts") << count;
+        }
+    }
+    void crowdedSpotsAreReadOnce()
+    {
+        QFETCH(QString, shape);
+        QFETCH(int, count);
+        const double tolerance = 10;
+        // The corner of four cells of the index's degree grid (cells four reaches wide,
+        // the reach being the angle of the largest chord a point within the tolerance
+        // can have), with the spot half a metre inside it.
+        const double reach = 2.0 * std::asin(std::sin((tolerance * 1.01 + 0.5) / 6371008.8 / 2.0)) * 180.0 / M_PI;
+        const double step = 4.0 * reach;
+        const Coordinate corner { std::floor(136.0 / step) * step - 90.0, std::floor(187.0 / step) * step - 180.0 };
+        const Coordinate spot = offset(offset(corner, 0.5, 0), 0.5, 90);
+        QList<Coordinate> route;
+        for (int i = 0; i < count; ++i)
+            route << offset(spot, 0.3 * std::abs(std::sin(i)), i * 7.0);
+        QList<Coordinate> track;
+        std::uint32_t begin = 0;
+        if (shape == u"ring") {
+            for (int i = 0; i < count; ++i)
+                track << offset(spot, tolerance * 1.04, i * 360.0 / count);
+            track << spot;
+        } else if (shape == u"winding") {
+            // The far corners of the two cells north of the spot: 40 m away, outside every
+            // cell of the finer grid a question about the spot reads.
+            track << spot;
+            for (int i = 0; i < 2 * count; ++i)
+                track << Coordinate { corner.latitude + 0.9 * step, corner.longitude + (i % 2 == 0 ? 0.5 : -0.5) * step };
+        } else {
+            for (int i = 0; i < count; ++i)
+                track << offset(spot, 0.2, i * 3.0);
+            begin = std::uint32_t(track.size());
+            track << spot;
+        }
+        const TrackProximityIndex index(track, tolerance);
+        QVERIFY(index.routeLiesOnPoints(route, begin, std::uint32_t(track.size())));
+        // About one look per point of each; a read of the neighbourhood for every route
+        // point would be hundreds of times more.
+        QVERIFY2(index.visitedCount() <= std::uint64_t(8 * (route.size() + track.size())),
+            qPrintable(QStringLiteral("%1 looks for %2 route and %3 track points")
+                           .arg(index.visitedCount())
+                           .arg(route.size())
+                           .arg(track.size())));
+        // Each route point on its own still agrees with measuring every track point.
+        for (int i = 0; i < count; i += count / 10)
+            QCOMPARE(index.routeLiesOnPoints({ route[i] }, begin, std::uint32_t(track.size())),
+                bruteForceWithin(track.mid(begin), route[i], tolerance));
+    }
+
+    // A route that lies on none of many tracks at its start: the route point that ruled out
+    // one track is asked first about the next.
+    void theRoutePointThatRuledOutATrackIsAskedFirst()
+    {
+        const Coordinate spot { 46.0, 7.0 };
+        QList<Coordinate> route;
+        for (int i = 0; i < 200; ++i)
+            route << offset(spot, 0.3, i * 7.0);
+        route << offset(spot, 1000, 0);
+        QList<Coordinate> tracks;
+        for (int i = 0; i < 200; ++i)
+            tracks << offset(spot, 0.2, i * 3.0);
+        const TrackProximityIndex index(tracks, 10);
+        qsizetype askFirst = -1;
+        QVERIFY(!index.routeLiesOnPoints(route, 0, 1, &askFirst));
+        QCOMPARE(askFirst, qsizetype(200));
+        const std::uint64_t firstTrack = index.visitedCount();
+        for (std::uint32_t t = 1; t < 200; ++t)
+            QVERIFY(!index.routeLiesOnPoints(route, t, t + 1, &askFirst));
+        QCOMPARE(askFirst, qsizetype(200));
+        QVERIFY2(index.visitedCount() - firstTrack <= 199 * 8, qPrintable(QString::number(index.visitedCount())));
+    }
+
     void routes()
     {
         const QList<Coordinate> track { { 47.0, 8.0 }, { 47.001, 8.0 }, { 47.002, 8.0 } };

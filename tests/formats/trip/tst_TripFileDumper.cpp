@@ -1,5 +1,6 @@
 #include "formats/trip/TripDumpError.h"
 #include "formats/trip/TripFileDumper.h"
+#include "formats/trip/TripTemplateBuilder.h"
 #include "tests/support/FifoWatch.h"
 #include "tests/support/TestSupport.h"
 
@@ -484,6 +485,42 @@ private slots:
         // The text stops within one element line of the budget.
         const qint64 budget = 24 * qint64(data.size()) + 256 * 1024;
         QVERIFY2(dump.size() <= budget + lines.last().size() + 200, qPrintable(QString::number(dump.size())));
+    }
+
+    // The text takes two bytes a character, so its budget bounds the memory of a dump: a
+    // file of one-byte items stops at twelve characters per byte (plus a fixed allowance),
+    // while a well-formed trip of a megabyte (about seven and a half) is shown whole.
+    void textStaysWithinTwelveCharactersPerByte()
+    {
+        const int elements = 256 * 1024;
+        const QByteArray crafted
+            = tripFile({ record("mBytes", 0x80, be32(quint32(elements)) + QByteArray(elements, 1)) });
+        const QString stopped = dumpOf(crafted);
+        QVERIFY(stopped.contains(QLatin1String("[dump stopped: ")));
+        QVERIFY2(stopped.size() <= 12 * crafted.size() + 256 * 1024 + 400, qPrintable(QString::number(stopped.size())));
+
+        TripTemplateBuilder builder;
+        builder.tripName = QStringLiteral("Long ride");
+        builder.tripFilename = QStringLiteral("1135000000.trip");
+        builder.exploreUuid = QStringLiteral("0f8e9c3a-1b2d-4e5f-8a9b-0c1d2e3f4a5b");
+        builder.deviceType = GarminDeviceType::zumoXT3;
+        for (int i = 0; i < 720; ++i) {
+            const bool via = i % 4 == 0 || i == 719;
+            builder.locations.push_back(LocationData {
+                QStringLiteral("Point %1").arg(i), Coordinate { 46.0 + i * 0.001, 8.0 + i * 0.002 }, via, {} });
+            if (via && i != 719) {
+                builder.routePreferences.routePreferences.append(char(7));
+                builder.routePreferences.adventurousMode.append(char(2));
+                builder.routePreferences.scenicRoads.append(char(100));
+                builder.routePreferences.popularPaths.append(char(0));
+                builder.routePreferences.hillsAndCurves.append(char(100));
+            }
+        }
+        const QByteArray wellFormed = builder.build();
+        QVERIFY(wellFormed.size() > 900 * 1024);
+        const QString whole = dumpOf(wellFormed);
+        QVERIFY(!whole.contains(QLatin1String("[dump stopped: ")));
+        QVERIFY(whole.size() > 7 * wellFormed.size());
     }
 
     void fuzzRandomAndTruncatedInputs()
