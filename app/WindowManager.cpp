@@ -56,7 +56,12 @@ QQuickWindow* WindowManager::open(const QString& id)
         return nullptr;
     }
     QQmlComponent component(qml, layout->source);
-    QObject* created = component.create();
+    // Qt 6.4 crashes when initial properties are given to a component that failed to load.
+    if (component.isError()) {
+        qCWarning(windowManagerLog) << "The window" << id << "could not be built:" << component.errorString();
+        return nullptr;
+    }
+    QObject* created = component.createWithInitialProperties(layout->initialProperties);
     auto* window = qobject_cast<QQuickWindow*>(created);
     if (!window) {
         qCWarning(windowManagerLog) << "The window" << id << "could not be built:" << component.errorString();

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QQmlEngine>
@@ -29,6 +30,9 @@ public:
         QUrl source; // a QML file whose root is a Window
         QSize size; // the size it opens with
         QSize minimumSize;
+        // Set on the window as it is created (its required properties, such as the model
+        // it shows).
+        QVariantMap initialProperties {};
     };
 
     // The engine that builds the windows; by default the one that created this object.

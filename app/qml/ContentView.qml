@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Wanderloom.App
 import Wanderloom.Common
 import Wanderloom.Map
+import Wanderloom.Settings
 import Wanderloom.Trips
 
 // The main window's content: the sidebar, the content column with the list of the shown
@@ -20,6 +21,7 @@ Item {
     readonly property alias areaScreenCatalogue: areaScreenCatalogue
     readonly property alias windowManager: windowManager
     readonly property alias mapViewModel: mapViewModel
+    readonly property alias gpxImportLauncher: gpxImportLauncher
 
     // The window's state variables of its sheets and alerts; setting one shows its sheet or
     // alert, closing it clears the variable again.
@@ -79,6 +81,23 @@ Item {
     MapViewModel {
         id: mapViewModel
         objectName: "mapViewModel"
+    }
+    // The sidebar's GPX import: the application's wizard model, prepared for the source, and
+    // its window.
+    GPXImportLauncher {
+        id: gpxImportLauncher
+        objectName: "gpxImportLauncher"
+        windowManager: windowManager
+        areas: areas
+    }
+    // "Prepare Device for Import", in place of the wizard for a navigator without its data;
+    // its success opens the wizard.
+    AcquireReferenceView {
+        id: acquireReferenceSheet
+        viewModel: gpxImportLauncher.acquireReference
+        shown: gpxImportLauncher.showAcquireReferenceSheet && gpxImportLauncher.acquireReference !== null
+        successAction: function() { gpxImportLauncher.openWithDevice() }
+        onDismissed: gpxImportLauncher.showAcquireReferenceSheet = false
     }
 
     // ---- The areas: one controller each, made with the window ----
@@ -209,6 +228,7 @@ Item {
             id: sidebarColumn
             objectName: "sidebarColumn"
             onExtendedFeaturesRequested: root.showExtendedFeaturesSheet = true
+            onGpxImportRequested: gpxImportLauncher.start()
             SplitView.minimumWidth: root.sidebarMinimumWidth
             SplitView.maximumWidth: Math.max(root.sidebarMinimumWidth,
                                              columns.width - root.columnHandlesWidth - root.detailMinimumWidth

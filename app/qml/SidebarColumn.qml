@@ -18,6 +18,8 @@ Pane {
 
     // "Extended Features": the window shows the guide to the navigator's hidden folder.
     signal extendedFeaturesRequested()
+    // "GPX Import": the window prepares and opens the import wizard.
+    signal gpxImportRequested()
 
     ColumnLayout {
         anchors.fill: parent
@@ -211,6 +213,21 @@ Pane {
                     onClicked: sidebar.areaSwitcher.selectLibrary(modelData.area)
                 }
             }
+        }
+
+        // Shown for every source, including none, and never disabled.
+        MenuSeparator {
+            Layout.fillWidth: true
+        }
+        Button {
+            objectName: "gpxImportButton"
+            Layout.fillWidth: true
+            Layout.margins: 8
+            highlighted: true
+            text: "GPX Import"
+            icon.source: AppIcons.url("square.and.arrow.down")
+            padding: 10
+            onClicked: sidebar.gpxImportRequested()
         }
     }
 

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <type_traits>
+#include <variant>
 
 namespace wl {
 
@@ -58,6 +60,29 @@ GPXImportWizardViewModel::~GPXImportWizardViewModel()
         m_importCancellation->cancel();
 }
 
+void GPXImportWizardViewModel::setFileChooser(QObject* chooser)
+{
+    if (chooser == m_fileChooser.object())
+        return;
+    m_fileChooser.set(chooser);
+    QPointer<GPXImportWizardViewModel> self(this);
+    if (m_fileChooser.get()) {
+        m_filePanel = [self](const QString& message, const QStringList& filters,
+                          std::function<void(std::optional<QUrl>)> done) {
+            FileChooser* chooser = self ? self->m_fileChooser.get() : nullptr;
+            if (!chooser)
+                return;
+            FileChooserRequest request;
+            request.title = message;
+            request.nameFilters = filters;
+            chooser->choose(request, std::move(done));
+        };
+    } else {
+        m_filePanel = {};
+    }
+    emit fileChooserChanged();
+}
+
 void GPXImportWizardViewModel::setCurrentStep(WizardStep step)
 {
     if (m_currentStep == step)
@@ -76,8 +101,16 @@ void GPXImportWizardViewModel::setSession(std::shared_ptr<GPXImportSession> sess
         m_session.get(), &GPXImportSession::analysisResultChanged, this, &GPXImportWizardViewModel::canProceedChanged);
     connect(
         m_session.get(), &GPXImportSession::analysisErrorChanged, this, &GPXImportWizardViewModel::canProceedChanged);
+    for (auto signal : { &GPXImportSession::sourceFileURLChanged, &GPXImportSession::analysisResultChanged,
+             &GPXImportSession::analysisErrorChanged })
+        connect(m_session.get(), signal, this, &GPXImportWizardViewModel::fileStateChanged);
+    connect(m_session.get(), &GPXImportSession::importDestinationChanged, this,
+        &GPXImportWizardViewModel::destinationChanged);
     emit sessionChanged();
     emit canProceedChanged();
+    emit destinationChanged();
+    emit deviceChanged();
+    emit fileStateChanged();
 }
 
 void GPXImportWizardViewModel::setIsAnalysing(bool on)
@@ -87,6 +120,7 @@ void GPXImportWizardViewModel::setIsAnalysing(bool on)
     m_isAnalysing = on;
     emit isAnalysingChanged();
     emit canProceedChanged();
+    emit commandStateChanged();
 }
 
 void GPXImportWizardViewModel::setIsImporting(bool on)
@@ -95,6 +129,7 @@ void GPXImportWizardViewModel::setIsImporting(bool on)
         return;
     m_isImporting = on;
     emit isImportingChanged();
+    emit commandStateChanged();
 }
 
 void GPXImportWizardViewModel::setImportProgress(std::optional<WizardImportProgress> progress)
@@ -178,10 +213,15 @@ void GPXImportWizardViewModel::selectFile()
 {
     if (!m_filePanel)
         return;
+    if (refuseFileWhileImporting())
+        return;
     QPointer<GPXImportWizardViewModel> self(this);
     m_filePanel(QStringLiteral("Select a GPX file to import"), { QStringLiteral("GPX files (*.gpx)") },
         [self](std::optional<QUrl> chosen) {
             if (!self || !chosen || chosen->isEmpty())
+                return;
+            // The panel may have stayed open while an import started from another window.
+            if (self->refuseFileWhileImporting())
                 return;
             self->m_session->setSourceFileURL(*chosen);
             self->loadFile();
@@ -193,6 +233,10 @@ void GPXImportWizardViewModel::loadFile()
     const auto& source = m_session->sourceFileURL();
     if (!source)
         return;
+    // Loading clears the configurations the running import reads from this session.
+    if (refuseFileWhileImporting())
+        return;
+    setFileRefusalMessage(QString());
     const QUrl url = *source;
     setIsAnalysing(true);
     GPXImportSession& session = *m_session;
@@ -269,12 +313,15 @@ QCoro::Task<> GPXImportWizardViewModel::runLoad(
     else
         session->setParsedDocument(std::move(*document));
     self->setIsAnalysing(false);
+    emit self->fileStateChanged();
     emit self->loadFinished();
 }
 
 void GPXImportWizardViewModel::startImport()
 {
-    if (m_isImporting)
+    // Return held down or pressed twice must not start a second import, nor one that reads
+    // a file still being loaded.
+    if (!canStartImport())
         return;
     setIsImporting(true);
     setImportProgress(std::nullopt);
@@ -306,6 +353,8 @@ QCoro::Task<> GPXImportWizardViewModel::runImport(QPointer<GPXImportWizardViewMo
         co_return;
     self->setImportResult(std::move(result));
     self->setIsImporting(false);
+    if (self->m_disconnectPending)
+        self->switchToLibraryAfterDisconnect();
     emit self->importFinished();
 }
 
@@ -372,6 +421,226 @@ void GPXImportWizardViewModel::reset()
     setImportProgress(std::nullopt);
     setImportResult(std::nullopt);
     setDeviceDisconnectedNotice(false);
+    m_disconnectPending = false;
+    setFileRefusalMessage(QString());
+}
+
+void GPXImportWizardViewModel::begin(const std::optional<WizardDeviceContext>& device)
+{
+    reset();
+    GPXImportSession& session = *m_session;
+    if (device) {
+        session.setDeviceCapabilities(device->capabilities);
+        session.setDeviceIdentity(device->identity);
+        session.setIsSystemFolderAvailable(device->isSystemFolderAvailable);
+        session.setIsSDCardAvailable(device->isSDCardAvailable);
+        session.setExistingDeviceWaypoints(device->existingWaypoints);
+        setVolumeURL(device->volumeURL);
+        setIsMTPSource(!device->volumeURL.has_value());
+        setDeviceSerial(device->serial);
+    } else {
+        setVolumeURL(std::nullopt);
+        setIsMTPSource(false);
+        setDeviceSerial(std::nullopt);
+    }
+    session.setIsDeviceConnected(device.has_value());
+    if (device)
+        observeDestination();
+    else
+        session.setImportDestination(ImportDestination::library);
+    emit deviceChanged();
+}
+
+void GPXImportWizardViewModel::deviceDisconnected()
+{
+    if (!m_session->isDeviceConnected())
+        return;
+    m_session->setIsDeviceConnected(false);
+    emit deviceChanged();
+    if (m_isImporting) {
+        m_disconnectPending = true;
+        return;
+    }
+    switchToLibraryAfterDisconnect();
+}
+
+void GPXImportWizardViewModel::switchToLibraryAfterDisconnect()
+{
+    m_disconnectPending = false;
+    if (m_session->importDestination() != ImportDestination::device)
+        return;
+    // Not remembered as the rider's choice: the navigator left, the rider did not pick.
+    stopObservingDestination();
+    m_session->setImportDestination(ImportDestination::library);
+    setDeviceDisconnectedNotice(true);
+}
+
+void GPXImportWizardViewModel::loadDroppedFile(const QUrl& url)
+{
+    if (url.isEmpty() || refuseFileWhileImporting())
+        return;
+    m_session->setSourceFileURL(url);
+    loadFile();
+}
+
+QString GPXImportWizardViewModel::fileRefusedWhileImportingText()
+{
+    return QStringLiteral("An import is running. Wait until it has finished before choosing another file.");
+}
+
+bool GPXImportWizardViewModel::refuseFileWhileImporting()
+{
+    if (!m_isImporting)
+        return false;
+    setFileRefusalMessage(fileRefusedWhileImportingText());
+    return true;
+}
+
+void GPXImportWizardViewModel::setFileRefusalMessage(const QString& message)
+{
+    if (m_fileRefusalMessage == message)
+        return;
+    m_fileRefusalMessage = message;
+    emit fileRefusalMessageChanged();
+}
+
+void GPXImportWizardViewModel::dismissFileRefusal()
+{
+    setFileRefusalMessage(QString());
+}
+
+QString GPXImportWizardViewModel::destination() const
+{
+    return m_session->importDestination() == ImportDestination::library ? libraryDestination : deviceDestination;
+}
+
+void GPXImportWizardViewModel::chooseDestination(const QString& destination)
+{
+    if (destination != deviceDestination && destination != libraryDestination)
+        return;
+    // No navigator, no destination on it (the picker is disabled then, too).
+    if (destination == deviceDestination && !m_session->isDeviceConnected())
+        return;
+    // Written after the update of the picker that asked for it, into the session it was
+    // chosen for.
+    QPointer<GPXImportWizardViewModel> self(this);
+    std::weak_ptr<GPXImportSession> chosenFor = m_session;
+    const ImportDestination value
+        = destination == libraryDestination ? ImportDestination::library : ImportDestination::device;
+    QMetaObject::invokeMethod(
+        this,
+        [self, chosenFor, value] {
+            const auto session = chosenFor.lock();
+            if (self && session && session == self->m_session)
+                session->setImportDestination(value);
+        },
+        Qt::QueuedConnection);
+}
+
+QString GPXImportWizardViewModel::modelName(GarminDeviceType type)
+{
+    switch (type) {
+    case GarminDeviceType::zumoXT:
+        return QStringLiteral("zūmo XT");
+    case GarminDeviceType::zumoXT2:
+        return QStringLiteral("zūmo XT2");
+    case GarminDeviceType::zumoXT3:
+        return QStringLiteral("zūmo XT3");
+    }
+    return {};
+}
+
+QString GPXImportWizardViewModel::deviceModelName() const
+{
+    const auto& identity = m_session->deviceIdentity();
+    return identity ? modelName(identity->detectedType) : QString();
+}
+
+QString GPXImportWizardViewModel::sourceFileName() const
+{
+    const auto& url = m_session->sourceFileURL();
+    return url ? url->fileName() : QString();
+}
+
+QStringList GPXImportWizardViewModel::fileContentLines() const
+{
+    const auto& analysis = m_session->analysisResult();
+    if (!analysis)
+        return {};
+    return {
+        QStringLiteral("Waypoints: %1").arg(analysis->waypointCount),
+        QStringLiteral("Routes: %1").arg(analysis->routes.size()),
+        QStringLiteral("Tracks: %1").arg(analysis->tracks.size()),
+    };
+}
+
+QString GPXImportWizardViewModel::importProgressText() const
+{
+    if (!m_importProgress)
+        return QStringLiteral("Preparing import…");
+    return std::visit(
+        [](const auto& phase) -> QString {
+            using Phase = std::decay_t<decltype(phase)>;
+            if constexpr (std::is_same_v<Phase, WizardImportProgress::Generating>)
+                return QStringLiteral("Generating %1…").arg(phase.filename);
+            else if constexpr (std::is_same_v<Phase, WizardImportProgress::Transferring>)
+                return QStringLiteral("Transferring %1 (%2 of %3)…")
+                    .arg(phase.filename)
+                    .arg(phase.fileIndex)
+                    .arg(phase.totalFiles);
+            else if constexpr (std::is_same_v<Phase, WizardImportProgress::Cancelled>)
+                return QStringLiteral("Cancelling…");
+            else if constexpr (std::is_same_v<Phase, WizardImportProgress::Failed>)
+                return QStringLiteral("%1 failed: %2").arg(phase.filename, phase.error);
+            else
+                return QStringLiteral("Finishing…");
+        },
+        m_importProgress->phase);
+}
+
+QString GPXImportWizardViewModel::importResultTitle() const
+{
+    if (!m_importResult)
+        return {};
+    return std::visit(
+        [](const auto& outcome) -> QString {
+            using Outcome = std::decay_t<decltype(outcome)>;
+            if constexpr (std::is_same_v<Outcome, WizardImportResult::Success>)
+                return QStringLiteral("Import Complete");
+            else if constexpr (std::is_same_v<Outcome, WizardImportResult::PartialSuccess>)
+                return QStringLiteral("Import Partially Complete");
+            else if constexpr (std::is_same_v<Outcome, WizardImportResult::Cancelled>)
+                return QStringLiteral("Import Cancelled");
+            else
+                return QStringLiteral("Import Failed");
+        },
+        m_importResult->outcome);
+}
+
+QStringList GPXImportWizardViewModel::importResultLines() const
+{
+    if (!m_importResult)
+        return {};
+    QStringList lines;
+    for (const QString& file : m_importResult->transferredFiles())
+        lines.append(QStringLiteral("Delivered: ") + file);
+    std::visit(
+        [&lines](const auto& outcome) {
+            using Outcome = std::decay_t<decltype(outcome)>;
+            if constexpr (std::is_same_v<Outcome, WizardImportResult::PartialSuccess>) {
+                for (const auto& failed : outcome.failed)
+                    lines.append(QStringLiteral("Failed: %1 (%2)").arg(failed.name, failed.error));
+            }
+            if constexpr (std::is_same_v<Outcome, WizardImportResult::PartialSuccess>
+                || std::is_same_v<Outcome, WizardImportResult::Cancelled>) {
+                for (const QString& name : outcome.notDelivered)
+                    lines.append(QStringLiteral("Not delivered: ") + name);
+            }
+            if constexpr (std::is_same_v<Outcome, WizardImportResult::Failure>)
+                lines.append(outcome.error);
+        },
+        m_importResult->outcome);
+    return lines;
 }
 
 RoutingMode GPXImportWizardViewModel::defaultRoutingMode(const Settings& settings)

@@ -8,6 +8,7 @@
 #include "import/WizardImportExecutor.h"
 #include "import/WizardImportProgress.h"
 #include "import/WizardImportResult.h"
+#include "screens/common/FileChooser.h"
 #include "screens/import/WizardStep.h"
 
 #include <QMetaObject>
@@ -15,8 +16,11 @@
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
+
+#include <QList>
 
 #include <functional>
 #include <memory>
@@ -25,6 +29,19 @@
 namespace wl {
 
 class Settings;
+
+// What the main window knows of the navigator a wizard run is opened for.
+struct WizardDeviceContext {
+    std::optional<GarminDeviceIdentity> identity;
+    std::optional<GPXImportDeviceCapabilities> capabilities;
+    bool isSystemFolderAvailable = false;
+    bool isSDCardAvailable = false;
+    // The volume's root for a mounted navigator; none reaches it over MTP.
+    std::optional<QUrl> volumeURL;
+    // The navigator the user accepted (over MTP).
+    std::optional<QString> serial;
+    QList<ExistingDeviceWaypoint> existingWaypoints;
+};
 
 // The state of the GPX import wizard, one for the life of the application: the session of
 // the running wizard, its step, the loading of the chosen file (analysis, then the import
@@ -37,6 +54,8 @@ class Settings;
 // that started it is current (`reset` cancels it and begins a new run).
 class GPXImportWizardViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application shares one wizard model with its windows")
     Q_PROPERTY(int currentStep READ currentStepRaw NOTIFY currentStepChanged)
     Q_PROPERTY(QString currentStepTitle READ currentStepTitle NOTIFY currentStepChanged)
     Q_PROPERTY(wl::GPXImportSession* session READ sessionObject NOTIFY sessionChanged)
@@ -47,6 +66,25 @@ class GPXImportWizardViewModel : public QObject {
     Q_PROPERTY(bool deviceDisconnectedNotice READ deviceDisconnectedNotice WRITE setDeviceDisconnectedNotice NOTIFY
             deviceDisconnectedNoticeChanged)
     Q_PROPERTY(bool canProceed READ canProceed NOTIFY canProceedChanged)
+    // What the window shows of the run, as text and flags QML can bind to.
+    // "device" or "library"; a choice is written into the session after the current update.
+    Q_PROPERTY(QString destination READ destination WRITE chooseDestination NOTIFY destinationChanged)
+    Q_PROPERTY(bool isDeviceConnected READ isDeviceConnected NOTIFY deviceChanged)
+    // "zūmo XT", "zūmo XT2", "zūmo XT3"; empty without an identified navigator.
+    Q_PROPERTY(QString deviceModelName READ deviceModelName NOTIFY deviceChanged)
+    Q_PROPERTY(QString sourceFileName READ sourceFileName NOTIFY fileStateChanged)
+    Q_PROPERTY(QString analysisErrorText READ analysisErrorText NOTIFY fileStateChanged)
+    // One line per kind of item of the analysed (first step) or read (later steps) file.
+    Q_PROPERTY(QStringList fileContentLines READ fileContentLines NOTIFY fileStateChanged)
+    Q_PROPERTY(QString importProgressText READ importProgressText NOTIFY importProgressChanged)
+    Q_PROPERTY(QString importResultTitle READ importResultTitle NOTIFY importResultChanged)
+    Q_PROPERTY(QStringList importResultLines READ importResultLines NOTIFY importResultChanged)
+    // Import and Next take no second command while one runs.
+    Q_PROPERTY(bool canStartImport READ canStartImport NOTIFY commandStateChanged)
+    // Why the last file given to the wizard was not taken; empty when none was refused.
+    // The window's open panel for selectFile; not owned.
+    Q_PROPERTY(QObject* fileChooser READ fileChooser WRITE setFileChooser NOTIFY fileChooserChanged)
+    Q_PROPERTY(QString fileRefusalMessage READ fileRefusalMessage NOTIFY fileRefusalMessageChanged)
 
 public:
     // Shows an open panel; `done` runs once, later, on the GUI thread, with the chosen file
@@ -63,6 +101,9 @@ public:
     ~GPXImportWizardViewModel() override;
 
     void setFilePanel(FilePanel panel) { m_filePanel = std::move(panel); }
+    QObject* fileChooser() const { return m_fileChooser.object(); }
+    // Shows selectFile's panel through the given chooser (a FileChooser) while it lives.
+    void setFileChooser(QObject* chooser);
     void setImportRunner(ImportRunner runner) { m_importRunner = std::move(runner); }
 
     WizardStep currentStep() const { return m_currentStep; }
@@ -108,6 +149,32 @@ public:
     // Takes the remembered destination for the session and remembers later changes.
     Q_INVOKABLE void observeDestination();
     Q_INVOKABLE void reset();
+    // Starts a run for the main window: `reset`, then the navigator's context when one is
+    // available (destination as last remembered), else the library as the only destination.
+    void begin(const std::optional<WizardDeviceContext>& device);
+    // The navigator of the run went away: no destination on it any more. Without an import
+    // running, a "Device" destination becomes "Library" and the notice is raised; a running
+    // import ends first (its delivery reports what did not arrive), then the same happens.
+    void deviceDisconnected();
+    // A file dropped on the first step: taken like a chosen one.
+    Q_INVOKABLE void loadDroppedFile(const QUrl& url);
+    Q_INVOKABLE void dismissFileRefusal();
+
+    QString destination() const;
+    void chooseDestination(const QString& destination);
+    bool isDeviceConnected() const { return m_session->isDeviceConnected(); }
+    QString deviceModelName() const;
+    QString sourceFileName() const;
+    QString analysisErrorText() const { return m_session->analysisError().value_or(QString()); }
+    QStringList fileContentLines() const;
+    QString importProgressText() const;
+    QString importResultTitle() const;
+    QStringList importResultLines() const;
+    bool canStartImport() const { return !m_isImporting && !m_isAnalysing; }
+    const QString& fileRefusalMessage() const { return m_fileRefusalMessage; }
+    static QString modelName(GarminDeviceType type);
+    // The text shown when a file arrives while an import runs.
+    static QString fileRefusedWhileImportingText();
 
     // The import defaults of the user's settings.
     static RoutingMode defaultRoutingMode(const Settings& settings);
@@ -124,6 +191,12 @@ signals:
     void importResultChanged();
     void deviceDisconnectedNoticeChanged();
     void canProceedChanged();
+    void destinationChanged();
+    void deviceChanged();
+    void fileStateChanged();
+    void commandStateChanged();
+    void fileRefusalMessageChanged();
+    void fileChooserChanged();
     // A load ran to its end (analysed and read, or failed) for the session still current.
     void loadFinished();
     // The import task ended and its result was stored.
@@ -140,6 +213,10 @@ private:
     void setImportProgress(std::optional<WizardImportProgress> progress);
     void setImportResult(std::optional<WizardImportResult> result);
     void stopObservingDestination();
+    // Refuses a file while an import runs; true when it was refused.
+    bool refuseFileWhileImporting();
+    void setFileRefusalMessage(const QString& message);
+    void switchToLibraryAfterDisconnect();
 
     static QCoro::Task<> runLoad(QPointer<GPXImportWizardViewModel> self, std::shared_ptr<GPXImportSession> session,
         QUrl url, quint64 generation);
@@ -163,9 +240,13 @@ private:
     bool m_isMTPSource = false;
     std::optional<QString> m_deviceSerial;
     FilePanel m_filePanel;
+    FileChooserHandle m_fileChooser;
     ImportRunner m_importRunner;
     quint64 m_loadGeneration = 0;
     quint64 m_importRun = 0;
+    QString m_fileRefusalMessage;
+    // The navigator went away while an import ran: the switch to the library waits for its end.
+    bool m_disconnectPending = false;
 };
 
 } // namespace wl

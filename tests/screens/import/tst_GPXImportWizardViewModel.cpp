@@ -8,6 +8,7 @@
 #include "tests/support/HeldPool.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -17,6 +18,8 @@
 
 using namespace wl;
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(WizardImportResult)
 
 namespace {
 
@@ -119,6 +122,17 @@ private slots:
     void importDefaults();
     void rememberedDestination_data();
     void rememberedDestination();
+    void beginPreparesTheRun_data();
+    void beginPreparesTheRun();
+    void beginShowsNothingOfThePreviousRun();
+    void lostNavigatorTakesTheDestinationToTheLibrary_data();
+    void lostNavigatorTakesTheDestinationToTheLibrary();
+    void lostNavigatorDuringImportSwitchesWhenItEnds();
+    void fileRefusedWhileImporting();
+    void noImportWhileAFileLoads();
+    void chosenDestinationIsWrittenAfterTheUpdate();
+    void outcomeTexts_data();
+    void outcomeTexts();
 
 private:
     QString copyFixture(const QString& name);
@@ -649,6 +663,315 @@ void tst_GPXImportWizardViewModel::rememberedDestination()
     model.reset();
     model.session()->setImportDestination(expected);
     QCOMPARE(model.lastDestination(), other == ImportDestination::library ? u"library"_s : u"device"_s);
+}
+
+namespace {
+
+WizardDeviceContext volumeNavigator(const QString& volume)
+{
+    WizardDeviceContext context;
+    context.identity
+        = GarminDeviceIdentity { u"3400000001"_s, u"zūmo XT2"_s, u"zumo XT2"_s, GarminDeviceType::zumoXT2, {} };
+    context.capabilities = GPXImportDeviceCapabilities::forDeviceType(GarminDeviceType::zumoXT2);
+    context.isSystemFolderAvailable = true;
+    context.volumeURL = QUrl::fromLocalFile(volume);
+    context.existingWaypoints = { { u"Furka"_s, 46.5, 8.4 } };
+    return context;
+}
+
+WizardDeviceContext mtpNavigator()
+{
+    WizardDeviceContext context;
+    context.identity = GarminDeviceIdentity { u"3400000002"_s, u"zūmo XT3"_s, {}, GarminDeviceType::zumoXT3, {} };
+    context.capabilities = GPXImportDeviceCapabilities::forDeviceType(GarminDeviceType::zumoXT3);
+    context.isSDCardAvailable = true;
+    context.serial = u"3400000002"_s;
+    return context;
+}
+
+} // namespace
+
+void tst_GPXImportWizardViewModel::beginPreparesTheRun_data()
+{
+    QTest::addColumn<QString>("source"); // "volume", "mtp" or "none"
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("modelName");
+
+    QTest::newRow("volume, remembered library") << u"volume"_s << u"library"_s << u"library"_s << u"zūmo XT2"_s;
+    QTest::newRow("mtp, nothing remembered") << u"mtp"_s << u""_s << u"device"_s << u"zūmo XT3"_s;
+    // Without a navigator the library is the only destination, whatever was remembered.
+    QTest::newRow("no navigator") << u"none"_s << u"device"_s << u"library"_s << u""_s;
+}
+
+void tst_GPXImportWizardViewModel::beginPreparesTheRun()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, remembered);
+    QFETCH(QString, destination);
+    QFETCH(QString, modelName);
+    if (!remembered.isEmpty())
+        m_settings->setValue(u"gpxImportLastDestination"_s, remembered);
+
+    GPXImportWizardViewModel model(*m_settings);
+    QSignalSpy device(&model, &GPXImportWizardViewModel::deviceChanged);
+    std::optional<WizardDeviceContext> context;
+    if (source == u"volume"_s)
+        context = volumeNavigator(m_folder->path());
+    else if (source == u"mtp"_s)
+        context = mtpNavigator();
+    model.begin(context);
+
+    const auto& session = *model.session();
+    QVERIFY(!device.isEmpty());
+    QCOMPARE(model.destination(), destination);
+    QCOMPARE(model.deviceModelName(), modelName);
+    QCOMPARE(model.isDeviceConnected(), context.has_value());
+    QCOMPARE(session.isDeviceConnected(), context.has_value());
+    QCOMPARE(model.isMTPSource(), source == u"mtp"_s);
+    QCOMPARE(model.volumeURL(), context ? context->volumeURL : std::nullopt);
+    QCOMPARE(model.deviceSerial(), context ? context->serial : std::nullopt);
+    QCOMPARE(session.deviceIdentity(), context ? context->identity : std::nullopt);
+    QCOMPARE(session.deviceCapabilities(), context ? context->capabilities : std::nullopt);
+    QCOMPARE(session.isSDCardAvailable(), source == u"mtp"_s);
+    QCOMPARE(session.isSystemFolderAvailable(), source == u"volume"_s);
+    QCOMPARE(session.existingDeviceWaypoints().size(), source == u"volume"_s ? 1 : 0);
+
+    // With a navigator the rider's choice is remembered for the next run; without, not.
+    model.chooseDestination(destination == u"library"_s ? u"device"_s : u"library"_s);
+    QCoreApplication::processEvents();
+    if (context) {
+        QVERIFY(model.destination() != destination);
+        QCOMPARE(model.lastDestination(), model.destination());
+    } else {
+        QCOMPARE(model.destination(), u"library"_s); // "device" cannot be chosen
+        QCOMPARE(m_settings->string(u"gpxImportLastDestination"_s), std::optional<QString>(remembered));
+    }
+}
+
+// The window is reopened after a run that was closed in the middle of its import: it starts
+// at the first step, with a fresh session and nothing of the old run's progress or result.
+void tst_GPXImportWizardViewModel::beginShowsNothingOfThePreviousRun()
+{
+    GPXImportWizardViewModel model(*m_settings);
+    model.begin(volumeNavigator(m_folder->path()));
+    loadedFixture(model);
+    model.goToNextStep();
+    model.goToNextStep();
+    QCOMPARE(model.currentStep(), WizardStep::summaryAndExecution);
+    ScriptedImport import;
+    model.setImportRunner(import.runner());
+    model.startImport();
+    model.close();
+    const auto closed = model.session();
+
+    model.begin(std::nullopt);
+    QCOMPARE(model.currentStep(), WizardStep::fileAndCheck);
+    QVERIFY(model.session() != closed);
+    QVERIFY(!model.shouldClose());
+    QVERIFY(!model.isImporting());
+    QVERIFY(model.sourceFileName().isEmpty());
+    QVERIFY(model.fileContentLines().isEmpty());
+    QVERIFY(!model.session()->deviceIdentity());
+    QVERIFY(model.deviceModelName().isEmpty());
+    emit import.gate.opened();
+    QTRY_VERIFY(import.returned);
+    QCoreApplication::processEvents();
+    QCOMPARE(model.importResult(), std::nullopt);
+    QCOMPARE(model.importProgress(), std::nullopt);
+    QVERIFY(model.importResultTitle().isEmpty());
+}
+
+void tst_GPXImportWizardViewModel::lostNavigatorTakesTheDestinationToTheLibrary_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("noticed");
+
+    QTest::newRow("device") << u"device"_s << true;
+    // Nothing changes for the rider: no notice.
+    QTest::newRow("library") << u"library"_s << false;
+}
+
+void tst_GPXImportWizardViewModel::lostNavigatorTakesTheDestinationToTheLibrary()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, noticed);
+    m_settings->setValue(u"gpxImportLastDestination"_s, chosen);
+    GPXImportWizardViewModel model(*m_settings);
+    model.begin(mtpNavigator());
+    QCOMPARE(model.destination(), chosen);
+    QSignalSpy notice(&model, &GPXImportWizardViewModel::deviceDisconnectedNoticeChanged);
+
+    model.deviceDisconnected();
+    QCOMPARE(model.destination(), u"library"_s);
+    QVERIFY(!model.isDeviceConnected());
+    QCOMPARE(model.deviceDisconnectedNotice(), noticed);
+    QCOMPARE(notice.size(), noticed ? 1 : 0);
+    // The navigator left; the rider did not choose the library.
+    QCOMPARE(model.lastDestination(), chosen);
+    model.deviceDisconnected(); // already gone: nothing more
+    QCOMPARE(notice.size(), noticed ? 1 : 0);
+    // The device cannot be chosen again in this run.
+    model.chooseDestination(u"device"_s);
+    QCoreApplication::processEvents();
+    QCOMPARE(model.destination(), u"library"_s);
+
+    // A new run clears the notice.
+    model.begin(mtpNavigator());
+    QVERIFY(!model.deviceDisconnectedNotice());
+    QCOMPARE(model.destination(), chosen);
+}
+
+void tst_GPXImportWizardViewModel::lostNavigatorDuringImportSwitchesWhenItEnds()
+{
+    GPXImportWizardViewModel model(*m_settings);
+    model.begin(mtpNavigator());
+    ScriptedImport import;
+    import.result = WizardImportResult::failure(u"Transfer failed: the device is gone"_s);
+    model.setImportRunner(import.runner());
+    model.startImport();
+
+    model.deviceDisconnected();
+    // The running import's session is not changed under it.
+    QCOMPARE(model.destination(), u"device"_s);
+    QVERIFY(!model.deviceDisconnectedNotice());
+    QVERIFY(!model.isDeviceConnected());
+
+    emit import.gate.opened();
+    QTRY_VERIFY(!model.isImporting());
+    QCOMPARE(model.importResultTitle(), u"Import Failed"_s);
+    QCOMPARE(model.destination(), u"library"_s);
+    QVERIFY(model.deviceDisconnectedNotice());
+}
+
+// A file arriving while an import runs never reaches the running session.
+void tst_GPXImportWizardViewModel::fileRefusedWhileImporting()
+{
+    GPXImportWizardViewModel model(*m_settings);
+    ScriptedPanel panel;
+    model.setFilePanel(panel.panel());
+    model.begin(std::nullopt);
+    const QUrl first = loadedFixture(model);
+    model.goToNextStep();
+    model.goToNextStep();
+    model.selectFile(); // the panel opens before the import starts ...
+    QCOMPARE(panel.shown, 1);
+    ScriptedImport import;
+    model.setImportRunner(import.runner());
+    model.startImport();
+    const auto session = model.session();
+    QVERIFY(session->routeConfiguration());
+
+    // ... and answers while it runs.
+    const QUrl other = QUrl::fromLocalFile(m_folder->filePath(u"Other.gpx"_s));
+    panel.done(other);
+    QCOMPARE(model.fileRefusalMessage(), GPXImportWizardViewModel::fileRefusedWhileImportingText());
+    model.dismissFileRefusal();
+    model.loadDroppedFile(other);
+    QCOMPARE(model.fileRefusalMessage(), GPXImportWizardViewModel::fileRefusedWhileImportingText());
+    model.selectFile();
+    QCOMPARE(panel.shown, 1);
+    session->setSourceFileURL(other); // a screen that writes the file first
+    model.loadFile();
+    QVERIFY(!model.isAnalysing());
+    QVERIFY(session->routeConfiguration());
+    QVERIFY(session->parsedDocument());
+    QCOMPARE(model.currentStep(), WizardStep::summaryAndExecution);
+    QCOMPARE(import.session, session);
+
+    emit import.gate.opened();
+    QTRY_VERIFY(!model.isImporting());
+    // Once the import has ended, a file is taken again and the message goes.
+    QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
+    model.loadDroppedFile(first);
+    QVERIFY(model.fileRefusalMessage().isEmpty());
+    QVERIFY(finished.wait(loadTimeout));
+    QCOMPARE(model.currentStep(), WizardStep::fileAndCheck);
+    QVERIFY(model.canProceed());
+}
+
+void tst_GPXImportWizardViewModel::noImportWhileAFileLoads()
+{
+    GPXImportWizardViewModel model(*m_settings);
+    ScriptedImport import;
+    model.setImportRunner(import.runner());
+    QVERIFY(model.canStartImport());
+    QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
+    model.loadDroppedFile(QUrl::fromLocalFile(copyFixture(u"alps-ride~hand.gpx"_s)));
+    QVERIFY(model.isAnalysing());
+    QVERIFY(!model.canStartImport());
+    model.startImport();
+    QCOMPARE(import.calls, 0);
+    QVERIFY(finished.wait(loadTimeout));
+    QVERIFY(model.canStartImport());
+
+    model.startImport();
+    QVERIFY(!model.canStartImport());
+    model.startImport(); // Return pressed again
+    QCOMPARE(import.calls, 1);
+    emit import.gate.opened();
+    QTRY_VERIFY(model.canStartImport());
+}
+
+void tst_GPXImportWizardViewModel::chosenDestinationIsWrittenAfterTheUpdate()
+{
+    GPXImportWizardViewModel model(*m_settings);
+    model.begin(mtpNavigator());
+    QCOMPARE(model.destination(), u"device"_s);
+    QSignalSpy changed(&model, &GPXImportWizardViewModel::destinationChanged);
+    model.chooseDestination(u"library"_s);
+    QCOMPARE(model.destination(), u"device"_s);
+    QCOMPARE(changed.size(), 0);
+    QTRY_COMPARE(model.destination(), u"library"_s);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(model.lastDestination(), u"library"_s);
+
+    // A choice made just before the run ended does not reach the next run.
+    model.chooseDestination(u"device"_s);
+    model.close();
+    model.begin(mtpNavigator());
+    const QString started = model.destination();
+    QCoreApplication::processEvents();
+    QCOMPARE(model.destination(), started);
+    model.chooseDestination(u"elsewhere"_s);
+    QCoreApplication::processEvents();
+    QCOMPARE(model.destination(), started);
+}
+
+void tst_GPXImportWizardViewModel::outcomeTexts_data()
+{
+    QTest::addColumn<WizardImportResult>("result");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("success") << WizardImportResult::success({ u"GPX/Ride.gpx"_s }) << u"Import Complete"_s
+                             << QStringList { u"Delivered: GPX/Ride.gpx"_s };
+    WizardImportResult partial = WizardImportResult::partialSuccess(
+        { u"Ride.gpx"_s }, { { u"Ride.trip"_s, u"Disk full"_s } });
+    std::get<WizardImportResult::PartialSuccess>(partial.outcome).notDelivered = { u"Ride.gpi"_s };
+    QTest::newRow("partial") << partial << u"Import Partially Complete"_s
+                             << QStringList { u"Delivered: Ride.gpx"_s, u"Failed: Ride.trip (Disk full)"_s,
+                                    u"Not delivered: Ride.gpi"_s };
+    QTest::newRow("cancelled") << WizardImportResult::cancelled({}) << u"Import Cancelled"_s << QStringList {};
+    QTest::newRow("failure") << WizardImportResult::failure(u"File generation failed: no space"_s)
+                             << u"Import Failed"_s << QStringList { u"File generation failed: no space"_s };
+}
+
+void tst_GPXImportWizardViewModel::outcomeTexts()
+{
+    QFETCH(WizardImportResult, result);
+    QFETCH(QString, title);
+    QFETCH(QStringList, lines);
+    GPXImportWizardViewModel model(*m_settings);
+    ScriptedImport import;
+    import.result = result;
+    model.setImportRunner(import.runner());
+    model.startImport();
+    QCOMPARE(model.importProgressText(), u"Generating Ride.gpx…"_s);
+    emit import.gate.opened();
+    QTRY_VERIFY(!model.isImporting());
+    QCOMPARE(model.importResultTitle(), title);
+    QCOMPARE(model.importResultLines(), lines);
 }
 
 WL_TEST_MAIN(tst_GPXImportWizardViewModel)

@@ -1,0 +1,331 @@
+// The GPX import wizard's window, opened from the running main window's sidebar with a
+// simulated navigator attached: its step header, bottom bar and destination, the walk from
+// the file to the import, the navigator going away during the run, and the window closed
+// during a running import.
+#include "app/GPXImportLauncher.h"
+#include "app/MainWindowLoader.h"
+#include "app/WindowManager.h"
+#include "formats/trip/ReferenceTripManager.h"
+#include "model/GPXImportSession.h"
+#include "screens/common/DialogFileChooser.h"
+#include "screens/import/GPXImportWizardViewModel.h"
+#include "screens/import/ImportWizardIcons.h"
+#include "screens/trips/TripListViewModel.h"
+#include "symbols/IconSet.h"
+#include "tests/engine/SimulatedNavigator.h"
+#include "tests/support/ScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtQuickTest/quicktest.h>
+
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
+
+using namespace wl;
+using wl::test::click;
+using wl::test::findItem;
+using wl::test::findShownItem;
+using wl::test::isShown;
+
+namespace {
+
+// An import that leaves a file in a temporary folder of its run (as the executor does while
+// it generates) and goes on until it is cancelled.
+struct EndlessImport {
+    QString folder;
+    std::optional<CancellationToken> cancellation;
+    bool returned = false;
+
+    static QCoro::Task<WizardImportResult> run(EndlessImport* self, std::shared_ptr<GPXImportSession> session,
+        WizardImportExecutor::ProgressSink progress, CancellationToken cancellation)
+    {
+        self->cancellation = cancellation;
+        QDir().mkpath(self->folder);
+        const QString file = self->folder + QStringLiteral("/Ride.gpx");
+        test::writeFile(file, "<gpx/>");
+        session->setTemporaryFileURLs({ QUrl::fromLocalFile(file), QUrl::fromLocalFile(self->folder) });
+        progress(WizardImportProgress { WizardImportProgress::Generating { QStringLiteral("Ride.gpx") } });
+        while (!cancellation.isCancelled())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        self->returned = true;
+        co_return WizardImportResult::cancelled({});
+    }
+
+    GPXImportWizardViewModel::ImportRunner runner()
+    {
+        return [this](std::shared_ptr<GPXImportSession> s, std::optional<QUrl>, bool,
+                   WizardImportExecutor::ProgressSink p, CancellationToken c, std::optional<QString>) {
+            return run(this, std::move(s), std::move(p), std::move(c));
+        };
+    }
+};
+
+QString textOf(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* item = findItem(window, name);
+    return item ? item->property("text").toString() : QStringLiteral("<none: %1>").arg(name);
+}
+
+bool shown(QQuickWindow* window, const QString& name)
+{
+    return findShownItem(window, name) != nullptr;
+}
+
+} // namespace
+
+class GPXImportWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QQmlApplicationEngine* m_engine = nullptr;
+    QQuickWindow* m_window = nullptr;
+    TripListViewModel* m_trips = nullptr;
+    GPXImportLauncher* m_launcher = nullptr;
+    WindowManager* m_windows = nullptr;
+
+    bool openWindow()
+    {
+        m_engine = new QQmlApplicationEngine(this);
+        m_window = wl::loadMainWindow(*m_engine);
+        if (!m_window || !QTest::qWaitForWindowExposed(m_window))
+            return false;
+        m_trips = m_window->findChild<TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        m_launcher = m_window->findChild<GPXImportLauncher*>(QStringLiteral("gpxImportLauncher"));
+        m_windows = m_window->findChild<WindowManager*>(QStringLiteral("windowManager"));
+        return m_trips && m_launcher && m_windows;
+    }
+
+    void attachNavigator(test::SimulatedNavigator& navigator, bool withDeviceData)
+    {
+        navigator.addFile("Garmin/GarminDevice.xml",
+            test::readFile(test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
+        navigator.activate();
+        const std::optional<QString> folder
+            = ReferenceTripManager::shared().deviceDirectory(QStringLiteral("3400000001"));
+        QVERIFY(folder);
+        if (withDeviceData) {
+            QVERIFY(QDir().mkpath(*folder));
+            test::writeFile(*folder + QStringLiteral("/device_data.json"), "{}");
+        } else {
+            QDir(*folder).removeRecursively();
+        }
+    }
+
+    void loadNavigator()
+    {
+        const int handled = test::handledSourceChanges(m_window);
+        m_trips->loadFromMTP();
+        QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, 20000);
+        QCOMPARE(m_trips->activeSourceKind(), QStringLiteral("mtp"));
+    }
+
+    QQuickWindow* pressGPXImport()
+    {
+        QSignalSpy presented(m_launcher, &GPXImportLauncher::wizardPresented);
+        click(m_window, findShownItem(m_window, QStringLiteral("gpxImportButton")));
+        if (presented.isEmpty() && !presented.wait(20000))
+            return nullptr;
+        QQuickWindow* wizard = m_windows->window(gpxImportWizardWindowId);
+        if (!wizard || !QTest::qWaitForWindowExposed(wizard))
+            return nullptr;
+        return wizard;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        wl::test::useWindowHome(m_home);
+    }
+
+    void cleanup()
+    {
+        delete m_engine;
+        m_engine = nullptr;
+        m_window = nullptr;
+    }
+
+    void everyIconOfTheWindowExists()
+    {
+        for (const QString& name : ImportWizardIcons::iconNames())
+            QVERIFY2(IconSet::iconURL(name), qPrintable(name));
+    }
+
+    void walksFromTheSidebarToTheImportAndClosesDuringIt()
+    {
+        test::SimulatedNavigator navigator;
+        attachNavigator(navigator, true);
+        QVERIFY(openWindow());
+        loadNavigator();
+
+        QQuickWindow* wizard = pressGPXImport();
+        QVERIFY(wizard);
+        QCOMPARE(wizard->title(), QStringLiteral("GPX Import"));
+        // Opened at its default size, but never narrower than its content asks.
+        QCOMPARE(wizard->width(), 1060);
+        QCOMPARE(wizard->height(), 680);
+        QCOMPARE(wizard->minimumWidth(), 1060);
+
+        // Header: the three steps, the first one current.
+        QCOMPARE(textOf(wizard, "wizardStepTitle_0"), QStringLiteral("File & Check"));
+        QCOMPARE(textOf(wizard, "wizardStepTitle_1"), QStringLiteral("Data & Preparation"));
+        QCOMPARE(textOf(wizard, "wizardStepTitle_2"), QStringLiteral("Summary & Execution"));
+        QVERIFY(findItem(wizard, "wizardStepTitle_0")->property("isCurrent").toBool());
+        // Bottom bar: Cancel, the navigator's model, Next not yet usable, no Back.
+        QVERIFY(shown(wizard, "wizardCancelButton"));
+        QCOMPARE(textOf(wizard, "wizardDeviceModel"), QStringLiteral("zūmo XT2"));
+        QVERIFY(shown(wizard, "wizardDeviceModel"));
+        QVERIFY(!shown(wizard, "wizardBackButton"));
+        QVERIFY(shown(wizard, "wizardNextButton"));
+        QVERIFY(!findItem(wizard, "wizardNextButton")->isEnabled());
+        // Destination: the navigator is there, so both are offered; nothing remembered: Device.
+        QVERIFY(shown(wizard, "destinationPicker"));
+        QVERIFY(findItem(wizard, "destinationPicker")->isEnabled());
+        QVERIFY(findItem(wizard, "destination_device")->property("checked").toBool());
+        test::saveScreenshot(wizard, QStringLiteral("import-wizard-file"));
+
+        // The file, chosen in the window's open panel.
+        GPXImportWizardViewModel* model = m_launcher->wizard();
+        QVERIFY(model->session()->isDeviceConnected());
+        QCOMPARE(model->deviceSerial(), m_trips->acceptedDeviceSerial());
+        const QString file = m_home.filePath(QStringLiteral("Alps Ride.gpx"));
+        test::writeFile(file, test::readFile(test::fixturePath(QStringLiteral("gpx/alps-ride~hand.gpx"))));
+        auto* chooser = wizard->findChild<DialogFileChooser*>(QStringLiteral("wizardFileChooser"));
+        QVERIFY(chooser);
+        click(wizard, findShownItem(wizard, "chooseFileButton"));
+        QTRY_VERIFY(chooser->isWaiting());
+        chooser->accept(QUrl::fromLocalFile(file));
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(wizard, "wizardNextButton")->isEnabled(), 20000);
+        QCOMPARE(textOf(wizard, "sourceFileName"), QStringLiteral("Alps Ride.gpx"));
+        QCOMPARE(textOf(wizard, "fileContentLine_0"), QStringLiteral("Waypoints: 2"));
+        test::saveScreenshot(wizard, QStringLiteral("import-wizard-file-checked"));
+
+        click(wizard, findShownItem(wizard, "wizardNextButton"));
+        QTRY_VERIFY(shown(wizard, "wizardDataAndPreparationStepView"));
+        QVERIFY(shown(wizard, "wizardBackButton"));
+        QVERIFY(findItem(wizard, "wizardStep_0")->isVisible());
+        QTest::keyClick(wizard, Qt::Key_Return); // the default button: Next
+        QTRY_VERIFY(shown(wizard, "wizardSummaryStepView"));
+        QVERIFY(shown(wizard, "wizardImportButton"));
+        QVERIFY(!shown(wizard, "wizardNextButton"));
+        QVERIFY(model->session()->routeConfiguration());
+
+        // Library chosen in the toolbar.
+        click(wizard, findShownItem(wizard, "destination_library"));
+        QTRY_COMPARE(model->session()->importDestination(), ImportDestination::library);
+        QCOMPARE(textOf(wizard, "summaryDestination"), QStringLiteral("Destination: Library"));
+        test::saveScreenshot(wizard, QStringLiteral("import-wizard-summary"));
+
+        EndlessImport import;
+        import.folder = m_home.filePath(QStringLiteral("tmp/") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        model->setImportRunner(import.runner());
+        click(wizard, findShownItem(wizard, "wizardImportButton"));
+        QTRY_VERIFY(shown(wizard, "wizardImportProgressView"));
+        QVERIFY(model->isImporting());
+        QTRY_COMPARE(textOf(wizard, "importProgressText"), QStringLiteral("Generating Ride.gpx…"));
+        QVERIFY(QFile::exists(import.folder + QStringLiteral("/Ride.gpx")));
+        // While it runs: only Cancel; no picker, no navigation; Return starts nothing more.
+        QVERIFY(shown(wizard, "wizardCancelButton"));
+        QVERIFY(!shown(wizard, "wizardImportButton"));
+        QVERIFY(!shown(wizard, "wizardBackButton"));
+        QVERIFY(!shown(wizard, "destinationPicker"));
+        const CancellationToken running = *import.cancellation;
+        QTest::keyClick(wizard, Qt::Key_Return);
+        QCOMPARE(import.cancellation->isCancelled(), false);
+        test::saveScreenshot(wizard, QStringLiteral("import-wizard-importing"));
+
+        // The sidebar's button while the window is open only brings it to the front.
+        QVERIFY(pressGPXImport() == wizard);
+        QVERIFY(model->isImporting());
+        QCOMPARE(model->currentStep(), WizardStep::summaryAndExecution);
+
+        // The window's close button: the import is cancelled and its files are gone.
+        wizard->close();
+        QTRY_VERIFY(!wizard->isVisible());
+        QVERIFY(running.isCancelled());
+        QVERIFY(!QFile::exists(import.folder + QStringLiteral("/Ride.gpx")));
+        QVERIFY(!QFileInfo::exists(import.folder));
+        QTRY_VERIFY(import.returned);
+
+        // Opened again: a fresh run at the first step, nothing of the last one.
+        QVERIFY(pressGPXImport() == wizard);
+        QCOMPARE(model->currentStep(), WizardStep::fileAndCheck);
+        QVERIFY(!model->isImporting());
+        QVERIFY(!model->hasImportResult());
+        QVERIFY(shown(wizard, "wizardStep1View"));
+        QVERIFY(!shown(wizard, "sourceFileName"));
+        QVERIFY(!findItem(wizard, "wizardNextButton")->isEnabled());
+        QTRY_VERIFY(findItem(wizard, "destination_library")->property("checked").toBool()); // remembered
+
+        // Cancel ends the run too.
+        click(wizard, findShownItem(wizard, "wizardCancelButton"));
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+
+    // The navigator of the run goes away: the destination becomes the library and the banner
+    // says so.
+    void aLostNavigatorTurnsTheDestinationToTheLibrary()
+    {
+        test::SimulatedNavigator navigator;
+        attachNavigator(navigator, true);
+        QVERIFY(openWindow());
+        loadNavigator();
+        QQuickWindow* wizard = pressGPXImport();
+        QVERIFY(wizard);
+        GPXImportWizardViewModel* model = m_launcher->wizard();
+        click(wizard, findShownItem(wizard, "destination_device"));
+        QTRY_COMPARE(model->destination(), QStringLiteral("device"));
+        QVERIFY(!shown(wizard, "deviceDisconnectedNotice"));
+
+        m_trips->disconnect();
+        QTRY_VERIFY(shown(wizard, "deviceDisconnectedNotice"));
+        QTRY_COMPARE(findItem(wizard, "deviceDisconnectedNotice")->opacity(), 1.0);
+        QCOMPARE(textOf(wizard, "deviceDisconnectedNoticeText"),
+            QStringLiteral("Device disconnected. Destination switched to Library."));
+        QCOMPARE(model->destination(), QStringLiteral("library"));
+        QTRY_VERIFY(findItem(wizard, "destination_library")->property("checked").toBool());
+        QVERIFY(!findItem(wizard, "destinationPicker")->isEnabled());
+        test::saveScreenshot(wizard, QStringLiteral("import-wizard-disconnected"));
+        wizard->close();
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+
+    // Without a source the wizard opens at once, for the library only.
+    void withoutSourceTheLibraryIsTheOnlyDestination()
+    {
+        QVERIFY(openWindow());
+        QQuickWindow* wizard = pressGPXImport();
+        QVERIFY(wizard);
+        QVERIFY(!findItem(wizard, "destinationPicker")->isEnabled());
+        QVERIFY(findItem(wizard, "destination_library")->property("checked").toBool());
+        QVERIFY(!shown(wizard, "wizardDeviceModel"));
+        wizard->close();
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+
+    // A navigator without its device data gets the preparation sheet instead of the wizard.
+    void aNavigatorWithoutItsDataIsPreparedFirst()
+    {
+        test::SimulatedNavigator navigator;
+        attachNavigator(navigator, false);
+        QVERIFY(openWindow());
+        loadNavigator();
+        click(m_window, findShownItem(m_window, QStringLiteral("gpxImportButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_launcher->showAcquireReferenceSheet(), 20000);
+        auto* sheet = m_window->findChild<QObject*>(QStringLiteral("acquireReferenceView"));
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QVERIFY(!m_windows->window(gpxImportWizardWindowId) || !m_windows->window(gpxImportWizardWindowId)->isVisible());
+        test::saveScreenshot(m_window, QStringLiteral("import-prepare-device"));
+    }
+};
+
+QTEST_MAIN(GPXImportWindowTest)
+#include "tst_GPXImportWindow.moc"
