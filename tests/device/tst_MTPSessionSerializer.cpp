@@ -36,9 +36,12 @@ private slots:
         MTPSessionSerializer serializer;
         QStringList events;
         int inFlightWhileRunning = 0;
+        // The first waits for the second to end (not for a fixed time, which a slow machine
+        // can outlast): a serializer that made the second wait would leave it waiting here.
         auto first = [&]() -> QCoro::Task<int> {
             events.append(QStringLiteral("first starts"));
-            co_await pause(50);
+            for (int round = 0; round < 1000 && !events.contains(QStringLiteral("second ends")); ++round)
+                co_await pause(5);
             events.append(QStringLiteral("first ends"));
             co_return 1;
         };

@@ -383,6 +383,8 @@ void TestMapContainerScreen::trafficIsDrawnFromItsServerOrTheMapSaysItNeedsOne()
     m_settings->setValue(wl::SettingsKeys::mapTrafficTileUrlTemplate, traffic.urlTemplate());
     QTRY_VERIFY(!notice->isVisible());
     QCOMPARE(m_canvas->trafficTileUrlTemplate(), traffic.urlTemplate());
+    // Grabbing the window is slow on a busy machine: wait for the overlay's tiles first.
+    QTRY_VERIFY(!traffic.requests().isEmpty());
     QTRY_VERIFY(near(grab().pixelColor(5, 300), QColor(252, 125, 125), 12));
     saveScreenshot(grab(), QStringLiteral("container-traffic"));
 
