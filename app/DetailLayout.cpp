@@ -5,7 +5,8 @@
 
 namespace wl {
 
-DetailLayout DetailLayout::compute(LayoutMode mode, double splitRatio, double width, double height)
+DetailLayout DetailLayout::compute(
+    LayoutMode mode, double splitRatio, double width, double height, double detailsMinimumWidth)
 {
     DetailLayout layout;
     width = std::max(0.0, width);
@@ -13,7 +14,13 @@ DetailLayout DetailLayout::compute(LayoutMode mode, double splitRatio, double wi
     switch (mode) {
     case LayoutMode::sideBySide: {
         const double room = std::max(0.0, width - dividerThickness);
-        const double mapWidth = splitRatio > 0 ? std::min(width * splitRatio, room) : room / 2;
+        double mapWidth = splitRatio > 0 ? std::min(width * splitRatio, room) : room / 2;
+        // Details that need more than the ratio leaves them take it from the map, which keeps
+        // at least its minimum: a table whose columns the rider edits stays whole beside it.
+        if (detailsMinimumWidth > 0 && room - mapWidth < detailsMinimumWidth) {
+            const double floor = std::min(mapWidth, mapMinimumWidth);
+            mapWidth = std::max(floor, room - detailsMinimumWidth);
+        }
         layout.mapVisible = true;
         layout.map = QRectF(0, 0, mapWidth, height);
         layout.divider = QRectF(mapWidth, 0, dividerThickness, height);
@@ -72,9 +79,15 @@ void DetailLayoutCalculator::setHeight(double height)
     recompute();
 }
 
+void DetailLayoutCalculator::setDetailsMinimumWidth(double width)
+{
+    m_detailsMinimumWidth = width;
+    recompute();
+}
+
 void DetailLayoutCalculator::recompute()
 {
-    m_layout = DetailLayout::compute(m_mode, m_splitRatio, m_width, m_height);
+    m_layout = DetailLayout::compute(m_mode, m_splitRatio, m_width, m_height, m_detailsMinimumWidth);
     emit layoutChanged();
 }
 

@@ -16,6 +16,9 @@ namespace wl {
 struct DetailLayout {
     static constexpr double dividerThickness = 8;
     static constexpr double dividerHitAreaSize = 20;
+    // Side by side, the map gives way to details that need more width than the ratio leaves
+    // them, down to this width (or the ratio's own width, when that is less).
+    static constexpr double mapMinimumWidth = 120;
 
     QRectF map;
     QRectF divider; // the band that takes the drag; empty in details only
@@ -23,8 +26,10 @@ struct DetailLayout {
     bool mapVisible = false;
 
     // A ratio of 0 or less (written by another writer) gives the map no fixed size: the
-    // map and the details then share the column evenly.
-    static DetailLayout compute(LayoutMode mode, double splitRatio, double width, double height);
+    // map and the details then share the column evenly. `detailsMinimumWidth` is the width
+    // the details need to show their content without scrolling sideways (0: none).
+    static DetailLayout compute(
+        LayoutMode mode, double splitRatio, double width, double height, double detailsMinimumWidth = 0);
 };
 
 // The layout above for QML: set the inputs, bind to the rectangles.
@@ -35,6 +40,7 @@ class DetailLayoutCalculator : public QObject {
     Q_PROPERTY(double splitRatio READ splitRatio WRITE setSplitRatio NOTIFY layoutChanged)
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY layoutChanged)
     Q_PROPERTY(double height READ height WRITE setHeight NOTIFY layoutChanged)
+    Q_PROPERTY(double detailsMinimumWidth READ detailsMinimumWidth WRITE setDetailsMinimumWidth NOTIFY layoutChanged)
     Q_PROPERTY(QRectF mapRect READ mapRect NOTIFY layoutChanged)
     Q_PROPERTY(QRectF dividerRect READ dividerRect NOTIFY layoutChanged)
     Q_PROPERTY(QRectF detailsRect READ detailsRect NOTIFY layoutChanged)
@@ -52,6 +58,8 @@ public:
     void setSplitRatio(double ratio);
     void setWidth(double width);
     void setHeight(double height);
+    double detailsMinimumWidth() const { return m_detailsMinimumWidth; }
+    void setDetailsMinimumWidth(double width);
 
     QRectF mapRect() const { return m_layout.map; }
     QRectF dividerRect() const { return m_layout.divider; }
@@ -68,6 +76,7 @@ private:
     double m_splitRatio = 0.4;
     double m_width = 0;
     double m_height = 0;
+    double m_detailsMinimumWidth = 0;
     DetailLayout m_layout;
 };
 

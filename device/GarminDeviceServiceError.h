@@ -43,11 +43,13 @@ private:
     QString m_detail;
 };
 
-// The user-readable text of any error that reaches the device file service: what() of a
-// standard exception, a fixed text otherwise.
+// The user-readable text of any error: deviceErrorText for Dravon's errors, what() of any
+// other standard exception, a fixed text otherwise. Screens show failures through this.
 QString errorDescription(const std::exception_ptr& error);
-// As errorDescription, with Dravon's errors (which carry no message of their own) worded
-// from their case and details, so that a failed step says what went wrong.
+// Dravon's errors (which carry no message of their own) as the rider reads them: a plain
+// sentence first, then the technical code with its details, e.g. "The navigator refused the
+// file Ride.trip. (MTPTransferError error 3: Upload failed.)". Any other error as
+// errorDescription gives it.
 QString deviceErrorText(const std::exception_ptr& error);
 
 } // namespace wl

@@ -32,6 +32,9 @@ Item {
         splitRatio: container.appState.currentSplitRatio
         width: container.width
         height: container.height
+        // Details that need more width than the ratio leaves them get it from the map.
+        detailsMinimumWidth: container.showsDetails && detailsLoader.item && detailsLoader.item.minimumWidth > 0
+                             ? detailsLoader.item.minimumWidth : 0
     }
 
     // How far the details have come in: 0 while the map is alone, 1 with the details in
@@ -96,6 +99,7 @@ Item {
     }
 
     Loader {
+        id: detailsLoader
         objectName: "detailPanel"
         // Kept while the details move out, showing what the pane shows once the selection is gone.
         readonly property bool shown: container.showsDetails || container.reveal > 0

@@ -20,6 +20,10 @@ Item {
     // How far the shown details have come in since the selection last changed, from 0 (just
     // changed) to 1; the window drives it with the detail column's selection animation.
     property real entrance: 1
+    // The width the shown details need (their `minimumWidth`, where they have one) with the
+    // pane's margins; 0 when they need no particular width.
+    readonly property real minimumWidth: showsDetails && rowLoader.item && rowLoader.item.minimumWidth > 0
+                                         ? rowLoader.item.minimumWidth + 2 * rowLoader.anchors.margins : 0
 
     Rectangle {
         anchors.fill: parent

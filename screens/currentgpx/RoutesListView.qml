@@ -23,6 +23,11 @@ Item {
         return viewModel.count > 0 ? "list" : "empty"
     }
 
+    // A new turn of the event loop, after the click has been handled.
+    function clearSelectionLater() {
+        Qt.callLater(() => { if (view.viewModel) view.viewModel.clearSelection() })
+    }
+
     StateView {
         objectName: "routesState"
         anchors.fill: parent
@@ -45,6 +50,16 @@ Item {
         model: view.viewModel ? view.viewModel.routes : null
         ScrollBar.vertical: ScrollBar {}
 
+        // A click beside the rows clears the selection (and with it the route on the map).
+        TapHandler {
+            objectName: "routesListBackgroundTap"
+            onTapped: point => {
+                const at = list.contentItem.mapFromItem(list, point.position.x, point.position.y)
+                if (list.indexAt(at.x, at.y) < 0)
+                    view.clearSelectionLater()
+            }
+        }
+
         delegate: ItemDelegate {
             id: row
             required property int index
@@ -61,9 +76,19 @@ Item {
             bottomPadding: 4
             leftPadding: 12
             rightPadding: 12
-            onClicked: {
-                const chosen = index
-                Qt.callLater(() => view.viewModel.selectRouteAt(chosen))
+            // A click picks the row; Ctrl-click on the picked row clears the selection.
+            MouseArea {
+                objectName: "routeRowClickArea"
+                anchors.fill: parent
+                acceptedButtons: Qt.LeftButton
+                onClicked: mouse => {
+                    if (row.isSelected && (mouse.modifiers & (Qt.ControlModifier | Qt.MetaModifier))) {
+                        view.clearSelectionLater()
+                        return
+                    }
+                    const chosen = row.index
+                    Qt.callLater(() => view.viewModel.selectRouteAt(chosen))
+                }
             }
 
             contentItem: RowLayout {

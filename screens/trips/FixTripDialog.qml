@@ -13,6 +13,26 @@ SheetDialog {
 
     closePolicy: Popup.NoAutoClose
 
+    // Fix with the stored choices; the fix runs while the sheet closes.
+    function confirm() {
+        const d = dialog.detail
+        d.applyFix(d.fixResetImported, d.fixRepairRoutePrefs, d.fixAdventurousLevel,
+                   d.fixScenicRoads, d.fixPopularPaths, d.fixHillsAndCurves)
+        dialog.close()
+    }
+
+    // Return is the default action (Fix, while it is enabled); Escape cancels.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: dialog.opened && fixConfirm.enabled
+        onActivated: dialog.confirm()
+    }
+    Shortcut {
+        sequences: ["Escape", "Ctrl+Escape"]
+        enabled: dialog.opened
+        onActivated: dialog.close()
+    }
+
     Pane {
         padding: 16
 
@@ -76,16 +96,12 @@ SheetDialog {
                     onClicked: dialog.close()
                 }
                 Button {
+                    id: fixConfirm
                     objectName: "fixConfirm"
                     text: "Fix"
                     highlighted: true
                     enabled: dialog.detail.fixResetImported || dialog.detail.fixRepairRoutePrefs
-                    onClicked: {
-                        const d = dialog.detail
-                        d.applyFix(d.fixResetImported, d.fixRepairRoutePrefs, d.fixAdventurousLevel,
-                                   d.fixScenicRoads, d.fixPopularPaths, d.fixHillsAndCurves)
-                        dialog.close()
-                    }
+                    onClicked: dialog.confirm()
                 }
             }
         }

@@ -8,6 +8,12 @@ import Wanderloom.Trips
 // for a zumo XT trip, the routing method and the three adventurous options. In edit mode the
 // adventurous via points get a level picker and three checkboxes; a row with a draft shows
 // a pencil.
+//
+// The columns are compact so that all of them, the options that Edit changes included, fit
+// the details beside the map: the position and the routing method wrap onto two lines in the
+// caption size, the picker shows "Level N" (its list names the full "Adventurous Level N"),
+// and the option columns are as wide as their titles. `minimumWidth` is the width they need
+// side by side; the details ask the window for it, and a narrower table scrolls sideways.
 Item {
     id: table
     objectName: "routePointTable"
@@ -15,21 +21,52 @@ Item {
     required property TripDetailViewModel detail
     readonly property bool routingColumns: detail.showsRoutingColumns
 
-    // Column widths: Waypoint and Position grow, the three options are fixed.
-    readonly property int optionWidth: 50
-    readonly property int routingWidth: 150
-    readonly property int minimumTextWidth: 150
-    // The width the columns need side by side; a narrower table scrolls sideways, header and
-    // rows together, while the overlay around it keeps the width it is given.
-    readonly property real naturalWidth: 16 + 2 * minimumTextWidth + 8
-                                         + (routingColumns ? routingWidth + 3 * optionWidth + 4 * 8 : 0)
+    readonly property int margin: 8
+    readonly property int gap: 6
+    readonly property real captionPointSize: Math.max(6, Qt.application.font.pointSize - 1)
+    // The fixed columns, measured in the fonts they are drawn in.
+    readonly property real positionWidth: Math.ceil(positionMetrics.advanceWidth) + 2
+    readonly property real routingWidth: Math.ceil(Math.max(routingMetrics.advanceWidth, levelProbe.implicitContentWidth
+                                                                + levelProbe.leftPadding + levelProbe.rightPadding))
+    readonly property real optionWidth: Math.ceil(Math.max(24, scenicMetrics.advanceWidth, popularMetrics.advanceWidth,
+                                                           hillsMetrics.advanceWidth)) + 4
+    // The marker, and the name down to a few letters.
+    readonly property real waypointMinimumWidth: 20 + 4 + Math.ceil(nameMetrics.advanceWidth)
+    // The width the columns need side by side.
+    readonly property real minimumWidth: 2 * margin + waypointMinimumWidth + gap + positionWidth
+                                         + (routingColumns ? 4 * gap + routingWidth + 3 * optionWidth : 0)
+
+    TextMetrics {
+        id: positionMetrics
+        font.family: "monospace"
+        font.pointSize: table.captionPointSize
+        // One of the two lines of a position: a longitude with its sign and three digits.
+        text: "-179.99999,"
+    }
+    TextMetrics {
+        id: routingMetrics
+        font.pointSize: table.captionPointSize
+        // The longest word of a routing method; "(Level N)" goes onto the second line.
+        text: "Adventurous"
+    }
+    TextMetrics { id: scenicMetrics; font.pointSize: table.captionPointSize; font.bold: true; text: "Scenic" }
+    TextMetrics { id: popularMetrics; font.pointSize: table.captionPointSize; font.bold: true; text: "Popular" }
+    TextMetrics { id: hillsMetrics; font.pointSize: table.captionPointSize; font.bold: true; text: "Hills" }
+    TextMetrics { id: nameMetrics; font.bold: true; text: "Waypoint" }
+    // The picker as wide as its widest face (the style's background would ask for more).
+    ComboBox {
+        id: levelProbe
+        visible: false
+        font.pointSize: table.captionPointSize
+        model: ["Level 4"]
+    }
 
     Flickable {
         id: sideways
         objectName: "routePointScroller"
         anchors.fill: parent
         clip: true
-        contentWidth: Math.max(width, table.naturalWidth)
+        contentWidth: Math.max(width, table.minimumWidth)
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
@@ -37,27 +74,59 @@ Item {
         ScrollBar.horizontal: ScrollBar {
             id: sidewaysBar
             objectName: "routePointHorizontalScrollBar"
-            policy: sideways.contentWidth > sideways.width ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            // Only while the table is wider than its place (a window narrower than the default).
+            visible: sideways.contentWidth > sideways.width
+            policy: ScrollBar.AlwaysOn
         }
 
         ColumnLayout {
             width: sideways.contentWidth
-            height: sideways.height - (sidewaysBar.policy === ScrollBar.AlwaysOn ? sidewaysBar.height : 0)
+            height: sideways.height - (sidewaysBar.visible ? sidewaysBar.height : 0)
             spacing: 0
 
             RowLayout {
                 objectName: "routePointHeader"
                 Layout.fillWidth: true
-                Layout.leftMargin: 8
-                Layout.rightMargin: 8
+                Layout.leftMargin: table.margin
+                Layout.rightMargin: table.margin
                 Layout.preferredHeight: 28
-                spacing: 8
-                Label { objectName: "routePointHeader_Waypoint"; Layout.fillWidth: true; Layout.minimumWidth: table.minimumTextWidth; text: "Waypoint"; font.bold: true }
-                Label { objectName: "routePointHeader_Position"; Layout.fillWidth: true; Layout.minimumWidth: table.minimumTextWidth; text: "Position"; font.bold: true }
-                Label { objectName: "routePointHeader_Routing"; visible: table.routingColumns; Layout.preferredWidth: table.routingWidth; text: "Routing"; font.bold: true }
-                Label { objectName: "routePointHeader_Scenic"; visible: table.routingColumns; Layout.preferredWidth: table.optionWidth; text: "Scenic"; font.bold: true }
-                Label { objectName: "routePointHeader_Popular"; visible: table.routingColumns; Layout.preferredWidth: table.optionWidth; text: "Popular"; font.bold: true }
-                Label { objectName: "routePointHeader_Hills"; visible: table.routingColumns; Layout.preferredWidth: table.optionWidth; text: "Hills"; font.bold: true }
+                spacing: table.gap
+                Label {
+                    objectName: "routePointHeader_Waypoint"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: table.waypointMinimumWidth
+                    text: "Waypoint"
+                    font.bold: true
+                    elide: Text.ElideRight
+                }
+                Label {
+                    objectName: "routePointHeader_Position"
+                    Layout.preferredWidth: table.positionWidth
+                    text: "Position"
+                    font.bold: true
+                    font.pointSize: table.captionPointSize
+                }
+                Label {
+                    objectName: "routePointHeader_Routing"
+                    visible: table.routingColumns
+                    Layout.preferredWidth: table.routingWidth
+                    text: "Routing"
+                    font.bold: true
+                    font.pointSize: table.captionPointSize
+                }
+                Repeater {
+                    model: ["Scenic", "Popular", "Hills"]
+                    Label {
+                        required property string modelData
+                        objectName: "routePointHeader_" + modelData
+                        visible: table.routingColumns
+                        Layout.preferredWidth: table.optionWidth
+                        horizontalAlignment: Text.AlignHCenter
+                        text: modelData
+                        font.bold: true
+                        font.pointSize: table.captionPointSize
+                    }
+                }
             }
 
             ListView {
@@ -101,14 +170,15 @@ Item {
 
                     RowLayout {
                         anchors.fill: parent
-                        anchors.leftMargin: 8
-                        anchors.rightMargin: 8
-                        spacing: 8
+                        anchors.leftMargin: table.margin
+                        anchors.rightMargin: table.margin
+                        spacing: table.gap
 
                         RowLayout {
+                            objectName: "routePointWaypointCell_" + row.index
                             Layout.fillWidth: true
-                            Layout.minimumWidth: table.minimumTextWidth
-                            spacing: 8
+                            Layout.minimumWidth: table.waypointMinimumWidth
+                            spacing: 4
                             Item {
                                 Layout.preferredWidth: 20
                                 Layout.preferredHeight: 20
@@ -135,32 +205,60 @@ Item {
                                 sourceSize: Qt.size(14, 14)
                             }
                         }
+                        // Latitude over longitude.
                         Label {
-                            Layout.fillWidth: true
-                            Layout.minimumWidth: table.minimumTextWidth
+                            objectName: "routePointPosition_" + row.index
+                            Layout.preferredWidth: table.positionWidth
+                            Layout.maximumWidth: table.positionWidth
                             text: row.coordinates
+                            textFormat: Text.PlainText
                             font.family: "monospace"
+                            font.pointSize: table.captionPointSize
+                            wrapMode: Text.WordWrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            lineHeight: 0.95
                             color: palette.placeholderText
                         }
                         Item {
+                            objectName: "routePointRoutingCell_" + row.index
                             visible: table.routingColumns
                             Layout.preferredWidth: table.routingWidth
                             Layout.fillHeight: true
+                            // The method over its level.
                             Label {
                                 objectName: "routePointRouting_" + row.index
                                 anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width
                                 visible: !row.editing
                                 text: row.routingMethod === "" ? "-"
                                       : row.adventurousLevel === "" ? row.routingMethod
                                       : row.routingMethod + " (" + row.adventurousLevel + ")"
                                 textFormat: Text.PlainText
+                                font.pointSize: table.captionPointSize
+                                wrapMode: Text.WordWrap
+                                maximumLineCount: 2
+                                elide: Text.ElideRight
+                                lineHeight: 0.95
                                 color: row.routingMethod === "" ? palette.placeholderText : palette.text
                             }
                             ComboBox {
+                                id: levelPicker
                                 objectName: "routePointLevel_" + row.index
-                                anchors.fill: parent
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width
                                 visible: row.editing
-                                model: ["Adventurous Level 1", "Adventurous Level 2", "Adventurous Level 3", "Adventurous Level 4"]
+                                font.pointSize: table.captionPointSize
+                                model: ["Adventurous Level 1", "Adventurous Level 2", "Adventurous Level 3",
+                                        "Adventurous Level 4"]
+                                // The face names the level; the list the whole choice.
+                                displayText: currentIndex >= 0 ? "Level " + (currentIndex + 1) : ""
+                                popup.width: Math.max(width, popupMetrics.advanceWidth + 32)
+                                TextMetrics {
+                                    id: popupMetrics
+                                    font: levelPicker.font
+                                    text: "Adventurous Level 4"
+                                }
                                 // A stored level outside 1 to 4 matches none of the four until one is picked.
                                 currentIndex: row.levelNumber >= 1 && row.levelNumber <= 4 ? row.levelNumber - 1 : -1
                                 onActivated: index => {
@@ -178,6 +276,7 @@ Item {
                                 required property var modelData
                                 readonly property bool value: modelData.option === "scenic" ? row.isScenic
                                                               : modelData.option === "popular" ? row.isPopular : row.isHills
+                                objectName: "routePoint" + modelData.name + "Cell_" + row.index
                                 visible: table.routingColumns
                                 Layout.preferredWidth: table.optionWidth
                                 Layout.fillHeight: true
@@ -185,6 +284,7 @@ Item {
                                     objectName: "routePoint" + cell.modelData.name + "_" + row.index
                                     anchors.centerIn: parent
                                     visible: row.editing
+                                    padding: 0
                                     checked: cell.value
                                     onToggled: {
                                         table.detail.setDraftOption(row.index, cell.modelData.option, checked)

@@ -15,6 +15,13 @@ Pane {
     property bool closable: true
     signal closeRequested()
 
+    // The width the details need to show what they hold without scrolling sideways: the
+    // route-point table's columns side by side and the show-track row on one line. The window
+    // gives the details at least this much beside the map, as far as the map can give way.
+    readonly property real minimumWidth: Math.ceil(Math.max(routeTable.minimumWidth,
+        16 + showTrackLabel.implicitWidth + showTripFileTrack.implicitWidth + showGPXTrack.implicitWidth
+        + 2 * showTrackRow.spacing))
+
     padding: 0
 
     ColumnLayout {
@@ -51,12 +58,14 @@ Pane {
             }
             // Wraps in a narrow pane rather than pushing the overlay wider than its pane.
             Flow {
+                id: showTrackRow
                 objectName: "showTrackRow"
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 spacing: 16
                 visible: overlay.detail.showsTrackRow
                 Label {
+                    id: showTrackLabel
                     height: showTripFileTrack.height
                     verticalAlignment: Text.AlignVCenter
                     text: "Show track"
@@ -74,6 +83,7 @@ Pane {
                     }
                 }
                 CheckBox {
+                    id: showGPXTrack
                     objectName: "showGPXTrack"
                     text: "from Current.gpx"
                     checked: overlay.detail.showGPXTrack
@@ -183,6 +193,7 @@ Pane {
                 currentIndex: tabBar.currentIndex
 
                 RoutePointTableView {
+                    id: routeTable
                     detail: overlay.detail
                 }
                 TechnicalDetailsView {

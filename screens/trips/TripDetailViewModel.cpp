@@ -1,5 +1,6 @@
 #include "screens/trips/TripDetailViewModel.h"
 
+#include "device/GarminDeviceServiceError.h"
 #include "formats/trip/TripFileParser.h"
 #include "formats/trip/TripFileService.h"
 #include "model/GPXRoute.h"
@@ -20,17 +21,6 @@
 namespace wl {
 
 namespace {
-
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("An unknown error occurred.");
-    }
-}
 
 // The whole local file, through the trip file service's guarded read: a single trip file
 // or folder the user chose may hold a FIFO or a huge file named *.trip, which must neither
@@ -143,6 +133,14 @@ void TripDetailViewModel::selectTrip(const QString& tripId)
                 break;
             }
         }
+    }
+    // Another trip would drop the unsaved drafts of this one: the rider is asked first, as
+    // when closing. A save under way keeps its drafts until it ends, so it is not asked about.
+    const bool otherTrip = row != m_tripIndex || row < 0;
+    if (otherTrip && m_isEditMode && !m_isFixing && !m_routePoints->drafts().isEmpty()) {
+        setDiscardAlert(true, false);
+        m_pendingTripId = tripId;
+        return;
     }
     setTripIndex(row);
 }
@@ -257,7 +255,7 @@ QCoro::Task<> TripDetailViewModel::runLoad(QPointer<TripDetailViewModel> self, Q
             const QByteArray bytes = readTrip(path);
             parsed.items = TripFileParser::parseItems(bytes, QFileInfo(path).fileName());
         } catch (...) {
-            parsed.error = describe(std::current_exception());
+            parsed.error = errorDescription(std::current_exception());
         }
         return parsed;
     };
@@ -431,6 +429,7 @@ void TripDetailViewModel::reportPreferredHeight()
 void TripDetailViewModel::setDiscardAlert(bool shown, bool pendingClose)
 {
     m_pendingCloseAction = pendingClose;
+    m_pendingTripId.reset();
     if (m_showDiscardChangesAlert == shown)
         return;
     m_showDiscardChangesAlert = shown;
@@ -449,10 +448,13 @@ void TripDetailViewModel::requestClose()
 void TripDetailViewModel::discardChanges()
 {
     const bool close = m_pendingCloseAction;
+    const std::optional<QString> pendingTrip = m_pendingTripId;
     setDiscardAlert(false, false);
     setEditMode(false);
     if (close)
         emit closeRequested();
+    else if (pendingTrip)
+        selectTrip(*pendingTrip);
 }
 
 void TripDetailViewModel::keepEditing()
@@ -611,7 +613,7 @@ QCoro::Task<> TripDetailViewModel::runSave(QPointer<TripDetailViewModel> self, q
             modifications.insert(modifications.end(), patch.begin(), patch.end());
         }
     } catch (...) {
-        failSave(self, describe(std::current_exception()));
+        failSave(self, errorDescription(std::current_exception()));
         co_return;
     }
     if (!self)
@@ -653,7 +655,7 @@ QCoro::Task<std::optional<QString>> TripDetailViewModel::patchAndWriteBack(QPoin
         auto patch = [files, path, modifications]() { return files->applyModifications(path, modifications); };
         co_await patch();
     } catch (...) {
-        co_return describe(std::current_exception());
+        co_return errorDescription(std::current_exception());
     }
     if (!metadata)
         co_return std::nullopt;
@@ -671,7 +673,7 @@ QCoro::Task<std::optional<QString>> TripDetailViewModel::patchAndWriteBack(QPoin
         };
         newId = co_await upload();
     } catch (...) {
-        co_return describe(std::current_exception());
+        co_return errorDescription(std::current_exception());
     }
     if (newId != 0) {
         if (list)
@@ -787,7 +789,7 @@ QCoro::Task<> TripDetailViewModel::runFix(QPointer<TripDetailViewModel> self, qu
             modifications.insert(modifications.end(), repair.begin(), repair.end());
         }
     } catch (...) {
-        failSave(self, describe(std::current_exception()));
+        failSave(self, errorDescription(std::current_exception()));
         co_return;
     }
     if (!self)

@@ -102,6 +102,7 @@ public:
     void setTripIndex(int index);
     QString selectedTripId() const;
     // Opens the listed trip with this id text; an id the list does not hold closes the trip.
+    // With unsaved drafts in edit mode it asks first ("Discard Changes?"); Discard then opens it.
     Q_INVOKABLE void selectTrip(const QString& tripId);
     Q_INVOKABLE void clearSelection() { setTripIndex(-1); }
     // The map that shows the open trip's line and route points; not owned.
@@ -161,7 +162,8 @@ public:
     bool showDiscardChangesAlert() const { return m_showDiscardChangesAlert; }
     // The close button: with unsaved drafts in edit mode it asks first ("Discard Changes?").
     Q_INVOKABLE void requestClose();
-    // The alert's two answers.
+    // The alert's two answers; Discard goes on to close the overlay or to open the trip
+    // picked, whichever raised the alert.
     Q_INVOKABLE void discardChanges();
     Q_INVOKABLE void keepEditing();
     const std::optional<MTPTripMetadata>& currentMtpMetadata() const { return m_currentMtpMetadata; }
@@ -283,6 +285,8 @@ private:
     double m_reportedHeight = 0;
     bool m_showDiscardChangesAlert = false;
     bool m_pendingCloseAction = false;
+    // The trip picked while the alert asks; opened when the drafts are discarded.
+    std::optional<QString> m_pendingTripId;
     RoutePointListModel* m_routePoints = nullptr;
     std::optional<MTPTripMetadata> m_currentMtpMetadata;
     // The serial of the navigator the open trip was listed from, taken when it was opened.

@@ -1,6 +1,7 @@
 #include "screens/trips/TripListViewModel.h"
 
 #include "device/DeviceIdentityService.h"
+#include "device/GarminDeviceServiceError.h"
 #include "device/MTPTransferCleanup.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "formats/trip/TripFileParser.h"
@@ -23,17 +24,6 @@
 namespace wl {
 
 namespace {
-
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("An unknown error occurred.");
-    }
-}
 
 // The first of the names that exists as a folder directly inside `root`, in the order given.
 bool hasFolder(const QString& root, const QStringList& names)
@@ -466,6 +456,18 @@ QCoro::Task<> TripListViewModel::cleanDownloadFolder(std::shared_ptr<GarminDevic
     MTPTransferCleanup::removeLeftoverFiles(downloadDirectory, *serializer);
 }
 
+std::vector<MTPTransferCleanup::Claim> TripListViewModel::claimShownCopies() const
+{
+    std::vector<MTPTransferCleanup::Claim> claims;
+    if (!m_activeSource || m_activeSource->kind() != TripSource::Kind::mtp)
+        return claims;
+    for (const TripItem& item : m_trips->items()) {
+        if (item.fileURL.isLocalFile())
+            claims.emplace_back(item.fileURL.toLocalFile());
+    }
+    return claims;
+}
+
 QCoro::Task<> TripListViewModel::leaveMTPSource(QPointer<TripListViewModel> self)
 {
     if (!self || !self->m_activeSource || self->m_activeSource->kind() != TripSource::Kind::mtp)
@@ -480,7 +482,12 @@ QCoro::Task<> TripListViewModel::runMTPLoad(QPointer<TripListViewModel> self, st
     const QString downloadDirectory = self->m_downloadDirectory;
     const std::chrono::milliseconds retryDelay = self->m_scanRetryDelay;
     const std::optional<QString> targetSerial = serial;
-    co_await cleanDownloadFolder(service, self->m_serializer, downloadDirectory);
+    {
+        // The rows shown stay while their navigator is listed again and after a listing that
+        // fails, so their local copies outlive the clean-up of the download folder.
+        std::vector<MTPTransferCleanup::Claim> shownCopies = self->claimShownCopies();
+        co_await cleanDownloadFolder(service, self->m_serializer, downloadDirectory);
+    }
     if (!self || token.isCancelled() || self->isStale(generation) || !self->isCurrent(ticket))
         co_return;
     self->setLoading(true);
@@ -505,7 +512,7 @@ QCoro::Task<> TripListViewModel::runMTPLoad(QPointer<TripListViewModel> self, st
             };
             result = co_await detect();
         } catch (...) {
-            latestError = describe(std::current_exception());
+            latestError = errorDescription(std::current_exception());
         }
         if (result || retries >= maxRetries)
             break;
@@ -572,7 +579,7 @@ QCoro::Task<> TripListViewModel::runMTPLoad(QPointer<TripListViewModel> self, st
         };
         items = co_await service->withSession(device, downloadDirectory, std::move(list));
     } catch (...) {
-        listingError = describe(std::current_exception());
+        listingError = errorDescription(std::current_exception());
     }
     // A cancelled connection task still takes a finished listing only while its connection stands.
     if (!self || !self->isCurrent(ticket) || self->isStale(generation)) {
@@ -583,8 +590,9 @@ QCoro::Task<> TripListViewModel::runMTPLoad(QPointer<TripListViewModel> self, st
         if (!self->m_activeSource
             && self->m_connectionManager->state().kind() != DeviceConnectionState::Kind::connected)
             self->setConnectionState(DeviceConnectionState::error(*listingError));
-        self->setErrorMessage(QStringLiteral("MTP scan failed: ") + *listingError);
-        self->setTrips({});
+        // The navigator was found; reading its trips failed. The rows listed before stay
+        // (their copies were kept), and the message names the step.
+        self->setErrorMessage(QStringLiteral("Listing the trips failed: ") + *listingError);
     } else {
         sortByName(items);
         self->setTrips(std::move(items));
@@ -608,7 +616,7 @@ QCoro::Task<> TripListViewModel::runVolumeLoad(QPointer<TripListViewModel> self,
     try {
         self->m_bookmarkManager->saveBookmark(root);
     } catch (...) {
-        self->finishWithError(describe(std::current_exception()));
+        self->finishWithError(errorDescription(std::current_exception()));
         co_return;
     }
     const bool systemFolder = hasFolder(root,
@@ -644,7 +652,7 @@ QCoro::Task<> TripListViewModel::runVolumeLoad(QPointer<TripListViewModel> self,
         auto list = [files, root]() { return files->listVolumeTrips(root); };
         items = co_await list();
     } catch (...) {
-        error = describe(std::current_exception());
+        error = errorDescription(std::current_exception());
     }
     if (!self || !self->isCurrent(ticket))
         co_return;
@@ -674,7 +682,7 @@ QCoro::Task<> TripListViewModel::runDirectoryLoad(QPointer<TripListViewModel> se
         auto list = [files, folder]() { return files->listDirectoryTrips(folder); };
         items = co_await list();
     } catch (...) {
-        error = describe(std::current_exception());
+        error = errorDescription(std::current_exception());
     }
     if (!self || !self->isCurrent(ticket))
         co_return;
@@ -708,7 +716,7 @@ QCoro::Task<> TripListViewModel::runTripFileLoad(QPointer<TripListViewModel> sel
         auto load = [files, path]() { return files->loadTrip(path); };
         item = co_await load();
     } catch (...) {
-        error = describe(std::current_exception());
+        error = errorDescription(std::current_exception());
     }
     if (!self || !self->isCurrent(ticket))
         co_return;

@@ -5,6 +5,7 @@
 #include "device/GPXFileCache.h"
 #include "device/GarminDeviceService.h"
 #include "device/MTPSessionSerializer.h"
+#include "device/MTPTransferCleanup.h"
 #include "device/VolumeBookmarkManager.h"
 #include "formats/trip/TripFileService.h"
 #include "model/GarminDeviceIdentity.h"
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace wl {
 
@@ -230,6 +232,8 @@ private:
     static QCoro::Task<> cleanDownloadFolder(std::shared_ptr<GarminDeviceService> service,
         std::shared_ptr<MTPSessionSerializer> serializer, QString downloadDirectory);
     static QCoro::Task<> leaveMTPSource(QPointer<TripListViewModel> self);
+    // Keeps the local copies of the navigator's rows shown from the download folder's clean-up.
+    std::vector<MTPTransferCleanup::Claim> claimShownCopies() const;
 
     static QCoro::Task<> runMTPLoad(QPointer<TripListViewModel> self, std::optional<quint64> generation,
         std::optional<QString> serial, quint64 ticket, CancellationToken token);

@@ -50,16 +50,32 @@ Item {
             }
         }
 
-        Label {
-            id: errorLabel
-            objectName: "tripsErrorLabel"
-            visible: text !== ""
-            text: screen.viewModel.errorMessage
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: "#FF3B30"
-            padding: 8
+        // The last load's failure above whatever the list still shows, with "Retry" beside it.
+        RowLayout {
+            id: errorRow
+            objectName: "tripsErrorRow"
+            visible: screen.viewModel.errorMessage !== ""
             Layout.fillWidth: true
+            Layout.margins: 8
+            spacing: 8
+
+            Label {
+                id: errorLabel
+                objectName: "tripsErrorLabel"
+                Layout.fillWidth: true
+                text: screen.viewModel.errorMessage
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: AppPalette.color("red")
+            }
+            Button {
+                objectName: "tripsRetryButton"
+                Layout.alignment: Qt.AlignTop
+                text: "Retry"
+                enabled: !screen.viewModel.isLoading
+                // A new turn of the event loop, after the click has been handled.
+                onClicked: Qt.callLater(() => screen.viewModel.refresh())
+            }
         }
 
         ListView {
@@ -110,7 +126,7 @@ Item {
     Label {
         objectName: "tripsEmptyLabel"
         anchors.centerIn: parent
-        visible: list.count === 0 && !errorLabel.visible
+        visible: list.count === 0 && !errorRow.visible
         text: "No trip files found"
         color: palette.placeholderText
     }

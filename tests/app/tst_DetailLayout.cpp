@@ -51,22 +51,41 @@ private slots:
         QTest::addColumn<QRectF>("divider");
         QTest::addColumn<QRectF>("details");
         QTest::addColumn<bool>("mapVisible");
+        QTest::addColumn<double>("detailsMinimum");
 
         QTest::newRow("side by side") << LayoutMode::sideBySide << 0.4 << QSizeF(1000, 600) << QRectF(0, 0, 400, 600)
-                                      << QRectF(400, 0, 8, 600) << QRectF(408, 0, 592, 600) << true;
+                                      << QRectF(400, 0, 8, 600) << QRectF(408, 0, 592, 600) << true << 0.0;
         QTest::newRow("stacked: map at the bottom")
             << LayoutMode::stacked << 0.4 << QSizeF(500, 700) << QRectF(0, 420, 500, 280) << QRectF(0, 400, 500, 20)
-            << QRectF(0, 0, 500, 400) << true;
+            << QRectF(0, 0, 500, 400) << true << 0.0;
         QTest::newRow("details only") << LayoutMode::detailsOnly << 0.4 << QSizeF(800, 600) << QRectF() << QRectF()
-                                      << QRectF(0, 0, 800, 600) << false;
+                                      << QRectF(0, 0, 800, 600) << false << 0.0;
         QTest::newRow("ratio of zero: no fixed map width")
             << LayoutMode::sideBySide << 0.0 << QSizeF(1008, 600) << QRectF(0, 0, 500, 600) << QRectF(500, 0, 8, 600)
-            << QRectF(508, 0, 500, 600) << true;
+            << QRectF(508, 0, 500, 600) << true << 0.0;
         QTest::newRow("ratio above one never overlaps the divider")
             << LayoutMode::sideBySide << 1.5 << QSizeF(1000, 600) << QRectF(0, 0, 992, 600) << QRectF(992, 0, 8, 600)
-            << QRectF(1000, 0, 0, 600) << true;
+            << QRectF(1000, 0, 0, 600) << true << 0.0;
         QTest::newRow("a column of no size") << LayoutMode::stacked << 0.4 << QSizeF(0, 0) << QRectF(0, 20, 0, 0)
-                                             << QRectF(0, 0, 0, 20) << QRectF(0, 0, 0, 0) << true;
+                                             << QRectF(0, 0, 0, 20) << QRectF(0, 0, 0, 0) << true << 0.0;
+        // Details that need more width than the ratio leaves them take it from the map, which
+        // keeps 120 points (or less, where its ratio gives it less); stacked, they have the
+        // whole width anyway.
+        QTest::newRow("details take the width they need")
+            << LayoutMode::sideBySide << 0.4 << QSizeF(600, 700) << QRectF(0, 0, 156, 700) << QRectF(156, 0, 8, 700)
+            << QRectF(164, 0, 436, 700) << true << 436.0;
+        QTest::newRow("details that fit leave the ratio alone")
+            << LayoutMode::sideBySide << 0.4 << QSizeF(1000, 600) << QRectF(0, 0, 400, 600) << QRectF(400, 0, 8, 600)
+            << QRectF(408, 0, 592, 600) << true << 436.0;
+        QTest::newRow("the map keeps its minimum")
+            << LayoutMode::sideBySide << 0.4 << QSizeF(400, 700) << QRectF(0, 0, 120, 700) << QRectF(120, 0, 8, 700)
+            << QRectF(128, 0, 272, 700) << true << 436.0;
+        QTest::newRow("a map narrower by its ratio stays so")
+            << LayoutMode::sideBySide << 0.15 << QSizeF(600, 700) << QRectF(0, 0, 90, 700) << QRectF(90, 0, 8, 700)
+            << QRectF(98, 0, 502, 700) << true << 560.0;
+        QTest::newRow("stacked details have the width")
+            << LayoutMode::stacked << 0.4 << QSizeF(500, 700) << QRectF(0, 420, 500, 280) << QRectF(0, 400, 500, 20)
+            << QRectF(0, 0, 500, 400) << true << 800.0;
     }
 
     void layout()
@@ -78,7 +97,8 @@ private slots:
         QFETCH(QRectF, divider);
         QFETCH(QRectF, details);
         QFETCH(bool, mapVisible);
-        const DetailLayout layout = DetailLayout::compute(mode, ratio, column.width(), column.height());
+        QFETCH(double, detailsMinimum);
+        const DetailLayout layout = DetailLayout::compute(mode, ratio, column.width(), column.height(), detailsMinimum);
         QCOMPARE(layout.map, map);
         QCOMPARE(layout.divider, divider);
         QCOMPARE(layout.details, details);

@@ -178,7 +178,7 @@ private slots:
         navigator.setFaults(QJsonObject { { "listError", QJsonArray { "Trips" } } });
         w.tripList->refresh();
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("sourceErrorRow"))), 30000);
-        QVERIFY(textOf(window, QStringLiteral("sourceErrorMessage")).startsWith(QStringLiteral("MTP scan failed: ")));
+        QVERIFY(textOf(window, QStringLiteral("sourceErrorMessage")).startsWith(QStringLiteral("Listing the trips failed: ")));
         QVERIFY(isShown(findItem(window, QStringLiteral("loadedSourceFace"))));
         QCOMPARE(textOf(window, QStringLiteral("loadedSourceName")), QStringLiteral("zumo XT2"));
         QVERIFY(isShown(findItem(window, QStringLiteral("areasSection"))));

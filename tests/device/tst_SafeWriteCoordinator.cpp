@@ -133,8 +133,10 @@ private slots:
             QVERIFY(failure);
             QCOMPARE(int(failure->kind()), error);
             QVERIFY2(failure->description().startsWith(description), qPrintable(failure->description()));
-            // Dravon's bare "(MTPTransferError error 3.)" never stands for the reason.
-            QVERIFY2(!failure->description().contains(" error "), qPrintable(failure->description()));
+            // Dravon's bare "(MTPTransferError error 3.)" never stands for the reason: a code
+            // only follows the words that say what went wrong.
+            QVERIFY2(!failure->description().contains("couldn't be completed"), qPrintable(failure->description()));
+            QVERIFY2(!failure->description().contains(QRegularExpression(": \\(MTP")), qPrintable(failure->description()));
         }
         // Old or new, complete, under its own name; the canary and the device backup are gone
         // except where the write ended too early to know them.

@@ -243,8 +243,11 @@ private slots:
         QCOMPARE(partial->transferredFiles, QStringList({ "Alps.gpx" }));
         QCOMPARE(partial->failed.size(), 1);
         QCOMPARE(partial->failed.first().name, kTripName);
-        QCOMPARE(partial->failed.first().error,
-            QStringLiteral("The operation couldn't be completed. (MTPTransferError error 5.)"));
+        // The storage of 100 bytes is full: said in words, with the engine's code after them.
+        const QString error = partial->failed.first().error;
+        QVERIFY2(error.startsWith(QStringLiteral("The navigator is full. (MTPTransferError error 5: "))
+                && error.endsWith(QStringLiteral(" bytes needed, 100 bytes free.)")),
+            qPrintable(error));
         QCOMPARE(partial->notDelivered, QStringList({ "Alps.gpi" }));
         QCOMPARE(f->device.deviceFolder(QStringLiteral(".System/Trips")), QStringList({ kTripName }));
         QCOMPARE(

@@ -162,6 +162,51 @@ private slots:
         QCOMPARE(m_map->explorePolylines().size(), 0);
     }
 
+    // The selection can be cleared in the list itself: Ctrl-click on the chosen row, or a
+    // click beside the rows, drops the route, its line and markers and its details; a plain
+    // click on the chosen row keeps it.
+    void theRouteSelectionIsClearedInTheList_data()
+    {
+        QTest::addColumn<bool>("besideTheRows");
+        QTest::newRow("ctrl-click on the chosen row") << false;
+        QTest::newRow("click beside the rows") << true;
+    }
+    void theRouteSelectionIsClearedInTheList()
+    {
+        QFETCH(bool, besideTheRows);
+        chooseArea(QStringLiteral("routes"));
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeRow_Pass Loop"))));
+        auto* routes = m_window->findChild<RoutesViewModel*>(QStringLiteral("routesViewModel"));
+        QVERIFY(routes);
+        QQuickItem* row = findItem(m_window, QStringLiteral("routeRow_Pass Loop"));
+        click(m_window, row);
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
+        QCOMPARE(m_map->explorePolylines().size(), 1);
+        click(m_window, row);
+        QTest::qWait(100);
+        QVERIFY(routes->hasSelection());
+        QVERIFY(row->property("highlighted").toBool());
+
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        if (besideTheRows) {
+            QQuickItem* list = findShownItem(m_window, QStringLiteral("routesList"));
+            QVERIFY(list);
+            const QRectF rows = list->property("contentItem").value<QQuickItem*>()->childrenRect();
+            QVERIFY2(rows.height() + 20 < list->height(), "the list has no room beside its rows");
+            QTest::mouseClick(m_window, Qt::LeftButton, {},
+                list->mapToScene(QPointF(list->width() / 2, (rows.height() + list->height()) / 2)).toPoint());
+        } else {
+            QTest::mouseClick(m_window, Qt::LeftButton, Qt::ControlModifier, wl::test::centreOf(row));
+        }
+        QTRY_VERIFY(!routes->hasSelection());
+        QTRY_VERIFY(!isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
+        QCOMPARE(m_map->explorePolylines().size(), 0);
+        QCOMPARE(m_map->exploreAnnotations().size(), 0);
+        QVERIFY(!row->property("highlighted").toBool());
+        if (!besideTheRows)
+            saveScreenshot(m_window, QStringLiteral("routes-selection-cleared"));
+    }
+
     // List → search → select → card over the map with the waypoint focused → close.
     void waypointsOfTheVolume()
     {

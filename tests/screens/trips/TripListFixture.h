@@ -47,7 +47,9 @@ public:
     // A zumo XT2 trip of three via points ("Home", "Pass", "Lake") with a shaping point
     // between the first two and a calculated route line of three points. The first two
     // segments use adventurous routing (level 2, no options); the last one the fastest time.
-    static QByteArray adventurousTrip(const QString& name)
+    // The lake lies where it is given (its position is the widest text when it lies far
+    // south and west).
+    static QByteArray adventurousTrip(const QString& name, double lakeLatitude = 46.5, double lakeLongitude = 10.5)
     {
         using namespace trip;
         const auto via = [](const QString& pointName, double lat, double lon) {
@@ -63,7 +65,7 @@ public:
         return tripFile({ stringRecord("mTripName", name), boolRecord("mImported", 0),
             stringRecord("mVehicleProfileName", QStringLiteral("Motorcycle")), byteRecord("mTransportationMode", 9),
             locationsRecord({ via(QStringLiteral("Home"), 48.1, 11.5), shaping, via(QStringLiteral("Pass"), 47.0, 11.0),
-                via(QStringLiteral("Lake"), 46.5, 10.5) }),
+                via(QStringLiteral("Lake"), lakeLatitude, lakeLongitude) }),
             byteListRecord("mRoutePreferences", { 7, 7, 0 }),
             byteListRecord("mRoutePreferencesAdventurousMode", { 1, 1, 0 }),
             byteListRecord("mRoutePreferencesAdventurousScenicRoads", { 0, 0, 0 }),

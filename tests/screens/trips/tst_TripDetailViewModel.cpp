@@ -629,57 +629,87 @@ private slots:
         QCOMPARE(detail->reportedDetailsHeight(), reported.last());
     }
 
-    // Closing: without unsaved drafts the overlay closes at once; with drafts in edit mode the
-    // "Discard Changes?" alert comes first. Keep Editing leaves everything as it was; Discard
-    // drops the drafts, leaves edit mode and then closes.
-    void closingAsksBeforeDroppingDrafts_data()
+    // Closing, or picking another trip in the list: without unsaved drafts the overlay closes
+    // (or shows the trip picked) at once; with drafts in edit mode the "Discard Changes?" alert
+    // comes first. Keep Editing leaves everything as it was; Discard drops the drafts, leaves
+    // edit mode and then closes, or opens the trip picked.
+    void leavingAsksBeforeDroppingDrafts_data()
     {
+        QTest::addColumn<bool>("pick");
         QTest::addColumn<bool>("edit");
         QTest::addColumn<bool>("draft");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("alerted");
-        QTest::addColumn<int>("closes");
+        QTest::addColumn<bool>("leaves");
         QTest::addColumn<bool>("editAfter");
         QTest::addColumn<int>("draftsAfter");
-        QTest::newRow("not editing") << false << false << "" << false << 1 << false << 0;
-        QTest::newRow("editing, no drafts") << true << false << "" << false << 1 << true << 0;
-        QTest::newRow("drafts, keep editing") << true << true << "Keep Editing" << true << 0 << true << 1;
-        QTest::newRow("drafts, discard") << true << true << "Discard" << true << 1 << false << 0;
+        for (const bool pick : { false, true }) {
+            const QByteArray how = pick ? "pick: " : "close: ";
+            QTest::newRow((how + "not editing").constData()) << pick << false << false << "" << false << true << false << 0;
+            QTest::newRow((how + "editing, no drafts").constData()) << pick << true << false << "" << false << true << !pick << 0;
+            QTest::newRow((how + "drafts, keep editing").constData())
+                << pick << true << true << "Keep Editing" << true << false << true << 1;
+            QTest::newRow((how + "drafts, discard").constData()) << pick << true << true << "Discard" << true << true << false << 0;
+        }
     }
-    void closingAsksBeforeDroppingDrafts()
+    void leavingAsksBeforeDroppingDrafts()
     {
+        QFETCH(bool, pick);
         QFETCH(bool, edit);
         QFETCH(bool, draft);
         QFETCH(QString, answer);
         const QString folder = m_files.filePath(QStringLiteral("close"));
         QVERIFY(QDir().mkpath(folder));
         writeFile(folder + QStringLiteral("/alps.trip"), TripListFixture::adventurousTrip(QStringLiteral("Alps")));
+        writeFile(folder + QStringLiteral("/jura.trip"), TripListFixture::adventurousTrip(QStringLiteral("Jura")));
         QVERIFY(f->load([&] { f->viewModel->loadDirectory(QUrl::fromLocalFile(folder)); }));
+        const QList<TripItem> trips = f->viewModel->trips()->items();
+        QCOMPARE(trips.size(), 2);
         QVERIFY(open(0));
+        const QString first = detail->selectedTripId();
+        const QString other = uuidText(trips.at(1).id);
         if (edit)
             detail->startEditing();
         if (draft)
             detail->setDraftOption(0, QStringLiteral("hills"), true);
         QSignalSpy closed(detail.get(), &TripDetailViewModel::closeRequested);
-        detail->requestClose();
+        QSignalSpy loaded(detail.get(), &TripDetailViewModel::loaded);
+        const auto leave = [&] {
+            if (pick)
+                detail->selectTrip(other);
+            else
+                detail->requestClose();
+        };
+        leave();
         QFETCH(bool, alerted);
         QCOMPARE(detail->showDiscardChangesAlert(), alerted);
+        if (alerted) {
+            // Nothing is left while the alert asks.
+            QCOMPARE(detail->selectedTripId(), first);
+            QCOMPARE(closed.size(), 0);
+        }
         if (answer == QLatin1String("Discard"))
             detail->discardChanges();
         else if (answer == QLatin1String("Keep Editing"))
             detail->keepEditing();
         QVERIFY(!detail->showDiscardChangesAlert());
-        QFETCH(int, closes);
-        QCOMPARE(int(closed.size()), closes);
+        QFETCH(bool, leaves);
+        QCOMPARE(int(closed.size()), !pick && leaves ? 1 : 0);
+        QCOMPARE(detail->selectedTripId(), pick && leaves ? other : first);
+        if (pick && leaves) {
+            QVERIFY(!loaded.isEmpty() || loaded.wait(20000));
+            QCOMPARE(detail->headerTripName(), QStringLiteral("Jura"));
+        }
         QFETCH(bool, editAfter);
         QCOMPARE(detail->isEditMode(), editAfter);
         QFETCH(int, draftsAfter);
         QCOMPARE(int(detail->routePoints()->drafts().size()), draftsAfter);
-        // After Keep Editing a second close asks again.
+        // After Keep Editing the next attempt asks again.
         if (answer == QLatin1String("Keep Editing")) {
-            detail->requestClose();
+            leave();
             QVERIFY(detail->showDiscardChangesAlert());
             QCOMPARE(closed.size(), 0);
+            QCOMPARE(detail->selectedTripId(), first);
         }
     }
 

@@ -8,6 +8,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -230,6 +231,35 @@ private slots:
         }
     }
 
+    // The navigator answers but its Trips folder cannot be listed: the message names that
+    // step in plain words with the engine's code after them, the rows listed before stay and
+    // their local copies can still be opened; once the folder lists again, so does the list.
+    void aFailedListingOfTheTripsKeepsTheRows()
+    {
+        f->device.navigator.addFile(".System/Trips/a.trip", TripListFixture::trip(QStringLiteral("Lake tour")));
+        f->device.navigator.addFile(".System/Trips/b.trip", TripListFixture::trip(QStringLiteral("Pass road")));
+        f->device.navigator.activate();
+        QVERIFY(f->load([&] { f->viewModel->loadFromMTP(); }));
+        QCOMPARE(f->tripNames(), QStringList({ "Lake tour", "Pass road" }));
+        const QList<TripItem> listed = f->viewModel->trips()->items();
+
+        f->device.navigator.setFaults(QJsonObject { { "listError", QJsonArray { "Trips" } } });
+        QVERIFY(f->load([&] { f->viewModel->refresh(); }));
+        QCOMPARE(f->viewModel->errorMessageText(),
+            QStringLiteral("Listing the trips failed: The navigator could not list the folder. "
+                           "(MTPFileSystemError error 3: Listing \"Trips\" failed.)"));
+        QCOMPARE(f->viewModel->trips()->items(), listed);
+        QVERIFY(f->viewModel->hasActiveSource());
+        for (const TripItem& item : listed)
+            QVERIFY2(QFileInfo::exists(item.fileURL.toLocalFile()), qPrintable(item.fileURL.toLocalFile()));
+
+        f->device.navigator.addFile(".System/Trips/c.trip", TripListFixture::trip(QStringLiteral("Coast")));
+        f->device.navigator.setFaults(QJsonObject {});
+        QVERIFY(f->load([&] { f->viewModel->refresh(); }));
+        QVERIFY(!f->viewModel->errorMessage());
+        QCOMPARE(f->tripNames(), QStringList({ "Coast", "Lake tour", "Pass road" }));
+    }
+
     // Two navigators attached, the second one offered and accepted: its trips are listed and
     // its serial is the accepted one, also when it has no system folder or its listing
     // fails; the Current.gpx read for the source and a refresh are the same navigator's.
@@ -269,7 +299,7 @@ private slots:
             QCOMPARE(f->viewModel->lastScannedDevice()->serialNumber(), second);
             QCOMPARE(f->viewModel->isSystemFolderAvailable(), !secondTrips.isEmpty());
             QCOMPARE(f->tripNames(), names);
-            QCOMPARE(f->viewModel->errorMessageText().startsWith(QStringLiteral("MTP scan failed: ")), listingFails);
+            QCOMPARE(f->viewModel->errorMessageText().startsWith(QStringLiteral("Listing the trips failed: ")), listingFails);
         };
         check();
         QCOMPARE(f->viewModel->connectionManager()->state().kind(), DeviceConnectionState::Kind::connected);

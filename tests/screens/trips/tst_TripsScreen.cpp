@@ -387,6 +387,49 @@ private slots:
         QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("alertButton_Discard"))));
     }
 
+    // The "Fix Trip" sheet answers the keyboard: Escape cancels it without touching the trip,
+    // Return fixes with the choices shown (the imported flag reset, by default).
+    void theFixSheetAnswersEscapeAndReturn()
+    {
+        QVERIFY(m_files.isValid());
+        const QString folder = m_files.filePath(QStringLiteral("fix"));
+        QVERIFY(QDir().mkpath(folder));
+        QByteArray original = TripListFixture::adventurousTrip(QStringLiteral("Alps"));
+        const qsizetype flag = original.indexOf("mImported") + 9 + 4 + 1;
+        QCOMPARE(original.at(flag), char(0));
+        original[flag] = char(1);
+        const QString path = folder + QStringLiteral("/alps.trip");
+        writeFile(path, original);
+        QQuickWindow* window = open();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        f->viewModel->loadDirectory(QUrl::fromLocalFile(folder));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Alps"))));
+        click(window, findItem(window, QStringLiteral("tripRow_Alps")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripFixButton"))));
+
+        click(window, findItem(window, QStringLiteral("tripFixButton")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("fixConfirm"))));
+        saveScreenshot(window, QStringLiteral("trips-fix-sheet"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("fixTripDialog"))));
+        QTest::qWait(100);
+        QCOMPARE(readFile(path), original);
+        QVERIFY(isShown(findItem(window, QStringLiteral("tripFixButton"))));
+
+        click(window, findItem(window, QStringLiteral("tripFixButton")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("fixConfirm"))));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("fixTripDialog"))));
+        QByteArray expected = original;
+        expected[flag] = char(0);
+        QTRY_COMPARE(readFile(path), expected);
+        // The trip is read again without its imported flag: no Fix any more.
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("tripFixButton"))));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripEditButton"))));
+        QVERIFY(!f->viewModel->trips()->items().constFirst().isImported);
+    }
+
     // The dump of a megabyte trip: shown line by line, saved as the same text; a save that
     // cannot write says so.
     void aLargeTripsDumpIsShownAndSaved()

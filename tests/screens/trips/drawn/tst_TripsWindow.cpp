@@ -1,0 +1,332 @@
+// The Trips area as a rider finds it in the real main window, over a simulated navigator
+// reached through the built engine library, with the engine's faults switched on while the
+// window runs: a failed listing of the trips keeps the list and offers "Retry", a refused
+// write says so in words, unsaved route preferences are not dropped by picking another trip,
+// and the route-point table fits beside the map at the window's default size.
+#include "app/MainWindowLoader.h"
+#include "app/SourceBoxViewModel.h"
+#include "screens/trips/TripDetailViewModel.h"
+#include "screens/trips/TripListViewModel.h"
+#include "tests/engine/SimulatedNavigator.h"
+#include "tests/screens/trips/TripListFixture.h"
+#include "tests/support/ScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
+
+using wl::test::click;
+using wl::test::findItem;
+using wl::test::findShownItem;
+using wl::test::isShown;
+using wl::test::saveScreenshot;
+using wl::test::sceneRect;
+
+namespace {
+
+// A zumo XT2 trip whose last via point lies far south and west, so that its position is
+// the widest a position can be written.
+QByteArray adventurousTrip(const QString& name)
+{
+    return wl::test::TripListFixture::adventurousTrip(name, -46.5, -122.5);
+}
+
+QString textOf(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* item = findShownItem(window, name);
+    return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+}
+
+// Whether `inner` lies whole inside `outer`, half a pixel of rounding allowed.
+bool liesInside(const QRectF& inner, const QRectF& outer)
+{
+    return outer.adjusted(-0.5, -0.5, 0.5, 0.5).contains(inner);
+}
+
+QString describe(const QRectF& r)
+{
+    return QStringLiteral("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
+class TripsWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+    struct Window {
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = nullptr;
+        wl::SourceBoxViewModel* sourceBox = nullptr;
+        wl::TripListViewModel* tripList = nullptr;
+        wl::TripDetailViewModel* detail = nullptr;
+    };
+
+    // Opens the window at its own size and loads the active simulated navigator over MTP,
+    // until the trips are listed and the window has taken the new source in.
+    static void openAndLoad(Window& w, int width = 0)
+    {
+        w.window = wl::loadMainWindow(w.engine);
+        QVERIFY(w.window);
+        if (width > 0)
+            w.window->resize(width, w.window->height());
+        QVERIFY(QTest::qWaitForWindowExposed(w.window));
+        w.sourceBox = w.window->findChild<wl::SourceBoxViewModel*>(QStringLiteral("sourceBoxViewModel"));
+        w.tripList = w.window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        w.detail = w.window->findChild<wl::TripDetailViewModel*>(QStringLiteral("tripDetailViewModel"));
+        QVERIFY(w.sourceBox && w.tripList && w.detail);
+        w.sourceBox->setSelectedMode(wl::TripLoadingMode::mtp);
+        click(w.window, findItem(w.window, QStringLiteral("loadButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(w.window, QStringLiteral("tripRow_Alps"))), 30000);
+        QTRY_VERIFY(wl::test::handledSourceChanges(w.window) > 0);
+    }
+
+    // Opens the listed trip and waits for its route points.
+    static void openTrip(Window& w, const QString& name)
+    {
+        click(w.window, findItem(w.window, QStringLiteral("tripRow_") + name));
+        QTRY_COMPARE(textOf(w.window, QStringLiteral("tripHeaderName")), name);
+        QTRY_VERIFY(isShown(findItem(w.window, QStringLiteral("routePointRow_3"))));
+        // The details have come in and the window has laid them out.
+        QTRY_COMPARE(findItem(w.window, QStringLiteral("tripDetailOverlay"))->opacity(), 1.0);
+        QObject* animation = w.window->findChild<QObject*>(QStringLiteral("detailColumnSelectionAnimation"));
+        QVERIFY(animation);
+        QTRY_VERIFY(!animation->property("running").toBool());
+        QVERIFY(QQuickTest::qWaitForPolish(w.window));
+    }
+
+    static void navigatorWithTwoTrips(wl::test::SimulatedNavigator& navigator)
+    {
+        navigator.addFile(QStringLiteral(".System/Trips/alps.trip"), adventurousTrip(QStringLiteral("Alps")));
+        navigator.addFile(QStringLiteral(".System/Trips/jura.trip"), adventurousTrip(QStringLiteral("Jura")));
+        navigator.activate();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        wl::test::useWindowHome(m_home);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".local/share"))));
+    }
+
+    // The navigator answers but its Trips folder cannot be listed: the pane says which step
+    // failed in words, with the engine's code after them, keeps the trips listed before
+    // (which still open) and offers "Retry", which lists again once the folder answers. A
+    // write the engine refuses is told the same way in "Fix Failed".
+    void aFailedListingKeepsTheTripsAndOffersRetry()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigatorWithTwoTrips(navigator);
+        Window w;
+        openAndLoad(w);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = w.window;
+        QVERIFY(!isShown(findItem(window, QStringLiteral("tripsErrorRow"))));
+
+        navigator.setFaults(QJsonObject { { "listError", QJsonArray { "Trips" } } });
+        click(window, findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripsErrorRow"))), 30000);
+        QCOMPARE(textOf(window, QStringLiteral("tripsErrorLabel")),
+            QStringLiteral("Listing the trips failed: The navigator could not list the folder. "
+                           "(MTPFileSystemError error 3: Listing \"Trips\" failed.)"));
+        QCOMPARE(textOf(window, QStringLiteral("tripsRetryButton")), QStringLiteral("Retry"));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("tripsRetryButton"))->isEnabled());
+        QVERIFY(isShown(findItem(window, QStringLiteral("tripRow_Alps"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("tripRow_Jura"))));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("tripsEmptyLabel"))));
+        // "Retry" stands beside the message, not below the list.
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        const QRectF label = sceneRect(findShownItem(window, QStringLiteral("tripsErrorLabel")));
+        const QRectF retry = sceneRect(findShownItem(window, QStringLiteral("tripsRetryButton")));
+        QVERIFY2(retry.left() >= label.right() && retry.top() < label.bottom(),
+            qPrintable(describe(label) + describe(retry)));
+        saveScreenshot(window, QStringLiteral("trips-window-listing-failed"));
+
+        // The kept rows still open: their copies outlived the failed listing.
+        openTrip(w, QStringLiteral("Alps"));
+        QVERIFY(w.detail->errorMessage().isEmpty());
+
+        navigator.addFile(QStringLiteral(".System/Trips/coast.trip"), adventurousTrip(QStringLiteral("Coast")));
+        navigator.setFaults(QJsonObject {});
+        click(window, findShownItem(window, QStringLiteral("tripsRetryButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripRow_Coast"))), 30000);
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("tripsErrorRow"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("tripRow_Alps"))));
+        saveScreenshot(window, QStringLiteral("trips-window-listing-retried"));
+
+        // The engine refuses the upload of the changed trip.
+        openTrip(w, QStringLiteral("Alps"));
+        click(window, findShownItem(window, QStringLiteral("tripEditButton")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointScenic_0"))));
+        click(window, findShownItem(window, QStringLiteral("routePointScenic_0")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("tripSaveButton"))->isEnabled());
+        navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "alps.trip*" } } });
+        click(window, findShownItem(window, QStringLiteral("tripSaveButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("alertButton_OK")), 30000);
+        QCOMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Fix Failed"));
+        const QString message = textOf(window, QStringLiteral("alertMessage"));
+        QVERIFY2(message.contains(QRegularExpression(
+                     QStringLiteral(": The navigator refused the file alps\\.trip\\.[0-9a-f]{8}\\.tmp\\. "
+                                    "\\(MTPTransferError error 3: Upload failed\\.\\)$"))),
+            qPrintable(message));
+        saveScreenshot(window, QStringLiteral("trips-window-upload-refused"));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertButton_OK")));
+        QVERIFY(findShownItem(window, QStringLiteral("tripSaveButton"))->isEnabled());
+    }
+
+    // Picking another trip while route preferences are edited and unsaved raises the same
+    // "Discard Changes?" alert as closing: Keep Editing stays with the drafts on the open
+    // trip, Discard drops them and opens the trip picked.
+    void pickingAnotherTripAsksBeforeDroppingDrafts()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigatorWithTwoTrips(navigator);
+        Window w;
+        openAndLoad(w);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = w.window;
+        openTrip(w, QStringLiteral("Alps"));
+        click(window, findShownItem(window, QStringLiteral("tripEditButton")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointHills_2"))));
+        click(window, findShownItem(window, QStringLiteral("routePointHills_2")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointDraft_2"))));
+
+        click(window, findItem(window, QStringLiteral("tripRow_Jura")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertButton_Keep Editing")));
+        QCOMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Discard Changes?"));
+        QCOMPARE(textOf(window, QStringLiteral("alertMessage")),
+            QStringLiteral("You have unsaved changes to routing options. Do you want to discard them?"));
+        QCOMPARE(textOf(window, QStringLiteral("tripHeaderName")), QStringLiteral("Alps"));
+        QVERIFY(findItem(window, QStringLiteral("tripRow_Alps"))->property("highlighted").toBool());
+        QVERIFY(!findItem(window, QStringLiteral("tripRow_Jura"))->property("highlighted").toBool());
+        saveScreenshot(window, QStringLiteral("trips-window-discard-on-pick"));
+
+        click(window, findShownItem(window, QStringLiteral("alertButton_Keep Editing")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertButton_Keep Editing")));
+        QCOMPARE(textOf(window, QStringLiteral("tripHeaderName")), QStringLiteral("Alps"));
+        QVERIFY(w.detail->isEditMode());
+        QVERIFY(isShown(findItem(window, QStringLiteral("routePointDraft_2"))));
+        QVERIFY(findShownItem(window, QStringLiteral("tripSaveButton"))->isEnabled());
+
+        click(window, findItem(window, QStringLiteral("tripRow_Jura")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertButton_Discard")));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Discard")));
+        QTRY_COMPARE(textOf(window, QStringLiteral("tripHeaderName")), QStringLiteral("Jura"));
+        QTRY_VERIFY(findItem(window, QStringLiteral("tripRow_Jura"))->property("highlighted").toBool());
+        QVERIFY(!w.detail->isEditMode());
+        QVERIFY(!w.detail->hasDrafts());
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripEditButton"))));
+        // Nothing was written: the navigator still holds the trip as it was.
+        QCOMPARE(navigator.operations(QStringLiteral("upload")).size(), 0);
+    }
+
+    // At the window's default size (and wider) the route-point table fits the details beside
+    // the map: every column, the controls Edit shows included, lies inside the details
+    // without sideways scrolling; positions and routing texts are whole; the show-track row
+    // is one line; the map keeps a share of the column.
+    void theRoutePointColumnsFitBesideTheMap_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("default size") << 0;
+        QTest::newRow("1600 wide") << 1600;
+    }
+    void theRoutePointColumnsFitBesideTheMap()
+    {
+        QFETCH(int, width);
+        wl::test::SimulatedNavigator navigator;
+        navigatorWithTwoTrips(navigator);
+        Window w;
+        openAndLoad(w, width);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = w.window;
+        if (width == 0)
+            QCOMPARE(window->size(), QSize(1200, 760));
+        openTrip(w, QStringLiteral("Alps"));
+        const QString size = QString::number(window->width());
+
+        const auto checkFits = [&](const QStringList& names) {
+            QVERIFY(QQuickTest::qWaitForPolish(window));
+            QQuickItem* overlay = findShownItem(window, QStringLiteral("tripDetailOverlay"));
+            QQuickItem* scroller = findShownItem(window, QStringLiteral("routePointScroller"));
+            QVERIFY(overlay && scroller);
+            QVERIFY2(scroller->property("contentWidth").toReal() <= scroller->width() + 0.5,
+                qPrintable(QStringLiteral("the table needs %1 of %2")
+                               .arg(scroller->property("contentWidth").toReal())
+                               .arg(scroller->width())));
+            QVERIFY(!isShown(findItem(window, QStringLiteral("routePointHorizontalScrollBar"))));
+            const QRectF shown = sceneRect(overlay).intersected(sceneRect(scroller));
+            QVERIFY(liesInside(shown, QRectF(QPointF(0, 0), window->size())));
+            qreal previousRight = -1;
+            for (const QString& name : names) {
+                QQuickItem* item = findShownItem(window, name);
+                QVERIFY2(item, qPrintable(name));
+                const QRectF rect = sceneRect(item);
+                QVERIFY2(rect.width() > 0, qPrintable(name));
+                QVERIFY2(liesInside(rect, shown), qPrintable(name + describe(rect) + QStringLiteral(" outside ") + describe(shown)));
+                // Side by side, left to right, never over each other.
+                if (name.startsWith(QLatin1String("routePointHeader_"))) {
+                    QVERIFY2(rect.left() >= previousRight - 0.5, qPrintable(name));
+                    previousRight = rect.right();
+                }
+                if (item->property("truncated").isValid())
+                    QVERIFY2(!item->property("truncated").toBool(), qPrintable(name + QStringLiteral(" is cut")));
+            }
+        };
+
+        const QStringList headers { "routePointHeader_Waypoint", "routePointHeader_Position", "routePointHeader_Routing",
+            "routePointHeader_Scenic", "routePointHeader_Popular", "routePointHeader_Hills" };
+        checkFits(headers
+            + QStringList { "routePointName_0", "routePointPosition_0", "routePointPosition_2", "routePointPosition_3",
+                "routePointRouting_0", "routePointRouting_3", "routePointScenicCell_0", "routePointPopularCell_0",
+                "routePointHillsCell_0" });
+        if (QTest::currentTestFailed())
+            return;
+        // Latitude over longitude, both whole.
+        QCOMPARE(textOf(window, QStringLiteral("routePointPosition_3")), QStringLiteral("-46.50000, -122.50000"));
+        QVERIFY(findShownItem(window, QStringLiteral("routePointPosition_3"))->property("lineCount").toInt() <= 2);
+        QCOMPARE(textOf(window, QStringLiteral("routePointRouting_0")), QStringLiteral("Adventurous (Level 2)"));
+        // "Show track" and both boxes on one line.
+        const QRectF tripFile = sceneRect(findShownItem(window, QStringLiteral("showTripFileTrack")));
+        const QRectF currentGPX = sceneRect(findShownItem(window, QStringLiteral("showGPXTrack")));
+        QCOMPARE(currentGPX.top(), tripFile.top());
+        QVERIFY(currentGPX.left() > tripFile.right());
+        QVERIFY(liesInside(currentGPX, sceneRect(findShownItem(window, QStringLiteral("tripDetailOverlay")))));
+        // The map keeps its place beside the details, with the trip's line on it.
+        QVERIFY(sceneRect(findShownItem(window, QStringLiteral("detailMap"))).width() >= 120);
+        saveScreenshot(window, QStringLiteral("trips-window-detail-") + size);
+
+        click(window, findShownItem(window, QStringLiteral("tripEditButton")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointLevel_0"))));
+        checkFits(headers
+            + QStringList { "routePointLevel_0", "routePointScenic_0", "routePointPopular_0", "routePointHills_0",
+                "routePointLevel_2", "routePointScenic_2", "routePointPopular_2", "routePointHills_2" });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(findShownItem(window, QStringLiteral("routePointLevel_0"))->property("displayText").toString(),
+            QStringLiteral("Level 2"));
+        click(window, findShownItem(window, QStringLiteral("routePointPopular_2")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointDraft_2"))));
+        saveScreenshot(window, QStringLiteral("trips-window-editing-") + size);
+        // The picker's list names each choice in full.
+        click(window, findShownItem(window, QStringLiteral("routePointLevel_0")));
+        QQuickItem* picker = findShownItem(window, QStringLiteral("routePointLevel_0"));
+        QTRY_VERIFY(picker->property("popup").value<QObject*>()->property("opened").toBool());
+        saveScreenshot(window, QStringLiteral("trips-window-level-picker-") + size);
+    }
+};
+
+QTEST_MAIN(TripsWindowTest)
+#include "tst_TripsWindow.moc"
