@@ -28,6 +28,7 @@ Item {
 
     DetailLayoutCalculator {
         id: layout
+        objectName: "detailLayout"
         layoutMode: container.appState.currentLayoutMode
         splitRatio: container.appState.currentSplitRatio
         width: container.width

@@ -84,7 +84,11 @@ class MainWindowDetailColumnTest : public QObject {
         QQuickItem* map = findItem(window, QStringLiteral("detailMap"));
         QQuickItem* panel = findItem(window, QStringLiteral("detailPanel"));
         QVERIFY(column && map && panel);
-        const wl::DetailLayout expected = wl::DetailLayout::compute(mode, ratio, column->width(), column->height());
+        // Details that need more width than the ratio leaves them take it from the map.
+        auto* calculator = column->findChild<QObject*>(QStringLiteral("detailLayout"));
+        QVERIFY(calculator);
+        const wl::DetailLayout expected = wl::DetailLayout::compute(mode, ratio, column->width(), column->height(),
+            calculator->property("detailsMinimumWidth").toDouble());
         const QRectF origin = sceneRect(column);
         QTRY_VERIFY(near(sceneRect(panel), expected.details.translated(origin.topLeft())));
         QCOMPARE(isShown(map), expected.mapVisible);
@@ -320,7 +324,12 @@ private slots:
         QVERIFY(overlay->opacity() < 0.85);
         QVERIFY(overlay->y() < 0);
         QCOMPARE(panel->opacity(), 1.0);
-        QVERIFY(near(sceneRect(map), layout.map.translated(sceneRect(container).topLeft())));
+        // The map keeps the width the shown details leave it.
+        const auto* calculator = container->findChild<QObject*>(QStringLiteral("detailLayout"));
+        QVERIFY(calculator);
+        const wl::DetailLayout shown = wl::DetailLayout::compute(wl::LayoutMode::sideBySide, 0.4, container->width(),
+            container->height(), calculator->property("detailsMinimumWidth").toDouble());
+        QVERIFY(near(sceneRect(map), shown.map.translated(sceneRect(container).topLeft())));
         QTRY_VERIFY_WITH_TIMEOUT(!running(), 10000);
         QCOMPARE(overlay->opacity(), 1.0);
         QCOMPARE(overlay->y(), 0.0);

@@ -254,8 +254,10 @@ private slots:
             try {
                 runWrite(writerOf(*f), kind, newBytes, [&] { f->navigator.setFaults(faults); });
             } catch (const SafeWriteError& e) {
-                // A failed step of the safe write says what failed, never Dravon's bare error number.
-                QVERIFY2(!e.description().contains(" error "), e.what());
+                // A failed step of the safe write says what failed, never Dravon's bare error number:
+                // a code only follows the words that say what went wrong.
+                QVERIFY2(!e.description().contains(QLatin1String("couldn't be completed")), e.what());
+                QVERIFY2(!e.description().contains(QRegularExpression(QStringLiteral(": \\(MTP"))), e.what());
             } catch (const std::exception&) {
             }
             f->navigator.setFaults({});
