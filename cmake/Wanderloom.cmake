@@ -100,3 +100,37 @@ function(wl_add_tests)
         endif()
     endforeach()
 endfunction()
+
+# wl_add_drawn_tests(LIBS <libs...> [SOURCES <extra sources...>] [SCREEN <WxHxD>])
+# Tests that check what is drawn: lines are scene-graph geometry that Qt Quick's software
+# renderer (the offscreen platform) leaves out, so each tst_*.cpp of the calling folder runs
+# on an X server of its own under Xvfb, where Mesa draws with OpenGL. Leak checking is off for
+# them: Mesa's driver is unloaded before the leak check runs, so its own allocations show up
+# without a name to suppress; the address and undefined-behaviour checks stay on. Screenshots
+# go to <build>/screenshots.
+function(wl_add_drawn_tests)
+    cmake_parse_arguments(ARG "" "SCREEN" "LIBS;SOURCES" ${ARGN})
+    if(NOT ARG_SCREEN)
+        set(ARG_SCREEN "1280x1024x24")
+    endif()
+    find_package(Qt6 REQUIRED COMPONENTS QuickTest QuickControls2)
+    find_program(WL_XVFB_RUN xvfb-run REQUIRED)
+    file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(REPLACE "/" "_" prefix "${rel}")
+    foreach(test_source IN LISTS tests)
+        get_filename_component(test_name "${test_source}" NAME_WE)
+        set(target "${prefix}_${test_name}")
+        add_executable(${target} "${test_source}" ${ARG_SOURCES})
+        target_link_libraries(${target} PRIVATE Qt6::Test Qt6::QuickTest Qt6::QuickControls2 wl_testsupport ${ARG_LIBS})
+        set_target_properties(${target} PROPERTIES AUTOMOC ON)
+        wl_compile_options(${target})
+        # The simulated navigator opens the engine library at run time.
+        add_dependencies(${target} dazudoda)
+        add_test(NAME ${target} COMMAND ${WL_XVFB_RUN} -a -s "-screen 0 ${ARG_SCREEN}" $<TARGET_FILE:${target}>)
+        set_tests_properties(${target} PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=xcb;LC_ALL=C.UTF-8;TZ=UTC;WL_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;WL_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+            # Drawing in software under Xvfb is slow on a busy machine.
+            TIMEOUT 900)
+    endforeach()
+endfunction()
