@@ -1,6 +1,7 @@
 // FileManagerViewModel: folder creation, downloads, uploads, deletion and drag export.
 #include "screens/filemanager/FileManagerViewModel.h"
 
+#include "device/GarminDeviceServiceError.h"
 #include "device/MTPTransferCleanup.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPErrors.h"
@@ -76,13 +77,8 @@ std::optional<QString> replaceFile(const QString& source, const QString& target)
 
 QString FileManagerViewModel::describe(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
+    // The one wording of every screen: a navigator's error as a sentence, its code after it.
+    return errorDescription(error);
 }
 
 QCoro::Task<> FileManagerViewModel::createFolder(QString name)

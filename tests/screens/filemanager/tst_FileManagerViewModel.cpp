@@ -409,7 +409,8 @@ private slots:
         QCOMPARE(f->device.deviceFile("sibling.gpx"), QByteArray("sibling"));
         QCOMPARE(f->model->errorMessage(),
             std::optional<QString>(
-                "Upload failed for fails.gpx: The operation couldn't be completed. (MTPTransferError error 3.)"));
+                "Upload failed for fails.gpx: The navigator refused the file fails.gpx. (MTPTransferError error 3: "
+                "Upload failed.)"));
         // Staging folders are gone, also after the failed upload.
         for (const QString& entry : entries(f->device.downloadDirectory()))
             QVERIFY2(!entry.startsWith("upload_"), qPrintable(entry));
@@ -425,7 +426,8 @@ private slots:
         QTest::newRow("permission") << 1 << "Upload failed for r.gpx: Access to the selected file path was denied.";
         QTest::newRow("folder") << 2 << "Upload failed for r.gpx: Target folder was not found.";
         QTest::newRow("other")
-            << 3 << "Upload failed for r.gpx: The operation couldn't be completed. (MTPTransferError error 3.)";
+            << 3
+            << "Upload failed for r.gpx: The navigator refused the file r.gpx. (MTPTransferError error 3: Upload failed.)";
     }
     void uploadErrorMessages()
     {
