@@ -41,19 +41,6 @@ GPXPreviewDocument readPreview(const QString& path, const QString& fileName)
     return parser.parse(data, fileName);
 }
 
-QList<Coordinate> itemCoordinates(const GPXPreviewItem& item)
-{
-    switch (item.type) {
-    case GPXPreviewItemType::waypoint:
-        return item.coordinate ? QList<Coordinate> { *item.coordinate } : QList<Coordinate> {};
-    case GPXPreviewItemType::track:
-        return item.trackCoordinates;
-    case GPXPreviewItemType::route:
-        return GPXPreviewOverlays::routePolylineCoordinates(item.routePoints);
-    }
-    return {};
-}
-
 } // namespace
 
 void FileManagerViewModel::setGpxPreview(std::optional<GPXPreviewDocument> document)
@@ -126,28 +113,7 @@ QVariantMap FileManagerViewModel::selectedPreviewDetail() const
 {
     if (!m_selectedPreviewItem)
         return {};
-    const GPXPreviewItem& item = *m_selectedPreviewItem;
-    QVariantMap detail;
-    detail[QStringLiteral("id")] = uuidText(item.id);
-    detail[QStringLiteral("name")] = item.name;
-    detail[QStringLiteral("type")] = GPXPreviewOverlays::rawName(item.type);
-    detail[QStringLiteral("kindWord")] = GPXPreviewOverlays::kindWord(item.type);
-    detail[QStringLiteral("kindSymbol")] = GPXPreviewOverlays::symbolName(item.type);
-    detail[QStringLiteral("symbolImage")] = m_previewItemsModel->symbolImage(item);
-    if (item.coordinate) {
-        detail[QStringLiteral("latitude")] = QString::number(item.coordinate->latitude, 'f', 6) + QChar(0x00B0);
-        detail[QStringLiteral("longitude")] = QString::number(item.coordinate->longitude, 'f', 6) + QChar(0x00B0);
-    }
-    if (item.symbol)
-        detail[QStringLiteral("symbol")] = *item.symbol;
-    detail[QStringLiteral("pointCount")] = QString::number(item.pointCount);
-    qint64 via = 0;
-    for (const GPXPreviewRoutePoint& point : item.routePoints)
-        via += point.isViaPoint ? 1 : 0;
-    detail[QStringLiteral("totalPoints")] = QString::number(item.routePoints.size());
-    detail[QStringLiteral("viaPoints")] = QString::number(via);
-    detail[QStringLiteral("routePointRows")] = GPXPreviewOverlays::routePointRows(item.routePoints);
-    return detail;
+    return GPXPreviewOverlays::detail(*m_selectedPreviewItem, m_previewItemsModel->symbolImage(*m_selectedPreviewItem));
 }
 
 QCoro::Task<> FileManagerViewModel::previewGPX(FileManagerItem item)
@@ -215,67 +181,12 @@ void FileManagerViewModel::selectPreviewItem(std::optional<GPXPreviewItem> item)
 
 void FileManagerViewModel::showPreviewOnMap(bool fit)
 {
-    const QList<GPXPreviewItem> items = filteredPreviewItems();
-    if (items.isEmpty()) {
-        if (m_mapViewModel)
-            m_mapViewModel->showGPXPreview({}, {}, false);
-        return;
-    }
-    qint64 next = 1;
-    QList<ExplorePolyline> lines;
-    QList<ExploreAnnotation> markers;
-    for (const GPXPreviewItem& item : items) {
-        switch (item.type) {
-        case GPXPreviewItemType::waypoint: {
-            if (!item.coordinate)
-                break;
-            ExploreAnnotation marker;
-            marker.id = next++;
-            marker.name = item.name;
-            marker.coordinate = *item.coordinate;
-            marker.color = QColor(Qt::blue);
-            if (item.symbol) {
-                const QString bitmap = WaypointSymbolRegistry::nameToIOPName().value(*item.symbol);
-                if (!bitmap.isEmpty())
-                    marker.pngName = bitmap;
-            }
-            markers.append(marker);
-            break;
-        }
-        case GPXPreviewItemType::track:
-            if (item.trackCoordinates.size() < 2)
-                break;
-            lines.append(ExplorePolyline {
-                next++, item.trackCoordinates, QColor(0x30, 0xB0, 0xC7), ExplorePolylineType::track });
-            break;
-        case GPXPreviewItemType::route: {
-            const QList<Coordinate> line = GPXPreviewOverlays::routePolylineCoordinates(item.routePoints);
-            if (line.size() >= 2)
-                lines.append(ExplorePolyline { next++, line, QColor(Qt::blue), ExplorePolylineType::track });
-            const QList<ExploreAnnotation> flags = GPXPreviewOverlays::routePointMarkers(item.routePoints, next);
-            markers.append(flags);
-            next += flags.size();
-            break;
-        }
-        }
-    }
-    if (m_mapViewModel)
-        m_mapViewModel->showGPXPreview(lines, markers, fit);
+    GPXPreviewOverlays::showOnMap(m_mapViewModel, filteredPreviewItems(), fit);
 }
 
 void FileManagerViewModel::focusPreviewItem(const GPXPreviewItem& item)
 {
-    const QList<Coordinate> coordinates = itemCoordinates(item);
-    if (coordinates.isEmpty() || !m_mapViewModel)
-        return;
-    if (coordinates.size() == 1) {
-        const Coordinate& centre = coordinates.constFirst();
-        const GeoRegion region { GeoPoint { centre.latitude, centre.longitude }, 0.02, 0.02 };
-        m_mapViewModel->setLastKnownRegion(region);
-        m_mapViewModel->setCameraPosition(MapViewModel::CameraPosition { region, true });
-        return;
-    }
-    m_mapViewModel->fitCamera(coordinates, true);
+    GPXPreviewOverlays::focusOnMap(m_mapViewModel, item);
 }
 
 void FileManagerViewModel::applyPreviewDocumentState(

@@ -1,5 +1,7 @@
 #include "screens/filemanager/GPXPreviewOverlays.h"
 
+#include "platform/UuidText.h"
+#include "screens/map/MapViewModel.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
 #include <QColor>
@@ -196,6 +198,107 @@ std::optional<GPXPreviewItemType> typeFromRawName(const QString& text)
             return type;
     }
     return std::nullopt;
+}
+
+void showOnMap(MapViewModel* map, const QList<GPXPreviewItem>& items, bool fitCamera)
+{
+    if (!map)
+        return;
+    if (items.isEmpty()) {
+        map->showGPXPreview({}, {}, false);
+        return;
+    }
+    qint64 next = 1;
+    QList<ExplorePolyline> lines;
+    QList<ExploreAnnotation> markers;
+    for (const GPXPreviewItem& item : items) {
+        switch (item.type) {
+        case GPXPreviewItemType::waypoint: {
+            if (!item.coordinate)
+                break;
+            ExploreAnnotation marker;
+            marker.id = next++;
+            marker.name = item.name;
+            marker.coordinate = *item.coordinate;
+            marker.color = QColor(Qt::blue);
+            if (item.symbol) {
+                const QString bitmap = WaypointSymbolRegistry::nameToIOPName().value(*item.symbol);
+                if (!bitmap.isEmpty())
+                    marker.pngName = bitmap;
+            }
+            markers.append(marker);
+            break;
+        }
+        case GPXPreviewItemType::track:
+            if (item.trackCoordinates.size() < 2)
+                break;
+            lines.append(ExplorePolyline {
+                next++, item.trackCoordinates, QColor(0x30, 0xB0, 0xC7), ExplorePolylineType::track });
+            break;
+        case GPXPreviewItemType::route: {
+            const QList<Coordinate> line = routePolylineCoordinates(item.routePoints);
+            if (line.size() >= 2)
+                lines.append(ExplorePolyline { next++, line, QColor(Qt::blue), ExplorePolylineType::track });
+            const QList<ExploreAnnotation> flags = routePointMarkers(item.routePoints, next);
+            markers.append(flags);
+            next += flags.size();
+            break;
+        }
+        }
+    }
+    map->showGPXPreview(lines, markers, fitCamera);
+}
+
+void focusOnMap(MapViewModel* map, const GPXPreviewItem& item)
+{
+    QList<Coordinate> coordinates;
+    switch (item.type) {
+    case GPXPreviewItemType::waypoint:
+        if (item.coordinate)
+            coordinates.append(*item.coordinate);
+        break;
+    case GPXPreviewItemType::track:
+        coordinates = item.trackCoordinates;
+        break;
+    case GPXPreviewItemType::route:
+        coordinates = routePolylineCoordinates(item.routePoints);
+        break;
+    }
+    if (coordinates.isEmpty() || !map)
+        return;
+    if (coordinates.size() == 1) {
+        const Coordinate& centre = coordinates.constFirst();
+        const GeoRegion region { GeoPoint { centre.latitude, centre.longitude }, 0.02, 0.02 };
+        map->setLastKnownRegion(region);
+        map->setCameraPosition(MapViewModel::CameraPosition { region, true });
+        return;
+    }
+    map->fitCamera(coordinates, true);
+}
+
+QVariantMap detail(const GPXPreviewItem& item, const QUrl& symbolImage)
+{
+    QVariantMap detail;
+    detail[QStringLiteral("id")] = uuidText(item.id);
+    detail[QStringLiteral("name")] = item.name;
+    detail[QStringLiteral("type")] = rawName(item.type);
+    detail[QStringLiteral("kindWord")] = kindWord(item.type);
+    detail[QStringLiteral("kindSymbol")] = symbolName(item.type);
+    detail[QStringLiteral("symbolImage")] = symbolImage;
+    if (item.coordinate) {
+        detail[QStringLiteral("latitude")] = QString::number(item.coordinate->latitude, 'f', 6) + QChar(0x00B0);
+        detail[QStringLiteral("longitude")] = QString::number(item.coordinate->longitude, 'f', 6) + QChar(0x00B0);
+    }
+    if (item.symbol)
+        detail[QStringLiteral("symbol")] = *item.symbol;
+    detail[QStringLiteral("pointCount")] = QString::number(item.pointCount);
+    qint64 via = 0;
+    for (const GPXPreviewRoutePoint& point : item.routePoints)
+        via += point.isViaPoint ? 1 : 0;
+    detail[QStringLiteral("totalPoints")] = QString::number(item.routePoints.size());
+    detail[QStringLiteral("viaPoints")] = QString::number(via);
+    detail[QStringLiteral("routePointRows")] = routePointRows(item.routePoints);
+    return detail;
 }
 
 } // namespace wl::GPXPreviewOverlays

@@ -1,0 +1,588 @@
+#include "screens/library/LibraryGPXFilesViewModel.h"
+
+#include "device/GarminDeviceServiceError.h"
+#include "formats/gpx/GPXAnalysisParser.h"
+#include "formats/gpx/GPXPreviewParser.h"
+#include "model/LibraryGPXStoreError.h"
+#include "platform/ConcurrentTask.h"
+#include "platform/UuidText.h"
+#include "screens/filemanager/GPXPreviewItemListModel.h"
+#include "screens/filemanager/GPXPreviewOverlays.h"
+#include "screens/library/LibraryFolders.h"
+#include "screens/map/MapViewModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace wl {
+
+namespace {
+
+const QSet<GPXPreviewItemType> allTypes { GPXPreviewItemType::waypoint, GPXPreviewItemType::track,
+    GPXPreviewItemType::route };
+
+// Far beyond any route file; a larger file is not read into memory.
+constexpr qint64 maxFileSize = qint64(1) << 30;
+
+QByteArray readWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    if (file.size() > maxFileSize)
+        throw std::runtime_error("The file is too large to read.");
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(file.errorString().toStdString());
+    return data;
+}
+
+GPXPreviewDocument readPreview(const QString& path, const QString& name)
+{
+    const QByteArray data = readWhole(path);
+    GPXPreviewParser parser;
+    return parser.parse(data, name);
+}
+
+} // namespace
+
+LibraryGPXFilesViewModel::LibraryGPXFilesViewModel(QString root, QObject* parent)
+    : QObject(parent)
+    , m_root(root.isEmpty() ? LibraryFolders::rootPath(LibraryFolderPickerArea::gpxFiles) : std::move(root))
+    , m_filters(allTypes)
+    , m_itemModel(new LibraryGPXItemListModel(this))
+    , m_previewItemModel(new GPXPreviewItemListModel(this))
+{
+    QDir().mkpath(m_root);
+}
+
+LibraryGPXFilesViewModel::~LibraryGPXFilesViewModel() = default;
+
+void LibraryGPXFilesViewModel::setMapViewModel(MapViewModel* map)
+{
+    m_map = map;
+}
+
+QStringList LibraryGPXFilesViewModel::breadcrumb() const
+{
+    return QStringList { LibraryFolders::title(LibraryFolderPickerArea::gpxFiles) } + m_currentPath;
+}
+
+QString LibraryGPXFilesViewModel::currentDirectory() const
+{
+    // The path holds only names the listing offered, so it stays inside the root.
+    return LibraryFolders::folderInside(m_root, m_currentPath).value_or(m_root);
+}
+
+QList<LibraryGPXItem> LibraryGPXFilesViewModel::items() const
+{
+    QList<LibraryGPXItem> result;
+    for (const QString& name : m_listedFolders)
+        result.append(LibraryGPXItem::folder(name));
+    for (const QString& name : m_listedFiles)
+        result.append(LibraryGPXItem::file(name));
+    return result;
+}
+
+// ---- Selection ----
+
+void LibraryGPXFilesViewModel::setSelectedItemIds(const QSet<QString>& ids)
+{
+    if (m_selectedItemIds == ids)
+        return;
+    const bool wasEmpty = m_selectedItemIds.isEmpty();
+    m_selectedItemIds = ids;
+    emit selectedItemIdsChanged();
+    // The table's selection handler: one file is looked at on the map, nothing selected
+    // empties the map's preview, a folder or several rows leave the map as it is.
+    if (ids.isEmpty()) {
+        if (!wasEmpty)
+            clearMapPreview();
+        return;
+    }
+    if (const std::optional<LibraryGPXItem> item = resolve(ids); item && item->kind() == LibraryGPXItem::Kind::file)
+        selectFile(item->name());
+}
+
+QStringList LibraryGPXFilesViewModel::selectedItemIdList() const
+{
+    QStringList ids(m_selectedItemIds.begin(), m_selectedItemIds.end());
+    ids.sort();
+    return ids;
+}
+
+void LibraryGPXFilesViewModel::setSelectedItemIdList(const QStringList& ids)
+{
+    setSelectedItemIds(QSet<QString>(ids.begin(), ids.end()));
+}
+
+std::optional<LibraryGPXItem> LibraryGPXFilesViewModel::resolve(const QSet<QString>& ids) const
+{
+    if (ids.size() != 1)
+        return std::nullopt;
+    const QString& id = *ids.begin();
+    for (const LibraryGPXItem& item : items()) {
+        if (item.id() == id)
+            return item;
+    }
+    return std::nullopt;
+}
+
+std::optional<LibraryGPXItem> LibraryGPXFilesViewModel::selectedItem() const
+{
+    return resolve(m_selectedItemIds);
+}
+
+std::optional<QString> LibraryGPXFilesViewModel::selectedFilePath() const
+{
+    const std::optional<LibraryGPXItem> item = selectedItem();
+    if (!item || item->kind() != LibraryGPXItem::Kind::file)
+        return std::nullopt;
+    return listedFilePath(item->name());
+}
+
+std::optional<QString> LibraryGPXFilesViewModel::listedFilePath(const QString& name) const
+{
+    if (!m_listedFiles.contains(name))
+        return std::nullopt;
+    return QDir(currentDirectory()).filePath(name);
+}
+
+QString LibraryGPXFilesViewModel::primaryActionFor(const QStringList& ids) const
+{
+    const std::optional<LibraryGPXItem> item = resolve(QSet<QString>(ids.begin(), ids.end()));
+    if (!item)
+        return QString();
+    return item->kind() == LibraryGPXItem::Kind::file ? QStringLiteral("preview") : QStringLiteral("open");
+}
+
+void LibraryGPXFilesViewModel::runPrimaryAction(const QStringList& ids)
+{
+    const std::optional<LibraryGPXItem> item = resolve(QSet<QString>(ids.begin(), ids.end()));
+    if (!item)
+        return;
+    if (item->kind() == LibraryGPXItem::Kind::file)
+        openPreview(item->name());
+    else
+        navigateInto(item->name());
+}
+
+// ---- Listing ----
+
+void LibraryGPXFilesViewModel::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void LibraryGPXFilesViewModel::setErrorMessage(const QString& message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+void LibraryGPXFilesViewModel::reload()
+{
+    setLoading(true);
+    try {
+        const LibraryFolders::Listing listing = LibraryFolders::list(m_root, currentDirectory());
+        QStringList folders = listing.folders;
+        QStringList files;
+        for (const QString& name : listing.files) {
+            if (QFileInfo(name).suffix().toLower() == QLatin1String("gpx"))
+                files.append(name);
+        }
+        LibraryFolders::sortLocalizedStandard(folders);
+        LibraryFolders::sortLocalizedStandard(files);
+        m_listedFolders = folders;
+        m_listedFiles = files;
+        m_itemModel->setItems(items(), m_contentTypes);
+        emit listingChanged();
+        for (const QString& name : std::as_const(m_listedFiles)) {
+            if (!m_contentTypes.contains(name))
+                analyse(QDir(currentDirectory()).filePath(name), name);
+        }
+    } catch (const std::exception& error) {
+        setErrorMessage(QString::fromStdString(error.what()));
+    }
+    setLoading(false);
+}
+
+void LibraryGPXFilesViewModel::analyse(const QString& path, const QString& name)
+{
+    // One analysis per name at a time; a failed one is tried again by the next listing.
+    if (m_analysing.contains(name))
+        return;
+    m_analysing.insert(name);
+    QPointer<LibraryGPXFilesViewModel> self(this);
+    auto job = [path, name] {
+        const QByteArray data = readWhole(path);
+        GPXAnalysisParser parser(name, 50.0);
+        const GPXAnalysisResult result = parser.parse(data);
+        return GPXContentTypes { result.waypointCount > 0, !result.routes.isEmpty(), !result.tracks.isEmpty() };
+    };
+    auto run = [](QPointer<LibraryGPXFilesViewModel> self, QString name, auto job) -> QCoro::Task<> {
+        std::optional<GPXContentTypes> types;
+        try {
+            types = co_await runConcurrently(std::move(job));
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        self->m_analysing.remove(name);
+        if (!types)
+            co_return;
+        self->m_contentTypes.insert(name, *types);
+        self->m_itemModel->updateContentTypes(self->m_contentTypes);
+        emit self->contentTypesChanged();
+    };
+    run(self, name, std::move(job));
+}
+
+void LibraryGPXFilesViewModel::navigateInto(const QString& name)
+{
+    if (!m_listedFolders.contains(name))
+        return;
+    m_currentPath.append(name);
+    emit currentPathChanged();
+    setSelectedItemIds({});
+    reload();
+}
+
+void LibraryGPXFilesViewModel::navigateToDepth(int depth)
+{
+    if (depth < 0)
+        return;
+    if (depth < m_currentPath.size()) {
+        m_currentPath = m_currentPath.mid(0, depth);
+        emit currentPathChanged();
+    }
+    setSelectedItemIds({});
+    reload();
+}
+
+void LibraryGPXFilesViewModel::createFolder(const QString& name)
+{
+    const QString trimmed = [&] {
+        qsizetype begin = 0;
+        qsizetype end = name.size();
+        const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+        while (begin < end && blank(name.at(begin)))
+            ++begin;
+        while (end > begin && blank(name.at(end - 1)))
+            --end;
+        return name.mid(begin, end - begin);
+    }();
+    if (trimmed.isEmpty())
+        return;
+    if (const std::optional<QString> refusal = LibraryFolders::folderNameRefusal(trimmed))
+        throw LibraryGPXStoreError::fileSystemError(*refusal);
+    if (m_listedFolders.contains(trimmed) || m_listedFiles.contains(trimmed))
+        throw LibraryGPXStoreError::duplicateName(trimmed);
+    const QString folder = currentDirectory();
+    if (QFileInfo::exists(QDir(folder).filePath(trimmed)) || QFileInfo(QDir(folder).filePath(trimmed)).isSymLink())
+        throw LibraryGPXStoreError::fileSystemError(
+            QStringLiteral("The file \"%1\" couldn't be saved because a file with the same name already exists.")
+                .arg(trimmed));
+    if (!QDir(folder).mkdir(trimmed))
+        throw LibraryGPXStoreError::fileSystemError(
+            QStringLiteral("The folder \"%1\" couldn't be created.").arg(trimmed));
+    reload();
+}
+
+void LibraryGPXFilesViewModel::deleteItem(const LibraryGPXItem& item)
+{
+    const bool isFolder = item.kind() == LibraryGPXItem::Kind::folder;
+    // Only what the folder's listing offered is removed.
+    if (!(isFolder ? m_listedFolders : m_listedFiles).contains(item.name()))
+        throw LibraryGPXStoreError::fileSystemError(
+            QStringLiteral("\"%1\" is no longer in this folder.").arg(item.name()));
+    try {
+        LibraryFolders::removeEntry(m_root, QDir(currentDirectory()).filePath(item.name()));
+    } catch (const std::exception& error) {
+        throw LibraryGPXStoreError::fileSystemError(QString::fromStdString(error.what()));
+    }
+    if (selectedItem() == item) {
+        m_selectedItemIds.clear();
+        emit selectedItemIdsChanged();
+        clearMapPreview();
+    }
+    reload();
+}
+
+QCoro::Task<> LibraryGPXFilesViewModel::importFile(QString sourcePath)
+{
+    QPointer<LibraryGPXFilesViewModel> self(this);
+    const QFileInfo source(sourcePath);
+    const QString name = source.fileName();
+    const QString folder = currentDirectory();
+    const QString destination = QDir(folder).filePath(name);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        throw LibraryGPXStoreError::fileSystemError(QStringLiteral("The file name cannot be used in the library."));
+    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink())
+        throw LibraryGPXStoreError::duplicateName(source.completeBaseName());
+    auto copy = [sourcePath, destination] {
+        if (!QFileInfo(sourcePath).isFile())
+            throw std::runtime_error(
+                QStringLiteral("The file \"%1\" couldn't be opened because there is no such file.")
+                    .arg(QFileInfo(sourcePath).fileName())
+                    .toStdString());
+        QFile file(sourcePath);
+        if (!file.copy(destination))
+            throw std::runtime_error(file.errorString().toStdString());
+    };
+    co_await runConcurrently(std::move(copy));
+    if (self)
+        self->reload();
+}
+
+void LibraryGPXFilesViewModel::importFiles(const QList<QUrl>& files)
+{
+    importAll(files);
+}
+
+QCoro::Task<> LibraryGPXFilesViewModel::importAll(QList<QUrl> files)
+{
+    QPointer<LibraryGPXFilesViewModel> self(this);
+    for (const QUrl& url : files) {
+        if (!self)
+            co_return;
+        std::optional<QString> failure;
+        try {
+            const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
+            QCoro::Task<> import = self->importFile(path);
+            co_await std::move(import);
+        } catch (...) {
+            failure = errorDescription(std::current_exception());
+        }
+        if (failure && self)
+            emit self->importFailed(*failure);
+    }
+}
+
+// ---- Quick look ----
+
+void LibraryGPXFilesViewModel::clearMapPreview()
+{
+    ++m_quickLookGeneration;
+    GPXPreviewOverlays::showOnMap(m_map, {}, false);
+}
+
+QCoro::Task<> LibraryGPXFilesViewModel::selectFile(QString name)
+{
+    QPointer<LibraryGPXFilesViewModel> self(this);
+    const QSet<QString> ids { LibraryGPXItem::file(name).id() };
+    if (m_selectedItemIds != ids) {
+        m_selectedItemIds = ids;
+        emit selectedItemIdsChanged();
+    }
+    const std::optional<QString> path = listedFilePath(name);
+    const quint64 generation = ++m_quickLookGeneration;
+    std::optional<GPXPreviewDocument> document;
+    if (path) {
+        try {
+            auto job = [path = *path, name] { return readPreview(path, name); };
+            document = co_await runConcurrently(std::move(job));
+        } catch (...) {
+        }
+    }
+    // A newer quick look, a cleared selection or a closed window has taken over.
+    if (!self || generation != self->m_quickLookGeneration)
+        co_return;
+    GPXPreviewOverlays::showOnMap(self->m_map, document ? document->items : QList<GPXPreviewItem> {}, true);
+    emit self->quickLookFinished();
+}
+
+void LibraryGPXFilesViewModel::clearSelection()
+{
+    if (!m_selectedItemIds.isEmpty()) {
+        m_selectedItemIds.clear();
+        emit selectedItemIdsChanged();
+    }
+    clearMapPreview();
+}
+
+// ---- Full preview ----
+
+void LibraryGPXFilesViewModel::setLoadingPreview(bool loading)
+{
+    if (m_isLoadingPreview == loading)
+        return;
+    m_isLoadingPreview = loading;
+    emit isLoadingPreviewChanged();
+}
+
+void LibraryGPXFilesViewModel::setPreview(std::optional<GPXPreviewDocument> document)
+{
+    m_gpxPreview = std::move(document);
+    m_previewItemModel->setItems(filteredPreviewItems());
+    emit gpxPreviewChanged();
+}
+
+void LibraryGPXFilesViewModel::setFilters(QSet<GPXPreviewItemType> filters)
+{
+    if (m_filters == filters)
+        return;
+    m_filters = std::move(filters);
+    m_previewItemModel->setItems(filteredPreviewItems());
+    emit gpxPreviewFiltersChanged();
+}
+
+void LibraryGPXFilesViewModel::setSelectedPreviewItem(std::optional<GPXPreviewItem> item)
+{
+    m_selectedPreviewItem = std::move(item);
+    emit selectedPreviewItemChanged();
+}
+
+QCoro::Task<> LibraryGPXFilesViewModel::loadPreview(QString name)
+{
+    QPointer<LibraryGPXFilesViewModel> self(this);
+    const quint64 generation = ++m_previewGeneration;
+    setLoadingPreview(true);
+    setPreview(std::nullopt);
+    setSelectedPreviewItem(std::nullopt);
+    setFilters(allTypes);
+    const std::optional<QString> path = listedFilePath(name);
+    std::optional<GPXPreviewDocument> document;
+    if (path) {
+        try {
+            // Read and parsed on the pool: a file of a hundred megabytes keeps the window
+            // responsive while it is read.
+            auto job = [path = *path, name] { return readPreview(path, name); };
+            document = co_await runConcurrently(std::move(job));
+        } catch (...) {
+        }
+    }
+    if (!self || generation != self->m_previewGeneration)
+        co_return;
+    if (!document) {
+        self->setLoadingPreview(false);
+        self->setErrorMessage(QStringLiteral("Could not parse GPX file \"%1\".").arg(name));
+        co_return;
+    }
+    self->setPreview(std::move(document));
+    self->setLoadingPreview(false);
+    self->showPreviewOnMap(self->m_gpxPreview->items, true);
+}
+
+void LibraryGPXFilesViewModel::openPreview(const QString& name)
+{
+    loadPreview(name);
+}
+
+void LibraryGPXFilesViewModel::clearPreview()
+{
+    ++m_previewGeneration;
+    setPreview(std::nullopt);
+    setSelectedPreviewItem(std::nullopt);
+    setFilters(allTypes);
+    setLoadingPreview(false);
+    clearMapPreview();
+}
+
+QStringList LibraryGPXFilesViewModel::previewFilterList() const
+{
+    QStringList names;
+    for (GPXPreviewItemType type : { GPXPreviewItemType::waypoint, GPXPreviewItemType::track, GPXPreviewItemType::route }) {
+        if (m_filters.contains(type))
+            names.append(GPXPreviewOverlays::rawName(type));
+    }
+    return names;
+}
+
+QList<GPXPreviewItem> LibraryGPXFilesViewModel::filteredPreviewItems() const
+{
+    QList<GPXPreviewItem> result;
+    if (!m_gpxPreview)
+        return result;
+    for (const GPXPreviewItem& item : m_gpxPreview->items) {
+        if (m_filters.contains(item.type))
+            result.append(item);
+    }
+    return result;
+}
+
+QString LibraryGPXFilesViewModel::selectedPreviewItemId() const
+{
+    return m_selectedPreviewItem ? uuidText(m_selectedPreviewItem->id) : QString();
+}
+
+QVariantMap LibraryGPXFilesViewModel::selectedPreviewDetail() const
+{
+    if (!m_selectedPreviewItem)
+        return {};
+    return GPXPreviewOverlays::detail(*m_selectedPreviewItem, m_previewItemModel->symbolImage(*m_selectedPreviewItem));
+}
+
+void LibraryGPXFilesViewModel::selectPreviewItem(std::optional<GPXPreviewItem> item)
+{
+    setSelectedPreviewItem(item);
+    if (!m_gpxPreview)
+        return;
+    showPreviewOnMap(filteredPreviewItems(), false);
+    if (item)
+        GPXPreviewOverlays::focusOnMap(m_map, *item);
+}
+
+void LibraryGPXFilesViewModel::selectPreviewItemById(const QString& id)
+{
+    if (!m_gpxPreview)
+        return;
+    for (const GPXPreviewItem& item : m_gpxPreview->items) {
+        if (uuidText(item.id) == id) {
+            selectPreviewItem(item);
+            return;
+        }
+    }
+}
+
+void LibraryGPXFilesViewModel::refreshPreviewOnMap()
+{
+    setSelectedPreviewItem(std::nullopt);
+    if (m_gpxPreview)
+        showPreviewOnMap(filteredPreviewItems(), true);
+}
+
+void LibraryGPXFilesViewModel::showPreviewOnMap(const QList<GPXPreviewItem>& items, bool fitCamera)
+{
+    GPXPreviewOverlays::showOnMap(m_map, items, fitCamera);
+}
+
+void LibraryGPXFilesViewModel::toggleFilter(const QString& type)
+{
+    if (type == u"all") {
+        showAllTypes();
+        return;
+    }
+    const std::optional<GPXPreviewItemType> parsed = GPXPreviewOverlays::typeFromRawName(type);
+    if (!parsed)
+        return;
+    QSet<GPXPreviewItemType> filters = m_filters;
+    if (!filters.remove(*parsed))
+        filters.insert(*parsed);
+    setFilters(std::move(filters));
+    showPreviewOnMap(filteredPreviewItems(), true);
+}
+
+void LibraryGPXFilesViewModel::showAllTypes()
+{
+    setFilters(allTypes);
+    showPreviewOnMap(filteredPreviewItems(), true);
+}
+
+bool LibraryGPXFilesViewModel::isFilterActive(const QString& type) const
+{
+    if (type == u"all")
+        return m_filters == allTypes;
+    const std::optional<GPXPreviewItemType> parsed = GPXPreviewOverlays::typeFromRawName(type);
+    return parsed && m_filters.contains(*parsed);
+}
+
+} // namespace wl

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "model/GPXContentTypes.h"
+#include "model/GPXPreviewDocument.h"
+#include "model/GPXPreviewItem.h"
+#include "model/LibraryGPXItem.h"
+#include "screens/filemanager/GPXPreviewItemListModel.h"
+#include "screens/library/LibraryGPXItemListModel.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace wl {
+
+class MapViewModel;
+
+// The GPX library area: one folder of the library's GPX folder at a time, its sub-folders
+// and .gpx files in library name order, what each file holds (found by background
+// analyses, kept per file name for the model's life), imports, new folders, deletions, the
+// quick look of a selected file on the map and the full preview of a file with its type
+// filters and chosen item.
+//
+// Lives on the GUI thread. Listing, folder creation and deletion are short reads and writes
+// of this computer's disk; copying an imported file, analysing files and reading and
+// parsing previews run on the thread pool, so a large file never holds up the window.
+// Every preview carries a generation: a newer one (or a close) drops an older result.
+// Names are taken only from the model's own listing, so nothing outside the library's
+// folder is ever listed, entered, previewed or removed.
+//
+// Operations that fail throw LibraryGPXStoreError or std::runtime_error; what() is the
+// text to show.
+class LibraryGPXFilesViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the GPX library area")
+    Q_PROPERTY(QStringList currentPath READ currentPath NOTIFY currentPathChanged)
+    // "GPX Files", then the names of the path.
+    Q_PROPERTY(QStringList breadcrumb READ breadcrumb NOTIFY currentPathChanged)
+    Q_PROPERTY(wl::LibraryGPXItemListModel* items READ itemModel CONSTANT)
+    Q_PROPERTY(QStringList selectedItemIds READ selectedItemIdList WRITE setSelectedItemIdList NOTIFY
+            selectedItemIdsChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY gpxPreviewChanged)
+    Q_PROPERTY(QString previewFileName READ previewFileName NOTIFY gpxPreviewChanged)
+    Q_PROPERTY(int previewDocumentItemCount READ previewDocumentItemCount NOTIFY gpxPreviewChanged)
+    Q_PROPERTY(bool isLoadingPreview READ isLoadingPreview NOTIFY isLoadingPreviewChanged)
+    Q_PROPERTY(wl::GPXPreviewItemListModel* previewItems READ previewItemModel CONSTANT)
+    // "waypoint", "track", "route": the kinds the preview shows.
+    Q_PROPERTY(QStringList previewFilters READ previewFilterList NOTIFY gpxPreviewFiltersChanged)
+    Q_PROPERTY(QString selectedPreviewItemId READ selectedPreviewItemId NOTIFY selectedPreviewItemChanged)
+    Q_PROPERTY(QVariantMap selectedPreviewDetail READ selectedPreviewDetail NOTIFY selectedPreviewItemChanged)
+
+public:
+    // Over the library's GPX folder, or over `root` where a test gives one; makes the
+    // folder when missing.
+    explicit LibraryGPXFilesViewModel(QString root = QString(), QObject* parent = nullptr);
+    ~LibraryGPXFilesViewModel() override;
+
+    // The window's one map (not owned); every drawing is skipped without one.
+    void setMapViewModel(MapViewModel* map);
+
+    const QString& rootPath() const { return m_root; }
+    const QStringList& currentPath() const { return m_currentPath; }
+    QStringList breadcrumb() const;
+    // The folder shown.
+    QString currentDirectory() const;
+    const QStringList& listedFolders() const { return m_listedFolders; }
+    const QStringList& listedFiles() const { return m_listedFiles; }
+    QList<LibraryGPXItem> items() const;
+    LibraryGPXItemListModel* itemModel() const { return m_itemModel; }
+    const QHash<QString, GPXContentTypes>& contentTypeMap() const { return m_contentTypes; }
+
+    const QSet<QString>& selectedItemIds() const { return m_selectedItemIds; }
+    void setSelectedItemIds(const QSet<QString>& ids);
+    QStringList selectedItemIdList() const;
+    void setSelectedItemIdList(const QStringList& ids);
+    // The selected row when exactly one listed row is selected; nothing for none, several
+    // or a row no longer listed.
+    std::optional<LibraryGPXItem> selectedItem() const;
+    // The selected file's path, when the one selected row is a file.
+    std::optional<QString> selectedFilePath() const;
+
+    bool isLoading() const { return m_isLoading; }
+    const QString& errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(const QString& message);
+
+    const std::optional<GPXPreviewDocument>& gpxPreview() const { return m_gpxPreview; }
+    bool hasPreview() const { return m_gpxPreview.has_value(); }
+    QString previewFileName() const { return m_gpxPreview ? m_gpxPreview->fileName : QString(); }
+    int previewDocumentItemCount() const { return m_gpxPreview ? int(m_gpxPreview->items.size()) : 0; }
+    bool isLoadingPreview() const { return m_isLoadingPreview; }
+    GPXPreviewItemListModel* previewItemModel() const { return m_previewItemModel; }
+    const QSet<GPXPreviewItemType>& previewFilters() const { return m_filters; }
+    QStringList previewFilterList() const;
+    QList<GPXPreviewItem> filteredPreviewItems() const;
+    const std::optional<GPXPreviewItem>& selectedPreviewItem() const { return m_selectedPreviewItem; }
+    QString selectedPreviewItemId() const;
+    QVariantMap selectedPreviewDetail() const;
+
+    // ---- Folders ----
+    Q_INVOKABLE void reload();
+    // Enters a listed folder; a name that is not listed is refused.
+    Q_INVOKABLE void navigateInto(const QString& name);
+    Q_INVOKABLE void navigateToDepth(int depth);
+    // Makes a sub-folder of the folder shown under the name trimmed of blanks; a blank name
+    // makes nothing. The name must be one folder: no separators, not "." or "..", no
+    // leading dot.
+    void createFolder(const QString& name);
+    // Removes one listed entry for good (a folder with everything in it).
+    void deleteItem(const LibraryGPXItem& item);
+    // Copies a file into the folder shown under its own name; a name taken there is refused.
+    QCoro::Task<> importFile(QString sourcePath);
+    // The import of the file chooser's files, one after another; each failure is told
+    // through importFailed and the rest are still imported.
+    Q_INVOKABLE void importFiles(const QList<QUrl>& files);
+
+    // ---- Quick look and full preview ----
+    // Selects just this file and draws it on the map once it is read.
+    QCoro::Task<> selectFile(QString name);
+    Q_INVOKABLE void clearSelection();
+    // Opens the full preview of a listed file.
+    QCoro::Task<> loadPreview(QString name);
+    Q_INVOKABLE void openPreview(const QString& name);
+    Q_INVOKABLE void clearPreview();
+    void selectPreviewItem(std::optional<GPXPreviewItem> item);
+    Q_INVOKABLE void selectPreviewItemById(const QString& id);
+    Q_INVOKABLE void refreshPreviewOnMap();
+    void showPreviewOnMap(const QList<GPXPreviewItem>& items, bool fitCamera);
+    // "all", "waypoint", "track" or "route".
+    Q_INVOKABLE void toggleFilter(const QString& type);
+    Q_INVOKABLE void showAllTypes();
+    Q_INVOKABLE bool isFilterActive(const QString& type) const;
+
+    // The row the table's selection handler resolves a set of ids to: exactly one listed row.
+    std::optional<LibraryGPXItem> resolve(const QSet<QString>& ids) const;
+    // For the table's context menu and double-click: "preview", "open" or "" for the ids.
+    Q_INVOKABLE QString primaryActionFor(const QStringList& ids) const;
+    Q_INVOKABLE void runPrimaryAction(const QStringList& ids);
+
+signals:
+    void currentPathChanged();
+    void listingChanged();
+    void selectedItemIdsChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+    void gpxPreviewChanged();
+    void isLoadingPreviewChanged();
+    void gpxPreviewFiltersChanged();
+    void selectedPreviewItemChanged();
+    void contentTypesChanged();
+    // One file of importFiles could not be imported.
+    void importFailed(const QString& message);
+    // The map was drawn for a quick look (for tests and the window).
+    void quickLookFinished();
+
+private:
+    void setLoading(bool loading);
+    void setLoadingPreview(bool loading);
+    void setPreview(std::optional<GPXPreviewDocument> document);
+    void setFilters(QSet<GPXPreviewItemType> filters);
+    void setSelectedPreviewItem(std::optional<GPXPreviewItem> item);
+    void clearMapPreview();
+    void analyse(const QString& path, const QString& name);
+    // The path of a listed file of the folder shown.
+    std::optional<QString> listedFilePath(const QString& name) const;
+    QCoro::Task<> importAll(QList<QUrl> files);
+
+    QString m_root;
+    QStringList m_currentPath;
+    QStringList m_listedFolders;
+    QStringList m_listedFiles;
+    QHash<QString, GPXContentTypes> m_contentTypes;
+    QSet<QString> m_analysing;
+    QSet<QString> m_selectedItemIds;
+    bool m_isLoading = false;
+    QString m_errorMessage;
+    std::optional<GPXPreviewDocument> m_gpxPreview;
+    std::optional<GPXPreviewItem> m_selectedPreviewItem;
+    QSet<GPXPreviewItemType> m_filters;
+    bool m_isLoadingPreview = false;
+    quint64 m_previewGeneration = 0;
+    quint64 m_quickLookGeneration = 0;
+    LibraryGPXItemListModel* m_itemModel;
+    GPXPreviewItemListModel* m_previewItemModel;
+    QPointer<MapViewModel> m_map;
+};
+
+} // namespace wl

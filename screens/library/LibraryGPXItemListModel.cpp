@@ -1,0 +1,83 @@
+#include "screens/library/LibraryGPXItemListModel.h"
+
+namespace wl {
+
+LibraryGPXItemListModel::LibraryGPXItemListModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+int LibraryGPXItemListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QStringList LibraryGPXItemListModel::contentSymbols(const GPXContentTypes& types)
+{
+    QStringList symbols;
+    if (types.hasWaypoints)
+        symbols << QStringLiteral("mappin.and.ellipse");
+    if (types.hasRoutes)
+        symbols << QStringLiteral("point.topright.arrow.triangle.backward.to.point.bottomleft.scurvepath.fill");
+    if (types.hasTracks)
+        symbols << QStringLiteral("shoeprints.fill");
+    return symbols;
+}
+
+QVariant LibraryGPXItemListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    const LibraryGPXItem& item = m_items.at(index.row());
+    const bool isFolder = item.kind() == LibraryGPXItem::Kind::folder;
+    switch (role) {
+    case itemIdRole:
+        return item.id();
+    case Qt::DisplayRole:
+    case nameRole:
+        return item.name();
+    case isFolderRole:
+        return isFolder;
+    case contentSymbolsRole: {
+        const auto found = m_contentTypes.constFind(item.name());
+        return isFolder || found == m_contentTypes.cend() ? QStringList() : contentSymbols(*found);
+    }
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> LibraryGPXItemListModel::roleNames() const
+{
+    return { { itemIdRole, "itemId" }, { nameRole, "name" }, { isFolderRole, "isFolder" },
+        { contentSymbolsRole, "contentSymbols" } };
+}
+
+void LibraryGPXItemListModel::setItems(QList<LibraryGPXItem> items, const QHash<QString, GPXContentTypes>& contentTypes)
+{
+    const bool countChanges = items.size() != m_items.size();
+    beginResetModel();
+    m_items = std::move(items);
+    m_contentTypes = contentTypes;
+    endResetModel();
+    if (countChanges)
+        emit countChanged();
+}
+
+void LibraryGPXItemListModel::updateContentTypes(const QHash<QString, GPXContentTypes>& contentTypes)
+{
+    m_contentTypes = contentTypes;
+    if (!m_items.isEmpty())
+        emit dataChanged(index(0), index(int(m_items.size()) - 1), { contentSymbolsRole });
+}
+
+int LibraryGPXItemListModel::rowOf(const QString& id) const
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i).id() == id)
+            return int(i);
+    }
+    return -1;
+}
+
+} // namespace wl

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/GPXContentTypes.h"
+#include "model/LibraryGPXItem.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QtQml/qqmlregistration.h>
+
+namespace wl {
+
+// The rows of the GPX library's folder table: the folders, then the GPX files, each with
+// the symbols of what the file holds once it has been analysed.
+class LibraryGPXItemListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by LibraryGPXFilesViewModel")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { itemIdRole = Qt::UserRole + 1, nameRole, isFolderRole, contentSymbolsRole };
+
+    explicit LibraryGPXItemListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void setItems(QList<LibraryGPXItem> items, const QHash<QString, GPXContentTypes>& contentTypes);
+    // A file's content types arrived: its row shows them.
+    void updateContentTypes(const QHash<QString, GPXContentTypes>& contentTypes);
+    const QList<LibraryGPXItem>& items() const { return m_items; }
+    int count() const { return int(m_items.size()); }
+    Q_INVOKABLE int rowOf(const QString& id) const;
+
+    // "mappin.and.ellipse", the route symbol and "shoeprints.fill", for the flags set.
+    static QStringList contentSymbols(const GPXContentTypes& types);
+
+signals:
+    void countChanged();
+
+private:
+    QList<LibraryGPXItem> m_items;
+    QHash<QString, GPXContentTypes> m_contentTypes;
+};
+
+} // namespace wl

@@ -1,0 +1,395 @@
+#include "screens/library/LibraryGPXToDeviceViewModel.h"
+
+#include "device/GarminDeviceService.h"
+#include "device/DeviceIdentityService.h"
+#include "device/GarminDeviceServiceError.h"
+#include "device/TransactionJournal.h"
+#include "formats/gpx/GPXImportParser.h"
+#include "formats/trip/ReferenceTripManager.h"
+#include "formats/trip/TripFileNamer.h"
+#include "formats/trip/TripTemplateBuilder.h"
+#include "import/BaseFileName.h"
+#include "mtp/MTPConfiguration.h"
+#include "mtp/MTPSession.h"
+#include "mtp/MTPTemporaryFileManager.h"
+#include "platform/AtomicFileWrite.h"
+#include "platform/ConcurrentTask.h"
+#include "platform/SafePath.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "platform/StandardOutput.h"
+#include "platform/UuidText.h"
+#include "screens/import/GPXImportWizardViewModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <stdexcept>
+
+namespace wl {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString failedPrefix = u"Transfer failed: "_s;
+
+QByteArray readWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            (u"The file \""_s + QFileInfo(path).fileName() + u"\" couldn't be read: "_s + file.errorString())
+                .toStdString());
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(file.errorString().toStdString());
+    return data;
+}
+
+// The folder below `root` along `components`, each found without regard to case and made
+// when missing. Throws when a folder cannot be made or a file stands in the way.
+QString ensureFolder(const QString& root, const QStringList& components)
+{
+    QString folder = root;
+    for (const QString& component : components) {
+        if (const std::optional<QString> found = findChildCaseInsensitive(folder, component);
+            found && QFileInfo(*found).isDir()) {
+            folder = *found;
+            continue;
+        }
+        const std::optional<QString> path = joinInside(folder, component);
+        if (!path || !QDir(folder).mkdir(QFileInfo(*path).fileName()))
+            throw std::runtime_error((u"The folder \""_s + component + u"\" couldn't be created on the device."_s)
+                                         .toStdString());
+        folder = *path;
+    }
+    return folder;
+}
+
+QSet<QString> lowerCaseNames(const QStringList& names)
+{
+    QSet<QString> result;
+    for (const QString& name : names)
+        result.insert(name.toLower());
+    return result;
+}
+
+QString quotedList(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted.append(u"\""_s + name + u"\""_s);
+    return quoted.join(u", "_s);
+}
+
+} // namespace
+
+// What a transfer got to: the GPX file, then the trips in order.
+struct LibraryGPXToDeviceViewModel::Outcome {
+    bool gpxSaved = false;
+    QStringList savedTrips;
+    QStringList unsavedTrips;
+
+    QString failure(const QString& description) const
+    {
+        QString text = failedPrefix + description;
+        if (!gpxSaved)
+            return text;
+        if (!text.endsWith(QLatin1Char('.')))
+            text += QLatin1Char('.');
+        text += u" Saved on the device: the GPX file"_s;
+        if (!savedTrips.isEmpty())
+            text += (savedTrips.size() == 1 ? u" and the trip "_s : u" and the trips "_s) + quotedList(savedTrips);
+        text += u". Not saved: "_s + (unsavedTrips.size() == 1 ? u"the trip "_s : u"the trips "_s)
+            + quotedList(unsavedTrips) + u"."_s;
+        return text;
+    }
+};
+
+LibraryGPXToDeviceViewModel::LibraryGPXToDeviceViewModel(QObject* parent)
+    : QObject(parent)
+{
+}
+
+LibraryGPXToDeviceViewModel::~LibraryGPXToDeviceViewModel() = default;
+
+void LibraryGPXToDeviceViewModel::setServices(Services services)
+{
+    m_services = std::move(services);
+}
+
+LibraryGPXToDeviceViewModel::Services& LibraryGPXToDeviceViewModel::services()
+{
+    if (!m_services.settings) {
+        m_ownSettings = std::make_unique<Settings>();
+        m_services.settings = m_ownSettings.get();
+    }
+    if (!m_services.deviceService) {
+        auto journal
+            = std::make_shared<TransactionJournal>(*m_services.settings, SettingsKeys::refinedSafeWriteTransactions);
+        m_services.deviceService
+            = std::make_shared<GarminDeviceService>(dravon::MTPTemporaryFileManager::shared(), journal);
+    }
+    if (!m_services.referenceTrips)
+        m_services.referenceTrips = &ReferenceTripManager::shared();
+    if (!m_services.tripFileNamer)
+        m_services.tripFileNamer = &TripFileNamer::shared();
+    if (m_services.downloadDirectory.isEmpty())
+        m_services.downloadDirectory = dravon::MTPConfiguration::mtpDownloadDirectory();
+    return m_services;
+}
+
+void LibraryGPXToDeviceViewModel::clearTransferResult()
+{
+    if (m_transferResult.isEmpty())
+        return;
+    m_transferResult.clear();
+    emit transferResultChanged();
+}
+
+void LibraryGPXToDeviceViewModel::finish(QString text)
+{
+    m_transferResult = std::move(text);
+    emit transferResultChanged();
+    m_isTransferring = false;
+    emit isTransferringChanged();
+}
+
+ImportDefaults LibraryGPXToDeviceViewModel::importDefaults()
+{
+    ImportDefaults defaults = GPXImportWizardViewModel::importDefaults(*services().settings);
+    defaults.waypointSymbol = u"Waypoint"_s;
+    return defaults;
+}
+
+QString LibraryGPXToDeviceViewModel::freshTripFileName(
+    const std::function<QString()>& nextName, const QSet<QString>& takenLowerCase)
+{
+    QString name = nextName();
+    while (takenLowerCase.contains(name.toLower()))
+        name = nextName();
+    return name;
+}
+
+QCoro::Task<std::optional<GarminDeviceIdentity>> LibraryGPXToDeviceViewModel::resolveIdentity(
+    std::optional<QString> volumePath, std::optional<QString> serial)
+{
+    try {
+        if (volumePath)
+            co_return co_await DeviceIdentityService::shared().identifyVolume(*volumePath);
+        const std::shared_ptr<GarminDeviceService> service = services().deviceService;
+        const QString download = services().downloadDirectory;
+        const std::optional<dravon::MTPDevice> device = co_await service->findDevice(download, serial);
+        if (!device)
+            co_return std::nullopt;
+        auto operation = [device = *device](dravon::MTPClient client) -> QCoro::Task<GarminDeviceIdentity> {
+            const std::shared_ptr<dravon::MTPSession> session = client.session();
+            co_return co_await DeviceIdentityService::shared().identifyMTPDevice(device, session);
+        };
+        co_return co_await service->withSession(*device, download, std::move(operation));
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QSet<QString>> LibraryGPXToDeviceViewModel::tripFileNamesOverMTP(std::optional<QString> serial)
+{
+    const std::shared_ptr<GarminDeviceService> service = services().deviceService;
+    const QString download = services().downloadDirectory;
+    const std::optional<dravon::MTPDevice> device = co_await service->findDevice(download, serial);
+    if (!device)
+        throw GarminDeviceServiceError::deviceNotFound();
+    auto operation = [device = *device](dravon::MTPClient client) -> QCoro::Task<QSet<QString>> {
+        QSet<QString> names;
+        if (device.storageInfo().empty())
+            co_return names;
+        const quint32 storageId = device.storageInfo().front().storageId();
+        const std::shared_ptr<dravon::MTPSession> session = client.session();
+        const std::vector<dravon::MTPFile> root
+            = co_await session->listFiles(storageId, dravon::MTPConfiguration::rootDirectoryId);
+        const std::optional<dravon::MTPFile> system
+            = GarminDeviceService::findChild(root, GarminDeviceService::systemFolderNames);
+        if (!system)
+            co_return names;
+        const std::vector<dravon::MTPFile> inside = co_await session->listFiles(storageId, system->objectId());
+        const std::optional<dravon::MTPFile> trips
+            = GarminDeviceService::findChild(inside, GarminDeviceService::tripsFolderNames);
+        if (!trips)
+            co_return names;
+        const std::vector<dravon::MTPFile> entries = co_await session->listFiles(storageId, trips->objectId());
+        for (const dravon::MTPFile& entry : entries)
+            names.insert(entry.name().toLower());
+        co_return names;
+    };
+    co_return co_await service->withSession(*device, download, std::move(operation));
+}
+
+QCoro::Task<QList<LibraryGPXToDeviceViewModel::BuiltTrip>> LibraryGPXToDeviceViewModel::buildTrips(
+    QByteArray gpx, GarminDeviceIdentity identity, QSet<QString> taken)
+{
+    const ImportDefaults defaults = importDefaults();
+    auto parse = [gpx, defaults] { return GPXImportParser(defaults).parse(gpx); };
+    const GPXImportDocument document = co_await runConcurrently(std::move(parse));
+    printLine(u"[LibraryGPXToDevice] Parsed "_s + QString::number(document.routes.size())
+        + u" route(s) from GPX for trip generation"_s);
+    QList<BuiltTrip> trips;
+    if (document.routes.isEmpty())
+        co_return trips;
+    const ExtractedDeviceData deviceData = co_await services().referenceTrips->loadDeviceData(identity.deviceId);
+    std::optional<VehicleProfileEntry> profile;
+    if (!deviceData.vehicleProfiles.empty())
+        profile = deviceData.vehicleProfiles.begin()->second;
+    TripFileNamer* namer = services().tripFileNamer;
+    const auto routeCount = document.routes.size();
+    for (qsizetype i = 0; i < routeCount; ++i) {
+        const GPXImportRoute& route = document.routes.at(i);
+        TripTemplateBuilder builder;
+        builder.tripName = route.resolvedName + u" - Trip"_s;
+        printLine(u"[LibraryGPXToDevice] Building trip "_s + QString::number(i + 1) + u"/"_s
+            + QString::number(routeCount) + u": '"_s + builder.tripName + u"' ("_s
+            + QString::number(route.points.size()) + u" points)"_s);
+        for (const GPXImportRoutePoint& point : route.points)
+            builder.locations.push_back({ point.name.value_or(u"Waypoint"_s), point.coordinate, point.isViaPoint, {} });
+        builder.routePreferences = TripTemplateBuilder::makeRoutePreferences(route, identity.detectedType);
+        builder.tripFilename = freshTripFileName([namer] { return namer->nextTripFilename(); }, taken);
+        taken.insert(builder.tripFilename.toLower());
+        builder.exploreUuid = uuidTextLower(QUuid::createUuid());
+        builder.deviceType = identity.detectedType;
+        builder.deviceData = deviceData;
+        builder.vehicleProfile = profile;
+        trips.append({ builder.tripName, builder.tripFilename, builder.build() });
+    }
+    co_return trips;
+}
+
+QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(QString localGPXPath, LibraryGPXTransferOptions options,
+    std::optional<QString> volumePath, std::optional<GarminDeviceIdentity> deviceIdentity, bool isSystemFolderAvailable,
+    std::optional<QString> deviceSerial)
+{
+    QPointer<LibraryGPXToDeviceViewModel> self(this);
+    m_isTransferring = true;
+    emit isTransferringChanged();
+    if (!m_transferResult.isEmpty()) {
+        m_transferResult.clear();
+        emit transferResultChanged();
+    }
+    const Services svc = services();
+    const QString fileName = QFileInfo(localGPXPath).fileName();
+    Outcome outcome;
+    std::exception_ptr error;
+    QString successText;
+    std::optional<QString> staging;
+    try {
+        auto read = [localGPXPath] { return readWhole(localGPXPath); };
+        const QByteArray gpx = co_await runConcurrently(std::move(read));
+
+        std::optional<GarminDeviceIdentity> identity = deviceIdentity;
+        if (!identity && options.generateTripFile)
+            identity = co_await resolveIdentity(volumePath, deviceSerial);
+        if (!self)
+            co_return;
+        const bool wantTrips = options.generateTripFile && isSystemFolderAvailable && identity;
+
+        // The trips are built before anything is written: a route the builder cannot take, or
+        // a navigator without stored data, leaves the navigator as it was.
+        QList<BuiltTrip> trips;
+        QString tripsFolder;
+        if (wantTrips) {
+            QSet<QString> taken;
+            if (volumePath) {
+                tripsFolder = ensureFolder(*volumePath, { u".System"_s, u"Trips"_s });
+                taken = lowerCaseNames(QDir(tripsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                    | QDir::NoDotAndDotDot));
+            } else {
+                taken = co_await tripFileNamesOverMTP(deviceSerial);
+            }
+            trips = co_await buildTrips(gpx, *identity, taken);
+            if (!self)
+                co_return;
+        }
+        for (const BuiltTrip& trip : std::as_const(trips))
+            outcome.unsavedTrips.append(trip.name);
+
+        if (volumePath) {
+            QStringList folder;
+            if (options.folderMode.kind() == GPXDestinationSettings::FolderMode::Kind::custom)
+                folder = { baseFileName(options.folderMode.folderName()) };
+            else if (options.storageTarget == StorageTarget::sdCard)
+                folder = { u"Garmin"_s, u"GPX"_s };
+            else
+                folder = { u"GPX"_s };
+            const QString target = ensureFolder(*volumePath, folder);
+            const std::optional<QString> path = joinInside(target, fileName);
+            if (!path)
+                throw std::runtime_error("The file name cannot be used on the device.");
+            if (const std::optional<QString> failure = writeFileAtomically(*path, gpx))
+                throw std::runtime_error(failure->toStdString());
+            outcome.gpxSaved = true;
+            for (const BuiltTrip& trip : std::as_const(trips)) {
+                QFile file(QDir(tripsFolder).filePath(trip.fileName));
+                // A new name only: an existing trip file is never written over.
+                if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(trip.bytes) != trip.bytes.size()
+                    || !file.flush()) {
+                    const QString reason = file.errorString();
+                    file.close();
+                    if (file.exists() && file.size() != trip.bytes.size())
+                        file.remove();
+                    throw std::runtime_error(
+                        (u"The trip file "_s + trip.fileName + u" couldn't be written: "_s + reason).toStdString());
+                }
+                file.close();
+                outcome.savedTrips.append(outcome.unsavedTrips.takeFirst());
+            }
+        } else {
+            // Staged in a folder of this transfer alone inside the download folder.
+            staging = QDir(svc.downloadDirectory).filePath(u"LibraryGPX-"_s + uuidText(QUuid::createUuid()));
+            QDir().mkpath(*staging);
+            const std::optional<QString> stagedGPX = joinInside(*staging, fileName);
+            if (!stagedGPX)
+                throw std::runtime_error("The file name cannot be used on the device.");
+            if (const std::optional<QString> failure = writeFileAtomically(*stagedGPX, gpx))
+                throw std::runtime_error(failure->toStdString());
+            std::optional<QString> customName;
+            if (options.folderMode.kind() == GPXDestinationSettings::FolderMode::Kind::custom)
+                customName = options.folderMode.folderName();
+            co_await svc.deviceService->uploadGPXFile(
+                *stagedGPX, options.storageTarget, customName, svc.downloadDirectory, deviceSerial);
+            outcome.gpxSaved = true;
+            for (const BuiltTrip& trip : std::as_const(trips)) {
+                const QString stagedTrip = QDir(*staging).filePath(trip.fileName);
+                if (const std::optional<QString> failure = writeFileAtomically(stagedTrip, trip.bytes))
+                    throw std::runtime_error(failure->toStdString());
+                co_await svc.deviceService->uploadTripFile(stagedTrip, svc.downloadDirectory, deviceSerial);
+                QFile::remove(stagedTrip);
+                printLine(u"[LibraryGPXToDevice] Trip '"_s + trip.name + u"' uploaded as "_s + trip.fileName);
+                outcome.savedTrips.append(outcome.unsavedTrips.takeFirst());
+            }
+        }
+
+        if (!options.generateTripFile)
+            successText = u"GPX file saved to device."_s;
+        else if (!isSystemFolderAvailable)
+            successText = u"GPX file saved to device. No trip file was made: the navigator's system folder is not "
+                          u"available."_s;
+        else if (!identity)
+            successText = u"GPX file saved to device. No trip file was made: the navigator could not be identified."_s;
+        else if (trips.isEmpty())
+            successText = u"GPX file saved to device. The file holds no route, so no trip file was made."_s;
+        else if (trips.size() == 1)
+            successText = u"GPX file and trip file saved to device."_s;
+        else
+            successText = u"GPX file and "_s + QString::number(trips.size()) + u" trip files saved to device."_s;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (staging)
+        QDir(*staging).removeRecursively();
+    if (!self)
+        co_return;
+    self->finish(error ? outcome.failure(errorDescription(error)) : successText);
+}
+
+} // namespace wl

@@ -1,0 +1,354 @@
+// The library's folders on a temporary library: listing, order, new folders, imports,
+// deletions and names that would lead elsewhere; the folder picker; previews on the map.
+#include "model/LibraryGPXStoreError.h"
+#include "screens/filemanager/GPXPreviewItemListModel.h"
+#include "screens/library/LibraryFolderPickerViewModel.h"
+#include "screens/library/LibraryGPXFilesViewModel.h"
+#include "screens/map/MapViewModel.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace wl;
+using wl::test::awaitTask;
+
+namespace {
+
+QByteArray alpsRide()
+{
+    return wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpx/alps-ride~hand.gpx")));
+}
+
+// A library with its GPX folder and a folder beside it that no library operation may touch.
+struct Library {
+    QTemporaryDir dir;
+    QString root() const { return dir.filePath(QStringLiteral("LibraryGPX")); }
+    QString outside() const { return dir.filePath(QStringLiteral("outside")); }
+    Library()
+    {
+        QDir().mkpath(root());
+        QDir().mkpath(outside());
+        wl::test::writeFile(outside() + QStringLiteral("/keep.gpx"), "keep");
+    }
+    void add(const QString& relative, const QByteArray& bytes = "<gpx/>") const
+    {
+        const QString path = root() + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        wl::test::writeFile(path, bytes);
+    }
+    void folder(const QString& relative) const { QDir().mkpath(root() + QLatin1Char('/') + relative); }
+    bool outsideIntact() const
+    {
+        return QFile::exists(outside() + QStringLiteral("/keep.gpx"))
+            && QDir(outside()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size() == 1;
+    }
+};
+
+QString thrownText(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const std::exception& error) {
+        return QString::fromStdString(error.what());
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestLibraryGPXFilesViewModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsGPXFilesAndFoldersInLibraryOrder()
+    {
+        Library library;
+        library.add(QStringLiteral("Trip 10.gpx"));
+        library.add(QStringLiteral("Trip 9.gpx"));
+        library.add(QStringLiteral("b.gpx"));
+        library.add(QStringLiteral("A.gpx"));
+        library.add(QStringLiteral("route.GPX"));
+        library.add(QStringLiteral("route.gpx.bak"));
+        library.add(QStringLiteral("notes.txt"));
+        library.add(QStringLiteral("noextension"));
+        library.add(QStringLiteral(".hidden.gpx"));
+        library.folder(QStringLiteral("gamma"));
+        library.folder(QStringLiteral("Beta"));
+        library.folder(QStringLiteral("alpha"));
+        library.folder(QStringLiteral(".secret"));
+        LibraryGPXFilesViewModel model(library.root());
+        QVERIFY(model.items().isEmpty());
+        model.reload();
+        QCOMPARE(model.listedFolders(), (QStringList { "alpha", "Beta", "gamma" }));
+        QCOMPARE(model.listedFiles(), (QStringList { "A.gpx", "b.gpx", "route.GPX", "Trip 9.gpx", "Trip 10.gpx" }));
+        QCOMPARE(model.itemModel()->count(), 8);
+        QCOMPARE(model.items().first(), LibraryGPXItem::folder("alpha"));
+    }
+
+    void linksLeadingOutOfTheLibraryAreNeverListedEnteredOrRemoved()
+    {
+        Library library;
+        QVERIFY(QFile::link(library.outside(), library.root() + QStringLiteral("/escape")));
+        QVERIFY(QFile::link(library.outside() + QStringLiteral("/keep.gpx"), library.root() + QStringLiteral("/k.gpx")));
+        LibraryGPXFilesViewModel model(library.root());
+        model.reload();
+        QVERIFY(model.items().isEmpty());
+        model.navigateInto(QStringLiteral("escape"));
+        QVERIFY(model.currentPath().isEmpty());
+        QVERIFY(!thrownText([&] { model.deleteItem(LibraryGPXItem::folder("escape")); }).isEmpty());
+        QVERIFY(!thrownText([&] { model.deleteItem(LibraryGPXItem::file("k.gpx")); }).isEmpty());
+        QVERIFY(library.outsideIntact());
+    }
+
+    void createFolder_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("created"); // empty: nothing is created
+        QTest::addColumn<QString>("error"); // start of the message; empty: no error
+        QTest::newRow("trimmed") << "  Alps \t" << "Alps" << "";
+        QTest::newRow("blank") << " \t " << "" << "";
+        QTest::newRow("listed folder") << "Tours" << "" << "An item named \"Tours\" already exists in this folder.";
+        QTest::newRow("listed file, full name") << "ride.gpx" << ""
+                                                << "An item named \"ride.gpx\" already exists in this folder.";
+        QTest::newRow("other case passes the check") << "tours" << "tours" << "";
+        QTest::newRow("separator") << "../outside/x" << "" << "A folder name cannot contain";
+        QTest::newRow("backslash") << "a\\b" << "" << "A folder name cannot contain";
+        QTest::newRow("dot") << "." << "" << "\".\" cannot be used";
+        QTest::newRow("dot dot") << ".." << "" << "\"..\" cannot be used";
+        QTest::newRow("hidden") << ".config" << "" << "A folder name cannot begin with a dot.";
+        QTest::newRow("name of an unlisted file") << "notes.txt" << "" << "The file \"notes.txt\" couldn't be saved";
+    }
+
+    void createFolder()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, created);
+        QFETCH(QString, error);
+        Library library;
+        library.folder(QStringLiteral("Tours"));
+        library.add(QStringLiteral("ride.gpx"));
+        library.add(QStringLiteral("notes.txt"));
+        LibraryGPXFilesViewModel model(library.root());
+        model.reload();
+        const QStringList before = QDir(library.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QString thrown = thrownText([&] { model.createFolder(typed); });
+        QVERIFY2(error.isEmpty() ? thrown.isEmpty() : thrown.startsWith(error), qPrintable(thrown));
+        const QStringList after = QDir(library.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (created.isEmpty()) {
+            QCOMPARE(after, before);
+        } else {
+            QVERIFY(QFileInfo(library.root() + QLatin1Char('/') + created).isDir());
+            QVERIFY(model.listedFolders().contains(created));
+            QVERIFY(model.currentPath().isEmpty()); // not entered
+        }
+        QVERIFY(library.outsideIntact());
+    }
+
+    void navigatesOnlyIntoListedFolders()
+    {
+        Library library;
+        library.folder(QStringLiteral("A/B"));
+        LibraryGPXFilesViewModel model(library.root());
+        model.reload();
+        model.navigateInto(QStringLiteral(".."));
+        model.navigateInto(QStringLiteral("A/B"));
+        QVERIFY(model.currentPath().isEmpty());
+        model.navigateInto(QStringLiteral("A"));
+        model.navigateInto(QStringLiteral("B"));
+        QCOMPARE(model.breadcrumb(), (QStringList { "GPX Files", "A", "B" }));
+        model.setSelectedItemIdList({ QStringLiteral("d/x") });
+        model.navigateToDepth(5);
+        QCOMPARE(model.currentPath(), (QStringList { "A", "B" }));
+        QVERIFY(model.selectedItemIds().isEmpty());
+        model.navigateToDepth(1);
+        QCOMPARE(model.currentPath(), (QStringList { "A" }));
+        QCOMPARE(model.listedFolders(), (QStringList { "B" }));
+        model.navigateToDepth(0);
+        QVERIFY(model.currentPath().isEmpty());
+    }
+
+    void importCopiesUnderItsNameAndRefusesATakenName()
+    {
+        Library library;
+        QTemporaryDir elsewhere;
+        const QString tour = elsewhere.filePath(QStringLiteral("Tour.gpx"));
+        wl::test::writeFile(tour, alpsRide());
+        library.add(QStringLiteral("Tour.gpx"), "old");
+        library.folder(QStringLiteral("Sub"));
+        LibraryGPXFilesViewModel model(library.root());
+        model.reload();
+        const QString thrown = thrownText([&] { awaitTask(model.importFile(tour)); });
+        QCOMPARE(thrown, QStringLiteral("An item named \"Tour\" already exists in this folder."));
+        QCOMPARE(wl::test::readFile(library.root() + QStringLiteral("/Tour.gpx")), QByteArray("old"));
+
+        model.navigateInto(QStringLiteral("Sub"));
+        awaitTask(model.importFile(tour));
+        QCOMPARE(model.listedFiles(), (QStringList { "Tour.gpx" }));
+        QCOMPARE(wl::test::readFile(library.root() + QStringLiteral("/Sub/Tour.gpx")), alpsRide());
+        // Its contents are found in the background and kept per name.
+        QTRY_VERIFY(model.contentTypeMap().contains(QStringLiteral("Tour.gpx")));
+        QCOMPARE(model.contentTypeMap().value(QStringLiteral("Tour.gpx")), (GPXContentTypes { true, true, true }));
+        QCOMPARE(model.itemModel()->data(model.itemModel()->index(0), LibraryGPXItemListModel::contentSymbolsRole)
+                     .toStringList()
+                     .size(),
+            3);
+
+        // Several files: each failure is told, the others still arrive.
+        const QString second = elsewhere.filePath(QStringLiteral("Second.gpx"));
+        wl::test::writeFile(second, alpsRide());
+        QSignalSpy failures(&model, &LibraryGPXFilesViewModel::importFailed);
+        model.importFiles({ QUrl::fromLocalFile(tour), QUrl::fromLocalFile(elsewhere.filePath("missing.gpx")),
+            QUrl::fromLocalFile(second) });
+        QTRY_COMPARE(model.listedFiles(), (QStringList { "Second.gpx", "Tour.gpx" }));
+        QTRY_COMPARE(failures.size(), 2);
+        QCOMPARE(failures.at(0).at(0).toString(), QStringLiteral("An item named \"Tour\" already exists in this folder."));
+    }
+
+    void deleteRemovesOneListedEntryAndClearsItsSelection()
+    {
+        Library library;
+        library.add(QStringLiteral("Full/inner/a.gpx"));
+        library.add(QStringLiteral("a.gpx"), alpsRide());
+        MapViewModel map;
+        LibraryGPXFilesViewModel model(library.root());
+        model.setMapViewModel(&map);
+        model.reload();
+        model.setSelectedItemIdList({ QStringLiteral("f/a.gpx") });
+        QTRY_VERIFY(!map.explorePolylinesValue().isEmpty());
+        model.deleteItem(LibraryGPXItem::file("a.gpx"));
+        QVERIFY(model.selectedItemIds().isEmpty());
+        QVERIFY(map.explorePolylinesValue().isEmpty());
+        QVERIFY(!QFile::exists(library.root() + QStringLiteral("/a.gpx")));
+        model.deleteItem(LibraryGPXItem::folder("Full"));
+        QVERIFY(!QFileInfo::exists(library.root() + QStringLiteral("/Full")));
+        QVERIFY(model.items().isEmpty());
+        QVERIFY(!thrownText([&] { model.deleteItem(LibraryGPXItem::folder("..")); }).isEmpty());
+        QVERIFY(QFileInfo(library.root()).isDir());
+        QVERIFY(library.outsideIntact());
+    }
+
+    void selectionDrawsOneFileAndOnlyOne()
+    {
+        Library library;
+        library.add(QStringLiteral("a.gpx"), alpsRide());
+        library.add(QStringLiteral("b.gpx"), alpsRide());
+        library.folder(QStringLiteral("F"));
+        MapViewModel map;
+        LibraryGPXFilesViewModel model(library.root());
+        model.setMapViewModel(&map);
+        model.reload();
+        model.setSelectedItemIdList({ QStringLiteral("d/F") });
+        QVERIFY(map.explorePolylinesValue().isEmpty());
+        model.setSelectedItemIdList({ QStringLiteral("f/a.gpx") });
+        // One track and two route lines; waypoints and route flags as points.
+        QTRY_COMPARE(map.explorePolylinesValue().size(), 3);
+        model.setSelectedItemIdList({ QStringLiteral("f/a.gpx"), QStringLiteral("f/b.gpx") });
+        QVERIFY(!model.selectedItem());
+        QCOMPARE(map.explorePolylinesValue().size(), 3);
+        model.setSelectedItemIdList({});
+        QVERIFY(map.explorePolylinesValue().isEmpty());
+    }
+
+    void previewFiltersAndChoosesItems()
+    {
+        Library library;
+        library.add(QStringLiteral("alps.gpx"), alpsRide());
+        library.add(QStringLiteral("bad.gpx"), "this is not xml");
+        MapViewModel map;
+        LibraryGPXFilesViewModel model(library.root());
+        model.setMapViewModel(&map);
+        model.reload();
+        awaitTask(model.loadPreview(QStringLiteral("bad.gpx")));
+        QVERIFY(!model.hasPreview());
+        QCOMPARE(model.errorMessage(), QStringLiteral("Could not parse GPX file \"bad.gpx\"."));
+
+        awaitTask(model.loadPreview(QStringLiteral("alps.gpx")));
+        QVERIFY(model.hasPreview());
+        QCOMPARE(model.previewFileName(), QStringLiteral("alps.gpx"));
+        QCOMPARE(model.previewItemModel()->count(), 5);
+        QCOMPARE(map.explorePolylinesValue().size(), 3);
+        model.toggleFilter(QStringLiteral("track"));
+        QCOMPARE(model.previewItemModel()->count(), 4);
+        QVERIFY(!model.isFilterActive(QStringLiteral("all")));
+        QVERIFY(model.isFilterActive(QStringLiteral("route")));
+        QCOMPARE(map.explorePolylinesValue().size(), 2);
+        model.toggleFilter(QStringLiteral("waypoint"));
+        model.toggleFilter(QStringLiteral("route"));
+        QCOMPARE(model.previewItemModel()->count(), 0);
+        QVERIFY(map.explorePolylinesValue().isEmpty());
+        model.toggleFilter(QStringLiteral("all"));
+        QCOMPARE(model.previewItemModel()->count(), 5);
+
+        const GPXPreviewItem first = model.filteredPreviewItems().first();
+        model.selectPreviewItemById(model.previewItemModel()->data(model.previewItemModel()->index(0),
+            GPXPreviewItemListModel::itemIdRole).toString());
+        QCOMPARE(model.selectedPreviewItem()->id, first.id);
+        QCOMPARE(model.selectedPreviewDetail().value("name").toString(), first.name);
+        model.refreshPreviewOnMap();
+        QVERIFY(!model.selectedPreviewItem());
+        model.clearPreview();
+        QVERIFY(!model.hasPreview());
+        QVERIFY(map.explorePolylinesValue().isEmpty());
+    }
+
+    void newerPreviewWins()
+    {
+        Library library;
+        library.add(QStringLiteral("alps.gpx"), alpsRide());
+        LibraryGPXFilesViewModel model(library.root());
+        model.reload();
+        auto first = model.loadPreview(QStringLiteral("alps.gpx"));
+        model.clearPreview();
+        awaitTask(std::move(first));
+        QVERIFY(!model.hasPreview());
+        QVERIFY(!model.isLoadingPreview());
+    }
+
+    // ---- The folder picker ----
+
+    void pickerListsEntersAndCreatesFolders()
+    {
+        Library library;
+        library.folder(QStringLiteral("Trip 10"));
+        library.folder(QStringLiteral("Trip 2"));
+        library.folder(QStringLiteral("pack.wlpoi"));
+        library.folder(QStringLiteral(".hidden"));
+        library.add(QStringLiteral("file.gpx.bak"));
+        LibraryFolderPickerViewModel picker(LibraryFolderPickerArea::poi, library.root());
+        QVERIFY(picker.listedFolders().isEmpty());
+        picker.reload();
+        QCOMPARE(picker.listedFolders(), (QStringList { "pack.wlpoi", "Trip 2", "Trip 10" }));
+        QCOMPARE(picker.breadcrumb(), (QStringList { "POI" }));
+
+        QCOMPARE(picker.createFolderReportingError(QStringLiteral(" \n ")), QString());
+        QCOMPARE(picker.createFolderReportingError(QStringLiteral(" Trip 2 ")),
+            QStringLiteral("A folder named \"Trip 2\" already exists."));
+        QVERIFY(picker.createFolderReportingError(QStringLiteral("a/b")).startsWith("A folder name cannot contain"));
+        QVERIFY(!picker.createFolderReportingError(QStringLiteral("..")).isEmpty());
+        QCOMPARE(picker.createFolderReportingError(QStringLiteral("  New  ")), QString());
+        QVERIFY(picker.listedFolders().contains(QStringLiteral("New")));
+        QVERIFY(picker.currentPath().isEmpty());
+
+        picker.navigateInto(QStringLiteral("../outside"));
+        QVERIFY(picker.currentPath().isEmpty());
+        picker.navigateInto(QStringLiteral("New"));
+        QCOMPARE(picker.breadcrumb(), (QStringList { "POI", "New" }));
+        QVERIFY(picker.listedFolders().isEmpty());
+        QVERIFY(picker.errorMessage().isEmpty());
+        QVERIFY(QDir(library.root()).rmdir(QStringLiteral("New")));
+        picker.reload();
+        QVERIFY(!picker.errorMessage().isEmpty());
+        QCOMPARE(picker.currentPath(), (QStringList { "New" }));
+        picker.navigateToDepth(0);
+        QCOMPARE(picker.listedFolders().size(), 3);
+        QVERIFY(library.outsideIntact());
+    }
+};
+
+WL_TEST_GUI_MAIN(TestLibraryGPXFilesViewModel)
+#include "tst_LibraryGPXFilesViewModel.moc"

@@ -1,0 +1,218 @@
+// Sending a library GPX file to a simulated zumo XT2 over MTP and to a mounted volume:
+// the GPX file, one new trip file per route (read back by the trip reader), trip names that
+// never take an existing file's name, and the outcome texts of failures and partial sends.
+#include "formats/trip/ReferenceTripManager.h"
+#include "formats/trip/TripFileNamer.h"
+#include "formats/trip/TripFileParser.h"
+#include "screens/library/LibraryGPXToDeviceViewModel.h"
+#include "tests/device/DeviceServiceFixture.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace wl;
+using wl::test::awaitTask;
+
+namespace {
+
+const QString kDeviceId = QStringLiteral("3400000001");
+
+QByteArray alpsRide()
+{
+    return wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpx/alps-ride~hand.gpx")));
+}
+
+struct Transfer {
+    wl::test::DeviceServiceFixture device;
+    QTemporaryDir library;
+    std::unique_ptr<ReferenceTripManager> referenceTrips;
+    TripFileNamer namer { [] { return quint32(1000); } };
+    LibraryGPXToDeviceViewModel model;
+
+    Transfer()
+    {
+        referenceTrips = std::make_unique<ReferenceTripManager>(library.filePath(QStringLiteral("support")));
+        model.setServices({ std::shared_ptr<GarminDeviceService>(device.service.get(), [](GarminDeviceService*) {}),
+            referenceTrips.get(), &namer, device.settings.get(), device.downloadDirectory() });
+        device.navigator.addFolder(QStringLiteral(".System/Trips"));
+        device.navigator.addFile(QStringLiteral(".System/Trips/1000.trip"), "existing trip");
+        wl::test::writeFile(gpxPath(), alpsRide());
+    }
+
+    QString gpxPath() const { return library.filePath(QStringLiteral("alps.gpx")); }
+
+    void storeDeviceData()
+    {
+        ExtractedDeviceData data;
+        data.avoidancesChangedTimeAtSave = 1081000000;
+        data.insertProfile({ 5, 1005, QStringLiteral("Scout"), 0, QStringLiteral("00112233445566778899AABBCCDDEEFF"), 9, 2 });
+        awaitTask(referenceTrips->storeDeviceData(
+            data, kDeviceId, QStringLiteral("zumo XT2"), GarminDeviceType::zumoXT2, std::nullopt));
+    }
+
+    static GarminDeviceIdentity identity()
+    {
+        return { kDeviceId, QStringLiteral("zumo XT2"), QStringLiteral("zumo XT2"), GarminDeviceType::zumoXT2, {} };
+    }
+
+    void send(LibraryGPXTransferOptions options, std::optional<QString> volume = std::nullopt)
+    {
+        device.navigator.activate();
+        awaitTask(model.transfer(gpxPath(), options, volume, identity(), true, std::nullopt));
+        QVERIFY(!model.isTransferring());
+    }
+
+    QStringList trips() const { return device.deviceFolder(QStringLiteral(".System/Trips")); }
+};
+
+LibraryGPXTransferOptions withTrips()
+{
+    LibraryGPXTransferOptions options;
+    options.generateTripFile = true;
+    return options;
+}
+
+} // namespace
+
+class TestLibraryGPXToDeviceViewModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sendsTheFileAndOneNewTripPerRouteOverMTP()
+    {
+        Transfer t;
+        t.storeDeviceData();
+        t.send(withTrips());
+        QCOMPARE(t.model.transferResult(), QStringLiteral("GPX file and 2 trip files saved to device."));
+        QCOMPARE(t.device.deviceFile(QStringLiteral("GPX/alps.gpx")), alpsRide());
+        // The existing trip keeps its name and bytes; the new ones take the next free names.
+        QCOMPARE(t.trips(), (QStringList { "1000.trip", "1001.trip", "1002.trip" }));
+        QCOMPARE(t.device.deviceFile(QStringLiteral(".System/Trips/1000.trip")), QByteArray("existing trip"));
+        for (const QString& name : { QStringLiteral("1001.trip"), QStringLiteral("1002.trip") }) {
+            const ParsedTripFile parsed
+                = TripFileParser::parseSummary(t.device.deviceFile(QStringLiteral(".System/Trips/") + name), name);
+            QVERIFY2(parsed.name.endsWith(QStringLiteral(" - Trip")), qPrintable(parsed.name));
+        }
+        QVERIFY(t.device.operationNames(QStringLiteral("delete")).isEmpty());
+        // Nothing stays behind in the download folder.
+        QVERIFY(QDir(t.device.downloadDirectory()).entryList({ QStringLiteral("LibraryGPX-*") }, QDir::Dirs).isEmpty());
+    }
+
+    void failedUploadLeavesTheNavigatorUnchanged()
+    {
+        Transfer t;
+        t.storeDeviceData();
+        t.device.navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "*" } } });
+        t.send(withTrips());
+        QVERIFY2(t.model.transferResult().startsWith(QStringLiteral("Transfer failed: ")),
+            qPrintable(t.model.transferResult()));
+        QVERIFY(!t.model.transferResult().contains(QStringLiteral("Saved on the device")));
+        QCOMPARE(t.device.deviceFile(QStringLiteral("GPX/alps.gpx")), QByteArray("<missing>"));
+        QCOMPARE(t.trips(), (QStringList { "1000.trip" }));
+    }
+
+    void partialSendSaysWhatWasSavedAndWhatWasNot()
+    {
+        Transfer t;
+        t.storeDeviceData();
+        t.device.navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "1002.trip" } } });
+        t.send(withTrips());
+        const QString text = t.model.transferResult();
+        QVERIFY2(text.startsWith(QStringLiteral("Transfer failed: ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Saved on the device: the GPX file and the trip ")), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral(" - Trip\".")), qPrintable(text));
+        QCOMPARE(t.trips(), (QStringList { "1000.trip", "1001.trip" }));
+    }
+
+    void withoutDeviceDataNothingIsWritten()
+    {
+        Transfer t;
+        t.send(withTrips());
+        QCOMPARE(t.model.transferResult(),
+            QStringLiteral("Transfer failed: No device data found for device: 3400000001. Connect the device and "
+                           "extract data once via Settings or the import sheet."));
+        QCOMPARE(t.device.deviceFile(QStringLiteral("GPX/alps.gpx")), QByteArray("<missing>"));
+    }
+
+    void outcomeSaysWhetherTripsWereMade_data()
+    {
+        QTest::addColumn<bool>("generate");
+        QTest::addColumn<bool>("systemFolder");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("not asked") << false << true << "GPX file saved to device.";
+        QTest::newRow("no system folder")
+            << true << false << "GPX file saved to device. No trip file was made: the navigator's system folder is "
+                                "not available.";
+    }
+
+    void outcomeSaysWhetherTripsWereMade()
+    {
+        QFETCH(bool, generate);
+        QFETCH(bool, systemFolder);
+        QFETCH(QString, result);
+        Transfer t;
+        t.storeDeviceData();
+        LibraryGPXTransferOptions options;
+        options.generateTripFile = generate;
+        t.device.navigator.activate();
+        awaitTask(t.model.transfer(t.gpxPath(), options, std::nullopt, Transfer::identity(), systemFolder, std::nullopt));
+        QCOMPARE(t.model.transferResult(), result);
+        QCOMPARE(t.trips(), (QStringList { "1000.trip" }));
+    }
+
+    void routelessFileMakesNoTripAndSaysSo()
+    {
+        Transfer t;
+        t.storeDeviceData();
+        wl::test::writeFile(t.gpxPath(),
+            "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+            "<wpt lat=\"47.1\" lon=\"8.5\"><name>A</name></wpt></gpx>");
+        const QByteArray log = wl::test::captureStandardOutput([&] { t.send(withTrips()); });
+        QCOMPARE(t.model.transferResult(),
+            QStringLiteral("GPX file saved to device. The file holds no route, so no trip file was made."));
+        QVERIFY(log.contains("[LibraryGPXToDevice] Parsed 0 route(s) from GPX for trip generation"));
+    }
+
+    void volumeFolders_data()
+    {
+        QTest::addColumn<bool>("sdCard");
+        QTest::addColumn<QString>("custom"); // null: the standard folder
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("internal") << false << QString() << "GPX";
+        QTest::newRow("sd card") << true << QString() << "Garmin/GPX";
+        QTest::newRow("custom with separators") << false << " ../Rides/2024: " << "Rides2024";
+        QTest::newRow("custom of forbidden characters only") << true << " /:*? " << "GPXImport";
+    }
+
+    void volumeFolders()
+    {
+        QFETCH(bool, sdCard);
+        QFETCH(QString, custom);
+        QFETCH(QString, folder);
+        Transfer t;
+        t.storeDeviceData();
+        QTemporaryDir volume;
+        QDir().mkpath(volume.filePath(QStringLiteral(".System/Trips")));
+        wl::test::writeFile(volume.filePath(QStringLiteral(".System/Trips/1001.trip")), "mine");
+        LibraryGPXTransferOptions options = withTrips();
+        options.storageTarget = sdCard ? StorageTarget::sdCard : StorageTarget::internalStorage;
+        if (!custom.isNull())
+            options.folderMode = GPXDestinationSettings::FolderMode::custom(custom);
+        t.send(options, volume.path());
+        QCOMPARE(t.model.transferResult(), QStringLiteral("GPX file and 2 trip files saved to device."));
+        QCOMPARE(wl::test::readFile(volume.filePath(folder + QStringLiteral("/alps.gpx"))), alpsRide());
+        QCOMPARE(QDir(volume.filePath(QStringLiteral(".System/Trips"))).entryList(QDir::Files, QDir::Name),
+            (QStringList { "1000.trip", "1001.trip", "1002.trip" }));
+        QCOMPARE(wl::test::readFile(volume.filePath(QStringLiteral(".System/Trips/1001.trip"))), QByteArray("mine"));
+        // Nothing is written beside the volume.
+        QCOMPARE(QDir(volume.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+            (QStringList { QStringLiteral(".System"), folder.section(QLatin1Char('/'), 0, 0) }));
+    }
+};
+
+WL_TEST_MAIN(TestLibraryGPXToDeviceViewModel)
+#include "tst_LibraryGPXToDeviceViewModel.moc"
