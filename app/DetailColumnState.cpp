@@ -71,6 +71,9 @@ QString DetailColumnState::detailsPaneRowText() const
 
 QString DetailColumnState::placeholderText() const
 {
+    // A library area's pane with nothing to show stays empty.
+    if (m_appState && m_appState->selectedLibraryArea())
+        return QString();
     return detailsPlaceholderText(state().area);
 }
 

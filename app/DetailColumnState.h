@@ -29,6 +29,10 @@ class DetailColumnState : public QObject {
     Q_PROPERTY(bool fileManagerHasSelectedPreviewItem READ fileManagerHasSelectedPreviewItem WRITE
             setFileManagerHasSelectedPreviewItem NOTIFY inputsChanged)
 
+    Q_PROPERTY(bool libraryGPXHasPreview READ libraryGPXHasPreview WRITE setLibraryGPXHasPreview NOTIFY inputsChanged)
+    Q_PROPERTY(bool libraryGPXHasSelectedPreviewItem READ libraryGPXHasSelectedPreviewItem WRITE
+            setLibraryGPXHasSelectedPreviewItem NOTIFY inputsChanged)
+
     // Whether the shown area has something beside the map.
     Q_PROPERTY(bool currentSelection READ hasCurrentSelection NOTIFY answersChanged)
     // Sidebar, content and detail; false: sidebar and detail only.
@@ -61,6 +65,11 @@ public:
     void setFileManagerHasPreview(bool on) { setFlag(m_state.fileManagerHasPreview, on); }
     bool fileManagerHasSelectedPreviewItem() const { return m_state.fileManagerHasSelectedPreviewItem; }
     void setFileManagerHasSelectedPreviewItem(bool on) { setFlag(m_state.fileManagerHasSelectedPreviewItem, on); }
+
+    bool libraryGPXHasPreview() const { return m_state.libraryGPXHasPreview; }
+    void setLibraryGPXHasPreview(bool on) { setFlag(m_state.libraryGPXHasPreview, on); }
+    bool libraryGPXHasSelectedPreviewItem() const { return m_state.libraryGPXHasSelectedPreviewItem; }
+    void setLibraryGPXHasSelectedPreviewItem(bool on) { setFlag(m_state.libraryGPXHasSelectedPreviewItem, on); }
 
     // The state as the queries see it now (areas read from the AppState).
     SelectionState state() const;

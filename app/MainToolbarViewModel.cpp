@@ -98,6 +98,23 @@ void MainToolbarViewModel::setAreaCommands(DeviceArea area, AreaCommands* comman
     emit inputsChanged();
 }
 
+void MainToolbarViewModel::setLibraryAreaCommands(LibraryArea area, AreaCommands* commands)
+{
+    AreaCommands* old = m_libraryCommands.value(area);
+    if (old == commands)
+        return;
+    if (old)
+        old->disconnect(this);
+    if (commands) {
+        m_libraryCommands.insert(area, commands);
+        connect(commands, &AreaCommands::commandsChanged, this, &MainToolbarViewModel::buttonsChanged);
+        connect(commands, &QObject::destroyed, this, &MainToolbarViewModel::buttonsChanged);
+    } else {
+        m_libraryCommands.remove(area);
+    }
+    emit inputsChanged();
+}
+
 bool MainToolbarViewModel::publishAreaCommands(const QString& area, AreaCommands* commands)
 {
     const std::optional<DeviceArea> parsed = fromRawValue<DeviceArea>(area);
@@ -118,8 +135,10 @@ Settings& MainToolbarViewModel::settings()
 
 AreaCommands* MainToolbarViewModel::shownAreaCommands() const
 {
-    if (!m_appState || m_appState->selectedLibraryArea())
+    if (!m_appState)
         return nullptr;
+    if (const std::optional<LibraryArea> library = m_appState->selectedLibraryArea())
+        return m_libraryCommands.value(*library);
     return m_areaCommands.value(m_appState->selectedArea());
 }
 
@@ -133,12 +152,8 @@ bool MainToolbarViewModel::tripListIsLoading() const
 void MainToolbarViewModel::deviceButtons(QList<Button>& buttons) const
 {
     const DeviceArea area = m_appState->selectedArea();
-    if (area != DeviceArea::themes && area != DeviceArea::vehicles) {
-        buttons.append({ QStringLiteral("toggleMapVisibility"), QStringLiteral("Toggle Map Visibility"),
-            m_appState->mapVisibilityIcon() });
-        buttons.append({ QStringLiteral("toggleLayoutOrientation"), QStringLiteral("Toggle Layout Orientation"),
-            m_appState->layoutOrientationIcon() });
-    }
+    if (area != DeviceArea::themes && area != DeviceArea::vehicles)
+        layoutToggles(buttons);
     if (const AreaCommands* commands = shownAreaCommands())
         buttons.append(commands->commands());
     if (routeForHandOff()) {
@@ -151,11 +166,33 @@ void MainToolbarViewModel::deviceButtons(QList<Button>& buttons) const
         QStringLiteral("arrow.clockwise"), !tripListIsLoading() });
 }
 
+void MainToolbarViewModel::layoutToggles(QList<Button>& buttons) const
+{
+    buttons.append({ QStringLiteral("toggleMapVisibility"), QStringLiteral("Toggle Map Visibility"),
+        m_appState->mapVisibilityIcon() });
+    buttons.append({ QStringLiteral("toggleLayoutOrientation"), QStringLiteral("Toggle Layout Orientation"),
+        m_appState->layoutOrientationIcon() });
+}
+
 QList<MainToolbarViewModel::Button> MainToolbarViewModel::currentButtons() const
 {
     QList<Button> buttons;
-    if (!m_appState || m_appState->selectedLibraryArea())
+    if (!m_appState)
         return buttons;
+    if (m_appState->selectedLibraryArea()) {
+        // A library area's own commands only; the toggles act on the library area shown.
+        const AreaCommands* commands = shownAreaCommands();
+        if (!commands)
+            return buttons;
+        if (commands->offersLayoutToggles())
+            layoutToggles(buttons);
+        buttons.append(commands->commands());
+        if (routeForHandOff()) {
+            buttons.append({ QStringLiteral("openInKurviger"), QStringLiteral("Open in Kurviger"),
+                QStringLiteral("arrow.up.forward.app"), true, ToolbarCommand::Kind::label });
+        }
+        return buttons;
+    }
     const AreaCommands* commands = shownAreaCommands();
     if (commands && commands->replacesWindowCommands())
         buttons = commands->commands();

@@ -28,8 +28,8 @@ class Settings;
 // a title) or "divider". The window's own commands (map and layout toggles, the planner
 // hand-off, the device refresh) are built here; each area publishes the rest
 // through its AreaCommands, which the toolbar reads without knowing the area's view models.
-// A command that starts a load is disabled while that load runs. The library areas offer no
-// buttons yet. Lives on the GUI thread.
+// A command that starts a load is disabled while that load runs. A library area's commands
+// take the whole toolbar; an area without any (symbols) shows none. Lives on the GUI thread.
 class MainToolbarViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -51,6 +51,8 @@ public:
     // The commands an area publishes while it is shown; not owned (the area's owner keeps
     // them), nullptr withdraws them.
     void setAreaCommands(DeviceArea area, AreaCommands* commands);
+    // The commands of a library area, shown while it is; they take the whole toolbar.
+    void setLibraryAreaCommands(LibraryArea area, AreaCommands* commands);
     // The same for the window's QML: the area by its raw text; false for an unknown area.
     Q_INVOKABLE bool publishAreaCommands(const QString& area, wl::AreaCommands* commands);
     // Tests hand in the settings the planner's weightings come from and what opens a link
@@ -80,6 +82,7 @@ private:
     QList<Button> currentButtons() const;
     void updateButtons();
     void deviceButtons(QList<Button>& buttons) const;
+    void layoutToggles(QList<Button>& buttons) const;
     bool tripListIsLoading() const;
     // The commands of the shown device area, when it publishes any.
     AreaCommands* shownAreaCommands() const;
@@ -90,6 +93,7 @@ private:
     QPointer<AppState> m_appState;
     QPointer<QObject> m_tripList;
     QHash<DeviceArea, QPointer<AreaCommands>> m_areaCommands;
+    QHash<LibraryArea, QPointer<AreaCommands>> m_libraryCommands;
     Settings* m_settings = nullptr;
     std::unique_ptr<Settings> m_ownSettings;
     LinkOpener m_openLink;

@@ -14,6 +14,7 @@
 #include "screens/currentgpx/WaypointsAreaController.h"
 #include "screens/filemanager/FileManagerAreaController.h"
 #include "screens/filemanager/FileManagerViewModel.h"
+#include "screens/library/LibraryGPXAreaController.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/tracklogs/TrackLogsAreaController.h"
 #include "screens/tracklogs/TrackLogsViewModel.h"
@@ -33,9 +34,11 @@ MainWindowAreas::MainWindowAreas(QObject* parent)
     , m_waypoints(new WaypointsAreaController(this))
     , m_trackLogs(new TrackLogsAreaController(this))
     , m_fileManager(new FileManagerAreaController(this))
+    , m_libraryGPX(new LibraryGPXAreaController(this))
 {
-    m_controllers = { m_trips, m_routes, m_waypoints, m_trackLogs, m_fileManager };
+    m_controllers = { m_trips, m_routes, m_waypoints, m_trackLogs, m_fileManager, m_libraryGPX };
     TripListViewModel* tripList = m_trips->tripList();
+    m_libraryGPX->setTripList(tripList);
     m_routes->setTripList(tripList);
     m_waypoints->setTripList(tripList);
     m_trackLogs->setTripList(tripList);
@@ -70,6 +73,7 @@ void MainWindowAreas::setMapViewModelObject(QObject* map)
     m_waypoints->setMapViewModel(m_map);
     m_trackLogs->setMapViewModel(m_map);
     m_fileManager->setMapViewModel(m_map);
+    m_libraryGPX->setMapViewModel(m_map);
 }
 
 QObject* MainWindowAreas::fileChooser() const
@@ -81,6 +85,7 @@ void MainWindowAreas::setFileChooser(QObject* chooser)
 {
     m_trips->setFileChooser(chooser);
     m_fileManager->fileManager()->setFileChooserObject(chooser);
+    m_libraryGPX->setFileChooser(chooser);
 }
 
 void MainWindowAreas::setDetailContainerHeight(double height)
@@ -103,6 +108,7 @@ void MainWindowAreas::componentComplete()
         m_catalogue->registerScreen(DeviceArea::waypoints, m_waypoints->screen());
         m_catalogue->registerScreen(DeviceArea::trackLogs, m_trackLogs->screen());
         m_catalogue->registerScreen(DeviceArea::fileManager, m_fileManager->screen());
+        m_catalogue->registerScreen(LibraryArea::gpxFiles, m_libraryGPX->screen());
         connect(m_catalogue, &AreaScreenCatalogue::screensChanged, this, &MainWindowAreas::shownChanged);
     }
 
@@ -172,6 +178,7 @@ void MainWindowAreas::wireToolbar()
         if (AreaCommands* commands = controller->commands())
             m_toolbar->setAreaCommands(area, commands);
     }
+    m_toolbar->setLibraryAreaCommands(LibraryArea::gpxFiles, m_libraryGPX->commands());
 }
 
 QUrl MainWindowAreas::shownScreen() const
@@ -188,7 +195,10 @@ QUrl MainWindowAreas::shownScreen() const
 void MainWindowAreas::updateShown()
 {
     AreaController* shown = nullptr;
-    if (m_appState && !m_appState->selectedLibraryArea() && m_sidebar && m_sidebar->hasActiveSource()) {
+    const std::optional<LibraryArea> library = m_appState ? m_appState->selectedLibraryArea() : std::nullopt;
+    if (library == LibraryArea::gpxFiles)
+        shown = m_libraryGPX;
+    if (m_appState && !library && m_sidebar && m_sidebar->hasActiveSource()) {
         switch (m_appState->selectedArea()) {
         case DeviceArea::trips:
             shown = m_trips;
@@ -237,6 +247,8 @@ void MainWindowAreas::updateSelections()
         m_detailColumnState->setHasSelectedTrackSession(m_trackLogs->trackLogs()->hasSelection());
         m_detailColumnState->setFileManagerHasPreview(files->hasPreview());
         m_detailColumnState->setFileManagerHasSelectedPreviewItem(!files->selectedPreviewItemId().isEmpty());
+        m_detailColumnState->setLibraryGPXHasPreview(m_libraryGPX->files()->hasPreview());
+        m_detailColumnState->setLibraryGPXHasSelectedPreviewItem(m_libraryGPX->hasSelection());
     }
 
     QStringList keys;

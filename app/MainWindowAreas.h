@@ -24,6 +24,7 @@
 namespace wl {
 
 class FileManagerAreaController;
+class LibraryGPXAreaController;
 class MapViewModel;
 class RoutesAreaController;
 class TrackLogsAreaController;
@@ -61,8 +62,8 @@ class MainWindowAreas : public QObject, public QQmlParserStatus, private AreaSte
     // The window's trip list, where every source is loaded.
     Q_PROPERTY(QObject* tripList READ tripListObject CONSTANT)
     Q_PROPERTY(QList<wl::AreaController*> controllers READ controllers CONSTANT)
-    // The controller of the device area shown; null while a library area or no source is
-    // shown.
+    // The controller of the area shown: the library area's while one is shown, else the
+    // device area's once a source is loaded; null otherwise.
     Q_PROPERTY(wl::AreaController* shownController READ shownController NOTIFY shownChanged)
     // The screen of the content column: the library area's when one is shown, else the
     // device area's once a source is loaded; empty for the empty state.
@@ -79,6 +80,7 @@ public:
     WaypointsAreaController* waypoints() const { return m_waypoints; }
     TrackLogsAreaController* trackLogs() const { return m_trackLogs; }
     FileManagerAreaController* fileManager() const { return m_fileManager; }
+    LibraryGPXAreaController* libraryGPX() const { return m_libraryGPX; }
     QList<AreaController*> controllers() const { return m_controllers; }
 
     QObject* tripListObject() const;
@@ -130,6 +132,7 @@ private:
     WaypointsAreaController* m_waypoints = nullptr;
     TrackLogsAreaController* m_trackLogs = nullptr;
     FileManagerAreaController* m_fileManager = nullptr;
+    LibraryGPXAreaController* m_libraryGPX = nullptr;
     QList<AreaController*> m_controllers;
     AreaController* m_shown = nullptr;
     QString m_detailSelectionKey;

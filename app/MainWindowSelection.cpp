@@ -118,7 +118,13 @@ DetailColumnContent detailColumnContent(const SelectionState& state)
 DetailsPaneRow detailsPaneRow(const SelectionState& state)
 {
     // The rows in the order they are tried; the first whose selection is present and whose
-    // area is the one shown wins.
+    // area is the one shown wins. A library area hides every device area's selection.
+    if (state.libraryArea) {
+        if (*state.libraryArea == LibraryArea::gpxFiles && state.libraryGPXHasPreview
+            && state.libraryGPXHasSelectedPreviewItem)
+            return DetailsPaneRow::previewItem;
+        return DetailsPaneRow::placeholder;
+    }
     if (state.hasSelectedRoute && state.area == DeviceArea::routes)
         return DetailsPaneRow::route;
     if (state.hasSelectedTrip && state.area == DeviceArea::trips)

@@ -307,6 +307,7 @@ Item {
                 appState: appState
                 mapViewModel: mapViewModel
                 showsDetails: detailColumnState.detailContent === "detailContainer"
+                              || detailColumnState.detailContent === "libraryDetailContainer"
                 animationDuration: detailColumn.selectionAnimationDuration
                 detailsContent: DetailsPane {
                     selection: detailColumnState

@@ -10,7 +10,8 @@ Item {
     id: list
     objectName: "gpxPreviewListView"
 
-    required property FileManagerViewModel viewModel
+    // The file manager's model or the GPX library's: both offer the preview's properties and commands.
+    required property QtObject viewModel
 
     readonly property var chips: [
         { "key": "all", "title": qsTr("All"), "symbol": "square.grid.2x2" },

@@ -217,10 +217,10 @@ void LibraryGPXFilesViewModel::reload()
 
 void LibraryGPXFilesViewModel::analyse(const QString& path, const QString& name)
 {
-    // One analysis per name at a time; a failed one is tried again by the next listing.
-    if (m_analysing.contains(name))
+    // One analysis per file at a time; a failed one is tried again by the next listing.
+    if (m_analysing.contains(path))
         return;
-    m_analysing.insert(name);
+    m_analysing.insert(path);
     QPointer<LibraryGPXFilesViewModel> self(this);
     auto job = [path, name] {
         const QByteArray data = readWhole(path);
@@ -228,7 +228,7 @@ void LibraryGPXFilesViewModel::analyse(const QString& path, const QString& name)
         const GPXAnalysisResult result = parser.parse(data);
         return GPXContentTypes { result.waypointCount > 0, !result.routes.isEmpty(), !result.tracks.isEmpty() };
     };
-    auto run = [](QPointer<LibraryGPXFilesViewModel> self, QString name, auto job) -> QCoro::Task<> {
+    auto run = [](QPointer<LibraryGPXFilesViewModel> self, QString path, QString name, auto job) -> QCoro::Task<> {
         std::optional<GPXContentTypes> types;
         try {
             types = co_await runConcurrently(std::move(job));
@@ -236,14 +236,14 @@ void LibraryGPXFilesViewModel::analyse(const QString& path, const QString& name)
         }
         if (!self)
             co_return;
-        self->m_analysing.remove(name);
+        self->m_analysing.remove(path);
         if (!types)
             co_return;
         self->m_contentTypes.insert(name, *types);
         self->m_itemModel->updateContentTypes(self->m_contentTypes);
         emit self->contentTypesChanged();
     };
-    run(self, name, std::move(job));
+    run(self, path, name, std::move(job));
 }
 
 void LibraryGPXFilesViewModel::navigateInto(const QString& name)

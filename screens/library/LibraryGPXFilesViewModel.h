@@ -56,6 +56,10 @@ class LibraryGPXFilesViewModel : public QObject {
     Q_PROPERTY(int previewDocumentItemCount READ previewDocumentItemCount NOTIFY gpxPreviewChanged)
     Q_PROPERTY(bool isLoadingPreview READ isLoadingPreview NOTIFY isLoadingPreviewChanged)
     Q_PROPERTY(wl::GPXPreviewItemListModel* previewItems READ previewItemModel CONSTANT)
+    // The names the shared preview list reads (the file manager's preview has the same).
+    Q_PROPERTY(wl::GPXPreviewItemListModel* previewItemsModel READ previewItemModel CONSTANT)
+    Q_PROPERTY(QStringList gpxPreviewFilters READ previewFilterList NOTIFY gpxPreviewFiltersChanged)
+    Q_PROPERTY(bool hasPreviewItems READ hasPreviewItems NOTIFY gpxPreviewChanged)
     // "waypoint", "track", "route": the kinds the preview shows.
     Q_PROPERTY(QStringList previewFilters READ previewFilterList NOTIFY gpxPreviewFiltersChanged)
     Q_PROPERTY(QString selectedPreviewItemId READ selectedPreviewItemId NOTIFY selectedPreviewItemChanged)
@@ -99,6 +103,7 @@ public:
     bool hasPreview() const { return m_gpxPreview.has_value(); }
     QString previewFileName() const { return m_gpxPreview ? m_gpxPreview->fileName : QString(); }
     int previewDocumentItemCount() const { return m_gpxPreview ? int(m_gpxPreview->items.size()) : 0; }
+    bool hasPreviewItems() const { return previewDocumentItemCount() > 0; }
     bool isLoadingPreview() const { return m_isLoadingPreview; }
     GPXPreviewItemListModel* previewItemModel() const { return m_previewItemModel; }
     const QSet<GPXPreviewItemType>& previewFilters() const { return m_filters; }
@@ -133,6 +138,10 @@ public:
     QCoro::Task<> loadPreview(QString name);
     Q_INVOKABLE void openPreview(const QString& name);
     Q_INVOKABLE void clearPreview();
+    // The preview list's back button.
+    Q_INVOKABLE void closePreview() { clearPreview(); }
+    // The detail's close button: forgets the chosen item, the whole preview drawn again.
+    Q_INVOKABLE void closePreviewDetail() { refreshPreviewOnMap(); }
     void selectPreviewItem(std::optional<GPXPreviewItem> item);
     Q_INVOKABLE void selectPreviewItemById(const QString& id);
     Q_INVOKABLE void refreshPreviewOnMap();

@@ -227,6 +227,36 @@ QCoro::Task<QSet<QString>> LibraryGPXToDeviceViewModel::tripFileNamesOverMTP(std
     co_return co_await service->withSession(*device, download, std::move(operation));
 }
 
+QCoro::Task<> LibraryGPXToDeviceViewModel::checkUploadsOverMTP(
+    QString stagingFolder, bool sdCard, std::optional<QString> serial)
+{
+    const std::shared_ptr<GarminDeviceService> service = services().deviceService;
+    const QString download = services().downloadDirectory;
+    const std::optional<dravon::MTPDevice> device = co_await service->findDevice(download, serial);
+    if (!device)
+        throw GarminDeviceServiceError::deviceNotFound();
+    const QString name = u"wanderloom-check-"_s + uuidText(QUuid::createUuid()) + u".tmp"_s;
+    const QString local = QDir(stagingFolder).filePath(name);
+    if (const std::optional<QString> failure = writeFileAtomically(local, QByteArray("upload check\n")))
+        throw std::runtime_error(failure->toStdString());
+    auto operation = [device = *device, local, name, sdCard](dravon::MTPClient client) -> QCoro::Task<> {
+        const std::optional<dravon::MTPStorage> storage = GarminDeviceService::chooseStorage(device, sdCard);
+        if (!storage)
+            co_return;
+        const quint32 storageId = storage->storageId();
+        const quint32 root = dravon::MTPConfiguration::rootDirectoryId;
+        const std::shared_ptr<dravon::MTPSession> session = client.session();
+        co_await session->upload(local, root, storageId);
+        // Only the file just sent, found by its unique name, is removed again.
+        const std::vector<dravon::MTPFile> entries = co_await session->listFiles(storageId, root);
+        for (const dravon::MTPFile& entry : entries) {
+            if (!entry.isDirectory() && entry.name() == name)
+                co_await session->deleteObject(entry.objectId());
+        }
+    };
+    co_await service->withSession(*device, download, std::move(operation));
+}
+
 QCoro::Task<QList<LibraryGPXToDeviceViewModel::BuiltTrip>> LibraryGPXToDeviceViewModel::buildTrips(
     QByteArray gpx, GarminDeviceIdentity identity, QSet<QString> taken)
 {
@@ -352,6 +382,7 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(QString localGPXPath, Librar
                 throw std::runtime_error("The file name cannot be used on the device.");
             if (const std::optional<QString> failure = writeFileAtomically(*stagedGPX, gpx))
                 throw std::runtime_error(failure->toStdString());
+            co_await checkUploadsOverMTP(*staging, options.storageTarget == StorageTarget::sdCard, deviceSerial);
             std::optional<QString> customName;
             if (options.folderMode.kind() == GPXDestinationSettings::FolderMode::Kind::custom)
                 customName = options.folderMode.folderName();

@@ -39,7 +39,8 @@ struct LibraryGPXTransferOptions {
 // New trip files never take the name of a file already in the navigator's trips folder:
 // each gets a fresh name, so no trip on the navigator is replaced or removed. A GPX file of
 // the same name in the destination folder is replaced through the device file service's
-// safe replacement, which keeps the old file until the new one is there.
+// safe replacement; over MTP a trial upload comes first, so a navigator that takes no
+// uploads keeps its old file.
 //
 // Lives on the GUI thread; reads, writes and device work run in the services' executors or
 // on the thread pool.
@@ -101,6 +102,9 @@ private:
         std::optional<QString> volumePath, std::optional<QString> serial);
     QCoro::Task<QList<BuiltTrip>> buildTrips(QByteArray gpx, GarminDeviceIdentity identity, QSet<QString> taken);
     QCoro::Task<QSet<QString>> tripFileNamesOverMTP(std::optional<QString> serial);
+    // Sends a small file to the chosen storage and removes it again: an upload that fails
+    // now fails before the device file service deletes anything it would replace.
+    QCoro::Task<> checkUploadsOverMTP(QString stagingFolder, bool sdCard, std::optional<QString> serial);
 
     Services m_services;
     std::unique_ptr<Settings> m_ownSettings;

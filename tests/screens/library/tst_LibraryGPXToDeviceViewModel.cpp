@@ -97,7 +97,10 @@ private slots:
                 = TripFileParser::parseSummary(t.device.deviceFile(QStringLiteral(".System/Trips/") + name), name);
             QVERIFY2(parsed.name.endsWith(QStringLiteral(" - Trip")), qPrintable(parsed.name));
         }
-        QVERIFY(t.device.operationNames(QStringLiteral("delete")).isEmpty());
+        // Only the trial upload's own file is removed again.
+        for (const QString& deleted : t.device.operationNames(QStringLiteral("delete")))
+            QVERIFY2(deleted.startsWith(QStringLiteral("wanderloom-check-")), qPrintable(deleted));
+        QCOMPARE(t.device.deviceFolder(QString()), (QStringList { ".System", "GPX" }));
         // Nothing stays behind in the download folder.
         QVERIFY(QDir(t.device.downloadDirectory()).entryList({ QStringLiteral("LibraryGPX-*") }, QDir::Dirs).isEmpty());
     }
@@ -106,12 +109,16 @@ private slots:
     {
         Transfer t;
         t.storeDeviceData();
+        // The file it would replace stays: nothing is deleted while uploads fail.
+        t.device.navigator.addFile(QStringLiteral("GPX/alps.gpx"), "the navigator's own copy");
         t.device.navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "*" } } });
         t.send(withTrips());
         QVERIFY2(t.model.transferResult().startsWith(QStringLiteral("Transfer failed: ")),
             qPrintable(t.model.transferResult()));
         QVERIFY(!t.model.transferResult().contains(QStringLiteral("Saved on the device")));
-        QCOMPARE(t.device.deviceFile(QStringLiteral("GPX/alps.gpx")), QByteArray("<missing>"));
+        QCOMPARE(t.device.deviceFile(QStringLiteral("GPX/alps.gpx")), QByteArray("the navigator's own copy"));
+        QVERIFY(t.device.operationNames(QStringLiteral("delete")).isEmpty());
+        QCOMPARE(t.device.deviceFolder(QString()), (QStringList { ".System", "GPX" }));
         QCOMPARE(t.trips(), (QStringList { "1000.trip" }));
     }
 

@@ -1,0 +1,230 @@
+#include "screens/library/LibraryGPXAreaController.h"
+
+#include "model/TripSource.h"
+#include "screens/map/MapViewModel.h"
+#include "screens/trips/TripListViewModel.h"
+
+#include <QFileInfo>
+
+namespace wl {
+
+LibraryGPXAreaController::LibraryGPXAreaController(QObject* parent)
+    : LibraryGPXAreaController(nullptr, parent)
+{
+}
+
+LibraryGPXAreaController::LibraryGPXAreaController(LibraryGPXFilesViewModel* files, QObject* parent)
+    : AreaController(parent)
+    , m_files(files)
+{
+    if (!m_files)
+        m_files = new LibraryGPXFilesViewModel(QString(), this);
+    m_files->setObjectName(QStringLiteral("libraryGPXFilesViewModel"));
+    m_toDevice = new LibraryGPXToDeviceViewModel(this);
+    m_toDevice->setObjectName(QStringLiteral("libraryGPXToDeviceViewModel"));
+    setUp();
+}
+
+void LibraryGPXAreaController::setUp()
+{
+    QPointer<LibraryGPXFilesViewModel> files = m_files;
+    LibraryFolderCommands::Hooks hooks;
+    hooks.isBusy = [files] { return files && files->isLoading(); };
+    hooks.selectedEntry = [files]() -> std::optional<LibraryDeleteTarget> {
+        if (!files)
+            return std::nullopt;
+        const std::optional<LibraryGPXItem> item = files->selectedItem();
+        if (!item)
+            return std::nullopt;
+        const auto kind = item->kind() == LibraryGPXItem::Kind::folder ? LibraryDeleteTarget::Kind::folder
+                                                                       : LibraryDeleteTarget::Kind::file;
+        return LibraryDeleteTarget { kind, item->name(), files->currentDirectory() };
+    };
+    hooks.canSaveOnDevice = [this] { return canSaveOnDevice(); };
+    hooks.saveOnDevice = [this] { presentSaveOnDevice(); };
+    hooks.createFolder = [files](QString name) -> QCoro::Task<void> {
+        if (files)
+            files->createFolder(name);
+        co_return;
+    };
+    hooks.deleteEntry = [files](LibraryDeleteTarget target) -> QCoro::Task<void> {
+        if (!files)
+            co_return;
+        // The entry the alert was raised for, in the folder it was raised in.
+        if (target.parentFolder != files->currentDirectory())
+            throw std::runtime_error("The folder shown has changed. Select the item again.");
+        files->deleteItem(target.kind == LibraryDeleteTarget::Kind::folder ? LibraryGPXItem::folder(target.name)
+                                                                           : LibraryGPXItem::file(target.name));
+        co_return;
+    };
+    m_commands = new LibraryGPXCommands(m_files, std::move(hooks), this);
+    connect(this, &LibraryGPXAreaController::saveSheetChanged, m_commands, &AreaCommands::commandsChanged);
+    // A failed deletion is the area's error.
+    connect(m_commands->deletion(), &DeleteConfirmationViewModel::deletionFinished, this, [this](bool ok) {
+        if (!ok && m_files)
+            m_files->setErrorMessage(m_commands->deletion()->errorMessage());
+    });
+    connect(m_files, &LibraryGPXFilesViewModel::importFailed, this, &LibraryGPXAreaController::setImportError);
+    connect(m_files, &LibraryGPXFilesViewModel::selectedPreviewItemChanged, this, &AreaController::selectionChanged);
+    connect(m_files, &LibraryGPXFilesViewModel::gpxPreviewChanged, this, &AreaController::selectionChanged);
+    connect(m_files, &LibraryGPXFilesViewModel::contentTypesChanged, this, &LibraryGPXAreaController::saveSheetChanged);
+}
+
+void LibraryGPXAreaController::setMapViewModel(MapViewModel* map)
+{
+    m_files->setMapViewModel(map);
+}
+
+void LibraryGPXAreaController::setTripList(TripListViewModel* tripList)
+{
+    m_tripList = tripList;
+    if (!tripList)
+        return;
+    m_commands->follow(tripList);
+    connect(tripList, &TripListViewModel::activeSourceChanged, this, &LibraryGPXAreaController::saveSheetChanged);
+    connect(tripList, &TripListViewModel::folderFlagsChanged, this, &LibraryGPXAreaController::saveSheetChanged);
+}
+
+void LibraryGPXAreaController::setFileChooser(QObject* chooser)
+{
+    if (m_chooser.object() == chooser)
+        return;
+    m_chooser.set(chooser);
+    emit fileChooserChanged();
+}
+
+void LibraryGPXAreaController::importGPXFiles()
+{
+    FileChooser* chooser = m_chooser.get();
+    if (!chooser || !m_files || m_files->isLoading())
+        return;
+    FileChooserRequest request;
+    request.kind = FileChooserRequest::Kind::openFiles;
+    request.nameFilters = { QStringLiteral("GPX files (*.gpx *.GPX)") };
+    QPointer<LibraryGPXFilesViewModel> files = m_files;
+    chooser->chooseFiles(request, [files](QList<QUrl> chosen) {
+        if (files && !chosen.isEmpty())
+            files->importFiles(chosen);
+    });
+}
+
+void LibraryGPXAreaController::setImportError(const QString& text)
+{
+    if (m_importError == text)
+        return;
+    m_importError = text;
+    emit importErrorChanged();
+}
+
+bool LibraryGPXAreaController::isSDCardAvailable() const
+{
+    return m_tripList && m_tripList->lastScannedDevice() && m_tripList->lastScannedDevice()->storageInfo().size() > 1;
+}
+
+bool LibraryGPXAreaController::isSystemFolderAvailable() const
+{
+    return m_tripList && m_tripList->isSystemFolderAvailable();
+}
+
+bool LibraryGPXAreaController::canUseCustomFolder() const
+{
+    // The zumo XT keeps its GPX files in its own folder only; the navigator's model is known
+    // from its scan over MTP.
+    if (!m_tripList || !m_tripList->lastScannedDevice())
+        return false;
+    const QString model = m_tripList->lastScannedDevice()->model();
+    return model.contains(QStringLiteral("XT2"), Qt::CaseInsensitive)
+        || model.contains(QStringLiteral("XT3"), Qt::CaseInsensitive);
+}
+
+bool LibraryGPXAreaController::hasRoutes() const
+{
+    return m_files && m_files->contentTypeMap().value(m_saveFileName).hasRoutes;
+}
+
+bool LibraryGPXAreaController::canSaveOnDevice() const
+{
+    return m_tripList && m_tripList->hasActiveSource() && m_files && m_files->selectedFilePath().has_value();
+}
+
+void LibraryGPXAreaController::presentSaveOnDevice()
+{
+    const std::optional<QString> path = m_files ? m_files->selectedFilePath() : std::nullopt;
+    if (!path || !canSaveOnDevice())
+        return;
+    m_toDevice->clearTransferResult();
+    m_savePath = *path;
+    m_saveFileName = QFileInfo(*path).fileName();
+    m_showSaveSheet = true;
+    emit saveSheetChanged();
+}
+
+void LibraryGPXAreaController::dismissSaveOnDevice()
+{
+    if (!m_showSaveSheet)
+        return;
+    m_showSaveSheet = false;
+    emit saveSheetChanged();
+}
+
+void LibraryGPXAreaController::startTransfer(
+    bool sdCard, bool customFolder, const QString& folderName, bool generateTrips)
+{
+    if (m_toDevice->isTransferring() || m_savePath.isEmpty() || !m_tripList)
+        return;
+    LibraryGPXTransferOptions options;
+    options.storageTarget = sdCard && isSDCardAvailable() ? StorageTarget::sdCard : StorageTarget::internalStorage;
+    if (customFolder && canUseCustomFolder())
+        options.folderMode = GPXDestinationSettings::FolderMode::custom(folderName);
+    options.generateTripFile = generateTrips && hasRoutes() && isSystemFolderAvailable();
+    std::optional<QString> volume;
+    const std::optional<TripSource>& source = m_tripList->activeSource();
+    if (source && source->kind() == TripSource::Kind::volume)
+        volume = source->path().toLocalFile();
+    const std::optional<QString> serial = m_tripList->acceptedDeviceSerial();
+    m_toDevice->transfer(m_savePath, options, volume, std::nullopt, isSystemFolderAvailable(), serial);
+}
+
+QUrl LibraryGPXAreaController::screen() const
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Wanderloom/Library/LibraryGPXFilesAreaView.qml"));
+}
+
+QUrl LibraryGPXAreaController::detailContent() const
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Wanderloom/Library/LibraryGPXDetailPane.qml"));
+}
+
+QUrl LibraryGPXAreaController::windowSheets() const
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Wanderloom/Library/LibraryGPXWindowSheets.qml"));
+}
+
+bool LibraryGPXAreaController::hasSelection() const
+{
+    return m_files->hasPreview() && m_files->selectedPreviewItem().has_value();
+}
+
+QString LibraryGPXAreaController::selectionKey() const
+{
+    return hasSelection() ? m_files->selectedPreviewItemId() : QString();
+}
+
+void LibraryGPXAreaController::registerSteps(AreaStepRegistry& registry)
+{
+    registry.addStepHandler(AreaStep::clearLibraryGPXPreview, [this] {
+        m_files->clearPreview();
+        m_files->clearSelection();
+    });
+}
+
+void LibraryGPXAreaController::shownChanged()
+{
+    // The folder is listed afresh each time the area is shown.
+    if (isShown())
+        m_files->reload();
+    else
+        dismissSaveOnDevice();
+}
+
+} // namespace wl

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "screens/common/AreaController.h"
+#include "screens/common/FileChooser.h"
+#include "screens/library/LibraryGPXCommands.h"
+#include "screens/library/LibraryGPXFilesViewModel.h"
+#include "screens/library/LibraryGPXToDeviceViewModel.h"
+
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+namespace wl {
+
+class MapViewModel;
+class TripListViewModel;
+
+// The GPX library area: its folder browser and previews, its folder commands, and "Save on
+// Device" for the selected file, which goes to the window's loaded navigator (the mounted
+// volume, or the MTP navigator the user accepted). The previewed item chosen in the list is
+// the area's selection, shown beside the map.
+class LibraryGPXAreaController : public AreaController {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the main window")
+    Q_PROPERTY(wl::LibraryGPXFilesViewModel* files READ files CONSTANT)
+    Q_PROPERTY(wl::LibraryGPXToDeviceViewModel* toDevice READ toDevice CONSTANT)
+    Q_PROPERTY(wl::LibraryFolderCommands* folderCommands READ folderCommands CONSTANT)
+    // The window's file chooser (for the import's open panel); not owned.
+    Q_PROPERTY(QObject* fileChooser READ fileChooser NOTIFY fileChooserChanged)
+    // The last failed import, for the window's alert; empty when there is none.
+    Q_PROPERTY(QString importError READ importError WRITE setImportError NOTIFY importErrorChanged)
+    // "Save on Device": whether the sheet is shown and what it offers.
+    Q_PROPERTY(bool showSaveOnDeviceSheet READ showSaveOnDeviceSheet NOTIFY saveSheetChanged)
+    Q_PROPERTY(QString saveSheetFileName READ saveSheetFileName NOTIFY saveSheetChanged)
+    Q_PROPERTY(bool isSDCardAvailable READ isSDCardAvailable NOTIFY saveSheetChanged)
+    Q_PROPERTY(bool isSystemFolderAvailable READ isSystemFolderAvailable NOTIFY saveSheetChanged)
+    Q_PROPERTY(bool canUseCustomFolder READ canUseCustomFolder NOTIFY saveSheetChanged)
+    Q_PROPERTY(bool hasRoutes READ hasRoutes NOTIFY saveSheetChanged)
+
+public:
+    explicit LibraryGPXAreaController(QObject* parent = nullptr);
+    // Over `files` (not owned) where a test gives a model on its own library.
+    LibraryGPXAreaController(LibraryGPXFilesViewModel* files, QObject* parent);
+
+    LibraryGPXFilesViewModel* files() const { return m_files; }
+    LibraryGPXToDeviceViewModel* toDevice() const { return m_toDevice; }
+    LibraryFolderCommands* folderCommands() const { return m_commands; }
+    void setMapViewModel(MapViewModel* map);
+    // The window's trip list: the source loaded and its navigator; not owned.
+    void setTripList(TripListViewModel* tripList);
+    QObject* fileChooser() const { return m_chooser.object(); }
+    void setFileChooser(QObject* chooser);
+    // "Import GPX File...": the files chosen in the open panel, imported one after another.
+    Q_INVOKABLE void importGPXFiles();
+    const QString& importError() const { return m_importError; }
+    void setImportError(const QString& text);
+
+    bool showSaveOnDeviceSheet() const { return m_showSaveSheet; }
+    QString saveSheetFileName() const { return m_saveFileName; }
+    bool isSDCardAvailable() const;
+    bool isSystemFolderAvailable() const;
+    bool canUseCustomFolder() const;
+    bool hasRoutes() const;
+    // "Save on Device" in the toolbar: enabled with a source loaded and one file selected.
+    bool canSaveOnDevice() const;
+    // Opens the sheet for the selected file, its last outcome cleared.
+    Q_INVOKABLE void presentSaveOnDevice();
+    Q_INVOKABLE void dismissSaveOnDevice();
+    // The sheet's "Save on Device".
+    Q_INVOKABLE void startTransfer(bool sdCard, bool customFolder, const QString& folderName, bool generateTrips);
+
+    QUrl screen() const override;
+    QUrl detailContent() const override;
+    QUrl windowSheets() const override;
+    bool hasSelection() const override;
+    QString selectionKey() const override;
+    void registerSteps(AreaStepRegistry& registry) override;
+    AreaCommands* commands() const override { return m_commands; }
+
+signals:
+    void fileChooserChanged();
+    void importErrorChanged();
+    void saveSheetChanged();
+
+protected:
+    void shownChanged() override;
+
+private:
+    void setUp();
+
+    QPointer<LibraryGPXFilesViewModel> m_files;
+    LibraryGPXToDeviceViewModel* m_toDevice = nullptr;
+    LibraryGPXCommands* m_commands = nullptr;
+    QPointer<TripListViewModel> m_tripList;
+    FileChooserHandle m_chooser;
+    QString m_importError;
+    bool m_showSaveSheet = false;
+    QString m_saveFileName;
+    QString m_savePath;
+};
+
+} // namespace wl

@@ -1,0 +1,135 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Wanderloom.Common
+import Wanderloom.Library
+
+// The folders and GPX files of the folder shown: "Name" and "Content" columns, a selection
+// of one or several rows kept by the model, "Open" or "Preview" by double-click or menu.
+ColumnLayout {
+    id: table
+    objectName: "libraryGPXTable"
+
+    required property LibraryGPXFilesViewModel files
+    // The rows a context menu was opened on.
+    property var menuIds: []
+
+    spacing: 0
+
+    function rowsFor(id) {
+        const selected = table.files.selectedItemIds
+        return selected.indexOf(id) >= 0 ? selected : [id]
+    }
+
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 26
+        color: palette.base
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            Label { Layout.fillWidth: true; text: "Name"; font.bold: true }
+            Label { Layout.preferredWidth: 80; horizontalAlignment: Text.AlignRight; text: "Content"; font.bold: true }
+        }
+    }
+
+    ListView {
+        id: rows
+        objectName: "libraryGPXRows"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        clip: true
+        model: table.files.items
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: Rectangle {
+            id: row
+
+            required property int index
+            required property string itemId
+            required property string name
+            required property bool isFolder
+            required property var contentSymbols
+            readonly property bool isSelected: table.files.selectedItemIds.indexOf(itemId) >= 0
+
+            objectName: "libraryGPXRow_" + name
+            width: rows.width
+            implicitHeight: 28
+            color: isSelected ? palette.highlight : (index % 2 ? palette.alternateBase : palette.base)
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                spacing: 6
+                AppIcon {
+                    iconName: row.isFolder ? "folder.fill" : "doc.text"
+                    color: row.isSelected ? palette.highlightedText
+                                          : row.isFolder ? AppPalette.color("blue") : palette.placeholderText
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: row.name
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: row.isSelected ? palette.highlightedText : palette.text
+                }
+                Row {
+                    objectName: "contentSymbols_" + row.name
+                    spacing: 4
+                    Repeater {
+                        model: row.contentSymbols
+                        AppIcon {
+                            required property string modelData
+                            iconName: modelData
+                            size: 12
+                            color: row.isSelected ? palette.highlightedText : palette.placeholderText
+                        }
+                    }
+                }
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onClicked: mouse => {
+                    if (mouse.button === Qt.RightButton) {
+                        table.menuIds = table.rowsFor(row.itemId)
+                        contextMenu.popup()
+                        return
+                    }
+                    if (mouse.modifiers & Qt.ControlModifier) {
+                        const ids = table.files.selectedItemIds.slice()
+                        const at = ids.indexOf(row.itemId)
+                        if (at >= 0)
+                            ids.splice(at, 1)
+                        else
+                            ids.push(row.itemId)
+                        table.files.selectedItemIds = ids
+                    } else {
+                        table.files.selectedItemIds = [row.itemId]
+                    }
+                }
+                onDoubleClicked: table.files.runPrimaryAction([row.itemId])
+            }
+        }
+    }
+
+    Menu {
+        id: contextMenu
+        objectName: "libraryGPXContextMenu"
+        MenuItem {
+            text: "Preview"
+            visible: table.files.primaryActionFor(table.menuIds) === "preview"
+            height: visible ? implicitHeight : 0
+            onTriggered: table.files.runPrimaryAction(table.menuIds)
+        }
+        MenuItem {
+            text: "Open"
+            visible: table.files.primaryActionFor(table.menuIds) === "open"
+            height: visible ? implicitHeight : 0
+            onTriggered: table.files.runPrimaryAction(table.menuIds)
+        }
+    }
+}

@@ -1,0 +1,198 @@
+// The GPX library in the real main window: Library > GPX Files from the sidebar, a GPX file
+// imported through the open panel, looked at and previewed on the map, then saved on a
+// simulated zumo XT2 over MTP with its trips; a second send with the engine's uploads
+// failing leaves the navigator as it was and says so.
+#include "app/AppState.h"
+#include "app/MainToolbarViewModel.h"
+#include "app/MainWindowLoader.h"
+#include "formats/trip/ReferenceTripManager.h"
+#include "formats/trip/TripFileParser.h"
+#include "screens/common/DialogFileChooser.h"
+#include "screens/library/LibraryGPXFilesViewModel.h"
+#include "screens/library/LibraryIcons.h"
+#include "screens/map/MapViewModel.h"
+#include "screens/trips/TripListViewModel.h"
+#include "screens/common/AppIcons.h"
+#include "tests/engine/SimulatedNavigator.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/ScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
+
+using wl::test::click;
+using wl::test::findItem;
+using wl::test::findShownItem;
+using wl::test::isShown;
+using wl::test::saveScreenshot;
+
+namespace {
+
+const QString kDeviceId = QStringLiteral("3400000001");
+
+QString textOf(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* item = findShownItem(window, name);
+    return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+}
+
+QStringList navigatorFiles(const wl::test::SimulatedNavigator& navigator)
+{
+    QStringList files;
+    QDirIterator it(navigator.storagePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(navigator.storagePath()).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class LibraryMainWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".local/share"))));
+        wl::test::useOfflineWindowSettings();
+    }
+
+    void everyIconTheLibraryUsesExists()
+    {
+        for (const QString& name : wl::LibraryIcons::iconNames())
+            QVERIFY2(!wl::AppIcons().url(name).isEmpty(), qPrintable(name));
+    }
+
+    void importPreviewAndSaveOnDeviceWithTrips()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
+            wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
+        navigator.addFolder(QStringLiteral(".System/Trips"));
+        navigator.activate();
+        wl::ExtractedDeviceData data;
+        data.insertProfile({ 5, 1005, QStringLiteral("Scout"), 0, QStringLiteral("00112233445566778899AABBCCDDEEFF"), 9, 2 });
+        wl::test::awaitTask(wl::ReferenceTripManager::shared().storeDeviceData(
+            data, kDeviceId, QStringLiteral("zumo XT2"), wl::GarminDeviceType::zumoXT2, std::nullopt));
+        const QString source = m_home.filePath(QStringLiteral("Downloads/alps.gpx"));
+        QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
+        wl::test::writeFile(source, wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpx/alps-ride~hand.gpx"))));
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* files = window->findChild<wl::LibraryGPXFilesViewModel*>(QStringLiteral("libraryGPXFilesViewModel"));
+        auto* map = window->findChild<wl::MapViewModel*>(QStringLiteral("mapViewModel"));
+        auto* chooser = window->findChild<wl::DialogFileChooser*>(QStringLiteral("fileChooser"));
+        QVERIFY(appState && trips && files && map && chooser);
+
+        // The navigator is the window's source: over MTP, with its system folder.
+        const int handled = wl::test::handledSourceChanges(window);
+        trips->loadFromMTP();
+        QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+        QVERIFY(trips->isSystemFolderAvailable());
+
+        // Library > GPX Files.
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_gpxFiles"))));
+        click(window, findItem(window, QStringLiteral("libraryRow_gpxFiles")));
+        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("gpxFiles"));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXEmpty")));
+        QCOMPARE(textOf(window, QStringLiteral("pathSegment_0")), QStringLiteral("GPX Files"));
+        saveScreenshot(window, QStringLiteral("library-gpx-empty"));
+
+        // "Import GPX File..." through the open panel.
+        click(window, findShownItem(window, QStringLiteral("importGPXFileButton")));
+        QTRY_VERIFY(chooser->property("isWaiting").toBool());
+        chooser->acceptAll({ QUrl::fromLocalFile(source) });
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXRow_alps.gpx")));
+        // Its content symbols arrive from the background analysis: waypoints, routes, tracks.
+        QTRY_COMPARE(files->contentTypeMap().value(QStringLiteral("alps.gpx")), (wl::GPXContentTypes { true, true, true }));
+
+        // A click looks at the file on the map.
+        click(window, findShownItem(window, QStringLiteral("libraryGPXRow_alps.gpx")));
+        QTRY_COMPARE(map->explorePolylinesValue().size(), 3);
+        saveScreenshot(window, QStringLiteral("library-gpx-selected"));
+
+        // A double-click opens its preview; a chosen item shows beside the map.
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QTest::mouseDClick(window, Qt::LeftButton, {},
+            wl::test::centreOf(findShownItem(window, QStringLiteral("libraryGPXRow_alps.gpx"))));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXPreviewList")));
+        QCOMPARE(textOf(window, QStringLiteral("previewTitle")), QStringLiteral("alps.gpx"));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("previewRow_4")));
+        click(window, findShownItem(window, QStringLiteral("previewRow_2")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("gpxPreviewDetailView")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_toggleMapVisibility")));
+        saveScreenshot(window, QStringLiteral("library-gpx-preview"));
+        click(window, findShownItem(window, QStringLiteral("previewBackButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXBrowser")));
+
+        // Save on Device with trips.
+        click(window, findShownItem(window, QStringLiteral("libraryGPXRow_alps.gpx")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
+        const QStringList before = navigatorFiles(navigator);
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("saveSheetSave")));
+        QCOMPARE(textOf(window, QStringLiteral("saveSheetTitle")), QStringLiteral("Save \"alps.gpx\" on Device"));
+        QCOMPARE(textOf(window, QStringLiteral("saveSheetDestination")), QStringLiteral("Destination: GPX"));
+        click(window, findShownItem(window, QStringLiteral("saveSheetGenerateTrips")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("saveSheetGenerateTrips"))->property("checked").toBool());
+        saveScreenshot(window, QStringLiteral("library-gpx-save-sheet"));
+        click(window, findShownItem(window, QStringLiteral("saveSheetSave")));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(window, QStringLiteral("saveSheetResult")),
+            QStringLiteral("GPX file and 2 trip files saved to device."), 30000);
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("saveSheetDone")));
+        saveScreenshot(window, QStringLiteral("library-gpx-saved"));
+
+        QCOMPARE(wl::test::readFile(navigator.storagePath() + QStringLiteral("/GPX/alps.gpx")), wl::test::readFile(source));
+        const QStringList tripFiles
+            = QDir(navigator.storagePath() + QStringLiteral("/.System/Trips")).entryList({ "*.trip" }, QDir::Files);
+        QCOMPARE(tripFiles.size(), 2);
+        for (const QString& name : tripFiles) {
+            const wl::ParsedTripFile parsed = wl::TripFileParser::parseSummary(
+                wl::test::readFile(navigator.storagePath() + QStringLiteral("/.System/Trips/") + name), name);
+            QVERIFY2(parsed.name.endsWith(QStringLiteral(" - Trip")), qPrintable(parsed.name));
+        }
+        QCOMPARE(navigatorFiles(navigator).size(), before.size() + 3);
+        click(window, findShownItem(window, QStringLiteral("saveSheetDone")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("saveSheetDone")));
+
+        // The engine's uploads fail while the app runs: the navigator stays as it is.
+        navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "*" } } });
+        navigator.activate();
+        const QStringList saved = navigatorFiles(navigator);
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("saveSheetSave")));
+        QVERIFY(!findShownItem(window, QStringLiteral("saveSheetResult")));
+        click(window, findShownItem(window, QStringLiteral("saveSheetGenerateTrips")));
+        click(window, findShownItem(window, QStringLiteral("saveSheetSave")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            textOf(window, QStringLiteral("saveSheetResult")).startsWith(QStringLiteral("Transfer failed: ")), 30000);
+        QVERIFY(!textOf(window, QStringLiteral("saveSheetResult")).contains(QStringLiteral("Saved on the device")));
+        QVERIFY(findShownItem(window, QStringLiteral("saveSheetSave")));
+        saveScreenshot(window, QStringLiteral("library-gpx-save-failed"));
+        QCOMPARE(navigatorFiles(navigator), saved);
+        QCOMPARE(wl::test::readFile(navigator.storagePath() + QStringLiteral("/GPX/alps.gpx")), wl::test::readFile(source));
+    }
+};
+
+QTEST_MAIN(LibraryMainWindowTest)
+#include "tst_LibraryMainWindow.moc"
