@@ -212,10 +212,7 @@ QString LibraryGPXAreaController::selectionKey() const
 
 void LibraryGPXAreaController::registerSteps(AreaStepRegistry& registry)
 {
-    registry.addStepHandler(AreaStep::clearLibraryGPXPreview, [this] {
-        m_files->clearPreview();
-        m_files->clearSelection();
-    });
+    registry.addStepHandler(AreaStep::clearLibraryGPXPreview, [this] { m_files->clearPreview(); });
 }
 
 void LibraryGPXAreaController::shownChanged()

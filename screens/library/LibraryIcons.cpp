@@ -10,6 +10,7 @@ QStringList iconNames()
         QStringLiteral("folder.badge.plus"),
         QStringLiteral("doc.text"),
         QStringLiteral("chevron.right"),
+        QStringLiteral("chevron.down"),
         QStringLiteral("square.and.arrow.down"),
         QStringLiteral("tray.and.arrow.up"),
         QStringLiteral("trash"),

@@ -1,0 +1,106 @@
+// A GPX file of about 100 MB (one long track, waypoints and a route) opened in the GPX
+// library's full preview: the time until the preview is there, and the longest time the
+// GUI thread's event loop went without turning meanwhile (a timer ticks every 5 ms), which
+// stays small because the file is read and parsed on the pool.
+#include "screens/library/LibraryGPXFilesViewModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr qint64 targetSize = 100LL * 1024 * 1024;
+
+void writeLargeGPX(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the benchmark file");
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"bench\" "
+               "xmlns=\"http://www.topografix.com/GPX/1/1\">\n");
+    for (int i = 0; i < 200; ++i)
+        file.write(QStringLiteral("<wpt lat=\"%1\" lon=\"%2\"><name>Stop %3</name><sym>Flag, Blue</sym></wpt>\n")
+                       .arg(46.0 + i * 0.001, 0, 'f', 6)
+                       .arg(8.0 + i * 0.001, 0, 'f', 6)
+                       .arg(i)
+                       .toUtf8());
+    file.write("<rte><name>Pass Day</name>\n");
+    for (int i = 0; i < 500; ++i)
+        file.write(QStringLiteral("<rtept lat=\"%1\" lon=\"%2\"><name>P%3</name></rtept>\n")
+                       .arg(46.5 + i * 0.0005, 0, 'f', 6)
+                       .arg(8.2 + i * 0.0005, 0, 'f', 6)
+                       .arg(i)
+                       .toUtf8());
+    file.write("</rte>\n<trk><name>Long ride</name><trkseg>\n");
+    qint64 i = 0;
+    while (file.size() < targetSize) {
+        QByteArray chunk;
+        for (int k = 0; k < 1000; ++k, ++i)
+            chunk += QStringLiteral("<trkpt lat=\"%1\" lon=\"%2\"><ele>%3</ele><time>2024-06-01T08:00:00Z</time></trkpt>\n")
+                         .arg(45.0 + double(i % 100000) * 0.00001, 0, 'f', 6)
+                         .arg(7.0 + double(i % 77777) * 0.00001, 0, 'f', 6)
+                         .arg(500 + i % 1500)
+                         .toUtf8();
+        file.write(chunk);
+    }
+    file.write("</trkseg></trk>\n</gpx>\n");
+}
+
+void BM_PreviewOf100MBFile(benchmark::State& state)
+{
+    QTemporaryDir library;
+    writeLargeGPX(library.filePath(QStringLiteral("large.gpx")));
+    wl::LibraryGPXFilesViewModel model(library.path());
+    model.reload();
+    qint64 longestStall = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QElapsedTimer sinceTick;
+        qint64 stall = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            stall = std::max(stall, sinceTick.restart());
+        });
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            QCoro::Task<> preview = model.loadPreview(QStringLiteral("large.gpx"));
+            co_await std::move(preview);
+            done = true;
+            loop.quit();
+        };
+        sinceTick.start();
+        ticker.start();
+        QCoro::Task<> running = run();
+        if (!done)
+            loop.exec();
+        ticker.stop();
+        longestStall = std::max(longestStall, stall);
+        if (!model.hasPreview())
+            state.SkipWithError("the preview did not open");
+        model.clearPreview();
+    }
+    // Milliseconds; the GUI thread's longest pause while the file was read and parsed.
+    state.counters["longest_gui_stall_ms"] = double(longestStall);
+}
+BENCHMARK(BM_PreviewOf100MBFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
