@@ -105,7 +105,9 @@ private slots:
         // No source: the placeholder, no rows, and "Load" handing sources to the window's trip list.
         QVERIFY(isShown(findItem(window, QStringLiteral("emptyStateLabel"))));
         QVERIFY(isShown(findItem(window, QStringLiteral("noSourcePlaceholder"))));
-        QVERIFY(!isShown(findItem(window, QStringLiteral("librarySection"))));
+        // The library's GPX files need no source; library areas without a screen have no row.
+        QVERIFY(isShown(findItem(window, QStringLiteral("libraryRow_gpxFiles"))));
+        QVERIFY(!findItem(window, QStringLiteral("libraryRow_poi")));
         QQuickItem* loadButton = findItem(window, QStringLiteral("loadButton"));
         QVERIFY(loadButton);
         QVERIFY(loadButton->isEnabled());

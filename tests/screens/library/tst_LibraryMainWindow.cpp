@@ -77,6 +77,38 @@ private slots:
             QVERIFY2(!wl::AppIcons().url(name).isEmpty(), qPrintable(name));
     }
 
+    // "New Folder" from the toolbar, then "Delete Selected" on it once it holds a file: the
+    // warning that it is not empty, and "Delete Anyway" removes it with its contents.
+    void newFolderAndDeleteOfAFolderThatIsNotEmpty()
+    {
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* files = window->findChild<wl::LibraryGPXFilesViewModel*>(QStringLiteral("libraryGPXFilesViewModel"));
+        QVERIFY(files);
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_gpxFiles"))));
+        click(window, findItem(window, QStringLiteral("libraryRow_gpxFiles")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryNewFolder")));
+        click(window, findShownItem(window, QStringLiteral("toolbar_libraryNewFolder")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertTextField")));
+        for (const QChar c : QStringLiteral("Tours"))
+            QTest::keyClick(window, c.toLatin1());
+        click(window, findShownItem(window, QStringLiteral("alertButton_Create")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXRow_Tours")));
+        wl::test::writeFile(files->rootPath() + QStringLiteral("/Tours/.hidden"), "x");
+
+        click(window, findShownItem(window, QStringLiteral("libraryGPXRow_Tours")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected")));
+        QTRY_COMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Folder is not empty"));
+        saveScreenshot(window, QStringLiteral("library-gpx-delete-not-empty"));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Delete Anyway")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryGPXRow_Tours")));
+        QVERIFY(!QFileInfo::exists(files->rootPath() + QStringLiteral("/Tours")));
+        QVERIFY(QFileInfo(files->rootPath()).isDir());
+    }
+
     void importPreviewAndSaveOnDeviceWithTrips()
     {
         wl::test::SimulatedNavigator navigator;
@@ -101,7 +133,8 @@ private slots:
         auto* files = window->findChild<wl::LibraryGPXFilesViewModel*>(QStringLiteral("libraryGPXFilesViewModel"));
         auto* map = window->findChild<wl::MapViewModel*>(QStringLiteral("mapViewModel"));
         auto* chooser = window->findChild<wl::DialogFileChooser*>(QStringLiteral("fileChooser"));
-        QVERIFY(appState && trips && files && map && chooser);
+        auto* toolbar = window->findChild<wl::MainToolbarViewModel*>(QStringLiteral("mainToolbarViewModel"));
+        QVERIFY(appState && trips && files && map && chooser && toolbar);
 
         // The navigator is the window's source: over MTP, with its system folder.
         const int handled = wl::test::handledSourceChanges(window);
@@ -126,8 +159,11 @@ private slots:
         QTRY_COMPARE(files->contentTypeMap().value(QStringLiteral("alps.gpx")), (wl::GPXContentTypes { true, true, true }));
 
         // A click looks at the file on the map.
+        QCOMPARE(toolbar->enabledButtonIds(), (QStringList { "libraryNewFolder" }));
         click(window, findShownItem(window, QStringLiteral("libraryGPXRow_alps.gpx")));
         QTRY_COMPARE(map->explorePolylinesValue().size(), 3);
+        QTRY_COMPARE(toolbar->enabledButtonIds(),
+            (QStringList { "libraryNewFolder", "libraryDeleteSelected", "librarySaveOnDevice" }));
         saveScreenshot(window, QStringLiteral("library-gpx-selected"));
 
         // A double-click opens its preview; a chosen item shows beside the map.
@@ -140,6 +176,9 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("previewRow_2")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("gpxPreviewDetailView")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_toggleMapVisibility")));
+        // The chosen item is a route: the toolbar offers the layout toggles and the planner.
+        QCOMPARE(toolbar->buttonIds(),
+            (QStringList { "toggleMapVisibility", "toggleLayoutOrientation", "openInKurviger" }));
         saveScreenshot(window, QStringLiteral("library-gpx-preview"));
         click(window, findShownItem(window, QStringLiteral("previewBackButton")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXBrowser")));
