@@ -254,16 +254,26 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::checkUploadsOverMTP(
                 co_await session->deleteObject(entry.objectId());
         }
     };
-    co_await service->withSession(*device, download, std::move(operation));
+    std::exception_ptr refused;
+    try {
+        co_await service->withSession(*device, download, std::move(operation));
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (refused)
+        throw std::runtime_error(
+            (u"The navigator did not take a trial upload, so nothing was changed on it. "_s + errorDescription(refused))
+                .toStdString());
 }
 
 QCoro::Task<QList<LibraryGPXToDeviceViewModel::BuiltTrip>> LibraryGPXToDeviceViewModel::buildTrips(
-    QByteArray gpx, GarminDeviceIdentity identity, QSet<QString> taken)
+    QByteArray gpx, GarminDeviceIdentity identity, QSet<QString> taken, bool logged)
 {
     const ImportDefaults defaults = importDefaults();
     auto parse = [gpx, defaults] { return GPXImportParser(defaults).parse(gpx); };
     const GPXImportDocument document = co_await runConcurrently(std::move(parse));
-    printLine(u"[LibraryGPXToDevice] Parsed "_s + QString::number(document.routes.size())
+    if (logged)
+        printLine(u"[LibraryGPXToDevice] Parsed "_s + QString::number(document.routes.size())
         + u" route(s) from GPX for trip generation"_s);
     QList<BuiltTrip> trips;
     if (document.routes.isEmpty())
@@ -278,7 +288,8 @@ QCoro::Task<QList<LibraryGPXToDeviceViewModel::BuiltTrip>> LibraryGPXToDeviceVie
         const GPXImportRoute& route = document.routes.at(i);
         TripTemplateBuilder builder;
         builder.tripName = route.resolvedName + u" - Trip"_s;
-        printLine(u"[LibraryGPXToDevice] Building trip "_s + QString::number(i + 1) + u"/"_s
+        if (logged)
+            printLine(u"[LibraryGPXToDevice] Building trip "_s + QString::number(i + 1) + u"/"_s
             + QString::number(routeCount) + u": '"_s + builder.tripName + u"' ("_s
             + QString::number(route.points.size()) + u" points)"_s);
         for (const GPXImportRoutePoint& point : route.points)
@@ -336,7 +347,7 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(QString localGPXPath, Librar
             } else {
                 taken = co_await tripFileNamesOverMTP(deviceSerial);
             }
-            trips = co_await buildTrips(gpx, *identity, taken);
+            trips = co_await buildTrips(gpx, *identity, taken, !volumePath);
             if (!self)
                 co_return;
         }

@@ -100,7 +100,9 @@ private:
     void finish(QString text);
     QCoro::Task<std::optional<GarminDeviceIdentity>> resolveIdentity(
         std::optional<QString> volumePath, std::optional<QString> serial);
-    QCoro::Task<QList<BuiltTrip>> buildTrips(QByteArray gpx, GarminDeviceIdentity identity, QSet<QString> taken);
+    // `logged`: the MTP path reports what it builds on standard output.
+    QCoro::Task<QList<BuiltTrip>> buildTrips(
+        QByteArray gpx, GarminDeviceIdentity identity, QSet<QString> taken, bool logged);
     QCoro::Task<QSet<QString>> tripFileNamesOverMTP(std::optional<QString> serial);
     // Sends a small file to the chosen storage and removes it again: an upload that fails
     // now fails before the device file service deletes anything it would replace.

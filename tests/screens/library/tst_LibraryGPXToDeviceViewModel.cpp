@@ -116,6 +116,7 @@ private slots:
         QVERIFY2(t.model.transferResult().startsWith(QStringLiteral("Transfer failed: ")),
             qPrintable(t.model.transferResult()));
         QVERIFY(!t.model.transferResult().contains(QStringLiteral("Saved on the device")));
+        QVERIFY(t.model.transferResult().contains(QStringLiteral("nothing was changed on it")));
         QCOMPARE(t.device.deviceFile(QStringLiteral("GPX/alps.gpx")), QByteArray("the navigator's own copy"));
         QVERIFY(t.device.operationNames(QStringLiteral("delete")).isEmpty());
         QCOMPARE(t.device.deviceFolder(QString()), (QStringList { ".System", "GPX" }));

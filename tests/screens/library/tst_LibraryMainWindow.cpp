@@ -226,6 +226,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             textOf(window, QStringLiteral("saveSheetResult")).startsWith(QStringLiteral("Transfer failed: ")), 30000);
         QVERIFY(!textOf(window, QStringLiteral("saveSheetResult")).contains(QStringLiteral("Saved on the device")));
+        QVERIFY(textOf(window, QStringLiteral("saveSheetResult")).contains(QStringLiteral("nothing was changed on it")));
         QVERIFY(findShownItem(window, QStringLiteral("saveSheetSave")));
         saveScreenshot(window, QStringLiteral("library-gpx-save-failed"));
         QCOMPARE(navigatorFiles(navigator), saved);
