@@ -112,6 +112,23 @@ qint64 GeneratePOIWindowViewModel::clampAlertDistance(qint64 metres)
     return std::clamp(metres, minimumAlertDistance, maximumAlertDistance);
 }
 
+void GeneratePOIWindowViewModel::prepareForWindow(GeneratePOITarget defaultTarget, bool isDeviceConnected,
+    bool isSDCardAvailable, std::optional<TripSource> tripSource, std::optional<QUrl> volumeURL,
+    std::optional<QStringList> libraryTargetFolder, std::function<void()> onGenerateComplete)
+{
+    cleanupTempFiles();
+    releaseAssetScope();
+    // A load still running belongs to the last opening.
+    ++m_loadGeneration;
+    m_refusedLinks.clear();
+    m_assetFolder.clear();
+    m_pickedFiles.clear();
+    setRefusedLinks({});
+    m_session->reset(defaultTarget, isDeviceConnected, isSDCardAvailable, std::move(tripSource), std::move(volumeURL),
+        std::move(libraryTargetFolder));
+    m_onGenerateComplete = std::move(onGenerateComplete);
+}
+
 // ---- Source ----
 
 void GeneratePOIWindowViewModel::pickSourceFile()
@@ -144,6 +161,7 @@ QCoro::Task<> GeneratePOIWindowViewModel::loadSource(QUrl url)
     session.setEntries({});
     session.setParsedDocument(std::nullopt);
     m_refusedLinks.clear();
+    m_pickedFiles.clear();
     setRefusedLinks({});
     m_assetFolder = QFileInfo(url.toLocalFile()).absolutePath();
 
@@ -226,6 +244,7 @@ void GeneratePOIWindowViewModel::clearSource()
     m_session->setAssetAccessRequest(std::nullopt);
     m_refusedLinks.clear();
     m_assetFolder.clear();
+    m_pickedFiles.clear();
     setRefusedLinks({});
 }
 

@@ -89,6 +89,13 @@ public:
     // The navigator the user accepted; an MTP upload goes to it and no other.
     void setDeviceSerial(std::optional<QString> serial) { m_deviceSerial = std::move(serial); }
 
+    // What the main window does before it opens the window: the spoken alerts and the folder
+    // access of the last opening go, the session starts afresh for the given context, and
+    // `onGenerateComplete` is installed.
+    void prepareForWindow(GeneratePOITarget defaultTarget, bool isDeviceConnected, bool isSDCardAvailable,
+        std::optional<TripSource> tripSource, std::optional<QUrl> volumeURL,
+        std::optional<QStringList> libraryTargetFolder, std::function<void()> onGenerateComplete);
+
     // ---- Source ----
     Q_INVOKABLE void pickSourceFile();
     QCoro::Task<> loadSource(QUrl url);

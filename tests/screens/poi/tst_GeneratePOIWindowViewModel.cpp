@@ -588,21 +588,101 @@ private slots:
         QCOMPARE(navigatorGPI(QStringLiteral("ride.gpi")), QByteArray("<missing>"));
     }
 
-    // A point whose picture is gone: the file is written, but the export says so and does
-    // not close as if all went well.
+    // A point whose picture is gone, or whose sound is a WAV the file cannot carry: the file
+    // is written, but the export says what is missing and does not close as if all went well.
+    void partialExportSaysWhatIsMissing_data()
+    {
+        QTest::addColumn<QString>("links");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("picture gone") << link("gone.jpg") << "gone.jpg" << "Gone: image";
+        QTest::newRow("wav sound") << link("TourGuide/gone.wav") << "" << "Gone: audio (\"gone.wav\" is a WAV sound";
+    }
+
     void partialExportSaysWhatIsMissing()
     {
+        QFETCH(QString, links);
+        QFETCH(QString, removed);
+        QFETCH(QString, expected);
         writeJPEG(workPath(QStringLiteral("ride/gone.jpg")));
+        put(workPath(QStringLiteral("ride/TourGuide/gone.wav")), "RIFF");
         load(QStringLiteral("ride/ride.gpx"),
-            gpxWithWaypoints(waypoint(QStringLiteral("Gone"), 1, 1, link("gone.jpg"))
-                + waypoint(QStringLiteral("Fine"), 1, 1)));
-        QFile::remove(workPath(QStringLiteral("ride/gone.jpg")));
+            gpxWithWaypoints(waypoint(QStringLiteral("Gone"), 1, 1, links) + waypoint(QStringLiteral("Fine"), 1, 1)));
+        model->setFileType(POIFileType::tourGuide);
+        if (!removed.isEmpty())
+            QFile::remove(workPath(QStringLiteral("ride/") + removed));
         awaitTask(model->generate());
         const QString message = model->session()->errorMessage().value_or(QString());
         QVERIFY2(message.startsWith(QStringLiteral("Wrote 2 of 2 points")), qPrintable(message));
-        QVERIFY(message.contains(QStringLiteral("Gone: image")));
+        QVERIFY2(message.contains(expected), qPrintable(message));
         QVERIFY(!model->session()->shouldClose());
         QCOMPARE(readGPI(navigatorGPI(QStringLiteral("ride.gpi"))).size(), 2);
+    }
+
+    void fileNamesAndCategoryNames_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("categoryName");
+        QTest::newRow("colon and blanks") << int(POICategoryMode::named) << "  Alps: North  " << "Alps_ North"
+                                          << "Alps: North";
+        QTest::newRow("blank category") << int(POICategoryMode::named) << "   " << "POI" << "Tour";
+        QTest::newRow("per symbol") << int(POICategoryMode::perSymbolType) << "Ignored" << "Tour" << "Ignored";
+        QTest::newRow("dots only") << int(POICategoryMode::named) << ".." << "POI" << "..";
+    }
+
+    void fileNamesAndCategoryNames()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, category);
+        QFETCH(QString, fileName);
+        QFETCH(QString, categoryName);
+        load(QStringLiteral("Tour.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1)));
+        model->session()->setCategoryMode(POICategoryMode(mode));
+        model->session()->setCategoryName(category);
+        QCOMPARE(model->exportBaseName(), fileName);
+        QCOMPARE(model->resolvedCategoryName(), categoryName);
+    }
+
+    // Folder names of the library target stay below the library.
+    void libraryFolderNamesStayInsideTheLibrary()
+    {
+        load(QStringLiteral("ride.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1)));
+        model->session()->setTarget(GeneratePOITarget::library);
+        model->session()->setLibraryTargetFolder(QStringList { QStringLiteral("..") });
+        awaitTask(model->generate());
+        QVERIFY(model->session()->errorMessage());
+        QVERIFY(!model->session()->shouldClose());
+        QVERIFY(QDir(applicationSupport()).entryList(QStringList { QStringLiteral("*.wlpoi") }).isEmpty());
+    }
+
+    void pickedFileIsLoadedAndOpeningStartsAfresh()
+    {
+        struct Chooser : FileChooser {
+            QUrl answer;
+            FileChooserRequest asked;
+            void choose(const FileChooserRequest& request, Completion done) override
+            {
+                asked = request;
+                done(answer);
+            }
+        };
+        auto chooser = std::make_shared<Chooser>();
+        chooser->answer = QUrl::fromLocalFile(workPath(QStringLiteral("picked.gpx")));
+        wl::test::writeFile(workPath(QStringLiteral("picked.gpx")), gpxWithWaypoints(waypoint("P", 1, 1)).toUtf8());
+        model->setFileChooser(chooser);
+        model->pickSourceFile();
+        QTRY_COMPARE(rows().size(), 1);
+        QCOMPARE(chooser->asked.title, QStringLiteral("Select a GPX file to generate a POI file from"));
+
+        int completed = 0;
+        model->prepareForWindow(GeneratePOITarget::library, false, false, std::nullopt, std::nullopt,
+            QStringList { QStringLiteral("Trips") }, [&completed] { ++completed; });
+        QVERIFY(rows().isEmpty());
+        QVERIFY(!model->session()->sourceFileURL());
+        QCOMPARE(model->session()->target(), GeneratePOITarget::library);
+        QCOMPARE(model->session()->libraryTargetFolder(), QStringList { QStringLiteral("Trips") });
     }
 
     void packageInTheLibraryUnderAFreeName()
