@@ -723,6 +723,55 @@ private slots:
             2);
     }
 
+    // A picture that cannot be put in costs only that picture: the counts go on, the point
+    // stays, and the failure names the point.
+    void packageBuildGoesOnPastAFailedPicture()
+    {
+        writeJPEG(workPath(QStringLiteral("p/one.jpg")));
+        writeJPEG(workPath(QStringLiteral("p/three.jpg")));
+        QList<GeneratePOIEntry> rows;
+        for (const QString& name : QStringList { "one", "two", "three" }) {
+            GeneratePOIEntry row;
+            row.name = name;
+            row.symbol = QStringLiteral("Anchor");
+            row.imageURL = QUrl::fromLocalFile(workPath(QStringLiteral("p/%1.jpg").arg(name)));
+            rows.append(row);
+        }
+        rows[0].proximityAlertEnabled = true;
+        rows[0].proximityAlertDistanceMeters = 0;
+        QStringList progress;
+        POIPackageStore store;
+        const QString library = workPath(QStringLiteral("lib"));
+        QDir().mkpath(library);
+        const GeneratePOIPackageBuilder::Output output = awaitTask(GeneratePOIPackageBuilder::build(rows,
+            POIFileType::standard, POICategoryMode::perSymbolType, QStringLiteral("x"), {},
+            QUrl::fromLocalFile(library + QStringLiteral("/P.wlpoi")),
+            [&progress](const QString& text) { progress.append(text); }, &store));
+        QCOMPARE(progress,
+            (QStringList { "Writing package…", "Attaching image 1/3…", "Attaching image 2/3…", "Attaching image 3/3…",
+                "Finalising package…" }));
+        QCOMPARE(output.pointCount, 3);
+        QCOMPARE(output.failures.size(), 1);
+        QVERIFY(output.failures[0].startsWith(QStringLiteral("two: image")));
+        const POIPackage package = awaitTask(store.load(output.url));
+        QCOMPARE(package.waypoints.size(), 3);
+        QVERIFY(package.waypoints[0].imageRelativePath);
+        QVERIFY(!package.waypoints[1].imageRelativePath);
+        QVERIFY(!package.waypoints[0].proximityDistanceMeters);
+        QCOMPARE(package.categoryMode, POIPackageCategoryMode::perSymbolType());
+
+        // No rows: no package.
+        bool refused = false;
+        try {
+            awaitTask(GeneratePOIPackageBuilder::build({}, POIFileType::standard, POICategoryMode::named, {}, {},
+                QUrl::fromLocalFile(library + QStringLiteral("/Empty.wlpoi")), {}, &store));
+        } catch (const std::exception& error) {
+            refused = QString::fromUtf8(error.what()).contains(QStringLiteral("zero entries"));
+        }
+        QVERIFY(refused);
+        QVERIFY(!QFileInfo::exists(library + QStringLiteral("/Empty.wlpoi")));
+    }
+
     void packageSymbolReferences_data()
     {
         QTest::addColumn<QString>("text");
