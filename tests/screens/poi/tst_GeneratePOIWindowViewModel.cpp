@@ -8,6 +8,7 @@
 #include "screens/poi/GeneratePOIPackageBuilder.h"
 #include "screens/poi/GeneratePOIRows.h"
 #include "screens/poi/GeneratePOIWindowViewModel.h"
+#include "symbols/CustomSymbolStore.h"
 #include "symbols/WaypointSymbolRegistry.h"
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/formats/audio/AudioTestSupport.h"
@@ -723,24 +724,30 @@ private slots:
             2);
     }
 
-    // A picture that cannot be put in costs only that picture: the counts go on, the point
-    // stays, and the failure names the point.
-    void packageBuildGoesOnPastAFailedPicture()
+    // A picture or a library symbol that cannot be put in costs only that file: the counts
+    // go on, the point stays, and the failure names the point. A library symbol used twice
+    // is embedded once, for both points.
+    void packageBuildGoesOnPastFailedFiles()
     {
         writeJPEG(workPath(QStringLiteral("p/one.jpg")));
         writeJPEG(workPath(QStringLiteral("p/three.jpg")));
+        const QString customFolder = workPath(QStringLiteral("custom"));
+        const QUuid shared = QUuid::createUuid();
+        put(CustomSymbolStore::bmpURL(customFolder, shared).toLocalFile(), QByteArray("BM symbol bitmap"));
+        const QUuid missing = QUuid::createUuid();
         QList<GeneratePOIEntry> rows;
         for (const QString& name : QStringList { "one", "two", "three" }) {
             GeneratePOIEntry row;
             row.name = name;
-            row.symbol = QStringLiteral("Anchor");
+            row.symbol = QStringLiteral("Custom:") + shared.toString(QUuid::WithoutBraces);
             row.imageURL = QUrl::fromLocalFile(workPath(QStringLiteral("p/%1.jpg").arg(name)));
             rows.append(row);
         }
+        rows[0].symbol = QStringLiteral("Custom:") + missing.toString(QUuid::WithoutBraces);
         rows[0].proximityAlertEnabled = true;
         rows[0].proximityAlertDistanceMeters = 0;
         QStringList progress;
-        POIPackageStore store;
+        POIPackageStore store(POIPackageStore::Options { customFolder });
         const QString library = workPath(QStringLiteral("lib"));
         QDir().mkpath(library);
         const GeneratePOIPackageBuilder::Output output = awaitTask(GeneratePOIPackageBuilder::build(rows,
@@ -748,16 +755,20 @@ private slots:
             QUrl::fromLocalFile(library + QStringLiteral("/P.wlpoi")),
             [&progress](const QString& text) { progress.append(text); }, &store));
         QCOMPARE(progress,
-            (QStringList { "Writing package…", "Attaching image 1/3…", "Attaching image 2/3…", "Attaching image 3/3…",
-                "Finalising package…" }));
+            (QStringList { "Writing package…", "Attaching image 1/3…", "Embedding library symbol…",
+                "Attaching image 2/3…", "Embedding library symbol…", "Attaching image 3/3…", "Finalising package…" }));
         QCOMPARE(output.pointCount, 3);
-        QCOMPARE(output.failures.size(), 1);
-        QVERIFY(output.failures[0].startsWith(QStringLiteral("two: image")));
+        QCOMPARE(output.failures.size(), 2);
+        QVERIFY(output.failures[0].startsWith(QStringLiteral("one: symbol")));
+        QVERIFY(output.failures[1].startsWith(QStringLiteral("two: image")));
         const POIPackage package = awaitTask(store.load(output.url));
         QCOMPARE(package.waypoints.size(), 3);
         QVERIFY(package.waypoints[0].imageRelativePath);
         QVERIFY(!package.waypoints[1].imageRelativePath);
         QVERIFY(!package.waypoints[0].proximityDistanceMeters);
+        QCOMPARE(package.waypoints[0].symbol.customSymbolId(), std::optional<QUuid>(missing));
+        QVERIFY(package.waypoints[1].symbol.packageFileName());
+        QCOMPARE(package.waypoints[2].symbol, package.waypoints[1].symbol);
         QCOMPARE(package.categoryMode, POIPackageCategoryMode::perSymbolType());
 
         // No rows: no package.
