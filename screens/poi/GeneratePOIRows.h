@@ -1,0 +1,72 @@
+#pragma once
+
+#include "model/GPXImportDocument.h"
+#include "model/GeneratePOIEntry.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+namespace wl {
+
+// The rows of the POI generation window made from a read GPX file: names, kinds, resolved
+// symbols and the image and sound each point links. Pure functions; the row building runs
+// away from the GUI thread.
+namespace GeneratePOIRows {
+
+// The image and sound one point links.
+struct LinkedAssets {
+    std::optional<QUrl> imageURL;
+    std::optional<QUrl> audioURL;
+};
+
+// A linked file that was not taken because it lies outside every folder that may be read.
+struct RefusedLink {
+    QUuid rowId;
+    QString pointName;
+    // The link as the GPX file writes it.
+    QString target;
+    QUrl url;
+    bool isAudio = false;
+};
+
+struct Result {
+    QList<GeneratePOIEntry> rows;
+    QList<RefusedLink> refused;
+};
+
+// The href values of the link elements of a text, in order.
+QStringList linkHrefs(const QString& text);
+
+// The first JPEG link and the first tour-guide MP3 or WAV link of a point, resolved against
+// the asset folder (the GPX file's folder). Relative targets are taken literally below the
+// folder; file URLs as they are; other schemes give nothing. Existence is not tested.
+LinkedAssets linkedAssets(const std::optional<QString>& linkText, const QString& assetFolder);
+
+// The file names of the rows' linked files, each once, in row order.
+QStringList referencedAssetBasenames(const QList<GeneratePOIEntry>& rows);
+
+// A symbol text as a row keeps it: trimmed of spaces and tabs; "Custom:" references and
+// catalogue names (exact) kept; anything else "Flag, Blue".
+QString resolveSymbol(const QString& text, const QSet<QString>& knownNames);
+
+// The navigator's catalogue names, for resolveSymbol.
+QSet<QString> knownSymbolNames();
+
+// Whether a file may be read: it lies inside one of the folders once `..` steps are removed
+// and symbolic links resolved.
+bool isInsideAny(const QUrl& file, const QStringList& folders);
+
+// Standalone waypoints in file order, then the points of each route. A linked file outside
+// `readableFolders` is left off its row and listed in `refused`.
+Result build(const GPXImportDocument& document, const QString& assetFolder, const QStringList& readableFolders,
+    const QSet<QString>& knownNames);
+
+} // namespace GeneratePOIRows
+
+} // namespace wl

@@ -1,0 +1,910 @@
+#include "screens/poi/GeneratePOIWindowViewModel.h"
+
+#include "device/GarminDeviceService.h"
+#include "device/GarminDeviceServiceError.h"
+#include "device/GarminVolumeFileService.h"
+#include "device/TransactionJournal.h"
+#include "formats/audio/TTSPCMRecorder.h"
+#include "formats/gpi/GPIFileBuilder.h"
+#include "formats/gpx/GPXImportParser.h"
+#include "formats/poi/POIPackageStore.h"
+#include "model/ImportDefaults.h"
+#include "model/POIImportEntry.h"
+#include "mtp/MTPConfiguration.h"
+#include "mtp/MTPTemporaryFileManager.h"
+#include "platform/AppFolders.h"
+#include "platform/AtomicFileWrite.h"
+#include "platform/ConcurrentTask.h"
+#include "platform/SafePath.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "platform/StandardOutput.h"
+#include "screens/poi/GeneratePOIPackageBuilder.h"
+#include "symbols/WaypointSymbolRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaProperty>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace wl {
+
+namespace {
+
+const QString logTag = QStringLiteral("[GeneratePOI] ");
+
+QString currentErrorText()
+{
+    return errorDescription(std::current_exception());
+}
+
+ImportDefaults poiImportDefaults()
+{
+    return ImportDefaults { QStringLiteral("Waypoint"), RoutingMode::adventurous, 1, true, true, true,
+        GPXTransportationMode::motorcycling };
+}
+
+QString refusalMessage(const GeneratePOIRows::RefusedLink& link)
+{
+    return QStringLiteral("The linked file \"%1\" of \"%2\" lies outside the GPX file's folder and the folders you "
+                          "granted; it was not read.")
+        .arg(link.target, link.pointName);
+}
+
+QString cleanLocalPath(const QUrl& url)
+{
+    return QDir::cleanPath(url.toLocalFile());
+}
+
+} // namespace
+
+// ---- Creation ----
+
+GeneratePOIWindowViewModel::Services GeneratePOIWindowViewModel::defaultServices()
+{
+    Services services;
+    services.settings = std::make_shared<Settings>();
+    services.deviceService = std::make_shared<GarminDeviceService>(dravon::MTPTemporaryFileManager::shared(),
+        std::make_shared<TransactionJournal>(*services.settings, SettingsKeys::refinedSafeWriteTransactions));
+    services.volumeService = std::make_shared<GarminVolumeFileService>();
+    services.packageStore = &POIPackageStore::shared();
+    // The registry decodes its built-in pictures once: one for the whole run.
+    static const std::shared_ptr<const WaypointSymbolRegistry> symbols
+        = std::make_shared<const WaypointSymbolRegistry>();
+    services.gpiBuilder = std::make_shared<const GPIFileBuilder>(GPIFileBuilder::defaultEnvironment(symbols));
+    services.applicationSupport = AppFolders::applicationSupport();
+    services.downloadDirectory = dravon::MTPConfiguration::mtpDownloadDirectory();
+    services.speech = [](QString text) { return TTSPCMRecorder::synthesizeMP3(std::move(text)); };
+    return services;
+}
+
+GeneratePOIWindowViewModel::GeneratePOIWindowViewModel(QObject* parent)
+    : GeneratePOIWindowViewModel(defaultServices(), parent)
+{
+}
+
+GeneratePOIWindowViewModel::GeneratePOIWindowViewModel(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_session(new GeneratePOISession(this))
+    , m_assetBookmarks(std::make_unique<GPXAssetBookmarkStore>(*m_services.settings))
+{
+    // Every change of the session is a change of the model, so that a view bound to the
+    // model redraws with it.
+    const QMetaObject& meta = GeneratePOISession::staticMetaObject;
+    const int forward = metaObject()->indexOfSignal("changed()");
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        if (property.hasNotifySignal())
+            QMetaObject::connect(m_session, property.notifySignalIndex(), this, forward);
+    }
+}
+
+GeneratePOIWindowViewModel::~GeneratePOIWindowViewModel() = default;
+
+qint64 GeneratePOIWindowViewModel::clampAlertDistance(qint64 metres)
+{
+    return std::clamp(metres, minimumAlertDistance, maximumAlertDistance);
+}
+
+void GeneratePOIWindowViewModel::prepareForWindow(GeneratePOITarget defaultTarget, bool isDeviceConnected,
+    bool isSDCardAvailable, std::optional<TripSource> tripSource, std::optional<QUrl> volumeURL,
+    std::optional<QStringList> libraryTargetFolder, std::function<void()> onGenerateComplete)
+{
+    cleanupTempFiles();
+    releaseAssetScope();
+    // A load still running belongs to the last opening.
+    ++m_loadGeneration;
+    m_refusedLinks.clear();
+    m_assetFolder.clear();
+    m_pickedFiles.clear();
+    setRefusedLinks({});
+    m_session->reset(defaultTarget, isDeviceConnected, isSDCardAvailable, std::move(tripSource), std::move(volumeURL),
+        std::move(libraryTargetFolder));
+    m_onGenerateComplete = std::move(onGenerateComplete);
+}
+
+// ---- Source ----
+
+void GeneratePOIWindowViewModel::pickSourceFile()
+{
+    if (!m_fileChooser)
+        return;
+    FileChooserRequest request;
+    request.kind = FileChooserRequest::Kind::openFile;
+    request.title = QStringLiteral("Select a GPX file to generate a POI file from");
+    request.nameFilters = { QStringLiteral("GPX files (*.gpx)") };
+    m_fileChooser->choose(request, [self = QPointer<GeneratePOIWindowViewModel>(this)](std::optional<QUrl> chosen) {
+        if (self && chosen)
+            self->loadSource(*chosen);
+    });
+}
+
+QCoro::Task<> GeneratePOIWindowViewModel::loadSource(QUrl url)
+{
+    cleanupTempFiles();
+    releaseAssetScope();
+    const quint64 generation = ++m_loadGeneration;
+    QPointer<GeneratePOIWindowViewModel> self(this);
+    auto isCurrent = [&self, generation] { return self && self->m_loadGeneration == generation; };
+
+    GeneratePOISession& session = *m_session;
+    session.setIsLoadingFile(true);
+    session.setErrorMessage(std::nullopt);
+    session.setAssetAccessRequest(std::nullopt);
+    session.setSourceFileURL(url);
+    session.setEntries({});
+    session.setParsedDocument(std::nullopt);
+    m_refusedLinks.clear();
+    m_pickedFiles.clear();
+    setRefusedLinks({});
+    m_assetFolder = QFileInfo(url.toLocalFile()).absolutePath();
+
+    const QString path = url.toLocalFile();
+    auto readJob = [path]() -> GPXImportDocument {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(QStringLiteral("The file \"%1\" could not be opened: %2")
+                                         .arg(QFileInfo(path).fileName(), file.errorString())
+                                         .toStdString());
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw std::runtime_error(QStringLiteral("The file \"%1\" could not be read: %2")
+                                         .arg(QFileInfo(path).fileName(), file.errorString())
+                                         .toStdString());
+        GPXImportParser parser(poiImportDefaults());
+        return parser.parse(bytes);
+    };
+    std::optional<GPXImportDocument> document;
+    std::optional<QString> failure;
+    try {
+        document = co_await runOnPool(QThreadPool::globalInstance(), std::move(readJob));
+    } catch (...) {
+        failure = currentErrorText();
+    }
+    if (!isCurrent())
+        co_return;
+    if (failure) {
+        session.setErrorMessage(failure);
+        session.setSourceFileURL(std::nullopt);
+        session.setIsLoadingFile(false);
+        co_return;
+    }
+    session.setParsedDocument(document);
+
+    auto buildJob = [document = std::move(*document), folder = m_assetFolder, readable = readableFolders()] {
+        return GeneratePOIRows::build(document, folder, readable, GeneratePOIRows::knownSymbolNames());
+    };
+    GeneratePOIRows::Result built = co_await runOnPool(QThreadPool::globalInstance(), std::move(buildJob));
+    if (!isCurrent())
+        co_return;
+
+    session.setEntries(built.rows);
+    session.setIncludeStandaloneWaypoints(false);
+    session.setIncludeRoutePoints(false);
+    session.setIncludeViaPoints(false);
+    session.setIncludeShapingPoints(false);
+    if (session.hasWaypointEntries())
+        session.setIncludeStandaloneWaypoints(true);
+    else if (session.hasRoutePointEntries())
+        session.setIncludeRoutePoints(true);
+    else if (session.hasViaPointEntries())
+        session.setIncludeViaPoints(true);
+    else if (session.hasShapingPointEntries())
+        session.setIncludeShapingPoints(true);
+    if (session.fileType() == POIFileType::tourGuide)
+        setProximityAlertForVisibleEntries(true);
+    if (session.categoryName().isEmpty()) {
+        const QString base = QFileInfo(path).completeBaseName();
+        session.setCategoryName(base.isEmpty() ? QStringLiteral("POI") : base);
+    }
+    for (const GeneratePOIRows::RefusedLink& link : std::as_const(built.refused))
+        m_refusedLinks[link.rowId].append(link);
+    setRefusedLinks(built.refused);
+    requestAssetAccess(QUrl::fromLocalFile(m_assetFolder), built.rows);
+    session.setIsLoadingFile(false);
+}
+
+void GeneratePOIWindowViewModel::clearSource()
+{
+    cleanupTempFiles();
+    releaseAssetScope();
+    // A load still running belongs to the source being cleared.
+    ++m_loadGeneration;
+    m_session->setIsLoadingFile(false);
+    m_session->setSourceFileURL(std::nullopt);
+    m_session->setParsedDocument(std::nullopt);
+    m_session->setEntries({});
+    m_session->setErrorMessage(std::nullopt);
+    m_session->setAssetAccessRequest(std::nullopt);
+    m_refusedLinks.clear();
+    m_assetFolder.clear();
+    m_pickedFiles.clear();
+    setRefusedLinks({});
+}
+
+void GeneratePOIWindowViewModel::cleanupTempFiles()
+{
+    invalidateAudio();
+    // Dropping the values deletes the files and their private folders.
+    m_spokenAlerts.clear();
+}
+
+void GeneratePOIWindowViewModel::releaseAssetScope()
+{
+    m_activeAssetScopeURL.reset();
+}
+
+QList<QUrl> GeneratePOIWindowViewModel::tempFilesToCleanUp() const
+{
+    QList<QUrl> urls;
+    for (auto it = m_spokenAlerts.cbegin(); it != m_spokenAlerts.cend(); ++it)
+        urls.append(QUrl::fromLocalFile(it.key()));
+    return urls;
+}
+
+void GeneratePOIWindowViewModel::setRefusedLinks(const QList<GeneratePOIRows::RefusedLink>& refused)
+{
+    QStringList messages;
+    for (const GeneratePOIRows::RefusedLink& link : refused)
+        messages.append(refusalMessage(link));
+    if (messages == m_refusedAssetMessages)
+        return;
+    // The message shown for the earlier refusals gives way to the new ones (or to none).
+    const bool showsOld = !m_refusedAssetMessages.isEmpty()
+        && m_session->errorMessage() == std::optional<QString>(m_refusedAssetMessages.join(u'\n'));
+    m_refusedAssetMessages = messages;
+    if (!messages.isEmpty())
+        m_session->setErrorMessage(messages.join(u'\n'));
+    else if (showsOld)
+        m_session->setErrorMessage(std::nullopt);
+    emit refusedAssetMessagesChanged();
+}
+
+// ---- Linked files ----
+
+QStringList GeneratePOIWindowViewModel::readableFolders() const
+{
+    QStringList folders;
+    if (!m_assetFolder.isEmpty())
+        folders.append(m_assetFolder);
+    if (m_activeAssetScopeURL)
+        folders.append(m_activeAssetScopeURL->toLocalFile());
+    for (auto it = m_assetBookmarks->bookmarks().cbegin(); it != m_assetBookmarks->bookmarks().cend(); ++it)
+        folders.append(it.key());
+    return folders;
+}
+
+bool GeneratePOIWindowViewModel::mayRead(const QUrl& file) const
+{
+    if (!file.isLocalFile())
+        return false;
+    const QString path = cleanLocalPath(file);
+    return m_pickedFiles.contains(path) || m_spokenAlerts.contains(path)
+        || GeneratePOIRows::isInsideAny(file, readableFolders());
+}
+
+void GeneratePOIWindowViewModel::requestAssetAccess(const QUrl& assetFolder, const QList<GeneratePOIEntry>& rows)
+{
+    const QStringList names = GeneratePOIRows::referencedAssetBasenames(rows);
+    if (names.isEmpty())
+        return;
+    if (const std::optional<QUrl> resolved = m_assetBookmarks->resolveAccess(assetFolder)) {
+        m_activeAssetScopeURL = resolved;
+        return;
+    }
+    m_session->setAssetAccessRequest(AssetAccessRequest { assetFolder, names.mid(0, 4) });
+}
+
+void GeneratePOIWindowViewModel::grantAssetFolderAccess(const QUrl& folder)
+{
+    try {
+        m_assetBookmarks->storeBookmark(folder);
+    } catch (const GPXAssetBookmarkError& error) {
+        m_session->setErrorMessage(QStringLiteral("Failed to save folder access: ") + error.errorDescription());
+        m_session->setAssetAccessRequest(std::nullopt);
+        return;
+    }
+    if (const std::optional<QUrl> resolved = m_assetBookmarks->resolveAccess(folder))
+        m_activeAssetScopeURL = resolved;
+    else
+        printLine(logTag + QStringLiteral("Saved bookmark but could not start access on ") + folder.toLocalFile()
+            + QStringLiteral("."));
+    m_session->setAssetAccessRequest(std::nullopt);
+
+    // Links of this load that were refused for their place and lie in the granted folder
+    // are taken now, where their row has no file of that kind yet.
+    if (m_refusedLinks.isEmpty())
+        return;
+    const QStringList granted { GPXAssetBookmarkStore::folderKey(folder) };
+    QList<GeneratePOIEntry> entries = m_session->entries();
+    QList<GeneratePOIRows::RefusedLink> stillRefused;
+    bool rowsChanged = false;
+    for (GeneratePOIEntry& row : entries) {
+        const auto found = m_refusedLinks.find(row.id);
+        if (found == m_refusedLinks.end())
+            continue;
+        QList<GeneratePOIRows::RefusedLink> kept;
+        for (const GeneratePOIRows::RefusedLink& link : std::as_const(*found)) {
+            std::optional<QUrl>& slot = link.isAudio ? row.audioURL : row.imageURL;
+            if (GeneratePOIRows::isInsideAny(link.url, granted)) {
+                if (!slot) {
+                    slot = link.url;
+                    rowsChanged = true;
+                }
+            } else {
+                kept.append(link);
+            }
+        }
+        stillRefused.append(kept);
+        if (kept.isEmpty())
+            m_refusedLinks.erase(found);
+        else
+            *found = kept;
+    }
+    if (rowsChanged)
+        m_session->setEntries(entries);
+    setRefusedLinks(stillRefused);
+}
+
+void GeneratePOIWindowViewModel::chooseAssetFolder()
+{
+    const std::optional<AssetAccessRequest> request = m_session->assetAccessRequest();
+    if (!m_fileChooser || !request)
+        return;
+    FileChooserRequest panel;
+    panel.kind = FileChooserRequest::Kind::openFolder;
+    panel.title = QStringLiteral("Grant access to the folder with the linked images and audio");
+    panel.folder = request->suggestedDirectory;
+    m_fileChooser->choose(panel, [self = QPointer<GeneratePOIWindowViewModel>(this)](std::optional<QUrl> chosen) {
+        if (!self)
+            return;
+        if (chosen)
+            self->grantAssetFolderAccess(*chosen);
+        else
+            self->m_session->setAssetAccessRequest(std::nullopt);
+    });
+}
+
+// ---- Row edits ----
+
+template <typename Edit> void GeneratePOIWindowViewModel::editEntry(const QUuid& id, Edit edit)
+{
+    const QList<GeneratePOIEntry>& current = m_session->entries();
+    const auto found = std::find_if(
+        current.cbegin(), current.cend(), [&id](const GeneratePOIEntry& row) { return row.id == id; });
+    if (found == current.cend())
+        return;
+    QList<GeneratePOIEntry> entries = current;
+    edit(entries[found - current.cbegin()]);
+    m_session->setEntries(std::move(entries));
+}
+
+template <typename Edit> void GeneratePOIWindowViewModel::editVisible(Edit edit)
+{
+    QSet<QUuid> visible;
+    for (const GeneratePOIEntry& row : m_session->visibleEntries())
+        visible.insert(row.id);
+    QList<GeneratePOIEntry> entries = m_session->entries();
+    for (GeneratePOIEntry& row : entries) {
+        if (visible.contains(row.id))
+            edit(row);
+    }
+    m_session->setEntries(std::move(entries));
+}
+
+void GeneratePOIWindowViewModel::setEntryIncluded(const QUuid& id, bool included)
+{
+    editEntry(id, [included](GeneratePOIEntry& row) { row.isIncluded = included; });
+}
+
+void GeneratePOIWindowViewModel::setEntryName(const QUuid& id, const QString& name)
+{
+    editEntry(id, [&name](GeneratePOIEntry& row) { row.name = name; });
+}
+
+void GeneratePOIWindowViewModel::setEntrySymbol(const QUuid& id, const QString& symbol)
+{
+    editEntry(id, [&symbol](GeneratePOIEntry& row) { row.symbol = symbol; });
+}
+
+void GeneratePOIWindowViewModel::setEntryProximityAlert(const QUuid& id, bool enabled, qint64 distance)
+{
+    editEntry(id, [enabled, distance](GeneratePOIEntry& row) {
+        row.proximityAlertEnabled = enabled;
+        row.proximityAlertDistanceMeters = clampAlertDistance(distance);
+    });
+}
+
+void GeneratePOIWindowViewModel::setEntryImage(const QUuid& id, std::optional<QUrl> url)
+{
+    if (url && url->isLocalFile())
+        m_pickedFiles.insert(cleanLocalPath(*url));
+    editEntry(id, [&url](GeneratePOIEntry& row) { row.imageURL = url; });
+}
+
+void GeneratePOIWindowViewModel::setEntryAudio(const QUuid& id, std::optional<QUrl> url)
+{
+    if (url && url->isLocalFile())
+        m_pickedFiles.insert(cleanLocalPath(*url));
+    editEntry(id, [&url](GeneratePOIEntry& row) { row.audioURL = url; });
+}
+
+void GeneratePOIWindowViewModel::setIncludedForVisible(bool included)
+{
+    editVisible([included](GeneratePOIEntry& row) { row.isIncluded = included; });
+}
+
+void GeneratePOIWindowViewModel::selectAllVisible()
+{
+    setIncludedForVisible(true);
+}
+
+void GeneratePOIWindowViewModel::deselectAllVisible()
+{
+    setIncludedForVisible(false);
+}
+
+void GeneratePOIWindowViewModel::setProximityAlertForVisibleEntries(bool enabled)
+{
+    editVisible([enabled](GeneratePOIEntry& row) { row.proximityAlertEnabled = enabled; });
+}
+
+void GeneratePOIWindowViewModel::applyAlertDistanceToVisible(qint64 distance)
+{
+    const qint64 clamped = clampAlertDistance(distance);
+    editVisible([clamped](GeneratePOIEntry& row) { row.proximityAlertDistanceMeters = clamped; });
+}
+
+void GeneratePOIWindowViewModel::applySymbolToVisible(const QString& symbol)
+{
+    editVisible([&symbol](GeneratePOIEntry& row) { row.symbol = symbol; });
+}
+
+void GeneratePOIWindowViewModel::applyAudioToVisible(std::optional<QUrl> url)
+{
+    if (url && url->isLocalFile())
+        m_pickedFiles.insert(cleanLocalPath(*url));
+    editVisible([&url](GeneratePOIEntry& row) { row.audioURL = url; });
+}
+
+void GeneratePOIWindowViewModel::setFileType(POIFileType type)
+{
+    m_session->setFileType(type);
+    if (type == POIFileType::tourGuide)
+        setProximityAlertForVisibleEntries(true);
+}
+
+// ---- Spoken alerts ----
+
+void GeneratePOIWindowViewModel::setAudioRunning(bool running)
+{
+    if (m_audioRunning == running)
+        return;
+    m_audioRunning = running;
+    emit audioGenerationRunningChanged();
+}
+
+void GeneratePOIWindowViewModel::invalidateAudio()
+{
+    ++m_audioGeneration;
+    if (!m_audioRunning)
+        return;
+    // The run awaiting a rendering ends itself when it resumes; the window is free now.
+    setAudioRunning(false);
+    m_session->setIsGenerating(false);
+    m_session->setGenerationProgress(std::nullopt);
+}
+
+void GeneratePOIWindowViewModel::cancelAudioGeneration()
+{
+    invalidateAudio();
+}
+
+QCoro::Task<> GeneratePOIWindowViewModel::generateTTSAudio()
+{
+    GeneratePOISession& session = *m_session;
+    if (session.isGenerating())
+        co_return;
+    struct Target {
+        QUuid id;
+        QString name;
+    };
+    QList<Target> targets;
+    for (const GeneratePOIEntry& row : session.visibleEntries()) {
+        if (!row.audioURL)
+            targets.append(Target { row.id, row.name });
+    }
+    if (targets.isEmpty())
+        co_return;
+
+    session.setIsGenerating(true);
+    session.setErrorMessage(std::nullopt);
+    setAudioRunning(true);
+    const quint64 generation = ++m_audioGeneration;
+    QPointer<GeneratePOIWindowViewModel> self(this);
+    const SpeechRenderer speech = m_services.speech;
+    const qsizetype total = targets.size();
+    for (qsizetype i = 0; i < total; ++i) {
+        session.setGenerationProgress(QStringLiteral("Generating audio %1/%2…").arg(i + 1).arg(total));
+        std::optional<TemporaryAudioFile> mp3;
+        std::optional<QString> failure;
+        try {
+            mp3 = co_await speech(targets[i].name);
+        } catch (...) {
+            failure = currentErrorText();
+        }
+        // A run that was cancelled, or whose rows were replaced by a load or a clear, takes
+        // nothing more: the file just made goes away with `mp3`.
+        if (!self || self->m_audioGeneration != generation)
+            co_return;
+        if (failure) {
+            session.setErrorMessage(
+                QStringLiteral("TTS failed for \"") + targets[i].name + QStringLiteral("\": ") + *failure);
+            break;
+        }
+        const QString path = QDir::cleanPath(mp3->path());
+        m_spokenAlerts.insert(path, *mp3);
+        const QUrl url = QUrl::fromLocalFile(path);
+        editEntry(targets[i].id, [&url](GeneratePOIEntry& row) { row.audioURL = url; });
+    }
+    setAudioRunning(false);
+    session.setIsGenerating(false);
+    session.setGenerationProgress(std::nullopt);
+}
+
+QCoro::Task<std::optional<GeneratePOIWindowViewModel::AudioMap>> GeneratePOIWindowViewModel::resolveExportAudio(
+    QList<GeneratePOIEntry> rows, quint64 audioGeneration)
+{
+    AudioMap map;
+    GeneratePOISession& session = *m_session;
+    if (session.fileType() == POIFileType::standard)
+        co_return map;
+    if (!session.autoGenerateTTS()) {
+        for (const GeneratePOIEntry& row : std::as_const(rows)) {
+            if (row.audioURL)
+                map.urls.insert(row.id, *row.audioURL);
+        }
+        co_return map;
+    }
+    QPointer<GeneratePOIWindowViewModel> self(this);
+    const SpeechRenderer speech = m_services.speech;
+    const qsizetype total = rows.size();
+    for (qsizetype i = 0; i < total; ++i) {
+        session.setGenerationProgress(QStringLiteral("Generating audio %1/%2…").arg(i + 1).arg(total));
+        TemporaryAudioFile mp3 = co_await speech(rows[i].name);
+        if (!self || self->m_audioGeneration != audioGeneration)
+            co_return std::nullopt;
+        map.urls.insert(rows[i].id, QUrl::fromLocalFile(QDir::cleanPath(mp3.path())));
+        map.made.append(std::move(mp3));
+    }
+    co_return map;
+}
+
+// ---- Export ----
+
+QString GeneratePOIWindowViewModel::resolvedCategoryName() const
+{
+    const QString name = m_session->categoryName().trimmed();
+    if (!name.isEmpty())
+        return name;
+    if (const auto& source = m_session->sourceFileURL()) {
+        const QString base = QFileInfo(source->toLocalFile()).completeBaseName();
+        if (!base.isEmpty())
+            return base;
+    }
+    return QStringLiteral("POI");
+}
+
+QString GeneratePOIWindowViewModel::exportBaseName() const
+{
+    QString text;
+    if (m_session->categoryMode() == POICategoryMode::perSymbolType) {
+        if (const auto& source = m_session->sourceFileURL())
+            text = QFileInfo(source->toLocalFile()).completeBaseName();
+        if (text.isEmpty())
+            text = QStringLiteral("POI");
+    } else {
+        text = m_session->categoryName().trimmed();
+    }
+    static const QString forbidden = QStringLiteral(":\\/?*\"<>|");
+    for (QChar& c : text) {
+        if (forbidden.contains(c))
+            c = u'_';
+    }
+    text = text.trimmed();
+    // A name of dots alone would name no file of its own ("..gpi" hides, ".." leaves the folder).
+    if (text.isEmpty() || std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'.'; }))
+        return QStringLiteral("POI");
+    return text;
+}
+
+QString GeneratePOIWindowViewModel::partialExportMessage(int written, int total, const QStringList& failures)
+{
+    QString text = QStringLiteral("Wrote %1 of %2 points, but not everything went in:").arg(written).arg(total);
+    for (const QString& failure : failures)
+        text += QStringLiteral("\n") + failure;
+    return text;
+}
+
+QString GeneratePOIWindowViewModel::libraryFolder() const
+{
+    QString folder = QDir(m_services.applicationSupport).filePath(QStringLiteral("LibraryPOI"));
+    for (const QString& name : m_session->libraryTargetFolder().value_or(QStringList())) {
+        const std::optional<QString> joined = joinInside(folder, name);
+        if (!joined)
+            throw std::runtime_error(
+                QStringLiteral("The library folder name \"%1\" cannot be used.").arg(name).toStdString());
+        folder = *joined;
+    }
+    return folder;
+}
+
+QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
+    const QList<GeneratePOIEntry>& rows, const QHash<QUuid, QUrl>& audio, QStringList& failures) const
+{
+    // Sounds are read when a row needs them, each file once: a sound given to every row is
+    // one buffer shared by all of them.
+    QHash<QString, std::optional<QByteArray>> sounds;
+    QList<POIImportEntry> entries;
+    entries.reserve(rows.size());
+    for (const GeneratePOIEntry& row : rows) {
+        POIImportEntry entry;
+        entry.id = row.id;
+        entry.kind = row.kind;
+        entry.name = row.name;
+        entry.coordinate = row.coordinate;
+        entry.symbol = row.symbol;
+        entry.includeInExport = true;
+        entry.proximityAlertEnabled = row.proximityAlertEnabled;
+        entry.proximityAlertDistanceMeters = clampAlertDistance(row.proximityAlertDistanceMeters);
+        entry.comment = row.comment;
+        entry.description = row.poiDescription;
+        if (row.imageURL) {
+            if (!mayRead(*row.imageURL))
+                failures.append(row.name + QStringLiteral(": image (\"") + row.imageURL->fileName()
+                    + QStringLiteral("\" lies outside the folders that may be read)"));
+            else if (!QFileInfo(row.imageURL->toLocalFile()).isReadable())
+                failures.append(row.name + QStringLiteral(": image (\"") + row.imageURL->fileName()
+                    + QStringLiteral("\" cannot be read)"));
+            else
+                entry.imageURL = row.imageURL;
+        }
+        if (const auto found = audio.constFind(row.id); found != audio.constEnd()) {
+            const QUrl url = *found;
+            const QString path = cleanLocalPath(url);
+            if (!mayRead(url)) {
+                failures.append(row.name + QStringLiteral(": audio (\"") + url.fileName()
+                    + QStringLiteral("\" lies outside the folders that may be read)"));
+            } else if (path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) {
+                // The file stores every sound as MP3; a WAV would play as noise or not at all.
+                failures.append(row.name + QStringLiteral(": audio (\"") + url.fileName()
+                    + QStringLiteral("\" is a WAV sound; GPI files carry MP3 sounds only)"));
+            } else {
+                auto sound = sounds.find(path);
+                if (sound == sounds.end()) {
+                    QFile file(path);
+                    std::optional<QByteArray> bytes;
+                    if (file.open(QIODevice::ReadOnly)) {
+                        bytes = file.readAll();
+                        if (file.error() != QFileDevice::NoError)
+                            bytes.reset();
+                    }
+                    if (!bytes)
+                        printLine(logTag + QStringLiteral("Audio load failed for \"") + row.name + QStringLiteral("\" (")
+                            + path + QStringLiteral("): ") + file.errorString());
+                    sound = sounds.insert(path, bytes);
+                }
+                if (*sound)
+                    entry.audioData = **sound;
+                else
+                    failures.append(
+                        row.name + QStringLiteral(": audio (\"") + url.fileName() + QStringLiteral("\" cannot be read)"));
+            }
+        }
+        entries.append(std::move(entry));
+    }
+    return entries;
+}
+
+QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel::exportGPI(
+    QList<GeneratePOIEntry> rows, QHash<QUuid, QUrl> audio)
+{
+    ExportResult result;
+    QList<POIImportEntry> entries = makePOIImportEntries(rows, audio, result.failures);
+    m_session->setGenerationProgress(QStringLiteral("Building POI file…"));
+    const bool perSymbol = m_session->categoryMode() == POICategoryMode::perSymbolType;
+    QPointer<GeneratePOIWindowViewModel> self(this);
+    const std::shared_ptr<const GPIFileBuilder> builder = m_services.gpiBuilder;
+    QByteArray bytes = co_await builder->build(resolvedCategoryName(), std::move(entries), perSymbol);
+    if (!self)
+        co_return result;
+    m_session->setGenerationProgress(QStringLiteral("Writing file…"));
+    co_await writeGPIFile(std::move(bytes), exportBaseName() + QStringLiteral(".gpi"));
+    result.written = int(rows.size());
+    co_return result;
+}
+
+QCoro::Task<> GeneratePOIWindowViewModel::writeGPIFile(QByteArray bytes, QString fileName)
+{
+    GeneratePOISession& session = *m_session;
+    if (session.target() != GeneratePOITarget::device) {
+        const QString folder = libraryFolder();
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error(QStringLiteral("The folder \"%1\" could not be created.").arg(folder).toStdString());
+        if (const std::optional<QString> failure = writeFileAtomically(QDir(folder).filePath(fileName), bytes))
+            throw std::runtime_error(failure->toStdString());
+        co_return;
+    }
+    if (const auto& volume = session.volumeURL()) {
+        // The volume service writes beside the old file and renames over it: the old file
+        // stays whole until the new one is complete.
+        const std::unique_ptr<QTemporaryDir> staging = AppFolders::makeTemporaryFolder(QStringLiteral("poi-export"));
+        if (!staging || !staging->isValid())
+            throw std::runtime_error("No temporary folder could be made for the POI file.");
+        const QString staged = staging->filePath(fileName);
+        if (const std::optional<QString> failure = writeFileAtomically(staged, bytes))
+            throw std::runtime_error(failure->toStdString());
+        const std::shared_ptr<GarminVolumeFileService> volumeService = m_services.volumeService;
+        co_await volumeService->uploadPOIFile(staged, volume->toLocalFile(), session.storage());
+        co_return;
+    }
+    // Over MTP the device service keeps the old file on this computer and puts it back when
+    // the new one does not arrive.
+    const QString stagingFolder = m_services.downloadDirectory;
+    if (!QDir().mkpath(stagingFolder))
+        throw std::runtime_error(
+            QStringLiteral("The folder \"%1\" could not be created.").arg(stagingFolder).toStdString());
+    const std::optional<QString> stagedPath = joinInside(stagingFolder, fileName);
+    if (!stagedPath)
+        throw std::runtime_error(QStringLiteral("\"%1\" cannot be used as a file name.").arg(fileName).toStdString());
+    if (QFileInfo::exists(*stagedPath) && !QFile::remove(*stagedPath))
+        throw std::runtime_error(QStringLiteral("The old staging file \"%1\" could not be removed.")
+                                     .arg(*stagedPath)
+                                     .toStdString());
+    if (const std::optional<QString> failure = writeFileAtomically(*stagedPath, bytes))
+        throw std::runtime_error(failure->toStdString());
+    const std::shared_ptr<GarminDeviceService> deviceService = m_services.deviceService;
+    std::exception_ptr uploadFailure;
+    try {
+        co_await deviceService->uploadPOIFile(*stagedPath, session.storage(), stagingFolder, m_deviceSerial);
+    } catch (...) {
+        uploadFailure = std::current_exception();
+    }
+    QFile::remove(*stagedPath);
+    if (uploadFailure)
+        std::rethrow_exception(uploadFailure);
+}
+
+QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel::exportPackageToLibrary(
+    QList<GeneratePOIEntry> rows, QHash<QUuid, QUrl> audio)
+{
+    const QString folder = libraryFolder();
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error(QStringLiteral("The folder \"%1\" could not be created.").arg(folder).toStdString());
+    const QUrl packageURL = QUrl::fromLocalFile(QDir(folder).filePath(exportBaseName() + QStringLiteral(".wlpoi")));
+
+    ExportResult result;
+    // Only files that may be read go to the package store.
+    for (GeneratePOIEntry& row : rows) {
+        if (row.imageURL && !mayRead(*row.imageURL)) {
+            result.failures.append(row.name + QStringLiteral(": image (\"") + row.imageURL->fileName()
+                + QStringLiteral("\" lies outside the folders that may be read)"));
+            row.imageURL.reset();
+        }
+        if (const auto found = audio.find(row.id); found != audio.end() && !mayRead(*found)) {
+            result.failures.append(row.name + QStringLiteral(": audio (\"") + found->fileName()
+                + QStringLiteral("\" lies outside the folders that may be read)"));
+            audio.erase(found);
+        }
+    }
+
+    GeneratePOISession& session = *m_session;
+    session.setGenerationProgress(QStringLiteral("Writing package…"));
+    QPointer<GeneratePOISession> weakSession(m_session);
+    auto progress = [weakSession](const QString& text) {
+        if (weakSession)
+            weakSession->setGenerationProgress(text);
+    };
+    QPointer<GeneratePOIWindowViewModel> self(this);
+    const GeneratePOIPackageBuilder::Output output = co_await GeneratePOIPackageBuilder::build(std::move(rows),
+        session.fileType(), session.categoryMode(), resolvedCategoryName(), std::move(audio), packageURL,
+        std::move(progress), m_services.packageStore);
+    if (!self)
+        co_return result;
+    session.setLastGeneratedLibraryURL(output.url);
+    result.written = output.pointCount;
+    result.failures.append(output.failures);
+    co_return result;
+}
+
+QCoro::Task<> GeneratePOIWindowViewModel::generate()
+{
+    GeneratePOISession& session = *m_session;
+    if (session.isGenerating())
+        co_return;
+    const QList<GeneratePOIEntry> rows = session.includedEntries();
+    if (rows.isEmpty()) {
+        session.setErrorMessage(QStringLiteral("No entries selected for export."));
+        co_return;
+    }
+    session.setIsGenerating(true);
+    session.setErrorMessage(std::nullopt);
+    setAudioRunning(true);
+    const quint64 audioGeneration = ++m_audioGeneration;
+    QPointer<GeneratePOIWindowViewModel> self(this);
+
+    // The sounds made for this export live until it ends.
+    std::optional<AudioMap> audio;
+    ExportResult result;
+    std::optional<QString> failure;
+    try {
+        audio = co_await resolveExportAudio(rows, audioGeneration);
+    } catch (...) {
+        failure = currentErrorText();
+    }
+    if (!self)
+        co_return;
+    if (!failure && !audio) // cancelled before anything was written; the state is reset
+        co_return;
+    if (m_audioGeneration != audioGeneration) // cancelled as the last sound arrived
+        co_return;
+    setAudioRunning(false);
+    if (!failure) {
+        try {
+            if (session.target() == GeneratePOITarget::library)
+                result = co_await exportPackageToLibrary(rows, audio->urls);
+            else
+                result = co_await exportGPI(rows, audio->urls);
+        } catch (...) {
+            failure = currentErrorText();
+        }
+        if (!self)
+            co_return;
+    }
+    audio.reset();
+
+    if (failure) {
+        session.setErrorMessage(failure);
+    } else if (!result.failures.isEmpty() || result.written < rows.size()) {
+        // The file is there, but not as asked: the window stays open and says what is missing.
+        session.setErrorMessage(partialExportMessage(result.written, int(rows.size()), result.failures));
+        if (m_onGenerateComplete)
+            m_onGenerateComplete();
+    } else {
+        cleanupTempFiles();
+        releaseAssetScope();
+        if (m_onGenerateComplete)
+            m_onGenerateComplete();
+        session.setShouldClose(true);
+    }
+    session.setIsGenerating(false);
+    session.setGenerationProgress(std::nullopt);
+}
+
+} // namespace wl

@@ -1,0 +1,806 @@
+// The POI generation model against GPX files with linked pictures and sounds, a simulated
+// zumo XT2 over MTP, a mounted-volume folder and the library.
+#include "device/GarminVolumeFileService.h"
+#include "formats/audio/TTSPCMRecorder.h"
+#include "formats/gpi/GPIFileBuilder.h"
+#include "formats/gpi/GPIFileParser.h"
+#include "formats/poi/POIPackageStore.h"
+#include "screens/poi/GeneratePOIPackageBuilder.h"
+#include "screens/poi/GeneratePOIRows.h"
+#include "screens/poi/GeneratePOIWindowViewModel.h"
+#include "symbols/CustomSymbolStore.h"
+#include "symbols/WaypointSymbolRegistry.h"
+#include "tests/device/DeviceServiceFixture.h"
+#include "tests/formats/audio/AudioTestSupport.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+
+using namespace wl;
+using wl::test::awaitTask;
+using wl::test::DeviceServiceFixture;
+
+// Lets a scripted speech rendering finish when the test says so.
+class SpeechGate : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
+
+namespace {
+
+QString gpxWithWaypoints(const QString& waypoints, const QString& routes = {})
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n")
+        + waypoints + routes + QStringLiteral("</gpx>\n");
+}
+
+QString waypoint(const QString& name, double lat, double lon, const QString& inner = {})
+{
+    return QStringLiteral("<wpt lat=\"%1\" lon=\"%2\"><name>%3</name>%4</wpt>\n").arg(lat).arg(lon).arg(name, inner);
+}
+
+QString link(const QString& href)
+{
+    return QStringLiteral("<link href=\"%1\"><text>x</text></link>").arg(href);
+}
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    wl::test::writeFile(path, bytes);
+}
+
+void writeJPEG(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QVERIFY(image.save(path, "JPEG"));
+}
+
+} // namespace
+
+class GeneratePOIWindowViewModelTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DeviceServiceFixture> device;
+    std::unique_ptr<QTemporaryDir> work;
+    std::shared_ptr<Settings> settings;
+    std::unique_ptr<GeneratePOIWindowViewModel> model;
+    QByteArray spokenMP3; // one spoken alert, made once
+
+    QString workPath(const QString& relative) const { return work->filePath(relative); }
+    QString applicationSupport() const { return workPath(QStringLiteral("AppSupport")); }
+
+    GeneratePOIWindowViewModel::Services services() const
+    {
+        GeneratePOIWindowViewModel::Services s;
+        s.settings = settings;
+        s.deviceService = std::shared_ptr<GarminDeviceService>(device->service.get(), [](GarminDeviceService*) {});
+        s.volumeService = std::make_shared<GarminVolumeFileService>();
+        s.packageStore = &POIPackageStore::shared();
+        static const auto symbols = std::make_shared<const WaypointSymbolRegistry>();
+        s.gpiBuilder = std::make_shared<const GPIFileBuilder>(GPIFileBuilder::defaultEnvironment(symbols));
+        s.applicationSupport = applicationSupport();
+        s.downloadDirectory = device->downloadDirectory();
+        s.speech = [](QString text) { return TTSPCMRecorder::synthesizeMP3(std::move(text)); };
+        return s;
+    }
+
+    // A GPX file in its own folder, loaded into the model.
+    QString load(const QString& relativePath, const QString& gpx)
+    {
+        const QString path = workPath(relativePath);
+        QDir().mkpath(QFileInfo(path).path());
+        wl::test::writeFile(path, gpx.toUtf8());
+        awaitTask(model->loadSource(QUrl::fromLocalFile(path)));
+        return path;
+    }
+
+    QList<GeneratePOIEntry> rows() const { return model->session()->entries(); }
+
+    QByteArray navigatorGPI(const QString& name) const
+    {
+        return device->deviceFile(QStringLiteral("POI/") + name);
+    }
+
+    static QList<ParsedPOIWaypoint> readGPI(const QByteArray& bytes)
+    {
+        return GPIFileParser::parseWaypoints(bytes, POISymbolBitmapCache::Scope {}).waypoints;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const TemporaryAudioFile mp3 = awaitTask(TTSPCMRecorder::synthesizeMP3(QStringLiteral("Fuel stop")));
+        spokenMP3 = wl::test::readFile(mp3.path());
+        QVERIFY(spokenMP3.size() > 1000);
+    }
+
+    void init()
+    {
+        device = std::make_unique<DeviceServiceFixture>();
+        // A zumo XT2 as it comes: its internal storage has a POI folder.
+        device->navigator.addFolder(QStringLiteral("POI"));
+        device->navigator.activate();
+        work = std::make_unique<QTemporaryDir>();
+        settings = std::make_shared<Settings>(workPath(QStringLiteral("defaults.ini")));
+        model = std::make_unique<GeneratePOIWindowViewModel>(services());
+    }
+
+    void cleanup()
+    {
+        model.reset();
+        settings.reset();
+        work.reset();
+        device.reset();
+    }
+
+    // ---- Loading ----
+
+    void loadBuildsRowsWithResolvedSymbolsNamesAndDefaultFilter()
+    {
+        const QString routes = QStringLiteral(
+            "<rte><name>A</name><rtept lat=\"1\" lon=\"1\"><name>Start</name></rtept>"
+            "<rtept lat=\"1\" lon=\"2\"/><rtept lat=\"1\" lon=\"3\"/><rtept lat=\"1\" lon=\"4\"/></rte>"
+            "<rte><name>B</name><rtept lat=\"2\" lon=\"1\"/></rte>\n");
+        load(QStringLiteral("ride/Alps Tour.gpx"),
+            gpxWithWaypoints(waypoint(QStringLiteral("NoSym"), 47, 11)
+                    + waypoint(QStringLiteral("Spaced"), 47, 11, QStringLiteral("<sym>  Anchor\t</sym>"))
+                    + waypoint(QStringLiteral("Lower"), 47, 11, QStringLiteral("<sym>anchor</sym>"))
+                    + waypoint(QStringLiteral("Custom"), 47, 11, QStringLiteral("<sym>Custom:not-a-uuid</sym>")),
+                routes));
+
+        const QList<GeneratePOIEntry> all = rows();
+        QCOMPARE(all.size(), 9);
+        QCOMPARE(all[0].symbol, QStringLiteral("Flag, Blue"));
+        QCOMPARE(all[1].symbol, QStringLiteral("Anchor"));
+        QCOMPARE(all[2].symbol, QStringLiteral("Flag, Blue"));
+        QCOMPARE(all[3].symbol, QStringLiteral("Custom:not-a-uuid"));
+        QCOMPARE(all[5].name, QStringLiteral("Point 2"));
+        QCOMPARE(all[7].name, QStringLiteral("Point 4"));
+        QCOMPARE(all[8].name, QStringLiteral("Point 1"));
+        QCOMPARE(all[8].kind, POIPointKind::routePoint);
+        for (const GeneratePOIEntry& row : all) {
+            QVERIFY(row.isIncluded);
+            QCOMPARE(row.proximityAlertDistanceMeters, 500);
+            QVERIFY(!row.proximityAlertEnabled);
+        }
+        GeneratePOISession* session = model->session();
+        QVERIFY(session->includeStandaloneWaypoints());
+        QVERIFY(!session->includeRoutePoints());
+        QCOMPARE(session->visibleEntries().size(), 4);
+        QCOMPARE(session->categoryName(), QStringLiteral("Alps Tour"));
+        QVERIFY(!session->isLoadingFile());
+        QVERIFY(!session->errorMessage());
+    }
+
+    void loadFailureLeavesNoSourceAndTheReason()
+    {
+        load(QStringLiteral("broken.gpx"), QStringLiteral("<gpx><wpt lat=\"1\""));
+        GeneratePOISession* session = model->session();
+        QVERIFY(session->errorMessage());
+        QVERIFY(!session->sourceFileURL());
+        QVERIFY(rows().isEmpty());
+        QVERIFY(!session->isLoadingFile());
+
+        awaitTask(model->loadSource(QUrl::fromLocalFile(workPath(QStringLiteral("missing.gpx")))));
+        QVERIFY2(session->errorMessage()->contains(QStringLiteral("missing.gpx")), qPrintable(*session->errorMessage()));
+
+        load(QStringLiteral("good.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1)));
+        QVERIFY(!session->errorMessage());
+        QCOMPARE(rows().size(), 1);
+    }
+
+    void tourGuideLoadTurnsOnAlertsOfVisibleRowsOnly()
+    {
+        model->setFileType(POIFileType::tourGuide);
+        load(QStringLiteral("mixed.gpx"),
+            gpxWithWaypoints(waypoint(QStringLiteral("W"), 1, 1),
+                QStringLiteral("<rte><rtept lat=\"1\" lon=\"2\"><name>R</name></rtept></rte>")));
+        QVERIFY(rows()[0].proximityAlertEnabled);
+        QVERIFY(!rows()[1].proximityAlertEnabled);
+    }
+
+    // A later load wins: the rows of an earlier file never land after it.
+    void secondLoadSupersedesTheFirst()
+    {
+        const QString first = workPath(QStringLiteral("first.gpx"));
+        wl::test::writeFile(first, gpxWithWaypoints(waypoint(QStringLiteral("Old"), 1, 1)).toUtf8());
+        const QString second = workPath(QStringLiteral("second.gpx"));
+        wl::test::writeFile(second, gpxWithWaypoints(waypoint(QStringLiteral("New"), 1, 1)).toUtf8());
+        QCoro::Task<> a = model->loadSource(QUrl::fromLocalFile(first));
+        QCoro::Task<> b = model->loadSource(QUrl::fromLocalFile(second));
+        awaitTask(std::move(b));
+        awaitTask(std::move(a));
+        QCOMPARE(rows().size(), 1);
+        QCOMPARE(rows()[0].name, QStringLiteral("New"));
+        QCOMPARE(model->session()->sourceFileURL(), QUrl::fromLocalFile(second));
+    }
+
+    // ---- Linked files ----
+
+    void linkedAssetsOfOnePoint_data()
+    {
+        QTest::addColumn<QString>("links");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("audio");
+        QTest::newRow("relative jpg and tour guide mp3")
+            << link("a.jpg") + link("TourGuide/a.mp3") << "/f/a.jpg" << "/f/TourGuide/a.mp3";
+        QTest::newRow("upper-case extensions") << link("A.JPEG") + link("tourguide_A.WAV") << "/f/A.JPEG"
+                                               << "/f/tourguide_A.WAV";
+        QTest::newRow("png and plain mp3 ignored") << link("a.png") + link("music/a.mp3") << "" << "";
+        QTest::newRow("web address then file") << link("https://example.com/a.jpg") + link("b.jpg") << "/f/b.jpg"
+                                               << "";
+        QTest::newRow("first image wins") << link("one.jpg") + link("two.jpg") << "/f/one.jpg" << "";
+        QTest::newRow("subfolder") << link("img/sub/c.jpg") << "/f/img/sub/c.jpg" << "";
+        QTest::newRow("file url") << link("file:///elsewhere/d.jpg") << "/elsewhere/d.jpg" << "";
+    }
+
+    void linkedAssetsOfOnePoint()
+    {
+        QFETCH(QString, links);
+        QFETCH(QString, image);
+        QFETCH(QString, audio);
+        const GeneratePOIRows::LinkedAssets assets = GeneratePOIRows::linkedAssets(links, QStringLiteral("/f"));
+        QCOMPARE(assets.imageURL ? QDir::cleanPath(assets.imageURL->toLocalFile()) : QString(), image);
+        QCOMPARE(assets.audioURL ? QDir::cleanPath(assets.audioURL->toLocalFile()) : QString(), audio);
+    }
+
+    // A GPX file reaches only files in its own folder (or a granted one): a ".." step, an
+    // absolute file URL or a symbolic link out of the folder is refused by name.
+    void linksOutsideTheFolderAreRefused_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::newRow("dot-dot step") << "../secret/outside.jpg";
+        QTest::newRow("absolute file url") << "file://%OUTSIDE%";
+        QTest::newRow("symbolic link out") << "escape/outside.jpg";
+    }
+
+    void linksOutsideTheFolderAreRefused()
+    {
+        QFETCH(QString, href);
+        const QString outside = workPath(QStringLiteral("secret/outside.jpg"));
+        writeJPEG(outside);
+        writeJPEG(workPath(QStringLiteral("ride/inside.jpg")));
+        QDir().mkpath(workPath(QStringLiteral("ride")));
+        QVERIFY(QFile::link(workPath(QStringLiteral("secret")), workPath(QStringLiteral("ride/escape"))));
+        href.replace(QStringLiteral("%OUTSIDE%"), outside);
+
+        load(QStringLiteral("ride/ride.gpx"),
+            gpxWithWaypoints(waypoint(QStringLiteral("Hut"), 1, 1, link(href))
+                + waypoint(QStringLiteral("Lake"), 1, 1, link("inside.jpg"))));
+        QVERIFY(!rows()[0].imageURL);
+        QCOMPARE(rows()[1].imageURL, QUrl::fromLocalFile(workPath(QStringLiteral("ride/inside.jpg"))));
+        QCOMPARE(model->refusedAssetMessages().size(), 1);
+        QVERIFY(model->refusedAssetMessages()[0].contains(href));
+        QVERIFY(model->session()->errorMessage()->contains(href));
+        QVERIFY(!model->mayRead(QUrl::fromLocalFile(outside)));
+
+        // The user grants the folder: the refused link is taken now.
+        model->grantAssetFolderAccess(QUrl::fromLocalFile(workPath(QStringLiteral("secret"))));
+        QVERIFY(rows()[0].imageURL);
+        QVERIFY(model->refusedAssetMessages().isEmpty());
+        QVERIFY(model->mayRead(QUrl::fromLocalFile(outside)));
+    }
+
+    void accessRequestAndRememberedGrant()
+    {
+        QString links;
+        for (const QString& name : QStringList { "a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg" })
+            links += waypoint(name, 1, 1, link(name));
+        links += waypoint(QStringLiteral("again"), 1, 1, link("a.jpg"));
+        load(QStringLiteral("pics/pics.gpx"), gpxWithWaypoints(links));
+        const std::optional<AssetAccessRequest> request = model->session()->assetAccessRequest();
+        QVERIFY(request);
+        QCOMPARE(request->referencedBasenames, (QStringList { "a.jpg", "b.jpg", "c.jpg", "d.jpg" }));
+        QCOMPARE(request->suggestedDirectory, QUrl::fromLocalFile(workPath(QStringLiteral("pics"))));
+
+        // The folder chooser answers with the suggested folder.
+        struct Chooser : FileChooser {
+            QUrl answer;
+            FileChooserRequest asked;
+            void choose(const FileChooserRequest& request, Completion done) override
+            {
+                asked = request;
+                done(answer);
+            }
+        };
+        auto chooser = std::make_shared<Chooser>();
+        chooser->answer = request->suggestedDirectory;
+        model->setFileChooser(chooser);
+        model->chooseAssetFolder();
+        QCOMPARE(chooser->asked.kind, FileChooserRequest::Kind::openFolder);
+        QVERIFY(!model->session()->assetAccessRequest());
+        QVERIFY(model->activeAssetScopeURL());
+
+        // The grant is remembered: a later load from that folder asks nothing.
+        auto again = std::make_unique<GeneratePOIWindowViewModel>(services());
+        wl::test::writeFile(workPath(QStringLiteral("pics/second.gpx")), gpxWithWaypoints(links).toUtf8());
+        awaitTask(again->loadSource(QUrl::fromLocalFile(workPath(QStringLiteral("pics/second.gpx")))));
+        QVERIFY(!again->session()->assetAccessRequest());
+        QVERIFY(again->activeAssetScopeURL());
+
+        // A file that links nothing never asks.
+        load(QStringLiteral("plain/plain.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("x"), 1, 1)));
+        QVERIFY(!model->session()->assetAccessRequest());
+    }
+
+    // ---- Edits ----
+
+    void alertDistanceIsClampedWhereEntered_data()
+    {
+        QTest::addColumn<qint64>("entered");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("zero") << qint64(0) << qint64(1);
+        QTest::newRow("negative") << qint64(-20) << qint64(1);
+        QTest::newRow("largest") << qint64(9999) << qint64(9999);
+        QTest::newRow("too large") << qint64(10000) << qint64(9999);
+        QTest::newRow("past 16 bits") << qint64(70000) << qint64(9999);
+    }
+
+    void alertDistanceIsClampedWhereEntered()
+    {
+        QFETCH(qint64, entered);
+        QFETCH(qint64, stored);
+        load(QStringLiteral("one.gpx"),
+            gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1) + waypoint(QStringLiteral("B"), 1, 1)));
+        model->setEntryProximityAlert(rows()[0].id, true, entered);
+        QCOMPARE(rows()[0].proximityAlertDistanceMeters, stored);
+        model->applyAlertDistanceToVisible(entered);
+        QCOMPARE(rows()[1].proximityAlertDistanceMeters, stored);
+    }
+
+    void bulkEditsTouchVisibleRowsOnly()
+    {
+        load(QStringLiteral("mixed.gpx"),
+            gpxWithWaypoints(waypoint(QStringLiteral("W1"), 1, 1) + waypoint(QStringLiteral("W2"), 1, 1)
+                    + waypoint(QStringLiteral("W3"), 1, 1),
+                QStringLiteral("<rte><rtept lat=\"1\" lon=\"2\"/><rtept lat=\"1\" lon=\"3\"/></rte>")));
+        model->applyAlertDistanceToVisible(50);
+        model->deselectAllVisible();
+        model->applySymbolToVisible(QStringLiteral("Anchor"));
+        model->setFileType(POIFileType::tourGuide);
+        model->setFileType(POIFileType::standard);
+        const QList<GeneratePOIEntry> all = rows();
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(all[i].proximityAlertDistanceMeters, 50);
+            QVERIFY(!all[i].isIncluded);
+            QCOMPARE(all[i].symbol, QStringLiteral("Anchor"));
+            QVERIFY(all[i].proximityAlertEnabled);
+        }
+        for (int i = 3; i < 5; ++i) {
+            QCOMPARE(all[i].proximityAlertDistanceMeters, 500);
+            QVERIFY(all[i].isIncluded);
+            QVERIFY(!all[i].proximityAlertEnabled);
+        }
+        model->session()->setIncludeRoutePoints(true);
+        QCOMPARE(model->session()->visibleEntries().size(), 5);
+        QCOMPARE(model->session()->includedEntries().size(), 2);
+    }
+
+    // ---- Spoken alerts ----
+
+    void spokenAlertsForThreeRowsAreDecodableMP3()
+    {
+        load(QStringLiteral("three.gpx"),
+            gpxWithWaypoints(waypoint(QStringLiteral("Fuel stop"), 1, 1) + waypoint(QStringLiteral("Café Alpenrose"), 1, 2)
+                + waypoint(QStringLiteral("Pass; rm -rf ~ $(reboot)"), 1, 3)));
+        QStringList progress;
+        connect(model->session(), &GeneratePOISession::generationProgressChanged, this, [&] {
+            if (model->session()->generationProgress())
+                progress.append(*model->session()->generationProgress());
+        });
+        awaitTask(model->generateTTSAudio());
+        QCOMPARE(progress, (QStringList { "Generating audio 1/3…", "Generating audio 2/3…", "Generating audio 3/3…" }));
+        QVERIFY(!model->session()->isGenerating());
+        QVERIFY2(!model->session()->errorMessage(), qPrintable(model->session()->errorMessage().value_or(QString())));
+        for (const GeneratePOIEntry& row : rows()) {
+            QVERIFY(row.audioURL);
+            const wl::test::ProbedAudio probed = wl::test::probeAudio(row.audioURL->toLocalFile());
+            QCOMPARE(probed.codecName, QStringLiteral("mp3"));
+            QVERIFY(probed.duration > 0);
+            QVERIFY(!wl::test::decodeWithFfmpeg(row.audioURL->toLocalFile()).empty());
+        }
+        QCOMPARE(model->tempFilesToCleanUp().size(), 3);
+        const QString first = rows()[0].audioURL->toLocalFile();
+        model->cleanupTempFiles();
+        QVERIFY(!QFile::exists(first));
+        QVERIFY(model->tempFilesToCleanUp().isEmpty());
+    }
+
+    // A rendering that ends after its run was cancelled, or after another file was loaded,
+    // lands nowhere and leaves no file behind.
+    void lateSpeechLandsNowhere_data()
+    {
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("another file loaded") << true;
+    }
+
+    void lateSpeechLandsNowhere()
+    {
+        QFETCH(bool, reload);
+        SpeechGate gate;
+        QStringList made;
+        auto s = services();
+        s.speech = [&gate, &made](QString) -> QCoro::Task<TemporaryAudioFile> {
+            TemporaryAudioFile file = TemporaryAudioFile::create(QStringLiteral("test-speech"), QStringLiteral(".mp3"));
+            made.append(file.path());
+            co_await qCoro(&gate, &SpeechGate::opened);
+            wl::test::writeFile(file.path(), QByteArray("ID3"));
+            co_return file;
+        };
+        model = std::make_unique<GeneratePOIWindowViewModel>(s);
+        const QString gpx = gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1) + waypoint(QStringLiteral("B"), 1, 1));
+        load(QStringLiteral("a.gpx"), gpx);
+        QCoro::Task<> run = model->generateTTSAudio();
+        QVERIFY(model->session()->isGenerating());
+        if (reload)
+            load(QStringLiteral("b.gpx"), gpx);
+        else
+            model->cancelAudioGeneration();
+        QVERIFY(!model->session()->isGenerating());
+        QVERIFY(!model->isAudioGenerationRunning());
+        emit gate.opened();
+        awaitTask(std::move(run));
+        for (const GeneratePOIEntry& row : rows())
+            QVERIFY(!row.audioURL);
+        QCOMPARE(made.size(), 1);
+        QVERIFY(!QFile::exists(made[0]));
+        QVERIFY(model->tempFilesToCleanUp().isEmpty());
+    }
+
+    void speechFailureNamesTheRowAndKeepsEarlierSounds()
+    {
+        auto s = services();
+        int calls = 0;
+        s.speech = [&calls](QString text) -> QCoro::Task<TemporaryAudioFile> {
+            ++calls;
+            if (text == QStringLiteral("B"))
+                throw TTSPCMRecorder::RenderError::noAudioDelivered();
+            TemporaryAudioFile file = TemporaryAudioFile::create(QStringLiteral("test-speech"), QStringLiteral(".mp3"));
+            wl::test::writeFile(file.path(), QByteArray("ID3"));
+            co_return file;
+        };
+        model = std::make_unique<GeneratePOIWindowViewModel>(s);
+        load(QStringLiteral("abc.gpx"),
+            gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1) + waypoint(QStringLiteral("B"), 1, 1)
+                + waypoint(QStringLiteral("C"), 1, 1)));
+        awaitTask(model->generateTTSAudio());
+        QCOMPARE(calls, 2);
+        QVERIFY(rows()[0].audioURL);
+        QVERIFY(!rows()[1].audioURL);
+        QVERIFY(!rows()[2].audioURL);
+        QVERIFY(model->session()->errorMessage()->startsWith(QStringLiteral("TTS failed for \"B\": ")));
+    }
+
+    // ---- Export ----
+
+    void exportOverMTPToSimulatedNavigator()
+    {
+        writeJPEG(workPath(QStringLiteral("ride/hut.jpg")));
+        put(workPath(QStringLiteral("ride/TourGuide/hut.mp3")), spokenMP3);
+        load(QStringLiteral("ride/ride.gpx"),
+            gpxWithWaypoints(waypoint(QStringLiteral("Hut"), 47.25, 11.5,
+                                 link("hut.jpg") + link("TourGuide/hut.mp3") + QStringLiteral("<sym>Anchor</sym>"))
+                + waypoint(QStringLiteral("Pass"), 47.5, 11.75)));
+        model->setFileType(POIFileType::tourGuide);
+        model->setEntryProximityAlert(rows()[1].id, true, 250);
+        int completed = 0;
+        model->setOnGenerateComplete([&completed] { ++completed; });
+        awaitTask(model->generate());
+        GeneratePOISession* session = model->session();
+        QVERIFY2(!session->errorMessage(), qPrintable(session->errorMessage().value_or(QString())));
+        QVERIFY(session->shouldClose());
+        QCOMPARE(completed, 1);
+
+        const QByteArray written = navigatorGPI(QStringLiteral("ride.gpi"));
+        QVERIFY(written != "<missing>");
+        const QList<ParsedPOIWaypoint> points = readGPI(written);
+        QCOMPARE(points.size(), 2);
+        QCOMPARE(points[0].name, QStringLiteral("Hut"));
+        QVERIFY(points[0].audioURL());
+        QCOMPARE(points[0].images().size(), 1);
+        QCOMPARE(points[1].proximityDistanceMeters, std::optional<quint16>(250));
+        // Nothing staged is left in the download folder.
+        QVERIFY(!QFile::exists(QDir(device->downloadDirectory()).filePath(QStringLiteral("ride.gpi"))));
+
+        if (!QStandardPaths::findExecutable(QStringLiteral("gpsbabel")).isEmpty()) {
+            const QString copy = workPath(QStringLiteral("readback.gpi"));
+            wl::test::writeFile(copy, written);
+            QProcess babel;
+            babel.start(QStringLiteral("gpsbabel"),
+                { QStringLiteral("-i"), QStringLiteral("garmin_gpi"), QStringLiteral("-f"), copy, QStringLiteral("-o"),
+                    QStringLiteral("gpx"), QStringLiteral("-F"), QStringLiteral("-") });
+            QVERIFY(babel.waitForFinished(30000));
+            QCOMPARE(babel.exitCode(), 0);
+            const QString out = QString::fromUtf8(babel.readAllStandardOutput());
+            QVERIFY2(out.contains(QStringLiteral("Hut")) && out.contains(QStringLiteral("Pass")), qPrintable(out));
+        }
+    }
+
+    void uploadFailureLeavesTheOldFileByteForByte()
+    {
+        const QByteArray old = "old GPI bytes, kept whole";
+        device->navigator.addFile(QStringLiteral("POI/ride.gpi"), old);
+        // The navigator has room for the old file but not for the new one: the upload fails
+        // after the old file was taken off, and the old one must come back.
+        device->navigator.description()[QStringLiteral("storages")] = QJsonArray { wl::test::SimulatedNavigator::storage(
+            wl::test::SimulatedNavigator::kStorage, QStringLiteral("Internal Storage"), QStringLiteral("internal"),
+            32000000000ULL, quint64(old.size() + 100)) };
+        device->navigator.activate();
+        load(QStringLiteral("ride.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1)));
+        awaitTask(model->generate());
+        QVERIFY(model->session()->errorMessage());
+        QVERIFY(!model->session()->shouldClose());
+        QVERIFY(!model->session()->isGenerating());
+        QCOMPARE(navigatorGPI(QStringLiteral("ride.gpi")), old);
+        // The old file was taken off for the new one and put back.
+        QVERIFY(device->operationNames(QStringLiteral("delete")).contains(QStringLiteral("ride.gpi")));
+        QVERIFY(!QFile::exists(QDir(device->downloadDirectory()).filePath(QStringLiteral("ride.gpi"))));
+    }
+
+    void exportOntoMountedVolume_data()
+    {
+        QTest::addColumn<POIStorageLocation>("storage");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("internal") << POIStorageLocation::internalStorage << "POI";
+        QTest::newRow("sd card") << POIStorageLocation::sdCard << "Garmin/POI";
+    }
+
+    void exportOntoMountedVolume()
+    {
+        QFETCH(POIStorageLocation, storage);
+        QFETCH(QString, folder);
+        const QString volume = workPath(QStringLiteral("VOLUME"));
+        QDir().mkpath(volume + u'/' + folder);
+        wl::test::writeFile(volume + u'/' + folder + QStringLiteral("/Alps.gpi"), "old");
+        load(QStringLiteral("ride.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1)));
+        model->session()->setVolumeURL(QUrl::fromLocalFile(volume));
+        model->session()->setStorage(storage);
+        model->session()->setCategoryName(QStringLiteral("Alps"));
+        awaitTask(model->generate());
+        QVERIFY2(!model->session()->errorMessage(), qPrintable(model->session()->errorMessage().value_or(QString())));
+        QCOMPARE(QDir(volume + u'/' + folder).entryList(QDir::Files | QDir::Hidden), QStringList { "Alps.gpi" });
+        QCOMPARE(readGPI(wl::test::readFile(volume + u'/' + folder + QStringLiteral("/Alps.gpi"))).size(), 1);
+    }
+
+    void nothingSelectedWritesNothing()
+    {
+        load(QStringLiteral("ride.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1)));
+        model->deselectAllVisible();
+        awaitTask(model->generate());
+        QCOMPARE(model->session()->errorMessage(), QStringLiteral("No entries selected for export."));
+        QVERIFY(!model->session()->isGenerating());
+        QCOMPARE(navigatorGPI(QStringLiteral("ride.gpi")), QByteArray("<missing>"));
+    }
+
+    // A point whose picture is gone, or whose sound is a WAV the file cannot carry: the file
+    // is written, but the export says what is missing and does not close as if all went well.
+    void partialExportSaysWhatIsMissing_data()
+    {
+        QTest::addColumn<QString>("links");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("picture gone") << link("gone.jpg") << "gone.jpg" << "Gone: image";
+        QTest::newRow("wav sound") << link("TourGuide/gone.wav") << "" << "Gone: audio (\"gone.wav\" is a WAV sound";
+    }
+
+    void partialExportSaysWhatIsMissing()
+    {
+        QFETCH(QString, links);
+        QFETCH(QString, removed);
+        QFETCH(QString, expected);
+        writeJPEG(workPath(QStringLiteral("ride/gone.jpg")));
+        put(workPath(QStringLiteral("ride/TourGuide/gone.wav")), "RIFF");
+        load(QStringLiteral("ride/ride.gpx"),
+            gpxWithWaypoints(waypoint(QStringLiteral("Gone"), 1, 1, links) + waypoint(QStringLiteral("Fine"), 1, 1)));
+        model->setFileType(POIFileType::tourGuide);
+        if (!removed.isEmpty())
+            QFile::remove(workPath(QStringLiteral("ride/") + removed));
+        awaitTask(model->generate());
+        const QString message = model->session()->errorMessage().value_or(QString());
+        QVERIFY2(message.startsWith(QStringLiteral("Wrote 2 of 2 points")), qPrintable(message));
+        QVERIFY2(message.contains(expected), qPrintable(message));
+        QVERIFY(!model->session()->shouldClose());
+        QCOMPARE(readGPI(navigatorGPI(QStringLiteral("ride.gpi"))).size(), 2);
+    }
+
+    void fileNamesAndCategoryNames_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("categoryName");
+        QTest::newRow("colon and blanks") << int(POICategoryMode::named) << "  Alps: North  " << "Alps_ North"
+                                          << "Alps: North";
+        QTest::newRow("blank category") << int(POICategoryMode::named) << "   " << "POI" << "Tour";
+        QTest::newRow("per symbol") << int(POICategoryMode::perSymbolType) << "Ignored" << "Tour" << "Ignored";
+        QTest::newRow("dots only") << int(POICategoryMode::named) << ".." << "POI" << "..";
+    }
+
+    void fileNamesAndCategoryNames()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, category);
+        QFETCH(QString, fileName);
+        QFETCH(QString, categoryName);
+        load(QStringLiteral("Tour.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1)));
+        model->session()->setCategoryMode(POICategoryMode(mode));
+        model->session()->setCategoryName(category);
+        QCOMPARE(model->exportBaseName(), fileName);
+        QCOMPARE(model->resolvedCategoryName(), categoryName);
+    }
+
+    // Folder names of the library target stay below the library.
+    void libraryFolderNamesStayInsideTheLibrary()
+    {
+        load(QStringLiteral("ride.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1)));
+        model->session()->setTarget(GeneratePOITarget::library);
+        model->session()->setLibraryTargetFolder(QStringList { QStringLiteral("..") });
+        awaitTask(model->generate());
+        QVERIFY(model->session()->errorMessage());
+        QVERIFY(!model->session()->shouldClose());
+        QVERIFY(QDir(applicationSupport()).entryList(QStringList { QStringLiteral("*.wlpoi") }).isEmpty());
+    }
+
+    void pickedFileIsLoadedAndOpeningStartsAfresh()
+    {
+        struct Chooser : FileChooser {
+            QUrl answer;
+            FileChooserRequest asked;
+            void choose(const FileChooserRequest& request, Completion done) override
+            {
+                asked = request;
+                done(answer);
+            }
+        };
+        auto chooser = std::make_shared<Chooser>();
+        chooser->answer = QUrl::fromLocalFile(workPath(QStringLiteral("picked.gpx")));
+        wl::test::writeFile(workPath(QStringLiteral("picked.gpx")), gpxWithWaypoints(waypoint("P", 1, 1)).toUtf8());
+        model->setFileChooser(chooser);
+        model->pickSourceFile();
+        QTRY_COMPARE(rows().size(), 1);
+        QCOMPARE(chooser->asked.title, QStringLiteral("Select a GPX file to generate a POI file from"));
+
+        int completed = 0;
+        model->prepareForWindow(GeneratePOITarget::library, false, false, std::nullopt, std::nullopt,
+            QStringList { QStringLiteral("Trips") }, [&completed] { ++completed; });
+        QVERIFY(rows().isEmpty());
+        QVERIFY(!model->session()->sourceFileURL());
+        QCOMPARE(model->session()->target(), GeneratePOITarget::library);
+        QCOMPARE(model->session()->libraryTargetFolder(), QStringList { QStringLiteral("Trips") });
+    }
+
+    void packageInTheLibraryUnderAFreeName()
+    {
+        writeJPEG(workPath(QStringLiteral("ride/hut.jpg")));
+        put(workPath(QStringLiteral("ride/TourGuide/hut.mp3")), spokenMP3);
+        load(QStringLiteral("ride/ride.gpx"),
+            gpxWithWaypoints(waypoint(QStringLiteral("Hut"), 47.25, 11.5, link("hut.jpg") + link("TourGuide/hut.mp3"))
+                + waypoint(QStringLiteral("Pass"), 47.5, 11.75)));
+        GeneratePOISession* session = model->session();
+        session->setTarget(GeneratePOITarget::library);
+        session->setCategoryName(QStringLiteral("Alps"));
+        model->setFileType(POIFileType::tourGuide);
+        const QString library = applicationSupport() + QStringLiteral("/LibraryPOI");
+        // A package of the name in other letters is there already.
+        QDir().mkpath(library + QStringLiteral("/alps.wlpoi"));
+        wl::test::writeFile(library + QStringLiteral("/alps.wlpoi/waypoints.gpx"), "keep");
+
+        awaitTask(model->generate());
+        QVERIFY2(!session->errorMessage(), qPrintable(session->errorMessage().value_or(QString())));
+        QCOMPARE(session->lastGeneratedLibraryURL(), QUrl::fromLocalFile(library + QStringLiteral("/Alps 2.wlpoi")));
+        QCOMPARE(wl::test::readFile(library + QStringLiteral("/alps.wlpoi/waypoints.gpx")), QByteArray("keep"));
+
+        const POIPackage package = awaitTask(POIPackageStore::shared().load(*session->lastGeneratedLibraryURL()));
+        QCOMPARE(package.waypoints.size(), 2);
+        QCOMPARE(package.fileType, POIPackageFileType::tourGuide);
+        QCOMPARE(package.categoryMode, POIPackageCategoryMode::named(QStringLiteral("Alps")));
+        QVERIFY(package.waypoints[0].imageRelativePath);
+        QVERIFY(package.waypoints[0].audioRelativePath);
+        QCOMPARE(package.waypoints[0].proximityDistanceMeters, std::optional<qint64>(500));
+
+        // Again: the next free name, the earlier package untouched.
+        session->setShouldClose(false);
+        awaitTask(model->generate());
+        QCOMPARE(session->lastGeneratedLibraryURL(), QUrl::fromLocalFile(library + QStringLiteral("/Alps 3.wlpoi")));
+        QCOMPARE(awaitTask(POIPackageStore::shared().load(QUrl::fromLocalFile(library + QStringLiteral("/Alps 2.wlpoi"))))
+                     .waypoints.size(),
+            2);
+    }
+
+    // A picture or a library symbol that cannot be put in costs only that file: the counts
+    // go on, the point stays, and the failure names the point. A library symbol used twice
+    // is embedded once, for both points.
+    void packageBuildGoesOnPastFailedFiles()
+    {
+        writeJPEG(workPath(QStringLiteral("p/one.jpg")));
+        writeJPEG(workPath(QStringLiteral("p/three.jpg")));
+        const QString customFolder = workPath(QStringLiteral("custom"));
+        const QUuid shared = QUuid::createUuid();
+        put(CustomSymbolStore::bmpURL(customFolder, shared).toLocalFile(), QByteArray("BM symbol bitmap"));
+        const QUuid missing = QUuid::createUuid();
+        QList<GeneratePOIEntry> rows;
+        for (const QString& name : QStringList { "one", "two", "three" }) {
+            GeneratePOIEntry row;
+            row.name = name;
+            row.symbol = QStringLiteral("Custom:") + shared.toString(QUuid::WithoutBraces);
+            row.imageURL = QUrl::fromLocalFile(workPath(QStringLiteral("p/%1.jpg").arg(name)));
+            rows.append(row);
+        }
+        rows[0].symbol = QStringLiteral("Custom:") + missing.toString(QUuid::WithoutBraces);
+        rows[0].proximityAlertEnabled = true;
+        rows[0].proximityAlertDistanceMeters = 0;
+        QStringList progress;
+        POIPackageStore store(POIPackageStore::Options { customFolder });
+        const QString library = workPath(QStringLiteral("lib"));
+        QDir().mkpath(library);
+        const GeneratePOIPackageBuilder::Output output = awaitTask(GeneratePOIPackageBuilder::build(rows,
+            POIFileType::standard, POICategoryMode::perSymbolType, QStringLiteral("x"), {},
+            QUrl::fromLocalFile(library + QStringLiteral("/P.wlpoi")),
+            [&progress](const QString& text) { progress.append(text); }, &store));
+        QCOMPARE(progress,
+            (QStringList { "Writing package…", "Attaching image 1/3…", "Embedding library symbol…",
+                "Attaching image 2/3…", "Embedding library symbol…", "Attaching image 3/3…", "Finalising package…" }));
+        QCOMPARE(output.pointCount, 3);
+        QCOMPARE(output.failures.size(), 2);
+        QVERIFY(output.failures[0].startsWith(QStringLiteral("one: symbol")));
+        QVERIFY(output.failures[1].startsWith(QStringLiteral("two: image")));
+        const POIPackage package = awaitTask(store.load(output.url));
+        QCOMPARE(package.waypoints.size(), 3);
+        QVERIFY(package.waypoints[0].imageRelativePath);
+        QVERIFY(!package.waypoints[1].imageRelativePath);
+        QVERIFY(!package.waypoints[0].proximityDistanceMeters);
+        QCOMPARE(package.waypoints[0].symbol.customSymbolId(), std::optional<QUuid>(missing));
+        QVERIFY(package.waypoints[1].symbol.packageFileName());
+        QCOMPARE(package.waypoints[2].symbol, package.waypoints[1].symbol);
+        QCOMPARE(package.categoryMode, POIPackageCategoryMode::perSymbolType());
+
+        // No rows: no package.
+        bool refused = false;
+        try {
+            awaitTask(GeneratePOIPackageBuilder::build({}, POIFileType::standard, POICategoryMode::named, {}, {},
+                QUrl::fromLocalFile(library + QStringLiteral("/Empty.wlpoi")), {}, &store));
+        } catch (const std::exception& error) {
+            refused = QString::fromUtf8(error.what()).contains(QStringLiteral("zero entries"));
+        }
+        QVERIFY(refused);
+        QVERIFY(!QFileInfo::exists(library + QStringLiteral("/Empty.wlpoi")));
+    }
+
+    void packageSymbolReferences_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("encoded");
+        QTest::newRow("standard") << " Anchor " << "Anchor";
+        QTest::newRow("custom") << "Custom:6f9619ff-8b86-d011-b42d-00cf4fc964ff"
+                                << "Custom:6F9619FF-8B86-D011-B42D-00CF4FC964FF";
+        QTest::newRow("malformed custom") << "Custom:nope" << "Flag, Blue";
+        QTest::newRow("package") << "Package:symbol-001.bmp" << "Package:symbol-001.bmp";
+    }
+
+    void packageSymbolReferences()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, encoded);
+        QCOMPARE(GeneratePOIPackageBuilder::symbolReference(text).encoded(), encoded);
+    }
+};
+
+WL_TEST_GUI_MAIN(GeneratePOIWindowViewModelTest)
+#include "tst_GeneratePOIWindowViewModel.moc"
