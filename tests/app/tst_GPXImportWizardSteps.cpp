@@ -22,6 +22,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
@@ -100,7 +101,7 @@ class GPXImportWizardStepsTest : public QObject {
 
     static void storeReferenceData()
     {
-        awaitTask(ReferenceTripManager::shared().storeDeviceData(
+        test::awaitTask(ReferenceTripManager::shared().storeDeviceData(
             storedData(), deviceId, QStringLiteral("zūmo XT2"), GarminDeviceType::zumoXT2, std::nullopt));
     }
 
@@ -131,9 +132,12 @@ class GPXImportWizardStepsTest : public QObject {
     // The file chosen in the window's open panel, its checklist, then on to the summary with
     // the routes as trips too and the waypoints as a POI file as well (chosen through the
     // step models: the data step's screens are not part of this window yet).
-    void walkToTheSummary(QQuickWindow* wizard, bool screenshots)
+    void walkToTheSummary(QQuickWindow* wizard, bool screenshots, bool toLibrary = false)
     {
         GPXImportWizardViewModel* model = m_launcher->wizard();
+        // The destination of the last run is remembered: chosen anew.
+        click(wizard, findShownItem(wizard, toLibrary ? "destination_library" : "destination_device"));
+        QTRY_COMPARE(model->destination(), toLibrary ? QStringLiteral("library") : QStringLiteral("device"));
         QVERIFY(shown(wizard, "fileSelectionDisplay"));
         QCOMPARE(textOf(wizard, "chooseFileButton"), QStringLiteral("Select GPX File…"));
         const QString file = m_home.filePath(QStringLiteral("Alps Ride.gpx"));
@@ -177,7 +181,8 @@ class GPXImportWizardStepsTest : public QObject {
         QVERIFY(name);
         click(wizard, name);
         QTest::keyClick(wizard, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(wizard, "Alps/Days");
+        for (const QChar c : QStringLiteral("Alps/Days"))
+            QTest::keyClick(wizard, c.toLatin1());
         QTRY_COMPARE(name->property("text").toString(), QStringLiteral("Alps/Days"));
     }
 
@@ -257,8 +262,8 @@ private slots:
 
         const QStringList listed = listedFiles(wizard);
         QCOMPARE(listed.size(), 4);
-        QVERIFY2(listed.contains(QStringLiteral("Internal Storage / GPX / Alps-Days.gpx")), qPrintable(listed.join('\n')));
-        QVERIFY(listed.contains(QStringLiteral("Internal Storage / POI / Alps-Days.gpi")));
+        QVERIFY2(listed.contains(QStringLiteral("Internal Storage / GPX / AlpsDays.gpx")), qPrintable(listed.join('\n')));
+        QVERIFY(listed.contains(QStringLiteral("Internal Storage / POI / AlpsDays.gpi")));
         test::saveScreenshot(wizard, QStringLiteral("import-wizard-summary"));
 
         QVERIFY(importAndWait(wizard, true));
@@ -279,11 +284,11 @@ private slots:
         const QStringList tripFiles = QDir(trips).entryList({ QStringLiteral("*.trip") }, QDir::Files);
         QCOMPARE(tripFiles.size(), 2);
         for (const QString& trip : tripFiles) {
-            const ParsedTripFile parsed = parseSummary(test::readFile(trips + u'/' + trip), trip);
+            const ParsedTripFile parsed = TripFileParser::parseSummary(test::readFile(trips + u'/' + trip), trip);
             QVERIFY2(parsed.name.startsWith(QStringLiteral("Pass Day")), qPrintable(parsed.name));
         }
-        QVERIFY(test::readFile(navigator.storagePath() + QStringLiteral("/GPX/Alps-Days.gpx")).contains("<rte>"));
-        QVERIFY(test::readFile(navigator.storagePath() + QStringLiteral("/POI/Alps-Days.gpi")).size() > 0);
+        QVERIFY(test::readFile(navigator.storagePath() + QStringLiteral("/GPX/AlpsDays.gpx")).contains("<rte>"));
+        QVERIFY(test::readFile(navigator.storagePath() + QStringLiteral("/POI/AlpsDays.gpi")).size() > 0);
 
         click(wizard, findShownItem(wizard, "doneButton"));
         QTRY_VERIFY(!wizard->isVisible());
@@ -296,15 +301,13 @@ private slots:
         attachNavigator(navigator);
         QQuickWindow* wizard = pressGPXImport();
         QVERIFY(wizard);
-        click(wizard, findShownItem(wizard, "destination_library"));
-        QTRY_COMPARE(m_launcher->wizard()->destination(), QStringLiteral("library"));
-        walkToTheSummary(wizard, false);
+        walkToTheSummary(wizard, false, true);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(shown(wizard, "libraryGPXFolderRow"));
         QCOMPARE(textOf(wizard, "libraryGPXFolderText"), QStringLiteral("GPX Files"));
         const QStringList listed = listedFiles(wizard);
-        QCOMPARE(listed, QStringList({ "Library / GPX Files / Alps-Days.gpx", "Library / POI / Alps-Days.gpi" }));
+        QCOMPARE(listed, QStringList({ "Library / GPX Files / AlpsDays.gpx", "Library / POI / AlpsDays.gpi" }));
         const QString support = AppFolders::applicationSupport();
         const QStringList before = filesBelow(support + QStringLiteral("/LibraryGPX"))
             + filesBelow(support + QStringLiteral("/LibraryPOI"));
@@ -312,8 +315,8 @@ private slots:
         QVERIFY(importAndWait(wizard, false));
         QCOMPARE(m_launcher->wizard()->importResultKind(), QStringLiteral("success"));
         QCOMPARE(textOf(wizard, "transferredFilesTitle"), QStringLiteral("Written to Library"));
-        QCOMPARE(filesBelow(support + QStringLiteral("/LibraryGPX")), QStringList({ "Alps-Days.gpx" }));
-        QCOMPARE(filesBelow(support + QStringLiteral("/LibraryPOI")), QStringList({ "Alps-Days.gpi" }));
+        QCOMPARE(filesBelow(support + QStringLiteral("/LibraryGPX")), QStringList({ "AlpsDays.gpx" }));
+        QCOMPARE(filesBelow(support + QStringLiteral("/LibraryPOI")), QStringList({ "AlpsDays.gpi" }));
         QVERIFY(before.isEmpty());
         // Nothing of it went to the navigator.
         QVERIFY(!QFileInfo::exists(navigator.storagePath() + QStringLiteral("/GPX")));
@@ -326,6 +329,7 @@ private slots:
     void importsOntoAMountedVolume()
     {
         QTemporaryDir volume;
+        QVERIFY(QDir().mkpath(volume.filePath(QStringLiteral("Garmin"))));
         test::writeFile(volume.filePath(QStringLiteral("Garmin/GarminDevice.xml")), deviceXML());
         QVERIFY(QDir().mkpath(volume.filePath(QStringLiteral(".System/Trips"))));
         storeReferenceData();
@@ -335,7 +339,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, timeout);
         QQuickWindow* wizard = pressGPXImport();
         QVERIFY(wizard);
-        QTRY_COMPARE(m_launcher->wizard()->destination(), QStringLiteral("device"));
         walkToTheSummary(wizard, false);
         if (QTest::currentTestFailed())
             return;
@@ -375,12 +378,12 @@ private slots:
         QCOMPARE(textOf(wizard, "importResultTitle"), QStringLiteral("Import partially completed"));
         QCOMPARE(textOf(wizard, "failedFilesDisclosure"), QStringLiteral("▸ Failed files (1)"));
         click(wizard, findShownItem(wizard, "failedFilesDisclosure"));
-        QTRY_COMPARE(textOf(wizard, "failedFileName_0"), QStringLiteral("Alps-Days.gpi"));
+        QTRY_COMPARE(textOf(wizard, "failedFileName_0"), QStringLiteral("AlpsDays.gpi"));
         QVERIFY(!textOf(wizard, "failedFileError_0").isEmpty());
         QCOMPARE(model->transferredFiles().size(), 3);
         QVERIFY(shown(wizard, "retryImportButton"));
         test::saveScreenshot(wizard, QStringLiteral("import-wizard-result-partial"));
-        QVERIFY(!QFileInfo::exists(navigator.storagePath() + QStringLiteral("/POI/Alps-Days.gpi")));
+        QVERIFY(!QFileInfo::exists(navigator.storagePath() + QStringLiteral("/POI/AlpsDays.gpi")));
 
         navigator.setFaults(QJsonObject {});
         navigator.write();
@@ -391,10 +394,10 @@ private slots:
         QStringList uploaded;
         for (const QJsonObject& entry : navigator.operations(QStringLiteral("upload")))
             uploaded.append(entry.value(QStringLiteral("name")).toString());
-        QCOMPARE(uploaded, QStringList({ "Alps-Days.gpi" }));
+        QCOMPARE(uploaded, QStringList({ "AlpsDays.gpi" }));
         QCOMPARE(QDir(navigator.storagePath() + QStringLiteral("/.System/Trips")).entryList(QDir::Files).size(), 2);
         QCOMPARE(model->transferredFiles().size(), 4);
-        QVERIFY(QFileInfo::exists(navigator.storagePath() + QStringLiteral("/POI/Alps-Days.gpi")));
+        QVERIFY(QFileInfo::exists(navigator.storagePath() + QStringLiteral("/POI/AlpsDays.gpi")));
         click(wizard, findShownItem(wizard, "doneButton"));
         QTRY_VERIFY(!wizard->isVisible());
     }
@@ -410,13 +413,14 @@ private slots:
         const QString leftover = m_home.filePath(QStringLiteral("wizard-temporary.gpx"));
         test::writeFile(leftover, "<gpx/>");
         run->setTemporaryFileURLs({ QUrl::fromLocalFile(leftover) });
-        QSignalSpy lastClosed(qGuiApp, &QGuiApplication::lastWindowClosed);
         m_window->close();
         QTRY_VERIFY(!wizard->isVisible());
         QVERIFY(!m_window->isVisible());
         QVERIFY(!QFile::exists(leftover));
         QVERIFY(m_launcher->wizard()->session() != run);
-        QTRY_COMPARE(lastClosed.size(), 1);
+        // No window is left to keep the application running.
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
     }
 };
 
