@@ -81,6 +81,7 @@ Item {
                 objectName: "failedFilesGroup"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 500
+                Layout.maximumWidth: 500
                 visible: view.kind === "partialSuccess"
                 spacing: 4
                 property bool expanded: false

@@ -13,6 +13,7 @@
 #include "screens/common/DialogFileChooser.h"
 #include "screens/import/GPXImportWizardViewModel.h"
 #include "screens/trips/TripListViewModel.h"
+#include "tests/device/SqlFixture.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ScreenTestSupport.h"
@@ -308,6 +309,7 @@ private slots:
         QCOMPARE(textOf(wizard, "libraryGPXFolderText"), QStringLiteral("GPX Files"));
         const QStringList listed = listedFiles(wizard);
         QCOMPARE(listed, QStringList({ "Library / GPX Files / AlpsDays.gpx", "Library / POI / AlpsDays.gpi" }));
+        test::saveScreenshot(wizard, QStringLiteral("import-wizard-summary-library"));
         const QString support = AppFolders::applicationSupport();
         const QStringList before = filesBelow(support + QStringLiteral("/LibraryGPX"))
             + filesBelow(support + QStringLiteral("/LibraryPOI"));
@@ -399,6 +401,59 @@ private slots:
         QCOMPARE(model->transferredFiles().size(), 4);
         QVERIFY(QFileInfo::exists(navigator.storagePath() + QStringLiteral("/POI/AlpsDays.gpi")));
         click(wizard, findShownItem(wizard, "doneButton"));
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+
+    // A navigator without its reference data, reached over MTP: "Prepare Device for Import"
+    // reads them from the navigator the user accepted, and the wizard opens for it.
+    void preparesTheNavigatorOverMTPFromTheSheet()
+    {
+        test::SimulatedNavigator navigator;
+        const QString sqlite = navigator.storagePath() + QStringLiteral("/.System/SQlite");
+        QVERIFY(QDir().mkpath(sqlite));
+        test::buildDatabase(sqlite + QStringLiteral("/settings.db"),
+            QStringLiteral("CREATE TABLE data_number (context TEXT, name TEXT, value INTEGER);"
+                           "INSERT INTO data_number VALUES ('None', 'AvoidancesChanged', 1081234567);"));
+        test::buildDatabase(sqlite + QStringLiteral("/vehicle_profile.db"),
+            QStringLiteral("CREATE TABLE vehicle_profile (vehicle_id INTEGER, truck_type INTEGER, name TEXT, "
+                           "guid_data BLOB, vehicle_type INTEGER, transport_mode INTEGER, "
+                           "adventurous_route_mode INTEGER);"
+                           "CREATE TABLE active_vehicle (vehicle_id INTEGER);"
+                           "INSERT INTO vehicle_profile VALUES (3, 1, 'Tiger', x'00112233445566778899AABBCCDDEEFF', "
+                           "1, 2, 3);"
+                           "INSERT INTO active_vehicle VALUES (3);"));
+        navigator.addFile(QStringLiteral(".System/Trips/Ride.trip"),
+            test::readFile(test::fixturePath(QStringLiteral("trip/xt2-two-points~hand.trip"))));
+        navigator.addFile("Garmin/GarminDevice.xml", deviceXML());
+        navigator.activate();
+        const std::optional<QString> folder = ReferenceTripManager::shared().deviceDirectory(deviceId);
+        QVERIFY(folder);
+        QDir(*folder).removeRecursively();
+
+        QVERIFY(openWindow());
+        const int handled = test::handledSourceChanges(m_window);
+        m_trips->loadFromMTP();
+        QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, timeout);
+        click(m_window, findShownItem(m_window, QStringLiteral("gpxImportButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_launcher->showAcquireReferenceSheet(), timeout);
+        QQuickItem* extract = nullptr;
+        QTRY_VERIFY((extract = findShownItem(m_window, QStringLiteral("extractDeviceDataButton"))));
+        QSignalSpy presented(m_launcher, &GPXImportLauncher::wizardPresented);
+        click(m_window, extract);
+        QQuickItem* proceed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((proceed = findShownItem(m_window, QStringLiteral("continueToImportButton"))), timeout);
+        QVERIFY(QFileInfo::exists(*folder + QStringLiteral("/device_data.json")));
+        // Nothing was written to the navigator.
+        QCOMPARE(navigator.operations(QStringLiteral("upload")).size(), 0);
+        test::saveScreenshot(m_window, QStringLiteral("import-prepare-device-done"));
+
+        click(m_window, proceed);
+        QTRY_VERIFY_WITH_TIMEOUT(!presented.isEmpty(), timeout);
+        QQuickWindow* wizard = m_windows->window(gpxImportWizardWindowId);
+        QVERIFY(wizard && QTest::qWaitForWindowExposed(wizard));
+        QCOMPARE(m_launcher->wizard()->session()->deviceIdentity()->deviceId, deviceId);
+        QVERIFY(!m_launcher->wizard()->showsReferenceTripWarning());
+        wizard->close();
         QTRY_VERIFY(!wizard->isVisible());
     }
 
