@@ -340,17 +340,14 @@ void GPXImportWizardViewModel::startImport()
     // A retry sends only what has not arrived yet: deliveries stop at their first failure,
     // so what arrived is the head of the list the import makes again.
     if (m_importResult) {
-        const QStringList arrived = std::visit(
-            [](const auto& outcome) -> QStringList {
-                using Outcome = std::decay_t<decltype(outcome)>;
-                if constexpr (std::is_same_v<Outcome, WizardImportResult::Failure>)
-                    return {};
-                else
-                    return outcome.transferredFiles;
-            },
-            m_importResult->outcome);
-        m_deliveredBefore += arrived;
-        m_session->setDeliveredFileCount(m_session->deliveredFileCount() + arrived.size());
+        // The result lists what every attempt delivered; only the files this last attempt
+        // added are new to the count.
+        const QStringList all = m_importResult->transferredFiles();
+        if (all.size() > m_deliveredBefore.size()) {
+            m_session->setDeliveredFileCount(
+                m_session->deliveredFileCount() + (all.size() - m_deliveredBefore.size()));
+            m_deliveredBefore = all;
+        }
     }
     setIsImporting(true);
     setImportProgress(std::nullopt);

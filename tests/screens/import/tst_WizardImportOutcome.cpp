@@ -490,6 +490,32 @@ private slots:
         QCOMPARE(model->failedFiles(), QVariantList());
     }
 
+    // Two attempts that each deliver a little more, then one that ends it: each attempt
+    // skips exactly what arrived before, and the result lists every file once.
+    void everyRetrySkipsWhatArrivedBefore()
+    {
+        GPXImportWizardViewModel model(*m_settings);
+        QList<qsizetype> skipped;
+        const QList<WizardImportResult> attempts {
+            WizardImportResult { WizardImportResult::PartialSuccess {
+                { u"a.gpx"_s }, { { u"b.trip"_s, u"Disk full"_s } }, { u"c.trip"_s, u"d.gpi"_s } } },
+            WizardImportResult { WizardImportResult::PartialSuccess {
+                { u"b.trip"_s }, { { u"c.trip"_s, u"Disk full"_s } }, { u"d.gpi"_s } } },
+            WizardImportResult::failure(u"Failed to connect to MTP device: gone"_s),
+            WizardImportResult::success({ u"c.trip"_s, u"d.gpi"_s }),
+        };
+        model.setImportRunner([&](std::shared_ptr<GPXImportSession> session, std::optional<QUrl>, bool,
+                                  WizardImportExecutor::ProgressSink, CancellationToken, std::optional<QString>) {
+            skipped.append(session->deliveredFileCount());
+            return returnAtOnce(attempts.at(skipped.size() - 1));
+        });
+        for (int i = 0; i < attempts.size(); ++i)
+            QVERIFY(runImport(model));
+        QCOMPARE(skipped, QList<qsizetype>({ 0, 1, 2, 2 }));
+        QCOMPARE(model.importResultKind(), u"success"_s);
+        QCOMPARE(model.transferredFiles(), QStringList({ u"a.gpx"_s, u"b.trip"_s, u"c.trip"_s, u"d.gpi"_s }));
+    }
+
     // ---- Cancelling during the delivery ----
 
     void cancellingDuringDeliveryLeavesNoPartialFile_data()
