@@ -38,6 +38,20 @@ QCoro::Task<> identifyOverMTP(QPointer<GPXImportViewModel> model, dravon::MTPDev
         co_await model->loadDeviceData(std::move(device), std::move(client));
 }
 
+// The sheet's extraction over MTP: in a session of its own with the navigator the user
+// accepted (never another one attached beside it), after the MTP operations queued before it.
+QCoro::Task<> runWithAcceptedNavigator(std::shared_ptr<GarminDeviceService> service, QString downloadDirectory,
+    std::optional<QString> serial, AcquireReferenceViewModel::MTPOperation operation)
+{
+    const std::optional<dravon::MTPDevice> device = co_await service->findDevice(downloadDirectory, serial);
+    if (!device)
+        throw std::runtime_error(AcquireReferenceViewModel::noConnectionMessage().toStdString());
+    auto inSession = [operation = std::move(operation), found = *device](dravon::MTPClient client) {
+        return operation(found, std::move(client));
+    };
+    co_await service->withSession(*device, downloadDirectory, std::move(inSession));
+}
+
 } // namespace
 
 GPXImportLauncher::GPXImportLauncher(QObject* parent)
@@ -173,8 +187,15 @@ QCoro::Task<> GPXImportLauncher::prepare(QPointer<GPXImportLauncher> self)
         co_return;
     }
     auto sheet = std::make_unique<AcquireReferenceViewModel>(*identify->deviceIdentity());
-    if (source->kind() == TripSource::Kind::volume && trips->volumeURL())
+    if (source->kind() == TripSource::Kind::volume && trips->volumeURL()) {
         sheet->volumeURL = trips->volumeURL()->toString();
+    } else if (source->kind() == TripSource::Kind::mtp) {
+        sheet->mtpSessionRunner = [service = trips->garminService(), directory = trips->downloadDirectory(),
+                                      serial = trips->acceptedDeviceSerial()](
+                                      AcquireReferenceViewModel::MTPOperation operation) {
+            return runWithAcceptedNavigator(service, directory, serial, std::move(operation));
+        };
+    }
     self->m_acquireReference = std::move(sheet);
     self->m_showAcquireReferenceSheet = true;
     emit self->acquireReferenceChanged();

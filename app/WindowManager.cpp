@@ -37,6 +37,14 @@ QQuickWindow* WindowManager::window(const QString& id) const
     return m_windows.value(id);
 }
 
+void WindowManager::closeAll()
+{
+    for (const QPointer<QQuickWindow>& window : std::as_const(m_windows)) {
+        if (window && window->isVisible())
+            window->close();
+    }
+}
+
 QQuickWindow* WindowManager::open(const QString& id)
 {
     if (QQuickWindow* existing = m_windows.value(id)) {

@@ -47,6 +47,9 @@ public:
 
     // The window of an id once it was created.
     QQuickWindow* window(const QString& id) const;
+    // Closes every open window the way its close button does (each runs its own closing
+    // steps); the main window calls it as it closes, so the application ends with it.
+    Q_INVOKABLE void closeAll();
 
 signals:
     void windowCreated(const QString& id);

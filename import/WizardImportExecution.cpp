@@ -267,6 +267,16 @@ QCoro::Task<Result> runImport(WizardImportExecutor executor, ImportRun run)
 
     if (files.isEmpty())
         co_return failure(u"No files to import with current settings."_s);
+    // A retry: the files an earlier attempt delivered are made again (the trip numbers come
+    // anew) but never sent a second time. Deliveries stop at their first failure, so what
+    // arrived is always the head of the list.
+    if (const qsizetype delivered = std::min(session.deliveredFileCount(), files.size()); delivered > 0) {
+        files.remove(0, delivered);
+        if (files.isEmpty()) {
+            report(run.progress, Progress::Complete {});
+            co_return Result::success({});
+        }
+    }
 
     // Every delivery reports its own failures; anything else it lets through still ends the
     // import with a result, never with an exception out of execute.

@@ -98,6 +98,10 @@ public:
     // For the waypoint step's duplicate check.
     const QList<ExistingDeviceWaypoint>& existingDeviceWaypoints() const { return m_existingDeviceWaypoints; }
     void setExistingDeviceWaypoints(QList<ExistingDeviceWaypoint> value);
+    // How many of the import's output files, in the order they are generated, an earlier
+    // attempt of this run delivered; a retry generates them again but delivers only the rest.
+    qsizetype deliveredFileCount() const { return m_deliveredFileCount; }
+    void setDeliveredFileCount(qsizetype value) { m_deliveredFileCount = value; }
     // Files and folders to delete when the wizard closes.
     const QList<QUrl>& temporaryFileURLs() const { return m_temporaryFileURLs; }
     void setTemporaryFileURLs(QList<QUrl> value);
@@ -137,6 +141,7 @@ private:
     bool m_isSDCardAvailable = false;
     QList<ExistingDeviceWaypoint> m_existingDeviceWaypoints;
     QList<QUrl> m_temporaryFileURLs;
+    qsizetype m_deliveredFileCount = 0;
 };
 
 } // namespace wl

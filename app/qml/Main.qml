@@ -48,6 +48,10 @@ ApplicationWindow {
         principalContent: contentView.toolbarTitle
     }
 
+    // The main window ends the application: the extra windows close with it (the import
+    // wizard's run is cancelled and its temporary files removed), so none keeps it running.
+    onClosing: contentView.windowManager.closeAll()
+
     ContentView {
         id: contentView
         objectName: "contentView"

@@ -18,8 +18,9 @@
 
 namespace {
 
-// About 20 MB: 1,000 waypoints, 50 routes of 100 points and one track of 190,000 points.
-QByteArray largeFile()
+// About 20 MB: 1,000 waypoints, 50 routes of 100 points and one track of 190,000 points
+// (`trackPoints`; 500,000 make about 50 MB).
+QByteArray largeFile(int trackPoints = 190000)
 {
     QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                      "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"bench\">\n";
@@ -40,7 +41,7 @@ QByteArray largeFile()
         gpx += "</rte>\n";
     }
     gpx += "<trk><name>Long ride</name><trkseg>\n";
-    for (int i = 0; i < 190000; ++i)
+    for (int i = 0; i < trackPoints; ++i)
         gpx += QStringLiteral("<trkpt lat=\"%1\" lon=\"%2\"><ele>%3</ele><time>2026-05-01T08:%4:%5Z</time></trkpt>\n")
                    .arg(45.0 + i * 0.00001, 0, 'f', 7)
                    .arg(7.0 + i * 0.00001, 0, 'f', 7)
@@ -93,6 +94,55 @@ void BM_LoadLargeFile(benchmark::State& state)
     state.counters["longestGuiStallMs"] = longestStallMs;
 }
 BENCHMARK(BM_LoadLargeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 50 MB file dropped on the first step until the data step shows: analysis and the
+// piecewise import read off the GUI thread, then Next. The goal: at most 1 s, and the GUI
+// thread never held for more than 50 ms.
+void BM_DropToDataStep(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("dropped.gpx"));
+    QFile file(path);
+    qint64 size = 0;
+    {
+        const QByteArray data = largeFile(500000);
+        size = data.size();
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
+            state.SkipWithError("cannot write the file");
+            return;
+        }
+        file.close();
+    }
+    wl::Settings settings(folder.filePath(QStringLiteral("settings.ini")));
+    wl::GPXImportWizardViewModel model(settings);
+    double longestStallMs = 0;
+    for (auto _ : state) {
+        model.reset();
+        QEventLoop loop;
+        QObject::connect(&model, &wl::GPXImportWizardViewModel::loadFinished, &loop, &QEventLoop::quit);
+        QElapsedTimer sinceLastTurn;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestStallMs = std::max(longestStallMs, sinceLastTurn.nsecsElapsed() / 1e6);
+            sinceLastTurn.restart();
+        });
+        ticker.start();
+        sinceLastTurn.start();
+        model.loadDroppedFile(QUrl::fromLocalFile(path));
+        loop.exec();
+        model.goToNextStep();
+        ticker.stop();
+        longestStallMs = std::max(longestStallMs, sinceLastTurn.nsecsElapsed() / 1e6);
+        if (model.currentStep() != wl::WizardStep::dataAndPreparation) {
+            state.SkipWithError("the data step was not reached");
+            return;
+        }
+    }
+    state.counters["fileMB"] = double(size) / 1e6;
+    state.counters["longestGuiStallMs"] = longestStallMs;
+}
+BENCHMARK(BM_DropToDataStep)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

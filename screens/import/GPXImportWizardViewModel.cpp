@@ -2,6 +2,7 @@
 
 #include "formats/gpx/GPXFileReadError.h"
 #include "formats/gpx/GPXImportParser.h"
+#include "formats/trip/ReferenceTripManager.h"
 #include "model/GPXImportSession.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/Settings.h"
@@ -12,6 +13,9 @@
 #include "screens/import/WaypointStepViewModel.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QQmlEngine>
+#include <QVariantMap>
 
 #include <algorithm>
 #include <exception>
@@ -94,6 +98,7 @@ void GPXImportWizardViewModel::setCurrentStep(WizardStep step)
 
 void GPXImportWizardViewModel::setSession(std::shared_ptr<GPXImportSession> session)
 {
+    m_deliveredBefore.clear();
     if (m_session)
         disconnect(m_session.get(), nullptr, this, nullptr);
     m_session = std::move(session);
@@ -119,6 +124,7 @@ void GPXImportWizardViewModel::setIsAnalysing(bool on)
         return;
     m_isAnalysing = on;
     emit isAnalysingChanged();
+    emit fileStateChanged();
     emit canProceedChanged();
     emit commandStateChanged();
 }
@@ -193,6 +199,7 @@ void GPXImportWizardViewModel::goToPreviousStep()
         setCurrentStep(WizardStep::fileAndCheck);
         break;
     case WizardStep::summaryAndExecution:
+        commitSummaryStep();
         setCurrentStep(WizardStep::dataAndPreparation);
         break;
     }
@@ -247,6 +254,9 @@ void GPXImportWizardViewModel::loadFile()
     session.setRouteConfiguration(std::nullopt);
     session.setTrackConfiguration(std::nullopt);
     session.setDestinationSettings(std::nullopt);
+    session.setDeliveredFileCount(0);
+    m_deliveredBefore.clear();
+    setImportResult(std::nullopt);
     setCurrentStep(WizardStep::fileAndCheck);
     runLoad(QPointer<GPXImportWizardViewModel>(this), m_session, url, ++m_loadGeneration);
 }
@@ -294,10 +304,12 @@ QCoro::Task<> GPXImportWizardViewModel::runLoad(
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw GPXFileReadError(path, file.errorString());
-        const QByteArray data = file.readAll();
+        // Read piece by piece: a large file never sits in memory whole beside its document.
+        auto document = std::make_shared<GPXImportDocument>(GPXImportParser(defaults).parse(file));
+        // The parser sees a failed read as the end of the file; only the file can tell.
         if (file.error() != QFileDevice::NoError)
             throw GPXFileReadError(path, file.errorString());
-        return std::make_shared<GPXImportDocument>(GPXImportParser(defaults).parse(data));
+        return document;
     };
     std::shared_ptr<GPXImportDocument> document;
     std::exception_ptr parseError;
@@ -323,6 +335,20 @@ void GPXImportWizardViewModel::startImport()
     // a file still being loaded.
     if (!canStartImport())
         return;
+    // An edit of the last moment is still waiting for its commit; the import reads the session.
+    commitSummaryStep();
+    // A retry sends only what has not arrived yet: deliveries stop at their first failure,
+    // so what arrived is the head of the list the import makes again.
+    if (m_importResult) {
+        // The result lists what every attempt delivered; only the files this last attempt
+        // added are new to the count.
+        const QStringList all = m_importResult->transferredFiles();
+        if (all.size() > m_deliveredBefore.size()) {
+            m_session->setDeliveredFileCount(
+                m_session->deliveredFileCount() + (all.size() - m_deliveredBefore.size()));
+            m_deliveredBefore = all;
+        }
+    }
     setIsImporting(true);
     setImportProgress(std::nullopt);
     setImportResult(std::nullopt);
@@ -351,6 +377,16 @@ QCoro::Task<> GPXImportWizardViewModel::runImport(QPointer<GPXImportWizardViewMo
     }
     if (!self || self->m_importRun != run)
         co_return;
+    // The result speaks for the whole run: what earlier attempts delivered stays listed.
+    if (!self->m_deliveredBefore.isEmpty()) {
+        std::visit(
+            [&](auto& outcome) {
+                using Outcome = std::decay_t<decltype(outcome)>;
+                if constexpr (!std::is_same_v<Outcome, WizardImportResult::Failure>)
+                    outcome.transferredFiles = self->m_deliveredBefore + outcome.transferredFiles;
+            },
+            result.outcome);
+    }
     self->setImportResult(std::move(result));
     self->setIsImporting(false);
     if (self->m_disconnectPending)
@@ -477,7 +513,9 @@ void GPXImportWizardViewModel::switchToLibraryAfterDisconnect()
 
 void GPXImportWizardViewModel::loadDroppedFile(const QUrl& url)
 {
-    if (url.isEmpty() || refuseFileWhileImporting())
+    if (url.isEmpty() || QFileInfo(url.path()).suffix().toLower() != QStringLiteral("gpx"))
+        return;
+    if (refuseFileWhileImporting())
         return;
     m_session->setSourceFileURL(url);
     loadFile();
@@ -574,28 +612,110 @@ QStringList GPXImportWizardViewModel::fileContentLines() const
     };
 }
 
+QString GPXImportWizardViewModel::fileDisplay() const
+{
+    const GPXImportSession& session = *m_session;
+    if (!session.sourceFileURL())
+        return QStringLiteral("selection");
+    if (m_isAnalysing)
+        return QStringLiteral("analysing");
+    if (session.analysisError())
+        return QStringLiteral("failed");
+    if (session.analysisResult())
+        return QStringLiteral("analysed");
+    return QStringLiteral("selection");
+}
+
+QString GPXImportWizardViewModel::analysedFileName() const
+{
+    const auto& analysis = m_session->analysisResult();
+    return analysis ? analysis->sourceFileName : QString();
+}
+
+QVariantList GPXImportWizardViewModel::analysisHints() const
+{
+    QVariantList hints;
+    const auto& analysis = m_session->analysisResult();
+    if (!analysis)
+        return hints;
+    for (const AnalysisHint& hint : analysis->hints) {
+        QString state;
+        switch (hint.state) {
+        case AnalysisHint::State::found:
+            state = QStringLiteral("found");
+            break;
+        case AnalysisHint::State::notFound:
+            state = QStringLiteral("notFound");
+            break;
+        case AnalysisHint::State::canBeGenerated:
+            state = QStringLiteral("canBeGenerated");
+            break;
+        }
+        hints.append(QVariantMap {
+            { QStringLiteral("id"), hint.id.toString(QUuid::WithoutBraces) },
+            { QStringLiteral("title"), hint.key.displayText() },
+            { QStringLiteral("detail"), hint.detail.value_or(QString()) },
+            { QStringLiteral("state"), state },
+        });
+    }
+    return hints;
+}
+
+bool GPXImportWizardViewModel::showsReferenceTripWarning() const
+{
+    const auto& identity = m_session->deviceIdentity();
+    if (!identity)
+        return false;
+    const std::optional<QString> folder = ReferenceTripManager::shared().deviceDirectory(identity->deviceId);
+    return !folder || !QFileInfo::exists(*folder + QStringLiteral("/device_data.json"));
+}
+
 QString GPXImportWizardViewModel::importProgressText() const
 {
     if (!m_importProgress)
         return QStringLiteral("Preparing import…");
+    const bool library = m_session->importDestination() == ImportDestination::library;
     return std::visit(
-        [](const auto& phase) -> QString {
+        [library](const auto& phase) -> QString {
             using Phase = std::decay_t<decltype(phase)>;
             if constexpr (std::is_same_v<Phase, WizardImportProgress::Generating>)
-                return QStringLiteral("Generating %1…").arg(phase.filename);
+                return QStringLiteral("Generating ") + phase.filename + QStringLiteral("…");
             else if constexpr (std::is_same_v<Phase, WizardImportProgress::Transferring>)
-                return QStringLiteral("Transferring %1 (%2 of %3)…")
-                    .arg(phase.filename)
-                    .arg(phase.fileIndex)
-                    .arg(phase.totalFiles);
+                return (library ? QStringLiteral("Writing") : QStringLiteral("Transferring"))
+                    + QStringLiteral(" %1 — %2 of %3").arg(phase.filename).arg(phase.fileIndex).arg(phase.totalFiles);
             else if constexpr (std::is_same_v<Phase, WizardImportProgress::Cancelled>)
-                return QStringLiteral("Cancelling…");
+                return QStringLiteral("Cancelled");
             else if constexpr (std::is_same_v<Phase, WizardImportProgress::Failed>)
-                return QStringLiteral("%1 failed: %2").arg(phase.filename, phase.error);
+                return QStringLiteral("Failed: ") + phase.filename;
             else
-                return QStringLiteral("Finishing…");
+                return QStringLiteral("Complete");
         },
         m_importProgress->phase);
+}
+
+QString GPXImportWizardViewModel::importProgressError() const
+{
+    if (!m_importProgress)
+        return {};
+    if (const auto* failed = std::get_if<WizardImportProgress::Failed>(&m_importProgress->phase))
+        return failed->error;
+    return {};
+}
+
+QString GPXImportWizardViewModel::importResultKind() const
+{
+    if (!m_importResult)
+        return {};
+    switch (m_importResult->outcome.index()) {
+    case 0:
+        return QStringLiteral("success");
+    case 1:
+        return QStringLiteral("partialSuccess");
+    case 2:
+        return QStringLiteral("cancelled");
+    default:
+        return QStringLiteral("failure");
+    }
 }
 
 QString GPXImportWizardViewModel::importResultTitle() const
@@ -606,41 +726,76 @@ QString GPXImportWizardViewModel::importResultTitle() const
         [](const auto& outcome) -> QString {
             using Outcome = std::decay_t<decltype(outcome)>;
             if constexpr (std::is_same_v<Outcome, WizardImportResult::Success>)
-                return QStringLiteral("Import Complete");
+                return QStringLiteral("Import complete");
             else if constexpr (std::is_same_v<Outcome, WizardImportResult::PartialSuccess>)
-                return QStringLiteral("Import Partially Complete");
+                return QStringLiteral("Import partially completed");
             else if constexpr (std::is_same_v<Outcome, WizardImportResult::Cancelled>)
-                return QStringLiteral("Import Cancelled");
+                return QStringLiteral("Import cancelled");
             else
-                return QStringLiteral("Import Failed");
+                return QStringLiteral("Import failed");
         },
         m_importResult->outcome);
 }
 
-QStringList GPXImportWizardViewModel::importResultLines() const
+QString GPXImportWizardViewModel::importResultError() const
 {
     if (!m_importResult)
         return {};
-    QStringList lines;
-    for (const QString& file : m_importResult->transferredFiles())
-        lines.append(QStringLiteral("Delivered: ") + file);
-    std::visit(
-        [&lines](const auto& outcome) {
-            using Outcome = std::decay_t<decltype(outcome)>;
-            if constexpr (std::is_same_v<Outcome, WizardImportResult::PartialSuccess>) {
-                for (const auto& failed : outcome.failed)
-                    lines.append(QStringLiteral("Failed: %1 (%2)").arg(failed.name, failed.error));
-            }
-            if constexpr (std::is_same_v<Outcome, WizardImportResult::PartialSuccess>
-                || std::is_same_v<Outcome, WizardImportResult::Cancelled>) {
-                for (const QString& name : outcome.notDelivered)
-                    lines.append(QStringLiteral("Not delivered: ") + name);
-            }
-            if constexpr (std::is_same_v<Outcome, WizardImportResult::Failure>)
-                lines.append(outcome.error);
-        },
-        m_importResult->outcome);
-    return lines;
+    if (const auto* failure = std::get_if<WizardImportResult::Failure>(&m_importResult->outcome))
+        return failure->error;
+    return {};
+}
+
+QStringList GPXImportWizardViewModel::transferredFiles() const
+{
+    return m_importResult ? m_importResult->transferredFiles() : QStringList();
+}
+
+QString GPXImportWizardViewModel::transferredFilesTitle() const
+{
+    const bool success = m_importResult && std::holds_alternative<WizardImportResult::Success>(m_importResult->outcome);
+    return success && m_session->importDestination() == ImportDestination::library
+        ? QStringLiteral("Written to Library")
+        : QStringLiteral("Transferred files");
+}
+
+QVariantList GPXImportWizardViewModel::failedFiles() const
+{
+    QVariantList files;
+    const auto* partial
+        = m_importResult ? std::get_if<WizardImportResult::PartialSuccess>(&m_importResult->outcome) : nullptr;
+    if (!partial)
+        return files;
+    for (const auto& failed : partial->failed)
+        files.append(QVariantMap { { QStringLiteral("name"), failed.name }, { QStringLiteral("error"), failed.error } });
+    // The files after the failure were never tried: they did not arrive either.
+    for (const QString& name : partial->notDelivered)
+        files.append(QVariantMap { { QStringLiteral("name"), name },
+            { QStringLiteral("error"), QStringLiteral("Not transferred: the import stopped at the failure above.") } });
+    return files;
+}
+
+bool GPXImportWizardViewModel::canRetryImport() const
+{
+    if (!m_importResult)
+        return false;
+    return std::holds_alternative<WizardImportResult::PartialSuccess>(m_importResult->outcome)
+        || std::holds_alternative<WizardImportResult::Failure>(m_importResult->outcome);
+}
+
+SummaryStepViewModel* GPXImportWizardViewModel::makeSummaryStep(QObject* owner)
+{
+    auto* step = new SummaryStepViewModel(m_session, {}, {}, owner);
+    // The screen that asked owns it, never the script engine.
+    QQmlEngine::setObjectOwnership(step, QQmlEngine::CppOwnership);
+    m_summaryStep = step;
+    return step;
+}
+
+void GPXImportWizardViewModel::commitSummaryStep()
+{
+    if (m_summaryStep && m_summaryStep->session() == m_session)
+        m_summaryStep->commit();
 }
 
 RoutingMode GPXImportWizardViewModel::defaultRoutingMode(const Settings& settings)

@@ -9,6 +9,7 @@
 #include "import/WizardImportProgress.h"
 #include "import/WizardImportResult.h"
 #include "screens/common/FileChooser.h"
+#include "screens/import/SummaryStepViewModel.h"
 #include "screens/import/WizardStep.h"
 
 #include <QMetaObject>
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -76,9 +78,28 @@ class GPXImportWizardViewModel : public QObject {
     Q_PROPERTY(QString analysisErrorText READ analysisErrorText NOTIFY fileStateChanged)
     // One line per kind of item of the analysed (first step) or read (later steps) file.
     Q_PROPERTY(QStringList fileContentLines READ fileContentLines NOTIFY fileStateChanged)
+    // The first step's display: "selection", "analysing", "failed" or "analysed".
+    Q_PROPERTY(QString fileDisplay READ fileDisplay NOTIFY fileStateChanged)
+    // The analysed file's name as the analysis gives it.
+    Q_PROPERTY(QString analysedFileName READ analysedFileName NOTIFY fileStateChanged)
+    // The checklist: {id, title, detail, state ("found", "notFound", "canBeGenerated")}.
+    Q_PROPERTY(QVariantList analysisHints READ analysisHints NOTIFY fileStateChanged)
+    // The navigator of the run has no reference data stored: no trip files will be made.
+    Q_PROPERTY(bool showsReferenceTripWarning READ showsReferenceTripWarning NOTIFY fileStateChanged)
     Q_PROPERTY(QString importProgressText READ importProgressText NOTIFY importProgressChanged)
+    // The error of a "failed" report; empty otherwise.
+    Q_PROPERTY(QString importProgressError READ importProgressError NOTIFY importProgressChanged)
+    // "success", "partialSuccess", "cancelled", "failure"; empty without a result.
+    Q_PROPERTY(QString importResultKind READ importResultKind NOTIFY importResultChanged)
     Q_PROPERTY(QString importResultTitle READ importResultTitle NOTIFY importResultChanged)
-    Q_PROPERTY(QStringList importResultLines READ importResultLines NOTIFY importResultChanged)
+    Q_PROPERTY(QString importResultError READ importResultError NOTIFY importResultChanged)
+    // The files that reached their destination, over every attempt of the run.
+    Q_PROPERTY(QStringList transferredFiles READ transferredFiles NOTIFY importResultChanged)
+    Q_PROPERTY(QString transferredFilesTitle READ transferredFilesTitle NOTIFY importResultChanged)
+    // {name, error} of each file that did not arrive.
+    Q_PROPERTY(QVariantList failedFiles READ failedFiles NOTIFY importResultChanged)
+    // Retry is offered: the import failed, or some of its files did not arrive.
+    Q_PROPERTY(bool canRetryImport READ canRetryImport NOTIFY importResultChanged)
     // Import and Next take no second command while one runs.
     Q_PROPERTY(bool canStartImport READ canStartImport NOTIFY commandStateChanged)
     // Why the last file given to the wizard was not taken; empty when none was refused.
@@ -167,9 +188,21 @@ public:
     QString sourceFileName() const;
     QString analysisErrorText() const { return m_session->analysisError().value_or(QString()); }
     QStringList fileContentLines() const;
+    QString fileDisplay() const;
+    QString analysedFileName() const;
+    QVariantList analysisHints() const;
+    bool showsReferenceTripWarning() const;
     QString importProgressText() const;
+    QString importProgressError() const;
+    QString importResultKind() const;
     QString importResultTitle() const;
-    QStringList importResultLines() const;
+    QString importResultError() const;
+    QStringList transferredFiles() const;
+    QString transferredFilesTitle() const;
+    QVariantList failedFiles() const;
+    bool canRetryImport() const;
+    // The summary step's model over the current session, owned by `owner` (the step's screen).
+    Q_INVOKABLE wl::SummaryStepViewModel* makeSummaryStep(QObject* owner);
     bool canStartImport() const { return !m_isImporting && !m_isAnalysing; }
     const QString& fileRefusalMessage() const { return m_fileRefusalMessage; }
     static QString modelName(GarminDeviceType type);
@@ -217,6 +250,8 @@ private:
     bool refuseFileWhileImporting();
     void setFileRefusalMessage(const QString& message);
     void switchToLibraryAfterDisconnect();
+    // Writes the summary step's last edits into the session now.
+    void commitSummaryStep();
 
     static QCoro::Task<> runLoad(QPointer<GPXImportWizardViewModel> self, std::shared_ptr<GPXImportSession> session,
         QUrl url, quint64 generation);
@@ -247,6 +282,10 @@ private:
     QString m_fileRefusalMessage;
     // The navigator went away while an import ran: the switch to the library waits for its end.
     bool m_disconnectPending = false;
+    // The summary step's model while its screen shows it.
+    QPointer<SummaryStepViewModel> m_summaryStep;
+    // What earlier attempts of this run delivered; a retry adds what it delivers.
+    QStringList m_deliveredBefore;
 };
 
 } // namespace wl

@@ -4,7 +4,13 @@ namespace wl::ImportWizardIcons {
 
 QStringList iconNames()
 {
-    return { QStringLiteral("checkmark"), QStringLiteral("exclamationmark.triangle.fill") };
+    return { QStringLiteral("checkmark"), QStringLiteral("exclamationmark.triangle.fill"),
+        // The file step, its checklist, the summary and the result.
+        QStringLiteral("doc.badge.plus"), QStringLiteral("doc.text"), QStringLiteral("doc"),
+        QStringLiteral("xmark.circle.fill"), QStringLiteral("checkmark.circle.fill"), QStringLiteral("mappin.and.ellipse"),
+        QStringLiteral("point.topright.arrow.triangle.backward.to.point.bottomleft.scurvepath.fill"),
+        QStringLiteral("suitcase.fill"), QStringLiteral("suitcase"), QStringLiteral("shoeprints.fill"),
+        QStringLiteral("mappin.circle.fill"), QStringLiteral("mappin.circle") };
 }
 
 } // namespace wl::ImportWizardIcons

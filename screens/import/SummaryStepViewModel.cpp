@@ -200,6 +200,37 @@ void SummaryStepViewModel::commit()
     m_isCommitting = false;
 }
 
+bool SummaryStepViewModel::isLibraryDestination() const
+{
+    return m_session->importDestination() == ImportDestination::library;
+}
+
+bool SummaryStepViewModel::hasDeviceCapabilities() const
+{
+    return m_session->deviceCapabilities().has_value();
+}
+
+bool SummaryStepViewModel::canUseCustomFolder() const
+{
+    const auto& capabilities = m_session->deviceCapabilities();
+    return capabilities && capabilities->canUseCustomFolder;
+}
+
+bool SummaryStepViewModel::isSDCardAvailable() const
+{
+    return m_session->isSDCardAvailable();
+}
+
+QString SummaryStepViewModel::libraryGPXFolderText() const
+{
+    return joinedPath(QStringLiteral("GPX Files"), m_session->libraryGPXTargetFolder());
+}
+
+QString SummaryStepViewModel::libraryPOIFolderText() const
+{
+    return joinedPath(QStringLiteral("POI"), m_session->libraryPOITargetFolder());
+}
+
 int SummaryStepViewModel::selectedWaypointCount() const
 {
     const auto& configuration = m_session->waypointConfiguration();
@@ -291,7 +322,7 @@ QList<SummaryRow> SummaryStepViewModel::summaryRows() const
             QStringLiteral("point.topright.arrow.triangle.backward.to.point.bottomleft.scurvepath.fill"),
             counted(routes, QStringLiteral("Route"), QStringLiteral("Routes")), routes });
     if (const int trips = tripRouteCount(); m_session->routeConfiguration() && m_session->isSystemFolderAvailable()
-        && m_session->importDestination() != ImportDestination::library && trips > 0)
+        && m_session->deviceIdentity() && m_session->importDestination() != ImportDestination::library && trips > 0)
         rows.append({ QUuid::createUuid(), QStringLiteral("suitcase.fill"),
             counted(trips, QStringLiteral("Trip file"), QStringLiteral("Trip files")), trips });
     if (const int tracks = selectedTrackCount(); tracks > 0)
@@ -340,7 +371,8 @@ QList<OutputFileEntry> SummaryStepViewModel::outputFiles() const
                                                        : QStringLiteral("POI");
         add(poiFileIcon, storage, poiFolder, base + QStringLiteral(".gpi"));
     }
-    if (!library && m_session->isSystemFolderAvailable()) {
+    // Trips as the import makes them: for a navigator known by its identity only.
+    if (!library && m_session->isSystemFolderAvailable() && m_session->deviceIdentity()) {
         if (const auto& configuration = m_session->routeConfiguration()) {
             quint32 position = 0;
             for (const auto& route : configuration->routes) {

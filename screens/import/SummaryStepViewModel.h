@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QUuid>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -55,6 +56,8 @@ struct OutputFileEntry {
 // Lives on the GUI thread. The debounce and the clock (for trip file names) are injected.
 class SummaryStepViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The wizard makes it for its session")
     Q_PROPERTY(QString importName READ importName WRITE setImportName NOTIFY importNameChanged)
     Q_PROPERTY(QString customFolderName READ customFolderName WRITE setCustomFolderName NOTIFY customFolderNameChanged)
     Q_PROPERTY(bool useSDCard READ useSDCard WRITE setUseSDCard NOTIFY storageTargetChanged)
@@ -67,6 +70,14 @@ class SummaryStepViewModel : public QObject {
     Q_PROPERTY(QString gpxFolderPath READ gpxFolderPath NOTIFY changed)
     // {iconName, label, count}
     Q_PROPERTY(QVariantList summaryRows READ summaryRowList NOTIFY changed)
+    // What the destination section shows of the session.
+    Q_PROPERTY(bool isLibraryDestination READ isLibraryDestination NOTIFY changed)
+    Q_PROPERTY(bool hasDeviceCapabilities READ hasDeviceCapabilities NOTIFY changed)
+    Q_PROPERTY(bool canUseCustomFolder READ canUseCustomFolder NOTIFY changed)
+    Q_PROPERTY(bool isSDCardAvailable READ isSDCardAvailable NOTIFY changed)
+    // "GPX Files / Tours / Alps", "POI": the library folders the files go to.
+    Q_PROPERTY(QString libraryGPXFolderText READ libraryGPXFolderText NOTIFY changed)
+    Q_PROPERTY(QString libraryPOIFolderText READ libraryPOIFolderText NOTIFY changed)
     // {iconName, storageName, directoryPath, directoryComponents, fileName}
     Q_PROPERTY(QVariantList outputFiles READ outputFileList NOTIFY changed)
 
@@ -102,6 +113,12 @@ public:
     }
     void setSplitPerContentType(bool on);
 
+    bool isLibraryDestination() const;
+    bool hasDeviceCapabilities() const;
+    bool canUseCustomFolder() const;
+    bool isSDCardAvailable() const;
+    QString libraryGPXFolderText() const;
+    QString libraryPOIFolderText() const;
     int selectedWaypointCount() const;
     bool needsLibraryGPXFolder() const;
     bool needsLibraryPOIFolder() const;

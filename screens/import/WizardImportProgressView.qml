@@ -1,9 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Wanderloom.Common
 import Wanderloom.Import
 
-// The running import: what it does now; Cancel stops it and keeps the window open.
+// The running import: what it does now; Cancel asks it to stop at its next check, and the
+// result replaces this view once it has.
 Item {
     id: view
     objectName: "wizardImportProgressView"
@@ -12,7 +14,8 @@ Item {
 
     ColumnLayout {
         anchors.centerIn: parent
-        spacing: 12
+        width: Math.min(parent.width - 32, 640)
+        spacing: 20
         BusyIndicator {
             Layout.alignment: Qt.AlignHCenter
             running: view.visible
@@ -20,8 +23,22 @@ Item {
         Label {
             objectName: "importProgressText"
             Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: parent.width
             text: view.viewModel.importProgressText
             textFormat: Text.PlainText
+            elide: Text.ElideMiddle
+            font.bold: true
+            font.pixelSize: 15
+        }
+        Label {
+            objectName: "importProgressError"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: parent.width
+            visible: text !== ""
+            text: view.viewModel.importProgressError
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: AppPalette.color("secondaryLabel")
         }
         Button {
             objectName: "cancelImportButton"

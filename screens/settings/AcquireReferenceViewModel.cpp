@@ -76,11 +76,34 @@ QCoro::Task<> AcquireReferenceViewModel::extract()
         source = VolumeSource { *volumeURL };
     else if (mtpDevice && mtpClient)
         source = MTPSource { *mtpDevice, *mtpClient };
+    if (!source && mtpSessionRunner) {
+        co_await extractInSession(QPointer(this), mtpSessionRunner, &m_referenceTripManager, m_extractionServices,
+            m_deviceIdentity);
+        co_return;
+    }
     if (!source) {
         setState(State::error, noConnectionMessage());
         co_return;
     }
     co_await run(QPointer(this), &m_referenceTripManager, m_extractionServices, m_deviceIdentity, *source);
+}
+
+QCoro::Task<> AcquireReferenceViewModel::extractInSession(QPointer<AcquireReferenceViewModel> self,
+    MTPSessionRunner runner, ReferenceTripManager* manager, ExtractionServiceFactory services,
+    GarminDeviceIdentity identity)
+{
+    MTPOperation operation = [self, manager, services, identity](
+                                 dravon::MTPDevice device, dravon::MTPClient client) -> QCoro::Task<> {
+        return run(self, manager, services, identity, MTPSource { std::move(device), std::move(client) });
+    };
+    std::exception_ptr failure;
+    try {
+        co_await runner(std::move(operation));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure)
+        self->setState(State::error, errorDescription(failure));
 }
 
 QCoro::Task<> AcquireReferenceViewModel::run(QPointer<AcquireReferenceViewModel> self, ReferenceTripManager* manager,

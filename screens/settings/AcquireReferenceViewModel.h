@@ -67,6 +67,12 @@ public:
     std::optional<QString> volumeURL;
     std::optional<dravon::MTPClient> mtpClient;
     std::optional<dravon::MTPDevice> mtpDevice;
+    // Without a volume or a held pair: opens a session with the navigator for the extraction
+    // alone (through the MTP serializer) and runs the given operation in it; throws when the
+    // navigator cannot be reached.
+    using MTPOperation = std::function<QCoro::Task<>(dravon::MTPDevice, dravon::MTPClient)>;
+    using MTPSessionRunner = std::function<QCoro::Task<>(MTPOperation)>;
+    MTPSessionRunner mtpSessionRunner;
 
     // Runs one extraction; its outcome is the new state. Never throws.
     QCoro::Task<> extract();
@@ -77,6 +83,8 @@ signals:
     void stateChanged();
 
 private:
+    static QCoro::Task<> extractInSession(QPointer<AcquireReferenceViewModel> self, MTPSessionRunner runner,
+        ReferenceTripManager* manager, ExtractionServiceFactory services, GarminDeviceIdentity identity);
     static QCoro::Task<> run(QPointer<AcquireReferenceViewModel> self, ReferenceTripManager* manager,
         ExtractionServiceFactory services, GarminDeviceIdentity identity, DeviceDataSource source);
     void setState(State state, QString errorMessage = {});

@@ -204,7 +204,7 @@ private slots:
         chooser->accept(QUrl::fromLocalFile(file));
         QTRY_VERIFY_WITH_TIMEOUT(findItem(wizard, "wizardNextButton")->isEnabled(), 20000);
         QCOMPARE(textOf(wizard, "sourceFileName"), QStringLiteral("Alps Ride.gpx"));
-        QCOMPARE(textOf(wizard, "fileContentLine_0"), QStringLiteral("Waypoints: 2"));
+        QVERIFY(shown(wizard, "checklistTitle_0"));
         test::saveScreenshot(wizard, QStringLiteral("import-wizard-file-checked"));
 
         click(wizard, findShownItem(wizard, "wizardNextButton"));
@@ -220,7 +220,7 @@ private slots:
         // Library chosen in the toolbar.
         click(wizard, findShownItem(wizard, "destination_library"));
         QTRY_COMPARE(model->session()->importDestination(), ImportDestination::library);
-        QCOMPARE(textOf(wizard, "summaryDestination"), QStringLiteral("Destination: Library"));
+        QTRY_VERIFY(shown(wizard, "libraryGPXFolderRow"));
         test::saveScreenshot(wizard, QStringLiteral("import-wizard-summary"));
 
         EndlessImport import;

@@ -839,7 +839,7 @@ void tst_GPXImportWizardViewModel::lostNavigatorDuringImportSwitchesWhenItEnds()
 
     emit import.gate.opened();
     QTRY_VERIFY(!model.isImporting());
-    QCOMPARE(model.importResultTitle(), u"Import Failed"_s);
+    QCOMPARE(model.importResultTitle(), u"Import failed"_s);
     QCOMPARE(model.destination(), u"library"_s);
     QVERIFY(model.deviceDisconnectedNotice());
 }
@@ -944,17 +944,17 @@ void tst_GPXImportWizardViewModel::outcomeTexts_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("success") << WizardImportResult::success({ u"GPX/Ride.gpx"_s }) << u"Import Complete"_s
+    QTest::newRow("success") << WizardImportResult::success({ u"GPX/Ride.gpx"_s }) << u"Import complete"_s
                              << QStringList { u"Delivered: GPX/Ride.gpx"_s };
     WizardImportResult partial = WizardImportResult::partialSuccess(
         { u"Ride.gpx"_s }, { { u"Ride.trip"_s, u"Disk full"_s } });
     std::get<WizardImportResult::PartialSuccess>(partial.outcome).notDelivered = { u"Ride.gpi"_s };
-    QTest::newRow("partial") << partial << u"Import Partially Complete"_s
+    QTest::newRow("partial") << partial << u"Import partially completed"_s
                              << QStringList { u"Delivered: Ride.gpx"_s, u"Failed: Ride.trip (Disk full)"_s,
-                                    u"Not delivered: Ride.gpi"_s };
-    QTest::newRow("cancelled") << WizardImportResult::cancelled({}) << u"Import Cancelled"_s << QStringList {};
+                                    u"Failed: Ride.gpi (Not transferred: the import stopped at the failure above.)"_s };
+    QTest::newRow("cancelled") << WizardImportResult::cancelled({}) << u"Import cancelled"_s << QStringList {};
     QTest::newRow("failure") << WizardImportResult::failure(u"File generation failed: no space"_s)
-                             << u"Import Failed"_s << QStringList { u"File generation failed: no space"_s };
+                             << u"Import failed"_s << QStringList { u"File generation failed: no space"_s };
 }
 
 void tst_GPXImportWizardViewModel::outcomeTexts()
@@ -971,7 +971,15 @@ void tst_GPXImportWizardViewModel::outcomeTexts()
     emit import.gate.opened();
     QTRY_VERIFY(!model.isImporting());
     QCOMPARE(model.importResultTitle(), title);
-    QCOMPARE(model.importResultLines(), lines);
+    QStringList shown;
+    for (const QString& file : model.transferredFiles())
+        shown.append(u"Delivered: "_s + file);
+    for (const QVariant& failed : model.failedFiles())
+        shown.append(u"Failed: %1 (%2)"_s.arg(failed.toMap().value(u"name"_s).toString(),
+            failed.toMap().value(u"error"_s).toString()));
+    if (!model.importResultError().isEmpty())
+        shown.append(model.importResultError());
+    QCOMPARE(shown, lines);
 }
 
 WL_TEST_MAIN(tst_GPXImportWizardViewModel)

@@ -339,6 +339,8 @@ void tst_SummaryStepViewModel::summaryRowsAndOutputFiles()
     session->setImportName(u"Ride"_s);
     session->setImportDestination(toLibrary ? ImportDestination::library : ImportDestination::device);
     session->setIsSystemFolderAvailable(systemFolder);
+    // Trips are made for a navigator known by its identity.
+    session->setDeviceIdentity(GarminDeviceIdentity { u"3400000001"_s, u"zūmo XT2"_s, {}, GarminDeviceType::zumoXT2, {} });
     if (!gpxTarget.isEmpty())
         session->setLibraryGPXTargetFolder(gpxTarget);
     session->setWaypointConfiguration(waypointConfig(standalone, via, asWaypoints, asPOI));

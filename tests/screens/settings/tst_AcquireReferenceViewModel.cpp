@@ -148,6 +148,18 @@ class AcquireReferenceViewModelTest : public QObject {
     }
 
     // Runs the model's extraction with a client connected to the simulated navigator.
+    static QCoro::Task<> inSession(
+        DeviceServiceFixture* fixture, bool reachable, AcquireReferenceViewModel::MTPOperation operation)
+    {
+        if (!reachable)
+            throw std::runtime_error(AcquireReferenceViewModel::noConnectionMessage().toStdString());
+        const dravon::MTPDevice device = fixture->device();
+        auto job = [operation = std::move(operation), device](dravon::MTPClient client) {
+            return operation(device, std::move(client));
+        };
+        co_await fixture->service->withSession(device, fixture->downloadDirectory(), std::move(job));
+    }
+
     void extractOverMTP(AcquireReferenceViewModel& vm)
     {
         const dravon::MTPDevice device = f->device();
@@ -351,6 +363,39 @@ private slots:
             QStringLiteral("No device connection available. Make sure the device is still connected."));
         QCOMPARE(m_servicesMade, 0);
         QVERIFY(!QFileInfo::exists(support()));
+    }
+
+    // Without a held pair the extraction opens its own session with the navigator; one that
+    // cannot be reached says so and stores nothing.
+    void extractsInASessionOfItsOwn_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("navigator there") << true;
+        QTest::newRow("navigator gone") << false;
+    }
+    void extractsInASessionOfItsOwn()
+    {
+        QFETCH(bool, reachable);
+        fillSystemFolder(f->navigator.storagePath(), GarminDeviceType::zumoXT2, 1081234567, "Tiger", true);
+        f->navigator.activate();
+        auto vm = model(GarminDeviceType::zumoXT2);
+        int sessions = 0;
+        vm->mtpSessionRunner = [this, reachable, &sessions](AcquireReferenceViewModel::MTPOperation operation) {
+            ++sessions;
+            return inSession(f.get(), reachable, std::move(operation));
+        };
+        awaitTask(vm->extract());
+        QCOMPARE(sessions, 1);
+        if (reachable) {
+            QCOMPARE(vm->errorMessage(), QString());
+            QCOMPARE(vm->state(), State::success);
+            checkStored(GarminDeviceType::zumoXT2, 1081234567, "Tiger");
+        } else {
+            QCOMPARE(vm->state(), State::error);
+            QCOMPARE(vm->errorMessage(), AcquireReferenceViewModel::noConnectionMessage());
+            QVERIFY(!QFileInfo::exists(deviceFolder()));
+        }
+        checkNoStagingLeft();
     }
 
     void aVolumeWinsOverAnMTPPair()
