@@ -12,6 +12,7 @@
 #include "screens/import/WaypointStepViewModel.h"
 
 #include <QFile>
+#include <QQmlEngine>
 
 #include <algorithm>
 #include <exception>
@@ -667,6 +668,20 @@ ImportDefaults GPXImportWizardViewModel::importDefaults(const Settings& settings
         settings.boolean(SettingsKeys::importDefaultHillsAndCurves).value_or(true),
         GPXTransportationMode::motorcycling,
     };
+}
+
+RouteStepViewModel* GPXImportWizardViewModel::makeRouteStepViewModel(QObject* owner)
+{
+    auto* model = new RouteStepViewModel(m_session, owner);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    return model;
+}
+
+TrackStepViewModel* GPXImportWizardViewModel::makeTrackStepViewModel(QObject* owner)
+{
+    auto* model = new TrackStepViewModel(m_session, owner);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    return model;
 }
 
 } // namespace wl

@@ -1,0 +1,54 @@
+#include "screens/import/ImportTabItemListModel.h"
+
+namespace wl {
+
+int ImportTabItemListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant ImportTabItemListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const ImportTabItem& item = m_items.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return item.name;
+    case IsEnabledForImportRole:
+        return item.isEnabledForImport;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ImportTabItemListModel::roleNames() const
+{
+    return { { NameRole, "name" }, { IsEnabledForImportRole, "isEnabledForImport" } };
+}
+
+void ImportTabItemListModel::setItems(QList<ImportTabItem> items)
+{
+    if (items.size() != m_items.size()) {
+        beginResetModel();
+        m_items = std::move(items);
+        endResetModel();
+        emit countChanged();
+        return;
+    }
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i) == m_items.at(i))
+            continue;
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    m_items = std::move(items);
+    if (first >= 0)
+        emit dataChanged(index(int(first)), index(int(last)));
+}
+
+} // namespace wl
