@@ -1,5 +1,7 @@
 #include "screens/import/ImportTabItemListModel.h"
 
+#include "screens/import/ChangedRange.h"
+
 namespace wl {
 
 int ImportTabItemListModel::rowCount(const QModelIndex& parent) const
@@ -37,18 +39,10 @@ void ImportTabItemListModel::setItems(QList<ImportTabItem> items)
         emit countChanged();
         return;
     }
-    qsizetype first = -1;
-    qsizetype last = -1;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (items.at(i) == m_items.at(i))
-            continue;
-        if (first < 0)
-            first = i;
-        last = i;
-    }
+    const auto changed = changedRange(m_items, items);
     m_items = std::move(items);
-    if (first >= 0)
-        emit dataChanged(index(int(first)), index(int(last)));
+    if (changed)
+        emit dataChanged(index(changed->first), index(changed->second));
 }
 
 } // namespace wl

@@ -1,6 +1,7 @@
 #include "screens/import/RoutePointTableModel.h"
 
 #include "platform/CLocale.h"
+#include "screens/import/ChangedRange.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
 #include <algorithm>
@@ -217,18 +218,10 @@ void RoutePointTableModel::setRoute(int routeIndex, const QList<GPXImportRoutePo
 {
     QList<Row> rows = rowsFor(points);
     if (routeIndex == m_routeIndex && fullTable == m_fullTable && sameIDs(rows, m_rows)) {
-        qsizetype first = -1;
-        qsizetype last = -1;
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rows.at(i) == m_rows.at(i))
-                continue;
-            if (first < 0)
-                first = i;
-            last = i;
-        }
+        const auto changed = changedRange(m_rows, rows);
         m_rows = std::move(rows);
-        if (first >= 0)
-            emit dataChanged(index(int(first), 0), index(int(last), columnCount() - 1));
+        if (changed)
+            emit dataChanged(index(changed->first, 0), index(changed->second, columnCount() - 1));
         return;
     }
     beginResetModel();
