@@ -3,6 +3,7 @@
 #include "model/GPXImportSession.h"
 #include "platform/Settings.h"
 #include "screens/import/GPXImportWizardViewModel.h"
+#include "screens/import/ImportTabItemListModel.h"
 #include "screens/import/RoutePointTableModel.h"
 #include "screens/import/RouteStepViewModel.h"
 #include "tests/screens/import/ImportSessionBuilder.h"
