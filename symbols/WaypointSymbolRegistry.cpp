@@ -184,6 +184,18 @@ std::optional<QImage> WaypointSymbolRegistry::routePointMarkerImage(WaypointRole
     return routePointMarkers()[std::size_t(role)];
 }
 
+std::optional<QUrl> WaypointSymbolRegistry::routePointMarkerURL(WaypointRole role) const
+{
+    for (const auto& [markerRole, file] : markerFiles) {
+        if (markerRole != role)
+            continue;
+        const QUrl url = resourceURL(QString::fromLatin1(file));
+        if (QFile::exists(filePath(url)))
+            return url;
+    }
+    return std::nullopt;
+}
+
 std::optional<QUrl> WaypointSymbolRegistry::resolveImage(
     const QString& reference, const std::optional<QString>& packageFolder) const
 {

@@ -68,6 +68,8 @@ public:
     // A built-in picture named by its file (without ".png"), read on every call.
     std::optional<QImage> resourceImage(const QString& name) const;
     std::optional<QImage> routePointMarkerImage(WaypointRole role) const;
+    // The built-in marker picture of a role, when the application has one.
+    std::optional<QUrl> routePointMarkerURL(WaypointRole role) const;
     // "Package:<file>" (inside the package folder's "symbols" folder), "Custom:<UUID>"
     // (the custom symbol's picture) or a catalogue name. The file need not exist.
     std::optional<QUrl> resolveImage(const QString& reference, const std::optional<QString>& packageFolder) const;

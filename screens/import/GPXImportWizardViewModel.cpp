@@ -824,4 +824,18 @@ ImportDefaults GPXImportWizardViewModel::importDefaults(const Settings& settings
     };
 }
 
+RouteStepViewModel* GPXImportWizardViewModel::makeRouteStepViewModel(QObject* owner)
+{
+    auto* model = new RouteStepViewModel(m_session, owner);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    return model;
+}
+
+TrackStepViewModel* GPXImportWizardViewModel::makeTrackStepViewModel(QObject* owner)
+{
+    auto* model = new TrackStepViewModel(m_session, owner);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    return model;
+}
+
 } // namespace wl

@@ -9,6 +9,8 @@
 #include "import/WizardImportProgress.h"
 #include "import/WizardImportResult.h"
 #include "screens/common/FileChooser.h"
+#include "screens/import/RouteStepViewModel.h"
+#include "screens/import/TrackStepViewModel.h"
 #include "screens/import/SummaryStepViewModel.h"
 #include "screens/import/WizardStep.h"
 
@@ -180,6 +182,10 @@ public:
     // A file dropped on the first step: taken like a chosen one.
     Q_INVOKABLE void loadDroppedFile(const QUrl& url);
     Q_INVOKABLE void dismissFileRefusal();
+    // A routes or tracks page's own step model over the current session, owned by the page
+    // (`owner`) and gone with it.
+    Q_INVOKABLE wl::RouteStepViewModel* makeRouteStepViewModel(QObject* owner);
+    Q_INVOKABLE wl::TrackStepViewModel* makeTrackStepViewModel(QObject* owner);
 
     QString destination() const;
     void chooseDestination(const QString& destination);

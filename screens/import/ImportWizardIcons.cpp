@@ -10,7 +10,12 @@ QStringList iconNames()
         QStringLiteral("xmark.circle.fill"), QStringLiteral("checkmark.circle.fill"), QStringLiteral("mappin.and.ellipse"),
         QStringLiteral("point.topright.arrow.triangle.backward.to.point.bottomleft.scurvepath.fill"),
         QStringLiteral("suitcase.fill"), QStringLiteral("suitcase"), QStringLiteral("shoeprints.fill"),
-        QStringLiteral("mappin.circle.fill"), QStringLiteral("mappin.circle") };
+        QStringLiteral("mappin.circle.fill"), QStringLiteral("mappin.circle"),
+        // The routes and tracks pages of the second step.
+        QStringLiteral("circle"),
+        QStringLiteral("arrow.triangle.turn.up.right.diamond"),
+        QStringLiteral("point.topright.arrow.triangle.backward.to.point.bottomleft.scurvepath"),
+        QStringLiteral("info.circle") };
 }
 
 } // namespace wl::ImportWizardIcons

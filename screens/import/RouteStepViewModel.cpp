@@ -2,6 +2,8 @@
 
 #include "model/GPXImportDocument.h"
 #include "model/GPXImportSession.h"
+#include "screens/import/ImportTabItemListModel.h"
+#include "screens/import/RoutePointTableModel.h"
 
 #include <algorithm>
 
@@ -21,8 +23,17 @@ bool isAdventurousViaPoint(const GPXImportRoutePoint& point)
 RouteStepViewModel::RouteStepViewModel(std::shared_ptr<GPXImportSession> session, QObject* parent)
     : QObject(parent)
     , m_session(std::move(session))
+    , m_tabItems(new ImportTabItemListModel(this))
+    , m_pointTable(new RoutePointTableModel(this))
 {
     m_routes = buildRoutes(*m_session);
+    refreshPresentation();
+    for (auto signal : { &RouteStepViewModel::routesChanged, &RouteStepViewModel::selectedTabIndexChanged,
+             &RouteStepViewModel::sessionChanged })
+        connect(this, signal, this, [this] {
+            refreshPresentation();
+            emit selectedRouteChanged();
+        });
     GPXImportSession* observed = m_session.get();
     for (auto signal : { &GPXImportSession::sourceFileURLChanged, &GPXImportSession::analysisResultChanged,
              &GPXImportSession::analysisErrorChanged, &GPXImportSession::waypointConfigurationChanged,
@@ -201,6 +212,150 @@ void RouteStepViewModel::setExportAsTripFile(int routeIndex, bool on)
 void RouteStepViewModel::setGenerateRoutePointExtensions(int routeIndex, bool on)
 {
     setRouteFlag(routeIndex, &GPXImportRoute::generateRoutePointExtensions, on);
+}
+
+void RouteStepViewModel::refreshPresentation()
+{
+    QList<ImportTabItem> items;
+    items.reserve(m_routes.size());
+    for (const auto& route : std::as_const(m_routes))
+        items.append({ route.disambiguatedName, route.shouldImport });
+    m_tabItems->setItems(std::move(items));
+    const GPXImportRoute* route = routeAt(m_selectedTabIndex);
+    m_pointTable->setRoute(m_selectedTabIndex, route ? route->points : QList<GPXImportRoutePoint>(),
+        supportsPerSegmentRoutingMode());
+}
+
+QStringList RouteStepViewModel::routingModeTitles()
+{
+    return RoutePointTableModel::routingModeTitles();
+}
+
+QVariantMap RouteStepViewModel::selectedRoute() const
+{
+    return routeTab(m_selectedTabIndex);
+}
+
+QVariantMap RouteStepViewModel::routeTab(int routeIndex) const
+{
+    if (routeIndex < 0 || routeIndex >= m_routes.size())
+        return { { QStringLiteral("valid"), false } };
+    const GPXImportRoute& route = m_routes.at(routeIndex);
+    const GPXImportSession& session = *m_session;
+    // Trip files are written only into the navigator's system folder.
+    const bool offersFormats
+        = session.isSystemFolderAvailable() && session.importDestination() == ImportDestination::device;
+    const auto& capabilities = session.deviceCapabilities();
+    const bool offersVehicleProfiles = capabilities && capabilities->supportsVehicleProfiles
+        && capabilities->vehicleProfileSelectionAvailable && session.isSystemFolderAvailable();
+    return {
+        { QStringLiteral("valid"), true },
+        { QStringLiteral("name"), route.disambiguatedName },
+        { QStringLiteral("shouldImport"), route.shouldImport },
+        { QStringLiteral("viaPointCount"), int(route.viaPointCount()) },
+        { QStringLiteral("shapingPointCount"), int(route.shapingPointCount()) },
+        { QStringLiteral("countsText"),
+            QStringLiteral("%1 via \u00B7 %2 shaping").arg(route.viaPointCount()).arg(route.shapingPointCount()) },
+        { QStringLiteral("bulkEditAsMenu"), supportsPerSegmentRoutingMode() && hasAdventurousViaPoints(routeIndex) },
+        { QStringLiteral("showsRoutePointExtensions"),
+            !route.hasRoutePointExtensions && route.canGenerateRoutePointExtensions },
+        { QStringLiteral("routePointExtensionsText"),
+            QStringLiteral("This route does not contain Route Point Extensions. They can be generated from the track "
+                           "\"%1\" found in the same file.")
+                .arg(route.matchedTrackName.value_or(QStringLiteral("unnamed"))) },
+        { QStringLiteral("generateRoutePointExtensions"), route.generateRoutePointExtensions },
+        { QStringLiteral("showsExportFormat"), offersFormats },
+        { QStringLiteral("exportAsGPXRoute"), route.exportAsGPXRoute },
+        { QStringLiteral("exportAsTripFile"), route.exportAsTripFile },
+        // A trip choice left over while trips are not offered counts for nothing.
+        { QStringLiteral("showsExportFormatWarning"),
+            offersFormats && !route.exportAsGPXRoute && !route.exportAsTripFile },
+        { QStringLiteral("showsVehicleProfile"), offersVehicleProfiles },
+        { QStringLiteral("vehicleProfileSelectable"), route.selectedVehicleProfileName.has_value() },
+        { QStringLiteral("selectedVehicleProfileName"), route.selectedVehicleProfileName.value_or(QString()) },
+    };
+}
+
+void RouteStepViewModel::chooseRoutingMode(int routeIndex, const QString& pointID, int choice)
+{
+    if (choice < 0 || choice >= routingModeTitles().size())
+        return;
+    setRoutingMode(RoutePointTableModel::routingModeAt(choice), QUuid(pointID), routeIndex);
+}
+
+void RouteStepViewModel::chooseAdventurousLevel(int routeIndex, const QString& pointID, int level)
+{
+    if (level < 0)
+        return;
+    setAdventurousLevel(quint8(std::min<int>(level, highestAdventurousLevel)), QUuid(pointID), routeIndex);
+}
+
+void RouteStepViewModel::setPointFlag(
+    int routeIndex, const QString& pointID, bool GPXImportRoutePoint::*flag, bool on)
+{
+    if (auto* point = pointOf(routeIndex, QUuid(pointID))) {
+        point->*flag = on;
+        emit routesChanged();
+    }
+}
+
+void RouteStepViewModel::setPointScenicRoads(int routeIndex, const QString& pointID, bool on)
+{
+    setPointFlag(routeIndex, pointID, &GPXImportRoutePoint::scenicRoads, on);
+}
+
+void RouteStepViewModel::setPointPopularPaths(int routeIndex, const QString& pointID, bool on)
+{
+    setPointFlag(routeIndex, pointID, &GPXImportRoutePoint::popularPaths, on);
+}
+
+void RouteStepViewModel::setPointHillsAndCurves(int routeIndex, const QString& pointID, bool on)
+{
+    setPointFlag(routeIndex, pointID, &GPXImportRoutePoint::hillsAndCurves, on);
+}
+
+void RouteStepViewModel::applyAllRoutingMode(int routeIndex, int choice)
+{
+    if (choice < 0 || choice >= routingModeTitles().size())
+        return;
+    setAllRoutingMode(RoutePointTableModel::routingModeAt(choice), routeIndex);
+}
+
+void RouteStepViewModel::applyAllAdventurousLevel(int routeIndex, int level)
+{
+    if (level < 0)
+        return;
+    setAllAdventurousLevel(quint8(std::min<int>(level, highestAdventurousLevel)), routeIndex);
+}
+
+void RouteStepViewModel::applyAllScenicRoads(int routeIndex, bool on)
+{
+    setAllScenicRoads(on, routeIndex);
+}
+
+void RouteStepViewModel::applyAllPopularPaths(int routeIndex, bool on)
+{
+    setAllPopularPaths(on, routeIndex);
+}
+
+void RouteStepViewModel::applyAllHillsAndCurves(int routeIndex, bool on)
+{
+    setAllHillsAndCurves(on, routeIndex);
+}
+
+void RouteStepViewModel::chooseVehicleProfile(int routeIndex, const QString& name)
+{
+    if (GPXImportRoute* route = routeAt(routeIndex)) {
+        route->selectedVehicleProfileName = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+        emit routesChanged();
+    }
+}
+
+void RouteStepViewModel::writeToSession()
+{
+    if (m_routes.isEmpty())
+        return;
+    m_session->setRouteConfiguration(GPXRouteImportConfig { m_routes });
 }
 
 } // namespace wl

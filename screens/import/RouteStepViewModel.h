@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QStringList>
 #include <QUuid>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -15,6 +17,8 @@
 namespace wl {
 
 class GPXImportSession;
+class ImportTabItemListModel;
+class RoutePointTableModel;
 
 // The routes page of the import wizard: the file's routes, one tab each, with their
 // export choices and the routing of each route point. The list is built once, when the
@@ -27,14 +31,30 @@ class GPXImportSession;
 //
 // Lives on the GUI thread. Every change of the session is announced again as
 // `sessionChanged`, so that values derived from it (per-segment routing) refresh.
+//
+// For the routes page it also publishes the tabs, the selected route's point table and
+// what the selected route's tab shows (`selectedRoute`), and takes the page's edits by
+// route position, point id and the position of a choice among the page's choices.
 class RouteStepViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the wizard model for its session")
     Q_PROPERTY(QList<wl::GPXImportRoute> routes READ routes WRITE setRoutes NOTIFY routesChanged)
     Q_PROPERTY(int selectedTabIndex READ selectedTabIndex WRITE setSelectedTabIndex NOTIFY selectedTabIndexChanged)
     // Nothing fills these yet: no vehicle profile source is read by the import.
     Q_PROPERTY(QStringList vehicleProfileNames READ vehicleProfileNames NOTIFY vehicleProfilesChanged)
     Q_PROPERTY(bool isLoadingVehicleProfiles READ isLoadingVehicleProfiles NOTIFY vehicleProfilesChanged)
     Q_PROPERTY(bool supportsPerSegmentRoutingMode READ supportsPerSegmentRoutingMode NOTIFY sessionChanged)
+    Q_PROPERTY(int routeCount READ routeCount NOTIFY routesChanged)
+    // One tab per route: its display name and whether it is imported.
+    Q_PROPERTY(wl::ImportTabItemListModel* tabItems READ tabItems CONSTANT)
+    // The points of the route at `selectedTabIndex`.
+    Q_PROPERTY(wl::RoutePointTableModel* pointTable READ pointTable CONSTANT)
+    // What the tab of the route at `selectedTabIndex` shows; `valid` is false when the
+    // index names no route.
+    Q_PROPERTY(QVariantMap selectedRoute READ selectedRoute NOTIFY selectedRouteChanged)
+    // "Faster Time", "Shorter Distance", "Direct", "Adventurous".
+    Q_PROPERTY(QStringList routingModeTitles READ routingModeTitles CONSTANT)
 
 public:
     explicit RouteStepViewModel(std::shared_ptr<GPXImportSession> session, QObject* parent = nullptr);
@@ -67,16 +87,44 @@ public:
 
     // The route-level choices of the export format choice and the route tab; a position
     // outside the list changes nothing.
-    void setRouteShouldImport(int routeIndex, bool on);
-    void setExportAsGPXRoute(int routeIndex, bool on);
-    void setExportAsTripFile(int routeIndex, bool on);
-    void setGenerateRoutePointExtensions(int routeIndex, bool on);
+    Q_INVOKABLE void setRouteShouldImport(int routeIndex, bool on);
+    Q_INVOKABLE void setExportAsGPXRoute(int routeIndex, bool on);
+    Q_INVOKABLE void setExportAsTripFile(int routeIndex, bool on);
+    Q_INVOKABLE void setGenerateRoutePointExtensions(int routeIndex, bool on);
 
     // The list a new model for this session starts with.
     static QList<GPXImportRoute> buildRoutes(const GPXImportSession& session);
 
+    int routeCount() const { return int(m_routes.size()); }
+    ImportTabItemListModel* tabItems() const { return m_tabItems; }
+    RoutePointTableModel* pointTable() const { return m_pointTable; }
+    QVariantMap selectedRoute() const;
+    static QStringList routingModeTitles();
+    // What the tab of a route shows: its counts, which sections it has and their values.
+    QVariantMap routeTab(int routeIndex) const;
+
+    // The page's edits. A routing choice is a position in `routingModeTitles`, a level 0
+    // to 3 ("Level 1" to "Level 4"); a point id that is not in the route changes nothing.
+    Q_INVOKABLE void chooseRoutingMode(int routeIndex, const QString& pointID, int choice);
+    Q_INVOKABLE void chooseAdventurousLevel(int routeIndex, const QString& pointID, int level);
+    Q_INVOKABLE void setPointScenicRoads(int routeIndex, const QString& pointID, bool on);
+    Q_INVOKABLE void setPointPopularPaths(int routeIndex, const QString& pointID, bool on);
+    Q_INVOKABLE void setPointHillsAndCurves(int routeIndex, const QString& pointID, bool on);
+    // The bulk edit toolbar's Apply.
+    Q_INVOKABLE void applyAllRoutingMode(int routeIndex, int choice);
+    Q_INVOKABLE void applyAllAdventurousLevel(int routeIndex, int level);
+    Q_INVOKABLE void applyAllScenicRoads(int routeIndex, bool on);
+    Q_INVOKABLE void applyAllPopularPaths(int routeIndex, bool on);
+    Q_INVOKABLE void applyAllHillsAndCurves(int routeIndex, bool on);
+    // The vehicle profile picker: an empty name chooses none.
+    Q_INVOKABLE void chooseVehicleProfile(int routeIndex, const QString& name);
+    // Stores the routes as the session's route configuration; a file without routes
+    // leaves the session's configuration as it is.
+    Q_INVOKABLE void writeToSession();
+
 signals:
     void routesChanged();
+    void selectedRouteChanged();
     void selectedTabIndexChanged();
     void vehicleProfilesChanged();
     void sessionChanged();
@@ -86,6 +134,9 @@ private:
     GPXImportRoutePoint* pointOf(int routeIndex, const QUuid& pointID);
     void setOnAdventurousViaPoints(int routeIndex, const std::function<void(GPXImportRoutePoint&)>& change);
     void setRouteFlag(int routeIndex, bool GPXImportRoute::*flag, bool on);
+    void setPointFlag(int routeIndex, const QString& pointID, bool GPXImportRoutePoint::*flag, bool on);
+    // Brings the tabs and the point table in line with `routes` and the selection.
+    void refreshPresentation();
 
     QList<GPXImportRoute> m_routes;
     int m_selectedTabIndex = 0;
@@ -93,6 +144,8 @@ private:
     bool m_isLoadingVehicleProfiles = false;
     std::shared_ptr<GPXImportSession> m_session;
     VehicleProfileService m_vehicleProfileService;
+    ImportTabItemListModel* m_tabItems;
+    RoutePointTableModel* m_pointTable;
 };
 
 } // namespace wl

@@ -1,14 +1,27 @@
 #include "screens/import/TrackStepViewModel.h"
 
 #include "model/GPXImportSession.h"
+#include "screens/import/ImportTabItemListModel.h"
 
 namespace wl {
 
 TrackStepViewModel::TrackStepViewModel(std::shared_ptr<GPXImportSession> session, QObject* parent)
     : QObject(parent)
     , m_session(std::move(session))
+    , m_tabItems(new ImportTabItemListModel(this))
 {
     m_tracks = buildTracks(*m_session);
+    const auto refreshTabs = [this] {
+        QList<ImportTabItem> items;
+        items.reserve(m_tracks.size());
+        for (const auto& track : std::as_const(m_tracks))
+            items.append({ track.disambiguatedName, track.shouldImport });
+        m_tabItems->setItems(std::move(items));
+    };
+    refreshTabs();
+    connect(this, &TrackStepViewModel::tracksChanged, this, refreshTabs);
+    connect(this, &TrackStepViewModel::tracksChanged, this, &TrackStepViewModel::selectedTrackChanged);
+    connect(this, &TrackStepViewModel::selectedTabIndexChanged, this, &TrackStepViewModel::selectedTrackChanged);
 }
 
 TrackStepViewModel::~TrackStepViewModel() = default;
@@ -63,6 +76,45 @@ void TrackStepViewModel::setShouldImport(const QUuid& trackID, bool shouldImport
         emit tracksChanged();
         return;
     }
+}
+
+void TrackStepViewModel::setShouldImportAt(int trackIndex, bool shouldImport)
+{
+    if (trackIndex < 0 || trackIndex >= m_tracks.size())
+        return;
+    m_tracks[trackIndex].shouldImport = shouldImport;
+    emit tracksChanged();
+}
+
+void TrackStepViewModel::writeToSession()
+{
+    if (m_tracks.isEmpty())
+        return;
+    m_session->setTrackConfiguration(GPXTrackImportConfig { m_tracks });
+}
+
+QVariantMap TrackStepViewModel::selectedTrack() const
+{
+    return trackTab(m_selectedTabIndex);
+}
+
+QVariantMap TrackStepViewModel::trackTab(int trackIndex) const
+{
+    if (trackIndex < 0 || trackIndex >= m_tracks.size())
+        return { { QStringLiteral("valid"), false } };
+    const GPXImportTrack& track = m_tracks.at(trackIndex);
+    return {
+        { QStringLiteral("valid"), true },
+        { QStringLiteral("name"), track.disambiguatedName },
+        { QStringLiteral("shouldImport"), track.shouldImport },
+        { QStringLiteral("segmentCount"), int(track.segments.size()) },
+        { QStringLiteral("pointCount"), qlonglong(track.pointCount()) },
+        { QStringLiteral("routePointExtensionsNote"),
+            track.rpxSourceForRouteName
+                ? QStringLiteral("This track is used to generate Route Point Extensions for route \"%1\".")
+                      .arg(*track.rpxSourceForRouteName)
+                : QString() },
+    };
 }
 
 } // namespace wl

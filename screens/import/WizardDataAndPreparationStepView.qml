@@ -3,30 +3,71 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.Import
 
-// The second step: what the file holds. Next takes every waypoint, route and track with the
-// import defaults into the run.
+// The second step: the file's waypoints, routes or tracks, one kind at a time. Each page
+// makes its own step model from the session when it is shown and hands its edits back to
+// the session when it goes away, so edits survive a change of page or step.
 Item {
     id: step
     objectName: "wizardDataAndPreparationStepView"
 
     required property GPXImportWizardViewModel viewModel
 
+    // "Waypoints", "Routes" or "Tracks"; every new step starts at the waypoints.
+    property string selectedSubStep: "Waypoints"
+
     ColumnLayout {
-        anchors.centerIn: parent
-        spacing: 8
-        Label {
+        anchors.fill: parent
+        spacing: 0
+
+        Row {
+            objectName: "dataSubStepPicker"
             Layout.alignment: Qt.AlignHCenter
-            text: step.viewModel.sourceFileName
-            textFormat: Text.PlainText
-            font.bold: true
-        }
-        Repeater {
-            model: step.viewModel.fileContentLines
-            delegate: Label {
-                required property string modelData
-                Layout.alignment: Qt.AlignHCenter
-                text: modelData
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+
+            ButtonGroup {
+                id: segments
+            }
+            Repeater {
+                model: ["Waypoints", "Routes", "Tracks"]
+                delegate: Button {
+                    required property string modelData
+                    objectName: "dataSubStep_" + modelData
+                    width: 110
+                    text: modelData
+                    checkable: true
+                    ButtonGroup.group: segments
+                    checked: step.selectedSubStep === modelData
+                    onClicked: step.selectedSubStep = modelData
+                }
             }
         }
+        MenuSeparator {
+            Layout.fillWidth: true
+            padding: 0
+        }
+        // Only the chosen page exists: leaving it drops it together with its step model.
+        Loader {
+            objectName: "dataSubStepPage"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: step.selectedSubStep === "Routes" ? routesPage
+                             : step.selectedSubStep === "Tracks" ? tracksPage : waypointsPage
+        }
+    }
+
+    Component {
+        id: waypointsPage
+        WizardWaypointsStepView { viewModel: step.viewModel }
+    }
+    Component {
+        id: routesPage
+        WizardRoutesStepView { viewModel: step.viewModel }
+    }
+    Component {
+        id: tracksPage
+        WizardTracksStepView { viewModel: step.viewModel }
     }
 }

@@ -1,0 +1,324 @@
+// The routes and tracks pages of the GPX import wizard's second step, reached from the
+// running main window with a simulated navigator attached: a file with two routes, a bulk
+// edit through its menu and sheet, the import formats of one route with the warning when
+// neither is chosen, and the track's counts.
+#include "app/GPXImportLauncher.h"
+#include "app/MainWindowLoader.h"
+#include "app/WindowManager.h"
+#include "formats/trip/ReferenceTripManager.h"
+#include "model/GPXImportSession.h"
+#include "screens/common/DialogFileChooser.h"
+#include "screens/import/GPXImportWizardViewModel.h"
+#include "screens/import/RouteStepViewModel.h"
+#include "screens/import/TrackStepViewModel.h"
+#include "screens/trips/TripListViewModel.h"
+#include "tests/engine/SimulatedNavigator.h"
+#include "tests/support/ScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
+
+using namespace wl;
+using namespace Qt::StringLiterals;
+using wl::test::click;
+using wl::test::findItem;
+using wl::test::findShownItem;
+
+namespace {
+
+QString textOf(QQuickWindow* window, const QString& name, const char* property = "text")
+{
+    QQuickItem* item = findShownItem(window, name);
+    return item ? item->property(property).toString() : u"<none: %1>"_s.arg(name);
+}
+
+bool shown(QQuickWindow* window, const QString& name)
+{
+    return findShownItem(window, name) != nullptr;
+}
+
+bool checked(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* item = findShownItem(window, name);
+    return item && item->property("checked").toBool();
+}
+
+// A bulk edit sheet of the route tab's toolbar, by name.
+bool sheetOpen(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* toolbar = findShownItem(window, u"routeBulkEditToolbar"_s);
+    QObject* sheet = toolbar ? toolbar->findChild<QObject*>(name) : nullptr;
+    return sheet && sheet->property("opened").toBool();
+}
+
+QList<RoutingMode> viaModes(const GPXImportRoute& route)
+{
+    QList<RoutingMode> modes;
+    for (const auto& point : route.points)
+        if (point.isViaPoint)
+            modes.append(point.routingMode);
+    return modes;
+}
+
+} // namespace
+
+class GPXImportRoutesScreenTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QQmlApplicationEngine* m_engine = nullptr;
+    QQuickWindow* m_window = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        wl::test::useWindowHome(m_home);
+    }
+
+    void cleanup()
+    {
+        delete m_engine;
+        m_engine = nullptr;
+        m_window = nullptr;
+    }
+
+    void editsRoutesAndShowsTracks()
+    {
+        // A zūmo XT2 with its trips folder and device data: routing per segment and trip files.
+        test::SimulatedNavigator navigator;
+        navigator.addFile("Garmin/GarminDevice.xml",
+            test::readFile(test::fixturePath(u"device/zumo-xt2~hand.xml"_s)));
+        navigator.addFolder(u".System/Trips"_s);
+        navigator.activate();
+        const std::optional<QString> folder = ReferenceTripManager::shared().deviceDirectory(u"3400000001"_s);
+        QVERIFY(folder);
+        QVERIFY(QDir().mkpath(*folder));
+        test::writeFile(*folder + u"/device_data.json"_s, "{}");
+
+        m_engine = new QQmlApplicationEngine(this);
+        m_window = wl::loadMainWindow(*m_engine);
+        QVERIFY(m_window && QTest::qWaitForWindowExposed(m_window));
+        auto* trips = m_window->findChild<TripListViewModel*>(u"tripListViewModel"_s);
+        auto* launcher = m_window->findChild<GPXImportLauncher*>(u"gpxImportLauncher"_s);
+        auto* windows = m_window->findChild<WindowManager*>(u"windowManager"_s);
+        QVERIFY(trips && launcher && windows);
+        const int handled = test::handledSourceChanges(m_window);
+        trips->loadFromMTP();
+        QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, 20000);
+        QVERIFY(trips->isSystemFolderAvailable());
+
+        QSignalSpy presented(launcher, &GPXImportLauncher::wizardPresented);
+        click(m_window, findShownItem(m_window, u"gpxImportButton"_s));
+        QVERIFY(!presented.isEmpty() || presented.wait(20000));
+        QQuickWindow* wizard = windows->window(gpxImportWizardWindowId);
+        QVERIFY(wizard && QTest::qWaitForWindowExposed(wizard));
+        GPXImportWizardViewModel* model = launcher->wizard();
+        click(wizard, findShownItem(wizard, u"destination_device"_s));
+        QTRY_COMPARE(model->destination(), u"device"_s);
+
+        // The file: two routes named alike, one track following the first.
+        const QString file = m_home.filePath(u"Alps Ride.gpx"_s);
+        test::writeFile(file, test::readFile(test::fixturePath(u"gpx/alps-ride~hand.gpx"_s)));
+        auto* chooser = wizard->findChild<DialogFileChooser*>(u"wizardFileChooser"_s);
+        QVERIFY(chooser);
+        click(wizard, findShownItem(wizard, u"chooseFileButton"_s));
+        QTRY_VERIFY(chooser->isWaiting());
+        chooser->accept(QUrl::fromLocalFile(file));
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(wizard, u"wizardNextButton"_s)->isEnabled(), 20000);
+        click(wizard, findShownItem(wizard, u"wizardNextButton"_s));
+        QTRY_VERIFY(shown(wizard, u"wizardDataAndPreparationStepView"_s));
+
+        // The step opens on the waypoints; the three pages are always offered.
+        QVERIFY(checked(wizard, u"dataSubStep_Waypoints"_s));
+        QVERIFY(shown(wizard, u"wizardWaypointsStepView"_s));
+        QVERIFY(shown(wizard, u"dataSubStep_Routes"_s) && shown(wizard, u"dataSubStep_Tracks"_s));
+
+        // Routes: one tab per route, the second numbered, both marked for import.
+        click(wizard, findShownItem(wizard, u"dataSubStep_Routes"_s));
+        QTRY_VERIFY(shown(wizard, u"wizardRoutesStepView"_s));
+        QVERIFY(!shown(wizard, u"wizardWaypointsStepView"_s));
+        QCOMPARE(textOf(wizard, u"importTabName_0"_s), u"Pass Day"_s);
+        QCOMPARE(textOf(wizard, u"importTabName_1"_s), u"Pass Day 2"_s);
+        QCOMPARE(textOf(wizard, u"importTabMark_1"_s, "iconName"), u"checkmark.circle.fill"_s);
+        auto* routes = qvariant_cast<RouteStepViewModel*>(
+            findItem(wizard, u"wizardRoutesStepView"_s)->property("stepModel"));
+        QVERIFY(routes);
+        QCOMPARE(routes->routeCount(), 2);
+
+        // The first route: Interlaken (faster time), a shaping point, Grimsel (the import's
+        // default, Adventurous): a full table on this navigator and the bulk edit menu.
+        QVERIFY(checked(wizard, u"importRouteSwitch"_s));
+        QCOMPARE(textOf(wizard, u"routePointCounts"_s), u"2 via \u00B7 1 shaping"_s);
+        QCOMPARE(textOf(wizard, u"routePointColumn_8"_s), u"Hills"_s);
+        QTRY_COMPARE(textOf(wizard, u"routePointRole_0"_s), u"Start"_s);
+        QCOMPARE(textOf(wizard, u"routePointRole_1"_s), u"Shaping"_s);
+        QCOMPARE(textOf(wizard, u"routePointRole_2"_s), u"Destination"_s);
+        QCOMPARE(textOf(wizard, u"routePointText_0_3"_s), u"46.686300, 7.863200"_s);
+        QCOMPARE(textOf(wizard, u"routingPicker_0"_s, "displayText"), u"Faster Time"_s);
+        QCOMPARE(textOf(wizard, u"routingPicker_2"_s, "displayText"), u"Adventurous"_s);
+        QCOMPARE(textOf(wizard, u"routePointText_1_4"_s), u"\u2014"_s);
+        const RoutingMode shapingMode = routes->routes().at(0).points.at(1).routingMode;
+        QVERIFY(shown(wizard, u"bulkEditMenuButton"_s));
+        QVERIFY(!shown(wizard, u"changeAllRoutingButton"_s));
+        test::saveScreenshot(wizard, u"import-wizard-routes"_s);
+
+        // Bulk edit: menu, then the routing sheet, which starts at Adventurous.
+        click(wizard, findShownItem(wizard, u"bulkEditMenuButton"_s));
+        QTRY_VERIFY(shown(wizard, u"bulkEditRouting"_s));
+        QCOMPARE(textOf(wizard, u"bulkEditRouting"_s), u"Change all Routing\u2026"_s);
+        QCOMPARE(textOf(wizard, u"bulkEditHills"_s), u"Change all Hills\u2026"_s);
+        click(wizard, findShownItem(wizard, u"bulkEditRouting"_s));
+        QTRY_VERIFY(sheetOpen(wizard, u"bulkRoutingDialog"_s));
+        QCOMPARE(textOf(wizard, u"bulkEditTitle"_s), u"Change Routing Mode"_s);
+        QCOMPARE(textOf(wizard, u"bulkEditExplanation"_s), u"Set the routing mode for all via points in this route."_s);
+        QVERIFY(checked(wizard, u"bulkRoutingChoice_3"_s));
+        click(wizard, findShownItem(wizard, u"bulkRoutingChoice_1"_s));
+        QTRY_VERIFY(checked(wizard, u"bulkRoutingChoice_1"_s));
+        test::saveScreenshot(wizard, u"import-wizard-routes-bulk-routing"_s);
+        // Return is Apply: every via point of this route, no shaping point, no other route.
+        QTest::keyClick(wizard, Qt::Key_Return);
+        QTRY_VERIFY(!sheetOpen(wizard, u"bulkRoutingDialog"_s));
+        QCOMPARE(viaModes(routes->routes().at(0)),
+            (QList<RoutingMode> { RoutingMode::shorterDistance, RoutingMode::shorterDistance }));
+        QCOMPARE(routes->routes().at(0).points.at(1).routingMode, shapingMode);
+        QCOMPARE(viaModes(routes->routes().at(1)), (QList<RoutingMode> { RoutingMode::adventurous,
+                                                        RoutingMode::adventurous }));
+        QVERIFY(shown(wizard, u"routePointTable"_s));
+        QTRY_COMPARE(textOf(wizard, u"routingPicker_0"_s, "displayText"), u"Shorter Distance"_s);
+        QCOMPARE(textOf(wizard, u"routingPicker_2"_s, "displayText"), u"Shorter Distance"_s);
+        QCOMPARE(textOf(wizard, u"routePointText_2_5"_s), u"\u2014"_s);
+        // Still the data step: Return in the sheet did not move the wizard on.
+        QCOMPARE(model->currentStep(), WizardStep::dataAndPreparation);
+        // No adventurous via point left: the single routing button instead of the menu.
+        QTRY_VERIFY(shown(wizard, u"changeAllRoutingButton"_s));
+        QVERIFY(!shown(wizard, u"bulkEditMenuButton"_s));
+
+        // The sheet opens again at the last pick; Adventurous for all brings the menu back.
+        click(wizard, findShownItem(wizard, u"changeAllRoutingButton"_s));
+        QTRY_VERIFY(sheetOpen(wizard, u"bulkRoutingDialog"_s));
+        QVERIFY(checked(wizard, u"bulkRoutingChoice_1"_s));
+        click(wizard, findShownItem(wizard, u"bulkRoutingChoice_3"_s));
+        click(wizard, findShownItem(wizard, u"bulkEditApplyButton"_s));
+        QTRY_VERIFY(shown(wizard, u"bulkEditMenuButton"_s));
+
+        // Levels: the sheet starts at "Level 3"; "Level 4" reaches every adventurous via point.
+        click(wizard, findShownItem(wizard, u"bulkEditMenuButton"_s));
+        QTRY_VERIFY(shown(wizard, u"bulkEditLevels"_s));
+        click(wizard, findShownItem(wizard, u"bulkEditLevels"_s));
+        QTRY_VERIFY(sheetOpen(wizard, u"bulkLevelDialog"_s));
+        QVERIFY(checked(wizard, u"bulkLevelChoice_2"_s));
+        click(wizard, findShownItem(wizard, u"bulkLevelChoice_3"_s));
+        click(wizard, findShownItem(wizard, u"bulkEditApplyButton"_s));
+        QTRY_VERIFY(!sheetOpen(wizard, u"bulkLevelDialog"_s));
+        for (const auto& point : routes->routes().at(0).points)
+            if (point.isViaPoint)
+                QCOMPARE(point.adventurousLevel, quint8(3));
+        QTRY_COMPARE(textOf(wizard, u"levelPicker_0"_s, "displayText"), u"Level 4"_s);
+        QCOMPARE(textOf(wizard, u"levelPicker_2"_s, "displayText"), u"Level 4"_s);
+
+        // Escape is Cancel: the switch turned off in the Scenic sheet changes nothing.
+        const bool scenicBefore = routes->routes().at(0).points.at(0).scenicRoads;
+        click(wizard, findShownItem(wizard, u"bulkEditMenuButton"_s));
+        QTRY_VERIFY(shown(wizard, u"bulkEditScenic"_s));
+        click(wizard, findShownItem(wizard, u"bulkEditScenic"_s));
+        QTRY_VERIFY(sheetOpen(wizard, u"bulkScenicDialog"_s));
+        QCOMPARE(textOf(wizard, u"bulkEditTitle"_s), u"Change Scenic Roads"_s);
+        QVERIFY(checked(wizard, u"bulkToggleSwitch"_s));
+        click(wizard, findShownItem(wizard, u"bulkToggleSwitch"_s));
+        QTRY_VERIFY(!checked(wizard, u"bulkToggleSwitch"_s));
+        QTest::keyClick(wizard, Qt::Key_Escape);
+        QTRY_VERIFY(!sheetOpen(wizard, u"bulkScenicDialog"_s));
+        QCOMPARE(routes->routes().at(0).points.at(0).scenicRoads, scenicBefore);
+        QVERIFY(wizard->isVisible());
+
+        // Import as: a GPX route by default; without it and without a trip file, the warning.
+        QVERIFY(checked(wizard, u"exportAsGPXRouteBox"_s));
+        QVERIFY(!checked(wizard, u"exportAsTripFileBox"_s));
+        QVERIFY(!shown(wizard, u"exportFormatWarning"_s));
+        click(wizard, findShownItem(wizard, u"exportAsGPXRouteBox"_s));
+        QTRY_VERIFY(shown(wizard, u"exportFormatWarning"_s));
+        QCOMPARE(textOf(wizard, u"exportFormatWarning"_s),
+            u"At least one import format must be selected for this route to be imported."_s);
+        QCOMPARE(routes->routes().at(0).exportAsGPXRoute, false);
+        QCOMPARE(routes->routes().at(0).exportAsTripFile, false);
+        test::saveScreenshot(wizard, u"import-wizard-routes-no-format"_s);
+        // A trip file alone is a format: the warning goes, and comes back without it.
+        click(wizard, findShownItem(wizard, u"exportAsTripFileBox"_s));
+        QTRY_VERIFY(!shown(wizard, u"exportFormatWarning"_s));
+        click(wizard, findShownItem(wizard, u"exportAsTripFileBox"_s));
+        QTRY_VERIFY(shown(wizard, u"exportFormatWarning"_s));
+
+        // The other route's tab has formats of its own.
+        click(wizard, findShownItem(wizard, u"importTab_1"_s));
+        QTRY_COMPARE(routes->selectedTabIndex(), 1);
+        QTRY_VERIFY(!shown(wizard, u"exportFormatWarning"_s));
+        QVERIFY(checked(wizard, u"exportAsGPXRouteBox"_s));
+        click(wizard, findShownItem(wizard, u"importTab_0"_s));
+        QTRY_VERIFY(shown(wizard, u"exportFormatWarning"_s));
+
+        // The warning blocks nothing: Next stays usable and leads to the summary, whose
+        // Import is offered; the routes went into the session as edited.
+        QVERIFY(findItem(wizard, u"wizardNextButton"_s)->isEnabled());
+        click(wizard, findShownItem(wizard, u"wizardNextButton"_s));
+        QTRY_VERIFY(shown(wizard, u"wizardSummaryStepView"_s));
+        QVERIFY(shown(wizard, u"wizardImportButton"_s));
+        QVERIFY(findItem(wizard, u"wizardImportButton"_s)->isEnabled());
+        QTRY_VERIFY(model->session()->routeConfiguration()
+            && !model->session()->routeConfiguration()->routes.at(0).exportAsGPXRoute);
+        const auto& configured = model->session()->routeConfiguration()->routes;
+        QCOMPARE(configured.at(0).exportAsTripFile, false);
+        QCOMPARE(configured.at(1).exportAsGPXRoute, true);
+        QCOMPARE(viaModes(configured.at(0)), (QList<RoutingMode> { RoutingMode::adventurous,
+                                                 RoutingMode::adventurous }));
+
+        // Back: a fresh step on the waypoints; the routes page shows the edits again.
+        click(wizard, findShownItem(wizard, u"wizardBackButton"_s));
+        QTRY_VERIFY(shown(wizard, u"wizardWaypointsStepView"_s));
+        click(wizard, findShownItem(wizard, u"dataSubStep_Routes"_s));
+        QTRY_VERIFY(shown(wizard, u"exportFormatWarning"_s));
+        QTRY_COMPARE(textOf(wizard, u"levelPicker_2"_s, "displayText"), u"Level 4"_s);
+
+        // Switching the route off leaves its tab, marked as not imported.
+        click(wizard, findShownItem(wizard, u"importRouteSwitch"_s));
+        QTRY_VERIFY(shown(wizard, u"routeImportDisabled"_s));
+        QVERIFY(!shown(wizard, u"routePointTable"_s));
+        QCOMPARE(textOf(wizard, u"importTabMark_0"_s, "iconName"), u"circle"_s);
+
+        // Tracks: the one unnamed track with its segment and points.
+        click(wizard, findShownItem(wizard, u"dataSubStep_Tracks"_s));
+        QTRY_VERIFY(shown(wizard, u"wizardTracksStepView"_s));
+        QCOMPARE(textOf(wizard, u"importTabName_0"_s), u"Track 1"_s);
+        QVERIFY(checked(wizard, u"importTrackSwitch"_s));
+        QCOMPARE(textOf(wizard, u"trackSegmentCount"_s), u"1"_s);
+        QCOMPARE(textOf(wizard, u"trackPointCount"_s), u"3"_s);
+        auto* tracks = qvariant_cast<TrackStepViewModel*>(
+            findItem(wizard, u"wizardTracksStepView"_s)->property("stepModel"));
+        QVERIFY(tracks);
+        const std::optional<QString> source = tracks->tracks().at(0).rpxSourceForRouteName;
+        QCOMPARE(shown(wizard, u"trackRoutePointExtensionsNote"_s), source.has_value());
+        if (source)
+            QCOMPARE(textOf(wizard, u"trackRoutePointExtensionsNote"_s),
+                u"This track is used to generate Route Point Extensions for route \"%1\"."_s.arg(*source));
+        test::saveScreenshot(wizard, u"import-wizard-tracks"_s);
+        // The routes page handed its switch back when it went away.
+        QVERIFY(!model->session()->routeConfiguration()->routes.at(0).shouldImport);
+
+        click(wizard, findShownItem(wizard, u"importTrackSwitch"_s));
+        QTRY_VERIFY(shown(wizard, u"trackImportDisabled"_s));
+        QCOMPARE(textOf(wizard, u"importTabMark_0"_s, "iconName"), u"circle"_s);
+        click(wizard, findShownItem(wizard, u"dataSubStep_Waypoints"_s));
+        QTRY_VERIFY(model->session()->trackConfiguration()
+            && !model->session()->trackConfiguration()->tracks.at(0).shouldImport);
+
+        wizard->close();
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+};
+
+QTEST_MAIN(GPXImportRoutesScreenTest)
+#include "tst_GPXImportRoutesScreen.moc"
