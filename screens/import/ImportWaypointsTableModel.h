@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QUuid>
 #include <QVector>
+#include <QtQml/qqmlregistration.h>
 
 namespace wl {
 
@@ -23,6 +24,8 @@ class WaypointStepViewModel;
 // at once when the sources or the list itself change.
 class ImportWaypointsTableModel : public QAbstractTableModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A waypoints page owns its table")
     Q_PROPERTY(int rowCount READ rowCountProperty NOTIFY rowsChanged)
 
 public:

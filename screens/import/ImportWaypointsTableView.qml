@@ -151,6 +151,9 @@ Item {
                         placeholderText: "Name"
                         text: tableView.step ? tableView.step.editingNameBuffer : ""
                         onTextEdited: tableView.step.editingNameBuffer = text
+                        // Return commits this field; the wizard's own Return (Next) must not see it.
+                        Keys.onShortcutOverride: event => event.accepted = (event.key === Qt.Key_Return
+                                                                            || event.key === Qt.Key_Enter)
                         onAccepted: tableView.pageModel.commitNameEdit()
                         onVisibleChanged: if (visible) forceActiveFocus()
                         Component.onCompleted: if (visible) forceActiveFocus()
@@ -268,7 +271,6 @@ Item {
                         visible: !cell.editingDistance
                         Layout.fillWidth: true
                         text: cell.distance
-                        font.features: { "tnum": 1 }
                     }
                     TableCellButton {
                         objectName: "editDistance_" + cell.row
@@ -283,6 +285,9 @@ Item {
                         placeholderText: "m"
                         text: tableView.step ? tableView.step.editingDistanceBuffer : ""
                         onTextEdited: tableView.step.editingDistanceBuffer = text
+                        // Return commits this field; the wizard's own Return (Next) must not see it.
+                        Keys.onShortcutOverride: event => event.accepted = (event.key === Qt.Key_Return
+                                                                            || event.key === Qt.Key_Enter)
                         onAccepted: tableView.pageModel.commitDistanceEdit()
                         onVisibleChanged: if (visible) forceActiveFocus()
                         Component.onCompleted: if (visible) forceActiveFocus()

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 namespace wl {
 
@@ -11,6 +12,8 @@ namespace wl {
 // its own search text (letter case ignored on both sides, blanks kept).
 class SymbolChoiceListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A symbol picker owns its grids")
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     // Symbols before the search narrows them; an empty grid with symbols differs from none.
     Q_PROPERTY(int totalCount READ totalCount NOTIFY choicesChanged)

@@ -111,6 +111,8 @@ RowLayout {
                 placeholderText: "Distance (m)"
                 text: toolbar.pageModel.bulkDistanceText
                 onTextEdited: toolbar.pageModel.bulkDistanceText = text
+                Keys.onShortcutOverride: event => event.accepted = (event.key === Qt.Key_Return
+                                                                    || event.key === Qt.Key_Enter)
                 onAccepted: {
                     toolbar.pageModel.applyBulkDistance()
                     distanceDialog.close()

@@ -139,6 +139,7 @@ private slots:
         QCOMPARE(textOf(wizard, u"nameField_1"_s), u"Furka Pass"_s);
         retype(wizard, u"  Furka Top "_s);
         QTRY_COMPARE(textOf(wizard, u"waypointName_1"_s), u"Furka Top"_s);
+        QVERIFY(shown(wizard, u"wizardWaypointsStepView"_s)); // Return stayed in the field
         QVERIFY(!shown(wizard, u"nameField_1"_s));
         QCOMPARE(waypointNamed(step->waypoints(), u"Furka Pass"_s)->editedName, u"Furka Top"_s);
 
