@@ -39,7 +39,7 @@ Dialog {
             customSymbolsDirectory: sheet.customSymbolsDirectory
             initialSymbol: sheet.selectedSymbol
             onSymbolChosen: function(reference) { sheet.symbolChosen(reference) }
-            onCloseRequested: sheet.shown = false
+            onCloseRequested: sheet.close()
         }
     }
 }

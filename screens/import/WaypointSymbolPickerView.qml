@@ -25,7 +25,7 @@ Item {
     WaypointSymbolPickerViewModel {
         id: pickerModel
         objectName: "waypointSymbolPickerViewModel"
-        onSelectedSymbolChanged: view.symbolChosen(selectedSymbol)
+        onChosen: function(reference) { view.symbolChosen(reference) }
     }
 
     ColumnLayout {
@@ -98,10 +98,10 @@ Item {
                 objectName: "noCustomSymbols"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                visible: pickerModel.customSymbolsLoaded && pickerModel.customSymbols.totalCount === 0
+                visible: pickerModel.customSymbolsLoaded && pickerModel.customSymbols.count === 0
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                text: "No custom symbols yet. Import symbols in the Symbols library first."
+                text: "No custom symbols.\nAdd symbols in the Library."
                 color: AppPalette.color("secondaryLabel")
                 wrapMode: Text.Wrap
             }
@@ -109,7 +109,7 @@ Item {
                 objectName: "customSymbolGrid"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                visible: pickerModel.customSymbols.totalCount > 0
+                visible: pickerModel.customSymbols.count > 0
                 choices: pickerModel.customSymbols
                 selectedSymbol: pickerModel.selectedSymbol
                 onChosen: function(reference) { pickerModel.choose(reference) }

@@ -29,6 +29,11 @@ void WaypointSymbolPickerViewModel::setMode(const QString& mode)
         return;
     m_mode = mode;
     emit modeChanged();
+    // A picker given another mode after it was made starts over on that mode's tab.
+    if (m_complete) {
+        m_selectedTab = firstTab(m_mode, m_selectedSymbol, hasPackage());
+        emit selectedTabChanged();
+    }
 }
 
 void WaypointSymbolPickerViewModel::setPackageFolder(const QString& folder)
@@ -73,7 +78,10 @@ QStringList WaypointSymbolPickerViewModel::availableTabs() const
 
 void WaypointSymbolPickerViewModel::choose(const QString& reference)
 {
+    if (reference == m_selectedSymbol)
+        return;
     setSelectedSymbol(reference);
+    emit chosen(reference);
 }
 
 QString WaypointSymbolPickerViewModel::firstTab(const QString& mode, const QString& reference, bool hasPackage)

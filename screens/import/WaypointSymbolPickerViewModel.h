@@ -72,7 +72,8 @@ public:
     SymbolChoiceListModel* packageSymbols() { return &m_package; }
     bool customSymbolsLoaded() const { return m_customLoaded; }
 
-    // A tap on a cell.
+    // A tap on a cell: the value becomes the cell's reference, and `chosen` tells the
+    // caller when that changed it. The value the picker opens with is never reported.
     Q_INVOKABLE void choose(const QString& reference);
 
     // The tab a picker opens on.
@@ -92,6 +93,7 @@ public:
 signals:
     void modeChanged();
     void selectedSymbolChanged();
+    void chosen(const QString& reference);
     void selectedTabChanged();
     void customSymbolsLoadedChanged();
     // The package and custom grids have been read.

@@ -179,6 +179,27 @@ private slots:
         QCOMPARE(textOf(wizard, u"waypointSymbol_1"_s), u"Flag, Blue"_s);
         test::saveScreenshot(wizard, u"import-wizard-waypoints-poi"_s);
 
+        // One row's symbol, from the row's own picker; Cancel keeps what was picked.
+        click(wizard, findShownItem(wizard, u"editSymbol_1"_s));
+        QTRY_VERIFY(shown(wizard, u"standardSymbolGrid"_s));
+        click(wizard, findShownItem(wizard, u"standardSymbolSearchField"_s));
+        wl::test::typeText(wizard, u"red"_s);
+        QTRY_VERIFY(shown(wizard, u"symbolCell_Flag, Red"_s));
+        click(wizard, findShownItem(wizard, u"symbolCell_Flag, Red"_s));
+        click(wizard, findShownItem(wizard, u"symbolPickerCancel"_s));
+        QTRY_VERIFY(!shown(wizard, u"standardSymbolGrid"_s));
+        QTRY_COMPARE(textOf(wizard, u"waypointSymbol_1"_s), u"Flag, Red"_s);
+        QCOMPARE(textOf(wizard, u"waypointSymbol_0"_s), u"Flag, Blue"_s);
+
+        // A row's POI symbol comes from the custom symbols; there are none yet.
+        click(wizard, findShownItem(wizard, u"editPoiSymbol_0"_s));
+        QTRY_VERIFY(shown(wizard, u"noCustomSymbols"_s));
+        QCOMPARE(textOf(wizard, u"noCustomSymbols"_s), u"No custom symbols.\nAdd symbols in the Library."_s);
+        QTest::keyClick(wizard, Qt::Key_Escape);
+        QTRY_VERIFY(!shown(wizard, u"noCustomSymbols"_s));
+        QVERIFY(shown(wizard, u"wizardWaypointsStepView"_s)); // Escape closed the sheet only
+        QCOMPARE(textOf(wizard, u"waypointPoiSymbol_0"_s), u"None"_s);
+
         // On to the summary: the edits are the session's waypoint configuration.
         click(wizard, findShownItem(wizard, u"wizardNextButton"_s));
         QTRY_VERIFY(shown(wizard, u"wizardSummaryStepView"_s));
@@ -188,8 +209,9 @@ private slots:
         QCOMPARE(waypointNamed(saved->waypoints, u"Furka Pass"_s)->editedName, u"Furka Top"_s);
         QCOMPARE(waypointNamed(saved->waypoints, u"Grimsel Hospiz"_s)->proximityAlertDistance, qint64(65535));
         QVERIFY(waypointNamed(saved->waypoints, u"Grimsel Hospiz"_s)->proximityAlertEnabled);
-        for (const auto& waypoint : saved->waypoints)
-            QCOMPARE(waypoint.resolvedSymbol, u"Flag, Blue"_s);
+        QCOMPARE(waypointNamed(saved->waypoints, u"Grimsel Hospiz"_s)->resolvedSymbol, u"Flag, Blue"_s);
+        QCOMPARE(waypointNamed(saved->waypoints, u"Furka Pass"_s)->resolvedSymbol, u"Flag, Red"_s);
+        QCOMPARE(waypointNamed(saved->waypoints, u"Grimsel Hospiz"_s)->poiSymbol, std::nullopt);
 
         wizard->close();
         QTRY_VERIFY(!wizard->isVisible());

@@ -94,6 +94,9 @@ private slots:
         QCOMPARE(picker.showsTabs(), showsTabs);
         QCOMPARE(picker.availableTabs(), tabs);
         QCOMPARE(picker.needsLargeFrame(), large);
+        // Another mode after creation starts on that mode's tab.
+        picker.setMode(u"customOnly"_s);
+        QCOMPARE(picker.selectedTab(), u"Custom"_s);
         // A tab the picker does not offer is not taken.
         picker.setSelectedTab(u"Nowhere"_s);
         QVERIFY(tabs.contains(picker.selectedTab()));
@@ -123,11 +126,17 @@ private slots:
         grid->setSearchText({});
         QCOMPARE(grid->shownReferences(), all);
 
-        // A tap writes the name; the same name again announces nothing.
-        QSignalSpy chosen(&picker, &WaypointSymbolPickerViewModel::selectedSymbolChanged);
+        // A tap writes the name and reports it; the same name again, or a value given by
+        // the caller, reports nothing.
+        QSignalSpy chosen(&picker, &WaypointSymbolPickerViewModel::chosen);
+        picker.choose(u"Flag, Blue"_s);
+        QCOMPARE(chosen.size(), 0);
         picker.choose(u"Restaurant"_s);
         picker.choose(u"Restaurant"_s);
         QCOMPARE(picker.selectedSymbol(), u"Restaurant"_s);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.at(0).at(0).toString(), u"Restaurant"_s);
+        picker.setSelectedSymbol(u"Flag, Red"_s);
         QCOMPARE(chosen.size(), 1);
     }
 
