@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -76,6 +78,21 @@ struct Scene {
             [this](const QModelIndex&, int first, int last) { delegatesMade += last - first + 1; });
         QObject::connect(canvas->annotations(), &QAbstractItemModel::modelReset, &window,
             [this] { delegatesMade += canvas->annotations()->rowCount(); });
+        // The render thread's share of a frame, from synchronising with the scene to the swap.
+        // With the threaded render loop the GUI thread prepares the next frame meanwhile, so a
+        // steady drag runs at the slower of the two; the benchmark's own loop waits for each
+        // frame and so measures their sum.
+        QObject::connect(
+            &window, &QQuickWindow::beforeSynchronizing, &window,
+            [this] { renderStart = std::chrono::steady_clock::now(); }, Qt::DirectConnection);
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &window,
+            [this] {
+                renderNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::steady_clock::now() - renderStart)
+                                         .count();
+            },
+            Qt::DirectConnection);
         window.show();
         frame();
     }
@@ -97,6 +114,8 @@ struct Scene {
     QQuickItem* view = nullptr;
     wl::MapCanvas* canvas = nullptr;
     long long delegatesMade = 0;
+    std::chrono::steady_clock::time_point renderStart;
+    std::atomic<long long> renderNanoseconds { 0 };
 };
 
 // Made on first use and destroyed by main before the application object goes.
@@ -111,6 +130,12 @@ Scene& scene()
     if (!sceneHolder())
         sceneHolder() = std::make_unique<Scene>();
     return *sceneHolder();
+}
+
+void reportRenderShare(benchmark::State& state, const Scene& s, long long renderBefore)
+{
+    state.counters["renderThreadMs"]
+        = static_cast<double>(s.renderNanoseconds - renderBefore) / 1e6 / static_cast<double>(state.iterations());
 }
 
 void buildLayersFromTheModel(benchmark::State& state)
@@ -134,8 +159,10 @@ void frameWithoutContent(benchmark::State& state)
     Scene& s = scene();
     s.model.clearOverlays();
     s.frame();
+    const long long renderBefore = s.renderNanoseconds;
     for (auto _ : state)
         s.frame();
+    reportRenderShare(state, s, renderBefore);
 }
 BENCHMARK(frameWithoutContent)->Unit(benchmark::kMillisecond);
 
@@ -146,8 +173,10 @@ void frameAtWholeTrackZoom(benchmark::State& state)
     s.model.showTrackLog(ride(), {}, 0);
     s.model.showGPXPreview({}, markers(), false);
     s.frame();
+    const long long renderBefore = s.renderNanoseconds;
     for (auto _ : state)
         s.frame();
+    reportRenderShare(state, s, renderBefore);
     state.counters["zoom"] = s.canvas->zoomLevel();
 }
 BENCHMARK(frameAtWholeTrackZoom)->Unit(benchmark::kMillisecond);
@@ -163,6 +192,7 @@ void frameWhilePanning(benchmark::State& state)
     s.frame();
     int step = 0;
     const long long madeBefore = s.delegatesMade;
+    const long long renderBefore = s.renderNanoseconds;
     double delegatesShown = 0;
     for (auto _ : state) {
         // 20 pixels east per frame, as a steady drag moves the map.
@@ -174,8 +204,10 @@ void frameWhilePanning(benchmark::State& state)
     const double frames = static_cast<double>(state.iterations());
     state.counters["delegates"] = delegatesShown / frames;
     state.counters["madePerFrame"] = static_cast<double>(s.delegatesMade - madeBefore) / frames;
+    reportRenderShare(state, s, renderBefore);
 }
-BENCHMARK(frameWhilePanning)->Arg(7)->Arg(12)->Unit(benchmark::kMillisecond);
+// Twice along the same 100-frame path, so every run averages over the same views.
+BENCHMARK(frameWhilePanning)->Arg(7)->Arg(12)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "screens/map/MapAnnotationModel.h"
 
+#include "screens/map/MapMarkerLook.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -311,6 +313,10 @@ QVariant MapAnnotationModel::data(const QModelIndex& index, int role) const
         return a.draggable;
     case StackOrderRole:
         return static_cast<double>(row.index) / static_cast<double>(m_all.size());
+    case LookRole:
+        return MapMarkerLook::url(a);
+    case LookExtentRole:
+        return MapMarkerLook::extent(a);
     case LabelSideRole:
         return labelSideText(static_cast<std::size_t>(index.row()) < m_labelSides.size()
                 ? m_labelSides[static_cast<std::size_t>(index.row())]
@@ -327,7 +333,7 @@ QHash<int, QByteArray> MapAnnotationModel::roleNames() const
         { FillRole, "fill" }, { RingRole, "ring" }, { RingWidthRole, "ringWidth" }, { InnerSizeRole, "innerSize" },
         { InnerFillRole, "innerFill" }, { GlyphRole, "glyph" }, { GlyphColourRole, "glyphColour" },
         { GlyphSizeRole, "glyphSize" }, { ImageRole, "image" }, { StretchImageRole, "stretchImage" },
-        { ShadowRadiusRole, "shadowRadius" }, { RotationRole, "glyphRotation" }, { DraggableRole, "draggable" },
+        { ShadowRadiusRole, "shadowRadius" }, { RotationRole, "glyphRotation" }, { LookRole, "look" }, { LookExtentRole, "lookExtent" }, { DraggableRole, "draggable" },
         { StackOrderRole, "stackOrder" }, { LabelSideRole, "labelSide" } };
 }
 

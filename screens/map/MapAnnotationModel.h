@@ -58,6 +58,8 @@ public:
         DraggableRole,
         StackOrderRole,
         LabelSideRole,
+        LookRole,
+        LookExtentRole,
     };
     // Titles are drawn in this size and weight (the delegate's), and cut to this width.
     static constexpr int titlePixelSize = 11;

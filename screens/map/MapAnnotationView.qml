@@ -1,14 +1,13 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.impl
 import Wanderloom.Map
-import Wanderloom.Common
 
-// One marker of the map, centred on its position, which the canvas keeps up to date: a disc
-// or ring, a picture or a tinted glyph, a soft shadow and the title beside it. The marker of
-// a waypoint being placed can be dragged; every movement hands the position under the
-// pointer to the map model. The view hands a delegate on from a marker that left the view to
-// one that came in, so it shows its roles and keeps nothing of its own.
+// One marker of the map, centred on its position, which the canvas keeps up to date: its look
+// (disc or ring, inner disc, tinted glyph and soft shadow, drawn as one picture shared by all
+// markers that look alike), or its symbol picture, and the title beside it. Titles lie in a
+// layer of their own above every marker, so the markers and the titles are each drawn in a
+// few batches. The marker of a waypoint being placed can be dragged; every movement hands the
+// position under the pointer to the map model. The view hands a delegate on from a marker
+// that left the view to one that came in, so it shows its roles and keeps nothing of its own.
 Item {
     id: marker
     objectName: "annotation_" + key
@@ -19,18 +18,10 @@ Item {
     required property real screenX
     required property real screenY
     required property real size
-    required property color fill
-    required property color ring
-    required property real ringWidth
-    required property real innerSize
-    required property color innerFill
-    required property string glyph
-    required property color glyphColour
-    required property real glyphSize
     required property url image
+    required property url look
+    required property real lookExtent
     required property bool stretchImage
-    required property real shadowRadius
-    required property real glyphRotation
     required property bool draggable
     required property real stackOrder
     // Where the title goes beside the marker ("right", "left", "above", "below"); empty where
@@ -38,6 +29,8 @@ Item {
     required property string labelSide
     property MapCanvas canvas
     property MapViewModel viewModel
+    // Where the title is shown; the marker itself when the view has no layer for titles.
+    property Item titleLayer
 
     x: screenX - size / 2
     y: screenY - size / 2
@@ -47,41 +40,15 @@ Item {
     // lies on top of all.
     z: (kind === "newWaypoint" || kind === "movedWaypoint" ? 2 : 1) + stackOrder / 2
 
-    // The shadow: a translucent black disc a little larger than the marker. A symbol picture
-    // replaces the disc, its shadow and the glyph.
-    Rectangle {
-        visible: marker.shadowRadius > 0 && !picture.visible
-        anchors.centerIn: parent
-        width: marker.size + marker.shadowRadius
-        height: width
-        radius: width / 2
-        color: Qt.rgba(0, 0, 0, 0.33 * 0.5)
-    }
-    Rectangle {
+    Image {
         objectName: "markerDisc"
         visible: !picture.visible
-        anchors.fill: parent
-        radius: width / 2
-        color: marker.fill
-        border.color: marker.ring
-        border.width: marker.ringWidth
-    }
-    Rectangle {
-        visible: marker.innerSize > 0
         anchors.centerIn: parent
-        width: marker.innerSize
-        height: width
-        radius: width / 2
-        color: marker.innerFill
-    }
-    // The glyph of the new waypoint sits on a disc of its own.
-    Rectangle {
-        visible: marker.kind === "newWaypoint"
-        anchors.centerIn: parent
-        width: marker.glyphSize
-        height: width
-        radius: width / 2
-        color: marker.ring
+        width: marker.lookExtent
+        height: marker.lookExtent
+        source: marker.look
+        sourceSize: Qt.size(Math.ceil(marker.lookExtent * 2), Math.ceil(marker.lookExtent * 2))
+        smooth: true
     }
     Image {
         id: picture
@@ -93,26 +60,23 @@ Item {
         fillMode: marker.stretchImage ? Image.Stretch : Image.PreserveAspectFit
         asynchronous: true
     }
-    IconImage {
-        visible: !picture.visible && marker.glyph !== ""
-        anchors.centerIn: parent
-        width: marker.glyphSize
-        height: marker.glyphSize
-        sourceSize: Qt.size(marker.glyphSize * 2, marker.glyphSize * 2)
-        source: AppIcons.url(marker.glyph)
-        color: marker.glyphColour
-        rotation: marker.glyphRotation
-    }
-    Label {
+    Text {
+        id: title
         objectName: "markerTitle"
+        parent: marker.titleLayer ? marker.titleLayer : marker
+        // Beside the marker, on the side the layout chose (changes rarely, unlike the
+        // marker's position while the map moves).
+        readonly property real dx: marker.labelSide === "left" ? -width - 2
+            : marker.labelSide === "above" || marker.labelSide === "below" ? (marker.size - width) / 2
+            : marker.size + 2
+        readonly property real dy: marker.labelSide === "above" ? -height - 2
+            : marker.labelSide === "below" ? marker.size + 2
+            : (marker.size - height) / 2
+        z: marker.z
         visible: text !== "" && marker.labelSide !== ""
         text: marker.title
-        x: marker.labelSide === "left" ? -width - 2
-           : marker.labelSide === "above" || marker.labelSide === "below" ? (marker.size - width) / 2
-           : marker.size + 2
-        y: marker.labelSide === "above" ? -height - 2
-           : marker.labelSide === "below" ? marker.size + 2
-           : (marker.size - height) / 2
+        x: marker.titleLayer ? marker.x + dx : dx
+        y: marker.titleLayer ? marker.y + dy : dy
         font.pixelSize: 11
         font.bold: true
         color: "#1c1c1e"

@@ -3,6 +3,7 @@
 #include "screens/map/MapAnnotationModel.h"
 #include "screens/map/MapContent.h"
 #include "screens/map/MapFitRoom.h"
+#include "screens/map/MapMarkerLook.h"
 #include "screens/map/MapSymbolImageProvider.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/map/ScaleBarLength.h"
@@ -323,8 +324,10 @@ void MapCanvas::rebuildContent()
     // Pictures are served to the markers by the engine's image provider; a canvas outside QML
     // has no markers to show them and keeps the glyphs.
     if (!m_pictures) {
-        if (QQmlEngine* engine = qmlEngine(this))
+        if (QQmlEngine* engine = qmlEngine(this)) {
             m_pictures = MapSymbolImageProvider::picturesOf(*engine);
+            MapMarkerLook::install(*engine);
+        }
     }
     std::vector<MapAnnotation> annotations = MapContent::annotations(*m_viewModel, m_pictures.get());
     std::vector<MapMarker> dots;

@@ -1,5 +1,6 @@
 #include "screens/map/MapVectorLayer.h"
 
+#include "screens/map/MapLineStrip.h"
 #include "screens/map/PolylineSimplifier.h"
 
 #include <QPainter>
@@ -113,15 +114,10 @@ public:
     std::map<DotLook, QSGTexture*> dotTextures;
 };
 
-void addQuad(std::vector<QPointF>& out, QPointF a, QPointF b, QPointF c, QPointF d)
-{
-    out.insert(out.end(), { a, b, c, c, b, d });
-}
-
-QSGGeometryNode* flatNode(const std::vector<QPointF>& vertices, const QColor& colour)
+QSGGeometryNode* stripNode(const std::vector<QPointF>& vertices, const QColor& colour)
 {
     auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), static_cast<int>(vertices.size()));
-    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+    geometry->setDrawingMode(QSGGeometry::DrawTriangleStrip);
     QSGGeometry::Point2D* data = geometry->vertexDataAsPoint2D();
     for (std::size_t i = 0; i < vertices.size(); ++i)
         data[i].set(static_cast<float>(vertices[i].x()), static_cast<float>(vertices[i].y()));
@@ -133,35 +129,6 @@ QSGGeometryNode* flatNode(const std::vector<QPointF>& vertices, const QColor& co
     node->setMaterial(material);
     node->setFlag(QSGNode::OwnsMaterial);
     return node;
-}
-
-// Thick segments as quads with a square at each joint to fill the notch between two of them.
-std::vector<QPointF> lineTriangles(const std::vector<QPointF>& points, double scale, QPointF anchor, double width)
-{
-    std::vector<QPointF> out;
-    if (points.empty())
-        return out;
-    const double half = width / 2.0;
-    const auto square = [&](QPointF c) {
-        addQuad(out, c + QPointF(-half, -half), c + QPointF(half, -half), c + QPointF(-half, half),
-            c + QPointF(half, half));
-    };
-    out.reserve(points.size() * 12);
-    QPointF previous = points.front() * scale - anchor;
-    if (points.size() == 1)
-        square(previous);
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const QPointF current = points[i] * scale - anchor;
-        const QPointF direction = current - previous;
-        const double length = std::hypot(direction.x(), direction.y());
-        if (length > 0) {
-            const QPointF normal(-direction.y() / length * half, direction.x() / length * half);
-            addQuad(out, previous + normal, previous - normal, current + normal, current - normal);
-        }
-        square(current);
-        previous = current;
-    }
-    return out;
 }
 
 // A marker dot as a picture: a white ring around a disc of the marker's colour, drawn at twice
@@ -377,7 +344,7 @@ QSGNode* MapVectorLayer::updateNode(QSGNode* old, const MapCamera& camera, QQuic
         piece->built = true;
         const PreparedLine& line = m_lines[piece->line];
         const MapLineChunk& chunk = line.chunks.at(root->lines->wholeZoom)[piece->part][piece->chunk];
-        piece->appendChildNode(flatNode(lineTriangles(chunk.points, scale, piece->anchor, line.width), line.colour));
+        piece->appendChildNode(stripNode(lineStrip(chunk.points, scale, piece->anchor, line.width), line.colour));
     }
     for (PieceNode* piece : root->markers->pieces) {
         if (!place(piece))

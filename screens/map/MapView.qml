@@ -32,7 +32,14 @@ Item {
         delegate: MapAnnotationView {
             canvas: mapCanvas
             viewModel: root.viewModel
+            titleLayer: markerTitles
         }
+    }
+    // The markers' titles, above every marker.
+    Item {
+        id: markerTitles
+        objectName: "mapMarkerTitles"
+        anchors.fill: parent
     }
 
     MapScaleBar {

@@ -18,6 +18,16 @@ using Matrix = UsdMeshExtractor::Matrix;
 constexpr Matrix identity { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
 constexpr double degrees = 3.14159265358979323846 / 180.0;
 
+// Makes room for `more` elements, growing at least twofold so that many small meshes in a row
+// still cost amortised constant time each.
+template <typename T>
+void reserveMore(std::vector<T>& values, size_t more)
+{
+    const size_t needed = values.size() + more;
+    if (needed > values.capacity())
+        values.reserve(std::max(needed, values.capacity() * 2));
+}
+
 Matrix multiply(const Matrix& a, const Matrix& b)
 {
     Matrix out {};
@@ -493,6 +503,13 @@ private:
                 n = normalize(n);
         }
 
+        // Room for the mesh's triangles at once: growing the arrays triangle by triangle copied
+        // them over and over, and at their largest held the old copy beside the new one.
+        const auto added = size_t(triangles);
+        reserveMore(m_model.positions, added * 9);
+        reserveMore(m_model.normals, added * 9);
+        reserveMore(m_model.uvs, added * 6);
+        reserveMore(m_model.triangleMaterials, added);
         size_t corner = 0;
         for (size_t face = 0; face < faceCounts.size(); ++face) {
             size_t count = size_t(faceCounts[face]);

@@ -47,7 +47,8 @@ QQuickItem* findItem(QQuickItem* root, const QString& name)
         if (QQuickItem* found = findItem(child, name))
             return found;
     }
-    return nullptr;
+    // A marker's title is shown in the map's title layer but still belongs to its marker.
+    return root->findChild<QQuickItem*>(name);
 }
 
 void saveScreenshot(const QImage& image, const QString& state)
