@@ -327,7 +327,8 @@ bool isAllowedInXML(char16_t c)
     return c != 0xFFFE && c != 0xFFFF;
 }
 
-void appendEscaped(QString& out, QStringView text, bool apostrophes)
+// Hands `keep` every character XML can carry, both halves of a surrogate pair at once.
+template<typename Keep> void forEachWritable(QStringView text, QString& out, Keep keep)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -338,6 +339,14 @@ void appendEscaped(QString& out, QStringView text, bool apostrophes)
             }
             continue;
         }
+        if (isAllowedInXML(c.unicode()))
+            keep(c);
+    }
+}
+
+void appendEscaped(QString& out, QStringView text, bool apostrophes)
+{
+    forEachWritable(text, out, [&](QChar c) {
         switch (c.unicode()) {
         case u'&':
             out += QLatin1String("&amp;");
@@ -358,10 +367,9 @@ void appendEscaped(QString& out, QStringView text, bool apostrophes)
                 out += c;
             break;
         default:
-            if (isAllowedInXML(c.unicode()))
-                out += c;
+            out += c;
         }
-    }
+    });
 }
 
 } // namespace
@@ -400,6 +408,14 @@ QString escapedKeepingApostrophes(QStringView text)
 void appendEscapedKeepingApostrophes(QString& out, QStringView text)
 {
     appendEscaped(out, text, false);
+}
+
+QString writableText(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    forEachWritable(text, out, [&](QChar c) { out += c; });
+    return out;
 }
 
 } // namespace wl::gpx

@@ -108,5 +108,8 @@ QString escaped(QStringView text);
 // apostrophes stay.
 QString escapedKeepingApostrophes(QStringView text);
 void appendEscapedKeepingApostrophes(QString& out, QStringView text);
+// The text as a writer keeps it: the characters both helpers above drop are left out,
+// nothing is escaped.
+QString writableText(QStringView text);
 
 } // namespace wl::gpx

@@ -123,6 +123,8 @@ public:
     explicit GPXImportWizardViewModel(Settings& settings, QObject* parent = nullptr);
     ~GPXImportWizardViewModel() override;
 
+    // The settings the step models of a run read their defaults from.
+    Settings& settings() const { return m_settings; }
     void setFilePanel(FilePanel panel) { m_filePanel = std::move(panel); }
     QObject* fileChooser() const { return m_fileChooser.object(); }
     // Shows selectFile's panel through the given chooser (a FileChooser) while it lives.

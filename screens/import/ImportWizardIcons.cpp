@@ -15,7 +15,11 @@ QStringList iconNames()
         QStringLiteral("circle"),
         QStringLiteral("arrow.triangle.turn.up.right.diamond"),
         QStringLiteral("point.topright.arrow.triangle.backward.to.point.bottomleft.scurvepath"),
-        QStringLiteral("info.circle") };
+        QStringLiteral("info.circle"),
+        // The waypoints step, its table and the symbol picker.
+        QStringLiteral("mappin.slash"), QStringLiteral("pencil"), QStringLiteral("xmark"),
+        QStringLiteral("exclamationmark.circle.fill"),
+        QStringLiteral("magnifyingglass"), QStringLiteral("shippingbox"), QStringLiteral("questionmark.square.dashed") };
 }
 
 } // namespace wl::ImportWizardIcons

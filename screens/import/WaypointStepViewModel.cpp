@@ -1,5 +1,6 @@
 #include "screens/import/WaypointStepViewModel.h"
 
+#include "formats/gpx/GPXDialect.h"
 #include "model/GPXImportSession.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -97,6 +98,16 @@ qint64 WaypointStepViewModel::storedProximityDistance() const
     return m_settings.integer(SettingsKeys::importDefaultProximityAlertDistance).value_or(defaultProximityDistance);
 }
 
+QString WaypointStepViewModel::cleanedName(const QString& text)
+{
+    return gpx::writableText(text).trimmed();
+}
+
+qint64 WaypointStepViewModel::boundedProximityDistance(qint64 metres)
+{
+    return std::clamp<qint64>(metres, 0, maximumProximityDistance);
+}
+
 QString WaypointStepViewModel::categoryName(const QString& sourceFileName)
 {
     QString name = sourceFileName;
@@ -114,6 +125,7 @@ void WaypointStepViewModel::setIsEnabled(bool on)
 void WaypointStepViewModel::setWaypoints(QList<GPXImportWaypoint> waypoints)
 {
     m_waypoints = std::move(waypoints);
+    emit waypointListReplaced();
     emit waypointsChanged();
 }
 
@@ -256,7 +268,7 @@ void WaypointStepViewModel::commitNameEdit()
 {
     if (m_editingNameID) {
         if (GPXImportWaypoint* waypoint = waypointWithID(*m_editingNameID)) {
-            waypoint->editedName = m_editingNameBuffer;
+            waypoint->editedName = cleanedName(m_editingNameBuffer);
             emit waypointsChanged();
         }
     }
@@ -311,7 +323,7 @@ void WaypointStepViewModel::commitDistanceEdit()
         if (GPXImportWaypoint* waypoint = waypointWithID(*m_editingDistanceID)) {
             const auto value = parseWholeNumber(m_editingDistanceBuffer);
             if (value && *value >= 0) {
-                waypoint->proximityAlertDistance = *value;
+                waypoint->proximityAlertDistance = boundedProximityDistance(*value);
                 emit waypointsChanged();
             }
         }
@@ -371,6 +383,7 @@ void WaypointStepViewModel::setSymbolForAll(const QString& symbol)
 
 void WaypointStepViewModel::setProximityDistanceForAll(qint64 metres)
 {
+    metres = boundedProximityDistance(metres);
     for (auto& waypoint : m_waypoints) {
         waypoint.proximityAlertDistance = metres;
         emit waypointsChanged();

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@ class Settings;
 // longer in the list changes nothing. Lives on the GUI thread.
 class WaypointStepViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A waypoints page builds its step model for the wizard's session")
     Q_PROPERTY(bool isEnabled READ isEnabled WRITE setIsEnabled NOTIFY isEnabledChanged)
     Q_PROPERTY(QList<wl::GPXImportWaypoint> waypoints READ waypoints WRITE setWaypoints NOTIFY waypointsChanged)
     Q_PROPERTY(bool includeStandaloneWaypoints READ includeStandaloneWaypoints WRITE setIncludeStandaloneWaypoints
@@ -45,10 +48,13 @@ class WaypointStepViewModel : public QObject {
         QUuid editingDistanceID READ editingDistanceIDOrNull WRITE setEditingDistanceIDOrNull NOTIFY editingChanged)
     Q_PROPERTY(
         QString editingDistanceBuffer READ editingDistanceBuffer WRITE setEditingDistanceBuffer NOTIFY editingChanged)
-    Q_PROPERTY(bool hasViaAndShapingPoints READ hasViaAndShapingPoints NOTIFY waypointsChanged)
+    // Only a new list can change it: edits never move a waypoint between sources.
+    Q_PROPERTY(bool hasViaAndShapingPoints READ hasViaAndShapingPoints NOTIFY waypointListReplaced)
 
 public:
     static constexpr qint64 defaultProximityDistance = 100;
+    // The largest alert distance a POI file can hold (16 bits of metres).
+    static constexpr qint64 maximumProximityDistance = 65535;
 
     // Reads "import.defaultProximityAlertDistance" and "import.defaultSymbol" from `settings`.
     WaypointStepViewModel(
@@ -89,17 +95,20 @@ public:
     // "import.defaultProximityAlertDistance", 100 when absent.
     qint64 storedProximityDistance() const;
 
+    // The source choices let this waypoint through.
+    bool admits(const GPXImportWaypoint& waypoint) const;
     // The waypoints the source choices admit, in list order, whatever their import marks.
     QList<GPXImportWaypoint> filteredWaypoints() const;
     // The route points include at least one via point and at least one shaping point.
     bool hasViaAndShapingPoints() const;
 
     void beginNameEdit(const GPXImportWaypoint& waypoint);
-    // Stores the buffer exactly as typed as the edited name, closes the editor and checks
-    // the names against the navigator's again.
+    // Stores the buffer, cleaned as the import reads names back (cleanedName), as the
+    // edited name, closes the editor and checks the names against the navigator's again.
     Q_INVOKABLE void commitNameEdit();
     void beginDistanceEdit(const GPXImportWaypoint& waypoint);
-    // Stores the buffer when it is a whole number of at least 0; closes the editor.
+    // Stores the buffer when it is a whole number of at least 0, held to what a POI file
+    // can hold (maximumProximityDistance); closes the editor.
     Q_INVOKABLE void commitDistanceEdit();
     Q_INVOKABLE void beginNameEditByID(const QUuid& id);
     Q_INVOKABLE void beginDistanceEditByID(const QUuid& id);
@@ -112,6 +121,7 @@ public:
     Q_INVOKABLE void setImportForAll(bool on);
     Q_INVOKABLE void setProximityAlertForAll(bool on);
     Q_INVOKABLE void setSymbolForAll(const QString& symbol);
+    // Held to what a POI file can hold, like a distance typed in a row.
     Q_INVOKABLE void setProximityDistanceForAll(qint64 metres);
     void setPOISymbolForAll(const std::optional<QString>& symbol);
 
@@ -128,12 +138,19 @@ public:
     // A whole number as the distance editor takes it: an optional sign and ASCII digits,
     // nothing else, within 64 bits.
     static std::optional<qint64> parseWholeNumber(const QString& text);
+    // A typed name as it will be written and read back: characters that XML cannot carry
+    // dropped, white space and line breaks at both ends removed.
+    static QString cleanedName(const QString& text);
+    // A distance held to 0 … maximumProximityDistance; what the POI file will carry.
+    static qint64 boundedProximityDistance(qint64 metres);
     // The POI category a file of this name suggests: ".gpx" and then ".GPX" removed.
     static QString categoryName(const QString& sourceFileName);
 
 signals:
     void isEnabledChanged();
     void waypointsChanged();
+    // The list was replaced as a whole (rows may have come or gone); also emits waypointsChanged.
+    void waypointListReplaced();
     void sourcesChanged();
     void exportChanged();
     void editingChanged();
@@ -144,7 +161,6 @@ private:
     QUuid editingDistanceIDOrNull() const { return m_editingDistanceID.value_or(QUuid()); }
     void setEditingDistanceIDOrNull(const QUuid& id);
     GPXImportWaypoint* waypointWithID(const QUuid& id);
-    bool admits(const GPXImportWaypoint& waypoint) const;
 
     bool m_isEnabled = true;
     QList<GPXImportWaypoint> m_waypoints;

@@ -1,28 +1,139 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Wanderloom.Common
 import Wanderloom.Import
 
-// The waypoints page of the second step: what the file holds of waypoints.
+// The waypoints page of the data step: the "Import Waypoints" switch and, while it is on,
+// the source choice, the toolbar, the table and the export format. The page builds its own
+// step model for the wizard's session; the choices go back into the session when it goes.
 Item {
     id: page
     objectName: "wizardWaypointsStepView"
 
     required property GPXImportWizardViewModel viewModel
 
+    WizardWaypointsStepViewModel {
+        id: waypointsPage
+        objectName: "wizardWaypointsStepViewModel"
+        wizard: page.viewModel
+    }
+
+    readonly property WaypointStepViewModel step: waypointsPage.step
+
+    Component.onCompleted: if (waypointsPage.showsContent) waypointsPage.pageShown()
+    Component.onDestruction: if (waypointsPage.showsContent) waypointsPage.pageHidden()
+
     ColumnLayout {
-        anchors.centerIn: parent
-        spacing: 8
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: page.viewModel.sourceFileName
-            textFormat: Text.PlainText
-            font.bold: true
+        objectName: "waypointsEmptyState"
+        anchors.fill: parent
+        visible: !waypointsPage.showsContent
+        StateView {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 220
+            kind: "empty"
+            iconName: "mappin.slash"
+            headline: "No Waypoints"
+            caption: "The GPX file contains no waypoints or route points."
         }
-        Label {
-            objectName: "waypointCountLine"
-            Layout.alignment: Qt.AlignHCenter
-            text: page.viewModel.fileContentLines.length > 0 ? page.viewModel.fileContentLines[0] : ""
+        Item {
+            Layout.fillHeight: true
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        visible: waypointsPage.showsContent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            Switch {
+                objectName: "importWaypointsSwitch"
+                text: "Import Waypoints"
+                font.bold: true
+                checked: page.step ? page.step.isEnabled : false
+                onToggled: page.step.isEnabled = checked
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+        }
+        MenuSeparator {
+            Layout.fillWidth: true
+            padding: 0
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: page.step !== null && page.step.isEnabled
+            spacing: 0
+
+            WaypointSourceSelectionView {
+                Layout.fillWidth: true
+                pageModel: waypointsPage
+            }
+            MenuSeparator {
+                Layout.fillWidth: true
+                padding: 0
+            }
+            WaypointStepToolbarView {
+                Layout.fillWidth: true
+                pageModel: waypointsPage
+            }
+            MenuSeparator {
+                Layout.fillWidth: true
+                padding: 0
+            }
+            ImportWaypointsTableView {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                pageModel: waypointsPage
+            }
+            MenuSeparator {
+                Layout.fillWidth: true
+                padding: 0
+            }
+            WaypointExportFormatView {
+                Layout.fillWidth: true
+                pageModel: waypointsPage
+            }
+        }
+
+        ColumnLayout {
+            objectName: "waypointImportDisabled"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: page.step !== null && !page.step.isEnabled
+            spacing: 12
+            Item {
+                Layout.preferredHeight: 28
+            }
+            AppIcon {
+                Layout.alignment: Qt.AlignHCenter
+                iconName: "mappin.slash"
+                size: 32
+                color: AppPalette.color("secondaryLabel")
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "Waypoint Import Disabled"
+                font.bold: true
+                color: AppPalette.color("secondaryLabel")
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "Enable the toggle above to configure waypoint import."
+                color: AppPalette.color("tertiaryLabel")
+            }
+            Item {
+                Layout.fillHeight: true
+            }
         }
     }
 }

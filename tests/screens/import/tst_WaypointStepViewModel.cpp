@@ -265,8 +265,12 @@ void tst_WaypointStepViewModel::nameEditing_data()
     QTest::addColumn<int>("expectedStatus"); // of waypoint 1 after the commit's duplicate check
 
     // The navigator holds "hut " at the first waypoint's position and "" far away.
-    QTest::newRow("typed as is, spaces kept")
-        << 2 << u" Col "_s << QStringList { u"Hut"_s, u" Col "_s, u"Start"_s } << 1;
+    // Cleaned as the import reads names back: blanks at the ends and characters XML cannot
+    // carry go; blanks inside stay.
+    QTest::newRow("cleaned like the import")
+        << 2 << u" \tCol\u0001 du Pas \n"_s << QStringList { u"Hut"_s, u"Col du Pas"_s, u"Start"_s } << 1;
+    QTest::newRow("only blanks become empty")
+        << 2 << u"   "_s << QStringList { u"Hut"_s, u""_s, u"Start"_s } << 1;
     QTest::newRow("empty name stored and checked") << 1 << u""_s << QStringList { u""_s, u"Pass"_s, u"Start"_s } << 2;
     QTest::newRow("waypoint gone from the list")
         << 99 << u"X"_s << QStringList { u"Hut"_s, u"Pass"_s, u"Start"_s } << 1;
@@ -343,7 +347,10 @@ void tst_WaypointStepViewModel::distanceEditing_data()
     QTest::newRow("zero") << 1 << u"0"_s << qint64(0);
     QTest::newRow("plus sign") << 1 << u"+7"_s << qint64(7);
     QTest::newRow("minus zero") << 1 << u"-0"_s << qint64(0);
-    QTest::newRow("largest 64-bit") << 1 << u"9223372036854775807"_s << qint64(9223372036854775807);
+    // A POI file holds 16 bits of metres: larger distances are held to its largest.
+    QTest::newRow("largest a POI file holds") << 1 << u"65535"_s << qint64(65535);
+    QTest::newRow("one past what a POI file holds") << 1 << u"65536"_s << qint64(65535);
+    QTest::newRow("largest 64-bit") << 1 << u"9223372036854775807"_s << qint64(65535);
     QTest::newRow("past 64 bits") << 1 << u"9223372036854775808"_s << qint64(55);
     QTest::newRow("negative") << 1 << u"-1"_s << qint64(55);
     QTest::newRow("decimal") << 1 << u"1.5"_s << qint64(55);

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "screens/import/SymbolReferenceLookup.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPointer>
+#include <QUuid>
+#include <QVector>
+#include <QtQml/qqmlregistration.h>
+
+namespace wl {
+
+class WaypointStepViewModel;
+
+// The rows of the waypoints table: the waypoints the step's source choices let through,
+// in list order, each row reading its waypoint from the step model when asked (nothing is
+// copied). Four columns, seven while the waypoints also go into a POI file; every cell of
+// a row answers the same roles, the view picks the cell by its column.
+//
+// The step model announces one change per waypoint during a bulk edit; the table answers
+// a run of such announcements with one refresh on the next turn of the event loop, so a
+// bulk edit over thousands of waypoints redraws the visible rows once. Rows are rebuilt
+// at once when the sources or the list itself change.
+class ImportWaypointsTableModel : public QAbstractTableModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A waypoints page owns its table")
+    Q_PROPERTY(int rowCount READ rowCountProperty NOTIFY rowsChanged)
+
+public:
+    enum Column { importColumn, nameColumn, positionColumn, symbolColumn, poiSymbolColumn, alertColumn, distanceColumn };
+    Q_ENUM(Column)
+
+    enum Role {
+        WaypointIDRole = Qt::UserRole + 1,
+        NameRole,
+        EditingNameRole,
+        PositionRole,
+        SymbolLabelRole,
+        SymbolIconRole,
+        HasPOISymbolRole,
+        POISymbolLabelRole,
+        POISymbolIconRole,
+        ShouldImportRole,
+        AlertEnabledRole,
+        DistanceRole,
+        EditingDistanceRole,
+        DuplicateStatusRole,
+        DuplicateMessageRole,
+    };
+
+    ImportWaypointsTableModel(WaypointStepViewModel* step, SymbolReferenceLookup* symbols, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The waypoint id of a row, null outside the rows.
+    Q_INVOKABLE QUuid waypointID(int row) const;
+    // The row that shows a waypoint, -1 when it is hidden or gone.
+    Q_INVOKABLE int rowOf(const QUuid& id) const;
+    // The column titles of the current layout.
+    Q_INVOKABLE QString columnTitle(int column) const;
+
+    // "%.6f, %.6f" whatever the locale.
+    static QString positionText(double latitude, double longitude);
+    static QString duplicateMessage(int status);
+
+signals:
+    void rowsChanged();
+
+private:
+    int rowCountProperty() const { return int(m_rows.size()); }
+    void rebuildRows();
+    void scheduleRefresh();
+    void refresh();
+    void editingChanged();
+    void layoutChanged();
+
+    QPointer<WaypointStepViewModel> m_step;
+    SymbolReferenceLookup* m_symbols;
+    // Row → index into the step model's list.
+    QVector<qsizetype> m_rows;
+    QHash<QUuid, int> m_rowOfID;
+    bool m_poiLayout = false;
+    bool m_refreshPending = false;
+    QUuid m_editingName;
+    QUuid m_editingDistance;
+};
+
+} // namespace wl

@@ -1,0 +1,324 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Wanderloom.Common
+import Wanderloom.Import
+
+// The waypoints the source choices show, one row each: import mark, name (renamed in
+// place), position, symbol and, while they also go into a POI file, POI symbol, alert and
+// alert distance (set in place). Every edit goes into the step model at once; the rows and
+// their texts come from the table model in C++.
+Item {
+    id: tableView
+    objectName: "importWaypointsTableView"
+
+    required property WizardWaypointsStepViewModel pageModel
+    readonly property WaypointStepViewModel step: pageModel.step
+    readonly property ImportWaypointsTableModel rows: pageModel.table
+    readonly property bool poi: step !== null && step.exportAsPOI
+
+    // Ideal and minimum widths of the columns; the spare width goes to the name column.
+    readonly property var idealWidths: poi ? [30, 220, 200, 160, 160, 40, 110] : [30, 220, 200, 160]
+    readonly property var minimumWidths: poi ? [30, 150, 170, 120, 120, 40, 80] : [30, 150, 170, 120]
+
+    function columnWidth(column) {
+        let ideal = 0
+        for (let i = 0; i < idealWidths.length; ++i)
+            ideal += idealWidths[i]
+        const spare = table.width - ideal
+        if (spare >= 0)
+            return idealWidths[column] + (column === 1 ? spare : 0)
+        let minimum = 0
+        for (let i = 0; i < minimumWidths.length; ++i)
+            minimum += minimumWidths[i]
+        const share = Math.max(0, table.width - minimum) / Math.max(1, ideal - minimum)
+        return minimumWidths[column] + (idealWidths[column] - minimumWidths[column]) * share
+    }
+
+    Rectangle {
+        id: header
+        objectName: "waypointsTableHeader"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 26
+        color: palette.button
+        clip: true
+        Row {
+            x: -table.contentX
+            Repeater {
+                model: tableView.idealWidths.length
+                Item {
+                    required property int index
+                    width: tableView.columnWidth(index)
+                    height: header.height
+                    Label {
+                        objectName: "waypointsColumnTitle_" + parent.index
+                        anchors.left: parent.left
+                        anchors.leftMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: tableView.rows ? tableView.rows.columnTitle(parent.index) : ""
+                        font.bold: true
+                    }
+                }
+            }
+        }
+    }
+
+    TableView {
+        id: table
+        objectName: "waypointsTable"
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: tableView.rows
+        columnWidthProvider: column => tableView.columnWidth(column)
+        onWidthChanged: forceLayout()
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: Rectangle {
+            id: cell
+
+            required property int row
+            required property int column
+            required property string waypointID
+            required property string name
+            required property bool editingName
+            required property string position
+            required property string symbolLabel
+            required property url symbolIcon
+            required property bool hasPOISymbol
+            required property string poiSymbolLabel
+            required property url poiSymbolIcon
+            required property bool shouldImport
+            required property bool alertEnabled
+            required property int distance
+            required property bool editingDistance
+            required property int duplicateStatus
+            required property string duplicateMessage
+
+            objectName: "waypointCell_" + row + "_" + column
+            implicitHeight: 28
+            color: row % 2 === 0 ? palette.base : palette.alternateBase
+
+            Loader {
+                anchors.fill: parent
+                anchors.leftMargin: cell.column === 0 || cell.column === 5 ? 2 : 8
+                anchors.rightMargin: 4
+                sourceComponent: [importCell, nameCell, positionCell, symbolCell, poiSymbolCell, alertCell,
+                                  distanceCell][cell.column]
+            }
+
+            Component {
+                id: importCell
+                CheckBox {
+                    objectName: "importCheck_" + cell.row
+                    checked: cell.shouldImport
+                    onToggled: tableView.pageModel.setShouldImport(cell.waypointID, checked)
+                }
+            }
+            Component {
+                id: nameCell
+                RowLayout {
+                    spacing: 4
+                    Label {
+                        objectName: "waypointName_" + cell.row
+                        visible: !cell.editingName
+                        Layout.fillWidth: true
+                        text: cell.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                    }
+                    DuplicateBadgeIcon {
+                        objectName: "duplicateBadge_" + cell.row
+                        visible: !cell.editingName && cell.duplicateStatus !== 0
+                        badgeColor: AppPalette.color(cell.duplicateStatus === 1 ? "yellow" : "red")
+                        message: cell.duplicateMessage
+                    }
+                    TableCellButton {
+                        objectName: "editName_" + cell.row
+                        visible: !cell.editingName
+                        iconName: "pencil"
+                        toolTipText: "Edit name"
+                        onClicked: tableView.pageModel.beginNameEdit(cell.waypointID)
+                    }
+                    TextField {
+                        objectName: "nameField_" + cell.row
+                        visible: cell.editingName
+                        Layout.fillWidth: true
+                        placeholderText: "Name"
+                        text: tableView.step ? tableView.step.editingNameBuffer : ""
+                        onTextEdited: tableView.step.editingNameBuffer = text
+                        // Return commits this field; the wizard's own Return (Next) must not see it.
+                        Keys.onShortcutOverride: event => event.accepted = (event.key === Qt.Key_Return
+                                                                            || event.key === Qt.Key_Enter)
+                        onAccepted: tableView.pageModel.commitNameEdit()
+                        onVisibleChanged: if (visible) forceActiveFocus()
+                        Component.onCompleted: if (visible) forceActiveFocus()
+                    }
+                    TableCellButton {
+                        objectName: "confirmName_" + cell.row
+                        visible: cell.editingName
+                        iconName: "checkmark"
+                        iconColor: AppPalette.color("green")
+                        toolTipText: "Confirm name change"
+                        onClicked: tableView.pageModel.commitNameEdit()
+                    }
+                    TableCellButton {
+                        objectName: "cancelName_" + cell.row
+                        visible: cell.editingName
+                        iconName: "xmark"
+                        iconColor: AppPalette.color("red")
+                        toolTipText: "Cancel name change"
+                        onClicked: tableView.pageModel.cancelNameEdit()
+                    }
+                }
+            }
+            Component {
+                id: positionCell
+                Label {
+                    objectName: "waypointPosition_" + cell.row
+                    verticalAlignment: Text.AlignVCenter
+                    text: cell.position
+                    font.family: "monospace"
+                    color: AppPalette.color("secondaryLabel")
+                    elide: Text.ElideRight
+                }
+            }
+            Component {
+                id: symbolCell
+                RowLayout {
+                    spacing: 4
+                    Image {
+                        Layout.preferredWidth: 16
+                        Layout.preferredHeight: 16
+                        visible: cell.symbolIcon.toString() !== ""
+                        source: cell.symbolIcon
+                        sourceSize.width: 32
+                        sourceSize.height: 32
+                        fillMode: Image.PreserveAspectFit
+                        asynchronous: true
+                    }
+                    Label {
+                        objectName: "waypointSymbol_" + cell.row
+                        Layout.fillWidth: true
+                        text: cell.symbolLabel
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: AppPalette.color("secondaryLabel")
+                    }
+                    TableCellButton {
+                        objectName: "editSymbol_" + cell.row
+                        iconName: "pencil"
+                        onClicked: tableView.pageModel.openSymbolPicker(cell.waypointID, false)
+                    }
+                }
+            }
+            Component {
+                id: poiSymbolCell
+                RowLayout {
+                    spacing: 4
+                    Image {
+                        Layout.preferredWidth: 16
+                        Layout.preferredHeight: 16
+                        visible: cell.hasPOISymbol && cell.poiSymbolIcon.toString() !== ""
+                        source: cell.poiSymbolIcon
+                        sourceSize.width: 32
+                        sourceSize.height: 32
+                        fillMode: Image.PreserveAspectFit
+                        asynchronous: true
+                    }
+                    Label {
+                        objectName: "waypointPoiSymbol_" + cell.row
+                        Layout.fillWidth: true
+                        text: cell.hasPOISymbol ? cell.poiSymbolLabel : "None"
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: AppPalette.color(cell.hasPOISymbol ? "secondaryLabel" : "tertiaryLabel")
+                    }
+                    TableCellButton {
+                        objectName: "clearPoiSymbol_" + cell.row
+                        visible: cell.hasPOISymbol
+                        iconName: "xmark.circle.fill"
+                        toolTipText: "Clear POI symbol"
+                        onClicked: tableView.pageModel.clearPOISymbol(cell.waypointID)
+                    }
+                    TableCellButton {
+                        objectName: "editPoiSymbol_" + cell.row
+                        iconName: "pencil"
+                        toolTipText: "Choose POI symbol"
+                        onClicked: tableView.pageModel.openSymbolPicker(cell.waypointID, true)
+                    }
+                }
+            }
+            Component {
+                id: alertCell
+                CheckBox {
+                    objectName: "alertCheck_" + cell.row
+                    checked: cell.alertEnabled
+                    onToggled: tableView.pageModel.setAlertEnabled(cell.waypointID, checked)
+                }
+            }
+            Component {
+                id: distanceCell
+                RowLayout {
+                    spacing: 4
+                    visible: cell.alertEnabled
+                    Label {
+                        objectName: "waypointDistance_" + cell.row
+                        visible: !cell.editingDistance
+                        Layout.fillWidth: true
+                        text: cell.distance
+                    }
+                    TableCellButton {
+                        objectName: "editDistance_" + cell.row
+                        visible: !cell.editingDistance
+                        iconName: "pencil"
+                        onClicked: tableView.pageModel.beginDistanceEdit(cell.waypointID)
+                    }
+                    TextField {
+                        objectName: "distanceField_" + cell.row
+                        visible: cell.editingDistance
+                        Layout.preferredWidth: 60
+                        placeholderText: "m"
+                        text: tableView.step ? tableView.step.editingDistanceBuffer : ""
+                        onTextEdited: tableView.step.editingDistanceBuffer = text
+                        // Return commits this field; the wizard's own Return (Next) must not see it.
+                        Keys.onShortcutOverride: event => event.accepted = (event.key === Qt.Key_Return
+                                                                            || event.key === Qt.Key_Enter)
+                        onAccepted: tableView.pageModel.commitDistanceEdit()
+                        onVisibleChanged: if (visible) forceActiveFocus()
+                        Component.onCompleted: if (visible) forceActiveFocus()
+                    }
+                    TableCellButton {
+                        objectName: "confirmDistance_" + cell.row
+                        visible: cell.editingDistance
+                        iconName: "checkmark"
+                        iconColor: AppPalette.color("green")
+                        onClicked: tableView.pageModel.commitDistanceEdit()
+                    }
+                    TableCellButton {
+                        objectName: "cancelDistance_" + cell.row
+                        visible: cell.editingDistance
+                        iconName: "xmark"
+                        iconColor: AppPalette.color("red")
+                        onClicked: tableView.pageModel.cancelDistanceEdit()
+                    }
+                }
+            }
+        }
+    }
+
+    // The table's own picker, for one row's symbol (the navigator's catalogue) or POI
+    // symbol (the custom symbols); each pick goes into the row at once.
+    WaypointSymbolPickerSheet {
+        objectName: "rowSymbolSheet"
+        shown: tableView.pageModel.pickerWaypointID !== ""
+        mode: tableView.pageModel.pickerIsPoiSymbol ? "customOnly" : "standardOnly"
+        selectedSymbol: tableView.pageModel.pickerSymbol
+        onSymbolChosen: function(reference) { tableView.pageModel.pickerSymbol = reference }
+        onDismissed: tableView.pageModel.closeSymbolPicker()
+    }
+}

@@ -1,0 +1,222 @@
+// The import wizard's waypoints step in the running main window, with a simulated
+// navigator that already holds one of the file's waypoint names: the table of the file's
+// waypoints, a row renamed in place, an alert distance beyond what a POI file holds, and
+// one symbol for every waypoint chosen in the picker.
+#include "app/GPXImportLauncher.h"
+#include "app/MainWindowLoader.h"
+#include "app/WindowManager.h"
+#include "formats/trip/ReferenceTripManager.h"
+#include "model/GPXImportSession.h"
+#include "screens/common/DialogFileChooser.h"
+#include "screens/import/GPXImportWizardViewModel.h"
+#include "screens/import/WaypointStepViewModel.h"
+#include "screens/import/WizardWaypointsStepViewModel.h"
+#include "screens/trips/TripListViewModel.h"
+#include "tests/engine/SimulatedNavigator.h"
+#include "tests/support/ScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
+
+using namespace wl;
+using namespace Qt::StringLiterals;
+using wl::test::click;
+using wl::test::findItem;
+using wl::test::findShownItem;
+
+namespace {
+
+QString textOf(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* item = findShownItem(window, name);
+    return item ? item->property("text").toString() : u"<not shown: %1>"_s.arg(name);
+}
+
+bool shown(QQuickWindow* window, const QString& name)
+{
+    return findShownItem(window, name) != nullptr;
+}
+
+// Replaces the text of the focused field with `text` and presses Return.
+void retype(QQuickWindow* window, const QString& text)
+{
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    wl::test::typeText(window, text);
+    QTest::keyClick(window, Qt::Key_Return);
+}
+
+const GPXImportWaypoint* waypointNamed(const QList<GPXImportWaypoint>& waypoints, const QString& name)
+{
+    for (const auto& waypoint : waypoints) {
+        if (waypoint.name == name)
+            return &waypoint;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class WizardWaypointsStepTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase()
+    {
+        wl::test::useWindowHome(m_home);
+    }
+
+    void editsTheFileWaypointsInTheTable()
+    {
+        test::SimulatedNavigator navigator;
+        navigator.addFile("Garmin/GarminDevice.xml",
+            test::readFile(test::fixturePath(u"device/zumo-xt2~hand.xml"_s)));
+        // The navigator already holds "Grimsel Hospiz", a little away from the file's.
+        navigator.addFile("GPX/Current.gpx", test::readFile(test::fixturePath(u"gpx/current-navigator~hand.gpx"_s)));
+        navigator.activate();
+        const std::optional<QString> deviceFolder = ReferenceTripManager::shared().deviceDirectory(u"3400000001"_s);
+        QVERIFY(deviceFolder);
+        QVERIFY(QDir().mkpath(*deviceFolder));
+        test::writeFile(*deviceFolder + u"/device_data.json"_s, "{}");
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window && QTest::qWaitForWindowExposed(window));
+        auto* trips = window->findChild<TripListViewModel*>(u"tripListViewModel"_s);
+        auto* launcher = window->findChild<GPXImportLauncher*>(u"gpxImportLauncher"_s);
+        auto* windows = window->findChild<WindowManager*>(u"windowManager"_s);
+        QVERIFY(trips && launcher && windows);
+        const int handled = test::handledSourceChanges(window);
+        trips->loadFromMTP();
+        QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(window) > handled, 20000);
+
+        QSignalSpy presented(launcher, &GPXImportLauncher::wizardPresented);
+        click(window, findShownItem(window, u"gpxImportButton"_s));
+        QVERIFY(presented.wait(20000));
+        QQuickWindow* wizard = windows->window(gpxImportWizardWindowId);
+        QVERIFY(wizard && QTest::qWaitForWindowExposed(wizard));
+        GPXImportWizardViewModel* model = launcher->wizard();
+
+        const QString file = m_home.filePath(u"Alps Ride.gpx"_s);
+        test::writeFile(file, test::readFile(test::fixturePath(u"gpx/alps-ride~hand.gpx"_s)));
+        auto* chooser = wizard->findChild<DialogFileChooser*>(u"wizardFileChooser"_s);
+        QVERIFY(chooser);
+        click(wizard, findShownItem(wizard, u"chooseFileButton"_s));
+        QTRY_VERIFY(chooser->isWaiting());
+        chooser->accept(QUrl::fromLocalFile(file));
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(wizard, u"wizardNextButton"_s)->isEnabled(), 20000);
+        click(wizard, findShownItem(wizard, u"wizardNextButton"_s));
+
+        // The waypoints step: the file's two waypoints, the navigator's name marked.
+        QTRY_VERIFY(shown(wizard, u"wizardWaypointsStepView"_s));
+        auto* page = wizard->findChild<WizardWaypointsStepViewModel*>(u"wizardWaypointsStepViewModel"_s);
+        QVERIFY(page && page->step());
+        WaypointStepViewModel* step = page->step();
+        QVERIFY(findShownItem(wizard, u"importWaypointsSwitch"_s)->property("checked").toBool());
+        QTRY_COMPARE(textOf(wizard, u"waypointName_0"_s), u"Grimsel Hospiz"_s);
+        QCOMPARE(textOf(wizard, u"waypointName_1"_s), u"Furka Pass"_s);
+        QCOMPARE(textOf(wizard, u"waypointPosition_0"_s), u"46.561300, 8.337300"_s);
+        QCOMPARE(textOf(wizard, u"waypointSymbol_0"_s), u"Restaurant"_s);
+        QVERIFY(!shown(wizard, u"waypointName_2"_s));
+        QTRY_VERIFY(shown(wizard, u"duplicateBadge_0"_s));
+        QVERIFY(!shown(wizard, u"duplicateBadge_1"_s));
+        QCOMPARE(textOf(wizard, u"importAllButton"_s), u"Deselect all"_s);
+        QVERIFY(shown(wizard, u"changeAllSymbolsButton"_s));
+        QVERIFY(!findShownItem(wizard, u"sourceViaPoints"_s)->isEnabled()); // route points not included
+        test::saveScreenshot(wizard, u"import-wizard-waypoints"_s);
+
+        // Renamed in place: blanks typed around the name are not kept.
+        click(wizard, findShownItem(wizard, u"editName_1"_s));
+        QTRY_VERIFY(shown(wizard, u"nameField_1"_s));
+        QTRY_VERIFY(findShownItem(wizard, u"nameField_1"_s)->hasActiveFocus());
+        QCOMPARE(textOf(wizard, u"nameField_1"_s), u"Furka Pass"_s);
+        retype(wizard, u"  Furka Top "_s);
+        QTRY_COMPARE(textOf(wizard, u"waypointName_1"_s), u"Furka Top"_s);
+        QVERIFY(shown(wizard, u"wizardWaypointsStepView"_s)); // Return stayed in the field
+        QVERIFY(!shown(wizard, u"nameField_1"_s));
+        QCOMPARE(waypointNamed(step->waypoints(), u"Furka Pass"_s)->editedName, u"Furka Top"_s);
+
+        // As a POI file too: seven columns, the alert distance set beyond what the file holds.
+        click(wizard, findShownItem(wizard, u"exportAsPOI"_s));
+        QTRY_VERIFY(shown(wizard, u"alertCheck_0"_s));
+        QVERIFY(shown(wizard, u"bulkEditButton"_s));
+        QCOMPARE(textOf(wizard, u"alertsAllButton"_s), u"Select all alerts"_s);
+        QVERIFY(!shown(wizard, u"waypointDistance_0"_s));
+        click(wizard, findShownItem(wizard, u"alertCheck_0"_s));
+        QTRY_COMPARE(textOf(wizard, u"waypointDistance_0"_s), u"100"_s);
+        click(wizard, findShownItem(wizard, u"editDistance_0"_s));
+        QTRY_VERIFY(shown(wizard, u"distanceField_0"_s));
+        QTRY_VERIFY(findShownItem(wizard, u"distanceField_0"_s)->hasActiveFocus());
+        retype(wizard, u"99999"_s);
+        QTRY_COMPARE(textOf(wizard, u"waypointDistance_0"_s), u"65535"_s);
+        QCOMPARE(waypointNamed(step->waypoints(), u"Grimsel Hospiz"_s)->proximityAlertDistance, qint64(65535));
+
+        // One symbol for all, searched for and picked in the picker.
+        click(wizard, findShownItem(wizard, u"bulkEditButton"_s));
+        QTRY_VERIFY(shown(wizard, u"bulkChangeSymbol"_s));
+        click(wizard, findShownItem(wizard, u"bulkChangeSymbol"_s));
+        QTRY_VERIFY(shown(wizard, u"standardSymbolGrid"_s));
+        QVERIFY(!shown(wizard, u"symbolPickerTabs"_s));
+        click(wizard, findShownItem(wizard, u"standardSymbolSearchField"_s));
+        wl::test::typeText(wizard, u"flag"_s);
+        QTRY_VERIFY(!shown(wizard, u"symbolCell_Restaurant"_s));
+        QTRY_VERIFY(shown(wizard, u"symbolCell_Flag, Blue"_s));
+        click(wizard, findShownItem(wizard, u"symbolCell_Flag, Blue"_s));
+        QTRY_COMPARE(step->waypoints().at(0).resolvedSymbol, u"Flag, Blue"_s);
+        for (const auto& waypoint : step->waypoints())
+            QCOMPARE(waypoint.resolvedSymbol, u"Flag, Blue"_s);
+        test::saveScreenshot(wizard, u"import-wizard-symbol-picker"_s);
+        click(wizard, findShownItem(wizard, u"symbolPickerSelect"_s));
+        QTRY_VERIFY(!shown(wizard, u"standardSymbolGrid"_s));
+        QTRY_COMPARE(textOf(wizard, u"waypointSymbol_0"_s), u"Flag, Blue"_s);
+        QCOMPARE(textOf(wizard, u"waypointSymbol_1"_s), u"Flag, Blue"_s);
+        test::saveScreenshot(wizard, u"import-wizard-waypoints-poi"_s);
+
+        // One row's symbol, from the row's own picker; Cancel keeps what was picked.
+        click(wizard, findShownItem(wizard, u"editSymbol_1"_s));
+        QTRY_VERIFY(shown(wizard, u"standardSymbolGrid"_s));
+        click(wizard, findShownItem(wizard, u"standardSymbolSearchField"_s));
+        wl::test::typeText(wizard, u"red"_s);
+        QTRY_VERIFY(shown(wizard, u"symbolCell_Flag, Red"_s));
+        click(wizard, findShownItem(wizard, u"symbolCell_Flag, Red"_s));
+        click(wizard, findShownItem(wizard, u"symbolPickerCancel"_s));
+        QTRY_VERIFY(!shown(wizard, u"standardSymbolGrid"_s));
+        QTRY_COMPARE(textOf(wizard, u"waypointSymbol_1"_s), u"Flag, Red"_s);
+        QCOMPARE(textOf(wizard, u"waypointSymbol_0"_s), u"Flag, Blue"_s);
+
+        // A row's POI symbol comes from the custom symbols; there are none yet.
+        click(wizard, findShownItem(wizard, u"editPoiSymbol_0"_s));
+        QTRY_VERIFY(shown(wizard, u"noCustomSymbols"_s));
+        QCOMPARE(textOf(wizard, u"noCustomSymbols"_s), u"No custom symbols.\nAdd symbols in the Library."_s);
+        QTest::keyClick(wizard, Qt::Key_Escape);
+        QTRY_VERIFY(!shown(wizard, u"noCustomSymbols"_s));
+        QVERIFY(shown(wizard, u"wizardWaypointsStepView"_s)); // Escape closed the sheet only
+        QCOMPARE(textOf(wizard, u"waypointPoiSymbol_0"_s), u"None"_s);
+
+        // On to the summary: the edits are the session's waypoint configuration.
+        click(wizard, findShownItem(wizard, u"wizardNextButton"_s));
+        QTRY_VERIFY(shown(wizard, u"wizardSummaryStepView"_s));
+        const auto& saved = model->session()->waypointConfiguration();
+        QVERIFY(saved);
+        QVERIFY(saved->exportAsPOI);
+        QCOMPARE(waypointNamed(saved->waypoints, u"Furka Pass"_s)->editedName, u"Furka Top"_s);
+        QCOMPARE(waypointNamed(saved->waypoints, u"Grimsel Hospiz"_s)->proximityAlertDistance, qint64(65535));
+        QVERIFY(waypointNamed(saved->waypoints, u"Grimsel Hospiz"_s)->proximityAlertEnabled);
+        QCOMPARE(waypointNamed(saved->waypoints, u"Grimsel Hospiz"_s)->resolvedSymbol, u"Flag, Blue"_s);
+        QCOMPARE(waypointNamed(saved->waypoints, u"Furka Pass"_s)->resolvedSymbol, u"Flag, Red"_s);
+        QCOMPARE(waypointNamed(saved->waypoints, u"Grimsel Hospiz"_s)->poiSymbol, std::nullopt);
+
+        wizard->close();
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+};
+
+QTEST_MAIN(WizardWaypointsStepTest)
+#include "tst_WizardWaypointsStep.moc"
