@@ -5,6 +5,8 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+
 namespace wl {
 
 ImportWaypointsTableModel::ImportWaypointsTableModel(
@@ -109,6 +111,7 @@ QHash<int, QByteArray> ImportWaypointsTableModel::roleNames() const
 {
     return {
         { WaypointIDRole, "waypointID" },
+        { SelectedRole, "selected" },
         { NameRole, "name" },
         { EditingNameRole, "editingName" },
         { PositionRole, "position" },
@@ -137,6 +140,8 @@ QVariant ImportWaypointsTableModel::data(const QModelIndex& index, int role) con
     switch (role) {
     case WaypointIDRole:
         return waypoint.id.toString(QUuid::WithoutBraces);
+    case SelectedRole:
+        return m_selection.contains(waypoint.id);
     case Qt::DisplayRole:
     case NameRole:
         return waypoint.editedName;
@@ -229,6 +234,46 @@ QString ImportWaypointsTableModel::duplicateMessage(int status)
         break;
     }
     return {};
+}
+
+} // namespace wl
+
+namespace wl {
+
+void ImportWaypointsTableModel::selectRow(int row, int modifiers)
+{
+    const QUuid id = waypointID(row);
+    if (id.isNull())
+        return;
+    const QSet<QUuid> before = m_selection;
+    const int anchorRow = m_selectionAnchor.isNull() ? -1 : rowOf(m_selectionAnchor);
+    if ((modifiers & Qt::ShiftModifier) && anchorRow >= 0) {
+        m_selection.clear();
+        for (int r = std::min(anchorRow, row); r <= std::max(anchorRow, row); ++r)
+            m_selection.insert(waypointID(r));
+    } else if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) {
+        if (!m_selection.remove(id))
+            m_selection.insert(id);
+        m_selectionAnchor = id;
+    } else {
+        m_selection = { id };
+        m_selectionAnchor = id;
+    }
+    if (m_selection == before)
+        return;
+    // Only the rows whose mark changed are redrawn.
+    for (const QUuid& changed : (before - m_selection) + (m_selection - before)) {
+        const int r = rowOf(changed);
+        if (r >= 0)
+            emit dataChanged(index(r, 0), index(r, columnCount() - 1), { SelectedRole });
+    }
+    emit selectionChanged();
+}
+
+bool ImportWaypointsTableModel::isSelected(int row) const
+{
+    const QUuid id = waypointID(row);
+    return !id.isNull() && m_selection.contains(id);
 }
 
 } // namespace wl

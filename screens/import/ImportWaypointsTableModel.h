@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 #include <QVector>
 #include <QtQml/qqmlregistration.h>
@@ -27,6 +28,7 @@ class ImportWaypointsTableModel : public QAbstractTableModel {
     QML_ELEMENT
     QML_UNCREATABLE("A waypoints page owns its table")
     Q_PROPERTY(int rowCount READ rowCountProperty NOTIFY rowsChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
 
 public:
     enum Column { importColumn, nameColumn, positionColumn, symbolColumn, poiSymbolColumn, alertColumn, distanceColumn };
@@ -48,6 +50,7 @@ public:
         EditingDistanceRole,
         DuplicateStatusRole,
         DuplicateMessageRole,
+        SelectedRole,
     };
 
     ImportWaypointsTableModel(WaypointStepViewModel* step, SymbolReferenceLookup* symbols, QObject* parent = nullptr);
@@ -62,6 +65,14 @@ public:
     Q_INVOKABLE QUuid waypointID(int row) const;
     // The row that shows a waypoint, -1 when it is hidden or gone.
     Q_INVOKABLE int rowOf(const QUuid& id) const;
+    // Selects rows as a click does: the row alone, with Ctrl (Meta on a Mac keyboard) the row
+    // added or taken out, with Shift every row from the last one clicked to this one. Rows
+    // are selected by waypoint, so the selection outlives a switch of layout and a change
+    // of the rows shown.
+    Q_INVOKABLE void selectRow(int row, int modifiers);
+    Q_INVOKABLE bool isSelected(int row) const;
+    int selectedCount() const { return int(m_selection.size()); }
+    const QSet<QUuid>& selection() const { return m_selection; }
     // The column titles of the current layout.
     Q_INVOKABLE QString columnTitle(int column) const;
 
@@ -71,6 +82,7 @@ public:
 
 signals:
     void rowsChanged();
+    void selectionChanged();
 
 private:
     int rowCountProperty() const { return int(m_rows.size()); }
@@ -87,6 +99,8 @@ private:
     QHash<QUuid, int> m_rowOfID;
     bool m_poiLayout = false;
     bool m_refreshPending = false;
+    QSet<QUuid> m_selection;
+    QUuid m_selectionAnchor;
     QUuid m_editingName;
     QUuid m_editingDistance;
 };

@@ -98,10 +98,27 @@ Item {
             required property bool editingDistance
             required property int duplicateStatus
             required property string duplicateMessage
+            required property bool selected
 
             objectName: "waypointCell_" + row + "_" + column
             implicitHeight: 28
-            color: row % 2 === 0 ? palette.base : palette.alternateBase
+            color: selected ? Qt.tint(palette.base, Qt.rgba(palette.highlight.r, palette.highlight.g,
+                                                            palette.highlight.b, 0.3))
+                            : row % 2 === 0 ? palette.base : palette.alternateBase
+
+            // A click selects the row; Ctrl adds or takes out one, Shift a run of rows.
+            TapHandler {
+                acceptedModifiers: Qt.NoModifier
+                onTapped: tableView.rows.selectRow(cell.row, Qt.NoModifier)
+            }
+            TapHandler {
+                acceptedModifiers: Qt.ControlModifier
+                onTapped: tableView.rows.selectRow(cell.row, Qt.ControlModifier)
+            }
+            TapHandler {
+                acceptedModifiers: Qt.ShiftModifier
+                onTapped: tableView.rows.selectRow(cell.row, Qt.ShiftModifier)
+            }
 
             Loader {
                 anchors.fill: parent

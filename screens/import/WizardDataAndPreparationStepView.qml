@@ -7,7 +7,7 @@ import Wanderloom.Import
 // makes its own step model from the session when it is shown and hands its edits back to
 // the session when it goes away, so edits survive a change of page or step.
 Item {
-    id: step
+    id: dataStep
     objectName: "wizardDataAndPreparationStepView"
 
     required property GPXImportWizardViewModel viewModel
@@ -39,8 +39,8 @@ Item {
                     text: modelData
                     checkable: true
                     ButtonGroup.group: segments
-                    checked: step.selectedSubStep === modelData
-                    onClicked: step.selectedSubStep = modelData
+                    checked: dataStep.selectedSubStep === modelData
+                    onClicked: dataStep.selectedSubStep = modelData
                 }
             }
         }
@@ -53,21 +53,21 @@ Item {
             objectName: "dataSubStepPage"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: step.selectedSubStep === "Routes" ? routesPage
-                             : step.selectedSubStep === "Tracks" ? tracksPage : waypointsPage
+            sourceComponent: dataStep.selectedSubStep === "Routes" ? routesPage
+                             : dataStep.selectedSubStep === "Tracks" ? tracksPage : waypointsPage
         }
     }
 
     Component {
         id: waypointsPage
-        WizardWaypointsStepView { viewModel: step.viewModel }
+        WizardWaypointsStepView { viewModel: dataStep.viewModel }
     }
     Component {
         id: routesPage
-        WizardRoutesStepView { viewModel: step.viewModel }
+        WizardRoutesStepView { viewModel: dataStep.viewModel }
     }
     Component {
         id: tracksPage
-        WizardTracksStepView { viewModel: step.viewModel }
+        WizardTracksStepView { viewModel: dataStep.viewModel }
     }
 }

@@ -68,40 +68,58 @@ Item {
             padding: 0
         }
 
-        ColumnLayout {
+        // On a short window the page scrolls rather than squeezing the table below a few rows
+        // (the POI choices take room of their own).
+        Flickable {
+            id: scroller
+            objectName: "waypointsPageScroller"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: page.step !== null && page.step.isEnabled
-            spacing: 0
+            clip: true
+            contentWidth: width
+            contentHeight: Math.max(height, content.implicitHeight)
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
 
-            WaypointSourceSelectionView {
-                Layout.fillWidth: true
-                pageModel: waypointsPage
-            }
-            MenuSeparator {
-                Layout.fillWidth: true
-                padding: 0
-            }
-            WaypointStepToolbarView {
-                Layout.fillWidth: true
-                pageModel: waypointsPage
-            }
-            MenuSeparator {
-                Layout.fillWidth: true
-                padding: 0
-            }
-            ImportWaypointsTableView {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                pageModel: waypointsPage
-            }
-            MenuSeparator {
-                Layout.fillWidth: true
-                padding: 0
-            }
-            WaypointExportFormatView {
-                Layout.fillWidth: true
-                pageModel: waypointsPage
+            ColumnLayout {
+                id: content
+                width: scroller.width
+                height: scroller.contentHeight
+                spacing: 0
+
+                WaypointSourceSelectionView {
+                    Layout.fillWidth: true
+                    pageModel: waypointsPage
+                }
+                MenuSeparator {
+                    Layout.fillWidth: true
+                    padding: 0
+                }
+                WaypointStepToolbarView {
+                    Layout.fillWidth: true
+                    pageModel: waypointsPage
+                }
+                MenuSeparator {
+                    Layout.fillWidth: true
+                    padding: 0
+                }
+                ImportWaypointsTableView {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    // The header and three rows at least.
+                    Layout.minimumHeight: 26 + 3 * 28
+                    Layout.preferredHeight: Layout.minimumHeight
+                    pageModel: waypointsPage
+                }
+                MenuSeparator {
+                    Layout.fillWidth: true
+                    padding: 0
+                }
+                WaypointExportFormatView {
+                    Layout.fillWidth: true
+                    pageModel: waypointsPage
+                }
             }
         }
 

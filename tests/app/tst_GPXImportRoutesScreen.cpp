@@ -12,6 +12,7 @@
 #include "screens/import/RouteStepViewModel.h"
 #include "screens/import/TrackStepViewModel.h"
 #include "screens/trips/TripListViewModel.h"
+#include "tests/app/ImportWizardDriver.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -101,22 +102,18 @@ private slots:
         test::writeFile(*folder + u"/device_data.json"_s, "{}");
 
         m_engine = new QQmlApplicationEngine(this);
-        m_window = wl::loadMainWindow(*m_engine);
-        QVERIFY(m_window && QTest::qWaitForWindowExposed(m_window));
-        auto* trips = m_window->findChild<TripListViewModel*>(u"tripListViewModel"_s);
-        auto* launcher = m_window->findChild<GPXImportLauncher*>(u"gpxImportLauncher"_s);
-        auto* windows = m_window->findChild<WindowManager*>(u"windowManager"_s);
-        QVERIFY(trips && launcher && windows);
+        const test::ImportMainWindow main = test::openImportMainWindow(*m_engine);
+        QVERIFY(main);
+        m_window = main.window;
+        TripListViewModel* trips = main.trips;
+        GPXImportLauncher* launcher = main.launcher;
         const int handled = test::handledSourceChanges(m_window);
         trips->loadFromMTP();
         QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, 20000);
         QVERIFY(trips->isSystemFolderAvailable());
 
-        QSignalSpy presented(launcher, &GPXImportLauncher::wizardPresented);
-        click(m_window, findShownItem(m_window, u"gpxImportButton"_s));
-        QVERIFY(!presented.isEmpty() || presented.wait(20000));
-        QQuickWindow* wizard = windows->window(gpxImportWizardWindowId);
-        QVERIFY(wizard && QTest::qWaitForWindowExposed(wizard));
+        QQuickWindow* wizard = test::openWizardFromSidebar(main);
+        QVERIFY(wizard);
         GPXImportWizardViewModel* model = launcher->wizard();
         click(wizard, findShownItem(wizard, u"destination_device"_s));
         QTRY_COMPARE(model->destination(), u"device"_s);
@@ -124,12 +121,7 @@ private slots:
         // The file: two routes named alike, one track following the first.
         const QString file = m_home.filePath(u"Alps Ride.gpx"_s);
         test::writeFile(file, test::readFile(test::fixturePath(u"gpx/alps-ride~hand.gpx"_s)));
-        auto* chooser = wizard->findChild<DialogFileChooser*>(u"wizardFileChooser"_s);
-        QVERIFY(chooser);
-        click(wizard, findShownItem(wizard, u"chooseFileButton"_s));
-        QTRY_VERIFY(chooser->isWaiting());
-        chooser->accept(QUrl::fromLocalFile(file));
-        QTRY_VERIFY_WITH_TIMEOUT(findItem(wizard, u"wizardNextButton"_s)->isEnabled(), 20000);
+        QVERIFY(test::chooseWizardFile(wizard, file));
         click(wizard, findShownItem(wizard, u"wizardNextButton"_s));
         QTRY_VERIFY(shown(wizard, u"wizardDataAndPreparationStepView"_s));
 

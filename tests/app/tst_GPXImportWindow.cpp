@@ -12,6 +12,7 @@
 #include "screens/import/ImportWizardIcons.h"
 #include "screens/trips/TripListViewModel.h"
 #include "symbols/IconSet.h"
+#include "tests/app/ImportWizardDriver.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -94,13 +95,12 @@ class GPXImportWindowTest : public QObject {
     bool openWindow()
     {
         m_engine = new QQmlApplicationEngine(this);
-        m_window = wl::loadMainWindow(*m_engine);
-        if (!m_window || !QTest::qWaitForWindowExposed(m_window))
-            return false;
-        m_trips = m_window->findChild<TripListViewModel*>(QStringLiteral("tripListViewModel"));
-        m_launcher = m_window->findChild<GPXImportLauncher*>(QStringLiteral("gpxImportLauncher"));
-        m_windows = m_window->findChild<WindowManager*>(QStringLiteral("windowManager"));
-        return m_trips && m_launcher && m_windows;
+        const test::ImportMainWindow main = test::openImportMainWindow(*m_engine);
+        m_window = main.window;
+        m_trips = main.trips;
+        m_launcher = main.launcher;
+        m_windows = main.windows;
+        return bool(main);
     }
 
     void attachNavigator(test::SimulatedNavigator& navigator, bool withDeviceData)

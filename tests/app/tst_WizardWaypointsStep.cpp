@@ -12,6 +12,7 @@
 #include "screens/import/WaypointStepViewModel.h"
 #include "screens/import/WizardWaypointsStepViewModel.h"
 #include "screens/trips/TripListViewModel.h"
+#include "tests/app/ImportWizardDriver.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -87,31 +88,22 @@ private slots:
         test::writeFile(*deviceFolder + u"/device_data.json"_s, "{}");
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
-        QVERIFY(window && QTest::qWaitForWindowExposed(window));
-        auto* trips = window->findChild<TripListViewModel*>(u"tripListViewModel"_s);
-        auto* launcher = window->findChild<GPXImportLauncher*>(u"gpxImportLauncher"_s);
-        auto* windows = window->findChild<WindowManager*>(u"windowManager"_s);
-        QVERIFY(trips && launcher && windows);
+        const test::ImportMainWindow main = test::openImportMainWindow(engine);
+        QVERIFY(main);
+        QQuickWindow* window = main.window;
+        TripListViewModel* trips = main.trips;
+        GPXImportLauncher* launcher = main.launcher;
         const int handled = test::handledSourceChanges(window);
         trips->loadFromMTP();
         QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(window) > handled, 20000);
 
-        QSignalSpy presented(launcher, &GPXImportLauncher::wizardPresented);
-        click(window, findShownItem(window, u"gpxImportButton"_s));
-        QVERIFY(presented.wait(20000));
-        QQuickWindow* wizard = windows->window(gpxImportWizardWindowId);
-        QVERIFY(wizard && QTest::qWaitForWindowExposed(wizard));
+        QQuickWindow* wizard = test::openWizardFromSidebar(main);
+        QVERIFY(wizard);
         GPXImportWizardViewModel* model = launcher->wizard();
 
         const QString file = m_home.filePath(u"Alps Ride.gpx"_s);
         test::writeFile(file, test::readFile(test::fixturePath(u"gpx/alps-ride~hand.gpx"_s)));
-        auto* chooser = wizard->findChild<DialogFileChooser*>(u"wizardFileChooser"_s);
-        QVERIFY(chooser);
-        click(wizard, findShownItem(wizard, u"chooseFileButton"_s));
-        QTRY_VERIFY(chooser->isWaiting());
-        chooser->accept(QUrl::fromLocalFile(file));
-        QTRY_VERIFY_WITH_TIMEOUT(findItem(wizard, u"wizardNextButton"_s)->isEnabled(), 20000);
+        QVERIFY(test::chooseWizardFile(wizard, file));
         click(wizard, findShownItem(wizard, u"wizardNextButton"_s));
 
         // The waypoints step: the file's two waypoints, the navigator's name marked.
@@ -176,7 +168,7 @@ private slots:
         click(wizard, findShownItem(wizard, u"symbolPickerSelect"_s));
         QTRY_VERIFY(!shown(wizard, u"standardSymbolGrid"_s));
         QTRY_COMPARE(textOf(wizard, u"waypointSymbol_0"_s), u"Flag, Blue"_s);
-        QCOMPARE(textOf(wizard, u"waypointSymbol_1"_s), u"Flag, Blue"_s);
+        QTRY_COMPARE(textOf(wizard, u"waypointSymbol_1"_s), u"Flag, Blue"_s);
         test::saveScreenshot(wizard, u"import-wizard-waypoints-poi"_s);
 
         // One row's symbol, from the row's own picker; Cancel keeps what was picked.

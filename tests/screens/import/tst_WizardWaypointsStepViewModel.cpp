@@ -394,6 +394,54 @@ private slots:
         QCOMPARE(table->rowOf(test::fixedID(2)), 1);
     }
 
+    // A click selects its row alone, Ctrl adds or takes out one, Shift a run from the last
+    // row clicked; the selection holds waypoints, so it outlives a switch of layout and of the
+    // rows shown.
+    void tableSelection()
+    {
+        ImportWaypointsTableModel* table = m_page->table();
+        step().setIncludeRoutePoints(true);
+        step().setIncludeShapingPoints(true);
+        QCOMPARE(table->rowCount(), 4);
+        // The selected rows as the role shows them; -1 where the role and isSelected disagree.
+        const auto selected = [&] {
+            QList<int> rows;
+            for (int r = 0; r < table->rowCount(); ++r) {
+                const bool shown = table->data(table->index(r, 1), ImportWaypointsTableModel::SelectedRole).toBool();
+                if (shown != table->isSelected(r))
+                    rows.append(-1);
+                else if (shown)
+                    rows.append(r);
+            }
+            return rows;
+        };
+        QSignalSpy redrawn(table, &QAbstractItemModel::dataChanged);
+        table->selectRow(1, Qt::NoModifier);
+        QCOMPARE(selected(), QList<int>({ 1 }));
+        QCOMPARE(redrawn.size(), 1);
+        table->selectRow(3, Qt::ControlModifier);
+        QCOMPARE(selected(), QList<int>({ 1, 3 }));
+        table->selectRow(1, Qt::ControlModifier);
+        QCOMPARE(selected(), QList<int>({ 3 }));
+        // The last row clicked (with or without Ctrl) is where a Shift run starts.
+        table->selectRow(3, Qt::ShiftModifier);
+        QCOMPARE(selected(), QList<int>({ 1, 2, 3 }));
+        QCOMPARE(table->selectedCount(), 3);
+        table->selectRow(2, Qt::NoModifier);
+        QCOMPARE(selected(), QList<int>({ 2 }));
+        table->selectRow(99, Qt::NoModifier);
+        QCOMPARE(selected(), QList<int>({ 2 }));
+
+        const QUuid chosen = table->waypointID(2);
+        step().setExportAsPOI(true);
+        QCOMPARE(table->columnCount(), 7);
+        QVERIFY(table->isSelected(table->rowOf(chosen)));
+        step().setIncludeRoutePoints(false);
+        step().setIncludeRoutePoints(true);
+        QVERIFY(table->isSelected(table->rowOf(chosen)));
+        QCOMPARE(table->selectedCount(), 1);
+    }
+
     void symbolLabels_data()
     {
         QTest::addColumn<QString>("reference");
