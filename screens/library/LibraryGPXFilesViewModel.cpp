@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace wl {
@@ -88,6 +89,38 @@ QList<LibraryGPXItem> LibraryGPXFilesViewModel::items() const
 }
 
 // ---- Selection ----
+
+void LibraryGPXFilesViewModel::clickRow(const QString& id, int modifiers)
+{
+    const QList<LibraryGPXItem> listed = items();
+    const auto rowOf = [&](const QString& wanted) {
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            if (listed[i].id() == wanted)
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const qsizetype row = rowOf(id);
+    if (row < 0)
+        return;
+    const qsizetype anchor = m_selectionAnchor.isEmpty() ? -1 : rowOf(m_selectionAnchor);
+    if ((modifiers & Qt::ShiftModifier) && anchor >= 0) {
+        QSet<QString> run;
+        for (qsizetype i = std::min(anchor, row); i <= std::max(anchor, row); ++i)
+            run.insert(listed[i].id());
+        setSelectedItemIds(run);
+        return;
+    }
+    m_selectionAnchor = id;
+    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) {
+        QSet<QString> ids = m_selectedItemIds;
+        if (!ids.remove(id))
+            ids.insert(id);
+        setSelectedItemIds(ids);
+    } else {
+        setSelectedItemIds({ id });
+    }
+}
 
 void LibraryGPXFilesViewModel::setSelectedItemIds(const QSet<QString>& ids)
 {

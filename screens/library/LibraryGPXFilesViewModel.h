@@ -134,6 +134,9 @@ public:
     // Selects just this file and draws it on the map once it is read.
     QCoro::Task<> selectFile(QString name);
     Q_INVOKABLE void clearSelection();
+    // Selects as a click on a row does: the row alone, with Ctrl the row added or taken out,
+    // with Shift every listed row from the last one clicked to this one.
+    Q_INVOKABLE void clickRow(const QString& id, int modifiers);
     // Opens the full preview of a listed file.
     QCoro::Task<> loadPreview(QString name);
     Q_INVOKABLE void openPreview(const QString& name);
@@ -192,6 +195,8 @@ private:
     QHash<QString, GPXContentTypes> m_contentTypes;
     QSet<QString> m_analysing;
     QSet<QString> m_selectedItemIds;
+    // Where a Shift click's run starts: the row clicked last.
+    QString m_selectionAnchor;
     bool m_isLoading = false;
     QString m_errorMessage;
     std::optional<GPXPreviewDocument> m_gpxPreview;

@@ -99,17 +99,7 @@ ColumnLayout {
                         contextMenu.popup()
                         return
                     }
-                    if (mouse.modifiers & Qt.ControlModifier) {
-                        const ids = table.files.selectedItemIds.slice()
-                        const at = ids.indexOf(row.itemId)
-                        if (at >= 0)
-                            ids.splice(at, 1)
-                        else
-                            ids.push(row.itemId)
-                        table.files.selectedItemIds = ids
-                    } else {
-                        table.files.selectedItemIds = [row.itemId]
-                    }
+                    table.files.clickRow(row.itemId, mouse.modifiers)
                 }
                 onDoubleClicked: table.files.runPrimaryAction([row.itemId])
             }

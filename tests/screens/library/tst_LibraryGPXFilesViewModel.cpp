@@ -254,6 +254,39 @@ private slots:
         QVERIFY(map.explorePolylinesValue().isEmpty());
     }
 
+    // A click selects its row alone, Ctrl adds or takes out one, Shift every listed row from
+    // the last one clicked; folders first, then files, as listed.
+    void clicksSelectRowsAndRuns()
+    {
+        Library library;
+        for (const char* name : { "a.gpx", "b.gpx", "c.gpx", "d.gpx" })
+            library.add(QString::fromLatin1(name), alpsRide());
+        library.folder(QStringLiteral("F"));
+        LibraryGPXFilesViewModel model(library.root());
+        model.reload();
+        const auto selected = [&] {
+            QStringList ids = model.selectedItemIdList();
+            ids.sort();
+            return ids;
+        };
+        model.clickRow(QStringLiteral("f/b.gpx"), Qt::NoModifier);
+        QCOMPARE(selected(), QStringList({ QStringLiteral("f/b.gpx") }));
+        model.clickRow(QStringLiteral("f/d.gpx"), Qt::ShiftModifier);
+        QCOMPARE(selected(), QStringList({ QStringLiteral("f/b.gpx"), QStringLiteral("f/c.gpx"), QStringLiteral("f/d.gpx") }));
+        // A run is always from the last row clicked, so Shift again replaces it.
+        model.clickRow(QStringLiteral("d/F"), Qt::ShiftModifier);
+        QCOMPARE(selected(), QStringList({ QStringLiteral("d/F"), QStringLiteral("f/a.gpx"), QStringLiteral("f/b.gpx") }));
+        model.clickRow(QStringLiteral("f/a.gpx"), Qt::ControlModifier);
+        QCOMPARE(selected(), QStringList({ QStringLiteral("d/F"), QStringLiteral("f/b.gpx") }));
+        model.clickRow(QStringLiteral("f/d.gpx"), Qt::ControlModifier);
+        QCOMPARE(selected(), QStringList({ QStringLiteral("d/F"), QStringLiteral("f/b.gpx"), QStringLiteral("f/d.gpx") }));
+        model.clickRow(QStringLiteral("f/c.gpx"), Qt::NoModifier);
+        QCOMPARE(selected(), QStringList({ QStringLiteral("f/c.gpx") }));
+        // A row that is not listed changes nothing.
+        model.clickRow(QStringLiteral("f/gone.gpx"), Qt::ShiftModifier);
+        QCOMPARE(selected(), QStringList({ QStringLiteral("f/c.gpx") }));
+    }
+
     void previewFiltersAndChoosesItems()
     {
         Library library;
