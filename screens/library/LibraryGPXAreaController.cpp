@@ -126,10 +126,21 @@ bool LibraryGPXAreaController::isSystemFolderAvailable() const
     return m_tripList && m_tripList->isSystemFolderAvailable();
 }
 
+std::optional<GarminDeviceIdentity> LibraryGPXAreaController::deviceIdentity() const
+{
+    if (!m_tripList)
+        return std::nullopt;
+    if (m_tripList->detectedDeviceIdentity())
+        return m_tripList->detectedDeviceIdentity();
+    return m_tripList->recordDevice();
+}
+
 bool LibraryGPXAreaController::canUseCustomFolder() const
 {
-    // The zumo XT keeps its GPX files in its own folder only; the navigator's model is known
-    // from its scan over MTP.
+    // The zumo XT keeps its GPX files in its own folder only. The navigator's model comes
+    // from its identity (a mounted volume's too), else from its scan over MTP.
+    if (const std::optional<GarminDeviceIdentity> identity = deviceIdentity())
+        return identity->detectedType != GarminDeviceType::zumoXT;
     if (!m_tripList || !m_tripList->lastScannedDevice())
         return false;
     const QString model = m_tripList->lastScannedDevice()->model();
@@ -182,7 +193,7 @@ void LibraryGPXAreaController::startTransfer(
     if (source && source->kind() == TripSource::Kind::volume)
         volume = source->path().toLocalFile();
     const std::optional<QString> serial = m_tripList->acceptedDeviceSerial();
-    m_toDevice->transfer(m_savePath, options, volume, std::nullopt, isSystemFolderAvailable(), serial);
+    m_toDevice->transfer(m_savePath, options, volume, deviceIdentity(), isSystemFolderAvailable(), serial);
 }
 
 QUrl LibraryGPXAreaController::screen() const

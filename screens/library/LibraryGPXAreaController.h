@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/GarminDeviceIdentity.h"
 #include "screens/common/AreaController.h"
 #include "screens/common/FileChooser.h"
 #include "screens/library/LibraryGPXCommands.h"
@@ -60,6 +61,9 @@ public:
     bool isSDCardAvailable() const;
     bool isSystemFolderAvailable() const;
     bool canUseCustomFolder() const;
+    // The navigator's identity as the trips model knows it (found, or recorded with its
+    // stored data); none before either.
+    std::optional<GarminDeviceIdentity> deviceIdentity() const;
     bool hasRoutes() const;
     // "Save on Device" in the toolbar: enabled with a source loaded and one file selected.
     bool canSaveOnDevice() const;
