@@ -130,9 +130,11 @@ std::optional<GarminDeviceIdentity> LibraryGPXAreaController::deviceIdentity() c
 {
     if (!m_tripList)
         return std::nullopt;
-    if (m_tripList->detectedDeviceIdentity())
-        return m_tripList->detectedDeviceIdentity();
-    return m_tripList->recordDevice();
+    // The recorded identity is looked up in the stored device data once and then kept as the
+    // trips model's, as opening a trip does, instead of reading the store on every binding.
+    if (!m_tripList->detectedDeviceIdentity())
+        m_tripList->setDetectedDeviceIdentity(m_tripList->recordDevice());
+    return m_tripList->detectedDeviceIdentity();
 }
 
 bool LibraryGPXAreaController::canUseCustomFolder() const
