@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Wanderloom.Common
 import Wanderloom.FileManager
 import Wanderloom.Library
+import Wanderloom.LibraryFolders
 
 // The GPX library area of the content column: the folder shown (path, sub-folders and GPX
 // files with what each holds, "Import GPX File...") or, while a file is previewed, the

@@ -8,7 +8,7 @@
 #include "platform/UuidText.h"
 #include "screens/filemanager/GPXPreviewItemListModel.h"
 #include "screens/filemanager/GPXPreviewOverlays.h"
-#include "screens/library/LibraryFolders.h"
+#include "screens/libraryfolders/LibraryFolders.h"
 #include "screens/map/MapViewModel.h"
 
 #include <QDir>

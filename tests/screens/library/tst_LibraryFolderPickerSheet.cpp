@@ -1,7 +1,7 @@
 // The folder picker sheet over a temporary library: the path bar, entering folders, "New
 // Folder" with its refusals, "Select" handing over the folder shown; and the two-column
 // layout's pane widths.
-#include "screens/library/LibraryFolderPickerViewModel.h"
+#include "screens/libraryfolders/LibraryFolderPickerViewModel.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -50,7 +50,7 @@ private slots:
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
-        component.setData("import QtQuick.Controls\nimport Wanderloom.Library\n"
+        component.setData("import QtQuick.Controls\nimport Wanderloom.LibraryFolders\n"
                           "ApplicationWindow { width: 800; height: 600; visible: true\n"
                           "  property alias sheet: s\n  LibraryFolderPickerSheet { id: s } }",
             QUrl());

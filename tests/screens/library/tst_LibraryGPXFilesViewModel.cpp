@@ -2,7 +2,7 @@
 // deletions and names that would lead elsewhere; the folder picker; previews on the map.
 #include "model/LibraryGPXStoreError.h"
 #include "screens/filemanager/GPXPreviewItemListModel.h"
-#include "screens/library/LibraryFolderPickerViewModel.h"
+#include "screens/libraryfolders/LibraryFolderPickerViewModel.h"
 #include "screens/library/LibraryGPXFilesViewModel.h"
 #include "screens/map/MapViewModel.h"
 #include "tests/support/AwaitTask.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/library/LibraryFolders.h"
+#include "screens/libraryfolders/LibraryFolders.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "screens/library/LibraryFolderPickerViewModel.h"
+#include "screens/libraryfolders/LibraryFolderPickerViewModel.h"
 
 #include <QDir>
 #include <QFileInfo>

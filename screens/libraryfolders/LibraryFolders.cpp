@@ -1,4 +1,4 @@
-#include "screens/library/LibraryFolders.h"
+#include "screens/libraryfolders/LibraryFolders.h"
 
 #include "platform/AppFolders.h"
 #include "platform/FinderOrder.h"

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.Common
-import Wanderloom.Library
+import Wanderloom.LibraryFolders
 
 // Picks a folder inside one library area: where the picker stands (path bar), the
 // sub-folders there (a click enters one), "New Folder", "Cancel" and "Select", which hands
