@@ -54,11 +54,8 @@ public:
         services.deviceService = std::shared_ptr<GarminDeviceService>(device.service.get(), [](GarminDeviceService*) {});
         services.volumeService = std::make_shared<GarminVolumeFileService>();
         services.packageStore = &store;
-        POIPackageGPIBuilder::Environment environment;
-        environment.customSymbolsDirectory = symbols.customDirectory();
-        environment.writer = symbols.builder();
-        environment.log = [](const QString&) {};
-        services.gpiBuilder = std::make_shared<const POIPackageGPIBuilder>(environment);
+        services.gpiBuilder = std::make_shared<const POIPackageGPIBuilder>(POIPackageGPIBuilder::Environment {
+            symbols.customDirectory(), symbols.builder(), [](const QString&) {} });
         services.symbols = symbols.symbols();
         services.customSymbolsDirectory = symbols.customDirectory();
         services.downloadDirectory = device.downloadDirectory();

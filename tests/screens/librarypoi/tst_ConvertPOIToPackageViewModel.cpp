@@ -12,7 +12,6 @@ class TestConvertPOIToPackageViewModel : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void convertsAGPIFileIntoAPackageBesideIt()
     {
@@ -81,5 +80,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConvertPOIToPackageViewModel)
+WL_TEST_GUI_MAIN(TestConvertPOIToPackageViewModel)
 #include "tst_ConvertPOIToPackageViewModel.moc"

@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThreadPool>
 
 using namespace wl;
 using wl::test::awaitTask;
@@ -38,6 +39,14 @@ QList<ParsedPOIWaypoint> readGPI(const QByteArray& bytes)
     return GPIFileParser::parseWaypoints(bytes, { POISymbolBitmapCache::Category::session, QUrl() }).waypoints;
 }
 
+// Lets every job of the pool finish and its result arrive.
+void settle()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
 QStringList namesOf(const QList<ParsedPOIWaypoint>& waypoints)
 {
     QStringList names;
@@ -52,17 +61,19 @@ class TestLibraryPOIAreaViewModel : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // No parse may still run when the process ends.
+    void cleanup() { settle(); }
+
 
     // ---- Listing and folders ----
 
     void listsFoldersFilesAndPackagesInLibraryOrder()
     {
         Library t;
-        for (const QString& folder : { "Beta", "alpha", "Archive.BAK", "y.gpi", "Z.WLPOI", "a.wlpoi" })
-            QDir().mkpath(t.path(folder));
-        for (const QString& file : { "10.gpi", "9.gpi", "trip.GPI", "old.gpi.bak", ".x.gpi", "x.wlpoi", "notes.txt" })
-            test::writeFile(t.path(file), "x");
+        for (const char* folder : { "Beta", "alpha", "Archive.BAK", "y.gpi", "Z.WLPOI", "a.wlpoi" })
+            QDir().mkpath(t.path(QString::fromUtf8(folder)));
+        for (const char* file : { "10.gpi", "9.gpi", "trip.GPI", "old.gpi.bak", ".x.gpi", "x.wlpoi", "notes.txt" })
+            test::writeFile(t.path(QString::fromUtf8(file)), "x");
         t.reload();
         QCOMPARE(t.model->listedFolders(), (QStringList { "alpha", "Beta", "y.gpi" }));
         QCOMPARE(itemIds(*t.model),
@@ -174,8 +185,8 @@ private slots:
         t.model->setSelectedItemIds({ QStringLiteral("g/Big.gpi") });
         t.model->setSelectedItemIds({ QStringLiteral("p/Cafes.wlpoi") });
         QTRY_COMPARE(loaded.count(), 1);
-        // Give the parse of the large file time to finish: its result must be dropped.
-        QTest::qWait(1500);
+        // Let the parse of the large file finish: its result must be dropped.
+        settle();
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(t.waypointNames(), (QStringList { "Espresso" }));
         QCOMPARE(t.map.poiAnnotations()->size(), 1);
@@ -185,7 +196,7 @@ private slots:
         QDir().mkpath(t.path(QStringLiteral("Sub")));
         awaitTask(t.model->reload());
         awaitTask(t.model->openFolder(QStringLiteral("Sub")));
-        QTest::qWait(1500);
+        settle();
         QVERIFY(t.model->loadedWaypoints().isEmpty());
         QVERIFY(!t.model->loadedFileKind());
     }
@@ -207,7 +218,13 @@ private slots:
         QCOMPARE(t.waypointNames(), (QStringList { "Zero", "Embedded", "Blank" }));
 
         const QList<ParsedPOIWaypoint>& shown = t.model->loadedWaypoints();
-        QVERIFY(shown.at(0).hasProximityAlert);
+        // A distance of 0 is an alert in the list (the package file keeps no 0, so the
+        // record is converted as the package holds it in memory).
+        POIPackage inMemory = *t.model->loadedPackage();
+        inMemory.waypoints[0].proximityDistanceMeters = 0;
+        const LibraryPOIWaypoints::SymbolSources sources { t.symbols.symbols().get(), t.symbols.customDirectory() };
+        QVERIFY(LibraryPOIWaypoints::parsedPOIWaypoint(inMemory.waypoints.at(0), inMemory, sources).hasProximityAlert);
+        QVERIFY(!shown.at(0).hasProximityAlert);
         QVERIFY(!shown.at(0).poiDescription());
         QCOMPARE(shown.at(1).symbolName(), std::optional<QString>(QStringLiteral("Package:symbol-003")));
         QCOMPARE(shown.at(1).symbolImageURL()->toLocalFile(), t.path(QStringLiteral("Mixed.wlpoi/symbols/symbol-003.bmp")));
@@ -217,7 +234,7 @@ private slots:
         QVERIFY(shown.at(2).images().isEmpty());
         QCOMPARE(t.map.poiAnnotations()->at(2).sfSymbol, WaypointSymbolRegistry::sfSymbolName(QString()));
 
-        t.model->beginEditWaypoint(t.model->loadedPackage()->waypoints.at(0));
+        t.model->beginEditWaypoint(inMemory.waypoints.at(0));
         QVERIFY(t.model->isEditingPackageWaypoint());
         QVERIFY(!t.model->editingPackageWaypointDraft()->proximityAlertEnabled);
         QCOMPARE(t.model->editingPackageWaypointDraft()->proximityAlertDistanceMeters, qint64(0));
@@ -237,6 +254,8 @@ private slots:
         QVERIFY(!t.model->isEditingPackageWaypoint());
 
         t.openPackage(QStringLiteral("Cafes.wlpoi"));
+        // Without a remembered region the draft starts at 0, 0.
+        t.map.setLastKnownRegion(std::nullopt);
         t.model->addWaypointAt();
         QVERIFY(t.model->isNewPackageWaypointDraft());
         const GeneratePOIEntry draft = *t.model->editingPackageWaypointDraft();
@@ -507,16 +526,22 @@ private slots:
         Library t;
         t.device.navigator.addFolder(QStringLiteral("POI"));
         t.device.navigator.addFile(QStringLiteral("POI/Alps.gpi"), "the navigator's old file");
-        t.writeGPI(QStringLiteral("Alps.gpi"), Library::points(2));
+        t.writeGPI(QStringLiteral("Alps.gpi"), Library::points(40));
         t.reload();
-        t.device.navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "Alps.gpi" } } });
+        // The storage is full for the new, larger file: its upload fails after the old file
+        // was set aside.
+        t.device.navigator.description()[QStringLiteral("storages")] = QJsonArray { test::SimulatedNavigator::storage(
+            test::SimulatedNavigator::kStorage, QStringLiteral("Internal Storage"), QStringLiteral("internal"),
+            32000000000ULL, 200) };
+        t.device.navigator.activate();
         t.model->setSelectedItemIds({ QStringLiteral("g/Alps.gpi") });
         awaitTask(t.model->sendSelectedItemToDevice(POIStorageLocation::internalStorage, std::nullopt));
         QVERIFY2(t.model->sendResult().startsWith(QStringLiteral("Save failed: ")), qPrintable(t.model->sendResult()));
         QVERIFY(!t.model->lastSendSucceeded());
         QCOMPARE(t.model->sentFileName(), QStringLiteral("Alps.gpi"));
         QCOMPARE(t.device.deviceFile(QStringLiteral("POI/Alps.gpi")), QByteArray("the navigator's old file"));
-        QVERIFY(!t.model->isSavingPackage());
+        QCOMPARE(t.device.deviceFolder(QStringLiteral("POI")), (QStringList { "Alps.gpi" }));
+        QVERIFY(!t.model->isSending());
     }
 
     void sendsToAMountedVolumeMakingThePOIFolder_data()
@@ -572,5 +597,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLibraryPOIAreaViewModel)
+WL_TEST_GUI_MAIN(TestLibraryPOIAreaViewModel)
 #include "tst_LibraryPOIAreaViewModel.moc"

@@ -82,7 +82,6 @@ class TestPOIListViewModel : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void theStorageIsRememberedInTheUserDefaults()
     {
@@ -111,7 +110,7 @@ private slots:
         QFETCH(QString, folder);
         DeviceList t;
         t.writeOnVolume(folder + QStringLiteral("/Cafes.gpi"), t.gpi({ "Espresso", "Latte" }));
-        t.writeOnVolume(folder + QStringLiteral("/10.gpi"), t.gpi({}));
+        t.writeOnVolume(folder + QStringLiteral("/10.gpi"), "no points in here");
         t.writeOnVolume(folder + QStringLiteral("/9.GPI"), t.gpi({ "Nine" }));
         t.writeOnVolume(folder + QStringLiteral("/notes.txt"), "x");
         t.model.setStorageLocationText(storage);
@@ -129,7 +128,7 @@ private slots:
         t.model.showWaypointsOnMap();
         QVERIFY(!t.model.selectedWaypoint());
 
-        // A file without waypoints is an empty list, not a failure.
+        // A file without readable points is an empty list, not a failure.
         awaitTask(t.model.selectFile(t.model.poiFiles().at(1)));
         QVERIFY(t.model.loadedWaypoints().has_value());
         QVERIFY(t.model.loadedWaypoints()->isEmpty());
@@ -213,5 +212,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPOIListViewModel)
+WL_TEST_GUI_MAIN(TestPOIListViewModel)
 #include "tst_POIListViewModel.moc"
