@@ -157,16 +157,8 @@ void LibraryPOIAreaViewModel::showLoadedWaypointsOnMap()
 void LibraryPOIAreaViewModel::selectWaypoint(const ParsedPOIWaypoint& waypoint)
 {
     setSelectedWaypoint(waypoint);
-    if (!m_map)
-        return;
-    const GeoRegion region { GeoPoint { waypoint.coordinate.latitude, waypoint.coordinate.longitude },
-        LibraryPOIWaypoints::focusSpanDegrees, LibraryPOIWaypoints::focusSpanDegrees };
-    m_map->setLastKnownRegion(region);
-    MapViewModel::CameraPosition camera;
-    camera.region = region;
-    camera.animated = true;
-    camera.animationSeconds = 0.5;
-    m_map->setCameraPosition(camera);
+    if (m_map)
+        LibraryPOIWaypoints::focusMap(*m_map, waypoint.coordinate);
 }
 
 void LibraryPOIAreaViewModel::selectWaypointById(const QString& id)

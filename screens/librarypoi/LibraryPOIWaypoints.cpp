@@ -1,5 +1,6 @@
 #include "screens/librarypoi/LibraryPOIWaypoints.h"
 
+#include "screens/map/MapViewModel.h"
 #include "symbols/CustomSymbolStore.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
@@ -136,6 +137,17 @@ QList<POIAnnotation> annotations(const QList<ParsedPOIWaypoint>& waypoints)
     for (const ParsedPOIWaypoint& waypoint : waypoints)
         result.append(annotation(waypoint));
     return result;
+}
+
+void focusMap(MapViewModel& map, const Coordinate& coordinate)
+{
+    const GeoRegion region { GeoPoint { coordinate.latitude, coordinate.longitude }, focusSpanDegrees, focusSpanDegrees };
+    map.setLastKnownRegion(region);
+    MapViewModel::CameraPosition camera;
+    camera.region = region;
+    camera.animated = true;
+    camera.animationSeconds = 0.5;
+    map.setCameraPosition(camera);
 }
 
 QVariantMap waypointValue(const ParsedPOIWaypoint& waypoint)

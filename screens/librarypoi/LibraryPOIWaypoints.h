@@ -13,6 +13,7 @@
 
 namespace wl {
 
+class MapViewModel;
 class WaypointSymbolRegistry;
 
 // How the points of a POI package become the records the POI lists, the detail overlay and
@@ -49,6 +50,8 @@ QList<POIAnnotation> annotations(const QList<ParsedPOIWaypoint>& waypoints);
 
 // The selection a focused point gives: centred on it, 0.01° by 0.01°.
 inline constexpr double focusSpanDegrees = 0.01;
+// Remembers that region as the map's last one and flies the map there.
+void focusMap(MapViewModel& map, const Coordinate& coordinate);
 
 // {id, name, latitude, longitude, hasProximityAlert, proximityDistanceMeters, symbolName,
 // symbolImageURL, comment, description, descriptionURL, images, audioURL, address, contact}
