@@ -142,7 +142,7 @@ private slots:
         QVERIFY(categoryOptions);
         QVERIFY(categoryOptions->opacity() < 1.0);
         QTRY_COMPARE(categoryOptions->opacity(), 1.0);
-        QCOMPARE(categoryOptions->height(), categoryOptions->implicitHeight());
+        QTRY_COMPARE(categoryOptions->height(), categoryOptions->implicitHeight());
         QVERIFY(shown(wizard, u"categoryPerSymbol"_s));
         QTRY_VERIFY(shown(wizard, u"alertCheck_0"_s));
         QVERIFY(shown(wizard, u"bulkEditButton"_s));
