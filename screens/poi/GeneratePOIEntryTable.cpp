@@ -3,12 +3,12 @@
 #include "model/GeneratePOISession.h"
 #include "screens/common/FileChooser.h"
 #include "screens/import/SymbolReferenceLookup.h"
+#include "screens/import/WaypointStepViewModel.h"
 #include "screens/poi/GeneratePOIWindowViewModel.h"
 
 #include <QFileInfo>
 
 #include <cstdio>
-#include <limits>
 
 namespace wl {
 
@@ -94,35 +94,6 @@ QString GeneratePOIEntryTable::positionText(double latitude, double longitude)
     char text[64];
     std::snprintf(text, sizeof text, "%.5f, %.5f", latitude, longitude);
     return QString::fromLatin1(text);
-}
-
-std::optional<qint64> GeneratePOIEntryTable::parseWholeNumber(const QString& text)
-{
-    qsizetype at = 0;
-    bool negative = false;
-    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-')) {
-        negative = text.front() == u'-';
-        at = 1;
-    }
-    if (at >= text.size())
-        return std::nullopt;
-    // Accumulated as a negative number, which reaches one further than a positive one.
-    qint64 value = 0;
-    for (; at < text.size(); ++at) {
-        const QChar c = text.at(at);
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const int digit = c.unicode() - u'0';
-        if (value < (std::numeric_limits<qint64>::min() + digit) / 10)
-            return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == std::numeric_limits<qint64>::min())
-            return std::nullopt;
-        value = -value;
-    }
-    return value;
 }
 
 QVariant GeneratePOIEntryTable::data(const QModelIndex& index, int role) const
@@ -250,7 +221,7 @@ void GeneratePOIEntryTable::setAlertEnabled(int row, bool enabled)
 
 bool GeneratePOIEntryTable::commitDistance(int row, const QString& text)
 {
-    const std::optional<qint64> distance = parseWholeNumber(text);
+    const std::optional<qint64> distance = WaypointStepViewModel::parseWholeNumber(text);
     if (!distance || !m_model)
         return false;
     const QUuid id = entryID(row);

@@ -86,8 +86,6 @@ public:
 
     // "%.5f, %.5f" whatever the locale.
     static QString positionText(double latitude, double longitude);
-    // A base-10 whole number, an optional sign then digits only, within 64 bits.
-    static std::optional<qint64> parseWholeNumber(const QString& text);
 
 signals:
     void layoutChangedSignal();

@@ -2,6 +2,7 @@
 
 #include "model/GeneratePOISession.h"
 #include "screens/import/SymbolReferenceLookup.h"
+#include "screens/import/WaypointStepViewModel.h"
 #include "screens/libraryfolders/LibraryFolderPickerViewModel.h"
 #include "screens/poi/GeneratePOIEntryTable.h"
 #include "screens/poi/GeneratePOIWindowViewModel.h"
@@ -514,7 +515,7 @@ void GeneratePOIWindowController::prepareBulkDistance()
 
 bool GeneratePOIWindowController::applyBulkDistance()
 {
-    const std::optional<qint64> distance = GeneratePOIEntryTable::parseWholeNumber(m_bulkDistanceText);
+    const std::optional<qint64> distance = WaypointStepViewModel::parseWholeNumber(m_bulkDistanceText);
     if (!distance || *distance < 1)
         return false;
     m_model->applyAlertDistanceToVisible(*distance);

@@ -3,15 +3,12 @@
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
 #include "device/GarminVolumeFileService.h"
-#include "device/TransactionJournal.h"
 #include "formats/poi/POIPackageConverter.h"
 #include "formats/poi/POIPackageStore.h"
-#include "mtp/MTPConfiguration.h"
-#include "mtp/MTPTemporaryFileManager.h"
 #include "platform/AtomicFileWrite.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
-#include "platform/SettingsKeys.h"
+#include "screens/poi/GeneratePOIWindowViewModel.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,13 +48,14 @@ void makeFolder(const QString& folder)
 
 ImportPOIFileViewModel::Services ImportPOIFileViewModel::defaultServices()
 {
+    // The same device, volume and package services as the generation window's.
+    GeneratePOIWindowViewModel::Services generation = GeneratePOIWindowViewModel::defaultServices();
     Services services;
-    services.settings = std::make_shared<Settings>();
-    services.deviceService = std::make_shared<GarminDeviceService>(dravon::MTPTemporaryFileManager::shared(),
-        std::make_shared<TransactionJournal>(*services.settings, SettingsKeys::refinedSafeWriteTransactions));
-    services.volumeService = std::make_shared<GarminVolumeFileService>();
-    services.packageStore = &POIPackageStore::shared();
-    services.downloadDirectory = dravon::MTPConfiguration::mtpDownloadDirectory();
+    services.settings = std::move(generation.settings);
+    services.deviceService = std::move(generation.deviceService);
+    services.volumeService = std::move(generation.volumeService);
+    services.packageStore = generation.packageStore;
+    services.downloadDirectory = std::move(generation.downloadDirectory);
     return services;
 }
 

@@ -161,6 +161,13 @@ class GeneratePOIWindowTest : public QObject {
         test::typeText(window, text);
     }
 
+    // The lists' reloads, counted; the library area shows its root folder.
+    void countRefreshes(int* deviceReloads, int* libraryReloads)
+    {
+        m_launcher->setRefreshHooks(POIListRefreshHooks { [deviceReloads] { return countCall(deviceReloads); },
+            [] { return QStringList(); }, [libraryReloads] { return countCall(libraryReloads); } });
+    }
+
     GeneratePOISession* session() const { return m_launcher->viewModel()->session(); }
     const GeneratePOIEntry& entry(int i) const { return session()->entries().at(i); }
 
@@ -204,8 +211,7 @@ private slots:
         openMainWindowWithNavigator();
         int deviceReloads = 0;
         int libraryReloads = 0;
-        m_launcher->setRefreshHooks(POIListRefreshHooks { [&deviceReloads] { return countCall(&deviceReloads); },
-            [] { return QStringList(); }, [&libraryReloads] { return countCall(&libraryReloads); } });
+        countRefreshes(&deviceReloads, &libraryReloads);
 
         QQuickWindow* window = openFromMainWindow(QStringLiteral("device"));
         QVERIFY(window);
@@ -364,8 +370,7 @@ private slots:
         openMainWindowWithNavigator();
         int deviceReloads = 0;
         int libraryReloads = 0;
-        m_launcher->setRefreshHooks(POIListRefreshHooks { [&deviceReloads] { return countCall(&deviceReloads); },
-            [] { return QStringList(); }, [&libraryReloads] { return countCall(&libraryReloads); } });
+        countRefreshes(&deviceReloads, &libraryReloads);
         QQuickWindow* window = openFromMainWindow(QStringLiteral("device"));
         QVERIFY(window);
         chooseGPX(window);

@@ -250,8 +250,6 @@ private slots:
         QCOMPARE(table()->commitDistance(0, text), taken);
         QCOMPARE(entry(0).proximityAlertDistanceMeters, stored);
         QVERIFY(!entry(0).proximityAlertEnabled); // the switch stays as it was
-        QCOMPARE(GeneratePOIEntryTable::parseWholeNumber(QStringLiteral("-9223372036854775808")),
-            std::optional<qint64>(std::numeric_limits<qint64>::min()));
     }
 
     void bulkDistance_data()
