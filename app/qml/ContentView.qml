@@ -22,6 +22,7 @@ Item {
     readonly property alias windowManager: windowManager
     readonly property alias mapViewModel: mapViewModel
     readonly property alias gpxImportLauncher: gpxImportLauncher
+    readonly property alias generatePOILauncher: generatePOILauncher
 
     // The window's state variables of its sheets and alerts; setting one shows its sheet or
     // alert, closing it clears the variable again.
@@ -89,6 +90,19 @@ Item {
         objectName: "gpxImportLauncher"
         windowManager: windowManager
         areas: areas
+    }
+    // "Generate POI File": the application's one window model, prepared for the source, and
+    // its window.
+    GeneratePOILauncher {
+        id: generatePOILauncher
+        objectName: "generatePOILauncher"
+        windowManager: windowManager
+        areas: areas
+    }
+    // Opens "Generate POI File" for the target ("device" or "library") and the library folder
+    // (names below the library's POI folder).
+    function openGeneratePOIWindow(target, libraryFolder) {
+        generatePOILauncher.openGeneratePOIWindow(target, libraryFolder ? libraryFolder : [])
     }
     // "Prepare Device for Import", in place of the wizard for a navigator without its data;
     // its success opens the wizard.

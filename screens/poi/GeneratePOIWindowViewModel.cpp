@@ -526,6 +526,12 @@ void GeneratePOIWindowViewModel::cancelAudioGeneration()
     invalidateAudio();
 }
 
+void GeneratePOIWindowViewModel::cancelGeneration()
+{
+    ++m_exportGeneration;
+    invalidateAudio();
+}
+
 QCoro::Task<> GeneratePOIWindowViewModel::generateTTSAudio()
 {
     GeneratePOISession& session = *m_session;
@@ -733,7 +739,7 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
 }
 
 QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel::exportGPI(
-    QList<GeneratePOIEntry> rows, QHash<QUuid, QUrl> audio)
+    QList<GeneratePOIEntry> rows, QHash<QUuid, QUrl> audio, quint64 run)
 {
     ExportResult result;
     QList<POIImportEntry> entries = makePOIImportEntries(rows, audio, result.failures);
@@ -744,6 +750,11 @@ QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel
     QByteArray bytes = co_await builder->build(resolvedCategoryName(), std::move(entries), perSymbol);
     if (!self)
         co_return result;
+    // The last point at which a cancel leaves the navigator and the library untouched.
+    if (m_exportGeneration != run) {
+        result.cancelled = true;
+        co_return result;
+    }
     m_session->setGenerationProgress(QStringLiteral("Writing file…"));
     co_await writeGPIFile(std::move(bytes), exportBaseName() + QStringLiteral(".gpi"));
     result.written = int(rows.size());
@@ -802,8 +813,13 @@ QCoro::Task<> GeneratePOIWindowViewModel::writeGPIFile(QByteArray bytes, QString
 }
 
 QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel::exportPackageToLibrary(
-    QList<GeneratePOIEntry> rows, QHash<QUuid, QUrl> audio)
+    QList<GeneratePOIEntry> rows, QHash<QUuid, QUrl> audio, quint64 run)
 {
+    if (m_exportGeneration != run) {
+        ExportResult cancelled;
+        cancelled.cancelled = true;
+        co_return cancelled;
+    }
     const QString folder = libraryFolder();
     if (!QDir().mkpath(folder))
         throw std::runtime_error(QStringLiteral("The folder \"%1\" could not be created.").arg(folder).toStdString());
@@ -857,6 +873,7 @@ QCoro::Task<> GeneratePOIWindowViewModel::generate()
     session.setErrorMessage(std::nullopt);
     setAudioRunning(true);
     const quint64 audioGeneration = ++m_audioGeneration;
+    const quint64 run = ++m_exportGeneration;
     QPointer<GeneratePOIWindowViewModel> self(this);
 
     // The sounds made for this export live until it ends.
@@ -878,9 +895,9 @@ QCoro::Task<> GeneratePOIWindowViewModel::generate()
     if (!failure) {
         try {
             if (session.target() == GeneratePOITarget::library)
-                result = co_await exportPackageToLibrary(rows, audio->urls);
+                result = co_await exportPackageToLibrary(rows, audio->urls, run);
             else
-                result = co_await exportGPI(rows, audio->urls);
+                result = co_await exportGPI(rows, audio->urls, run);
         } catch (...) {
             failure = currentErrorText();
         }
@@ -889,6 +906,15 @@ QCoro::Task<> GeneratePOIWindowViewModel::generate()
     }
     audio.reset();
 
+    if (m_exportGeneration != run) {
+        // Cancelled (the window was closed): whatever was written is complete, and the lists
+        // that show it are told; the closed window hears of nothing else.
+        if (!result.cancelled && !failure && result.written > 0 && m_onGenerateComplete)
+            m_onGenerateComplete();
+        session.setIsGenerating(false);
+        session.setGenerationProgress(std::nullopt);
+        co_return;
+    }
     if (failure) {
         session.setErrorMessage(failure);
     } else if (!result.failures.isEmpty() || result.written < rows.size()) {

@@ -88,6 +88,8 @@ public:
     void setFileChooser(std::shared_ptr<FileChooser> chooser) { m_fileChooser = std::move(chooser); }
     // The navigator the user accepted; an MTP upload goes to it and no other.
     void setDeviceSerial(std::optional<QString> serial) { m_deviceSerial = std::move(serial); }
+    // Puts another renderer of spoken alerts in place of the one the model was made with.
+    void setSpeechRenderer(SpeechRenderer speech) { m_services.speech = std::move(speech); }
 
     // What the main window does before it opens the window: the spoken alerts and the folder
     // access of the last opening go, the session starts afresh for the given context, and
@@ -144,6 +146,11 @@ public:
 
     // ---- Export ----
     QCoro::Task<> generate();
+    // Stops a running generation where it can still stop: while its spoken alerts are made
+    // or its file is built nothing is written and the run ends at once; a write already
+    // under way runs to its end (the old file is replaced whole or kept), but its result no
+    // longer reaches the window. The run's temporary files go either way.
+    Q_INVOKABLE void cancelGeneration();
     QString resolvedCategoryName() const;
     QString exportBaseName() const;
     // The text of a partial export: how many points went out and which files did not.
@@ -163,6 +170,8 @@ private:
     struct ExportResult {
         int written = 0;
         QStringList failures;
+        // Cancelled before anything was written.
+        bool cancelled = false;
     };
 
     template <typename Edit> void editEntry(const QUuid& id, Edit edit);
@@ -173,8 +182,9 @@ private:
     void invalidateAudio();
 
     QCoro::Task<std::optional<AudioMap>> resolveExportAudio(QList<GeneratePOIEntry> rows, quint64 audioGeneration);
-    QCoro::Task<ExportResult> exportGPI(QList<GeneratePOIEntry> rows, QHash<QUuid, QUrl> audio);
-    QCoro::Task<ExportResult> exportPackageToLibrary(QList<GeneratePOIEntry> rows, QHash<QUuid, QUrl> audio);
+    QCoro::Task<ExportResult> exportGPI(QList<GeneratePOIEntry> rows, QHash<QUuid, QUrl> audio, quint64 run);
+    QCoro::Task<ExportResult> exportPackageToLibrary(
+        QList<GeneratePOIEntry> rows, QHash<QUuid, QUrl> audio, quint64 run);
     // The rows' entries for the GPI writer; each distinct sound file is read once and shared.
     QList<POIImportEntry> makePOIImportEntries(
         const QList<GeneratePOIEntry>& rows, const QHash<QUuid, QUrl>& audio, QStringList& failures) const;
@@ -201,6 +211,8 @@ private:
 
     quint64 m_loadGeneration = 0;
     quint64 m_audioGeneration = 0;
+    // Counts generation runs; a cancel moves it on, so a run sees that it was cancelled.
+    quint64 m_exportGeneration = 0;
     bool m_audioRunning = false;
 };
 
