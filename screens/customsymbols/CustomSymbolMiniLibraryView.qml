@@ -49,10 +49,11 @@ SplitView {
                 spacing: 6
                 AppIcon {
                     iconName: row.isSelected ? "folder.fill" : "folder"
-                    color: row.isSelected ? palette.highlight : palette.placeholderText
+                    color: row.isSelected ? palette.highlightedText : palette.placeholderText
                 }
                 Label {
                     Layout.fillWidth: true
+                    color: row.isSelected ? palette.highlightedText : palette.windowText
                     text: row.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

@@ -16,18 +16,62 @@ ColumnLayout {
 
     spacing: 16
 
-    GroupBox {
+    // The whole group takes a dropped file.
+    Item {
         Layout.fillWidth: true
         Layout.margins: 16
         Layout.bottomMargin: 0
-        label: RowLayout {
-            spacing: 6
-            AppIcon {
-                iconName: "photo"
+        implicitHeight: fileBox.implicitHeight
+
+        GroupBox {
+            id: fileBox
+            anchors.fill: parent
+            label: RowLayout {
+                x: fileBox.leftPadding
+                spacing: 6
+                AppIcon {
+                    iconName: "photo"
+                }
+                Label {
+                    text: "PNG File"
+                    font.bold: true
+                }
             }
-            Label {
-                text: "PNG File"
-                font.bold: true
+            ColumnLayout {
+                width: parent.width
+                spacing: 12
+                Button {
+                    objectName: "symbolDropZone"
+                    Layout.fillWidth: true
+                    padding: 12
+                    contentItem: RowLayout {
+                        spacing: 6
+                        Item {
+                            Layout.fillWidth: true
+                        }
+                        AppIcon {
+                            iconName: sheet.importer.selectedFileName === "" ? "arrowshape.down.circle" : "doc.on.clipboard"
+                        }
+                        Label {
+                            objectName: "symbolDropZoneLabel"
+                            text: sheet.importer.selectedFileName === "" ? "Drop a PNG here or click to browse"
+                                                                         : sheet.importer.selectedFileName
+                            textFormat: Text.PlainText
+                            elide: Text.ElideMiddle
+                        }
+                        Item {
+                            Layout.fillWidth: true
+                        }
+                    }
+                    onClicked: sheet.importer.browseForFile()
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: !sheet.importer.hasFile
+                    text: "No file selected"
+                    font.pixelSize: 11
+                    color: AppPalette.color("secondaryLabel")
+                }
             }
         }
         DropArea {
@@ -36,42 +80,6 @@ ColumnLayout {
             onDropped: drop => {
                 if (sheet.importer.dropFiles(drop.urls))
                     drop.accept(Qt.CopyAction)
-            }
-        }
-        ColumnLayout {
-            anchors.fill: parent
-            spacing: 12
-            Button {
-                objectName: "symbolDropZone"
-                Layout.fillWidth: true
-                padding: 12
-                contentItem: RowLayout {
-                    spacing: 6
-                    Item {
-                        Layout.fillWidth: true
-                    }
-                    AppIcon {
-                        iconName: sheet.importer.selectedFileName === "" ? "arrowshape.down.circle" : "doc.on.clipboard"
-                    }
-                    Label {
-                        objectName: "symbolDropZoneLabel"
-                        text: sheet.importer.selectedFileName === "" ? "Drop a PNG here or click to browse"
-                                                                     : sheet.importer.selectedFileName
-                        textFormat: Text.PlainText
-                        elide: Text.ElideMiddle
-                    }
-                    Item {
-                        Layout.fillWidth: true
-                    }
-                }
-                onClicked: sheet.importer.browseForFile()
-            }
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                visible: !sheet.importer.hasFile
-                text: "No file selected"
-                font.pixelSize: 11
-                color: AppPalette.color("secondaryLabel")
             }
         }
     }

@@ -25,7 +25,11 @@ Item {
             footer: Button {
                 objectName: "importSymbolButton"
                 padding: 8
-                highlighted: true
+                // The accent-filled style of the area's main action.
+                background: Rectangle {
+                    radius: 4
+                    color: parent.down ? Qt.darker(palette.highlight, 1.2) : palette.highlight
+                }
                 contentItem: RowLayout {
                     spacing: 6
                     AppIcon {

@@ -62,7 +62,7 @@ private slots:
 
     void everyIconTheAreaUsesExists()
     {
-        for (const QString name : { u"folder"_s, u"folder.fill"_s, u"magnifyingglass"_s, u"photo"_s,
+        for (const QString& name : { u"folder"_s, u"folder.fill"_s, u"magnifyingglass"_s, u"photo"_s,
                  u"square.and.arrow.down"_s, u"folder.badge.plus"_s, u"pencil"_s, u"folder.badge.minus"_s,
                  u"arrow.forward.folder"_s, u"document.on.trash"_s, u"photo.on.rectangle.angled"_s,
                  u"exclamationmark.triangle"_s, u"arrowshape.down.circle"_s, u"doc.on.clipboard"_s,
@@ -113,6 +113,8 @@ private slots:
         click(window, findShownItem(window, u"addToLibraryButton"_s));
         QTRY_VERIFY(!shown(window, u"importSymbolView"_s));
         QTRY_VERIFY(shown(window, u"symbolCell_Fuel stop"_s));
+        QTRY_COMPARE(findShownItem(window, u"symbolPicture"_s)->property("status").toInt(), 1); // Ready
+        test::saveScreenshot(window, u"library-symbols-grid"_s);
         QCOMPARE(indexOnDisk().entries.size(), 1);
         const CustomSymbolEntry entry = indexOnDisk().entries.first();
 
@@ -141,6 +143,8 @@ private slots:
         QTRY_VERIFY(shown(window, u"renameFolderButton"_s));
         QVERIFY(shown(window, u"symbolCell_Fuel stop"_s));
         click(window, findShownItem(window, u"previewMode_Device"_s));
+        QTRY_VERIFY(findShownItem(window, u"symbolPicture"_s)->property("source").toString().endsWith(u"_80.bmp"_s));
+        QTRY_COMPARE(findShownItem(window, u"symbolPicture"_s)->property("status").toInt(), 1); // Ready
         test::saveScreenshot(window, u"library-symbols-device-preview"_s);
 
         // The import wizard's POI symbol picker offers it under its folder.
