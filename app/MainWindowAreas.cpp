@@ -15,6 +15,7 @@
 #include "screens/filemanager/FileManagerAreaController.h"
 #include "screens/filemanager/FileManagerViewModel.h"
 #include "screens/library/LibraryGPXAreaController.h"
+#include "screens/librarysymbols/LibrarySymbolsAreaController.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/tracklogs/TrackLogsAreaController.h"
 #include "screens/tracklogs/TrackLogsViewModel.h"
@@ -35,8 +36,10 @@ MainWindowAreas::MainWindowAreas(QObject* parent)
     , m_trackLogs(new TrackLogsAreaController(this))
     , m_fileManager(new FileManagerAreaController(this))
     , m_libraryGPX(new LibraryGPXAreaController(this))
+    , m_librarySymbols(new LibrarySymbolsAreaController(this))
 {
     m_controllers = { m_trips, m_routes, m_waypoints, m_trackLogs, m_fileManager, m_libraryGPX };
+    m_controllers.append(m_librarySymbols);
     TripListViewModel* tripList = m_trips->tripList();
     m_libraryGPX->setTripList(tripList);
     m_routes->setTripList(tripList);
@@ -86,6 +89,7 @@ void MainWindowAreas::setFileChooser(QObject* chooser)
     m_trips->setFileChooser(chooser);
     m_fileManager->fileManager()->setFileChooserObject(chooser);
     m_libraryGPX->setFileChooser(chooser);
+    m_librarySymbols->setFileChooser(chooser);
 }
 
 void MainWindowAreas::setDetailContainerHeight(double height)
@@ -109,6 +113,7 @@ void MainWindowAreas::componentComplete()
         m_catalogue->registerScreen(DeviceArea::trackLogs, m_trackLogs->screen());
         m_catalogue->registerScreen(DeviceArea::fileManager, m_fileManager->screen());
         m_catalogue->registerScreen(LibraryArea::gpxFiles, m_libraryGPX->screen());
+        m_catalogue->registerScreen(LibraryArea::symbols, m_librarySymbols->screen());
         connect(m_catalogue, &AreaScreenCatalogue::screensChanged, this, &MainWindowAreas::shownChanged);
     }
 
@@ -198,6 +203,8 @@ void MainWindowAreas::updateShown()
     const std::optional<LibraryArea> library = m_appState ? m_appState->selectedLibraryArea() : std::nullopt;
     if (library == LibraryArea::gpxFiles)
         shown = m_libraryGPX;
+    if (library == LibraryArea::symbols)
+        shown = m_librarySymbols;
     if (m_appState && !library && m_sidebar && m_sidebar->hasActiveSource()) {
         switch (m_appState->selectedArea()) {
         case DeviceArea::trips:

@@ -25,6 +25,7 @@ namespace wl {
 
 class FileManagerAreaController;
 class LibraryGPXAreaController;
+class LibrarySymbolsAreaController;
 class MapViewModel;
 class RoutesAreaController;
 class TrackLogsAreaController;
@@ -133,6 +134,7 @@ private:
     TrackLogsAreaController* m_trackLogs = nullptr;
     FileManagerAreaController* m_fileManager = nullptr;
     LibraryGPXAreaController* m_libraryGPX = nullptr;
+    LibrarySymbolsAreaController* m_librarySymbols = nullptr;
     QList<AreaController*> m_controllers;
     AreaController* m_shown = nullptr;
     QString m_detailSelectionKey;

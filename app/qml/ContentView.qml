@@ -44,6 +44,9 @@ Item {
     // The screen the content column shows: the library area's when one is shown, else the
     // device area's once a source is loaded; empty shows the empty state.
     readonly property url shownScreen: areas.shownScreen
+    // A library area of two columns (the symbols) shows its screen in the detail column.
+    readonly property bool libraryAreaFillsDetailColumn: appState.selectedLibraryArea !== ""
+                                                         && !detailColumnState.threeColumns
 
     AppState {
         id: appState
@@ -278,7 +281,8 @@ Item {
                 id: areaScreenLoader
                 objectName: "areaScreenLoader"
                 anchors.fill: parent
-                request: ({ url: root.shownScreen, controller: areas.shownController })
+                request: ({ url: root.libraryAreaFillsDetailColumn ? "" : root.shownScreen,
+                            controller: areas.shownController })
             }
         }
 
@@ -317,7 +321,7 @@ Item {
             DetailContainerView {
                 id: detailContainer
                 anchors.fill: parent
-                visible: detailColumnState.detailContent !== "fileManager"
+                visible: detailColumnState.detailContent !== "fileManager" && !root.libraryAreaFillsDetailColumn
                 appState: appState
                 mapViewModel: mapViewModel
                 showsDetails: detailColumnState.detailContent === "detailContainer"
@@ -334,7 +338,8 @@ Item {
                 objectName: "areaColumnScreen"
                 anchors.fill: parent
                 request: ({ url: detailColumnState.detailContent === "fileManager" && areas.shownController
-                                 ? areas.shownController.columnScreen : "",
+                                 ? areas.shownController.columnScreen
+                                 : root.libraryAreaFillsDetailColumn ? root.shownScreen : "",
                             controller: areas.shownController })
             }
         }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.Common
+import Wanderloom.CustomSymbols
 import Wanderloom.Import
 
 // The symbol picker's content: the tabs of its mode, the grid of the tab shown, "Cancel"
@@ -78,41 +79,20 @@ Item {
             }
         }
 
-        // Custom: the user's own symbols whose pictures exist.
-        ColumnLayout {
+        // Custom: the user's own symbols, browsed by the library's folders.
+        Loader {
             objectName: "customSymbolTab"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: pickerModel.selectedTab === "Custom"
-            spacing: 0
-            SymbolSearchRow {
-                Layout.fillWidth: true
-                objectName: "customSymbolSearch"
-                choices: pickerModel.customSymbols
-            }
-            MenuSeparator {
-                Layout.fillWidth: true
-                padding: 0
-            }
-            Label {
-                objectName: "noCustomSymbols"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                visible: pickerModel.customSymbolsLoaded && pickerModel.customSymbols.count === 0
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                text: "No custom symbols.\nAdd symbols in the Library."
-                color: AppPalette.color("secondaryLabel")
-                wrapMode: Text.Wrap
-            }
-            SymbolGrid {
-                objectName: "customSymbolGrid"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                visible: pickerModel.customSymbols.count > 0
-                choices: pickerModel.customSymbols
+            // Read from the library when the tab is first chosen, then kept while the picker is.
+            property bool chosenOnce: false
+            active: chosenOnce || pickerModel.selectedTab === "Custom"
+            onLoaded: chosenOnce = true
+            sourceComponent: CustomSymbolMiniLibraryView {
+                storageDirectory: pickerModel.customSymbolsDirectory
                 selectedSymbol: pickerModel.selectedSymbol
-                onChosen: function(reference) { pickerModel.choose(reference) }
+                onChosen: reference => pickerModel.choose(reference)
             }
         }
 

@@ -1,0 +1,130 @@
+// The symbol grid's state over a library in a temporary folder: clicks and the selection,
+// what a context-menu action acts on, the texts that count symbols, and moves and deletions
+// of several symbols with every failure reported.
+#include "screens/customsymbols/LibrarySymbolsViewModel.h"
+#include "screens/librarysymbols/LibrarySymbolGridViewModel.h"
+#include "tests/screens/librarysymbols/SymbolLibraryFixture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace wl;
+using namespace Qt::StringLiterals;
+using wl::test::awaitTask;
+
+namespace {
+
+QString text(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+class LibrarySymbolGridViewModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void clicksSelect()
+    {
+        test::SymbolLibrary library;
+        const CustomSymbolEntry a = library.addSymbol(u"A"_s);
+        const CustomSymbolEntry b = library.addSymbol(u"B"_s);
+        const CustomSymbolEntry c = library.addSymbol(u"C"_s);
+        LibrarySymbolsViewModel model(library.folder);
+        awaitTask(model.load());
+        LibrarySymbolGridViewModel grid(&model);
+
+        grid.tap(text(a.id), false);
+        QCOMPARE(grid.selectedIds(), QSet<QUuid> { a.id });
+        QCOMPARE(grid.renameCandidateName(), u"A"_s);
+        QCOMPARE(grid.deleteTitle(), u"Delete Symbol"_s);
+        QCOMPARE(grid.deleteMessage(), u"Are you sure you want to delete this symbol?"_s);
+        // A plain click on the only selected symbol clears it; on another one, replaces it.
+        grid.tap(text(a.id), false);
+        QVERIFY(grid.selectedIds().isEmpty());
+        grid.tap(text(a.id), false);
+        grid.tap(text(b.id), false);
+        QCOMPARE(grid.selectedIds(), QSet<QUuid> { b.id });
+        // With the command key symbols join and leave.
+        grid.tap(text(c.id), true);
+        grid.tap(text(a.id), true);
+        QCOMPARE(grid.selectedIds(), (QSet<QUuid> { a.id, b.id, c.id }));
+        QCOMPARE(grid.renameCandidateId(), QString());
+        QCOMPARE(grid.deleteTitle(), u"Delete 3 Symbols"_s);
+        QCOMPARE(grid.deleteMessage(), u"Are you sure you want to delete 3 symbols?"_s);
+        grid.tap(text(b.id), true);
+        QCOMPARE(grid.selectedIds(), (QSet<QUuid> { a.id, c.id }));
+        // The list's rows show the selection.
+        QVERIFY(model.symbols()->data(model.symbols()->index(0), CustomSymbolListModel::isSelectedRole).toBool());
+        QVERIFY(!model.symbols()->data(model.symbols()->index(1), CustomSymbolListModel::isSelectedRole).toBool());
+
+        // The menu of a selected symbol acts on the selection; of another one, on it alone.
+        QCOMPARE(grid.contextTargets(text(a.id)).size(), 2);
+        QCOMPARE(grid.contextTargets(text(b.id)), QStringList { text(b.id) });
+    }
+
+    void movesEmptyTheSelectionAndReportEveryFailure()
+    {
+        test::SymbolLibrary library;
+        const CustomSymbolFolder fuel = library.addFolder(u"Fuel"_s);
+        library.addSymbol(u"a"_s, fuel.id);
+        const CustomSymbolEntry a = library.addSymbol(u"A"_s);
+        const CustomSymbolEntry b = library.addSymbol(u"B"_s);
+        LibrarySymbolsViewModel model(library.folder);
+        awaitTask(model.load());
+        LibrarySymbolGridViewModel grid(&model);
+        grid.tap(text(a.id), false);
+        grid.tap(text(b.id), true);
+        grid.beginMoveSelection();
+        QVERIFY(grid.showingMoveToFolder());
+        QCOMPARE(grid.moveTitle(), u"Move 2 Symbols to Folder"_s);
+
+        QSignalSpy finished(&grid, &LibrarySymbolGridViewModel::batchFinished);
+        grid.moveTo(text(fuel.id));
+        QVERIFY(finished.wait(10000));
+        QVERIFY(grid.selectedIds().isEmpty());
+        QVERIFY(!grid.showingMoveToFolder());
+        QVERIFY(grid.showingError());
+        QCOMPARE(model.errorMessage(), u"A symbol or folder named \"A\" already exists here."_s);
+        model.setSelectedFolderId(fuel.id);
+        awaitTask(model.reload());
+        QCOMPARE(model.symbols()->count(), 2);
+
+        // A later batch without failures closes the alert.
+        grid.beginMove({ text(a.id) });
+        QCOMPARE(grid.moveTitle(), u"Move to Folder"_s);
+        grid.moveTo(text(CustomSymbolStore::rootFolderId()));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(model.errorMessage(), QString());
+        QVERIFY(!grid.showingError());
+    }
+
+    void deletionsFromTheMenuLeaveTheRestSelected()
+    {
+        test::SymbolLibrary library;
+        const CustomSymbolEntry a = library.addSymbol(u"A"_s);
+        const CustomSymbolEntry b = library.addSymbol(u"B"_s);
+        const CustomSymbolEntry c = library.addSymbol(u"C"_s);
+        LibrarySymbolsViewModel model(library.folder);
+        awaitTask(model.load());
+        LibrarySymbolGridViewModel grid(&model);
+        grid.tap(text(a.id), false);
+        grid.tap(text(b.id), true);
+
+        QSignalSpy finished(&grid, &LibrarySymbolGridViewModel::batchFinished);
+        grid.deleteFromMenu(text(c.id));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(grid.selectedIds(), (QSet<QUuid> { a.id, b.id }));
+        QCOMPARE(model.symbols()->count(), 2);
+
+        grid.deleteSelection();
+        QVERIFY(finished.wait(10000));
+        QVERIFY(grid.selectedIds().isEmpty());
+        QCOMPARE(model.symbols()->count(), 0);
+        QVERIFY(library.indexOnDisk().entries.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(LibrarySymbolGridViewModelTest)
+#include "tst_LibrarySymbolGridViewModel.moc"
