@@ -25,8 +25,10 @@ namespace wl {
 
 class FileManagerAreaController;
 class LibraryGPXAreaController;
+class LibraryThemesAreaController;
 class MapViewModel;
 class RoutesAreaController;
+class ThemesAreaController;
 class TrackLogsAreaController;
 class TripsAreaController;
 class WaypointsAreaController;
@@ -81,6 +83,8 @@ public:
     TrackLogsAreaController* trackLogs() const { return m_trackLogs; }
     FileManagerAreaController* fileManager() const { return m_fileManager; }
     LibraryGPXAreaController* libraryGPX() const { return m_libraryGPX; }
+    ThemesAreaController* themes() const { return m_themes; }
+    LibraryThemesAreaController* libraryThemes() const { return m_libraryThemes; }
     QList<AreaController*> controllers() const { return m_controllers; }
 
     QObject* tripListObject() const;
@@ -133,6 +137,8 @@ private:
     TrackLogsAreaController* m_trackLogs = nullptr;
     FileManagerAreaController* m_fileManager = nullptr;
     LibraryGPXAreaController* m_libraryGPX = nullptr;
+    ThemesAreaController* m_themes = nullptr;
+    LibraryThemesAreaController* m_libraryThemes = nullptr;
     QList<AreaController*> m_controllers;
     AreaController* m_shown = nullptr;
     QString m_detailSelectionKey;
