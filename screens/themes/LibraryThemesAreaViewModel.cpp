@@ -14,6 +14,7 @@
 #include "platform/UuidText.h"
 #include "screens/libraryfolders/LibraryFolders.h"
 #include "screens/themes/ThemeText.h"
+#include "screens/themes/ThemeUploadCheck.h"
 #include "themes/ThemeFileParser.h"
 
 #include <QDir>
@@ -369,6 +370,9 @@ QCoro::Task<> LibraryThemesAreaViewModel::uploadToDevice(
             throw std::runtime_error(QStringLiteral("\"%1\" cannot name a theme file.").arg(fileName).toStdString());
         if (const std::optional<QString> written = writeFileAtomically(*local, bytes))
             throw std::runtime_error(written->toStdString());
+        // A theme of the same name on the navigator is replaced: it stays untouched when the
+        // navigator does not take the new file.
+        co_await checkThemeUpload(svc.deviceService, svc.downloadDirectory, deviceSerial, *local, storage);
         co_await svc.deviceService->uploadThemeFile(*local, storage, svc.downloadDirectory, std::nullopt, deviceSerial);
     } catch (...) {
         failure = std::current_exception();

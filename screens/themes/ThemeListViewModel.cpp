@@ -4,8 +4,6 @@
 #include "device/GarminDeviceServiceError.h"
 #include "device/TransactionJournal.h"
 #include "mtp/MTPConfiguration.h"
-#include "mtp/MTPFile.h"
-#include "mtp/MTPSession.h"
 #include "mtp/MTPTemporaryFileManager.h"
 #include "platform/AtomicFileWrite.h"
 #include "platform/SafePath.h"
@@ -14,6 +12,7 @@
 #include "platform/StandardOutput.h"
 #include "platform/UuidText.h"
 #include "screens/themes/ThemeText.h"
+#include "screens/themes/ThemeUploadCheck.h"
 #include "themes/ThemeFileParser.h"
 
 #include <QDir>
@@ -287,7 +286,7 @@ QCoro::Task<> ThemeListViewModel::saveTheme(ThemeDocument document, ThemeFileIte
         throw std::runtime_error(failure->toStdString());
     std::exception_ptr failure;
     try {
-        co_await trialUpload(local, *item.mtpMetadata);
+        co_await checkThemeUpload(svc.deviceService, svc.downloadDirectory, m_deviceSerial, local, item.storageLocation);
         co_await svc.deviceService->uploadThemeFile(
             local, item.storageLocation, svc.downloadDirectory, item.mtpMetadata->objectId, m_deviceSerial);
     } catch (...) {
@@ -296,40 +295,6 @@ QCoro::Task<> ThemeListViewModel::saveTheme(ThemeDocument document, ThemeFileIte
     QDir(QFileInfo(local).path()).removeRecursively();
     if (failure)
         std::rethrow_exception(failure);
-}
-
-QCoro::Task<> ThemeListViewModel::trialUpload(QString localFile, MTPThemeMetadata folder)
-{
-    const Services svc = services();
-    const std::optional<dravon::MTPDevice> device = co_await svc.deviceService->findDevice(svc.downloadDirectory, m_deviceSerial);
-    if (!device)
-        throw GarminDeviceServiceError::deviceNotFound();
-    const QString name = QStringLiteral("wanderloom-check-") + uuidText(QUuid::createUuid()) + QStringLiteral(".tmp");
-    const QString trial = QDir(QFileInfo(localFile).path()).filePath(name);
-    if (!QFile::copy(localFile, trial))
-        throw std::runtime_error(QStringLiteral("Could not prepare the theme for the navigator.").toStdString());
-    auto operation = [folder, trial, name](dravon::MTPClient client) -> QCoro::Task<> {
-        const std::shared_ptr<dravon::MTPSession> session = client.session();
-        co_await session->upload(trial, folder.parentId, folder.storageId);
-        // Only the trial file, found by its unique name, is removed again.
-        const std::vector<dravon::MTPFile> entries = co_await session->listFilesFresh(folder.storageId, folder.parentId);
-        for (const dravon::MTPFile& entry : entries) {
-            if (!entry.isDirectory() && entry.name() == name)
-                co_await session->deleteObject(entry.objectId());
-        }
-    };
-    std::exception_ptr refused;
-    try {
-        co_await svc.deviceService->withSession(*device, svc.downloadDirectory, std::move(operation));
-    } catch (...) {
-        refused = std::current_exception();
-    }
-    QFile::remove(trial);
-    if (refused)
-        throw std::runtime_error(
-            (QStringLiteral("The navigator did not take the theme, so its old theme was left as it was. ")
-                + errorDescription(refused))
-                .toStdString());
 }
 
 QCoro::Task<> ThemeListViewModel::copyTheme(

@@ -31,7 +31,7 @@ class Settings;
 // Every listing carries a generation, so a listing that a newer one (or a change of
 // source) has overtaken publishes nothing. Writes over MTP go to the navigator the user
 // accepted (its serial), never to another one plugged in beside it; an edited theme
-// is first sent once under a trial name into the theme's folder, so a navigator that does
+// is first sent once under a trial name (checkThemeUpload), so a navigator that does
 // not take it keeps its old theme untouched; then it replaces its file through the device
 // file service, which keeps a copy of the old file and puts it back when the new one does
 // not arrive. A copy never takes
@@ -112,10 +112,6 @@ private:
     // The themes folder of the volume for a storage: the existing one found without regard
     // to case, else where it would be.
     static QString volumeThemesFolder(const QUrl& volume, ThemeStorageLocation location);
-    // Sends the edited theme once under a unique name into its themes folder and removes it
-    // again: a navigator that does not take the file now refuses it before the old theme
-    // is touched (the replacement deletes the old file before it uploads the new one).
-    QCoro::Task<> trialUpload(QString localFile, MTPThemeMetadata folder);
     // A fresh folder in the download folder for one outgoing file.
     QString stagingPath(const QString& fileName);
 

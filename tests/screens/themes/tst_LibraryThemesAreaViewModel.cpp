@@ -7,6 +7,8 @@
 #include "themes/ThemeFileParser.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 using namespace wl;
@@ -174,6 +176,17 @@ private slots:
         vm.selectItem(QStringLiteral("f/Alpine.kmtf"));
         test::awaitTask(vm.uploadToDevice(ThemeStorageLocation::internalStorage, std::nullopt, std::nullopt));
         QCOMPARE(device.deviceFile(QStringLiteral("Themes/Map/Alpine.kmtf")), fixture(QStringLiteral("canonical~hand.kmtf")));
+
+        // A navigator that takes no uploads keeps its theme of that name as it was.
+        test::writeFile(m_root + QStringLiteral("/Alpine.kmtf"), fixture(QStringLiteral("canonical-recoloured~hand.kmtf")));
+        device.navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "*" } } });
+        device.navigator.write();
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+            test::awaitTask(vm.uploadToDevice(ThemeStorageLocation::internalStorage, std::nullopt, std::nullopt)));
+        QCOMPARE(device.deviceFile(QStringLiteral("Themes/Map/Alpine.kmtf")), fixture(QStringLiteral("canonical~hand.kmtf")));
+        QCOMPARE(device.deviceFolder(QStringLiteral("Themes/Map")), QStringList { "Alpine.kmtf" });
+        device.navigator.setFaults(QJsonObject {});
+        device.navigator.write();
 
         // Without a navigator: the device file service's error, and no copy left behind.
         device.navigator.description()[QStringLiteral("vendorId")] = 1234;

@@ -197,6 +197,21 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("themeDuplicateCancel")));
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("themeDuplicateName")));
 
+        // "Save on Device" of the library theme: onto the navigator's internal storage.
+        click(window, findShownItem(window, QStringLiteral("libraryThemeRow_Alpine Copy.kmtf")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
+        saveScreenshot(window, QStringLiteral("themes-library-save-on-device"));
+        click(window, findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(window, QStringLiteral("alertMessage")),
+            QStringLiteral("Theme file saved to device."), 30000);
+        QCOMPARE(wl::test::readFile(navigator.storagePath() + QStringLiteral("/Themes/Map/Alpine Copy.kmtf")),
+            wl::test::readFile(libraryFile));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
+
         // Back on the navigator: a save while the engine's uploads fail keeps the old theme.
         click(window, findItem(window, QStringLiteral("areaRow_themes")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Alpine")), 20000);
