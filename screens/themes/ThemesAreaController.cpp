@@ -34,8 +34,21 @@ ThemesAreaController::ThemesAreaController(QObject* parent)
             return;
         m_loadedDocument = document;
         showDetail();
+        // Over MTP the theme is a new object now: the list is read again.
         if (item.mtpMetadata)
-            reloadKeepingSelection(item);
+            m_list->loadThemes();
+    });
+    // The theme chosen stays chosen across listings (by name), with what the new listing
+    // says of it; a theme no longer listed is no longer chosen.
+    connect(m_list, &ThemeListViewModel::listingFinished, this, [this] {
+        if (!m_selected)
+            return;
+        if (const std::optional<ThemeFileItem> kept = m_list->keepIdentity(*m_selected)) {
+            m_selected = kept;
+            showDetail();
+        } else {
+            clearSelection();
+        }
     });
     connect(m_detail, &ThemeDetailViewModel::closeRequested, this, &ThemesAreaController::clearSelection);
     connect(m_detail, &ThemeDetailViewModel::copyRequested, this, [this] {
@@ -140,20 +153,6 @@ void ThemesAreaController::chooseStorage(const QString& storage)
 void ThemesAreaController::reload()
 {
     m_list->loadThemes();
-}
-
-QCoro::Task<> ThemesAreaController::reloadKeepingSelection(ThemeFileItem saved)
-{
-    QPointer<ThemesAreaController> self(this);
-    co_await m_list->loadThemes();
-    if (!self || !m_selected || m_selected->id != saved.id)
-        co_return;
-    if (const std::optional<ThemeFileItem> kept = m_list->keepIdentity(saved)) {
-        m_selected = kept;
-        showDetail();
-    } else {
-        clearSelection();
-    }
 }
 
 void ThemesAreaController::setCopySheetShown(bool shown)

@@ -24,8 +24,8 @@ class TripListViewModel;
 // The list follows the window's source and the navigator the user accepted. The theme
 // chosen is kept by its list id; its content is read with a generation, so a theme read
 // for an earlier choice never shows for a later one. After a save over MTP the theme has
-// a new object on the navigator: the list is read again and the same theme stays chosen
-// (by name), with the document that was written.
+// a new object on the navigator: the list is read again. Across every listing the theme
+// chosen stays chosen by its name, with what the listing says of it.
 class ThemesAreaController : public AreaController {
     Q_OBJECT
     QML_ELEMENT
@@ -107,8 +107,6 @@ private:
     void setCopySheetShown(bool shown);
     QCoro::Task<> loadContent(ThemeFileItem item, quint64 generation);
     QCoro::Task<> runCopy(ThemeDocument document, QString name, ThemeStorageLocation storage);
-    // After a save over MTP: the list again, the same theme (by name) still chosen.
-    QCoro::Task<> reloadKeepingSelection(ThemeFileItem saved);
 
     ThemeListViewModel* m_list;
     ThemeDetailViewModel* m_detail;

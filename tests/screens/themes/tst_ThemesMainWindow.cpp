@@ -157,6 +157,8 @@ private slots:
         QVERIFY(copy);
         QCOMPARE(copy->title, QStringLiteral("Alpine Evening"));
         QCOMPARE(copy->styles[0].primaryDay, QStringLiteral("#12AB34"));
+        // The theme copied stays chosen in the list read again.
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("themeRow_Alpine"))->property("highlighted").toBool());
 
         // Save to Library, into the library's top folder.
         QTRY_VERIFY(findShownItem(window, QStringLiteral("themeSaveToLibraryButton")));
