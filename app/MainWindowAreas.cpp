@@ -17,6 +17,8 @@
 #include "screens/library/LibraryGPXAreaController.h"
 #include "screens/librarysymbols/LibrarySymbolsAreaController.h"
 #include "screens/map/MapViewModel.h"
+#include "screens/themes/LibraryThemesAreaController.h"
+#include "screens/themes/ThemesAreaController.h"
 #include "screens/tracklogs/TrackLogsAreaController.h"
 #include "screens/tracklogs/TrackLogsViewModel.h"
 #include "screens/trips/TripDetailViewModel.h"
@@ -40,11 +42,17 @@ MainWindowAreas::MainWindowAreas(QObject* parent)
 {
     m_controllers = { m_trips, m_routes, m_waypoints, m_trackLogs, m_fileManager, m_libraryGPX };
     m_controllers.append(m_librarySymbols);
+    m_themes = new ThemesAreaController(this);
+    m_controllers.append(m_themes);
+    m_libraryThemes = new LibraryThemesAreaController(this);
+    m_controllers.append(m_libraryThemes);
     TripListViewModel* tripList = m_trips->tripList();
     m_libraryGPX->setTripList(tripList);
     m_routes->setTripList(tripList);
     m_waypoints->setTripList(tripList);
     m_trackLogs->setTripList(tripList);
+    m_themes->setTripList(tripList);
+    m_libraryThemes->setTripList(tripList);
     m_fileManager->setScannedDevice([list = QPointer<TripListViewModel>(tripList)] {
         return list ? list->lastScannedDevice() : std::nullopt;
     });
@@ -90,6 +98,7 @@ void MainWindowAreas::setFileChooser(QObject* chooser)
     m_fileManager->fileManager()->setFileChooserObject(chooser);
     m_libraryGPX->setFileChooser(chooser);
     m_librarySymbols->setFileChooser(chooser);
+    m_libraryThemes->setFileChooser(chooser);
 }
 
 void MainWindowAreas::setDetailContainerHeight(double height)
@@ -114,6 +123,8 @@ void MainWindowAreas::componentComplete()
         m_catalogue->registerScreen(DeviceArea::fileManager, m_fileManager->screen());
         m_catalogue->registerScreen(LibraryArea::gpxFiles, m_libraryGPX->screen());
         m_catalogue->registerScreen(LibraryArea::symbols, m_librarySymbols->screen());
+        m_catalogue->registerScreen(DeviceArea::themes, m_themes->screen());
+        m_catalogue->registerScreen(LibraryArea::themes, m_libraryThemes->screen());
         connect(m_catalogue, &AreaScreenCatalogue::screensChanged, this, &MainWindowAreas::shownChanged);
     }
 
@@ -184,6 +195,7 @@ void MainWindowAreas::wireToolbar()
             m_toolbar->setAreaCommands(area, commands);
     }
     m_toolbar->setLibraryAreaCommands(LibraryArea::gpxFiles, m_libraryGPX->commands());
+    m_toolbar->setLibraryAreaCommands(LibraryArea::themes, m_libraryThemes->commands());
 }
 
 QUrl MainWindowAreas::shownScreen() const
@@ -205,6 +217,8 @@ void MainWindowAreas::updateShown()
         shown = m_libraryGPX;
     if (library == LibraryArea::symbols)
         shown = m_librarySymbols;
+    if (library == LibraryArea::themes)
+        shown = m_libraryThemes;
     if (m_appState && !library && m_sidebar && m_sidebar->hasActiveSource()) {
         switch (m_appState->selectedArea()) {
         case DeviceArea::trips:
@@ -222,9 +236,11 @@ void MainWindowAreas::updateShown()
         case DeviceArea::fileManager:
             shown = m_fileManager;
             break;
+        case DeviceArea::themes:
+            shown = m_themes;
+            break;
         case DeviceArea::explore:
         case DeviceArea::poi:
-        case DeviceArea::themes:
         case DeviceArea::vehicles:
             break;
         }

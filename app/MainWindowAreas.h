@@ -26,8 +26,10 @@ namespace wl {
 class FileManagerAreaController;
 class LibraryGPXAreaController;
 class LibrarySymbolsAreaController;
+class LibraryThemesAreaController;
 class MapViewModel;
 class RoutesAreaController;
+class ThemesAreaController;
 class TrackLogsAreaController;
 class TripsAreaController;
 class WaypointsAreaController;
@@ -82,6 +84,8 @@ public:
     TrackLogsAreaController* trackLogs() const { return m_trackLogs; }
     FileManagerAreaController* fileManager() const { return m_fileManager; }
     LibraryGPXAreaController* libraryGPX() const { return m_libraryGPX; }
+    ThemesAreaController* themes() const { return m_themes; }
+    LibraryThemesAreaController* libraryThemes() const { return m_libraryThemes; }
     QList<AreaController*> controllers() const { return m_controllers; }
 
     QObject* tripListObject() const;
@@ -135,6 +139,8 @@ private:
     FileManagerAreaController* m_fileManager = nullptr;
     LibraryGPXAreaController* m_libraryGPX = nullptr;
     LibrarySymbolsAreaController* m_librarySymbols = nullptr;
+    ThemesAreaController* m_themes = nullptr;
+    LibraryThemesAreaController* m_libraryThemes = nullptr;
     QList<AreaController*> m_controllers;
     AreaController* m_shown = nullptr;
     QString m_detailSelectionKey;

@@ -51,6 +51,10 @@ inline const QString zumoVolumeBookmark = QStringLiteral("ZumoVolumeBookmark");
 // read and written by TransactionJournal (every device file service's journal).
 inline const QString refinedSafeWriteTransactions = QStringLiteral("RefinedSafeWriteTransactions");
 
+// text, "internal" or "sdCard" (ThemeStorageLocation raw values); absent or any other text
+// means "internal"; read and written by ThemeListViewModel (the storage the Themes area lists).
+inline const QString themeStorageLocation = QStringLiteral("theme.storageLocation");
+
 // text, a LayoutMode raw value ("sideBySide", "stacked", "detailsOnly"); default and any
 // other text "sideBySide"; "layoutMode." + device area raw value (routes, waypoints, trips,
 // explore, poi, trackLogs, fileManager) or "layoutMode.library." + gpxFiles or poi; read and

@@ -318,10 +318,17 @@ Item {
                 }
             }
 
+            // Whether the shown area's own screen fills the column (the file manager's
+            // browser, a theme's detail) in place of the map.
+            readonly property bool areaTakesColumn: areas.shownController !== null
+                && areas.shownController.columnScreen.toString() !== ""
+                && ["fileManager", "themeDetail", "vehicleDetail", "libraryAreaDetail"]
+                   .indexOf(detailColumnState.detailContent) >= 0
+
             DetailContainerView {
                 id: detailContainer
                 anchors.fill: parent
-                visible: detailColumnState.detailContent !== "fileManager" && !root.libraryAreaFillsDetailColumn
+                visible: !detailColumn.areaTakesColumn && !root.libraryAreaFillsDetailColumn
                 appState: appState
                 mapViewModel: mapViewModel
                 showsDetails: detailColumnState.detailContent === "detailContainer"
@@ -337,8 +344,7 @@ Item {
             AreaView {
                 objectName: "areaColumnScreen"
                 anchors.fill: parent
-                request: ({ url: detailColumnState.detailContent === "fileManager" && areas.shownController
-                                 ? areas.shownController.columnScreen
+                request: ({ url: detailColumn.areaTakesColumn ? areas.shownController.columnScreen
                                  : root.libraryAreaFillsDetailColumn ? root.shownScreen : "",
                             controller: areas.shownController })
             }

@@ -1,0 +1,385 @@
+#include "screens/themes/LibraryThemesAreaViewModel.h"
+
+#include "device/GarminDeviceService.h"
+#include "device/GarminDeviceServiceError.h"
+#include "device/TransactionJournal.h"
+#include "model/LibraryThemesStoreError.h"
+#include "mtp/MTPConfiguration.h"
+#include "mtp/MTPTemporaryFileManager.h"
+#include "platform/AtomicFileWrite.h"
+#include "platform/ConcurrentTask.h"
+#include "platform/SafePath.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "platform/UuidText.h"
+#include "screens/libraryfolders/LibraryFolders.h"
+#include "screens/themes/ThemeText.h"
+#include "screens/themes/ThemeUploadCheck.h"
+#include "themes/ThemeFileParser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace wl {
+
+namespace {
+
+bool isThemeFile(const QString& name)
+{
+    return QFileInfo(name).suffix().toLower() == QLatin1String("kmtf");
+}
+
+QString themesFolderPath(ThemeStorageLocation location)
+{
+    return location == ThemeStorageLocation::sdCard ? QStringLiteral("Garmin/Themes/Map")
+                                                    : QStringLiteral("Themes/Map");
+}
+
+} // namespace
+
+LibraryThemesAreaViewModel::LibraryThemesAreaViewModel(QString root, QObject* parent)
+    : QObject(parent)
+    , m_root(root.isEmpty() ? LibraryFolders::rootPath(LibraryFolderPickerArea::themes) : std::move(root))
+    , m_items(new LibraryThemeItemListModel(this))
+{
+    m_items->setObjectName(QStringLiteral("libraryThemeItemListModel"));
+    QDir().mkpath(m_root);
+}
+
+LibraryThemesAreaViewModel::~LibraryThemesAreaViewModel() = default;
+
+void LibraryThemesAreaViewModel::setServices(Services services)
+{
+    m_services = std::move(services);
+}
+
+LibraryThemesAreaViewModel::Services& LibraryThemesAreaViewModel::services()
+{
+    if (!m_services.settings) {
+        m_ownSettings = std::make_unique<Settings>();
+        m_services.settings = m_ownSettings.get();
+    }
+    if (!m_services.deviceService) {
+        auto journal
+            = std::make_shared<TransactionJournal>(*m_services.settings, SettingsKeys::refinedSafeWriteTransactions);
+        m_services.deviceService
+            = std::make_shared<GarminDeviceService>(dravon::MTPTemporaryFileManager::shared(), journal);
+    }
+    if (m_services.downloadDirectory.isEmpty())
+        m_services.downloadDirectory = dravon::MTPConfiguration::mtpDownloadDirectory();
+    return m_services;
+}
+
+QStringList LibraryThemesAreaViewModel::breadcrumb() const
+{
+    return QStringList { LibraryFolders::title(LibraryFolderPickerArea::themes) } + m_currentPath;
+}
+
+QString LibraryThemesAreaViewModel::currentFolder() const
+{
+    return LibraryFolders::folderInside(m_root, m_currentPath).value_or(m_root);
+}
+
+void LibraryThemesAreaViewModel::setErrorMessage(const QString& message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+std::optional<QString> LibraryThemesAreaViewModel::selectedFilePath() const
+{
+    if (!m_selectedItem || m_selectedItem->kind() != LibraryThemeItem::Kind::file)
+        return std::nullopt;
+    return joinInside(currentFolder(), m_selectedItem->name());
+}
+
+void LibraryThemesAreaViewModel::refreshListing()
+{
+    LibraryFolders::Listing listing;
+    try {
+        listing = LibraryFolders::list(m_root, currentFolder());
+    } catch (const std::exception& error) {
+        setErrorMessage(QString::fromStdString(error.what()));
+        return;
+    }
+    QStringList files;
+    for (const QString& name : std::as_const(listing.files)) {
+        if (isThemeFile(name))
+            files.append(name);
+    }
+    LibraryFolders::sortLocalizedStandard(listing.folders);
+    LibraryFolders::sortLocalizedStandard(files);
+    m_listedFolders = listing.folders;
+    m_listedFiles = files;
+    QList<LibraryThemeItem> items;
+    for (const QString& name : std::as_const(m_listedFolders))
+        items.append(LibraryThemeItem::folder(name));
+    for (const QString& name : std::as_const(m_listedFiles))
+        items.append(LibraryThemeItem::file(name));
+    m_items->setItems(items);
+    emit listingChanged();
+    if (m_selectedItem && !items.contains(*m_selectedItem))
+        clearSelection();
+}
+
+void LibraryThemesAreaViewModel::enterFolder(const QString& name)
+{
+    // Only a folder of the listing: a name never leads out of the library.
+    if (!m_listedFolders.contains(name))
+        return;
+    m_currentPath.append(name);
+    emit currentPathChanged();
+    clearSelection();
+    refreshListing();
+}
+
+void LibraryThemesAreaViewModel::navigateToDepth(int depth)
+{
+    const int keep = std::clamp(depth, 0, int(m_currentPath.size()));
+    if (keep != m_currentPath.size()) {
+        m_currentPath = m_currentPath.mid(0, keep);
+        emit currentPathChanged();
+    }
+    clearSelection();
+    refreshListing();
+}
+
+void LibraryThemesAreaViewModel::setSelection(std::optional<LibraryThemeItem> item)
+{
+    if (m_selectedItem == item)
+        return;
+    m_selectedItem = std::move(item);
+    emit selectedItemChanged();
+}
+
+void LibraryThemesAreaViewModel::setLoadedDocument(std::optional<ThemeDocument> document)
+{
+    m_loadedDocument = std::move(document);
+    emit loadedDocumentChanged();
+}
+
+void LibraryThemesAreaViewModel::setLoadingContent(bool loading)
+{
+    if (m_isLoadingContent == loading)
+        return;
+    m_isLoadingContent = loading;
+    emit isLoadingContentChanged();
+}
+
+void LibraryThemesAreaViewModel::clearSelection()
+{
+    ++m_openGeneration;
+    setSelection(std::nullopt);
+    setLoadedDocument(std::nullopt);
+    setLoadingContent(false);
+}
+
+std::optional<LibraryThemeItem> LibraryThemesAreaViewModel::itemById(const QString& id) const
+{
+    for (const LibraryThemeItem& item : m_items->items()) {
+        if (item.id() == id)
+            return item;
+    }
+    return std::nullopt;
+}
+
+void LibraryThemesAreaViewModel::selectItem(const QString& id)
+{
+    if (id.isEmpty()) {
+        clearSelection();
+        return;
+    }
+    const std::optional<LibraryThemeItem> item = itemById(id);
+    if (!item)
+        return;
+    if (item->kind() == LibraryThemeItem::Kind::folder) {
+        ++m_openGeneration;
+        setSelection(item);
+        setLoadedDocument(std::nullopt);
+        setLoadingContent(false);
+    } else {
+        openFile(item->name());
+    }
+}
+
+void LibraryThemesAreaViewModel::activateItem(const QString& id)
+{
+    const std::optional<LibraryThemeItem> item = itemById(id);
+    if (item && item->kind() == LibraryThemeItem::Kind::folder)
+        enterFolder(item->name());
+}
+
+void LibraryThemesAreaViewModel::openFile(const QString& name)
+{
+    const quint64 generation = ++m_openGeneration;
+    setSelection(LibraryThemeItem::file(name));
+    setLoadedDocument(std::nullopt);
+    setLoadingContent(true);
+    const std::optional<QString> path = joinInside(currentFolder(), name);
+    if (!path) {
+        setLoadingContent(false);
+        return;
+    }
+    loadFile(*path, generation);
+}
+
+QCoro::Task<> LibraryThemesAreaViewModel::loadFile(QString path, quint64 generation)
+{
+    QPointer<LibraryThemesAreaViewModel> self(this);
+    auto job = [path]() -> std::optional<ThemeDocument> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        try {
+            return ThemeFileParser::parse(file.readAll());
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+    std::optional<ThemeDocument> document = co_await runConcurrently(std::move(job));
+    if (!self || generation != m_openGeneration)
+        co_return;
+    if (document)
+        setLoadedDocument(std::move(document));
+    setLoadingContent(false);
+}
+
+void LibraryThemesAreaViewModel::createFolder(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    if (const std::optional<QString> refusal = LibraryFolders::folderNameRefusal(trimmed))
+        throw std::runtime_error(refusal->toStdString());
+    if (m_listedFolders.contains(trimmed) || m_listedFiles.contains(trimmed))
+        throw LibraryThemesStoreError::duplicateName(trimmed);
+    const QString path = QDir(currentFolder()).filePath(trimmed);
+    if (QFileInfo::exists(path) || !QDir().mkdir(path))
+        throw LibraryThemesStoreError::fileSystemError(QStringLiteral("The folder \"%1\" could not be created.").arg(trimmed));
+    refreshListing();
+}
+
+void LibraryThemesAreaViewModel::deleteItem(const LibraryThemeItem& item)
+{
+    const std::optional<QString> path = joinInside(currentFolder(), item.name());
+    if (!path || (item.kind() == LibraryThemeItem::Kind::folder ? !m_listedFolders.contains(item.name())
+                                                              : !m_listedFiles.contains(item.name())))
+        throw LibraryThemesStoreError::fileSystemError(QStringLiteral("\"%1\" is not in this folder.").arg(item.name()));
+    try {
+        LibraryFolders::removeEntry(m_root, *path);
+    } catch (const std::exception& error) {
+        throw LibraryThemesStoreError::fileSystemError(QString::fromStdString(error.what()));
+    }
+    if (m_selectedItem == item)
+        clearSelection();
+    refreshListing();
+}
+
+void LibraryThemesAreaViewModel::saveDocument(const ThemeDocument& document, const QString& fileName)
+{
+    const std::optional<QString> path = joinInside(currentFolder(), fileName);
+    if (!path)
+        throw std::runtime_error(QStringLiteral("\"%1\" cannot name a theme file.").arg(fileName).toStdString());
+    saveDocumentToFile(document, *path);
+}
+
+void LibraryThemesAreaViewModel::saveDocumentToFile(const ThemeDocument& document, const QString& path)
+{
+    if (!isInside(m_root, path) || QFileInfo(path).isDir())
+        throw std::runtime_error(QStringLiteral("The theme file is not in the library.").toStdString());
+    if (const std::optional<QString> failure = writeFileAtomically(path, ThemeFileParser::write(document)))
+        throw std::runtime_error(failure->toStdString());
+    if (selectedFilePath() == path)
+        setLoadedDocument(document);
+}
+
+void LibraryThemesAreaViewModel::duplicateTheme(
+    const QString& fileName, const QString& newName, const QStringList& targetPath)
+{
+    if (const std::optional<QString> refusal = ThemeText::nameRefusal(newName))
+        throw std::runtime_error(refusal->toStdString());
+    const std::optional<QString> source = joinInside(currentFolder(), fileName);
+    const std::optional<QString> folder = LibraryFolders::folderInside(m_root, targetPath);
+    if (!source || !folder)
+        throw LibraryThemesStoreError::fileSystemError(QStringLiteral("The destination folder is not in the library."));
+    const std::optional<QString> destination = joinInside(*folder, newName + QStringLiteral(".kmtf"));
+    if (!destination)
+        throw std::runtime_error(QStringLiteral("\"%1\" cannot name a theme file.").arg(newName).toStdString());
+    if (QFileInfo::exists(*destination) || QFileInfo(*destination).isSymLink())
+        throw LibraryThemesStoreError::duplicateName(newName);
+    QFile file(*source);
+    if (!file.copy(*destination))
+        throw LibraryThemesStoreError::fileSystemError(file.errorString());
+    if (targetPath == m_currentPath)
+        refreshListing();
+}
+
+void LibraryThemesAreaViewModel::importTheme(const QString& sourcePath)
+{
+    const QString name = QFileInfo(sourcePath).fileName();
+    const std::optional<QString> destination = joinInside(currentFolder(), name);
+    if (!destination)
+        throw std::runtime_error(QStringLiteral("\"%1\" cannot name a theme file.").arg(name).toStdString());
+    if (QFileInfo::exists(*destination) || QFileInfo(*destination).isSymLink())
+        throw LibraryThemesStoreError::duplicateName(QFileInfo(name).completeBaseName());
+    QFile file(sourcePath);
+    if (!file.copy(*destination))
+        throw LibraryThemesStoreError::fileSystemError(file.errorString());
+    refreshListing();
+}
+
+QCoro::Task<> LibraryThemesAreaViewModel::uploadToDevice(
+    ThemeStorageLocation storage, std::optional<QUrl> volumeRoot, std::optional<QString> deviceSerial)
+{
+    const std::optional<QString> path = selectedFilePath();
+    if (!path)
+        co_return;
+    const QString fileName = m_selectedItem->name();
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (volumeRoot) {
+        const QString root = volumeRoot->toLocalFile();
+        QString folder = findPathCaseInsensitive(root, themesFolderPath(storage))
+                             .value_or(directoryURL(storage, *volumeRoot).toLocalFile());
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error(QStringLiteral("Could not create the folder %1.").arg(folder).toStdString());
+        const std::optional<QString> target = joinInside(folder, fileName);
+        if (!target)
+            throw std::runtime_error(QStringLiteral("\"%1\" cannot name a theme file.").arg(fileName).toStdString());
+        if (const std::optional<QString> failure = writeFileAtomically(*target, bytes))
+            throw std::runtime_error(failure->toStdString());
+        co_return;
+    }
+    const Services svc = services();
+    const QString staging
+        = QDir(svc.downloadDirectory).filePath(QStringLiteral("library-theme-") + uuidText(QUuid::createUuid()));
+    if (!QDir().mkpath(staging))
+        throw std::runtime_error(QStringLiteral("Could not create the folder %1.").arg(staging).toStdString());
+    const std::optional<QString> local = joinInside(staging, fileName);
+    std::exception_ptr failure;
+    try {
+        if (!local)
+            throw std::runtime_error(QStringLiteral("\"%1\" cannot name a theme file.").arg(fileName).toStdString());
+        if (const std::optional<QString> written = writeFileAtomically(*local, bytes))
+            throw std::runtime_error(written->toStdString());
+        // A theme of the same name on the navigator is replaced: it stays untouched when the
+        // navigator does not take the new file.
+        co_await checkThemeUpload(svc.deviceService, svc.downloadDirectory, deviceSerial, *local, storage);
+        co_await svc.deviceService->uploadThemeFile(*local, storage, svc.downloadDirectory, std::nullopt, deviceSerial);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QDir(staging).removeRecursively();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace wl
