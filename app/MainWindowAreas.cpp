@@ -22,6 +22,10 @@
 #include "screens/trips/TripListModel.h"
 #include "screens/trips/TripListViewModel.h"
 #include "screens/trips/TripsAreaController.h"
+#include "app/WindowManager.h"
+#include "screens/vehicles/LibraryVehiclesAreaController.h"
+#include "screens/vehicles/VehicleCreationContext.h"
+#include "screens/vehicles/VehiclesAreaController.h"
 
 #include <QTimer>
 
@@ -37,8 +41,13 @@ MainWindowAreas::MainWindowAreas(QObject* parent)
     , m_libraryGPX(new LibraryGPXAreaController(this))
 {
     m_controllers = { m_trips, m_routes, m_waypoints, m_trackLogs, m_fileManager, m_libraryGPX };
+    m_vehicles = new VehiclesAreaController(this);
+    m_libraryVehicles = new LibraryVehiclesAreaController(m_vehicles, QString(), this);
+    m_controllers << m_vehicles << m_libraryVehicles;
     TripListViewModel* tripList = m_trips->tripList();
     m_libraryGPX->setTripList(tripList);
+    m_vehicles->setTripList(tripList);
+    m_libraryVehicles->setTripList(tripList);
     m_routes->setTripList(tripList);
     m_waypoints->setTripList(tripList);
     m_trackLogs->setTripList(tripList);
@@ -86,6 +95,32 @@ void MainWindowAreas::setFileChooser(QObject* chooser)
     m_trips->setFileChooser(chooser);
     m_fileManager->fileManager()->setFileChooserObject(chooser);
     m_libraryGPX->setFileChooser(chooser);
+    m_vehicles->setFileChooser(chooser);
+    m_libraryVehicles->setFileChooser(chooser);
+}
+
+QObject* MainWindowAreas::windowManagerObject() const
+{
+    return m_windowManager;
+}
+
+void MainWindowAreas::setWindowManagerObject(QObject* windows)
+{
+    m_windowManager = qobject_cast<WindowManager*>(windows);
+    if (!m_windowManager)
+        return;
+    // The "Create Vehicle" window, over the context both vehicles areas prepare.
+    WindowManager::WindowLayout layout;
+    layout.source = QUrl(QStringLiteral("qrc:/qt/qml/Wanderloom/Vehicles/VehicleCreationWindow.qml"));
+    layout.size = QSize(900, 640);
+    layout.minimumSize = QSize(700, 500);
+    layout.initialProperties.insert(
+        QStringLiteral("context"), QVariant::fromValue<QObject*>(m_vehicles->creationContext()));
+    m_windowManager->registerWindow(QStringLiteral("vehicle-creation"), layout);
+    m_vehicles->setWindowOpener([windows = m_windowManager] {
+        if (windows)
+            windows->open(QStringLiteral("vehicle-creation"));
+    });
 }
 
 void MainWindowAreas::setDetailContainerHeight(double height)
@@ -109,6 +144,8 @@ void MainWindowAreas::componentComplete()
         m_catalogue->registerScreen(DeviceArea::trackLogs, m_trackLogs->screen());
         m_catalogue->registerScreen(DeviceArea::fileManager, m_fileManager->screen());
         m_catalogue->registerScreen(LibraryArea::gpxFiles, m_libraryGPX->screen());
+        m_catalogue->registerScreen(DeviceArea::vehicles, m_vehicles->screen());
+        m_catalogue->registerScreen(LibraryArea::vehicles, m_libraryVehicles->screen());
         connect(m_catalogue, &AreaScreenCatalogue::screensChanged, this, &MainWindowAreas::shownChanged);
     }
 
@@ -179,6 +216,7 @@ void MainWindowAreas::wireToolbar()
             m_toolbar->setAreaCommands(area, commands);
     }
     m_toolbar->setLibraryAreaCommands(LibraryArea::gpxFiles, m_libraryGPX->commands());
+    m_toolbar->setLibraryAreaCommands(LibraryArea::vehicles, m_libraryVehicles->commands());
 }
 
 QUrl MainWindowAreas::shownScreen() const
@@ -198,6 +236,8 @@ void MainWindowAreas::updateShown()
     const std::optional<LibraryArea> library = m_appState ? m_appState->selectedLibraryArea() : std::nullopt;
     if (library == LibraryArea::gpxFiles)
         shown = m_libraryGPX;
+    if (library == LibraryArea::vehicles)
+        shown = m_libraryVehicles;
     if (m_appState && !library && m_sidebar && m_sidebar->hasActiveSource()) {
         switch (m_appState->selectedArea()) {
         case DeviceArea::trips:
@@ -217,8 +257,10 @@ void MainWindowAreas::updateShown()
             break;
         case DeviceArea::explore:
         case DeviceArea::poi:
-        case DeviceArea::themes:
         case DeviceArea::vehicles:
+            shown = m_vehicles;
+            break;
+        case DeviceArea::themes:
             break;
         }
     }

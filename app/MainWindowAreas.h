@@ -25,6 +25,9 @@ namespace wl {
 
 class FileManagerAreaController;
 class LibraryGPXAreaController;
+class LibraryVehiclesAreaController;
+class VehiclesAreaController;
+class WindowManager;
 class MapViewModel;
 class RoutesAreaController;
 class TrackLogsAreaController;
@@ -56,6 +59,8 @@ class MainWindowAreas : public QObject, public QQmlParserStatus, private AreaSte
     Q_PROPERTY(QObject* mapViewModel READ mapViewModelObject WRITE setMapViewModelObject)
     // The window's file chooser, for the areas' open, save and folder panels; not owned.
     Q_PROPERTY(QObject* fileChooser READ fileChooser WRITE setFileChooser)
+    // The window's manager of extra windows (the "Create Vehicle" window); not owned.
+    Q_PROPERTY(QObject* windowManager READ windowManagerObject WRITE setWindowManagerObject)
     // The height of the detail column, which the trip details are measured against.
     Q_PROPERTY(double detailContainerHeight READ detailContainerHeight WRITE setDetailContainerHeight NOTIFY
             detailContainerHeightChanged)
@@ -82,6 +87,10 @@ public:
     FileManagerAreaController* fileManager() const { return m_fileManager; }
     LibraryGPXAreaController* libraryGPX() const { return m_libraryGPX; }
     QList<AreaController*> controllers() const { return m_controllers; }
+    VehiclesAreaController* vehicles() const { return m_vehicles; }
+    LibraryVehiclesAreaController* libraryVehicles() const { return m_libraryVehicles; }
+    QObject* windowManagerObject() const;
+    void setWindowManagerObject(QObject* windows);
 
     QObject* tripListObject() const;
     QObject* mapViewModelObject() const;
@@ -133,6 +142,9 @@ private:
     TrackLogsAreaController* m_trackLogs = nullptr;
     FileManagerAreaController* m_fileManager = nullptr;
     LibraryGPXAreaController* m_libraryGPX = nullptr;
+    VehiclesAreaController* m_vehicles = nullptr;
+    LibraryVehiclesAreaController* m_libraryVehicles = nullptr;
+    QPointer<WindowManager> m_windowManager;
     QList<AreaController*> m_controllers;
     AreaController* m_shown = nullptr;
     QString m_detailSelectionKey;

@@ -114,6 +114,7 @@ Item {
         toolbar: mainToolbarViewModel
         mapViewModel: mapViewModel
         fileChooser: fileChooser
+        windowManager: windowManager
         detailContainerHeight: detailContainer.height
     }
     // What the shown area has beside the map, and how many columns the window has.
@@ -304,6 +305,7 @@ Item {
                 id: detailContainer
                 anchors.fill: parent
                 visible: detailColumnState.detailContent !== "fileManager"
+                         && !vehicleColumnScreen.shows
                 appState: appState
                 mapViewModel: mapViewModel
                 showsDetails: detailColumnState.detailContent === "detailContainer"
@@ -314,6 +316,16 @@ Item {
                     controller: areas.shownController
                     entrance: detailColumn.selectionProgress
                 }
+            }
+            // The vehicles areas' detail (of the navigator's or the library's) takes the column.
+            AreaView {
+                id: vehicleColumnScreen
+                objectName: "vehicleColumnScreen"
+                readonly property bool shows: detailColumnState.detailContent === "vehicleDetail"
+                                              || appState.selectedLibraryArea === "vehicles"
+                anchors.fill: parent
+                request: ({ url: shows && areas.shownController ? areas.shownController.columnScreen : "",
+                            controller: areas.shownController })
             }
             // The screen of an area that takes the whole column (the file manager's browser).
             AreaView {

@@ -1,0 +1,165 @@
+// The vehicle icons in the real main window: the Vehicles area of a simulated zumo XT2
+// over MTP lists its icons with the active one marked, one opens with its frames in the
+// detail column and its sprite sheet is exported; then Library > Vehicles, "Create
+// Vehicle…", a model loaded and rendered in the "Create Vehicle" window and saved into the
+// library, where it is listed.
+#include "app/AppState.h"
+#include "app/MainWindowLoader.h"
+#include "app/WindowManager.h"
+#include "screens/common/DialogFileChooser.h"
+#include "screens/trips/TripListViewModel.h"
+#include "screens/vehicles/LibraryVehiclesAreaViewModel.h"
+#include "screens/vehicles/VehicleCreationViewModel.h"
+#include "screens/vehicles/VehicleDetailViewModel.h"
+#include "screens/vehicles/VehicleListViewModel.h"
+#include "tests/engine/SimulatedNavigator.h"
+#include "tests/support/ScreenTestSupport.h"
+#include "tests/screens/vehicles/VehicleTestFiles.h"
+#include "tests/support/TestSupport.h"
+#include "vehicles/SRFParser.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
+
+
+using wl::test::click;
+using wl::test::findItem;
+using wl::test::findShownItem;
+using wl::test::isShown;
+using wl::test::saveScreenshot;
+
+class VehiclesMainWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".local/share"))));
+        wl::test::useOfflineWindowSettings();
+    }
+
+    void vehiclesOfANavigatorAndANewIconInTheLibrary()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
+            wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
+        navigator.addFolder(QStringLiteral(".System/Trips"));
+        navigator.addFile(QStringLiteral("Vehicle/Touring.srf"), wl::test::iconBytes());
+        navigator.addFile(QStringLiteral("Vehicle/Scooter.srf"), wl::test::iconBytes());
+        wl::test::writeVehicleSettings(navigator.storagePath() + QStringLiteral("/.System/SQLite/Settings.db"),
+            QStringLiteral("/Vehicle/Touring.srf"));
+        navigator.activate();
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* list = window->findChild<wl::VehicleListViewModel*>(QStringLiteral("vehicleListViewModel"));
+        auto* detail = window->findChild<wl::VehicleDetailViewModel*>(QStringLiteral("vehicleDetailViewModel"));
+        auto* library = window->findChild<wl::LibraryVehiclesAreaViewModel*>(QStringLiteral("libraryVehiclesAreaViewModel"));
+        auto* chooser = window->findChild<wl::DialogFileChooser*>(QStringLiteral("fileChooser"));
+        auto* windows = window->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
+        QVERIFY(trips && list && detail && library && chooser && windows);
+
+        const int handled = wl::test::handledSourceChanges(window);
+        trips->loadFromMTP();
+        QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+
+        // Vehicles: the navigator's icons, Touring marked as the one it uses.
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_vehicles"))));
+        click(window, findItem(window, QStringLiteral("areaRow_vehicles")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("vehicleRow_Touring")), 20000);
+        QVERIFY(findShownItem(window, QStringLiteral("vehicleRow_Scooter")));
+        QTRY_COMPARE_WITH_TIMEOUT(list->thumbnails().size(), 2, 20000);
+        QQuickItem* touring = findShownItem(window, QStringLiteral("vehicleRow_Touring"));
+        QQuickItem* scooter = findShownItem(window, QStringLiteral("vehicleRow_Scooter"));
+        QList<QQuickItem*> marks;
+        wl::test::collectItems(touring, QStringLiteral("activeVehicleMark"), marks);
+        QVERIFY(!marks.isEmpty() && isShown(marks.first()));
+        marks.clear();
+        wl::test::collectItems(scooter, QStringLiteral("activeVehicleMark"), marks);
+        QVERIFY(!marks.isEmpty() && !isShown(marks.first()));
+        QVERIFY(findShownItem(window, QStringLiteral("createVehicleButton")));
+        QVERIFY(findShownItem(window, QStringLiteral("importVehicleButton")));
+        saveScreenshot(window, QStringLiteral("vehicles-list"));
+
+        // One icon opens in the detail column with its frames.
+        click(window, touring);
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("vehicleDetailView")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("iconPreviewImage_3D View"))
+                && findShownItem(window, QStringLiteral("iconPreviewImage_3D View"))->property("hasImage").toBool(),
+            20000);
+        QTRY_VERIFY(!detail->spriteSheetImage().isNull());
+        QCOMPARE(findShownItem(window, QStringLiteral("vehicleDetailName"))->property("text").toString(),
+            QStringLiteral("Touring"));
+        saveScreenshot(window, QStringLiteral("vehicles-detail"));
+
+        // Its sprite sheet exported through the save panel.
+        const QString exported = m_home.filePath(QStringLiteral("Touring-spritesheet.png"));
+        click(window, findShownItem(window, QStringLiteral("exportSpriteSheetButton")));
+        QTRY_VERIFY(chooser->isWaiting());
+        chooser->accept(QUrl::fromLocalFile(exported));
+        QTRY_VERIFY(QFileInfo::exists(exported));
+        QCOMPARE(QImage(exported).size(), detail->spriteSheetImage().size());
+
+        // Library > Vehicles, "Create Vehicle…": the window opens on the library target.
+        click(window, findItem(window, QStringLiteral("libraryRow_vehicles")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryVehiclesEmpty")));
+        saveScreenshot(window, QStringLiteral("library-vehicles-empty"));
+        click(window, findShownItem(window, QStringLiteral("libraryCreateVehicleButton")));
+        QTRY_VERIFY(windows->window(QStringLiteral("vehicle-creation")));
+        QQuickWindow* creation = windows->window(QStringLiteral("vehicle-creation"));
+        QVERIFY(QTest::qWaitForWindowExposed(creation));
+        auto* vm = creation->findChild<wl::VehicleCreationViewModel*>(QStringLiteral("vehicleCreationViewModel"));
+        auto* modelChooser = creation->findChild<wl::DialogFileChooser*>(QStringLiteral("vehicleCreationFileChooser"));
+        QVERIFY(vm && modelChooser);
+        QTRY_COMPARE(findShownItem(creation, QStringLiteral("creationPlaceholderTitle"))->property("text").toString(),
+            QStringLiteral("No Model"));
+        saveScreenshot(creation, QStringLiteral("vehicle-creation-empty"));
+
+        // A model loaded and rendered (the large icon), then saved into the library.
+        click(creation, findShownItem(creation, QStringLiteral("selectModelButton")));
+        QTRY_VERIFY(modelChooser->isWaiting());
+        modelChooser->accept(QUrl::fromLocalFile(wl::test::fixturePath(QStringLiteral("vehicles/textured-quad~hand.usda"))));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->hasRenderResult() && !vm->isRendering(), 180000);
+        QTRY_VERIFY(findShownItem(creation, QStringLiteral("iconPreviewImage_3D View")));
+        click(creation, findShownItem(creation, QStringLiteral("vehicleNameField")));
+        wl::test::typeText(creation, QStringLiteral("Quad"));
+        QTRY_COMPARE(vm->vehicleName(), QStringLiteral("Quad"));
+        QTRY_VERIFY(findShownItem(creation, QStringLiteral("saveVehicleButton"))->isEnabled());
+        QCOMPARE(findShownItem(creation, QStringLiteral("libraryFolderButton"))->property("text").toString(),
+            QStringLiteral("Vehicles"));
+        saveScreenshot(creation, QStringLiteral("vehicle-creation-rendered"));
+        click(creation, findShownItem(creation, QStringLiteral("saveVehicleButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->writeSuccess(), 30000);
+        const QString saved = library->rootPath() + QStringLiteral("/Quad.srf");
+        const wl::SRFFile file = wl::SRFParser::parse(wl::test::readFile(saved));
+        QCOMPARE(wl::SRFParser::spriteSheetSize(file), (std::pair<qint64, qint64>(7920, 440)));
+        QTRY_VERIFY(findShownItem(creation, QStringLiteral("alertButton_OK")));
+        click(creation, findShownItem(creation, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!creation->isVisible());
+
+        // The library lists it (with its thumbnail) and opens it.
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryVehicleRow_Quad.srf")));
+        QTRY_COMPARE(library->thumbnails().size(), 1);
+        click(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Quad.srf")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("iconPreviewImage_3D View"))
+                && findShownItem(window, QStringLiteral("iconPreviewImage_3D View"))->property("hasImage").toBool(),
+            20000);
+        saveScreenshot(window, QStringLiteral("library-vehicles-detail"));
+    }
+};
+
+QTEST_MAIN(VehiclesMainWindowTest)
+#include "tst_VehiclesMainWindow.moc"
