@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QQuickPaintedItem>
 #include <QRectF>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
@@ -15,7 +16,8 @@ namespace wl {
 class IconImage : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
+    // A QImage; anything else (null, undefined) shows nothing.
+    Q_PROPERTY(QVariant image READ imageValue WRITE setImageValue NOTIFY imageChanged)
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
     Q_PROPERTY(QString accessibleName READ accessibleName WRITE setAccessibleName NOTIFY accessibleNameChanged)
 
@@ -24,6 +26,8 @@ public:
 
     QImage image() const { return m_image; }
     void setImage(const QImage& image);
+    QVariant imageValue() const { return m_image; }
+    void setImageValue(const QVariant& value) { setImage(value.value<QImage>()); }
     bool hasImage() const { return !m_image.isNull(); }
     QString accessibleName() const { return m_accessibleName; }
     void setAccessibleName(const QString& name);

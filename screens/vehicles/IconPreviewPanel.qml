@@ -8,7 +8,7 @@ Column {
     id: panel
 
     property string title
-    property var image: null
+    property alias image: frame.image
     property real sideLength: 80
     readonly property bool hasImage: frame.hasImage
 
@@ -33,7 +33,6 @@ Column {
                 id: frame
                 objectName: "iconPreviewImage_" + panel.title
                 anchors.fill: parent
-                image: panel.image ?? null
                 accessibleName: panel.title
                 Accessible.name: panel.title
             }

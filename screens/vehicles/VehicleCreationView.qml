@@ -253,7 +253,7 @@ SplitView {
         SplitView.minimumWidth: 300
         SplitView.fillWidth: true
 
-        readonly property bool hasPreview: vm.preview3DImage.width > 0 || vm.preview2DImage.width > 0
+        readonly property bool hasPreview: vm.hasPreview
 
         ColumnLayout {
             anchors.centerIn: parent
@@ -270,13 +270,13 @@ SplitView {
                     IconPreviewPanel {
                         objectName: "creationPreview3D"
                         title: "3D View"
-                        image: vm.preview3DImage.width > 0 ? vm.preview3DImage : null
+                        image: vm.preview3DImage
                         sideLength: vm.isLarge ? 220 : 80
                     }
                     IconPreviewPanel {
                         objectName: "creationPreview2D"
                         title: "2D View"
-                        image: vm.preview2DImage.width > 0 ? vm.preview2DImage : null
+                        image: vm.preview2DImage
                         sideLength: vm.isLarge ? 220 : 80
                     }
                 }

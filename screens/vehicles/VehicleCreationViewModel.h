@@ -58,6 +58,7 @@ class VehicleCreationViewModel : public QObject {
     Q_PROPERTY(int previewFrameIndex READ previewFrameIndex WRITE setPreviewFrameIndex NOTIFY previewChanged)
     Q_PROPERTY(QImage preview3DImage READ preview3DImage NOTIFY previewChanged)
     Q_PROPERTY(QImage preview2DImage READ preview2DImage NOTIFY previewChanged)
+    Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY previewChanged)
     Q_PROPERTY(QString vehicleName READ vehicleName WRITE setVehicleName NOTIFY saveStateChanged)
     Q_PROPERTY(bool isWriting READ isWriting NOTIFY saveStateChanged)
     Q_PROPERTY(QString writeError READ writeError WRITE setWriteError NOTIFY saveStateChanged)
@@ -122,6 +123,7 @@ public:
     void setPreviewFrameIndex(int index);
     QImage preview3DImage() const { return m_preview3D; }
     QImage preview2DImage() const { return m_preview2D; }
+    bool hasPreview() const { return !m_preview3D.isNull() || !m_preview2D.isNull(); }
     // Whether a live preview is being rendered (for tests and the benchmark).
     bool isPreviewInFlight() const { return m_previewInFlight; }
     int previewsLanded() const { return m_previewsLanded; }

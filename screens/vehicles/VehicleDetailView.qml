@@ -174,9 +174,10 @@ Rectangle {
                                         id: sheetImage
                                         objectName: "vehicleSpriteSheetImage"
                                         // The whole sheet at most 300 high, scrolled sideways.
-                                        readonly property real sheetScale: hasImage ? Math.min(1, 300 / image.height) : 1
-                                        width: hasImage ? image.width * sheetScale : 0
-                                        height: hasImage ? image.height * sheetScale : 0
+                                        // At most 300 high; a tiny sheet is enlarged to 80 high so that its pixels show.
+                                        readonly property real sheetScale: hasImage ? Math.min(300 / view.viewModel.spriteSheetSize.height, Math.max(1, 80 / view.viewModel.spriteSheetSize.height)) : 1
+                                        width: hasImage ? view.viewModel.spriteSheetSize.width * sheetScale : 0
+                                        height: hasImage ? view.viewModel.spriteSheetSize.height * sheetScale : 0
                                         image: view.viewModel.spriteSheetImage
                                         accessibleName: "Sprite Sheet"
                                     }

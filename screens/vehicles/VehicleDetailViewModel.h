@@ -42,6 +42,7 @@ class VehicleDetailViewModel : public QObject {
     Q_PROPERTY(QImage frame3DImage READ frame3DImage NOTIFY imagesChanged)
     Q_PROPERTY(QImage frame2DImage READ frame2DImage NOTIFY imagesChanged)
     Q_PROPERTY(QImage spriteSheetImage READ spriteSheetImage NOTIFY imagesChanged)
+    Q_PROPERTY(QSize spriteSheetSize READ spriteSheetSize NOTIFY imagesChanged)
     Q_PROPERTY(bool isImporting READ isImporting NOTIFY importStateChanged)
     Q_PROPERTY(QString importError READ importError WRITE setImportError NOTIFY importStateChanged)
     Q_PROPERTY(bool importSuccess READ importSuccess WRITE setImportSuccess NOTIFY importStateChanged)
@@ -65,6 +66,7 @@ public:
     QImage frame3DImage() const { return m_frame3D; }
     QImage frame2DImage() const { return m_frame2D; }
     QImage spriteSheetImage() const { return m_spriteSheet; }
+    QSize spriteSheetSize() const { return m_spriteSheet.size(); }
     bool isImporting() const { return m_isImporting; }
     QString importError() const { return m_importError.value_or(QString()); }
     void setImportError(const QString& text);

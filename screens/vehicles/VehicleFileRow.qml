@@ -11,7 +11,7 @@ RowLayout {
 
     property string name
     property bool isActive: false
-    property var thumbnail: null
+    property alias thumbnail: thumb.image
 
     spacing: 10
 
@@ -35,7 +35,6 @@ RowLayout {
         IconImage {
             id: thumb
             anchors.fill: parent
-            image: row.thumbnail
             accessibleName: "Vehicle"
         }
     }

@@ -16,7 +16,11 @@
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/screens/vehicles/VehicleTestFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/vehicles/SharedFixtures.h"
 #include "vehicles/SRFParser.h"
+#include "vehicles/SRFWriter.h"
+
+#include <QPainter>
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -32,6 +36,41 @@ using wl::test::findItem;
 using wl::test::findShownItem;
 using wl::test::isShown;
 using wl::test::saveScreenshot;
+
+namespace {
+
+// A small icon as a navigator holds one: each 3D frame a car-like shape turned to its
+// heading, each 2D frame a dot with a nose.
+QByteArray drawnIcon(QColor paint)
+{
+    const wl::SRFVariantLayout layout = wl::layoutOf(wl::SRFVariant::small);
+    QImage sheet(layout.sheetWidth(), layout.sheetHeight(), QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::transparent);
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int k = 0; k < 36; ++k) {
+        painter.save();
+        painter.translate(k * layout.frameSize3D + 40, 40);
+        painter.rotate(k * 10);
+        painter.setBrush(paint);
+        painter.setPen(Qt::black);
+        painter.drawRoundedRect(QRectF(-26, -14, 52, 28), 8, 8);
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(10, -10, 10, 20));
+        painter.restore();
+        painter.save();
+        painter.translate(k * layout.frameSize2D + 35, layout.frameSize3D + 35);
+        painter.rotate(k * 10);
+        painter.setBrush(paint);
+        painter.drawEllipse(QPointF(0, 0), 18, 18);
+        painter.drawPolygon(QPolygonF { QPointF(-8, -16), QPointF(8, -16), QPointF(0, -30) });
+        painter.restore();
+    }
+    painter.end();
+    return wl::SRFWriter::write(sheet, wl::SRFVariant::small, wl::SRFMetadata::forNewIcons());
+}
+
+} // namespace
 
 class VehiclesMainWindowTest : public QObject {
     Q_OBJECT
@@ -54,8 +93,8 @@ private slots:
         navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
             wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
         navigator.addFolder(QStringLiteral(".System/Trips"));
-        navigator.addFile(QStringLiteral("Vehicle/Touring.srf"), wl::test::iconBytes());
-        navigator.addFile(QStringLiteral("Vehicle/Scooter.srf"), wl::test::iconBytes());
+        navigator.addFile(QStringLiteral("Vehicle/Touring.srf"), drawnIcon(QColor(200, 40, 30)));
+        navigator.addFile(QStringLiteral("Vehicle/Scooter.srf"), drawnIcon(QColor(30, 90, 200)));
         wl::test::writeVehicleSettings(navigator.storagePath() + QStringLiteral("/.System/SQLite/Settings.db"),
             QStringLiteral("/Vehicle/Touring.srf"));
         navigator.activate();
@@ -101,6 +140,7 @@ private slots:
                 && findShownItem(window, QStringLiteral("iconPreviewImage_3D View"))->property("hasImage").toBool(),
             20000);
         QTRY_VERIFY(!detail->spriteSheetImage().isNull());
+        QCOMPARE(detail->frame3DImage().size(), QSize(80, 80));
         QCOMPARE(findShownItem(window, QStringLiteral("vehicleDetailName"))->property("text").toString(),
             QStringLiteral("Touring"));
         saveScreenshot(window, QStringLiteral("vehicles-detail"));
@@ -131,19 +171,21 @@ private slots:
         // A model loaded and rendered (the large icon), then saved into the library.
         click(creation, findShownItem(creation, QStringLiteral("selectModelButton")));
         QTRY_VERIFY(modelChooser->isWaiting());
-        modelChooser->accept(QUrl::fromLocalFile(wl::test::fixturePath(QStringLiteral("vehicles/textured-quad~hand.usda"))));
+        modelChooser->accept(QUrl::fromLocalFile(wl::test::sharedFixture(QStringLiteral("BoxAnimated.usdz"))));
         QTRY_VERIFY_WITH_TIMEOUT(vm->hasRenderResult() && !vm->isRendering(), 180000);
         QTRY_VERIFY(findShownItem(creation, QStringLiteral("iconPreviewImage_3D View")));
+        // The large icon's top view for the heading is rendered after the frames.
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isPreviewInFlight() && !vm->preview2DImage().isNull(), 30000);
         click(creation, findShownItem(creation, QStringLiteral("vehicleNameField")));
-        wl::test::typeText(creation, QStringLiteral("Quad"));
-        QTRY_COMPARE(vm->vehicleName(), QStringLiteral("Quad"));
+        wl::test::typeText(creation, QStringLiteral("Box"));
+        QTRY_COMPARE(vm->vehicleName(), QStringLiteral("Box"));
         QTRY_VERIFY(findShownItem(creation, QStringLiteral("saveVehicleButton"))->isEnabled());
         QCOMPARE(findShownItem(creation, QStringLiteral("libraryFolderButton"))->property("text").toString(),
             QStringLiteral("Vehicles"));
         saveScreenshot(creation, QStringLiteral("vehicle-creation-rendered"));
         click(creation, findShownItem(creation, QStringLiteral("saveVehicleButton")));
         QTRY_VERIFY_WITH_TIMEOUT(vm->writeSuccess(), 30000);
-        const QString saved = library->rootPath() + QStringLiteral("/Quad.srf");
+        const QString saved = library->rootPath() + QStringLiteral("/Box.srf");
         const wl::SRFFile file = wl::SRFParser::parse(wl::test::readFile(saved));
         QCOMPARE(wl::SRFParser::spriteSheetSize(file), (std::pair<qint64, qint64>(7920, 440)));
         QTRY_VERIFY(findShownItem(creation, QStringLiteral("alertButton_OK")));
@@ -151,12 +193,13 @@ private slots:
         QTRY_VERIFY(!creation->isVisible());
 
         // The library lists it (with its thumbnail) and opens it.
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryVehicleRow_Quad.srf")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryVehicleRow_Box.srf")));
         QTRY_COMPARE(library->thumbnails().size(), 1);
-        click(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Quad.srf")));
+        click(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Box.srf")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("iconPreviewImage_3D View"))
                 && findShownItem(window, QStringLiteral("iconPreviewImage_3D View"))->property("hasImage").toBool(),
             20000);
+        QTRY_VERIFY(!detail->spriteSheetImage().isNull());
         saveScreenshot(window, QStringLiteral("library-vehicles-detail"));
     }
 };
