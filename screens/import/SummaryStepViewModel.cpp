@@ -6,6 +6,7 @@
 #include "import/WizardImportExecutor.h"
 
 #include <QFileInfo>
+#include <QQmlEngine>
 #include <QVariantMap>
 
 namespace wl {
@@ -229,6 +230,35 @@ QString SummaryStepViewModel::libraryGPXFolderText() const
 QString SummaryStepViewModel::libraryPOIFolderText() const
 {
     return joinedPath(QStringLiteral("POI"), m_session->libraryPOITargetFolder());
+}
+
+LibraryFolderPickerViewModel* SummaryStepViewModel::openLibraryFolderPicker(bool poi)
+{
+    std::unique_ptr<LibraryFolderPickerViewModel>& picker = poi ? m_poiFolderPicker : m_gpxFolderPicker;
+    if (!picker) {
+        picker = std::make_unique<LibraryFolderPickerViewModel>(
+            poi ? LibraryFolderPickerArea::poi : LibraryFolderPickerArea::gpxFiles);
+        // Handed to the screen, but this model keeps it.
+        QQmlEngine::setObjectOwnership(picker.get(), QQmlEngine::CppOwnership);
+    }
+    const std::optional<QStringList>& chosen
+        = poi ? m_session->libraryPOITargetFolder() : m_session->libraryGPXTargetFolder();
+    picker->setCurrentPath(chosen.value_or(QStringList()));
+    picker->reload();
+    return picker.get();
+}
+
+void SummaryStepViewModel::chooseLibraryFolder(bool poi, const QStringList& path)
+{
+    std::optional<QStringList> folder;
+    if (!path.isEmpty())
+        folder = path;
+    if (poi)
+        m_session->setLibraryPOITargetFolder(std::move(folder));
+    else
+        m_session->setLibraryGPXTargetFolder(std::move(folder));
+    // The session does not announce its target folders; the step's texts and file list do.
+    emit changed();
 }
 
 int SummaryStepViewModel::selectedWaypointCount() const

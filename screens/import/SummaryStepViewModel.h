@@ -3,6 +3,7 @@
 #include "model/GPXDestinationSettings.h"
 #include "model/StorageTarget.h"
 #include "screens/import/Debouncer.h"
+#include "screens/libraryfolders/LibraryFolderPickerViewModel.h"
 
 #include <QDateTime>
 #include <QList>
@@ -126,6 +127,13 @@ public:
     QList<SummaryRow> summaryRows() const;
     QList<OutputFileEntry> outputFiles() const;
 
+    // The folder picker of the library's GPX files (`poi` false) or POI area, standing at
+    // the session's current choice and listed afresh. Made on first use, kept by this model.
+    Q_INVOKABLE wl::LibraryFolderPickerViewModel* openLibraryFolderPicker(bool poi);
+    // The picker's "Select": the folder names below the area's root; the root itself (an
+    // empty path) clears the choice.
+    Q_INVOKABLE void chooseLibraryFolder(bool poi, const QStringList& path);
+
     // Writes the destination settings and the import name (made safe) into the session.
     Q_INVOKABLE void commit();
     // A commit is waiting for its burst of edits to settle.
@@ -161,6 +169,8 @@ private:
     std::unique_ptr<Debouncer> m_debouncer;
     Clock m_clock;
     bool m_isCommitting = false;
+    std::unique_ptr<LibraryFolderPickerViewModel> m_gpxFolderPicker;
+    std::unique_ptr<LibraryFolderPickerViewModel> m_poiFolderPicker;
 };
 
 } // namespace wl

@@ -42,7 +42,14 @@ ColumnLayout {
         objectName: "poiCategoryOptions"
         Layout.leftMargin: 36
         Layout.bottomMargin: 8
-        visible: panel.step !== null && panel.step.exportAsPOI
+        // Switching "POI File" slides the options open or shut instead of a jump.
+        readonly property bool expanded: panel.step !== null && panel.step.exportAsPOI
+        property real reveal: expanded ? 1 : 0
+        Behavior on reveal { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+        visible: expanded || reveal > 0
+        opacity: reveal
+        clip: true
+        Layout.maximumHeight: implicitHeight * reveal
         spacing: 6
         Label {
             text: "Category mode"

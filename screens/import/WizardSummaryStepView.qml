@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.Common
 import Wanderloom.Import
+import Wanderloom.LibraryFolders
 
 // The last step before the import: its name, what it brings, where the files go and how
 // the GPX content is split, and the list of files the import will create. Every value
@@ -16,6 +17,26 @@ Item {
 
     // The last edit reaches the session before the next step or the import reads it.
     Component.onDestruction: summary.commit()
+
+    // Which library area the folder sheet picks for while it is shown.
+    property bool pickingPOIFolder: false
+
+    function showFolderPicker(poi) {
+        pickingPOIFolder = poi
+        folderPicker.viewModel = summary.openLibraryFolderPicker(poi)
+        folderPicker.open()
+    }
+
+    // "Select" stores the folder in the session; "Cancel" (or dismissing) changes nothing,
+    // wherever the user browsed to.
+    LibraryFolderPickerSheet {
+        id: folderPicker
+        onFolderSelected: path => {
+            step.summary.chooseLibraryFolder(step.pickingPOIFolder, path)
+            close()
+        }
+        onCancelled: close()
+    }
 
     ScrollView {
         anchors.fill: parent
@@ -123,6 +144,11 @@ Item {
                         textFormat: Text.PlainText
                         color: AppPalette.color("secondaryLabel")
                     }
+                    Button {
+                        objectName: "chooseGPXFolderButton"
+                        text: "Choose…"
+                        onClicked: step.showFolderPicker(false)
+                    }
                 }
                 RowLayout {
                     objectName: "libraryPOIFolderRow"
@@ -134,6 +160,11 @@ Item {
                         text: step.summary.libraryPOIFolderText
                         textFormat: Text.PlainText
                         color: AppPalette.color("secondaryLabel")
+                    }
+                    Button {
+                        objectName: "choosePOIFolderButton"
+                        text: "Choose…"
+                        onClicked: step.showFolderPicker(true)
                     }
                 }
                 Label {

@@ -307,17 +307,46 @@ private slots:
             return;
         QVERIFY(shown(wizard, "libraryGPXFolderRow"));
         QCOMPARE(textOf(wizard, "libraryGPXFolderText"), QStringLiteral("GPX Files"));
-        const QStringList listed = listedFiles(wizard);
-        QCOMPARE(listed, QStringList({ "Library / GPX Files / AlpsDays.gpx", "Library / POI / AlpsDays.gpi" }));
+        QCOMPARE(listedFiles(wizard),
+            QStringList({ "Library / GPX Files / AlpsDays.gpx", "Library / POI / AlpsDays.gpi" }));
         test::saveScreenshot(wizard, QStringLiteral("import-wizard-summary-library"));
         const QString support = AppFolders::applicationSupport();
         const QStringList before = filesBelow(support + QStringLiteral("/LibraryGPX"))
             + filesBelow(support + QStringLiteral("/LibraryPOI"));
+        QVERIFY(QDir().mkpath(support + QStringLiteral("/LibraryGPX/Alps")));
+        QVERIFY(QDir().mkpath(support + QStringLiteral("/LibraryPOI/Rides")));
+
+        // The GPX files go into a folder picked in the sheet.
+        click(wizard, findShownItem(wizard, "chooseGPXFolderButton"));
+        QTRY_VERIFY(findShownItem(wizard, "pickerFolder_Alps"));
+        test::saveScreenshot(wizard, QStringLiteral("import-wizard-summary-folder-picker"));
+        click(wizard, findShownItem(wizard, "pickerFolder_Alps"));
+        QTRY_VERIFY(findShownItem(wizard, "pickerEmpty"));
+        click(wizard, findShownItem(wizard, "pickerSelect"));
+        QTRY_VERIFY(!findShownItem(wizard, "libraryFolderPickerSheet"));
+        QTRY_COMPARE(textOf(wizard, "libraryGPXFolderText"), QStringLiteral("GPX Files / Alps"));
+        // Browsing elsewhere and cancelling changes nothing.
+        click(wizard, findShownItem(wizard, "choosePOIFolderButton"));
+        QTRY_VERIFY(findShownItem(wizard, "pickerFolder_Rides"));
+        click(wizard, findShownItem(wizard, "pickerFolder_Rides"));
+        QTRY_VERIFY(findShownItem(wizard, "pickerEmpty"));
+        click(wizard, findShownItem(wizard, "pickerCancel"));
+        QTRY_VERIFY(!findShownItem(wizard, "libraryFolderPickerSheet"));
+        QCOMPARE(textOf(wizard, "libraryPOIFolderText"), QStringLiteral("POI"));
+        QVERIFY(!m_launcher->wizard()->session()->libraryPOITargetFolder());
+        // The sheet opens again at the session's choice, the root.
+        click(wizard, findShownItem(wizard, "choosePOIFolderButton"));
+        QTRY_VERIFY(findShownItem(wizard, "pickerFolder_Rides"));
+        click(wizard, findShownItem(wizard, "pickerSelect"));
+        QTRY_VERIFY(!findShownItem(wizard, "libraryFolderPickerSheet"));
+        QVERIFY(!m_launcher->wizard()->session()->libraryPOITargetFolder());
+        const QStringList listed = listedFiles(wizard);
+        QCOMPARE(listed, QStringList({ "Library / GPX Files / Alps / AlpsDays.gpx", "Library / POI / AlpsDays.gpi" }));
 
         QVERIFY(importAndWait(wizard, false));
         QCOMPARE(m_launcher->wizard()->importResultKind(), QStringLiteral("success"));
         QCOMPARE(textOf(wizard, "transferredFilesTitle"), QStringLiteral("Written to Library"));
-        QCOMPARE(filesBelow(support + QStringLiteral("/LibraryGPX")), QStringList({ "AlpsDays.gpx" }));
+        QCOMPARE(filesBelow(support + QStringLiteral("/LibraryGPX")), QStringList({ "Alps/AlpsDays.gpx" }));
         QCOMPARE(filesBelow(support + QStringLiteral("/LibraryPOI")), QStringList({ "AlpsDays.gpi" }));
         QVERIFY(before.isEmpty());
         // Nothing of it went to the navigator.

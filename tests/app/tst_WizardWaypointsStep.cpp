@@ -137,6 +137,13 @@ private slots:
 
         // As a POI file too: seven columns, the alert distance set beyond what the file holds.
         click(wizard, findShownItem(wizard, u"exportAsPOI"_s));
+        // The category options slide open rather than jump in.
+        QQuickItem* categoryOptions = findItem(wizard, u"poiCategoryOptions"_s);
+        QVERIFY(categoryOptions);
+        QVERIFY(categoryOptions->opacity() < 1.0);
+        QTRY_COMPARE(categoryOptions->opacity(), 1.0);
+        QCOMPARE(categoryOptions->height(), categoryOptions->implicitHeight());
+        QVERIFY(shown(wizard, u"categoryPerSymbol"_s));
         QTRY_VERIFY(shown(wizard, u"alertCheck_0"_s));
         QVERIFY(shown(wizard, u"bulkEditButton"_s));
         QCOMPARE(textOf(wizard, u"alertsAllButton"_s), u"Select all alerts"_s);
