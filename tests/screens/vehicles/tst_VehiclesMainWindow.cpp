@@ -153,10 +153,21 @@ private slots:
         QTRY_VERIFY(QFileInfo::exists(exported));
         QCOMPARE(QImage(exported).size(), detail->spriteSheetImage().size());
 
+        // "Save to Library": the icon's bytes as read, into the library's vehicles folder.
+        click(window, findShownItem(window, QStringLiteral("vehicleSaveToLibraryButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("pickerSelect")));
+        saveScreenshot(window, QStringLiteral("vehicles-save-to-library"));
+        click(window, findShownItem(window, QStringLiteral("pickerSelect")));
+        const QString copied = library->rootPath() + QStringLiteral("/Touring.srf");
+        QTRY_VERIFY(QFileInfo::exists(copied));
+        QCOMPARE(wl::test::readFile(copied), wl::test::readFile(navigator.storagePath() + QStringLiteral("/Vehicle/Touring.srf")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertButton_OK")));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+
         // Library > Vehicles, "Create Vehicle…": the window opens on the library target.
         click(window, findItem(window, QStringLiteral("libraryRow_vehicles")));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryVehiclesEmpty")));
-        saveScreenshot(window, QStringLiteral("library-vehicles-empty"));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryVehicleRow_Touring.srf")));
+        saveScreenshot(window, QStringLiteral("library-vehicles"));
         click(window, findShownItem(window, QStringLiteral("libraryCreateVehicleButton")));
         QTRY_VERIFY(windows->window(QStringLiteral("vehicle-creation")));
         QQuickWindow* creation = windows->window(QStringLiteral("vehicle-creation"));
@@ -194,7 +205,7 @@ private slots:
 
         // The library lists it (with its thumbnail) and opens it.
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryVehicleRow_Box.srf")));
-        QTRY_COMPARE(library->thumbnails().size(), 1);
+        QTRY_COMPARE(library->thumbnails().size(), 2);
         click(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Box.srf")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("iconPreviewImage_3D View"))
                 && findShownItem(window, QStringLiteral("iconPreviewImage_3D View"))->property("hasImage").toBool(),
