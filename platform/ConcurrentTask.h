@@ -75,4 +75,35 @@ auto runConcurrently(F job) -> QCoro::Task<std::invoke_result_t<F>>
     return runOnPool(QThreadPool::globalInstance(), std::move(job));
 }
 
+// A job of the shared thread pool that was started before its caller is ready to await it,
+// so that it runs beside the caller's other awaits. Dropping it unawaited lets the job end
+// on its own and throws its result away.
+template <typename R>
+class StartedJob {
+public:
+    explicit StartedJob(QFuture<detail::JobOutcome<R>> future)
+        : m_future(std::move(future))
+    {
+    }
+    // Awaits the job's result, or rethrows what it threw. Once only.
+    QCoro::Task<R> result() { return detail::awaitOutcome<R>(std::move(m_future)); }
+
+private:
+    QFuture<detail::JobOutcome<R>> m_future;
+};
+
+template <typename F>
+auto startConcurrently(F job) -> StartedJob<std::invoke_result_t<F>>
+{
+    using R = std::invoke_result_t<F>;
+    static_assert(!std::is_void_v<R>, "a started job hands back a value");
+    return StartedJob<R>(QtConcurrent::run(QThreadPool::globalInstance(), [job = std::move(job)]() mutable {
+        try {
+            return detail::JobOutcome<R> { std::optional<R>(job()), nullptr };
+        } catch (...) {
+            return detail::JobOutcome<R> { std::nullopt, std::current_exception() };
+        }
+    }));
+}
+
 } // namespace wl

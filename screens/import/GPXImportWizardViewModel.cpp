@@ -277,6 +277,25 @@ QCoro::Task<> GPXImportWizardViewModel::runLoad(
         return true;
     };
 
+    // The full read of a large file takes a while too, so it also runs off the GUI thread,
+    // and beside the analysis rather than after it: the two are separate reads of the file.
+    // The document comes back behind a pointer: a future hands its result out as a copy,
+    // and copying a large document would hold the GUI thread as long as reading it.
+    const ImportDefaults defaults = importDefaults(self->m_settings);
+    auto parse = [url, defaults] {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw GPXFileReadError(path, file.errorString());
+        // Read piece by piece: a large file never sits in memory whole beside its document.
+        auto document = std::make_shared<GPXImportDocument>(GPXImportParser(defaults).parse(file));
+        // The parser sees a failed read as the end of the file; only the file can tell.
+        if (file.error() != QFileDevice::NoError)
+            throw GPXFileReadError(path, file.errorString());
+        return document;
+    };
+    StartedJob<std::shared_ptr<GPXImportDocument>> parsing = startConcurrently(std::move(parse));
+
     std::shared_ptr<GPXAnalysisService> analysisService = self->m_analysisService;
     std::optional<GPXAnalysisResult> analysis;
     std::exception_ptr analysisError;
@@ -295,26 +314,10 @@ QCoro::Task<> GPXImportWizardViewModel::runLoad(
     }
     session->setAnalysisResult(std::move(analysis));
 
-    // The full read of a large file takes a while too, so it also runs off the GUI thread.
-    // The document comes back behind a pointer: a future hands its result out as a copy,
-    // and copying a large document would hold the GUI thread as long as reading it.
-    const ImportDefaults defaults = importDefaults(self->m_settings);
-    auto parse = [url, defaults] {
-        const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw GPXFileReadError(path, file.errorString());
-        // Read piece by piece: a large file never sits in memory whole beside its document.
-        auto document = std::make_shared<GPXImportDocument>(GPXImportParser(defaults).parse(file));
-        // The parser sees a failed read as the end of the file; only the file can tell.
-        if (file.error() != QFileDevice::NoError)
-            throw GPXFileReadError(path, file.errorString());
-        return document;
-    };
     std::shared_ptr<GPXImportDocument> document;
     std::exception_ptr parseError;
     try {
-        document = co_await runConcurrently(std::move(parse));
+        document = co_await parsing.result();
     } catch (...) {
         parseError = std::current_exception();
     }
