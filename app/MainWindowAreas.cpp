@@ -25,6 +25,10 @@
 #include "screens/trips/TripListModel.h"
 #include "screens/trips/TripListViewModel.h"
 #include "screens/trips/TripsAreaController.h"
+#include "app/WindowManager.h"
+#include "screens/vehicles/LibraryVehiclesAreaController.h"
+#include "screens/vehicles/VehicleCreationContext.h"
+#include "screens/vehicles/VehiclesAreaController.h"
 
 #include <QTimer>
 
@@ -46,8 +50,13 @@ MainWindowAreas::MainWindowAreas(QObject* parent)
     m_controllers.append(m_themes);
     m_libraryThemes = new LibraryThemesAreaController(this);
     m_controllers.append(m_libraryThemes);
+    m_vehicles = new VehiclesAreaController(this);
+    m_libraryVehicles = new LibraryVehiclesAreaController(m_vehicles, QString(), this);
+    m_controllers << m_vehicles << m_libraryVehicles;
     TripListViewModel* tripList = m_trips->tripList();
     m_libraryGPX->setTripList(tripList);
+    m_vehicles->setTripList(tripList);
+    m_libraryVehicles->setTripList(tripList);
     m_routes->setTripList(tripList);
     m_waypoints->setTripList(tripList);
     m_trackLogs->setTripList(tripList);
@@ -99,6 +108,32 @@ void MainWindowAreas::setFileChooser(QObject* chooser)
     m_libraryGPX->setFileChooser(chooser);
     m_librarySymbols->setFileChooser(chooser);
     m_libraryThemes->setFileChooser(chooser);
+    m_vehicles->setFileChooser(chooser);
+    m_libraryVehicles->setFileChooser(chooser);
+}
+
+QObject* MainWindowAreas::windowManagerObject() const
+{
+    return m_windowManager;
+}
+
+void MainWindowAreas::setWindowManagerObject(QObject* windows)
+{
+    m_windowManager = qobject_cast<WindowManager*>(windows);
+    if (!m_windowManager)
+        return;
+    // The "Create Vehicle" window, over the context both vehicles areas prepare.
+    WindowManager::WindowLayout layout;
+    layout.source = QUrl(QStringLiteral("qrc:/qt/qml/Wanderloom/Vehicles/VehicleCreationWindow.qml"));
+    layout.size = QSize(900, 640);
+    layout.minimumSize = QSize(700, 500);
+    layout.initialProperties.insert(
+        QStringLiteral("context"), QVariant::fromValue<QObject*>(m_vehicles->creationContext()));
+    m_windowManager->registerWindow(QStringLiteral("vehicle-creation"), layout);
+    m_vehicles->setWindowOpener([windows = m_windowManager] {
+        if (windows)
+            windows->open(QStringLiteral("vehicle-creation"));
+    });
 }
 
 void MainWindowAreas::setDetailContainerHeight(double height)
@@ -125,6 +160,8 @@ void MainWindowAreas::componentComplete()
         m_catalogue->registerScreen(LibraryArea::symbols, m_librarySymbols->screen());
         m_catalogue->registerScreen(DeviceArea::themes, m_themes->screen());
         m_catalogue->registerScreen(LibraryArea::themes, m_libraryThemes->screen());
+        m_catalogue->registerScreen(DeviceArea::vehicles, m_vehicles->screen());
+        m_catalogue->registerScreen(LibraryArea::vehicles, m_libraryVehicles->screen());
         connect(m_catalogue, &AreaScreenCatalogue::screensChanged, this, &MainWindowAreas::shownChanged);
     }
 
@@ -196,6 +233,7 @@ void MainWindowAreas::wireToolbar()
     }
     m_toolbar->setLibraryAreaCommands(LibraryArea::gpxFiles, m_libraryGPX->commands());
     m_toolbar->setLibraryAreaCommands(LibraryArea::themes, m_libraryThemes->commands());
+    m_toolbar->setLibraryAreaCommands(LibraryArea::vehicles, m_libraryVehicles->commands());
 }
 
 QUrl MainWindowAreas::shownScreen() const
@@ -219,6 +257,8 @@ void MainWindowAreas::updateShown()
         shown = m_librarySymbols;
     if (library == LibraryArea::themes)
         shown = m_libraryThemes;
+    if (library == LibraryArea::vehicles)
+        shown = m_libraryVehicles;
     if (m_appState && !library && m_sidebar && m_sidebar->hasActiveSource()) {
         switch (m_appState->selectedArea()) {
         case DeviceArea::trips:
@@ -242,6 +282,9 @@ void MainWindowAreas::updateShown()
         case DeviceArea::explore:
         case DeviceArea::poi:
         case DeviceArea::vehicles:
+            shown = m_vehicles;
+            break;
+        case DeviceArea::themes:
             break;
         }
     }

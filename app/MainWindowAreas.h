@@ -27,6 +27,9 @@ class FileManagerAreaController;
 class LibraryGPXAreaController;
 class LibrarySymbolsAreaController;
 class LibraryThemesAreaController;
+class LibraryVehiclesAreaController;
+class VehiclesAreaController;
+class WindowManager;
 class MapViewModel;
 class RoutesAreaController;
 class ThemesAreaController;
@@ -59,6 +62,8 @@ class MainWindowAreas : public QObject, public QQmlParserStatus, private AreaSte
     Q_PROPERTY(QObject* mapViewModel READ mapViewModelObject WRITE setMapViewModelObject)
     // The window's file chooser, for the areas' open, save and folder panels; not owned.
     Q_PROPERTY(QObject* fileChooser READ fileChooser WRITE setFileChooser)
+    // The window's manager of extra windows (the "Create Vehicle" window); not owned.
+    Q_PROPERTY(QObject* windowManager READ windowManagerObject WRITE setWindowManagerObject)
     // The height of the detail column, which the trip details are measured against.
     Q_PROPERTY(double detailContainerHeight READ detailContainerHeight WRITE setDetailContainerHeight NOTIFY
             detailContainerHeightChanged)
@@ -87,6 +92,10 @@ public:
     ThemesAreaController* themes() const { return m_themes; }
     LibraryThemesAreaController* libraryThemes() const { return m_libraryThemes; }
     QList<AreaController*> controllers() const { return m_controllers; }
+    VehiclesAreaController* vehicles() const { return m_vehicles; }
+    LibraryVehiclesAreaController* libraryVehicles() const { return m_libraryVehicles; }
+    QObject* windowManagerObject() const;
+    void setWindowManagerObject(QObject* windows);
 
     QObject* tripListObject() const;
     QObject* mapViewModelObject() const;
@@ -141,6 +150,9 @@ private:
     LibrarySymbolsAreaController* m_librarySymbols = nullptr;
     ThemesAreaController* m_themes = nullptr;
     LibraryThemesAreaController* m_libraryThemes = nullptr;
+    VehiclesAreaController* m_vehicles = nullptr;
+    LibraryVehiclesAreaController* m_libraryVehicles = nullptr;
+    QPointer<WindowManager> m_windowManager;
     QList<AreaController*> m_controllers;
     AreaController* m_shown = nullptr;
     QString m_detailSelectionKey;

@@ -146,6 +146,12 @@ float VehicleModelRenderer::autoFitScale(const ModelEntity& entity, SRFVariant v
     return h > 0 ? valuesFor(variant).autoFitRadius / h : 1.0f;
 }
 
+VehicleModelRenderer::ModelEntity VehicleModelRenderer::readModel(const QUrl& url)
+{
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    return std::make_shared<const usd::VehicleModel>(usd::UsdModelReader::load(path));
+}
+
 QCoro::Task<VehicleModelRenderer::ModelEntity> VehicleModelRenderer::loadModel(QUrl url)
 {
     struct Outcome {
@@ -154,9 +160,9 @@ QCoro::Task<VehicleModelRenderer::ModelEntity> VehicleModelRenderer::loadModel(Q
     };
     // The file is read and turned into triangles on a worker; the scene is built here, on
     // the thread the renderer lives on.
-    auto job = [path = url.isLocalFile() ? url.toLocalFile() : url.toString()]() -> Outcome {
+    auto job = [url]() -> Outcome {
         try {
-            return { std::make_shared<const usd::VehicleModel>(usd::UsdModelReader::load(path)), nullptr };
+            return { readModel(url), nullptr };
         } catch (...) {
             return { nullptr, std::current_exception() };
         }
@@ -164,27 +170,40 @@ QCoro::Task<VehicleModelRenderer::ModelEntity> VehicleModelRenderer::loadModel(Q
     Outcome outcome = co_await QtConcurrent::run(std::move(job));
     if (outcome.error)
         std::rethrow_exception(outcome.error);
+    buildScene(outcome.model, true);
+    printLine(QStringLiteral("[VehicleModelRenderer] Renderer warmed up, entity in scene"));
+    co_return outcome.model;
+}
 
+void VehicleModelRenderer::setModel(const ModelEntity& entity)
+{
+    if (isLoaded() && m_sceneEntity->model == entity)
+        return;
+    buildScene(entity, false);
+}
+
+void VehicleModelRenderer::buildScene(const ModelEntity& model, bool warmUp)
+{
     auto renderer = std::make_shared<SceneRenderer>();
     // The scene's copy shares the read-only triangles and has its own transform.
-    auto sceneEntity = std::make_shared<SceneEntity>(SceneEntity { outcome.model, Pose {} });
+    auto sceneEntity = std::make_shared<SceneEntity>(SceneEntity { model, Pose {} });
     auto camera = std::make_shared<CameraEntity>();
     auto light = std::make_shared<LightEntity>();
     renderer->lights.push_back(light);
 
     // Warm-up: a failure here does not fail the load.
-    try {
-        for (int i = 0; i < warmUpRenders; ++i)
-            renderFrame(*renderer, *sceneEntity, *camera, warmUpSide, true);
-    } catch (const VehicleModelRendererError&) {
+    if (warmUp) {
+        try {
+            for (int i = 0; i < warmUpRenders; ++i)
+                renderFrame(*renderer, *sceneEntity, *camera, warmUpSide, true);
+        } catch (const VehicleModelRendererError&) {
+        }
     }
 
     m_renderer = std::move(renderer);
     m_sceneEntity = std::move(sceneEntity);
     m_sceneCamera = std::move(camera);
     m_sceneLight = std::move(light);
-    printLine(QStringLiteral("[VehicleModelRenderer] Renderer warmed up, entity in scene"));
-    co_return outcome.model;
 }
 
 void VehicleModelRenderer::configureLighting(SceneRenderer& renderer, const CameraEntity& camera, bool enabled)
@@ -272,43 +291,79 @@ QImage VehicleModelRenderer::renderPreview(
         parameters.lightingEnabled);
 }
 
-QCoro::Task<VehicleModelRenderer::RenderResult> VehicleModelRenderer::renderAllFrames(
-    ModelEntity entity, RenderParameters parameters, std::function<void(int, int)> progress)
+QImage VehicleModelRenderer::renderRunFrame(const RunScene& scene, const ModelEntity& entity,
+    const RenderParameters& parameters, bool is2D, int index)
+{
+    const VariantValues values = valuesFor(parameters.variant);
+    const float theta = !is2D || parameters.variant == SRFVariant::small ? frameAngle(index) : 0.0f;
+    poseAndPlace(*scene.entity, *scene.camera, parameters, is2D, theta, centreOf(entity));
+    configureLighting(*scene.renderer, *scene.camera, parameters.lightingEnabled);
+    return renderFrame(*scene.renderer, *scene.entity, *scene.camera, is2D ? values.frameSide2D : values.frameSide3D,
+        parameters.lightingEnabled);
+}
+
+VehicleModelRenderer::RunScene VehicleModelRenderer::runScene() const
 {
     if (!isLoaded())
         throw VehicleModelRendererError(VehicleModelRendererError::Kind::rendererNotReady);
+    return { m_renderer, m_sceneEntity, m_sceneCamera };
+}
+
+QCoro::Task<VehicleModelRenderer::RenderResult> VehicleModelRenderer::renderAllFrames(
+    ModelEntity entity, RenderParameters parameters, std::function<void(int, int)> progress)
+{
     // The run keeps the scene it started with, even when a reset or a new load comes
     // in while it yields.
-    std::shared_ptr<SceneRenderer> renderer = m_renderer;
-    std::shared_ptr<SceneEntity> sceneEntity = m_sceneEntity;
-    std::shared_ptr<CameraEntity> camera = m_sceneCamera;
-    const std::array<float, 3> centre = centreOf(entity);
+    const RunScene scene = runScene();
     const VariantValues values = valuesFor(parameters.variant);
     RenderResult result;
     result.frames3D.reserve(36);
     result.frames2D.reserve(values.frameCount2D);
     const int total = values.progressTotal;
     for (int i = 0; i < 36; ++i) {
-        poseAndPlace(*sceneEntity, *camera, parameters, false, frameAngle(i), centre);
-        configureLighting(*renderer, *camera, parameters.lightingEnabled);
-        result.frames3D.append(
-            renderFrame(*renderer, *sceneEntity, *camera, values.frameSide3D, parameters.lightingEnabled));
+        result.frames3D.append(renderRunFrame(scene, entity, parameters, false, i));
         if (progress)
             progress(int(result.frames3D.size()), total);
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
     for (int j = 0; j < values.frameCount2D; ++j) {
-        const float theta = parameters.variant == SRFVariant::small ? frameAngle(j) : 0.0f;
-        poseAndPlace(*sceneEntity, *camera, parameters, true, theta, centre);
-        configureLighting(*renderer, *camera, parameters.lightingEnabled);
-        result.frames2D.append(
-            renderFrame(*renderer, *sceneEntity, *camera, values.frameSide2D, parameters.lightingEnabled));
+        result.frames2D.append(renderRunFrame(scene, entity, parameters, true, j));
         if (progress)
             progress(36 + int(result.frames2D.size()), total);
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
     result.spriteSheet = composeSpriteSheet(result.frames3D, result.frames2D, parameters.variant);
     co_return result;
+}
+
+std::optional<VehicleModelRenderer::RenderResult> VehicleModelRenderer::renderAllFramesNow(const ModelEntity& entity,
+    const RenderParameters& parameters, const std::function<void(int, int)>& progress,
+    const std::atomic_bool* cancelled)
+{
+    const RunScene scene = runScene();
+    const VariantValues values = valuesFor(parameters.variant);
+    const auto stopped = [cancelled] { return cancelled && cancelled->load(std::memory_order_relaxed); };
+    RenderResult result;
+    result.frames3D.reserve(36);
+    result.frames2D.reserve(values.frameCount2D);
+    for (int i = 0; i < 36; ++i) {
+        if (stopped())
+            return std::nullopt;
+        result.frames3D.append(renderRunFrame(scene, entity, parameters, false, i));
+        if (progress)
+            progress(int(result.frames3D.size()), values.progressTotal);
+    }
+    for (int j = 0; j < values.frameCount2D; ++j) {
+        if (stopped())
+            return std::nullopt;
+        result.frames2D.append(renderRunFrame(scene, entity, parameters, true, j));
+        if (progress)
+            progress(36 + int(result.frames2D.size()), values.progressTotal);
+    }
+    if (stopped())
+        return std::nullopt;
+    result.spriteSheet = composeSpriteSheet(result.frames3D, result.frames2D, parameters.variant);
+    return result;
 }
 
 void VehicleModelRenderer::reset()

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,10 +87,22 @@ public:
     // Reads the model, builds a new scene around a copy of it, renders it 10 times at 64 × 64
     // and returns the model itself. A failure leaves the renderer as it was.
     QCoro::Task<ModelEntity> loadModel(QUrl url);
+    // The reading part of loadModel, on the caller's thread (any thread). Throws the
+    // model's read error.
+    static ModelEntity readModel(const QUrl& url);
+    // Builds the scene around a model already read, without the warm-up; nothing when the
+    // scene already holds that model. With readModel this lets a renderer that one worker
+    // thread owns draw a model that another thread read.
+    void setModel(const ModelEntity& entity);
     QImage renderPreview(const ModelEntity& entity, const RenderParameters& parameters, int frameIndex, bool is2D);
     // `progress` gets (frames done, total) after every frame: 1…36, then 37 (large) or 37…72.
     QCoro::Task<RenderResult> renderAllFrames(
         ModelEntity entity, RenderParameters parameters, std::function<void(int, int)> progress);
+    // The same run as renderAllFrames on the caller's thread, without yielding; for a
+    // renderer owned by a worker. `cancelled` is checked before every frame: a set flag
+    // ends the run with nothing.
+    std::optional<RenderResult> renderAllFramesNow(const ModelEntity& entity, const RenderParameters& parameters,
+        const std::function<void(int, int)>& progress, const std::atomic_bool* cancelled);
     void reset();
 
     static QImage composeSpriteSheet(const QList<QImage>& frames3D, const QList<QImage>& frames2D, SRFVariant variant);
@@ -124,6 +137,16 @@ private:
     };
     using FrameBufferCache = std::map<int, std::shared_ptr<ModelRasterizer::FrameBuffer>>;
 
+    // The scene a full run keeps from its start.
+    struct RunScene {
+        std::shared_ptr<SceneRenderer> renderer;
+        std::shared_ptr<SceneEntity> entity;
+        std::shared_ptr<CameraEntity> camera;
+    };
+    RunScene runScene() const;
+    QImage renderRunFrame(const RunScene& scene, const ModelEntity& entity, const RenderParameters& parameters,
+        bool is2D, int index);
+    void buildScene(const ModelEntity& model, bool warmUp);
     void configureLighting(SceneRenderer& renderer, const CameraEntity& camera, bool enabled);
     QImage renderFrame(const SceneRenderer& renderer, const SceneEntity& entity, const CameraEntity& camera, int size,
         bool lightingEnabled);

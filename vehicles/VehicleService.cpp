@@ -84,16 +84,20 @@ std::optional<QString> VehicleService::readActiveVehiclePathNow(const QUrl& volu
     if (!databasePath || !QFileInfo(*databasePath).isFile())
         return std::nullopt;
     try {
-        const SQLiteDatabase database(*databasePath);
-        const auto rows
-            = database.query(QStringLiteral("SELECT value FROM data_string WHERE name = 'VehiclePath' LIMIT 1;"));
-        if (rows.empty() || rows.front().isEmpty())
-            return std::nullopt;
-        return rows.front().front().text();
+        return readVehiclePathFromDatabase(*databasePath);
     } catch (const SQLiteError& error) {
         printLine(QStringLiteral("[VehicleService] Failed to read Settings.db: ") + error.description());
         return std::nullopt;
     }
+}
+
+std::optional<QString> VehicleService::readVehiclePathFromDatabase(const QString& databasePath)
+{
+    const SQLiteDatabase database(databasePath);
+    const auto rows = database.query(QStringLiteral("SELECT value FROM data_string WHERE name = 'VehiclePath' LIMIT 1;"));
+    if (rows.empty() || rows.front().isEmpty())
+        return std::nullopt;
+    return rows.front().front().text();
 }
 
 std::optional<QString> VehicleService::fileNameFromVehiclePath(const std::optional<QString>& vehiclePath)

@@ -33,6 +33,10 @@ public:
     static QList<VehicleFileItem> listNow(const QUrl& volumeRoot);
     static std::optional<QString> readActiveVehiclePathNow(const QUrl& volumeRoot);
 
+    // The text value of the "VehiclePath" row in the settings database at `databasePath`
+    // (a copy downloaded from the navigator). Throws SQLiteError.
+    static std::optional<QString> readVehiclePathFromDatabase(const QString& databasePath);
+
     // The file name, lower-cased, that a VehiclePath value names: its last non-empty piece
     // between slashes ("a/b/Adventure_Bike.SRF" gives "adventure_bike.srf"). Nothing for
     // no value, the empty text or only slashes.

@@ -131,6 +131,7 @@ Item {
         toolbar: mainToolbarViewModel
         mapViewModel: mapViewModel
         fileChooser: fileChooser
+        windowManager: windowManager
         detailContainerHeight: detailContainer.height
     }
     // What the shown area has beside the map, and how many columns the window has.
@@ -319,16 +320,18 @@ Item {
             }
 
             // Whether the shown area's own screen fills the column (the file manager's
-            // browser, a theme's detail) in place of the map.
+            // browser, a theme's detail) in place of the map; the vehicles areas have their own.
             readonly property bool areaTakesColumn: areas.shownController !== null
                 && areas.shownController.columnScreen.toString() !== ""
-                && ["fileManager", "themeDetail", "vehicleDetail", "libraryAreaDetail"]
+                && ["fileManager", "themeDetail", "libraryAreaDetail"]
                    .indexOf(detailColumnState.detailContent) >= 0
+                && !vehicleColumnScreen.shows
 
             DetailContainerView {
                 id: detailContainer
                 anchors.fill: parent
                 visible: !detailColumn.areaTakesColumn && !root.libraryAreaFillsDetailColumn
+                         && !vehicleColumnScreen.shows
                 appState: appState
                 mapViewModel: mapViewModel
                 showsDetails: detailColumnState.detailContent === "detailContainer"
@@ -339,6 +342,16 @@ Item {
                     controller: areas.shownController
                     entrance: detailColumn.selectionProgress
                 }
+            }
+            // The vehicles areas' detail (of the navigator's or the library's) takes the column.
+            AreaView {
+                id: vehicleColumnScreen
+                objectName: "vehicleColumnScreen"
+                readonly property bool shows: detailColumnState.detailContent === "vehicleDetail"
+                                              || appState.selectedLibraryArea === "vehicles"
+                anchors.fill: parent
+                request: ({ url: shows && areas.shownController ? areas.shownController.columnScreen : "",
+                            controller: areas.shownController })
             }
             // The screen of an area that takes the whole column (the file manager's browser).
             AreaView {

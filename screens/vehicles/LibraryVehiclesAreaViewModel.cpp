@@ -1,0 +1,299 @@
+#include "screens/vehicles/LibraryVehiclesAreaViewModel.h"
+
+#include "device/GarminDeviceService.h"
+#include "device/GarminDeviceServiceError.h"
+#include "screens/libraryfolders/LibraryFolders.h"
+#include "screens/vehicles/VehicleFileDelivery.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QVariantMap>
+
+namespace wl {
+
+namespace {
+
+bool isVehicleFileName(const QString& name)
+{
+    return QFileInfo(name).suffix().toLower() == QStringLiteral("srf");
+}
+
+QString displayName(const QString& fileName)
+{
+    return fileName.endsWith(QStringLiteral(".srf")) ? fileName.chopped(4) : fileName;
+}
+
+} // namespace
+
+LibraryVehiclesAreaViewModel::LibraryVehiclesAreaViewModel(QString root, QObject* parent)
+    : QObject(parent)
+    , m_root(root.isEmpty() ? LibraryFolders::rootPath(LibraryFolderPickerArea::vehicles) : std::move(root))
+{
+    QDir().mkpath(m_root);
+}
+
+LibraryVehiclesAreaViewModel::~LibraryVehiclesAreaViewModel() = default;
+
+void LibraryVehiclesAreaViewModel::setDeviceService(std::shared_ptr<GarminDeviceService> service, QString downloadDirectory)
+{
+    m_deviceService = std::move(service);
+    m_downloadDirectory = std::move(downloadDirectory);
+}
+
+QStringList LibraryVehiclesAreaViewModel::breadcrumb() const
+{
+    return QStringList { LibraryFolders::title(LibraryFolderPickerArea::vehicles) } + m_currentPath;
+}
+
+std::optional<QString> LibraryVehiclesAreaViewModel::folderShown() const
+{
+    return LibraryFolders::folderInside(m_root, m_currentPath);
+}
+
+QVariantList LibraryVehiclesAreaViewModel::rows() const
+{
+    QVariantList rows;
+    const std::optional<QString> folder = folderShown();
+    for (const QString& name : m_listedFolders) {
+        rows.append(QVariantMap { { QStringLiteral("id"), LibraryVehicleItem::folder(name).id() },
+            { QStringLiteral("name"), name }, { QStringLiteral("isFolder"), true },
+            { QStringLiteral("thumbnailKey"), QString() } });
+    }
+    for (const QString& name : m_listedFiles) {
+        rows.append(QVariantMap { { QStringLiteral("id"), LibraryVehicleItem::file(name).id() },
+            { QStringLiteral("name"), name }, { QStringLiteral("isFolder"), false },
+            { QStringLiteral("thumbnailKey"),
+                folder ? VehicleThumbnails::keyForLocalFile(*folder + QLatin1Char('/') + name) : QString() } });
+    }
+    return rows;
+}
+
+void LibraryVehiclesAreaViewModel::setErrorMessage(const QString& text)
+{
+    m_errorMessage = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    emit errorMessageChanged();
+}
+
+void LibraryVehiclesAreaViewModel::setUploadMessage(const QString& text)
+{
+    m_uploadMessage = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    emit uploadStateChanged();
+}
+
+QCoro::Task<> LibraryVehiclesAreaViewModel::refreshListing()
+{
+    const std::optional<QString> folder = folderShown();
+    LibraryFolders::Listing listing;
+    try {
+        if (!folder)
+            throw std::runtime_error("The folder is not inside the vehicle library.");
+        listing = LibraryFolders::list(m_root, *folder);
+    } catch (const std::exception& error) {
+        setErrorMessage(QString::fromStdString(error.what()));
+        emit listingFinished();
+        co_return;
+    }
+    QStringList files;
+    for (const QString& name : std::as_const(listing.files)) {
+        if (isVehicleFileName(name))
+            files.append(name);
+    }
+    LibraryFolders::sortLocalizedStandard(listing.folders);
+    LibraryFolders::sortLocalizedStandard(files);
+    m_listedFolders = listing.folders;
+    m_listedFiles = files;
+    if (m_selectedItem) {
+        const bool present = m_selectedItem->kind() == LibraryVehicleItem::Kind::folder
+            ? m_listedFolders.contains(m_selectedItem->name())
+            : m_listedFiles.contains(m_selectedItem->name());
+        if (!present)
+            setSelection(std::nullopt, true);
+    }
+    emit listingChanged();
+    startThumbnails();
+    emit listingFinished();
+}
+
+void LibraryVehiclesAreaViewModel::startThumbnails()
+{
+    const std::optional<QString> folder = folderShown();
+    if (!folder)
+        return;
+    for (const QString& name : std::as_const(m_listedFiles)) {
+        const QString path = *folder + QLatin1Char('/') + name;
+        const QString key = VehicleThumbnails::keyForLocalFile(path);
+        if (m_thumbnails.contains(key))
+            continue;
+        // Each file on a worker of its own; the result lands only while the area lives.
+        loadThumbnail(QPointer(this), path, key);
+    }
+}
+
+QCoro::Task<> LibraryVehiclesAreaViewModel::loadThumbnail(QPointer<LibraryVehiclesAreaViewModel> self, QString path, QString key)
+{
+    QByteArray bytes;
+    try {
+        bytes = co_await VehicleFileDelivery::readLocalFile(path);
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    VehicleThumbnails::Made made = co_await VehicleThumbnails::make(bytes);
+    if (!self || !made.image)
+        co_return;
+    self->m_thumbnails.insert(key, *made.image);
+    ++self->m_thumbnailRevision;
+    emit self->thumbnailsChanged();
+}
+
+void LibraryVehiclesAreaViewModel::setSelection(std::optional<LibraryVehicleItem> item, bool clearFile)
+{
+    m_selectedItem = std::move(item);
+    if (clearFile)
+        m_selectedFile.reset();
+    emit selectionChanged();
+}
+
+QCoro::Task<> LibraryVehiclesAreaViewModel::openFolder(QString name)
+{
+    m_currentPath.append(name);
+    setSelection(std::nullopt, true);
+    emit listingChanged();
+    co_await refreshListing();
+}
+
+QCoro::Task<> LibraryVehiclesAreaViewModel::navigateToBreadcrumb(int depth)
+{
+    m_currentPath = m_currentPath.mid(0, std::max(0, depth));
+    setSelection(std::nullopt, true);
+    emit listingChanged();
+    co_await refreshListing();
+}
+
+void LibraryVehiclesAreaViewModel::openFile(const QString& name)
+{
+    const std::optional<QString> folder = folderShown();
+    VehicleFileItem item;
+    item.name = displayName(name);
+    if (folder)
+        item.fileURL = QUrl::fromLocalFile(*folder + QLatin1Char('/') + name);
+    m_selectedFile = item;
+    setSelection(LibraryVehicleItem::file(name), false);
+}
+
+void LibraryVehiclesAreaViewModel::selectRow(const QString& id)
+{
+    if (id.isEmpty()) {
+        setSelection(std::nullopt, false);
+        return;
+    }
+    const QString name = id.mid(2);
+    if (id.startsWith(QStringLiteral("f/")) && m_listedFiles.contains(name))
+        openFile(name);
+    else if (id.startsWith(QStringLiteral("d/")) && m_listedFolders.contains(name))
+        setSelection(LibraryVehicleItem::folder(name), false);
+}
+
+void LibraryVehiclesAreaViewModel::clearSelectedItem()
+{
+    if (m_selectedItem)
+        setSelection(std::nullopt, false);
+}
+
+QCoro::Task<> LibraryVehiclesAreaViewModel::createFolder(QString name)
+{
+    const QString trimmed = VehicleFileDelivery::trimmedName(name);
+    if (trimmed.isEmpty())
+        co_return;
+    if (m_listedFolders.contains(trimmed) || m_listedFiles.contains(trimmed))
+        throw LibraryVehiclesStoreError::duplicateName(trimmed);
+    // A typed name is one folder inside the one shown, never a path.
+    if (const std::optional<QString> refusal = LibraryFolders::folderNameRefusal(trimmed))
+        throw LibraryVehiclesStoreError::fileSystemError(*refusal);
+    const std::optional<QString> folder = folderShown();
+    if (!folder || !QDir(*folder).mkdir(trimmed)) {
+        throw LibraryVehiclesStoreError::fileSystemError(
+            QStringLiteral("The folder \"%1\" could not be created.").arg(trimmed));
+    }
+    co_await refreshListing();
+}
+
+QCoro::Task<> LibraryVehiclesAreaViewModel::deleteSelected(LibraryVehicleItem item)
+{
+    const std::optional<QString> folder = folderShown();
+    if (!folder)
+        throw LibraryVehiclesStoreError::fileSystemError(QStringLiteral("The folder is not inside the vehicle library."));
+    try {
+        LibraryFolders::removeEntry(m_root, *folder + QLatin1Char('/') + item.name());
+    } catch (const std::exception& error) {
+        throw LibraryVehiclesStoreError::fileSystemError(QString::fromStdString(error.what()));
+    }
+    if (m_selectedItem == item)
+        setSelection(std::nullopt, true);
+    co_await refreshListing();
+}
+
+QCoro::Task<> LibraryVehiclesAreaViewModel::importVehicle(QUrl url)
+{
+    const std::optional<QString> folder = folderShown();
+    const QString source = url.toLocalFile();
+    const QString fileName = QFileInfo(source).fileName();
+    if (!folder)
+        throw LibraryVehiclesStoreError::fileSystemError(QStringLiteral("The folder is not inside the vehicle library."));
+    const QString destination = *folder + QLatin1Char('/') + fileName;
+    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink())
+        throw LibraryVehiclesStoreError::duplicateName(QFileInfo(fileName).completeBaseName());
+    if (!QFile::copy(source, destination)) {
+        throw LibraryVehiclesStoreError::fileSystemError(
+            QStringLiteral("The file \"%1\" could not be copied into the library.").arg(fileName));
+    }
+    co_await refreshListing();
+}
+
+QCoro::Task<> LibraryVehiclesAreaViewModel::refreshIfShowing(QUrl savedFileURL)
+{
+    const std::optional<QString> folder = folderShown();
+    if (!folder)
+        co_return;
+    const QString savedFolder = QFileInfo(savedFileURL.toLocalFile()).absolutePath();
+    if (QDir::cleanPath(savedFolder) == QDir::cleanPath(QFileInfo(*folder).absoluteFilePath()))
+        co_await refreshListing();
+}
+
+QCoro::Task<> LibraryVehiclesAreaViewModel::uploadToDevice(std::optional<QUrl> volumeURL)
+{
+    if (!m_selectedItem || m_selectedItem->kind() != LibraryVehicleItem::Kind::file || m_isUploading)
+        co_return;
+    const std::optional<QString> folder = folderShown();
+    if (!folder)
+        co_return;
+    QPointer self(this);
+    const QString name = m_selectedItem->name();
+    m_isUploading = true;
+    m_uploadMessage.reset();
+    emit uploadStateChanged();
+    std::optional<QString> failure;
+    try {
+        if (!m_deviceService)
+            m_deviceService = VehicleFileDelivery::applicationDeviceService();
+        if (m_downloadDirectory.isEmpty())
+            m_downloadDirectory = VehicleFileDelivery::applicationDownloadDirectory();
+        std::shared_ptr<GarminDeviceService> service = m_deviceService;
+        const QString downloads = m_downloadDirectory;
+        const QByteArray bytes = co_await VehicleFileDelivery::readLocalFile(*folder + QLatin1Char('/') + name);
+        co_await VehicleFileDelivery::sendToNavigator(bytes, name, volumeURL, service, downloads);
+    } catch (...) {
+        failure = errorDescription(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_isUploading = false;
+    m_uploadMessage = failure ? QStringLiteral("Send to Device failed: ") + *failure
+                              : QStringLiteral("\"%1\" was saved to the device.").arg(name);
+    emit uploadStateChanged();
+}
+
+} // namespace wl

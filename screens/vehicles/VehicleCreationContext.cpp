@@ -1,0 +1,39 @@
+#include "screens/vehicles/VehicleCreationContext.h"
+
+#include "screens/libraryfolders/LibraryFolders.h"
+
+namespace wl {
+
+VehicleCreationContext::VehicleCreationContext(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void VehicleCreationContext::prepare(std::optional<QUrl> volumeURL, bool isMTP)
+{
+    m_volumeURL = std::move(volumeURL);
+    m_isMTP = isMTP;
+    m_target = VehicleCreationTarget::device();
+    m_onVehicleSaved = nullptr;
+    emit targetChanged();
+}
+
+void VehicleCreationContext::prepareForLibrary(QStringList path, std::function<void(QUrl)> onSaved)
+{
+    m_target = VehicleCreationTarget::library(std::move(path));
+    m_onVehicleSaved = std::move(onSaved);
+    emit targetChanged();
+}
+
+void VehicleCreationContext::setLibraryTarget(const QStringList& path)
+{
+    m_target = VehicleCreationTarget::library(path);
+    emit targetChanged();
+}
+
+QString VehicleCreationContext::libraryRoot() const
+{
+    return m_libraryRoot.isEmpty() ? LibraryFolders::rootPath(LibraryFolderPickerArea::vehicles) : m_libraryRoot;
+}
+
+} // namespace wl

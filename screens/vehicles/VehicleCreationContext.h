@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/VehicleCreationTarget.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace wl {
+
+// Where the next vehicle made in the "Create Vehicle" window goes: onto the connected
+// navigator (its mounted volume, or over MTP when there is none) or into a folder of the
+// vehicle library. One per application run; the screen that opens the window prepares it
+// first. Lives on the GUI thread.
+class VehicleCreationContext : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the main window")
+    Q_PROPERTY(bool isLibraryTarget READ isLibraryTarget NOTIFY targetChanged)
+    Q_PROPERTY(QStringList targetPath READ targetPath NOTIFY targetChanged)
+    Q_PROPERTY(bool isMTP READ isMTP NOTIFY targetChanged)
+
+public:
+    explicit VehicleCreationContext(QObject* parent = nullptr);
+
+    const std::optional<QUrl>& volumeURL() const { return m_volumeURL; }
+    bool isMTP() const { return m_isMTP; }
+    const VehicleCreationTarget& target() const { return m_target; }
+    bool isLibraryTarget() const { return m_target.kind() == VehicleCreationTarget::Kind::library; }
+    QStringList targetPath() const { return m_target.path(); }
+    const std::function<void(QUrl)>& onVehicleSaved() const { return m_onVehicleSaved; }
+
+    // The navigator's vehicles: onto the volume when given, else over MTP.
+    void prepare(std::optional<QUrl> volumeURL, bool isMTP);
+    // A folder of the library (names below its vehicles folder); `onSaved` hears of every
+    // file saved there.
+    void prepareForLibrary(QStringList path, std::function<void(QUrl)> onSaved);
+    // The window's folder picker: another folder of the library, keeping the callback.
+    Q_INVOKABLE void setLibraryTarget(const QStringList& path);
+
+    // The library's vehicles folder; a test may put it elsewhere.
+    QString libraryRoot() const;
+    void setLibraryRoot(QString root) { m_libraryRoot = std::move(root); }
+
+signals:
+    void targetChanged();
+
+private:
+    std::optional<QUrl> m_volumeURL;
+    bool m_isMTP = false;
+    VehicleCreationTarget m_target = VehicleCreationTarget::device();
+    std::function<void(QUrl)> m_onVehicleSaved;
+    QString m_libraryRoot;
+};
+
+} // namespace wl

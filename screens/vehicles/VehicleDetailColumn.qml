@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+import Wanderloom.Common
+import Wanderloom.Vehicles
+
+// The detail column of a vehicles area (the navigator's or the library's): the opened
+// vehicle file, or what to do to open one.
+Rectangle {
+    id: column
+    objectName: "vehicleDetailColumn"
+
+    required property AreaController controller
+
+    color: palette.window
+
+    Label {
+        objectName: "vehicleDetailPlaceholder"
+        anchors.centerIn: parent
+        visible: !column.controller.hasDetailFile
+        text: "Select a vehicle file to see its frames"
+        color: palette.placeholderText
+    }
+    VehicleDetailView {
+        anchors.fill: parent
+        visible: column.controller.hasDetailFile
+        viewModel: column.controller.detail
+        name: column.controller.detailName
+        isActive: column.controller.detailIsActive
+        offersSaveToLibrary: column.controller.offersSaveToLibrary
+        onCloseRequested: column.controller.closeDetail()
+        onSaveToLibraryRequested: column.controller.requestSaveToLibrary()
+    }
+}

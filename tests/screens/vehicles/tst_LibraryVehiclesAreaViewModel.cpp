@@ -1,0 +1,153 @@
+// The library's vehicles area: folders and ".srf" files of the folder shown in the library
+// order, thumbnails kept by the file's identity (two folders' files of one name each get
+// their own), folder creation and deletion, ".srf" import with its duplicate refusal, the
+// refresh after a save and the send of the selected file onto a mounted navigator.
+#include "screens/vehicles/LibraryVehiclesAreaViewModel.h"
+#include "screens/vehicles/VehicleThumbnails.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/screens/vehicles/VehicleTestFiles.h"
+#include "tests/support/TestSupport.h"
+#include "vehicles/SRFParser.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using wl::LibraryVehicleItem;
+using wl::LibraryVehiclesAreaViewModel;
+using wl::LibraryVehiclesStoreError;
+
+namespace {
+
+// The same icon with its first 3D pixel made opaque white: another thumbnail.
+QByteArray otherIconBytes()
+{
+    QByteArray bytes = wl::test::iconBytes();
+    const wl::SRFFile file = wl::SRFParser::parse(bytes);
+    const qsizetype alpha = bytes.indexOf(file.section3D.alphaData);
+    bytes[alpha + 1] = 0; // pixel (1, 0) of frame 0: half to fully opaque
+    return bytes;
+}
+
+} // namespace
+
+class LibraryVehiclesAreaViewModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsFoldersAndIconsWithThumbnailsByIdentity()
+    {
+        QTemporaryDir root;
+        wl::test::writeNewFile(root.filePath(QStringLiteral("Bike 10.srf")), wl::test::iconBytes());
+        wl::test::writeNewFile(root.filePath(QStringLiteral("Bike 2.srf")), wl::test::iconBytes());
+        wl::test::writeNewFile(root.filePath(QStringLiteral("Bike.SRF")), wl::test::iconBytes());
+        wl::test::writeNewFile(root.filePath(QStringLiteral("notes.txt")), "x");
+        wl::test::writeNewFile(root.filePath(QStringLiteral(".hidden.srf")), wl::test::iconBytes());
+        wl::test::writeNewFile(root.filePath(QStringLiteral("Old/Bike 2.srf")), otherIconBytes());
+        LibraryVehiclesAreaViewModel vm(root.path());
+        wl::test::awaitTask(vm.refreshListing());
+        QCOMPARE(vm.listedFolders(), QStringList { QStringLiteral("Old") });
+        QCOMPARE(vm.listedFiles(),
+            (QStringList { QStringLiteral("Bike 2.srf"), QStringLiteral("Bike 10.srf"), QStringLiteral("Bike.SRF") }));
+        QTRY_COMPARE(vm.thumbnails().size(), 3);
+        const QString rootKey = wl::VehicleThumbnails::keyForLocalFile(root.filePath(QStringLiteral("Bike 2.srf")));
+        const QImage rootThumbnail = vm.thumbnail(rootKey);
+        QVERIFY(!rootThumbnail.isNull());
+
+        // A file of the same name in another folder has a thumbnail of its own.
+        wl::test::awaitTask(vm.openFolder(QStringLiteral("Old")));
+        QCOMPARE(vm.breadcrumb(), (QStringList { QStringLiteral("Vehicles"), QStringLiteral("Old") }));
+        QTRY_COMPARE(vm.thumbnails().size(), 4);
+        const QImage oldThumbnail
+            = vm.thumbnail(wl::VehicleThumbnails::keyForLocalFile(root.filePath(QStringLiteral("Old/Bike 2.srf"))));
+        QVERIFY(!oldThumbnail.isNull());
+        QVERIFY(oldThumbnail != rootThumbnail);
+
+        vm.openFile(QStringLiteral("Bike 2.srf"));
+        QCOMPARE(vm.selectedVehicleFileItem()->name, QStringLiteral("Bike 2"));
+        QCOMPARE(vm.selectedVehicleFileItem()->fileURL, QUrl::fromLocalFile(root.filePath(QStringLiteral("Old/Bike 2.srf"))));
+        wl::test::awaitTask(vm.navigateToBreadcrumb(0));
+        QVERIFY(!vm.selectedVehicleFileItem());
+        QCOMPARE(vm.currentPath(), QStringList());
+    }
+
+    void createAndDeleteFolders()
+    {
+        QTemporaryDir root;
+        wl::test::writeNewFile(root.filePath(QStringLiteral("Bike.srf")), wl::test::iconBytes());
+        LibraryVehiclesAreaViewModel vm(root.path());
+        wl::test::awaitTask(vm.refreshListing());
+        wl::test::awaitTask(vm.createFolder(QStringLiteral("  Tours\t")));
+        QCOMPARE(vm.listedFolders(), QStringList { QStringLiteral("Tours") });
+        try {
+            wl::test::awaitTask(vm.createFolder(QStringLiteral("Tours")));
+            QFAIL("a duplicate folder was made");
+        } catch (const LibraryVehiclesStoreError& error) {
+            QCOMPARE(error.errorDescription(), QStringLiteral("An item named \"Tours\" already exists in this folder."));
+        }
+        const QString escape = QStringLiteral("../") + QFileInfo(root.path()).fileName() + QStringLiteral("-escape");
+        QVERIFY_THROWS_EXCEPTION(LibraryVehiclesStoreError, wl::test::awaitTask(vm.createFolder(escape)));
+        QVERIFY(!QFileInfo::exists(QDir(root.path()).filePath(escape)));
+
+        vm.openFile(QStringLiteral("Bike.srf"));
+        wl::test::awaitTask(vm.deleteSelected(LibraryVehicleItem::file(QStringLiteral("Bike.srf"))));
+        QVERIFY(!vm.selectedItem());
+        QVERIFY(!vm.selectedVehicleFileItem());
+        QCOMPARE(vm.listedFiles(), QStringList());
+        wl::test::awaitTask(vm.deleteSelected(LibraryVehicleItem::folder(QStringLiteral("Tours"))));
+        QCOMPARE(vm.listedFolders(), QStringList());
+    }
+
+    void importRefusesATakenName()
+    {
+        QTemporaryDir root;
+        QTemporaryDir outside;
+        const QString source = outside.filePath(QStringLiteral("Bike.srf"));
+        wl::test::writeNewFile(source, wl::test::iconBytes());
+        LibraryVehiclesAreaViewModel vm(root.path());
+        wl::test::awaitTask(vm.importVehicle(QUrl::fromLocalFile(source)));
+        QCOMPARE(vm.listedFiles(), QStringList { QStringLiteral("Bike.srf") });
+        wl::test::writeNewFile(source, "other bytes");
+        try {
+            wl::test::awaitTask(vm.importVehicle(QUrl::fromLocalFile(source)));
+            QFAIL("an icon was replaced");
+        } catch (const LibraryVehiclesStoreError& error) {
+            QCOMPARE(error.errorDescription(), QStringLiteral("An item named \"Bike\" already exists in this folder."));
+        }
+        QCOMPARE(wl::test::readFile(root.filePath(QStringLiteral("Bike.srf"))), wl::test::iconBytes());
+    }
+
+    void refreshAfterASaveOnlyForTheFolderShown()
+    {
+        QTemporaryDir root;
+        LibraryVehiclesAreaViewModel vm(root.path());
+        wl::test::awaitTask(vm.refreshListing());
+        wl::test::writeNewFile(root.filePath(QStringLiteral("Elsewhere/New.srf")), wl::test::iconBytes());
+        wl::test::awaitTask(vm.refreshIfShowing(QUrl::fromLocalFile(root.filePath(QStringLiteral("Elsewhere/New.srf")))));
+        QCOMPARE(vm.listedFiles(), QStringList());
+        wl::test::writeNewFile(root.filePath(QStringLiteral("New.srf")), wl::test::iconBytes());
+        wl::test::awaitTask(vm.refreshIfShowing(QUrl::fromLocalFile(root.filePath(QStringLiteral("New.srf")))));
+        QCOMPARE(vm.listedFiles(), QStringList { QStringLiteral("New.srf") });
+    }
+
+    void sendTheSelectedIconOntoAMountedNavigator()
+    {
+        QTemporaryDir root;
+        QTemporaryDir volume;
+        wl::test::writeNewFile(root.filePath(QStringLiteral("Bike.srf")), wl::test::iconBytes());
+        LibraryVehiclesAreaViewModel vm(root.path());
+        wl::test::awaitTask(vm.refreshListing());
+        vm.openFile(QStringLiteral("Bike.srf"));
+        wl::test::awaitTask(vm.uploadToDevice(QUrl::fromLocalFile(volume.path())));
+        QCOMPARE(vm.uploadMessage(), QStringLiteral("\"Bike.srf\" was saved to the device."));
+        QCOMPARE(wl::test::readFile(volume.filePath(QStringLiteral("Vehicle/Bike.srf"))), wl::test::iconBytes());
+
+        // A volume that is gone: the failure is said, nothing is claimed.
+        wl::test::awaitTask(vm.uploadToDevice(QUrl::fromLocalFile(volume.filePath(QStringLiteral("gone")))));
+        QVERIFY2(vm.uploadMessage().startsWith(QStringLiteral("Send to Device failed: ")), qPrintable(vm.uploadMessage()));
+    }
+};
+
+WL_TEST_GUI_MAIN(LibraryVehiclesAreaViewModelTest)
+#include "tst_LibraryVehiclesAreaViewModel.moc"

@@ -1,0 +1,120 @@
+// The navigator's vehicle list: the icon files of a mounted volume and of a simulated
+// navigator over MTP, the active one marked from the settings database, a thumbnail per
+// file kept by the file's identity (a replaced file gets a new one), and a listing
+// overtaken by a change of source dropping its results.
+#include "model/TripSource.h"
+#include "screens/vehicles/VehicleListViewModel.h"
+#include "screens/vehicles/VehicleThumbnails.h"
+#include "tests/engine/SimulatedNavigator.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/screens/vehicles/VehicleTestFiles.h"
+#include "tests/support/TestSupport.h"
+#include "vehicles/SRFParser.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+
+using wl::TripSource;
+using wl::VehicleListViewModel;
+
+namespace {
+
+QStringList names(const VehicleListViewModel& vm)
+{
+    QStringList result;
+    for (const wl::VehicleFileItem& item : vm.vehicleFiles())
+        result << item.name + (item.isActive ? QStringLiteral("*") : QString());
+    return result;
+}
+
+} // namespace
+
+class VehicleListViewModelTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));
+    }
+
+    void aMountedNavigatorListsItsIconsWithTheActiveOneMarked()
+    {
+        QTemporaryDir volume;
+        wl::test::writeNewFile(volume.filePath(QStringLiteral("Vehicle/Touring.srf")), wl::test::iconBytes());
+        wl::test::writeNewFile(volume.filePath(QStringLiteral("Vehicle/Scooter.srf")), wl::test::iconBytes());
+        wl::test::writeNewFile(volume.filePath(QStringLiteral("Vehicle/Broken.srf")), "not an icon");
+        wl::test::writeVehicleSettings(volume.filePath(QStringLiteral(".System/SQLite/Settings.db")), QStringLiteral("/Vehicle/TOURING.SRF"));
+        VehicleListViewModel vm;
+        vm.updateSource(TripSource::volume(QUrl::fromLocalFile(volume.path())));
+        const QByteArray output = wl::test::captureStandardOutput([&] { wl::test::awaitTask(vm.loadVehicles()); });
+        QCOMPARE(names(vm), (QStringList { QStringLiteral("Broken"), QStringLiteral("Scooter"), QStringLiteral("Touring*") }));
+        QCOMPARE(vm.errorMessage(), QString());
+        QVERIFY(!vm.isLoading());
+        QCOMPARE(vm.thumbnails().size(), 2);
+        QVERIFY(output.contains("[VehicleListViewModel] Thumbnail load failed for Broken: "));
+        const wl::VehicleFileItem& touring = vm.vehicleFiles().last();
+        const QImage thumbnail = vm.thumbnail(wl::VehicleThumbnails::keyFor(touring));
+        QCOMPARE(thumbnail, *wl::SRFParser::frameImage(wl::SRFParser::parse(wl::test::iconBytes()).section3D, 0));
+
+        // The same name with other bytes is another file: its thumbnail is made anew.
+        QByteArray other = wl::test::iconBytes();
+        other.append(QByteArray(7, '\0'));
+        wl::test::writeNewFile(volume.filePath(QStringLiteral("Vehicle/Touring.srf")), other);
+        wl::test::awaitTask(vm.loadVehicles());
+        QVERIFY(vm.thumbnails().contains(wl::VehicleThumbnails::keyFor(vm.vehicleFiles().last())));
+        QCOMPARE(vm.thumbnails().size(), 3);
+    }
+
+    void overMTPFromASimulatedNavigator()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFile(QStringLiteral("Vehicle/Adventure.srf"), wl::test::iconBytes());
+        navigator.addFile(QStringLiteral("Vehicle/Cruiser.srf"), wl::test::iconBytes());
+        navigator.activate();
+        wl::test::writeVehicleSettings(navigator.storagePath() + QStringLiteral("/.System/SQLite/Settings.db"),
+            QStringLiteral("Vehicle/Cruiser.srf"));
+        VehicleListViewModel vm;
+        vm.updateSource(TripSource::mtp(QStringLiteral("zumo XT2")));
+        wl::test::awaitTask(vm.loadVehicles());
+        QCOMPARE(vm.errorMessage(), QString());
+        QCOMPARE(names(vm), (QStringList { QStringLiteral("Adventure"), QStringLiteral("Cruiser*") }));
+        QCOMPARE(vm.thumbnails().size(), 2);
+        QVERIFY(vm.vehicleFiles().first().mtpMetadata.has_value());
+    }
+
+    void overMTPWithoutANavigator()
+    {
+        wl::test::SimulatedNavigator navigator;
+        // Only a device of another maker is attached: no navigator is found.
+        navigator.description()[QStringLiteral("vendorId")] = 0x1234;
+        navigator.activate();
+        VehicleListViewModel vm;
+        vm.updateSource(TripSource::mtp(QStringLiteral("zumo XT2")));
+        wl::test::awaitTask(vm.loadVehicles());
+        QCOMPARE(vm.errorMessage(), QStringLiteral("No device found"));
+        QVERIFY(vm.vehicleFiles().isEmpty());
+    }
+
+    // A change of source while a listing runs: the old listing's files never land.
+    void aListingOvertakenByAChangeOfSourceLandsNothing()
+    {
+        QTemporaryDir volume;
+        wl::test::writeNewFile(volume.filePath(QStringLiteral("Vehicle/Touring.srf")), wl::test::iconBytes());
+        VehicleListViewModel vm;
+        vm.updateSource(TripSource::volume(QUrl::fromLocalFile(volume.path())));
+        QCoro::Task<> listing = vm.loadVehicles();
+        vm.updateSource(TripSource::directory(QUrl::fromLocalFile(volume.path())));
+        wl::test::awaitTask(std::move(listing));
+        QVERIFY(vm.vehicleFiles().isEmpty());
+        QVERIFY(!vm.isLoading());
+    }
+};
+
+WL_TEST_GUI_MAIN(VehicleListViewModelTest)
+#include "tst_VehicleListViewModel.moc"

@@ -1,0 +1,219 @@
+// The vehicle icons in the real main window: the Vehicles area of a simulated zumo XT2
+// over MTP lists its icons with the active one marked, one opens with its frames in the
+// detail column and its sprite sheet is exported; then Library > Vehicles, "Create
+// Vehicle…", a model loaded and rendered in the "Create Vehicle" window and saved into the
+// library, where it is listed.
+#include "app/AppState.h"
+#include "app/MainWindowLoader.h"
+#include "app/WindowManager.h"
+#include "screens/common/DialogFileChooser.h"
+#include "screens/trips/TripListViewModel.h"
+#include "screens/vehicles/LibraryVehiclesAreaViewModel.h"
+#include "screens/vehicles/VehicleCreationViewModel.h"
+#include "screens/vehicles/VehicleDetailViewModel.h"
+#include "screens/vehicles/VehicleListViewModel.h"
+#include "tests/engine/SimulatedNavigator.h"
+#include "tests/support/ScreenTestSupport.h"
+#include "tests/screens/vehicles/VehicleTestFiles.h"
+#include "tests/support/TestSupport.h"
+#include "tests/vehicles/SharedFixtures.h"
+#include "vehicles/SRFParser.h"
+#include "vehicles/SRFWriter.h"
+
+#include <QPainter>
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
+
+
+using wl::test::click;
+using wl::test::findItem;
+using wl::test::findShownItem;
+using wl::test::isShown;
+using wl::test::saveScreenshot;
+
+namespace {
+
+// A small icon as a navigator holds one: each 3D frame a car-like shape turned to its
+// heading, each 2D frame a dot with a nose.
+QByteArray drawnIcon(QColor paint)
+{
+    const wl::SRFVariantLayout layout = wl::layoutOf(wl::SRFVariant::small);
+    QImage sheet(layout.sheetWidth(), layout.sheetHeight(), QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::transparent);
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int k = 0; k < 36; ++k) {
+        painter.save();
+        painter.translate(k * layout.frameSize3D + 40, 40);
+        painter.rotate(k * 10);
+        painter.setBrush(paint);
+        painter.setPen(Qt::black);
+        painter.drawRoundedRect(QRectF(-26, -14, 52, 28), 8, 8);
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(10, -10, 10, 20));
+        painter.restore();
+        painter.save();
+        painter.translate(k * layout.frameSize2D + 35, layout.frameSize3D + 35);
+        painter.rotate(k * 10);
+        painter.setBrush(paint);
+        painter.drawEllipse(QPointF(0, 0), 18, 18);
+        painter.drawPolygon(QPolygonF { QPointF(-8, -16), QPointF(8, -16), QPointF(0, -30) });
+        painter.restore();
+    }
+    painter.end();
+    return wl::SRFWriter::write(sheet, wl::SRFVariant::small, wl::SRFMetadata::forNewIcons());
+}
+
+} // namespace
+
+class VehiclesMainWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".local/share"))));
+        wl::test::useOfflineWindowSettings();
+    }
+
+    void vehiclesOfANavigatorAndANewIconInTheLibrary()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
+            wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
+        navigator.addFolder(QStringLiteral(".System/Trips"));
+        navigator.addFile(QStringLiteral("Vehicle/Touring.srf"), drawnIcon(QColor(200, 40, 30)));
+        navigator.addFile(QStringLiteral("Vehicle/Scooter.srf"), drawnIcon(QColor(30, 90, 200)));
+        wl::test::writeVehicleSettings(navigator.storagePath() + QStringLiteral("/.System/SQLite/Settings.db"),
+            QStringLiteral("/Vehicle/Touring.srf"));
+        navigator.activate();
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* list = window->findChild<wl::VehicleListViewModel*>(QStringLiteral("vehicleListViewModel"));
+        auto* detail = window->findChild<wl::VehicleDetailViewModel*>(QStringLiteral("vehicleDetailViewModel"));
+        auto* library = window->findChild<wl::LibraryVehiclesAreaViewModel*>(QStringLiteral("libraryVehiclesAreaViewModel"));
+        auto* chooser = window->findChild<wl::DialogFileChooser*>(QStringLiteral("fileChooser"));
+        auto* windows = window->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
+        QVERIFY(trips && list && detail && library && chooser && windows);
+
+        const int handled = wl::test::handledSourceChanges(window);
+        trips->loadFromMTP();
+        QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+
+        // Vehicles: the navigator's icons, Touring marked as the one it uses.
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_vehicles"))));
+        click(window, findItem(window, QStringLiteral("areaRow_vehicles")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("vehicleRow_Touring")), 20000);
+        QVERIFY(findShownItem(window, QStringLiteral("vehicleRow_Scooter")));
+        QTRY_COMPARE_WITH_TIMEOUT(list->thumbnails().size(), 2, 20000);
+        QQuickItem* touring = findShownItem(window, QStringLiteral("vehicleRow_Touring"));
+        QQuickItem* scooter = findShownItem(window, QStringLiteral("vehicleRow_Scooter"));
+        QList<QQuickItem*> marks;
+        wl::test::collectItems(touring, QStringLiteral("activeVehicleMark"), marks);
+        QVERIFY(!marks.isEmpty() && isShown(marks.first()));
+        marks.clear();
+        wl::test::collectItems(scooter, QStringLiteral("activeVehicleMark"), marks);
+        QVERIFY(!marks.isEmpty() && !isShown(marks.first()));
+        QVERIFY(findShownItem(window, QStringLiteral("createVehicleButton")));
+        QVERIFY(findShownItem(window, QStringLiteral("importVehicleButton")));
+        saveScreenshot(window, QStringLiteral("vehicles-list"));
+
+        // One icon opens in the detail column with its frames.
+        click(window, touring);
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("vehicleDetailView")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("iconPreviewImage_3D View"))
+                && findShownItem(window, QStringLiteral("iconPreviewImage_3D View"))->property("hasImage").toBool(),
+            20000);
+        QTRY_VERIFY(!detail->spriteSheetImage().isNull());
+        QCOMPARE(detail->frame3DImage().size(), QSize(80, 80));
+        QCOMPARE(findShownItem(window, QStringLiteral("vehicleDetailName"))->property("text").toString(),
+            QStringLiteral("Touring"));
+        saveScreenshot(window, QStringLiteral("vehicles-detail"));
+
+        // Its sprite sheet exported through the save panel.
+        const QString exported = m_home.filePath(QStringLiteral("Touring-spritesheet.png"));
+        click(window, findShownItem(window, QStringLiteral("exportSpriteSheetButton")));
+        QTRY_VERIFY(chooser->isWaiting());
+        chooser->accept(QUrl::fromLocalFile(exported));
+        QTRY_VERIFY(QFileInfo::exists(exported));
+        QCOMPARE(QImage(exported).size(), detail->spriteSheetImage().size());
+
+        // "Save to Library": the icon's bytes as read, into the library's vehicles folder.
+        click(window, findShownItem(window, QStringLiteral("vehicleSaveToLibraryButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("pickerSelect")));
+        saveScreenshot(window, QStringLiteral("vehicles-save-to-library"));
+        click(window, findShownItem(window, QStringLiteral("pickerSelect")));
+        const QString copied = library->rootPath() + QStringLiteral("/Touring.srf");
+        QTRY_VERIFY(QFileInfo::exists(copied));
+        QCOMPARE(wl::test::readFile(copied), wl::test::readFile(navigator.storagePath() + QStringLiteral("/Vehicle/Touring.srf")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertButton_OK")));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+
+        // Library > Vehicles, "Create Vehicle…": the window opens on the library target.
+        click(window, findItem(window, QStringLiteral("libraryRow_vehicles")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryVehicleRow_Touring.srf")));
+        saveScreenshot(window, QStringLiteral("library-vehicles"));
+        click(window, findShownItem(window, QStringLiteral("libraryCreateVehicleButton")));
+        QTRY_VERIFY(windows->window(QStringLiteral("vehicle-creation")));
+        QQuickWindow* creation = windows->window(QStringLiteral("vehicle-creation"));
+        QVERIFY(QTest::qWaitForWindowExposed(creation));
+        auto* vm = creation->findChild<wl::VehicleCreationViewModel*>(QStringLiteral("vehicleCreationViewModel"));
+        auto* modelChooser = creation->findChild<wl::DialogFileChooser*>(QStringLiteral("vehicleCreationFileChooser"));
+        QVERIFY(vm && modelChooser);
+        QTRY_COMPARE(findShownItem(creation, QStringLiteral("creationPlaceholderTitle"))->property("text").toString(),
+            QStringLiteral("No Model"));
+        saveScreenshot(creation, QStringLiteral("vehicle-creation-empty"));
+
+        // A model loaded and rendered (the large icon), then saved into the library.
+        click(creation, findShownItem(creation, QStringLiteral("selectModelButton")));
+        QTRY_VERIFY(modelChooser->isWaiting());
+        modelChooser->accept(QUrl::fromLocalFile(wl::test::sharedFixture(QStringLiteral("BoxAnimated.usdz"))));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->hasRenderResult() && !vm->isRendering(), 180000);
+        QTRY_VERIFY(findShownItem(creation, QStringLiteral("iconPreviewImage_3D View")));
+        // The large icon's top view for the heading is rendered after the frames.
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isPreviewInFlight() && !vm->preview2DImage().isNull(), 30000);
+        click(creation, findShownItem(creation, QStringLiteral("vehicleNameField")));
+        wl::test::typeText(creation, QStringLiteral("Box"));
+        QTRY_COMPARE(vm->vehicleName(), QStringLiteral("Box"));
+        QTRY_VERIFY(findShownItem(creation, QStringLiteral("saveVehicleButton"))->isEnabled());
+        QCOMPARE(findShownItem(creation, QStringLiteral("libraryFolderButton"))->property("text").toString(),
+            QStringLiteral("Vehicles"));
+        saveScreenshot(creation, QStringLiteral("vehicle-creation-rendered"));
+        click(creation, findShownItem(creation, QStringLiteral("saveVehicleButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->writeSuccess(), 30000);
+        const QString saved = library->rootPath() + QStringLiteral("/Box.srf");
+        const wl::SRFFile file = wl::SRFParser::parse(wl::test::readFile(saved));
+        QCOMPARE(wl::SRFParser::spriteSheetSize(file), (std::pair<qint64, qint64>(7920, 440)));
+        QTRY_VERIFY(findShownItem(creation, QStringLiteral("alertButton_OK")));
+        click(creation, findShownItem(creation, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!creation->isVisible());
+
+        // The library lists it (with its thumbnail) and opens it.
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryVehicleRow_Box.srf")));
+        QTRY_COMPARE(library->thumbnails().size(), 2);
+        click(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Box.srf")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("iconPreviewImage_3D View"))
+                && findShownItem(window, QStringLiteral("iconPreviewImage_3D View"))->property("hasImage").toBool(),
+            20000);
+        QTRY_VERIFY(!detail->spriteSheetImage().isNull());
+        saveScreenshot(window, QStringLiteral("library-vehicles-detail"));
+    }
+};
+
+QTEST_MAIN(VehiclesMainWindowTest)
+#include "tst_VehiclesMainWindow.moc"
