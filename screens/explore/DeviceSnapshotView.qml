@@ -88,9 +88,9 @@ SheetDialog {
                     Layout.leftMargin: 20
                     enabled: sheet.viewModel.themes
                     filterOn: sheet.viewModel.themesDateFilter
-                    date: sheet.viewModel.themesCutoffDate
+                    dateText: sheet.viewModel.themesCutoffText
                     onFilterToggled: on => sheet.viewModel.themesDateFilter = on
-                    onDatePicked: picked => sheet.viewModel.themesCutoffDate = picked
+                    onDatePicked: (year, month, day) => sheet.viewModel.pickCutoffDay("themes", year, month, day)
                 }
                 CheckBox {
                     objectName: "snapshotPOICheck"
@@ -104,9 +104,9 @@ SheetDialog {
                     Layout.leftMargin: 20
                     enabled: sheet.viewModel.poi
                     filterOn: sheet.viewModel.poiDateFilter
-                    date: sheet.viewModel.poiCutoffDate
+                    dateText: sheet.viewModel.poiCutoffText
                     onFilterToggled: on => sheet.viewModel.poiDateFilter = on
-                    onDatePicked: picked => sheet.viewModel.poiCutoffDate = picked
+                    onDatePicked: (year, month, day) => sheet.viewModel.pickCutoffDay("poi", year, month, day)
                 }
                 CheckBox {
                     objectName: "snapshotVehicleCheck"

@@ -83,6 +83,15 @@ void DeviceSnapshotViewModel::setCutoffDate(QDateTime& cutoff, const QDate& date
     emit selectionChanged();
 }
 
+void DeviceSnapshotViewModel::pickCutoffDay(const QString& folder, int year, int month, int day)
+{
+    const QDate date(year, month, day);
+    if (folder == QLatin1String("themes"))
+        setThemesCutoffDate(date);
+    else if (folder == QLatin1String("poi"))
+        setPoiCutoffDate(date);
+}
+
 QString DeviceSnapshotViewModel::phaseName() const
 {
     switch (m_phase.kind) {

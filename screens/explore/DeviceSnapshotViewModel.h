@@ -45,9 +45,12 @@ class DeviceSnapshotViewModel : public QObject {
     Q_PROPERTY(bool themes READ themes WRITE setThemes NOTIFY selectionChanged)
     Q_PROPERTY(bool themesDateFilter READ themesDateFilter WRITE setThemesDateFilter NOTIFY selectionChanged)
     Q_PROPERTY(QDate themesCutoffDate READ themesCutoffDate WRITE setThemesCutoffDate NOTIFY selectionChanged)
+    // The cut-off's day as "yyyy-MM-dd", as the picker shows it.
+    Q_PROPERTY(QString themesCutoffText READ themesCutoffText NOTIFY selectionChanged)
     Q_PROPERTY(bool poi READ poi WRITE setPoi NOTIFY selectionChanged)
     Q_PROPERTY(bool poiDateFilter READ poiDateFilter WRITE setPoiDateFilter NOTIFY selectionChanged)
     Q_PROPERTY(QDate poiCutoffDate READ poiCutoffDate WRITE setPoiCutoffDate NOTIFY selectionChanged)
+    Q_PROPERTY(QString poiCutoffText READ poiCutoffText NOTIFY selectionChanged)
     Q_PROPERTY(bool vehicle READ vehicle WRITE setVehicle NOTIFY selectionChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
 
@@ -110,6 +113,9 @@ public:
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void reset();
 
+    // The picker's day for the "themes" or "poi" cut-off (month from 1).
+    Q_INVOKABLE void pickCutoffDay(const QString& folder, int year, int month, int day);
+
     void handleProgress(const SnapshotProgressEvent& event);
     void updateFolderState(const QString& id, FolderTransferState state);
     QList<SnapshotFolderStatus> makeFolderStatuses() const;
@@ -126,6 +132,8 @@ public:
     bool poi() const { return m_selection.poi; }
     bool poiDateFilter() const { return m_selection.poiDateFilter; }
     QDate poiCutoffDate() const;
+    QString themesCutoffText() const { return themesCutoffDate().toString(Qt::ISODate); }
+    QString poiCutoffText() const { return poiCutoffDate().toString(Qt::ISODate); }
     bool vehicle() const { return m_selection.vehicle; }
     void setGarmin(bool on) { setFlag(m_selection.garmin, on); }
     void setTrips(bool on) { setFlag(m_selection.trips, on); }

@@ -4,14 +4,21 @@ import QtQuick.Layouts
 import Wanderloom.Common
 
 // "Only after:" and the day from which a folder's files are copied. The day is picked in a
-// month grid; the picker is enabled only while the check box is ticked.
+// month grid; the picker is enabled only while the check box is ticked. Days travel as
+// numbers and "yyyy-MM-dd" texts, never as script dates, whose conversion could shift them
+// by a time zone.
 RowLayout {
     id: row
     property string namePrefix
     property bool filterOn
-    property date date
+    // "yyyy-MM-dd"
+    property string dateText
+    readonly property int year: parseInt(dateText.substring(0, 4))
+    readonly property int month: parseInt(dateText.substring(5, 7)) - 1
+    readonly property int day: parseInt(dateText.substring(8, 10))
     signal filterToggled(bool on)
-    signal datePicked(date picked)
+    // The month counts from 1.
+    signal datePicked(int year, int month, int day)
 
     CheckBox {
         objectName: row.namePrefix + "DateFilterCheck"
@@ -23,10 +30,10 @@ RowLayout {
         id: dateButton
         objectName: row.namePrefix + "DateButton"
         enabled: row.filterOn
-        text: Qt.formatDate(row.date, "yyyy-MM-dd")
+        text: row.dateText
         onClicked: {
-            calendar.month = row.date.getMonth()
-            calendar.year = row.date.getFullYear()
+            calendar.month = row.month
+            calendar.year = row.year
             picker.open()
         }
 
@@ -75,16 +82,17 @@ RowLayout {
                     Layout.fillWidth: true
                     delegate: Label {
                         required property var model
+                        objectName: model.month === calendar.month ? row.namePrefix + "Day_" + model.day : ""
                         horizontalAlignment: Text.AlignHCenter
                         text: model.day
                         opacity: model.month === calendar.month ? 1 : 0.4
-                        font.bold: model.date.getFullYear() === row.date.getFullYear()
-                                   && model.date.getMonth() === row.date.getMonth()
-                                   && model.date.getDate() === row.date.getDate()
-                    }
-                    onClicked: day => {
-                        row.datePicked(day)
-                        picker.close()
+                        font.bold: model.year === row.year && model.month === row.month && model.day === row.day
+                        TapHandler {
+                            onTapped: {
+                                row.datePicked(parent.model.year, parent.model.month + 1, parent.model.day)
+                                picker.close()
+                            }
+                        }
                     }
                 }
             }
