@@ -126,6 +126,9 @@ inline const QString poiExportSymbolSize = QStringLiteral("poi.exportSymbolSize"
 inline const QString poiImportDefaultProximityAlert = QStringLiteral("poi.importDefaultProximityAlert");
 // whole number, metres; default 500; written by the POI pane.
 inline const QString poiImportDefaultProximityDistance = QStringLiteral("poi.importDefaultProximityDistance");
+// text, "internal" or "sdCard"; default (and any other text) "internal"; read and written by
+// the device POI list: the navigator storage whose POI files it lists.
+inline const QString poiStorageLocation = QStringLiteral("poi.storageLocation");
 
 // (kurviger.weight.<mode> and kurviger.defaultWeight above: written by the Kurviger pane.)
 

@@ -1,0 +1,97 @@
+// Sending a POI file of the library to the navigator: a package is built into a GPI file
+// first, a GPI file goes as it is.
+#include "screens/librarypoi/LibraryPOIAreaViewModel.h"
+
+#include "device/GarminDeviceServiceError.h"
+#include "formats/poi/POIPackageGPIBuilder.h"
+#include "formats/poi/POIPackageStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace wl {
+
+QCoro::Task<> LibraryPOIAreaViewModel::sendSelectionToDevice(
+    QString packageName, POIStorageLocation storage, std::optional<QUrl> volumeURL)
+{
+    const std::optional<QString> path = entryPath(packageName);
+    if (!path)
+        throw std::runtime_error(QStringLiteral("\"%1\" cannot be used as a package name.").arg(packageName).toStdString());
+    const QUrl url = QUrl::fromLocalFile(*path);
+    // The open package is sent as it was last loaded or saved; any other is read from disk.
+    POIPackage package;
+    if (m_loadedPackage && QDir::cleanPath(m_loadedPackage->url.toLocalFile()) == QDir::cleanPath(*path)) {
+        package = *m_loadedPackage;
+    } else {
+        POIPackageStore* store = m_services.packageStore;
+        package = co_await store->load(url);
+    }
+    const std::shared_ptr<const POIPackageGPIBuilder> builder = m_services.gpiBuilder;
+    QByteArray bytes = co_await builder->build(package);
+    const QString base = QFileInfo(packageName).completeBaseName();
+    const POIFileTransfer sender = transfer();
+    co_await sender.uploadGPI(std::move(bytes), (base.isEmpty() ? packageName : base) + QStringLiteral(".gpi"),
+        storage, std::move(volumeURL));
+}
+
+QCoro::Task<> LibraryPOIAreaViewModel::uploadGPI(
+    QByteArray data, QString fileName, POIStorageLocation storage, std::optional<QUrl> volumeURL)
+{
+    const POIFileTransfer sender = transfer();
+    co_await sender.uploadGPI(std::move(data), std::move(fileName), storage, std::move(volumeURL));
+}
+
+QCoro::Task<> LibraryPOIAreaViewModel::sendSelectedItemToDevice(POIStorageLocation storage, std::optional<QUrl> volumeURL)
+{
+    const std::optional<LibraryPOIItem> item = selectedItem();
+    if (m_isSending || m_selectedItemIds.size() != 1 || !item || item->kind() == LibraryPOIItem::Kind::folder)
+        co_return;
+    const QString name = item->name();
+    m_isSending = true;
+    m_sendResult.clear();
+    m_lastSendSucceeded = false;
+    m_sentFileName = item->kind() == LibraryPOIItem::Kind::packageFile
+        ? QFileInfo(name).completeBaseName() + QStringLiteral(".gpi")
+        : name;
+    emit sendingChanged();
+
+    QPointer<LibraryPOIAreaViewModel> self(this);
+    QString failure;
+    bool succeeded = false;
+    try {
+        if (item->kind() == LibraryPOIItem::Kind::packageFile) {
+            co_await sendSelectionToDevice(name, storage, volumeURL);
+        } else {
+            const std::optional<QString> path = listedPath(LibraryPOIItem::Kind::gpiFile, name);
+            if (!path)
+                throw std::runtime_error(QStringLiteral("\"%1\" is no longer in this folder.").arg(name).toStdString());
+            QFile file(*path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error(file.errorString().toStdString());
+            QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                throw std::runtime_error(file.errorString().toStdString());
+            co_await uploadGPI(std::move(bytes), name, storage, volumeURL);
+        }
+        succeeded = true;
+    } catch (...) {
+        failure = errorDescription(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_isSending = false;
+    m_lastSendSucceeded = succeeded;
+    m_sendResult = succeeded ? QStringLiteral("POI file saved to device.") : QStringLiteral("Save failed: ") + failure;
+    emit sendingChanged();
+}
+
+void LibraryPOIAreaViewModel::requestSendToDevice(bool sdCard, const QUrl& volumeURL)
+{
+    sendSelectedItemToDevice(sdCard ? POIStorageLocation::sdCard : POIStorageLocation::internalStorage,
+        volumeURL.isEmpty() ? std::nullopt : std::optional<QUrl>(volumeURL));
+}
+
+} // namespace wl

@@ -1,0 +1,68 @@
+#include "screens/librarypoi/POIWaypointListModel.h"
+
+namespace wl {
+
+int POIWaypointListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_waypoints.size());
+}
+
+QVariant POIWaypointListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_waypoints.size())
+        return {};
+    const ParsedPOIWaypoint& waypoint = m_waypoints.at(index.row());
+    switch (role) {
+    case idRole:
+        return waypoint.id.toString(QUuid::WithoutBraces).toUpper();
+    case Qt::DisplayRole:
+    case nameRole:
+        return waypoint.name;
+    case latitudeRole:
+        return waypoint.coordinate.latitude;
+    case longitudeRole:
+        return waypoint.coordinate.longitude;
+    case symbolNameRole:
+        return waypoint.symbolName().value_or(QString());
+    case symbolImageURLRole:
+        return waypoint.symbolImageURL().value_or(QUrl());
+    case hasProximityAlertRole:
+        return waypoint.hasProximityAlert;
+    case proximityDistanceRole:
+        return waypoint.proximityDistanceMeters ? QVariant(int(*waypoint.proximityDistanceMeters)) : QVariant();
+    case hasAudioRole:
+        return waypoint.audioURL().has_value();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> POIWaypointListModel::roleNames() const
+{
+    return { { idRole, "waypointId" }, { nameRole, "name" }, { latitudeRole, "latitude" },
+        { longitudeRole, "longitude" }, { symbolNameRole, "symbolName" }, { symbolImageURLRole, "symbolImageURL" },
+        { hasProximityAlertRole, "hasProximityAlert" }, { proximityDistanceRole, "proximityDistanceMeters" },
+        { hasAudioRole, "hasAudio" } };
+}
+
+void POIWaypointListModel::setWaypoints(QList<ParsedPOIWaypoint> waypoints)
+{
+    const bool countChanges = waypoints.size() != m_waypoints.size();
+    beginResetModel();
+    m_waypoints = std::move(waypoints);
+    endResetModel();
+    if (countChanges)
+        emit countChanged();
+}
+
+int POIWaypointListModel::rowOf(const QString& id) const
+{
+    const QUuid uuid(id);
+    for (qsizetype row = 0; row < m_waypoints.size(); ++row) {
+        if (m_waypoints.at(row).id == uuid)
+            return int(row);
+    }
+    return -1;
+}
+
+} // namespace wl

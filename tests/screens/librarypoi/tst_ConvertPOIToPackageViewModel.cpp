@@ -1,0 +1,84 @@
+// A library GPI file converted into a package beside it: the points compared, the next
+// free name taken, failures shown, the GPI file left as it was.
+#include "LibraryPOITestLibrary.h"
+
+#include "screens/librarypoi/ConvertPOIToPackageViewModel.h"
+
+using namespace wl;
+using wl::test::awaitTask;
+using Library = wl::test::LibraryPOITestLibrary;
+
+class TestConvertPOIToPackageViewModel : public QObject {
+    Q_OBJECT
+
+private slots:
+
+    void convertsAGPIFileIntoAPackageBesideIt()
+    {
+        Library t;
+        QList<POIImportEntry> entries = Library::points(3, QStringLiteral("Pass"));
+        entries[1].proximityAlertEnabled = true;
+        entries[1].proximityAlertDistanceMeters = 250;
+        entries[2].comment = QStringLiteral("Steep");
+        const QString gpi = t.writeGPI(QStringLiteral("Alps.2024.gpi"), entries);
+        const QByteArray original = test::readFile(gpi);
+        ConvertPOIToPackageViewModel model(&t.store);
+        QList<QUrl> reported;
+        QSignalSpy converting(&model, &ConvertPOIToPackageViewModel::isConvertingChanged);
+        awaitTask(model.convert(QUrl::fromLocalFile(gpi), QUrl::fromLocalFile(t.root()),
+            [&reported](QUrl url) { reported.append(url); }));
+        QCOMPARE(converting.count(), 2);
+        QVERIFY(!model.isConverting());
+        QVERIFY(!model.errorMessage());
+        QCOMPARE(reported, (QList<QUrl> { QUrl::fromLocalFile(t.path(QStringLiteral("Alps.2024.wlpoi"))) }));
+        QCOMPARE(test::readFile(gpi), original);
+
+        const POIPackage package = t.readPackage(QStringLiteral("Alps.2024.wlpoi"));
+        const QList<ParsedPOIWaypoint> points
+            = GPIFileParser::parseWaypoints(original, { POISymbolBitmapCache::Category::session, QUrl() }).waypoints;
+        QCOMPARE(package.waypoints.size(), points.size());
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            QCOMPARE(package.waypoints.at(i).name, points.at(i).name);
+            QVERIFY(qAbs(package.waypoints.at(i).coordinate.latitude - points.at(i).coordinate.latitude) < 1e-6);
+            QVERIFY(qAbs(package.waypoints.at(i).coordinate.longitude - points.at(i).coordinate.longitude) < 1e-6);
+        }
+        QCOMPARE(package.waypoints.at(1).proximityDistanceMeters, std::optional<qint64>(250));
+        QCOMPARE(package.waypoints.at(2).comment, std::optional<QString>(QStringLiteral("Steep")));
+
+        // A second conversion takes the next free name and reports exactly that one.
+        reported.clear();
+        awaitTask(model.convert(QUrl::fromLocalFile(gpi), QUrl::fromLocalFile(t.root()),
+            [&reported](QUrl url) { reported.append(url); }));
+        QCOMPARE(reported, (QList<QUrl> { QUrl::fromLocalFile(t.path(QStringLiteral("Alps.2024 2.wlpoi"))) }));
+        QCOMPARE(model.createdURL(), reported.at(0));
+
+        // The area lists and opens the new package.
+        t.reload();
+        awaitTask(t.model->openPackage(QStringLiteral("Alps.2024 2.wlpoi")));
+        QCOMPARE(t.waypointNames(), (QStringList { "Pass 1", "Pass 2", "Pass 3" }));
+    }
+
+    void aFailedConversionIsShownAndClearedByTheNext()
+    {
+        Library t;
+        test::writeFile(t.path(QStringLiteral("notes.txt")), "x");
+        ConvertPOIToPackageViewModel model(&t.store);
+        bool called = false;
+        awaitTask(model.convert(QUrl::fromLocalFile(t.path(QStringLiteral("notes.txt"))), QUrl::fromLocalFile(t.root()),
+            [&called](QUrl) { called = true; }));
+        QVERIFY(!called);
+        QCOMPARE(model.errorMessageText(),
+            QStringLiteral("Invalid POI package: Source file does not have a .gpi extension: notes.txt"));
+        QVERIFY(!QFileInfo::exists(t.path(QStringLiteral("notes.wlpoi"))));
+
+        const QString gpi = t.writeGPI(QStringLiteral("Alps.gpi"), Library::points(1));
+        QSignalSpy errors(&model, &ConvertPOIToPackageViewModel::errorMessageChanged);
+        awaitTask(model.convert(QUrl::fromLocalFile(gpi), QUrl::fromLocalFile(t.root())));
+        QVERIFY(!model.errorMessage());
+        QVERIFY(errors.count() >= 1);
+        QCOMPARE(model.createdURL(), QUrl::fromLocalFile(t.path(QStringLiteral("Alps.wlpoi"))));
+    }
+};
+
+WL_TEST_GUI_MAIN(TestConvertPOIToPackageViewModel)
+#include "tst_ConvertPOIToPackageViewModel.moc"

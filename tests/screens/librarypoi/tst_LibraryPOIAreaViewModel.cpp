@@ -1,0 +1,601 @@
+// The library POI area: listing, folders and packages, opening GPI files and packages onto
+// the map, package waypoint editing, file options with TourGuide audio, and sending to a
+// simulated zumo XT2 and to a mounted volume.
+#include "LibraryPOITestLibrary.h"
+
+#include "model/LibraryPOIStoreError.h"
+#include "screens/map/LibraryPOIMapSearchViewModel.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QThreadPool>
+
+using namespace wl;
+using wl::test::awaitTask;
+using Library = wl::test::LibraryPOITestLibrary;
+
+namespace {
+
+QStringList itemIds(const LibraryPOIAreaViewModel& model)
+{
+    QStringList ids;
+    for (const LibraryPOIItem& item : model.allItems())
+        ids.append(item.id());
+    return ids;
+}
+
+QString failureOf(QCoro::Task<> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const LibraryPOIStoreError& error) {
+        return error.errorDescription();
+    }
+    return QStringLiteral("<no error>");
+}
+
+QList<ParsedPOIWaypoint> readGPI(const QByteArray& bytes)
+{
+    return GPIFileParser::parseWaypoints(bytes, { POISymbolBitmapCache::Category::session, QUrl() }).waypoints;
+}
+
+// Lets every job of the pool finish and its result arrive.
+void settle()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+QStringList namesOf(const QList<ParsedPOIWaypoint>& waypoints)
+{
+    QStringList names;
+    for (const ParsedPOIWaypoint& waypoint : waypoints)
+        names.append(waypoint.name);
+    return names;
+}
+
+} // namespace
+
+class TestLibraryPOIAreaViewModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    // No parse may still run when the process ends.
+    void cleanup() { settle(); }
+
+
+    // ---- Listing and folders ----
+
+    void listsFoldersFilesAndPackagesInLibraryOrder()
+    {
+        Library t;
+        for (const char* folder : { "Beta", "alpha", "Archive.BAK", "y.gpi", "Z.WLPOI", "a.wlpoi" })
+            QDir().mkpath(t.path(QString::fromUtf8(folder)));
+        for (const char* file : { "10.gpi", "9.gpi", "trip.GPI", "old.gpi.bak", ".x.gpi", "x.wlpoi", "notes.txt" })
+            test::writeFile(t.path(QString::fromUtf8(file)), "x");
+        t.reload();
+        QCOMPARE(t.model->listedFolders(), (QStringList { "alpha", "Beta", "y.gpi" }));
+        QCOMPARE(itemIds(*t.model),
+            (QStringList { "d/alpha", "d/Beta", "d/y.gpi", "g/9.gpi", "g/10.gpi", "p/a.wlpoi", "g/trip.GPI",
+                "p/Z.WLPOI" }));
+        QVERIFY(!t.model->errorMessage());
+    }
+
+    void createsEntersLeavesAndDeletesFolders()
+    {
+        Library t;
+        t.writeGPI(QStringLiteral("Alps.gpi"), Library::points(1));
+        t.reload();
+        awaitTask(t.model->createFolder(QStringLiteral("   ")));
+        QVERIFY(t.model->listedFolders().isEmpty());
+        QCOMPARE(failureOf(t.model->createFolder(QStringLiteral("Alps.gpi"))),
+            QStringLiteral("An item named \"Alps.gpi\" already exists in this folder."));
+        // The comparison is exact, and the name keeps its blanks.
+        awaitTask(t.model->createFolder(QStringLiteral("alps.gpi")));
+        awaitTask(t.model->createFolder(QStringLiteral(" Trips ")));
+        QCOMPARE(t.model->listedFolders(), (QStringList { " Trips ", "alps.gpi" }));
+        // A name that would lead out of the folder is refused.
+        QVERIFY(failureOf(t.model->createFolder(QStringLiteral("../outside"))) != QStringLiteral("<no error>"));
+        QVERIFY(!QFileInfo::exists(t.library.filePath(QStringLiteral("outside"))));
+
+        awaitTask(t.model->openFolder(QStringLiteral(" Trips ")));
+        QCOMPARE(t.model->currentPath(), (QStringList { " Trips " }));
+        awaitTask(t.model->createFolder(QStringLiteral("Inner")));
+        awaitTask(t.model->openFolder(QStringLiteral("Inner")));
+        QCOMPARE(t.model->breadcrumb(), (QStringList { "POI", " Trips ", "Inner" }));
+        awaitTask(t.model->navigateToDepth(7));
+        QCOMPARE(t.model->currentPath().size(), 2);
+        awaitTask(t.model->navigateToDepth(0));
+        QVERIFY(t.model->currentPath().isEmpty());
+
+        t.model->setSelectedItemIds({ QStringLiteral("d/ Trips ") });
+        QVERIFY(t.model->folderHasEntries(QStringLiteral(" Trips ")));
+        awaitTask(t.model->deleteSelected(LibraryPOIItem::folder(QStringLiteral(" Trips "))));
+        QCOMPARE(t.model->listedFolders(), (QStringList { "alps.gpi" }));
+        QVERIFY(!QFileInfo::exists(t.path(QStringLiteral(" Trips "))));
+    }
+
+    void createsAnEmptyPackageAndOpensIt()
+    {
+        Library t;
+        t.reload();
+        QCOMPARE(failureOf(t.model->createPackage(QStringLiteral("  "))),
+            QStringLiteral("Enter a name for the new POI package."));
+        awaitTask(t.model->createPackage(QStringLiteral(" Cafes ")));
+        QTRY_VERIFY(t.model->loadedPackage().has_value());
+        QCOMPARE(itemIds(*t.model), (QStringList { "p/Cafes.wlpoi" }));
+        QCOMPARE(t.model->selectedItemIdList(), (QStringList { "p/Cafes.wlpoi" }));
+        QCOMPARE(t.model->loadedFileKind(), LibraryPOIFileKind::package);
+        QVERIFY(t.model->isShowingWaypointList());
+        QVERIFY(t.model->loadedWaypoints().isEmpty());
+        QVERIFY(QFileInfo::exists(t.path(QStringLiteral("Cafes.wlpoi/waypoints.gpx"))));
+        QCOMPARE(failureOf(t.model->createPackage(QStringLiteral("Cafes"))),
+            QStringLiteral("An item named \"Cafes.wlpoi\" already exists in this folder."));
+        awaitTask(t.model->createPackage(QStringLiteral("Bars.WLPOI")));
+        QVERIFY(QFileInfo(t.path(QStringLiteral("Bars.WLPOI"))).isDir());
+
+        // Deleting the loaded package clears what was shown, on the map too.
+        t.model->setSelectedItemIds({ QStringLiteral("p/Bars.WLPOI") });
+        QTRY_COMPARE(t.model->isLoadingContent(), false);
+        awaitTask(t.model->deleteSelected(LibraryPOIItem::packageFile(QStringLiteral("Bars.WLPOI"))));
+        QVERIFY(!t.model->loadedFileKind());
+        QVERIFY(t.map.poiAnnotations().value_or(QList<POIAnnotation>()).isEmpty());
+        QCOMPARE(itemIds(*t.model), (QStringList { "p/Cafes.wlpoi" }));
+    }
+
+    // ---- Opening ----
+
+    void opensAGPIFileOntoTheMapAndFocusesAWaypoint()
+    {
+        Library t;
+        t.writeGPI(QStringLiteral("Alps.gpi"), Library::points(3, QStringLiteral("Pass")));
+        t.reload();
+        t.model->setSelectedItemIds({ QStringLiteral("g/Alps.gpi") });
+        QVERIFY(t.model->isLoadingContent());
+        QTRY_VERIFY(!t.model->isLoadingContent());
+        QCOMPARE(t.waypointNames(), (QStringList { "Pass 1", "Pass 2", "Pass 3" }));
+        QCOMPARE(t.model->waypointModel()->rowCount(), 3);
+        QCOMPARE(t.map.poiAnnotations()->size(), 3);
+        QCOMPARE(t.map.poiAnnotations()->at(1).name, QStringLiteral("Pass 2"));
+
+        const ParsedPOIWaypoint second = t.model->loadedWaypoints().at(1);
+        t.model->selectWaypoint(second);
+        QCOMPARE(t.model->selectedWaypoint()->name, QStringLiteral("Pass 2"));
+        QVERIFY(t.map.lastKnownRegion().has_value());
+        QCOMPARE(t.map.lastKnownRegion()->centre.latitude, second.coordinate.latitude);
+        QCOMPARE(t.map.lastKnownRegion()->latitudeSpan, 0.01);
+        QVERIFY(t.map.cameraPosition().animated);
+
+        // A file that is not a GPI file opens as an empty list, without a message.
+        test::writeFile(t.path(QStringLiteral("Broken.gpi")), "not a gpi file");
+        t.openGPI(QStringLiteral("Broken.gpi"));
+        QVERIFY(t.model->loadedWaypoints().isEmpty());
+        QCOMPARE(t.model->loadedFileKind(), LibraryPOIFileKind::gpi);
+        QVERIFY(!t.model->errorMessage());
+    }
+
+    void anOvertakenOpenNeverReplacesWhatIsShown()
+    {
+        Library t;
+        t.writeGPI(QStringLiteral("Big.gpi"), Library::points(20000));
+        t.writePackage(QStringLiteral("Cafes.wlpoi"), { Library::waypoint(QStringLiteral("Espresso"), 45, 8) });
+        t.reload();
+        QSignalSpy loaded(t.model.get(), &LibraryPOIAreaViewModel::contentLoaded);
+        t.model->setSelectedItemIds({ QStringLiteral("g/Big.gpi") });
+        t.model->setSelectedItemIds({ QStringLiteral("p/Cafes.wlpoi") });
+        QTRY_COMPARE(loaded.count(), 1);
+        // Let the parse of the large file finish: its result must be dropped.
+        settle();
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(t.waypointNames(), (QStringList { "Espresso" }));
+        QCOMPARE(t.map.poiAnnotations()->size(), 1);
+
+        // The same for a folder change while a file is read.
+        t.model->setSelectedItemIds({ QStringLiteral("g/Big.gpi") });
+        QDir().mkpath(t.path(QStringLiteral("Sub")));
+        awaitTask(t.model->reload());
+        awaitTask(t.model->openFolder(QStringLiteral("Sub")));
+        settle();
+        QVERIFY(t.model->loadedWaypoints().isEmpty());
+        QVERIFY(!t.model->loadedFileKind());
+    }
+
+    void packageWaypointsBecomeListRecordsAndDrafts()
+    {
+        Library t;
+        POIPackageWaypoint zero = Library::waypoint(QStringLiteral("Zero"), 45, 8);
+        zero.proximityDistanceMeters = 0;
+        zero.description = QString();
+        POIPackageWaypoint embedded = Library::waypoint(QStringLiteral("Embedded"), 45.1, 8.1);
+        embedded.symbol = POIPackageSymbolReference::packageEmbedded(QStringLiteral("symbol-003.bmp"));
+        embedded.description = QStringLiteral("<b>Good</b>");
+        POIPackageWaypoint blank = Library::waypoint(QStringLiteral("Blank"), 45.2, 8.2);
+        blank.symbol = POIPackageSymbolReference::garminStandard(QStringLiteral("   "));
+        blank.imageRelativePath = QStringLiteral("../../outside.jpg");
+        t.writePackage(QStringLiteral("Mixed.wlpoi"), { zero, embedded, blank });
+        t.openPackage(QStringLiteral("Mixed.wlpoi"));
+        QCOMPARE(t.waypointNames(), (QStringList { "Zero", "Embedded", "Blank" }));
+
+        const QList<ParsedPOIWaypoint>& shown = t.model->loadedWaypoints();
+        // A distance of 0 is an alert in the list (the package file keeps no 0, so the
+        // record is converted as the package holds it in memory).
+        POIPackage inMemory = *t.model->loadedPackage();
+        inMemory.waypoints[0].proximityDistanceMeters = 0;
+        const LibraryPOIWaypoints::SymbolSources sources { t.symbols.symbols().get(), t.symbols.customDirectory() };
+        QVERIFY(LibraryPOIWaypoints::parsedPOIWaypoint(inMemory.waypoints.at(0), inMemory, sources).hasProximityAlert);
+        QVERIFY(!shown.at(0).hasProximityAlert);
+        QVERIFY(!shown.at(0).poiDescription());
+        QCOMPARE(shown.at(1).symbolName(), std::optional<QString>(QStringLiteral("Package:symbol-003")));
+        QCOMPARE(shown.at(1).symbolImageURL()->toLocalFile(), t.path(QStringLiteral("Mixed.wlpoi/symbols/symbol-003.bmp")));
+        QCOMPARE(shown.at(1).poiDescription()->text, QStringLiteral("<b>Good</b>"));
+        QVERIFY(!shown.at(2).symbolName());
+        // A path that leads out of the package gives no picture.
+        QVERIFY(shown.at(2).images().isEmpty());
+        QCOMPARE(t.map.poiAnnotations()->at(2).sfSymbol, WaypointSymbolRegistry::sfSymbolName(QString()));
+
+        t.model->beginEditWaypoint(inMemory.waypoints.at(0));
+        QVERIFY(t.model->isEditingPackageWaypoint());
+        QVERIFY(!t.model->editingPackageWaypointDraft()->proximityAlertEnabled);
+        QCOMPARE(t.model->editingPackageWaypointDraft()->proximityAlertDistanceMeters, qint64(0));
+        t.model->resetWaypointFocus();
+        t.model->beginEditWaypoint(t.model->loadedPackage()->waypoints.at(1));
+        QCOMPARE(t.model->editingPackageWaypointDraft()->proximityAlertDistanceMeters, qint64(500));
+        QCOMPARE(t.model->editingPackageWaypointDraft()->symbol, QStringLiteral("Package:symbol-003.bmp"));
+    }
+
+    void placesANewPackageWaypointOnTheMap()
+    {
+        Library t;
+        t.writeGPI(QStringLiteral("Alps.gpi"), Library::points(1));
+        t.writePackage(QStringLiteral("Cafes.wlpoi"), { Library::waypoint(QStringLiteral("Espresso"), 45, 8) });
+        t.openGPI(QStringLiteral("Alps.gpi"));
+        t.model->addWaypointAt();
+        QVERIFY(!t.model->isEditingPackageWaypoint());
+
+        t.openPackage(QStringLiteral("Cafes.wlpoi"));
+        // Without a remembered region the draft starts at 0, 0.
+        t.map.setLastKnownRegion(std::nullopt);
+        t.model->addWaypointAt();
+        QVERIFY(t.model->isNewPackageWaypointDraft());
+        const GeneratePOIEntry draft = *t.model->editingPackageWaypointDraft();
+        QCOMPARE(draft.name, QStringLiteral("New Waypoint"));
+        QCOMPARE(draft.coordinate, (Coordinate { 0, 0 }));
+        QCOMPARE(t.map.editingMode(), MapEditingMode::newPackageWaypoint);
+        QCOMPARE(t.model->selectedWaypoint()->id, draft.id);
+
+        // Dragging the pin moves the draft only.
+        t.map.updateEditingCoordinate({ 46.5, 9.25 });
+        QCOMPARE(t.model->editingPackageWaypointDraft()->coordinate, (Coordinate { 46.5, 9.25 }));
+        QCOMPARE(t.model->editingPackageWaypointDraft()->id, draft.id);
+        QCOMPARE(t.model->editingPackageWaypointDraft()->name, draft.name);
+
+        t.model->setDraftValue(QStringLiteral("name"), QStringLiteral("Gelato"));
+        awaitTask(t.model->saveWaypointEdit());
+        QVERIFY(!t.model->errorMessage());
+        QCOMPARE(t.map.editingMode(), MapEditingMode::none);
+        const POIPackage saved = t.readPackage(QStringLiteral("Cafes.wlpoi"));
+        QCOMPARE(saved.waypoints.size(), 2);
+        QCOMPARE(saved.waypoints.at(1).name, QStringLiteral("Gelato"));
+        QCOMPARE(saved.waypoints.at(1).coordinate, (Coordinate { 46.5, 9.25 }));
+        QCOMPARE(t.waypointNames(), (QStringList { "Espresso", "Gelato" }));
+        QCOMPARE(t.model->selectedWaypoint()->name, QStringLiteral("Gelato"));
+        QVERIFY(t.model->isShowingWaypointList());
+        QVERIFY(t.leftovers().isEmpty());
+    }
+
+    // ---- Waypoint editing ----
+
+    void editsAWaypointWithImageAndAudioAndReadsThePackageBack()
+    {
+        Library t;
+        POIPackageWaypoint espresso = Library::waypoint(QStringLiteral("Espresso"), 45, 8);
+        espresso.proximityDistanceMeters = 300;
+        t.writePackage(QStringLiteral("Cafes.wlpoi"), { espresso });
+        t.openPackage(QStringLiteral("Cafes.wlpoi"));
+        t.model->beginEditWaypoint(t.model->loadedPackage()->waypoints.at(0));
+        t.model->setDraftValue(QStringLiteral("name"), QStringLiteral("Espresso Bar"));
+        t.model->setDraftValue(QStringLiteral("imageURL"), t.picture(QStringLiteral("bar.png"), Qt::red));
+        t.model->setDraftValue(QStringLiteral("audioURL"), t.sound(QStringLiteral("bar.wav")));
+        t.model->setDraftValue(QStringLiteral("comment"), QStringLiteral("Best in town"));
+        // Editing never moves an existing waypoint.
+        t.model->setDraftValue(QStringLiteral("proximityAlertEnabled"), true);
+        t.model->setDraftValue(QStringLiteral("proximityAlertDistanceMeters"), 0);
+        awaitTask(t.model->saveWaypointEdit());
+        QVERIFY2(!t.model->errorMessage(), qPrintable(t.model->errorMessageText()));
+        QVERIFY(!t.model->isEditingPackageWaypoint());
+        QVERIFY(!t.model->isSavingPackage());
+
+        const POIPackage saved = t.readPackage(QStringLiteral("Cafes.wlpoi"));
+        const POIPackageWaypoint& point = saved.waypoints.at(0);
+        QCOMPARE(point.id, espresso.id);
+        QCOMPARE(point.name, QStringLiteral("Espresso Bar"));
+        QCOMPARE(point.coordinate, espresso.coordinate);
+        QCOMPARE(point.comment, std::optional<QString>(QStringLiteral("Best in town")));
+        QVERIFY(!point.proximityDistanceMeters);
+        QVERIFY(point.imageRelativePath && point.audioRelativePath);
+        QVERIFY(QImage(saved.assetURL(*point.imageRelativePath)->toLocalFile()).width() > 0);
+        QCOMPARE(test::probeAudio(saved.assetURL(*point.audioRelativePath)->toLocalFile()).codecName, QStringLiteral("mp3"));
+        QCOMPARE(t.model->selectedWaypoint()->name, QStringLiteral("Espresso Bar"));
+        QCOMPARE(t.model->selectedWaypoint()->images().size(), 1);
+        QVERIFY(t.leftovers().isEmpty());
+
+        // Removing the picture in the draft takes the file out of the package.
+        t.model->beginEditWaypoint(t.model->loadedPackage()->waypoints.at(0));
+        t.model->setDraftValue(QStringLiteral("imageURL"), QVariant());
+        awaitTask(t.model->saveWaypointEdit());
+        QVERIFY(!t.readPackage(QStringLiteral("Cafes.wlpoi")).waypoints.at(0).imageRelativePath);
+        QVERIFY(QDir(t.path(QStringLiteral("Cafes.wlpoi/images"))).entryList(QDir::Files).isEmpty());
+    }
+
+    void aFailedSaveLeavesThePackageAsItWas()
+    {
+        Library t;
+        t.writePackage(QStringLiteral("Cafes.wlpoi"), { Library::waypoint(QStringLiteral("Espresso"), 45, 8) });
+        t.openPackage(QStringLiteral("Cafes.wlpoi"));
+        t.model->beginEditWaypoint(t.model->loadedPackage()->waypoints.at(0));
+        t.model->setDraftValue(QStringLiteral("imageURL"), t.picture(QStringLiteral("red.png"), Qt::red));
+        awaitTask(t.model->saveWaypointEdit());
+        const QString gpx = t.path(QStringLiteral("Cafes.wlpoi/waypoints.gpx"));
+        const POIPackageWaypoint before = t.readPackage(QStringLiteral("Cafes.wlpoi")).waypoints.at(0);
+        const QString image = t.path(QStringLiteral("Cafes.wlpoi/") + *before.imageRelativePath);
+        const QByteArray gpxBefore = test::readFile(gpx);
+        const QByteArray imageBefore = test::readFile(image);
+
+        // The new picture has the old one's file name; the custom symbol has no bitmap, so
+        // the save fails after the picture was encoded.
+        t.model->beginEditWaypoint(t.model->loadedPackage()->waypoints.at(0));
+        t.model->setDraftValue(QStringLiteral("name"), QStringLiteral("Renamed"));
+        t.model->setDraftValue(QStringLiteral("imageURL"), t.picture(QStringLiteral("blue.png"), Qt::blue));
+        t.model->setDraftValue(QStringLiteral("symbol"), QStringLiteral("Custom:C0FFEE00-0000-4000-8000-0000000000FF"));
+        awaitTask(t.model->saveWaypointEdit());
+        QVERIFY2(t.model->errorMessageText().startsWith(QStringLiteral("Failed to embed library symbol: ")),
+            qPrintable(t.model->errorMessageText()));
+        QVERIFY(t.model->isEditingPackageWaypoint());
+        QCOMPARE(t.model->editingPackageWaypointDraft()->name, QStringLiteral("Renamed"));
+        QVERIFY(!t.model->isSavingPackage());
+        QCOMPARE(test::readFile(gpx), gpxBefore);
+        QCOMPARE(test::readFile(image), imageBefore);
+        QVERIFY(t.leftovers().isEmpty());
+
+        // With a symbol that exists the same edit saves.
+        t.model->setDraftValue(QStringLiteral("symbol"), test::customSymbolA);
+        awaitTask(t.model->saveWaypointEdit());
+        QVERIFY(!t.model->isEditingPackageWaypoint());
+        const POIPackageWaypoint after = t.readPackage(QStringLiteral("Cafes.wlpoi")).waypoints.at(0);
+        QCOMPARE(after.name, QStringLiteral("Renamed"));
+        QCOMPARE(after.symbol.kind(), POIPackageSymbolReference::Kind::packageEmbedded);
+        QVERIFY(QFileInfo::exists(t.path(QStringLiteral("Cafes.wlpoi/symbols/") + *after.symbol.packageFileName())));
+        QVERIFY(test::readFile(image) != imageBefore);
+    }
+
+    void deletingAWaypointKeepsAPictureAnotherOneUses()
+    {
+        Library t;
+        t.writePackage(QStringLiteral("Cafes.wlpoi"),
+            { Library::waypoint(QStringLiteral("One"), 45, 8), Library::waypoint(QStringLiteral("Two"), 45.1, 8.1) });
+        t.openPackage(QStringLiteral("Cafes.wlpoi"));
+        t.model->beginEditWaypoint(t.model->loadedPackage()->waypoints.at(0));
+        t.model->setDraftValue(QStringLiteral("imageURL"), t.picture(QStringLiteral("shared.png"), Qt::green));
+        awaitTask(t.model->saveWaypointEdit());
+        // The second waypoint takes the first one's picture file from inside the package.
+        POIPackage package = t.readPackage(QStringLiteral("Cafes.wlpoi"));
+        package.waypoints[1].imageRelativePath = package.waypoints[0].imageRelativePath;
+        awaitTask(t.store.save(package, package.url));
+        t.openPackage(QStringLiteral("Cafes.wlpoi"));
+
+        awaitTask(t.model->deleteWaypoint(package.waypoints.at(0).id));
+        QVERIFY(!t.model->errorMessage());
+        QCOMPARE(t.waypointNames(), (QStringList { "Two" }));
+        QVERIFY(!t.model->selectedWaypoint());
+        const POIPackage saved = t.readPackage(QStringLiteral("Cafes.wlpoi"));
+        QCOMPARE(saved.waypoints.size(), 1);
+        QVERIFY(QFileInfo::exists(saved.assetURL(*saved.waypoints.at(0).imageRelativePath)->toLocalFile()));
+    }
+
+    void cancellingANewDraftForgetsItAndItsSpeech()
+    {
+        Library t;
+        t.writePackage(QStringLiteral("Cafes.wlpoi"), { Library::waypoint(QStringLiteral("One"), 45, 8) });
+        t.openPackage(QStringLiteral("Cafes.wlpoi"));
+        const QString temporary = t.files.filePath(QStringLiteral("rendered.mp3"));
+        test::writeFile(temporary, "sound");
+        t.model->addTemporaryFile(QUrl::fromLocalFile(temporary));
+        t.model->addWaypointAt();
+        t.model->resetWaypointFocus();
+        QVERIFY(!t.model->selectedWaypoint());
+        QVERIFY(!t.model->isEditingPackageWaypoint());
+        QCOMPARE(t.map.editingMode(), MapEditingMode::none);
+        QVERIFY(!QFileInfo::exists(temporary));
+        QCOMPARE(t.readPackage(QStringLiteral("Cafes.wlpoi")).waypoints.size(), 1);
+    }
+
+    // ---- File options and TourGuide audio ----
+
+    void fileOptionsSetTypeCategoryAndSpokenAudio()
+    {
+        Library t;
+        t.writePackage(QStringLiteral("Tour.wlpoi"),
+            { Library::waypoint(QStringLiteral("Castle"), 45, 8), Library::waypoint(QStringLiteral("mute"), 45.1, 8.1),
+                Library::waypoint(QStringLiteral("Bridge"), 45.2, 8.2) });
+        t.openPackage(QStringLiteral("Tour.wlpoi"));
+        // Bridge already speaks: it keeps its sound.
+        t.model->beginEditWaypoint(t.model->loadedPackage()->waypoints.at(2));
+        t.model->setDraftValue(QStringLiteral("audioURL"), t.sound(QStringLiteral("bridge.wav"), 0.8));
+        awaitTask(t.model->saveWaypointEdit());
+        const QString bridgeAudio = *t.readPackage(QStringLiteral("Tour.wlpoi")).waypoints.at(2).audioRelativePath;
+        const QByteArray bridgeBytes = test::readFile(t.path(QStringLiteral("Tour.wlpoi/") + bridgeAudio));
+
+        awaitTask(t.model->beginEditPackageFile());
+        QVERIFY(t.model->isEditingPackageFile());
+        QCOMPARE(t.model->editingPackageFileOptions().audioMode, POIPackageEditAudioMode::perWaypoint);
+        t.model->setFileOption(QStringLiteral("fileType"), QStringLiteral("TourGuide"));
+        t.model->setFileOption(QStringLiteral("categoryName"), QStringLiteral("  Sights  "));
+        t.model->setFileOption(QStringLiteral("autoGenerateTTS"), true);
+        QStringList progress;
+        connect(t.model.get(), &LibraryPOIAreaViewModel::savingChanged, [&] {
+            if (t.model->savingPackageProgress() && !progress.contains(*t.model->savingPackageProgress()))
+                progress.append(*t.model->savingPackageProgress());
+        });
+        const QByteArray output = test::captureStandardOutput([&] { awaitTask(t.model->applyFileOptions()); });
+        QVERIFY2(!t.model->errorMessage(), qPrintable(t.model->errorMessageText()));
+        QCOMPARE(*t.spoken, (QStringList { "Castle", "mute" }));
+        QCOMPARE(progress, (QStringList { "Generating audio 1/2…", "Generating audio 2/2…", "Saving package…" }));
+        QVERIFY(output.contains("[LibraryPOIAreaViewModel] TTS / attachAudio failed for 'mute': "));
+        QVERIFY(!t.model->isEditingPackageFile());
+        QCOMPARE(t.model->editingPackageFileOptions(), POIPackageFileEditOptions::defaultOptions());
+        QVERIFY(t.model->isShowingWaypointList());
+
+        POIPackage saved = t.readPackage(QStringLiteral("Tour.wlpoi"));
+        QCOMPARE(saved.fileType, POIPackageFileType::tourGuide);
+        QCOMPARE(saved.categoryMode, POIPackageCategoryMode::named(QStringLiteral("Sights")));
+        QVERIFY(saved.waypoints.at(0).audioRelativePath);
+        QVERIFY(!saved.waypoints.at(1).audioRelativePath);
+        QCOMPARE(*saved.waypoints.at(2).audioRelativePath, bridgeAudio);
+        QCOMPARE(test::readFile(t.path(QStringLiteral("Tour.wlpoi/") + bridgeAudio)), bridgeBytes);
+        QVERIFY(t.model->temporaryFiles().isEmpty());
+
+        // Back to a plain POI file with one category per symbol: every sound goes.
+        awaitTask(t.model->beginEditPackageFile());
+        QCOMPARE(t.model->editingPackageFileOptions().fileType, POIPackageFileType::tourGuide);
+        QCOMPARE(t.model->editingPackageFileOptions().categoryName, QStringLiteral("Sights"));
+        t.model->setFileOption(QStringLiteral("fileType"), QStringLiteral("POI"));
+        t.model->setFileOption(QStringLiteral("categoryMode"), QStringLiteral("perSymbolType"));
+        awaitTask(t.model->applyFileOptions());
+        saved = t.readPackage(QStringLiteral("Tour.wlpoi"));
+        QCOMPARE(saved.fileType, POIPackageFileType::poi);
+        QCOMPARE(saved.categoryMode, POIPackageCategoryMode::perSymbolType());
+        for (const POIPackageWaypoint& waypoint : saved.waypoints)
+            QVERIFY(!waypoint.audioRelativePath);
+        QVERIFY(!QFileInfo::exists(t.path(QStringLiteral("Tour.wlpoi/audio"))));
+    }
+
+    void oneSharedSoundOpensTheFormPerFile()
+    {
+        Library t;
+        t.writePackage(QStringLiteral("Tour.wlpoi"),
+            { Library::waypoint(QStringLiteral("A"), 45, 8), Library::waypoint(QStringLiteral("B"), 45.1, 8.1) },
+            POIPackageFileType::tourGuide);
+        t.openPackage(QStringLiteral("Tour.wlpoi"));
+        awaitTask(t.model->beginEditPackageFile());
+        t.model->setFileOption(QStringLiteral("fileType"), QStringLiteral("TourGuide"));
+        t.model->setFileOption(QStringLiteral("audioMode"), QStringLiteral("perFile"));
+        t.model->setFileOption(QStringLiteral("sharedAudioURL"), t.sound(QStringLiteral("shared.wav")));
+        awaitTask(t.model->applyFileOptions());
+        QVERIFY2(!t.model->errorMessage(), qPrintable(t.model->errorMessageText()));
+        const POIPackage saved = t.readPackage(QStringLiteral("Tour.wlpoi"));
+        QVERIFY(saved.waypoints.at(0).audioRelativePath && saved.waypoints.at(1).audioRelativePath);
+
+        awaitTask(t.model->beginEditPackageFile());
+        QCOMPARE(t.model->editingPackageFileOptions().audioMode, POIPackageEditAudioMode::perFile);
+        QCOMPARE(t.model->editingPackageFileOptions().sharedAudioURL->toLocalFile(),
+            saved.assetURL(*saved.waypoints.at(0).audioRelativePath)->toLocalFile());
+        t.model->resetWaypointFocus();
+        QVERIFY(!t.model->isEditingPackageFile());
+    }
+
+    // ---- Sending ----
+
+    void sendsAPackageAndAGPIFileToTheNavigatorOverMTP()
+    {
+        Library t;
+        t.device.navigator.addFolder(QStringLiteral("POI"));
+        t.device.navigator.addFile(QStringLiteral("POI/Cafes.gpi"), "the navigator's old file");
+        t.writePackage(QStringLiteral("Cafes.wlpoi"),
+            { Library::waypoint(QStringLiteral("Espresso"), 45, 8), Library::waypoint(QStringLiteral("Latte"), 45.5, 8.5) });
+        const QString gpi = t.writeGPI(QStringLiteral("Alps.gpi"), Library::points(2, QStringLiteral("Pass")));
+        t.reload();
+
+        t.model->setSelectedItemIds({ QStringLiteral("p/Cafes.wlpoi") });
+        awaitTask(t.model->sendSelectedItemToDevice(POIStorageLocation::internalStorage, std::nullopt));
+        QCOMPARE(t.model->sendResult(), QStringLiteral("POI file saved to device."));
+        QCOMPARE(t.model->sentFileName(), QStringLiteral("Cafes.gpi"));
+        QCOMPARE(namesOf(readGPI(t.device.deviceFile(QStringLiteral("POI/Cafes.gpi")))),
+            (QStringList { "Espresso", "Latte" }));
+
+        t.model->setSelectedItemIds({ QStringLiteral("g/Alps.gpi") });
+        awaitTask(t.model->sendSelectedItemToDevice(POIStorageLocation::internalStorage, std::nullopt));
+        QVERIFY(t.model->lastSendSucceeded());
+        QCOMPARE(t.device.deviceFile(QStringLiteral("POI/Alps.gpi")), test::readFile(gpi));
+        // Nothing stays behind in the download folder.
+        QVERIFY(QDir(t.device.downloadDirectory()).entryList({ QStringLiteral("poi-send-*") }, QDir::Dirs).isEmpty());
+    }
+
+    void aSendFailingHalfWayLeavesTheOldFile()
+    {
+        Library t;
+        t.device.navigator.addFolder(QStringLiteral("POI"));
+        t.device.navigator.addFile(QStringLiteral("POI/Alps.gpi"), "the navigator's old file");
+        t.writeGPI(QStringLiteral("Alps.gpi"), Library::points(40));
+        t.reload();
+        // The storage is full for the new, larger file: its upload fails after the old file
+        // was set aside.
+        t.device.navigator.description()[QStringLiteral("storages")] = QJsonArray { test::SimulatedNavigator::storage(
+            test::SimulatedNavigator::kStorage, QStringLiteral("Internal Storage"), QStringLiteral("internal"),
+            32000000000ULL, 200) };
+        t.device.navigator.activate();
+        t.model->setSelectedItemIds({ QStringLiteral("g/Alps.gpi") });
+        awaitTask(t.model->sendSelectedItemToDevice(POIStorageLocation::internalStorage, std::nullopt));
+        QVERIFY2(t.model->sendResult().startsWith(QStringLiteral("Save failed: ")), qPrintable(t.model->sendResult()));
+        QVERIFY(!t.model->lastSendSucceeded());
+        QCOMPARE(t.model->sentFileName(), QStringLiteral("Alps.gpi"));
+        QCOMPARE(t.device.deviceFile(QStringLiteral("POI/Alps.gpi")), QByteArray("the navigator's old file"));
+        QCOMPARE(t.device.deviceFolder(QStringLiteral("POI")), (QStringList { "Alps.gpi" }));
+        QVERIFY(!t.model->isSending());
+    }
+
+    void sendsToAMountedVolumeMakingThePOIFolder_data()
+    {
+        QTest::addColumn<bool>("sdCard");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("internal") << false << QStringLiteral("POI");
+        QTest::newRow("sd card") << true << QStringLiteral("Garmin/POI");
+    }
+
+    void sendsToAMountedVolumeMakingThePOIFolder()
+    {
+        QFETCH(bool, sdCard);
+        QFETCH(QString, folder);
+        Library t;
+        t.writePackage(QStringLiteral("Cafes.wlpoi"), { Library::waypoint(QStringLiteral("Espresso"), 45, 8) });
+        t.openPackage(QStringLiteral("Cafes.wlpoi"));
+        const QUrl volume = QUrl::fromLocalFile(t.volume.path());
+        const POIStorageLocation storage = sdCard ? POIStorageLocation::sdCard : POIStorageLocation::internalStorage;
+        awaitTask(t.model->sendSelectionToDevice(QStringLiteral("Cafes.wlpoi"), storage, volume));
+        const QString written = t.volume.filePath(folder + QStringLiteral("/Cafes.gpi"));
+        QCOMPARE(namesOf(readGPI(test::readFile(written))), (QStringList { "Espresso" }));
+
+        // A second send replaces the file; the model's state is untouched.
+        t.model->setErrorMessageText(QStringLiteral("kept"));
+        awaitTask(t.model->uploadGPI("new bytes", QStringLiteral("Cafes.gpi"), storage, volume));
+        QCOMPARE(test::readFile(written), QByteArray("new bytes"));
+        QCOMPARE(t.model->errorMessageText(), QStringLiteral("kept"));
+        QCOMPARE(QDir(QFileInfo(written).path()).entryList(QDir::Files | QDir::Hidden), (QStringList { "Cafes.gpi" }));
+        // A name that would leave the POI folder is refused.
+        bool refused = false;
+        try {
+            awaitTask(t.model->uploadGPI("x", QStringLiteral("../escape.gpi"), storage, volume));
+        } catch (const std::exception&) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QVERIFY(!QFileInfo::exists(t.volume.filePath(QStringLiteral("escape.gpi"))));
+    }
+
+    void anUnreadablePackageFailsBeforeAnythingIsWritten()
+    {
+        Library t;
+        QDir().mkpath(t.path(QStringLiteral("Empty.wlpoi")));
+        t.reload();
+        t.model->setSelectedItemIds({ QStringLiteral("p/Empty.wlpoi") });
+        QTRY_VERIFY(t.model->errorMessageText().startsWith(QStringLiteral("Failed to load POI package: ")));
+        awaitTask(t.model->sendSelectedItemToDevice(
+            POIStorageLocation::internalStorage, QUrl::fromLocalFile(t.volume.path())));
+        QVERIFY2(t.model->sendResult().startsWith(QStringLiteral("Save failed: Invalid POI package: ")),
+            qPrintable(t.model->sendResult()));
+        QVERIFY(QDir(t.volume.path()).isEmpty());
+    }
+};
+
+WL_TEST_GUI_MAIN(TestLibraryPOIAreaViewModel)
+#include "tst_LibraryPOIAreaViewModel.moc"

@@ -1,0 +1,216 @@
+// The navigator's POI list: GPI files of a simulated zumo XT2 over MTP and of a mounted
+// volume, on internal storage and the SD card, opened, parsed and shown on the map; the
+// storage remembered; loads overtaken by a newer choice dropped.
+#include "formats/gpi/GPIFileBuilder.h"
+#include "formats/poi/POIFileService.h"
+#include "platform/SettingsKeys.h"
+#include "screens/librarypoi/POIListViewModel.h"
+#include "screens/map/MapViewModel.h"
+#include "tests/device/DeviceServiceFixture.h"
+#include "tests/formats/gpi/GPITestEnvironment.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/TestSupport.h"
+
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace wl;
+using wl::test::awaitTask;
+
+namespace {
+
+struct DeviceList {
+    test::DeviceServiceFixture device;
+    test::GPITestEnvironment symbols;
+    QTemporaryDir volume;
+    std::shared_ptr<Settings> settings
+        = std::make_shared<Settings>(device.home() + QStringLiteral("/list.ini"));
+    MapViewModel map { settings.get() };
+    POIListViewModel model { services() };
+
+    DeviceList()
+    {
+        model.setMapViewModel(&map);
+        device.navigator.activate();
+    }
+
+    POIListViewModel::Services services()
+    {
+        return { settings,
+            std::shared_ptr<GarminDeviceService>(device.service.get(), [](GarminDeviceService*) {}),
+            std::make_shared<POIFileService>(), device.downloadDirectory() };
+    }
+
+    QByteArray gpi(const QStringList& names) const
+    {
+        QList<POIImportEntry> entries;
+        double latitude = 46;
+        for (const QString& name : names)
+            entries.append(test::poi(name, latitude += 0.01, 7.5, QStringLiteral("Flag, Blue")));
+        return symbols.builder().buildNow(QStringLiteral("POI"), entries, false);
+    }
+
+    void writeOnVolume(const QString& relative, const QByteArray& bytes) const
+    {
+        const QString path = volume.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        test::writeFile(path, bytes);
+    }
+
+    QStringList fileNames() const
+    {
+        QStringList names;
+        for (const POIFileItem& file : model.poiFiles())
+            names.append(file.name);
+        return names;
+    }
+
+    QStringList waypointNames() const
+    {
+        QStringList names;
+        for (const ParsedPOIWaypoint& waypoint : model.loadedWaypoints().value_or(QList<ParsedPOIWaypoint>()))
+            names.append(waypoint.name);
+        return names;
+    }
+};
+
+} // namespace
+
+class TestPOIListViewModel : public QObject {
+    Q_OBJECT
+
+private slots:
+
+    void theStorageIsRememberedInTheUserDefaults()
+    {
+        DeviceList t;
+        QCOMPARE(t.model.storageLocation(), POIStorageLocation::internalStorage);
+        t.settings->setValue(SettingsKeys::poiStorageLocation, QStringLiteral("somewhere"));
+        QCOMPARE(t.model.storageLocation(), POIStorageLocation::internalStorage);
+        QSignalSpy changed(&t.model, &POIListViewModel::storageLocationChanged);
+        t.model.setStorageLocation(POIStorageLocation::sdCard);
+        QCOMPARE(t.settings->string(SettingsKeys::poiStorageLocation), std::optional<QString>(QStringLiteral("sdCard")));
+        QCOMPARE(t.model.storageLocationText(), QStringLiteral("sdCard"));
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void listsAndOpensTheFilesOfAMountedVolume_data()
+    {
+        QTest::addColumn<QString>("storage");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("internal") << QStringLiteral("internal") << QStringLiteral("POI");
+        QTest::newRow("sd card, folders in another case") << QStringLiteral("sdCard") << QStringLiteral("garmin/poi");
+    }
+
+    void listsAndOpensTheFilesOfAMountedVolume()
+    {
+        QFETCH(QString, storage);
+        QFETCH(QString, folder);
+        DeviceList t;
+        t.writeOnVolume(folder + QStringLiteral("/Cafes.gpi"), t.gpi({ "Espresso", "Latte" }));
+        t.writeOnVolume(folder + QStringLiteral("/10.gpi"), "no points in here");
+        t.writeOnVolume(folder + QStringLiteral("/9.GPI"), t.gpi({ "Nine" }));
+        t.writeOnVolume(folder + QStringLiteral("/notes.txt"), "x");
+        t.model.setStorageLocationText(storage);
+        t.model.configure(TripSource::volume(QUrl::fromLocalFile(t.volume.path())));
+        awaitTask(t.model.loadFiles());
+        QVERIFY(!t.model.errorMessage());
+        QCOMPARE(t.fileNames(), (QStringList { "9", "10", "Cafes" }));
+
+        const QByteArray output = test::captureStandardOutput([&] { awaitTask(t.model.selectFile(t.model.poiFiles().at(2))); });
+        QCOMPARE(t.waypointNames(), (QStringList { "Espresso", "Latte" }));
+        QCOMPARE(t.map.poiAnnotations()->size(), 2);
+        QVERIFY(output.contains("[GPI] loadPOIContent: parseWaypoints returned 2 waypoints"));
+        t.model.selectWaypoint(t.model.loadedWaypoints()->at(1));
+        QCOMPARE(t.map.lastKnownRegion()->centre.latitude, t.model.loadedWaypoints()->at(1).coordinate.latitude);
+        t.model.showWaypointsOnMap();
+        QVERIFY(!t.model.selectedWaypoint());
+
+        // A file without readable points is an empty list, not a failure.
+        awaitTask(t.model.selectFile(t.model.poiFiles().at(1)));
+        QVERIFY(t.model.loadedWaypoints().has_value());
+        QVERIFY(t.model.loadedWaypoints()->isEmpty());
+    }
+
+    void aVolumeWithoutThePOIFolderSaysSo()
+    {
+        DeviceList t;
+        t.model.configure(TripSource::volume(QUrl::fromLocalFile(t.volume.path())));
+        awaitTask(t.model.loadFiles());
+        QCOMPARE(t.model.errorMessageText(), QStringLiteral("POI directory not found: ") + t.volume.filePath(QStringLiteral("POI")));
+        QVERIFY(t.model.poiFiles().isEmpty());
+        QVERIFY(!t.model.isLoading());
+    }
+
+    void listsAndOpensTheFilesOfTheNavigatorOverMTP()
+    {
+        DeviceList t;
+        t.device.navigator.addFile(QStringLiteral("POI/Cafes.gpi"), t.gpi({ "Espresso", "Latte", "Mocha" }));
+        t.device.navigator.addFile(QStringLiteral("POI/readme.txt"), "x");
+        t.model.configure(TripSource::mtp(QStringLiteral("zumo XT2")));
+        awaitTask(t.model.loadFiles());
+        QVERIFY2(!t.model.errorMessage(), qPrintable(t.model.errorMessageText()));
+        QCOMPARE(t.fileNames(), (QStringList { "Cafes" }));
+        QVERIFY(t.model.poiFiles().at(0).mtpMetadata.has_value());
+        awaitTask(t.model.selectFile(t.model.poiFiles().at(0)));
+        QCOMPARE(t.waypointNames(), (QStringList { "Espresso", "Latte", "Mocha" }));
+        QCOMPARE(t.map.poiAnnotations()->size(), 3);
+
+        // The SD card of a navigator with one storage has no Garmin/POI folder: empty, no error.
+        t.model.setStorageLocation(POIStorageLocation::sdCard);
+        awaitTask(t.model.loadFiles());
+        QVERIFY(t.model.poiFiles().isEmpty());
+        QVERIFY(!t.model.errorMessage());
+    }
+
+    void withoutANavigatorTheListSaysNoDeviceFound()
+    {
+        DeviceList t;
+        t.device.navigator.description()[QStringLiteral("vendorId")] = 1234;
+        t.device.navigator.activate();
+        t.model.configure(TripSource::mtp(QStringLiteral("zumo XT2")));
+        awaitTask(t.model.loadFiles());
+        QCOMPARE(t.model.errorMessageText(), QStringLiteral("No device found"));
+        QVERIFY(t.model.poiFiles().isEmpty());
+    }
+
+    void otherSourcesListNothing()
+    {
+        DeviceList t;
+        t.model.configure(TripSource::directory(QUrl::fromLocalFile(t.volume.path())));
+        awaitTask(t.model.loadFiles());
+        QVERIFY(t.model.poiFiles().isEmpty());
+        QVERIFY(!t.model.errorMessage());
+        QVERIFY(!t.model.isLoading());
+    }
+
+    void aLoadOvertakenByANewerChoiceIsDropped()
+    {
+        DeviceList t;
+        t.device.navigator.addFile(QStringLiteral("POI/Slow.gpi"), t.gpi({ "Slow" }));
+        t.device.navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "download", 400 } } } });
+        t.model.configure(TripSource::mtp(QStringLiteral("zumo XT2")));
+        awaitTask(t.model.loadFiles());
+        QCOMPARE(t.fileNames(), (QStringList { "Slow" }));
+        QSignalSpy loaded(&t.model, &POIListViewModel::contentLoaded);
+        t.model.selectFile(t.model.poiFiles().at(0));
+        QVERIFY(t.model.isLoadingContent());
+        t.model.clearSelection();
+        QTest::qWait(1500);
+        QCOMPARE(loaded.count(), 0);
+        QVERIFY(!t.model.loadedWaypoints());
+        QVERIFY(!t.model.selectedFile());
+
+        // A source that goes empties the list; a listing still running for it is dropped.
+        t.model.loadFiles();
+        t.model.configure(std::nullopt);
+        QTest::qWait(800);
+        QVERIFY(t.model.poiFiles().isEmpty());
+        QVERIFY(!t.model.isLoading());
+    }
+};
+
+WL_TEST_GUI_MAIN(TestPOIListViewModel)
+#include "tst_POIListViewModel.moc"
