@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.App
 import Wanderloom.Common
+import Wanderloom.Explore
 import Wanderloom.Map
 import Wanderloom.Settings
 import Wanderloom.Trips
@@ -35,7 +36,10 @@ Item {
     property bool showDirtyConfirmation: false
     // What "Device Snapshot…" runs in this window; null while the window offers none (only
     // an MTP navigator as source offers one).
-    property var snapshotAction: null
+    property var snapshotAction: areas.tripList.activeSourceKind === "mtp" ? showDeviceSnapshot : null
+    // The "Device Snapshot" sheet is shown while this is set.
+    property bool showDeviceSnapshotSheet: false
+    readonly property alias snapshotViewModel: snapshotViewModel
     readonly property alias detailColumnState: detailColumnState
     readonly property alias areas: areas
     readonly property alias mainToolbarViewModel: mainToolbarViewModel
@@ -182,6 +186,23 @@ Item {
             extendedFeaturesGuide.open()
         else
             extendedFeaturesGuide.close()
+    }
+    // The window's one snapshot model, and its sheet.
+    DeviceSnapshotViewModel {
+        id: snapshotViewModel
+        objectName: "snapshotViewModel"
+        fileChooser: fileChooser
+    }
+    DeviceSnapshotView {
+        viewModel: snapshotViewModel
+        shown: root.showDeviceSnapshotSheet
+        onDismissed: root.showDeviceSnapshotSheet = false
+    }
+    // "Device Snapshot…": the navigator of the last detection, a fresh start, the sheet.
+    function showDeviceSnapshot() {
+        snapshotViewModel.takeScannedDevice(areas.tripList)
+        snapshotViewModel.reset()
+        root.showDeviceSnapshotSheet = true
     }
     function showExtendedFeatures() {
         root.showExtendedFeaturesSheet = true
