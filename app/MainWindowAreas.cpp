@@ -279,12 +279,11 @@ void MainWindowAreas::updateShown()
         case DeviceArea::themes:
             shown = m_themes;
             break;
-        case DeviceArea::explore:
-        case DeviceArea::poi:
         case DeviceArea::vehicles:
             shown = m_vehicles;
             break;
-        case DeviceArea::themes:
+        case DeviceArea::explore:
+        case DeviceArea::poi:
             break;
         }
     }
