@@ -208,6 +208,24 @@ QCoro::Task<> LibrarySymbolsViewModel::succeed()
         setErrorMessage(QString());
 }
 
+template <typename Result>
+QCoro::Task<bool> LibrarySymbolsViewModel::settle(QPointer<LibrarySymbolsViewModel> self, QCoro::Task<Result> edit)
+{
+    std::optional<QString> failure;
+    try {
+        co_await std::move(edit);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return false;
+    if (failure) {
+        self->fail(*failure);
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<> LibrarySymbolsViewModel::createFolder(QString name, std::optional<QUuid> parentId)
 {
     QPointer<LibrarySymbolsViewModel> self(this);
@@ -216,17 +234,7 @@ QCoro::Task<> LibrarySymbolsViewModel::createFolder(QString name, std::optional<
         co_return;
     }
     std::shared_ptr<CustomSymbolStore> store = m_store;
-    std::optional<QString> failure;
-    try {
-        co_await store->createFolder(name, parentId);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        fail(*failure);
-    else
+    if (co_await settle(self, store->createFolder(name, parentId)))
         co_await succeed();
 }
 
@@ -238,17 +246,7 @@ QCoro::Task<> LibrarySymbolsViewModel::renameFolder(QUuid id, QString name)
         co_return;
     }
     std::shared_ptr<CustomSymbolStore> store = m_store;
-    std::optional<QString> failure;
-    try {
-        co_await store->renameFolder(id, name);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        fail(*failure);
-    else
+    if (co_await settle(self, store->renameFolder(id, name)))
         co_await succeed();
 }
 
@@ -256,18 +254,8 @@ QCoro::Task<> LibrarySymbolsViewModel::deleteFolder(QUuid id)
 {
     QPointer<LibrarySymbolsViewModel> self(this);
     std::shared_ptr<CustomSymbolStore> store = m_store;
-    std::optional<QString> failure;
-    try {
-        co_await store->deleteFolder(id);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self)
+    if (!co_await settle(self, store->deleteFolder(id)))
         co_return;
-    if (failure) {
-        fail(*failure);
-        co_return;
-    }
     // Only the folder itself: a selected folder below it keeps its (vanished) id.
     if (m_selectedFolderId == id)
         setSelectedFolderId(rootFolderId());
@@ -282,17 +270,7 @@ QCoro::Task<> LibrarySymbolsViewModel::renameEntry(QUuid id, QString name)
         co_return;
     }
     std::shared_ptr<CustomSymbolStore> store = m_store;
-    std::optional<QString> failure;
-    try {
-        co_await store->renameEntry(id, name);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        fail(*failure);
-    else
+    if (co_await settle(self, store->renameEntry(id, name)))
         co_await succeed();
 }
 

@@ -113,6 +113,10 @@ private:
     void fail(const QString& text);
     // The end of a successful edit: a fresh snapshot, then no message.
     QCoro::Task<> succeed();
+    // Awaits one edit of the store and shows its failure; true when it succeeded and this
+    // model is still there to go on.
+    template <typename Result>
+    static QCoro::Task<bool> settle(QPointer<LibrarySymbolsViewModel> self, QCoro::Task<Result> edit);
 
     std::shared_ptr<CustomSymbolStore> m_store;
     QList<CustomSymbolFolder> m_folders;

@@ -17,6 +17,8 @@
 #include <QQmlEngine>
 #include <QVariantMap>
 
+#include <QCoro/QCoroTimer>
+
 #include <algorithm>
 #include <exception>
 #include <type_traits>
@@ -276,6 +278,12 @@ QCoro::Task<> GPXImportWizardViewModel::runLoad(
         }
         return true;
     };
+
+    // A load always ends on a later turn of the event loop than the one that started it,
+    // however quickly a small file is read: whoever started it sees it analysing first.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!isCurrent())
+        co_return;
 
     // The full read of a large file takes a while too, so it also runs off the GUI thread,
     // and beside the analysis rather than after it: the two are separate reads of the file.
