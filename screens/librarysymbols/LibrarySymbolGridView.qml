@@ -272,9 +272,14 @@ ColumnLayout {
         onShownChanged: if (shown) fieldText = view.library.symbols.nameOf(view.renamingEntryId)
         buttons: [{ text: "Cancel", role: "cancel" }, { text: "Rename", role: "" }]
         onButtonClicked: text => {
+            // "Rename" with nothing typed keeps the rename pending and the alert up.
+            if (text === "Rename" && fieldText === "") {
+                open()
+                return
+            }
             const id = view.renamingEntryId
             view.renamingEntryId = ""
-            if (text === "Rename" && fieldText !== "")
+            if (text === "Rename")
                 view.library.startRenameEntry(id, fieldText)
         }
         onDismissed: view.renamingEntryId = ""

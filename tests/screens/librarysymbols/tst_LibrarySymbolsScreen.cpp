@@ -128,6 +128,19 @@ private slots:
         click(window, findShownItem(window, u"symbolCell_Fuel stop"_s));
         QTRY_VERIFY(shown(window, u"moveSymbolsButton"_s));
         test::saveScreenshot(window, u"library-symbols-grid-selected"_s);
+        // "Rename" with the name cleared keeps the alert up and renames nothing.
+        click(window, findShownItem(window, u"renameSymbolButton"_s));
+        QTRY_VERIFY(shown(window, u"alertTextField"_s));
+        QTRY_VERIFY(findShownItem(window, u"alertTextField"_s)->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QTRY_COMPARE(textOf(window, u"alertTextField"_s), QString());
+        click(window, findShownItem(window, u"alertButton_Rename"_s));
+        QTest::qWait(400);
+        QVERIFY(shown(window, u"alertButton_Rename"_s));
+        click(window, findShownItem(window, u"alertButton_Cancel"_s));
+        QTRY_VERIFY(!shown(window, u"alertButton_Rename"_s));
+        QCOMPARE(indexOnDisk().entries.first().name, entry.name);
         click(window, findShownItem(window, u"moveSymbolsButton"_s));
         QTRY_VERIFY(shown(window, u"moveTarget_Fuel"_s));
         QCOMPARE(textOf(window, u"moveSheetTitle"_s), u"Move to Folder"_s);
