@@ -13,7 +13,9 @@ ColumnLayout {
     required property var detail
     property bool editing: false
 
-    readonly property real styleWidth: 180
+    // The style names give way first when the column is narrow, down to 100 px, so the
+    // colour and value fields stay whole (8 px margin and 8 px between the five columns).
+    readonly property real styleWidth: Math.max(100, Math.min(180, width - 8 - 5 * 8 - 2 * colourWidth - 2 * valueWidth))
     readonly property real colourWidth: editing ? 160 : 140
     readonly property real valueWidth: 70
 
