@@ -274,6 +274,19 @@ QCoro::Task<> LibrarySymbolsViewModel::renameEntry(QUuid id, QString name)
         co_await succeed();
 }
 
+QCoro::Task<> LibrarySymbolsViewModel::finishBatch(bool changed, QStringList failures)
+{
+    QPointer<LibrarySymbolsViewModel> self(this);
+    if (changed)
+        co_await reload();
+    if (!self)
+        co_return;
+    if (failures.isEmpty())
+        setErrorMessage(QString());
+    else
+        fail(failures.join(QLatin1Char('\n')));
+}
+
 QCoro::Task<> LibrarySymbolsViewModel::moveEntry(QUuid id, QUuid to)
 {
     QList<QUuid> ids;
@@ -297,14 +310,7 @@ QCoro::Task<> LibrarySymbolsViewModel::moveEntries(QList<QUuid> ids, QUuid to)
     }
     if (!self)
         co_return;
-    if (anyMoved)
-        co_await reload();
-    if (!self)
-        co_return;
-    if (failures.isEmpty())
-        setErrorMessage(QString());
-    else
-        fail(failures.join(QLatin1Char('\n')));
+    co_await finishBatch(anyMoved, std::move(failures));
 }
 
 QCoro::Task<> LibrarySymbolsViewModel::deleteEntries(QList<QUuid> ids)
@@ -323,14 +329,7 @@ QCoro::Task<> LibrarySymbolsViewModel::deleteEntries(QList<QUuid> ids)
     }
     if (!self)
         co_return;
-    if (anyDeleted)
-        co_await reload();
-    if (!self)
-        co_return;
-    if (failures.isEmpty())
-        setErrorMessage(QString());
-    else
-        fail(failures.join(QLatin1Char('\n')));
+    co_await finishBatch(anyDeleted, std::move(failures));
 }
 
 void LibrarySymbolsViewModel::startLoad()

@@ -115,6 +115,9 @@ private:
     QCoro::Task<> succeed();
     // Awaits one edit of the store and shows its failure; true when it succeeded and this
     // model is still there to go on.
+    // The end of a batch of edits: a fresh snapshot when any of them changed the store, then
+    // every failure, one line each, or no message.
+    QCoro::Task<> finishBatch(bool changed, QStringList failures);
     template <typename Result>
     static QCoro::Task<bool> settle(QPointer<LibrarySymbolsViewModel> self, QCoro::Task<Result> edit);
 
