@@ -158,6 +158,16 @@ void LibraryPOIAreaViewModel::setDraftValue(const QString& key, const QVariant& 
 
 // ---- Saving ----
 
+bool LibraryPOIAreaViewModel::settleSave(quint64 generation, bool saved, const QString& failureText)
+{
+    if (generation == m_contentGeneration && saved)
+        return true;
+    if (generation == m_contentGeneration)
+        setErrorMessage(failureText);
+    setSaving(false, std::nullopt);
+    return false;
+}
+
 QCoro::Task<POIPackage> LibraryPOIAreaViewModel::commitPackage(
     POIPackage package, std::shared_ptr<POIPackageWorkingCopy> copy)
 {
@@ -288,16 +298,8 @@ QCoro::Task<> LibraryPOIAreaViewModel::applyFileOptions()
     }
     if (!self)
         co_return;
-    if (generation != m_contentGeneration) {
-        // Another file was opened meanwhile: the package is saved (or not), nothing shown changes.
-        setSaving(false, std::nullopt);
+    if (!settleSave(generation, saved.has_value(), QStringLiteral("Failed to save package: ") + failure))
         co_return;
-    }
-    if (!saved) {
-        setErrorMessage(QStringLiteral("Failed to save package: ") + failure);
-        setSaving(false, std::nullopt);
-        co_return;
-    }
     QCoro::Task<> reopened = openPackage(packageFolderName(*saved));
     setShowingWaypointList(true);
     cleanupTempFiles();
@@ -452,15 +454,8 @@ QCoro::Task<> LibraryPOIAreaViewModel::saveWaypointEdit()
     }
     if (!self)
         co_return;
-    if (generation != m_contentGeneration) {
-        setSaving(false, std::nullopt);
+    if (!settleSave(generation, saved.has_value(), step + failure))
         co_return;
-    }
-    if (!saved) {
-        setErrorMessage(step + failure);
-        setSaving(false, std::nullopt);
-        co_return;
-    }
     endMapEditing();
     QCoro::Task<> reopened = openPackage(packageFolderName(*saved));
     const quint64 reopenGeneration = m_contentGeneration;
@@ -510,15 +505,8 @@ QCoro::Task<> LibraryPOIAreaViewModel::deleteWaypoint(QUuid id)
     }
     if (!self)
         co_return;
-    if (generation != m_contentGeneration) {
-        setSaving(false, std::nullopt);
+    if (!settleSave(generation, saved.has_value(), QStringLiteral("Failed to delete waypoint: ") + failure))
         co_return;
-    }
-    if (!saved) {
-        setErrorMessage(QStringLiteral("Failed to delete waypoint: ") + failure);
-        setSaving(false, std::nullopt);
-        co_return;
-    }
     setSelectedWaypoint(std::nullopt);
     QCoro::Task<> reopened = openPackage(packageFolderName(*saved));
     setShowingWaypointList(true);

@@ -294,6 +294,10 @@ private:
     POIFileTransfer transfer() const;
     // Writes the package through a working copy and opens the saved package again; throws.
     QCoro::Task<POIPackage> commitPackage(POIPackage package, std::shared_ptr<POIPackageWorkingCopy> copy);
+    // After a package save of the file opened as `generation`: whether what is shown goes on
+    // with it. Not when another file was opened meanwhile (the package is saved or not, nothing
+    // shown changes), nor when the save failed (`failureText` is shown); the saving state ends then.
+    bool settleSave(quint64 generation, bool saved, const QString& failureText);
     QCoro::Task<> applyAudioMode(POIPackageFileEditOptions options, POIPackage& package, quint64 generation);
     QCoro::Task<> runAndReport(QCoro::Task<> task);
 
