@@ -141,6 +141,7 @@ void LibraryPOIAreaController::setUp()
 void LibraryPOIAreaController::setFileChooser(QObject* chooser)
 {
     m_chooser = chooser;
+    m_chooserHandle.set(chooser);
     m_importer->setFileChooser(chooser);
     emit fileChooserChanged();
 }
@@ -242,6 +243,22 @@ void LibraryPOIAreaController::openItem(const QString& itemId)
     }
     m_area->open(itemId);
     m_area->setShowingWaypointList(true);
+}
+
+void LibraryPOIAreaController::chooseSharedAudio()
+{
+    FileChooser* chooser = m_chooserHandle.get();
+    if (!chooser)
+        return;
+    FileChooserRequest request;
+    request.kind = FileChooserRequest::Kind::openFile;
+    request.title = QStringLiteral("Select an MP3 file to attach to every waypoint.");
+    request.nameFilters = { QStringLiteral("MP3 audio (*.mp3 *.MP3)") };
+    QPointer<LibraryPOIAreaViewModel> area = m_area;
+    chooser->choose(request, [area](std::optional<QUrl> chosen) {
+        if (area && chosen && area->isEditingPackageFile())
+            area->setFileOption(QStringLiteral("sharedAudioURL"), *chosen);
+    });
 }
 
 void LibraryPOIAreaController::closeWaypoint()
