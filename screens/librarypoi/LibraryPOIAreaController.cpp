@@ -217,16 +217,16 @@ QUrl LibraryPOIAreaController::conversionSource() const
 
 void LibraryPOIAreaController::conversionSucceeded(const QUrl& package)
 {
-    const QString name = package.fileName();
-    QPointer<LibraryPOIAreaViewModel> area = m_area;
-    auto job = [area, name]() -> QCoro::Task<> {
-        if (!area)
-            co_return;
-        co_await area->reload();
-        if (area)
-            area->openPackage(name);
-    };
-    job();
+    reloadAndOpenPackage(m_area, package.fileName());
+}
+
+QCoro::Task<> LibraryPOIAreaController::reloadAndOpenPackage(QPointer<LibraryPOIAreaViewModel> area, QString name)
+{
+    if (!area)
+        co_return;
+    co_await area->reload();
+    if (area)
+        area->openPackage(name);
 }
 
 void LibraryPOIAreaController::openItem(const QString& itemId)

@@ -133,6 +133,8 @@ protected:
 private:
     void setUp();
     QCoro::Task<> runSaveOnDevice(POIStorageLocation storage, std::optional<QUrl> volume);
+    // The folder listed again, then the package made in it opened.
+    static QCoro::Task<> reloadAndOpenPackage(QPointer<LibraryPOIAreaViewModel> area, QString name);
 
     LibraryPOIAreaViewModel* m_area;
     POIWaypointFilterModel* m_rows;

@@ -270,7 +270,8 @@ private slots:
         navigator.setFaults(QJsonObject { { "listError", QJsonArray { "POI" } } });
         click(window, findShownItem(window, QStringLiteral("poiWaypointBack")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiFilesError")), 20000);
-        QVERIFY(!textOf(window, QStringLiteral("poiFilesError")).isEmpty());
+        QVERIFY2(textOf(window, QStringLiteral("poiFilesError")).startsWith(QStringLiteral("The navigator could not list the folder.")),
+            qPrintable(textOf(window, QStringLiteral("poiFilesError"))));
         QCOMPARE(poiMarkers(map), 0);
         saveScreenshot(window, QStringLiteral("poi-device-list-error"));
         navigator.setFaults(QJsonObject {});
@@ -340,6 +341,19 @@ private slots:
 
         click(window, findShownItem(window, QStringLiteral("libraryPOIWaypointBack")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.gpi")));
+
+        // "Save on Device" of the package: built into "Lakes.gpi" on the internal storage.
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
+        saveScreenshot(window, QStringLiteral("poi-library-save-on-device"));
+        click(window, findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(window, QStringLiteral("alertMessage")), QStringLiteral("POI file saved to device."), 30000);
+        QCOMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Save on Device"));
+        QVERIFY(QFile::exists(navigator.storagePath() + QStringLiteral("/POI/Lakes.gpi")));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
     }
 };
 
