@@ -4,52 +4,84 @@ import QtQuick.Layouts
 import Wanderloom.Common
 import Wanderloom.Themes
 
-// "Save on Device" for the selected library theme: the navigator storage, then "Save".
-SheetDialog {
-    id: sheet
-    objectName: "libraryThemeSaveOnDeviceSheet"
+// "Save on Device" for the selected library theme, a popover under the toolbar's button at
+// the window's top right: the navigator storage (the card only while the navigator has
+// one), then "Save", which closes the popover before the save starts. Every way of closing
+// it clears the controller's flag.
+Popup {
+    id: popover
+    objectName: "libraryThemeSaveOnDevicePopover"
 
     required property LibraryThemesAreaController controller
-    property string storage: "internal"
+    readonly property bool shown: controller.showThemesSaveOnDevicePopover
 
-    shown: controller.showSaveOnDevice
-    onDismissed: controller.dismissSaveOnDevice()
-    onAboutToShow: storage = "internal"
+    parent: Overlay.overlay
+    x: parent ? parent.width - width - 8 : 0
+    // Just below the toolbar (the menu bar, where there is one, lies above it); read again
+    // each time the popover opens.
+    y: {
+        const header = ApplicationWindow.header
+        if (!parent || !header || !visible)
+            return arrow.height
+        return header.mapToItem(parent, 0, header.height).y + arrow.height / 2 + 2
+    }
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Takes the keyboard while open, so Escape closes it.
+    focus: true
+    padding: 12
 
-    ColumnLayout {
-        width: 300
+    onShownChanged: shown ? open() : close()
+    Component.onCompleted: if (shown) open()
+    onClosed: controller.dismissSaveOnDevice()
+
+    background: Item {
+        // The arrow towards the toolbar button above; the body hides its lower half.
+        Rectangle {
+            id: arrow
+            width: 12
+            height: 12
+            rotation: 45
+            x: parent.width - 26
+            y: -height / 2
+            color: palette.window
+            border.color: palette.mid
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: palette.window
+            border.color: palette.mid
+            radius: 6
+        }
+        Rectangle {
+            // The body's top edge gives way to the arrow.
+            x: arrow.x - 1
+            width: arrow.width + 2
+            height: 2
+            color: palette.window
+        }
+    }
+
+    contentItem: ColumnLayout {
+        width: 260
         spacing: 12
         Label {
-            Layout.topMargin: 16
-            Layout.leftMargin: 16
+            objectName: "themeSaveOnDeviceTitle"
+            Layout.preferredWidth: 260
             text: "Save on Device"
             font.bold: true
         }
-        Row {
-            Layout.leftMargin: 16
-            Button {
-                objectName: "themeSaveOnDeviceStorage_internal"
-                text: "Internal"
-                checkable: true
-                checked: sheet.storage === "internal"
-                onClicked: sheet.storage = "internal"
-            }
-            Button {
-                objectName: "themeSaveOnDeviceStorage_sdCard"
-                text: "SD Card"
-                checkable: true
-                enabled: sheet.controller.isSDCardAvailable
-                checked: sheet.storage === "sdCard"
-                onClicked: sheet.storage = "sdCard"
-            }
+        StorageSegmentedControl {
+            objectName: "themeSaveOnDeviceStorage"
+            Layout.preferredWidth: 260
+            selection: popover.controller.themesSaveOnDeviceStorage
+            isSDCardAvailable: popover.controller.isSDCardAvailable
+            onChosen: value => popover.controller.themesSaveOnDeviceStorage = value
         }
         Button {
             objectName: "themeSaveOnDeviceSave"
-            Layout.margins: 16
-            Layout.topMargin: 0
             highlighted: true
             text: "Save"
-            onClicked: sheet.controller.saveOnDevice(sheet.storage)
+            onClicked: popover.controller.saveOnDevice()
         }
     }
 }
