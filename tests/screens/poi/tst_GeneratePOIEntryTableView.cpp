@@ -2,15 +2,12 @@
 // images: the preview of a thumbnail opens only after the pointer has stayed on it for
 // 400 ms, closes when the pointer leaves or the user clicks elsewhere, and moving from one
 // thumbnail to another never shows two previews.
-#include "device/GarminVolumeFileService.h"
-#include "formats/gpi/GPIFileBuilder.h"
-#include "formats/poi/POIPackageStore.h"
 #include "model/GeneratePOISession.h"
 #include "screens/poi/GeneratePOIEntryTable.h"
 #include "screens/poi/GeneratePOIWindowController.h"
 #include "screens/poi/GeneratePOIWindowViewModel.h"
-#include "symbols/WaypointSymbolRegistry.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/screens/poi/GeneratePOITestServices.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -57,17 +54,8 @@ class GeneratePOIEntryTableViewTest : public QObject {
 
     GeneratePOIWindowViewModel::Services services() const
     {
-        GeneratePOIWindowViewModel::Services s;
-        s.settings = settings;
-        s.deviceService = std::shared_ptr<GarminDeviceService>(device->service.get(), [](GarminDeviceService*) {});
-        s.volumeService = std::make_shared<GarminVolumeFileService>();
-        s.packageStore = &POIPackageStore::shared();
-        static const auto symbols = std::make_shared<const WaypointSymbolRegistry>();
-        s.gpiBuilder = std::make_shared<const GPIFileBuilder>(GPIFileBuilder::defaultEnvironment(symbols));
-        s.applicationSupport = workPath(QStringLiteral("AppSupport"));
-        s.downloadDirectory = device->downloadDirectory();
-        s.speech = [](QString) -> QCoro::Task<TemporaryAudioFile> { co_return TemporaryAudioFile(); };
-        return s;
+        return test::generatePOIServices(*device, settings, workPath(QStringLiteral("AppSupport")),
+            [](QString) -> QCoro::Task<TemporaryAudioFile> { co_return TemporaryAudioFile(); });
     }
 
     // A picture of `size` in one colour, as a PNG file.

@@ -47,6 +47,38 @@ int shownCount(QQuickWindow* window, const QString& name)
     return int(std::count_if(found.cbegin(), found.cend(), [](QQuickItem* item) { return isShown(item); }));
 }
 
+// "New Folder" from the toolbar: the prompt, which opens empty, and the name typed into it.
+void typeNewFolder(QQuickWindow* window, const QString& name)
+{
+    click(window, findShownItem(window, QStringLiteral("toolbar_libraryNewFolder")));
+    QTRY_VERIFY(findShownItem(window, QStringLiteral("alertTextField")));
+    QCOMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("New Folder"));
+    QCOMPARE(textOf(window, QStringLiteral("alertTextField")), QString());
+    click(window, findShownItem(window, QStringLiteral("alertTextField")));
+    wl::test::typeText(window, name);
+}
+
+// A row chosen, then "Delete Selected" once the toolbar offers it.
+void askToDelete(QQuickWindow* window, const QString& row)
+{
+    QTRY_VERIFY(findShownItem(window, row));
+    click(window, findShownItem(window, row));
+    QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected"))->isEnabled());
+    click(window, findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected")));
+}
+
+// A failure told in one alert, with nothing stacked under it, then "OK".
+void acknowledgeTheOneAlert(QQuickWindow* window, const QString& title, const QString& message, const QString& screenshot)
+{
+    QTRY_COMPARE(textOf(window, QStringLiteral("alertMessage")), message);
+    QCOMPARE(textOf(window, QStringLiteral("alertTitle")), title);
+    QTest::qWait(200);
+    QCOMPARE(shownCount(window, QStringLiteral("alertMessage")), 1);
+    saveScreenshot(window, screenshot);
+    click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+    QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
+}
+
 QByteArray fixture(const QString& name)
 {
     return wl::test::readFile(wl::test::fixturePath(QStringLiteral("themes/") + name));
@@ -319,12 +351,7 @@ private slots:
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryNewFolder")));
 
         // "New Folder", named and created.
-        click(window, findShownItem(window, QStringLiteral("toolbar_libraryNewFolder")));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertTextField")));
-        QCOMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("New Folder"));
-        QCOMPARE(textOf(window, QStringLiteral("alertTextField")), QString());
-        click(window, findShownItem(window, QStringLiteral("alertTextField")));
-        wl::test::typeText(window, QStringLiteral("  Maps "));
+        typeNewFolder(window, QStringLiteral("  Maps "));
         saveScreenshot(window, QStringLiteral("themes-library-new-folder"));
         click(window, findShownItem(window, QStringLiteral("alertButton_Create")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryThemeRow_Maps")));
@@ -333,25 +360,15 @@ private slots:
 
         // Again: the prompt opens empty; the taken name is refused in one alert, and nothing
         // else is made.
-        click(window, findShownItem(window, QStringLiteral("toolbar_libraryNewFolder")));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertTextField")));
-        QCOMPARE(textOf(window, QStringLiteral("alertTextField")), QString());
-        click(window, findShownItem(window, QStringLiteral("alertTextField")));
-        wl::test::typeText(window, QStringLiteral("Maps"));
+        typeNewFolder(window, QStringLiteral("Maps"));
         click(window, findShownItem(window, QStringLiteral("alertButton_Create")));
-        QTRY_COMPARE(textOf(window, QStringLiteral("alertMessage")),
-            QStringLiteral("An item named \"Maps\" already exists in this folder."));
-        QTest::qWait(200);
-        QCOMPARE(shownCount(window, QStringLiteral("alertMessage")), 1);
-        saveScreenshot(window, QStringLiteral("themes-library-new-folder-taken"));
-        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
-        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
+        acknowledgeTheOneAlert(window, QStringLiteral("New Folder"),
+            QStringLiteral("An item named \"Maps\" already exists in this folder."),
+            QStringLiteral("themes-library-new-folder-taken"));
         QCOMPARE(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList { "Full", "Maps" }));
 
         // An empty folder: the plain confirmation; "Delete" removes it.
-        click(window, findShownItem(window, QStringLiteral("libraryThemeRow_Maps")));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected"))->isEnabled());
-        click(window, findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected")));
+        askToDelete(window, QStringLiteral("libraryThemeRow_Maps"));
         QTRY_COMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Delete"));
         QCOMPARE(textOf(window, QStringLiteral("alertMessage")),
             QStringLiteral("Delete the folder \"Maps\"? This action cannot be undone."));
@@ -362,9 +379,7 @@ private slots:
         // A folder holding only a hidden file: the warning; "Cancel" keeps it, "Delete
         // Anyway" removes it with its contents.
         for (const QString& answer : { QStringLiteral("Cancel"), QStringLiteral("Delete Anyway") }) {
-            click(window, findShownItem(window, QStringLiteral("libraryThemeRow_Full")));
-            QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected"))->isEnabled());
-            click(window, findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected")));
+            askToDelete(window, QStringLiteral("libraryThemeRow_Full"));
             QTRY_COMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Folder is not empty"));
             QCOMPARE(textOf(window, QStringLiteral("alertMessage")),
                 QStringLiteral("This folder contains items. Deleting it will remove all its contents."));
@@ -378,21 +393,14 @@ private slots:
 
         // A theme file removed behind the window's back: the delete fails, the "Error" alert
         // says why, once.
-        click(window, findShownItem(window, QStringLiteral("libraryThemeRow_Gone.kmtf")));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected"))->isEnabled());
         QVERIFY(QFile::remove(root.filePath(QStringLiteral("Gone.kmtf"))));
-        click(window, findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected")));
+        askToDelete(window, QStringLiteral("libraryThemeRow_Gone.kmtf"));
         QTRY_COMPARE(textOf(window, QStringLiteral("alertMessage")),
             QStringLiteral("Delete \"Gone.kmtf\"? This action cannot be undone."));
         click(window, findShownItem(window, QStringLiteral("alertButton_Delete")));
-        QTRY_COMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Error"));
-        QCOMPARE(textOf(window, QStringLiteral("alertMessage")),
-            QStringLiteral("\"Gone.kmtf\" couldn't be removed because it doesn't exist."));
-        QTest::qWait(200);
-        QCOMPARE(shownCount(window, QStringLiteral("alertMessage")), 1);
-        saveScreenshot(window, QStringLiteral("themes-library-delete-failed"));
-        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
-        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
+        acknowledgeTheOneAlert(window, QStringLiteral("Error"),
+            QStringLiteral("\"Gone.kmtf\" couldn't be removed because it doesn't exist."),
+            QStringLiteral("themes-library-delete-failed"));
         QCOMPARE(library->errorMessage(), QString());
     }
 };
