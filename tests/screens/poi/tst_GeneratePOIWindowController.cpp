@@ -11,6 +11,7 @@
 #include "screens/poi/GeneratePOIWindowViewModel.h"
 #include "symbols/WaypointSymbolRegistry.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/screens/poi/GeneratePOITestServices.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/screens/poi/GatedSpeech.h"
 #include "tests/support/TestSupport.h"
@@ -83,17 +84,8 @@ class GeneratePOIWindowControllerTest : public QObject {
 
     GeneratePOIWindowViewModel::Services services() const
     {
-        GeneratePOIWindowViewModel::Services s;
-        s.settings = settings;
-        s.deviceService = std::shared_ptr<GarminDeviceService>(device->service.get(), [](GarminDeviceService*) {});
-        s.volumeService = std::make_shared<GarminVolumeFileService>();
-        s.packageStore = &POIPackageStore::shared();
-        static const auto symbols = std::make_shared<const WaypointSymbolRegistry>();
-        s.gpiBuilder = std::make_shared<const GPIFileBuilder>(GPIFileBuilder::defaultEnvironment(symbols));
-        s.applicationSupport = workPath(QStringLiteral("AppSupport"));
-        s.downloadDirectory = device->downloadDirectory();
-        s.speech = [](QString) -> QCoro::Task<TemporaryAudioFile> { co_return TemporaryAudioFile(); };
-        return s;
+        return test::generatePOIServices(*device, settings, workPath(QStringLiteral("AppSupport")),
+            [](QString) -> QCoro::Task<TemporaryAudioFile> { co_return TemporaryAudioFile(); });
     }
 
     void makeModel(GeneratePOIWindowViewModel::Services s)

@@ -11,6 +11,7 @@
 #include "symbols/CustomSymbolStore.h"
 #include "symbols/WaypointSymbolRegistry.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/screens/poi/GeneratePOITestServices.h"
 #include "tests/formats/audio/AudioTestSupport.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/screens/poi/GatedSpeech.h"
@@ -83,17 +84,8 @@ class GeneratePOIWindowViewModelTest : public QObject {
 
     GeneratePOIWindowViewModel::Services services() const
     {
-        GeneratePOIWindowViewModel::Services s;
-        s.settings = settings;
-        s.deviceService = std::shared_ptr<GarminDeviceService>(device->service.get(), [](GarminDeviceService*) {});
-        s.volumeService = std::make_shared<GarminVolumeFileService>();
-        s.packageStore = &POIPackageStore::shared();
-        static const auto symbols = std::make_shared<const WaypointSymbolRegistry>();
-        s.gpiBuilder = std::make_shared<const GPIFileBuilder>(GPIFileBuilder::defaultEnvironment(symbols));
-        s.applicationSupport = applicationSupport();
-        s.downloadDirectory = device->downloadDirectory();
-        s.speech = [](QString text) { return TTSPCMRecorder::synthesizeMP3(std::move(text)); };
-        return s;
+        return test::generatePOIServices(*device, settings, applicationSupport(),
+            [](QString text) { return TTSPCMRecorder::synthesizeMP3(std::move(text)); });
     }
 
     // A GPX file in its own folder, loaded into the model.
