@@ -33,9 +33,11 @@ LibraryVehiclesAreaController::LibraryVehiclesAreaController(
     m_library->setObjectName(QStringLiteral("libraryVehiclesAreaViewModel"));
     QPointer<LibraryVehiclesAreaViewModel> library = m_library;
     LibraryFolderCommands::Hooks hooks;
-    hooks.isBusy = [library] { return library && library->isUploading(); };
+    // No busy state: "New Folder" and "Delete Selected" stay available while a file is
+    // sent, whose bytes are read before anything goes to the navigator.
     hooks.selectedEntry = [library]() -> std::optional<LibraryDeleteTarget> {
-        if (!library || !library->selectedItem())
+        // Rows picked together are never half deleted: several rows name no entry.
+        if (!library || !library->selectedItem() || library->hasSeveralSelected())
             return std::nullopt;
         const LibraryVehicleItem& item = *library->selectedItem();
         const auto kind = item.kind() == LibraryVehicleItem::Kind::folder ? LibraryDeleteTarget::Kind::folder
@@ -202,7 +204,7 @@ bool LibraryVehiclesAreaController::canSaveOnDevice() const
     const bool navigator
         = source && (source->kind() == TripSource::Kind::mtp || source->kind() == TripSource::Kind::volume);
     return navigator && m_library->selectedItem() && m_library->selectedItem()->kind() == LibraryVehicleItem::Kind::file
-        && !m_library->isUploading();
+        && !m_library->hasSeveralSelected() && !m_library->isUploading();
 }
 
 void LibraryVehiclesAreaController::saveOnDevice()
