@@ -56,9 +56,11 @@ LibraryVehiclesAreaController::LibraryVehiclesAreaController(
         // The entry the alert was raised for, in the folder it was raised in.
         if (target.parentFolder != library->folderShown().value_or(QString()))
             throw std::runtime_error("The folder shown has changed. Select the item again.");
-        co_await library->deleteSelected(target.kind == LibraryDeleteTarget::Kind::folder
-                ? LibraryVehicleItem::folder(target.name)
-                : LibraryVehicleItem::file(target.name));
+        // Named first: GCC 12 destroys a temporary made by ?: inside co_await twice.
+        LibraryVehicleItem item = target.kind == LibraryDeleteTarget::Kind::folder
+            ? LibraryVehicleItem::folder(target.name)
+            : LibraryVehicleItem::file(target.name);
+        co_await library->deleteSelected(std::move(item));
     };
     m_commands = new LibraryFolderCommands(std::move(hooks), this);
     m_commands->follow(m_library);

@@ -195,7 +195,8 @@ private slots:
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_refreshDevice"))->isEnabled());
         click(window, findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("vehicleListError")), 20000);
-        QCOMPARE(textOf(window, QStringLiteral("vehicleListError")), QStringLiteral("?"));
+        QCOMPARE(textOf(window, QStringLiteral("vehicleListError")),
+            QStringLiteral("The navigator could not list the folder. (MTPFileSystemError error 3: Listing \"Vehicle\" failed.)"));
         QVERIFY(!findShownItem(window, QStringLiteral("vehicleRow_Sport")));
         saveScreenshot(window, QStringLiteral("vehicles-list-failed"));
 
@@ -286,7 +287,8 @@ private slots:
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
         click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
         QTRY_VERIFY_WITH_TIMEOUT(textOf(window, QStringLiteral("alertMessage")).startsWith(QStringLiteral("Save failed: ")), 20000);
-        QCOMPARE(textOf(window, QStringLiteral("alertMessage")), QStringLiteral("?"));
+        QCOMPARE(textOf(window, QStringLiteral("alertMessage")),
+            QStringLiteral("Save failed: The navigator refused the file Beta.srf. (MTPTransferError error 3: Upload failed.)"));
         QVERIFY(!QFileInfo::exists(navigator.storagePath() + QStringLiteral("/Vehicle/Beta.srf")));
         saveScreenshot(window, QStringLiteral("library-vehicles-save-failed"));
         click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
