@@ -117,7 +117,7 @@ Item {
                                 area.menuIds = area.rowsFor(rowDelegate.modelData.id)
                                 // A file, several rows or nothing: the menu has no entries.
                                 if (area.library.canOpen(area.menuIds))
-                                    contextMenu.popup()
+                                    contextMenu.popup(rowDelegate, mouse.x, mouse.y)
                                 return
                             }
                             area.library.clickRow(rowDelegate.modelData.id, mouse.modifiers)

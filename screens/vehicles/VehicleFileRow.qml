@@ -42,13 +42,15 @@ RowLayout {
     }
     // The name takes the room it needs and is cut short only when the row is too narrow,
     // so the mark stays beside it.
-    RowLayout {
+    Item {
         Layout.fillWidth: true
-        spacing: 4
+        Layout.fillHeight: true
+        implicitHeight: nameLabel.implicitHeight
         Label {
+            id: nameLabel
             objectName: "vehicleFileName"
-            Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, parent.width - (mark.visible ? mark.width + 4 : 0))
             text: row.name
             textFormat: Text.PlainText
             elide: Text.ElideRight
@@ -56,14 +58,15 @@ RowLayout {
             color: row.textColor
         }
         AppIcon {
+            id: mark
             objectName: "activeVehicleMark"
+            anchors.left: nameLabel.right
+            anchors.leftMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
             visible: row.isActive
             iconName: "checkmark.circle.fill"
             size: 11
             color: AppPalette.color("green")
-        }
-        Item {
-            Layout.fillWidth: true
         }
     }
 }

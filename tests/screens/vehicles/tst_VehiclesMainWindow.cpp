@@ -187,6 +187,10 @@ private slots:
         QVERIFY(!isShown(inside(findShownItem(window, QStringLiteral("vehicleRow_Scooter")),
             QStringLiteral("activeVehicleMark"))));
         QTRY_COMPARE_WITH_TIMEOUT(list->thumbnails().size(), 3, 20000);
+        // With room to spare, the marked name is shown whole.
+        QQuickItem* sportName = inside(findShownItem(window, QStringLiteral("vehicleRow_Sport")), QStringLiteral("vehicleFileName"));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QCOMPARE(sportName->width(), sportName->implicitWidth());
         saveScreenshot(window, QStringLiteral("vehicles-refreshed"));
 
         // The navigator's folder cannot be read any more: the list gives way to the reason.
