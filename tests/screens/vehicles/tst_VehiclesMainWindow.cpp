@@ -114,6 +114,16 @@ void prepareNavigator(wl::test::SimulatedNavigator& navigator, const QStringList
     navigator.activate();
 }
 
+// Loads the simulated navigator over MTP and waits until the window has taken it in.
+void loadNavigator(QQuickWindow* window)
+{
+    auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+    QVERIFY(trips);
+    const int handled = wl::test::handledSourceChanges(window);
+    trips->loadFromMTP();
+    QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+}
+
 } // namespace
 
 class VehiclesMainWindowTest : public QObject {
@@ -150,13 +160,10 @@ private slots:
         QQuickWindow* window = wl::loadMainWindow(engine);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* list = window->findChild<wl::VehicleListViewModel*>(QStringLiteral("vehicleListViewModel"));
         auto* toolbar = window->findChild<wl::MainToolbarViewModel*>(QStringLiteral("mainToolbarViewModel"));
-        QVERIFY(trips && list && toolbar);
-        const int handled = wl::test::handledSourceChanges(window);
-        trips->loadFromMTP();
-        QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+        QVERIFY(list && toolbar);
+        loadNavigator(window);
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_vehicles"))));
         click(window, findItem(window, QStringLiteral("areaRow_vehicles")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("vehicleRow_Scooter")), 20000);
@@ -225,17 +232,14 @@ private slots:
         QQuickWindow* window = wl::loadMainWindow(engine);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* library = window->findChild<wl::LibraryVehiclesAreaViewModel*>(QStringLiteral("libraryVehiclesAreaViewModel"));
         auto* toolbar = window->findChild<wl::MainToolbarViewModel*>(QStringLiteral("mainToolbarViewModel"));
-        QVERIFY(trips && library && toolbar);
+        QVERIFY(library && toolbar);
         const QString picks = library->rootPath() + QStringLiteral("/Picks");
         wl::test::writeNewFile(picks + QStringLiteral("/Alpha.srf"), drawnIcon(QColor(200, 40, 30)));
         wl::test::writeNewFile(picks + QStringLiteral("/Beta.srf"), drawnIcon(QColor(30, 90, 200)));
         wl::test::writeNewFile(picks + QStringLiteral("/Gamma.srf"), drawnIcon(QColor(30, 160, 60)));
-        const int handled = wl::test::handledSourceChanges(window);
-        trips->loadFromMTP();
-        QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+        loadNavigator(window);
 
         click(window, findItem(window, QStringLiteral("libraryRow_vehicles")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryVehicleRow_Picks")));
@@ -325,17 +329,14 @@ private slots:
         QQuickWindow* window = wl::loadMainWindow(engine);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* list = window->findChild<wl::VehicleListViewModel*>(QStringLiteral("vehicleListViewModel"));
         auto* detail = window->findChild<wl::VehicleDetailViewModel*>(QStringLiteral("vehicleDetailViewModel"));
         auto* library = window->findChild<wl::LibraryVehiclesAreaViewModel*>(QStringLiteral("libraryVehiclesAreaViewModel"));
         auto* chooser = window->findChild<wl::DialogFileChooser*>(QStringLiteral("fileChooser"));
         auto* windows = window->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
-        QVERIFY(trips && list && detail && library && chooser && windows);
+        QVERIFY(list && detail && library && chooser && windows);
 
-        const int handled = wl::test::handledSourceChanges(window);
-        trips->loadFromMTP();
-        QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+        loadNavigator(window);
 
         // Vehicles: the navigator's icons, Touring marked as the one it uses.
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_vehicles"))));
