@@ -69,9 +69,14 @@ LibraryVehiclesAreaController::LibraryVehiclesAreaController(
             m_library->setErrorMessage(m_commands->deletion()->errorMessage());
     });
     connect(m_library, &LibraryVehiclesAreaViewModel::selectionChanged, this, [this] {
-        if (const std::optional<VehicleFileItem>& file = m_library->selectedVehicleFileItem();
-            file && detail() && m_library->selectedItem() && m_library->selectedItem()->kind() == LibraryVehicleItem::Kind::file)
+        // A file opened anew (each opening has an id of its own) loads; rows picked beside it
+        // leave the detail as it is.
+        if (const std::optional<VehicleFileItem>& file = m_library->selectedVehicleFileItem(); file
+            && file->id != m_loadedFileId && detail() && m_library->selectedItem()
+            && m_library->selectedItem()->kind() == LibraryVehicleItem::Kind::file) {
+            m_loadedFileId = file->id;
             detail()->load(*file, std::nullopt);
+        }
         emit selectionChanged();
     });
 }

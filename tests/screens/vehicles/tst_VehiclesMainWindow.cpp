@@ -234,7 +234,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* library = window->findChild<wl::LibraryVehiclesAreaViewModel*>(QStringLiteral("libraryVehiclesAreaViewModel"));
         auto* toolbar = window->findChild<wl::MainToolbarViewModel*>(QStringLiteral("mainToolbarViewModel"));
-        QVERIFY(library && toolbar);
+        auto* detail = window->findChild<wl::VehicleDetailViewModel*>(QStringLiteral("vehicleDetailViewModel"));
+        QVERIFY(library && toolbar && detail);
         const QString picks = library->rootPath() + QStringLiteral("/Picks");
         wl::test::writeNewFile(picks + QStringLiteral("/Alpha.srf"), drawnIcon(QColor(200, 40, 30)));
         wl::test::writeNewFile(picks + QStringLiteral("/Beta.srf"), drawnIcon(QColor(30, 90, 200)));
@@ -259,11 +260,14 @@ private slots:
         // Alpha, then shift-click Gamma: three rows, nothing to delete or save as one.
         click(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Alpha.srf")));
         QTRY_VERIFY(toolbar->enabledButtonIds().contains(QStringLiteral("librarySaveOnDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoading() && !detail->spriteSheetImage().isNull(), 20000);
         clickWith(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Gamma.srf")), Qt::LeftButton,
             Qt::ShiftModifier);
         QTRY_COMPARE(library->selectedIds(),
             (QStringList { QStringLiteral("f/Alpha.srf"), QStringLiteral("f/Beta.srf"), QStringLiteral("f/Gamma.srf") }));
         QTRY_COMPARE(toolbar->enabledButtonIds(), QStringList { QStringLiteral("libraryNewFolder") });
+        // Alpha stays open in the detail column as it was, not loaded again.
+        QVERIFY(!detail->isLoading() && !detail->spriteSheetImage().isNull());
         QVERIFY(!findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected"))->isEnabled());
         clickWith(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Beta.srf")), Qt::RightButton,
             Qt::NoModifier);
