@@ -12,6 +12,7 @@
 #include "symbols/WaypointSymbolRegistry.h"
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/screens/poi/GatedSpeech.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -26,12 +27,7 @@ using namespace wl;
 using wl::test::awaitTask;
 using wl::test::DeviceServiceFixture;
 
-// Lets a scripted speech rendering finish when the test says so.
-class SpeechGate : public QObject {
-    Q_OBJECT
-signals:
-    void opened();
-};
+using wl::test::SpeechGate;
 
 namespace {
 
@@ -50,15 +46,6 @@ QString waypoint(const QString& name, double lat, double lon, const QString& inn
 const QString twoKinds = waypoint(QStringLiteral("Hut"), 48.1374, 11.5755, QStringLiteral("<sym>Anchor</sym>"))
     + waypoint(QStringLiteral("South"), -33.5, -70.25)
     + QStringLiteral("<rte><rtept lat=\"1\" lon=\"2\"><name>R1</name></rtept><rtept lat=\"1\" lon=\"3\"/></rte>");
-
-QCoro::Task<TemporaryAudioFile> gatedSpeech(SpeechGate* gate, QStringList* made)
-{
-    TemporaryAudioFile file = TemporaryAudioFile::create(QStringLiteral("test-speech"), QStringLiteral(".mp3"));
-    made->append(file.path());
-    wl::test::writeFile(file.path(), QByteArray("ID3"));
-    co_await qCoro(gate, &SpeechGate::opened);
-    co_return file;
-}
 
 // Every file below the folder.
 QStringList filesBelow(const QString& folder)
@@ -446,7 +433,7 @@ private slots:
         SpeechGate gate;
         QStringList made;
         auto s = services();
-        s.speech = [&gate, &made](QString) { return gatedSpeech(&gate, &made); };
+        s.speech = [&gate, &made](QString) { return wl::test::gatedSpeech(&gate, &made); };
         makeModel(s);
         load(twoKinds);
         model->setFileType(POIFileType::tourGuide);
@@ -465,7 +452,7 @@ private slots:
         controller->closeWindow();
         QVERIFY(controller->shouldClose());
         QVERIFY(!controller->isGenerating());
-        emit gate.opened();
+        gate.open();
         QTRY_VERIFY(!QFile::exists(made[0]));
         QTest::qWait(50);
         QCOMPARE(made.size(), 1); // the run did not go on to the next sound
