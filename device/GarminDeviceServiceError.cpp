@@ -26,9 +26,11 @@ GarminDeviceServiceError GarminDeviceServiceError::fileNotFound(const QString& p
     return { Kind::fileNotFound, path, QStringLiteral("File not found: ") + path };
 }
 
-GarminDeviceServiceError GarminDeviceServiceError::uploadFailed(const QString& reason)
+GarminDeviceServiceError GarminDeviceServiceError::uploadFailed(const QString& reason, UploadedFile file)
 {
-    return { Kind::uploadFailed, reason, QStringLiteral("Failed to upload trip to device: ") + reason };
+    const QString lead = file == UploadedFile::vehicle ? QStringLiteral("Failed to upload vehicle file to device: ")
+                                                       : QStringLiteral("Failed to upload trip to device: ");
+    return { Kind::uploadFailed, reason, lead + reason };
 }
 
 GarminDeviceServiceError GarminDeviceServiceError::backupFailed(const QString& reason)

@@ -22,9 +22,13 @@ public:
     };
 
     static GarminDeviceServiceError notImplemented(const QString& feature);
+    // What an upload carried, for the words of its failure.
+    enum class UploadedFile { trip, vehicle };
+
     static GarminDeviceServiceError fileNotFound(const QString& path);
-    // The text says "trip" for every kind of upload.
-    static GarminDeviceServiceError uploadFailed(const QString& reason);
+    // "Failed to upload trip to device: " and the reason; a vehicle icon's upload names a
+    // vehicle file instead, so the rider is not told about a trip that was never sent.
+    static GarminDeviceServiceError uploadFailed(const QString& reason, UploadedFile file = UploadedFile::trip);
     static GarminDeviceServiceError backupFailed(const QString& reason);
     static GarminDeviceServiceError criticalSwapFailed(const QString& reason);
     static GarminDeviceServiceError restoreFailed(const QString& backupPath, const QString& originalError);

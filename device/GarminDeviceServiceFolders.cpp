@@ -124,9 +124,10 @@ std::vector<FolderStep> themeSteps(ThemeStorageLocation storage)
         { GarminDeviceService::mapFolderNames, QStringLiteral("Themes/Map folder not found (internal)") } };
 }
 
-GarminDeviceServiceError noStorage()
+GarminDeviceServiceError noStorage(
+    GarminDeviceServiceError::UploadedFile file = GarminDeviceServiceError::UploadedFile::trip)
 {
-    return GarminDeviceServiceError::uploadFailed(QStringLiteral("No storage on device"));
+    return GarminDeviceServiceError::uploadFailed(QStringLiteral("No storage on device"), file);
 }
 
 // The files of one extension in the folder the steps lead to, in Finder order; a missing
@@ -588,14 +589,15 @@ QCoro::Task<> GarminDeviceService::uploadVehicleFile(
 {
     const MTPDevice device = co_await requireDevice(downloadDirectory, deviceSerial);
     auto operation = [this, device, localFilePath](MTPClient client) -> QCoro::Task<> {
+        constexpr auto uploaded = GarminDeviceServiceError::UploadedFile::vehicle;
         if (device.storageInfo().empty())
-            throw noStorage();
+            throw noStorage(uploaded);
         const quint32 storageId = device.storageInfo().front().storageId();
         const std::shared_ptr<MTPSession> session = client.session();
         const std::vector<MTPFile> root = co_await session->listFiles(storageId, MTPConfiguration::rootDirectoryId);
         const std::optional<MTPFile> vehicle = findChild(root, vehicleFolderNames);
         if (!vehicle)
-            throw GarminDeviceServiceError::uploadFailed(QStringLiteral("Vehicle folder not found"));
+            throw GarminDeviceServiceError::uploadFailed(QStringLiteral("Vehicle folder not found"), uploaded);
         const std::vector<MTPFile> entries = co_await session->listFiles(storageId, vehicle->objectId());
         const QStringList folderPath { vehicle->name() };
         co_await replaceByUpload(session, storageId, vehicle->objectId(), folderPath,

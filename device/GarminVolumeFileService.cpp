@@ -262,7 +262,8 @@ QCoro::Task<> GarminVolumeFileService::uploadVehicleFile(QString localFilePath, 
     auto job = [localFilePath, volumeRoot] {
         const std::optional<QString> folder = findFolder(volumeRoot, GarminDeviceService::vehicleFolderNames);
         if (!folder)
-            throw GarminDeviceServiceError::uploadFailed(QStringLiteral("Vehicle folder not found"));
+            throw GarminDeviceServiceError::uploadFailed(
+                QStringLiteral("Vehicle folder not found"), GarminDeviceServiceError::UploadedFile::vehicle);
         install(localFilePath, *folder, true);
     };
     co_await m_executor.run(std::move(job));

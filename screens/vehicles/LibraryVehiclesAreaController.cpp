@@ -33,9 +33,11 @@ LibraryVehiclesAreaController::LibraryVehiclesAreaController(
     m_library->setObjectName(QStringLiteral("libraryVehiclesAreaViewModel"));
     QPointer<LibraryVehiclesAreaViewModel> library = m_library;
     LibraryFolderCommands::Hooks hooks;
-    hooks.isBusy = [library] { return library && library->isUploading(); };
+    // No busy state: "New Folder" and "Delete Selected" stay available while a file is
+    // sent, whose bytes are read before anything goes to the navigator.
     hooks.selectedEntry = [library]() -> std::optional<LibraryDeleteTarget> {
-        if (!library || !library->selectedItem())
+        // Rows picked together are never half deleted: several rows name no entry.
+        if (!library || !library->selectedItem() || library->hasSeveralSelected())
             return std::nullopt;
         const LibraryVehicleItem& item = *library->selectedItem();
         const auto kind = item.kind() == LibraryVehicleItem::Kind::folder ? LibraryDeleteTarget::Kind::folder
@@ -54,9 +56,11 @@ LibraryVehiclesAreaController::LibraryVehiclesAreaController(
         // The entry the alert was raised for, in the folder it was raised in.
         if (target.parentFolder != library->folderShown().value_or(QString()))
             throw std::runtime_error("The folder shown has changed. Select the item again.");
-        co_await library->deleteSelected(target.kind == LibraryDeleteTarget::Kind::folder
-                ? LibraryVehicleItem::folder(target.name)
-                : LibraryVehicleItem::file(target.name));
+        // Named first: GCC 12 destroys a temporary made by ?: inside co_await twice.
+        LibraryVehicleItem item = target.kind == LibraryDeleteTarget::Kind::folder
+            ? LibraryVehicleItem::folder(target.name)
+            : LibraryVehicleItem::file(target.name);
+        co_await library->deleteSelected(std::move(item));
     };
     m_commands = new LibraryFolderCommands(std::move(hooks), this);
     m_commands->follow(m_library);
@@ -65,9 +69,14 @@ LibraryVehiclesAreaController::LibraryVehiclesAreaController(
             m_library->setErrorMessage(m_commands->deletion()->errorMessage());
     });
     connect(m_library, &LibraryVehiclesAreaViewModel::selectionChanged, this, [this] {
-        if (const std::optional<VehicleFileItem>& file = m_library->selectedVehicleFileItem();
-            file && detail() && m_library->selectedItem() && m_library->selectedItem()->kind() == LibraryVehicleItem::Kind::file)
+        // A file opened anew (each opening has an id of its own) loads; rows picked beside it
+        // leave the detail as it is.
+        if (const std::optional<VehicleFileItem>& file = m_library->selectedVehicleFileItem(); file
+            && file->id != m_loadedFileId && detail() && m_library->selectedItem()
+            && m_library->selectedItem()->kind() == LibraryVehicleItem::Kind::file) {
+            m_loadedFileId = file->id;
             detail()->load(*file, std::nullopt);
+        }
         emit selectionChanged();
     });
 }
@@ -202,7 +211,7 @@ bool LibraryVehiclesAreaController::canSaveOnDevice() const
     const bool navigator
         = source && (source->kind() == TripSource::Kind::mtp || source->kind() == TripSource::Kind::volume);
     return navigator && m_library->selectedItem() && m_library->selectedItem()->kind() == LibraryVehicleItem::Kind::file
-        && !m_library->isUploading();
+        && !m_library->hasSeveralSelected() && !m_library->isUploading();
 }
 
 void LibraryVehiclesAreaController::saveOnDevice()

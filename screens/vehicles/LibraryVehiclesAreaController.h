@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QUuid>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -78,6 +79,8 @@ private:
     LibraryFolderCommands* m_commands = nullptr;
     QPointer<TripListViewModel> m_tripList;
     FileChooserHandle m_chooser;
+    // The opening of a library file the detail model was last asked to load.
+    QUuid m_loadedFileId;
 };
 
 } // namespace wl

@@ -14,6 +14,14 @@ Item {
 
     required property LibraryVehiclesAreaController controller
     readonly property LibraryVehiclesAreaViewModel library: controller.library
+    // The rows a context menu was opened on: the selection when the row is in it, else
+    // the row alone.
+    property var menuIds: []
+
+    function rowsFor(id) {
+        const selected = area.library.selectedIds
+        return selected.indexOf(id) >= 0 ? selected : [id]
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -48,49 +56,87 @@ Item {
                 }
             }
             ListView {
+                id: rows
                 objectName: "libraryVehiclesList"
                 anchors.fill: parent
                 clip: true
                 visible: area.library.rows.length > 0
                 model: area.library.rows
-                delegate: ItemDelegate {
+                ScrollBar.vertical: ScrollBar {}
+                // Return opens the one selected folder, as a double-click does.
+                Keys.onReturnPressed: area.library.openRows(area.library.selectedIds)
+                Keys.onEnterPressed: area.library.openRows(area.library.selectedIds)
+
+                delegate: Rectangle {
                     id: rowDelegate
                     required property var modelData
                     required property int index
+                    readonly property bool isSelected: area.library.selectedIds.indexOf(modelData.id) >= 0
                     objectName: "libraryVehicleRow_" + modelData.name
                     width: ListView.view.width
-                    highlighted: area.library.selectedId === modelData.id
-                    background: Rectangle {
-                        color: rowDelegate.highlighted ? palette.highlight
-                                                       : (rowDelegate.index % 2 ? palette.alternateBase : palette.base)
-                    }
-                    onClicked: area.controller.selectRow(modelData.id)
-                    onDoubleClicked: if (modelData.isFolder) area.library.startOpenFolder(modelData.name)
-                    contentItem: Item {
-                        implicitHeight: 46
-                        RowLayout {
-                            anchors.fill: parent
-                            visible: rowDelegate.modelData.isFolder
-                            spacing: 10
-                            AppIcon {
-                                Layout.preferredWidth: 40
-                                iconName: "folder.fill"
-                                size: 24
-                            }
-                            Label {
-                                Layout.fillWidth: true
-                                text: rowDelegate.modelData.name
-                                elide: Text.ElideRight
-                            }
+                    implicitHeight: 46
+                    color: isSelected ? palette.highlight : (index % 2 ? palette.alternateBase : palette.base)
+
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.rightMargin: 12
+                        visible: rowDelegate.modelData.isFolder
+                        spacing: 10
+                        AppIcon {
+                            Layout.preferredWidth: 40
+                            iconName: "folder.fill"
+                            size: 24
+                            color: rowDelegate.isSelected ? palette.highlightedText : AppPalette.color("blue")
                         }
-                        VehicleFileRow {
-                            anchors.fill: parent
-                            visible: !rowDelegate.modelData.isFolder
-                            name: rowDelegate.modelData.name
-                            thumbnail: area.library.thumbnailRevision >= 0 && !rowDelegate.modelData.isFolder
-                                       ? area.library.thumbnail(rowDelegate.modelData.thumbnailKey) : null
+                        Label {
+                            Layout.fillWidth: true
+                            text: rowDelegate.modelData.name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: rowDelegate.isSelected ? palette.highlightedText : palette.text
                         }
                     }
+                    VehicleFileRow {
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.rightMargin: 12
+                        visible: !rowDelegate.modelData.isFolder
+                        name: rowDelegate.modelData.name
+                        textColor: rowDelegate.isSelected ? palette.highlightedText : palette.text
+                        thumbnail: area.library.thumbnailRevision >= 0 && !rowDelegate.modelData.isFolder
+                                   ? area.library.thumbnail(rowDelegate.modelData.thumbnailKey) : null
+                    }
+
+                    MouseArea {
+                        anchors.fill: parent
+                        acceptedButtons: Qt.LeftButton | Qt.RightButton
+                        onClicked: mouse => {
+                            rows.forceActiveFocus()
+                            if (mouse.button === Qt.RightButton) {
+                                area.menuIds = area.rowsFor(rowDelegate.modelData.id)
+                                // A file, several rows or nothing: the menu has no entries.
+                                if (area.library.canOpen(area.menuIds))
+                                    contextMenu.popup(rowDelegate, mouse.x, mouse.y)
+                                return
+                            }
+                            area.library.clickRow(rowDelegate.modelData.id, mouse.modifiers)
+                        }
+                        onDoubleClicked: mouse => {
+                            if (mouse.button === Qt.LeftButton)
+                                area.library.openRows([rowDelegate.modelData.id])
+                        }
+                    }
+                }
+            }
+
+            Menu {
+                id: contextMenu
+                objectName: "libraryVehiclesContextMenu"
+                MenuItem {
+                    objectName: "libraryVehiclesMenuOpen"
+                    text: "Open"
+                    onTriggered: area.library.openRows(area.menuIds)
                 }
             }
         }
@@ -105,6 +151,7 @@ Item {
             Button {
                 objectName: "libraryCreateVehicleButton"
                 Layout.fillWidth: true
+                icon.source: AppIcons.url("cube.transparent")
                 text: "Create Vehicle…"
                 enabled: !area.controller.detail.isImporting
                 onClicked: area.controller.createVehicle()
@@ -112,6 +159,7 @@ Item {
             Button {
                 objectName: "libraryImportSpriteSheetButton"
                 Layout.fillWidth: true
+                icon.source: AppIcons.url("photo")
                 text: "Import Sprite Sheet…"
                 enabled: !area.controller.detail.isImporting
                 onClicked: area.controller.importSpriteSheet()
@@ -119,6 +167,7 @@ Item {
             Button {
                 objectName: "libraryImportSRFButton"
                 Layout.fillWidth: true
+                icon.source: AppIcons.url("square.and.arrow.down")
                 text: "Import SRF…"
                 onClicked: area.controller.importSRF()
             }

@@ -2,6 +2,7 @@
 
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
+#include "screens/common/RowSelection.h"
 #include "screens/libraryfolders/LibraryFolders.h"
 #include "screens/vehicles/VehicleFileDelivery.h"
 
@@ -111,6 +112,17 @@ QCoro::Task<> LibraryVehiclesAreaViewModel::refreshListing()
         if (!present)
             setSelection(std::nullopt, true);
     }
+    // Rows picked together that are gone are no longer selected.
+    const QStringList listedIds = rowIds();
+    QSet<QString> stillListed;
+    for (const QString& id : std::as_const(m_selectedIds)) {
+        if (listedIds.contains(id))
+            stillListed.insert(id);
+    }
+    if (stillListed != m_selectedIds) {
+        m_selectedIds = std::move(stillListed);
+        emit selectionChanged();
+    }
     emit listingChanged();
     startThumbnails();
     emit listingFinished();
@@ -151,6 +163,7 @@ QCoro::Task<> LibraryVehiclesAreaViewModel::loadThumbnail(QPointer<LibraryVehicl
 
 void LibraryVehiclesAreaViewModel::setSelection(std::optional<LibraryVehicleItem> item, bool clearFile)
 {
+    m_selectedIds = item ? QSet<QString> { item->id() } : QSet<QString>();
     m_selectedItem = std::move(item);
     if (clearFile)
         m_selectedFile.reset();
@@ -160,6 +173,7 @@ void LibraryVehiclesAreaViewModel::setSelection(std::optional<LibraryVehicleItem
 QCoro::Task<> LibraryVehiclesAreaViewModel::openFolder(QString name)
 {
     m_currentPath.append(name);
+    m_selectionAnchor = -1;
     setSelection(std::nullopt, true);
     emit listingChanged();
     co_await refreshListing();
@@ -168,6 +182,7 @@ QCoro::Task<> LibraryVehiclesAreaViewModel::openFolder(QString name)
 QCoro::Task<> LibraryVehiclesAreaViewModel::navigateToBreadcrumb(int depth)
 {
     m_currentPath = m_currentPath.mid(0, std::max(0, depth));
+    m_selectionAnchor = -1;
     setSelection(std::nullopt, true);
     emit listingChanged();
     co_await refreshListing();
@@ -184,22 +199,96 @@ void LibraryVehiclesAreaViewModel::openFile(const QString& name)
     setSelection(LibraryVehicleItem::file(name), false);
 }
 
+QStringList LibraryVehiclesAreaViewModel::rowIds() const
+{
+    QStringList ids;
+    for (const QString& name : m_listedFolders)
+        ids.append(LibraryVehicleItem::folder(name).id());
+    for (const QString& name : m_listedFiles)
+        ids.append(LibraryVehicleItem::file(name).id());
+    return ids;
+}
+
+std::optional<LibraryVehicleItem> LibraryVehiclesAreaViewModel::listedItem(const QString& id) const
+{
+    const QString name = id.mid(2);
+    if (id.startsWith(QStringLiteral("f/")) && m_listedFiles.contains(name))
+        return LibraryVehicleItem::file(name);
+    if (id.startsWith(QStringLiteral("d/")) && m_listedFolders.contains(name))
+        return LibraryVehicleItem::folder(name);
+    return std::nullopt;
+}
+
 void LibraryVehiclesAreaViewModel::selectRow(const QString& id)
 {
     if (id.isEmpty()) {
         setSelection(std::nullopt, false);
         return;
     }
-    const QString name = id.mid(2);
-    if (id.startsWith(QStringLiteral("f/")) && m_listedFiles.contains(name))
-        openFile(name);
-    else if (id.startsWith(QStringLiteral("d/")) && m_listedFolders.contains(name))
-        setSelection(LibraryVehicleItem::folder(name), false);
+    if (const qsizetype row = rowIds().indexOf(id); row >= 0)
+        m_selectionAnchor = int(row);
+    selectOne(id);
+}
+
+void LibraryVehiclesAreaViewModel::selectOne(const QString& id)
+{
+    const std::optional<LibraryVehicleItem> item = listedItem(id);
+    if (!item)
+        return;
+    if (item->kind() == LibraryVehicleItem::Kind::file)
+        openFile(item->name());
+    else
+        setSelection(item, false);
+}
+
+void LibraryVehiclesAreaViewModel::clickRow(const QString& id, int modifiers)
+{
+    const QStringList ids = rowIds();
+    const int row = int(ids.indexOf(id));
+    if (row < 0)
+        return;
+    RowSelection selection { m_selectedIds, m_selectionAnchor };
+    selection.click(row, int(ids.size()), Qt::KeyboardModifiers::fromInt(modifiers),
+        [&ids](int at) { return ids.value(at); });
+    m_selectionAnchor = selection.anchor;
+    if (selection.ids.isEmpty()) {
+        setSelection(std::nullopt, false);
+    } else if (selection.ids.size() == 1) {
+        selectOne(*selection.ids.cbegin());
+    } else if (selection.ids != m_selectedIds) {
+        m_selectedIds = std::move(selection.ids);
+        emit selectionChanged();
+    }
+}
+
+QStringList LibraryVehiclesAreaViewModel::selectedIds() const
+{
+    // In the table's order, so that a menu and a test read them alike.
+    QStringList ids;
+    for (const QString& id : rowIds()) {
+        if (m_selectedIds.contains(id))
+            ids.append(id);
+    }
+    return ids;
+}
+
+bool LibraryVehiclesAreaViewModel::canOpen(const QStringList& ids) const
+{
+    if (ids.size() != 1)
+        return false;
+    const std::optional<LibraryVehicleItem> item = listedItem(ids.constFirst());
+    return item && item->kind() == LibraryVehicleItem::Kind::folder;
+}
+
+void LibraryVehiclesAreaViewModel::openRows(const QStringList& ids)
+{
+    if (canOpen(ids))
+        openFolder(ids.constFirst().mid(2));
 }
 
 void LibraryVehiclesAreaViewModel::clearSelectedItem()
 {
-    if (m_selectedItem)
+    if (m_selectedItem || !m_selectedIds.isEmpty())
         setSelection(std::nullopt, false);
 }
 
@@ -291,8 +380,7 @@ QCoro::Task<> LibraryVehiclesAreaViewModel::uploadToDevice(std::optional<QUrl> v
     if (!self)
         co_return;
     m_isUploading = false;
-    m_uploadMessage = failure ? QStringLiteral("Send to Device failed: ") + *failure
-                              : QStringLiteral("\"%1\" was saved to the device.").arg(name);
+    m_uploadMessage = failure ? QStringLiteral("Save failed: ") + *failure : QStringLiteral("Vehicle file saved to device.");
     emit uploadStateChanged();
 }
 

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -40,6 +41,9 @@ class LibraryVehiclesAreaViewModel : public QObject {
     Q_PROPERTY(QVariantList rows READ rows NOTIFY listingChanged)
     Q_PROPERTY(int thumbnailRevision READ thumbnailRevision NOTIFY thumbnailsChanged)
     Q_PROPERTY(QString selectedId READ selectedId NOTIFY selectionChanged)
+    // The rows the table shows selected: the selected item's, or several picked with
+    // shift or control.
+    Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QString uploadMessage READ uploadMessage WRITE setUploadMessage NOTIFY uploadStateChanged)
     Q_PROPERTY(bool isUploading READ isUploading NOTIFY uploadStateChanged)
@@ -81,7 +85,17 @@ public:
     // The table's selection of one row by its id ("d/" or "f/" and the name); an empty id
     // clears the selection (the opened file stays in the detail column).
     Q_INVOKABLE void selectRow(const QString& id);
+    // A click on a row: the row alone, with control added or taken away, with shift the
+    // range from the row last clicked. One row left selected is selected as by selectRow;
+    // several leave the selected item (and the detail column) as they were.
+    Q_INVOKABLE void clickRow(const QString& id, int modifiers);
+    QStringList selectedIds() const;
+    bool hasSeveralSelected() const { return m_selectedIds.size() > 1; }
     void clearSelectedItem();
+    // "Open" of a context menu, double-click or Return on these rows: only for exactly one
+    // folder, which it goes into; a file is open in the detail column once selected.
+    Q_INVOKABLE bool canOpen(const QStringList& ids) const;
+    Q_INVOKABLE void openRows(const QStringList& ids);
 
     // Throw LibraryVehiclesStoreError.
     QCoro::Task<> createFolder(QString name);
@@ -89,7 +103,8 @@ public:
     QCoro::Task<> importVehicle(QUrl url);
     QCoro::Task<> refreshIfShowing(QUrl savedFileURL);
     // Sends the selected file into the navigator's "Vehicle" folder: onto the volume when
-    // given, else over MTP. A failure shows in uploadMessage; so does the success.
+    // given, else over MTP. The outcome shows in uploadMessage: "Vehicle file saved to
+    // device." or "Save failed: " and the reason.
     QCoro::Task<> uploadToDevice(std::optional<QUrl> volumeURL);
 
 signals:
@@ -104,6 +119,10 @@ private:
     void startThumbnails();
     static QCoro::Task<> loadThumbnail(QPointer<LibraryVehiclesAreaViewModel> self, QString path, QString key);
     void setSelection(std::optional<LibraryVehicleItem> item, bool clearFile);
+    void selectOne(const QString& id);
+    // The ids of the rows, folders first, as the table lists them.
+    QStringList rowIds() const;
+    std::optional<LibraryVehicleItem> listedItem(const QString& id) const;
 
     QString m_root;
     QStringList m_currentPath;
@@ -112,6 +131,8 @@ private:
     VehicleThumbnails m_thumbnails;
     int m_thumbnailRevision = 0;
     std::optional<LibraryVehicleItem> m_selectedItem;
+    QSet<QString> m_selectedIds;
+    int m_selectionAnchor = -1;
     std::optional<VehicleFileItem> m_selectedFile;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_uploadMessage;

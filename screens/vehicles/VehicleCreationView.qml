@@ -198,6 +198,7 @@ SplitView {
                         Layout.fillWidth: true
                         visible: !vm.isRendering
                         highlighted: true
+                        icon.source: AppIcons.url("paintbrush")
                         text: "Render All Frames"
                         enabled: vm.isModelLoaded && !vm.isRendering
                         onClicked: vm.startRender()
@@ -331,6 +332,13 @@ SplitView {
             anchors.centerIn: parent
             visible: !parent.hasPreview && !vm.isRendering
             spacing: 6
+            AppIcon {
+                objectName: "creationPlaceholderIcon"
+                anchors.horizontalCenter: parent.horizontalCenter
+                iconName: vm.isModelLoaded ? "cube.transparent" : "cube"
+                size: 40
+                color: palette.placeholderText
+            }
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
                 objectName: "creationPlaceholderTitle"

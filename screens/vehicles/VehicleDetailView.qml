@@ -43,9 +43,11 @@ Rectangle {
                             font.bold: true
                         }
                         AppIcon {
+                            objectName: "vehicleDetailActiveMark"
                             visible: view.isActive
                             iconName: "checkmark.circle.fill"
-                            size: 12
+                            size: 11
+                            color: AppPalette.color("green")
                         }
                     }
                     Label {
@@ -58,6 +60,7 @@ Rectangle {
                 Button {
                     objectName: "vehicleSaveToLibraryButton"
                     visible: view.offersSaveToLibrary && view.viewModel.hasFile && !view.viewModel.isLoading
+                    icon.source: AppIcons.url("tray.and.arrow.down")
                     text: "Save to Library"
                     ToolTip.text: "Save to Library"
                     ToolTip.visible: hovered

@@ -5,13 +5,14 @@ import Wanderloom.Common
 import Wanderloom.Vehicles
 
 // One vehicle icon file of a list: its thumbnail (a car while there is none), its name on
-// one line and, for the vehicle the navigator uses, a green check mark.
+// one line and, right after the name, a green check mark on the vehicle the navigator uses.
 RowLayout {
     id: row
 
     property string name
     property bool isActive: false
     property alias thumbnail: thumb.image
+    property color textColor: palette.text
 
     spacing: 10
 
@@ -30,6 +31,7 @@ RowLayout {
                 anchors.centerIn: parent
                 iconName: "car.fill"
                 size: 20
+                color: palette.placeholderText
             }
         }
         IconImage {
@@ -38,16 +40,33 @@ RowLayout {
             accessibleName: "Vehicle"
         }
     }
-    Label {
+    // The name takes the room it needs and is cut short only when the row is too narrow,
+    // so the mark stays beside it.
+    Item {
         Layout.fillWidth: true
-        text: row.name
-        elide: Text.ElideRight
-        maximumLineCount: 1
-    }
-    AppIcon {
-        objectName: "activeVehicleMark"
-        visible: row.isActive
-        iconName: "checkmark.circle.fill"
-        size: 12
+        Layout.fillHeight: true
+        implicitHeight: nameLabel.implicitHeight
+        Label {
+            id: nameLabel
+            objectName: "vehicleFileName"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, parent.width - (mark.visible ? mark.width + 4 : 0))
+            text: row.name
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: row.textColor
+        }
+        AppIcon {
+            id: mark
+            objectName: "activeVehicleMark"
+            anchors.left: nameLabel.right
+            anchors.leftMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            visible: row.isActive
+            iconName: "checkmark.circle.fill"
+            size: 11
+            color: AppPalette.color("green")
+        }
     }
 }

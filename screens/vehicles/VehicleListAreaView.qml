@@ -81,6 +81,7 @@ Item {
                 visible: !area.list.isLoading && area.list.errorMessage === "" && area.list.rows.length > 0
                 model: area.list.rows
                 delegate: ItemDelegate {
+                    id: vehicleRow
                     required property var modelData
                     objectName: "vehicleRow_" + modelData.name
                     width: ListView.view.width
@@ -89,6 +90,7 @@ Item {
                     contentItem: VehicleFileRow {
                         name: modelData.name
                         isActive: modelData.isActive
+                        textColor: vehicleRow.highlighted ? palette.highlightedText : palette.text
                         thumbnail: area.list.thumbnailRevision >= 0 ? area.list.thumbnail(modelData.thumbnailKey) : null
                     }
                 }
@@ -106,6 +108,7 @@ Item {
                 objectName: "createVehicleButton"
                 Layout.fillWidth: true
                 visible: area.controller.canCreateVehicle
+                icon.source: AppIcons.url("cube.transparent")
                 text: "Create Vehicle…"
                 enabled: !area.detail.isImporting
                 onClicked: area.controller.createVehicle()
@@ -113,6 +116,7 @@ Item {
             Button {
                 objectName: "importVehicleButton"
                 Layout.fillWidth: true
+                icon.source: AppIcons.url("square.and.arrow.down")
                 text: "Import Vehicle…"
                 enabled: !area.detail.isImporting
                 onClicked: area.controller.importVehicle()

@@ -62,9 +62,22 @@ void VehiclesAreaController::registerSteps(AreaStepRegistry& registry)
 void VehiclesAreaController::setTripList(TripListViewModel* tripList)
 {
     m_tripList = tripList;
-    if (m_tripList)
+    if (m_tripList) {
         connect(m_tripList, &TripListViewModel::activeSourceChanged, this, &VehiclesAreaController::sourceChanged);
+        connect(m_tripList, &TripListViewModel::loadFinished, this, &VehiclesAreaController::sourceReloaded);
+    }
     sourceChanged();
+}
+
+void VehiclesAreaController::sourceReloaded()
+{
+    // "Refresh Device" reloads the source the vehicles on screen came from: they are listed
+    // again, so a file added or removed on the navigator (or a navigator that has gone)
+    // shows. A new source instead leaves the area (the window then shows its trips).
+    if (!isShown() || !m_tripList || !m_listedSource || m_tripList->activeSource() != m_listedSource)
+        return;
+    sourceChanged();
+    m_list->startLoading();
 }
 
 void VehiclesAreaController::sourceChanged()
@@ -99,6 +112,7 @@ void VehiclesAreaController::shownChanged()
     // Showing the area lists the navigator's vehicles afresh.
     if (isShown()) {
         sourceChanged();
+        m_listedSource = m_list->source();
         m_list->startLoading();
     }
 }

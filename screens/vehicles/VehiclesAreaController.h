@@ -89,6 +89,7 @@ protected:
 
 private:
     void sourceChanged();
+    void sourceReloaded();
     std::optional<QUrl> volumeURL() const;
 
     VehicleListViewModel* m_list;
@@ -97,6 +98,8 @@ private:
     QPointer<TripListViewModel> m_tripList;
     LibraryFolderPickerViewModel* m_picker = nullptr;
     std::function<void()> m_openCreationWindow;
+    // The source the shown area listed; a reload of that same source lists it again.
+    std::optional<TripSource> m_listedSource;
     QString m_saveMessage;
     QString m_libraryRoot;
 };

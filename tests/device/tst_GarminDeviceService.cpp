@@ -393,9 +393,25 @@ private slots:
             error = failureOf<GarminDeviceServiceError>(
                 f->service->uploadGPXFile(local, StorageTarget::sdCard, std::nullopt, dir));
         QVERIFY(error);
-        QCOMPARE(error->description(), "Failed to upload trip to device: " + reason);
+        // A vehicle icon's failure names what was sent; the others keep the trip wording.
+        const QString lead = kind == "vehicle" ? "Failed to upload vehicle file to device: "
+                                               : "Failed to upload trip to device: ";
+        QCOMPARE(error->description(), lead + reason);
         QVERIFY(f->navigator.operations("upload").isEmpty());
         QVERIFY(f->navigator.operations("createFolder").isEmpty());
+    }
+
+    // A navigator that reports no storage: the vehicle icon's failure says so, naming the
+    // vehicle file, and nothing is sent.
+    void vehicleUploadWithoutStorage()
+    {
+        f->navigator.description()["storages"] = QJsonArray {};
+        f->navigator.activate();
+        const std::optional<GarminDeviceServiceError> error = failureOf<GarminDeviceServiceError>(
+            f->service->uploadVehicleFile(f->stage("Sport.srf", "bytes"), f->downloadDirectory()));
+        QVERIFY(error);
+        QCOMPARE(error->description(), QStringLiteral("Failed to upload vehicle file to device: No storage on device"));
+        QVERIFY(f->navigator.operations("upload").isEmpty());
     }
 
     void uploadReplacesSameNamedFilesWithoutRegardToCase()

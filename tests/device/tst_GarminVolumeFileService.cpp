@@ -180,7 +180,9 @@ private slots:
         // Files with the folders' names are no folders.
         for (const char* file : { "POI", "Garmin", "Themes", "Vehicle", ".System" })
             add(QString::fromLatin1(file));
-        QCOMPARE(upload(kind, local("New.dat", "n")), "Failed to upload trip to device: " + reason);
+        const QString lead = kind == "vehicle" ? "Failed to upload vehicle file to device: "
+                                               : "Failed to upload trip to device: ";
+        QCOMPARE(upload(kind, local("New.dat", "n")), lead + reason);
         QCOMPARE(entriesOf(QString()), QStringList({ ".System", "Garmin", "POI", "Themes", "Vehicle" }));
         QVERIFY(awaitTask(m_service.listPOIFiles(root(), POIStorageLocation::internalStorage)).isEmpty());
         QVERIFY(awaitTask(m_service.listVehicleFiles(root())).isEmpty());

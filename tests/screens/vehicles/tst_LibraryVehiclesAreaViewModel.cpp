@@ -72,6 +72,59 @@ private slots:
         QCOMPARE(vm.currentPath(), QStringList());
     }
 
+    // Rows picked with clicks: one row selects (a file opens for the detail column), shift
+    // and control pick several, which leave the selected item and the detail as they were;
+    // only exactly one folder can be opened.
+    void clicksPickRowsAndOneFolderOpens()
+    {
+        QTemporaryDir root;
+        for (const char* name : { "x.srf", "y.srf", "z.srf", "Tours/t.srf" })
+            wl::test::writeNewFile(root.filePath(QString::fromLatin1(name)), wl::test::iconBytes());
+        QVERIFY(QDir(root.path()).mkdir(QStringLiteral("Archive")));
+        LibraryVehiclesAreaViewModel vm(root.path());
+        wl::test::awaitTask(vm.refreshListing());
+        const QString x = QStringLiteral("f/x.srf");
+        const QString y = QStringLiteral("f/y.srf");
+        const QString z = QStringLiteral("f/z.srf");
+
+        vm.clickRow(x, Qt::NoModifier);
+        QCOMPARE(vm.selectedIds(), QStringList { x });
+        QCOMPARE(vm.selectedVehicleFileItem()->name, QStringLiteral("x"));
+        const QUuid opened = vm.selectedVehicleFileItem()->id;
+
+        vm.clickRow(z, Qt::ShiftModifier);
+        QCOMPARE(vm.selectedIds(), (QStringList { x, y, z }));
+        QVERIFY(vm.hasSeveralSelected());
+        QVERIFY(vm.selectedItem() == LibraryVehicleItem::file(QStringLiteral("x.srf")));
+        QCOMPARE(vm.selectedVehicleFileItem()->id, opened);
+
+        vm.clickRow(y, Qt::ControlModifier);
+        QCOMPARE(vm.selectedIds(), (QStringList { x, z }));
+        // A row of several that is gone from the folder is no longer selected.
+        QVERIFY(QFile::remove(root.filePath(QStringLiteral("z.srf"))));
+        wl::test::awaitTask(vm.refreshListing());
+        QCOMPARE(vm.selectedIds(), QStringList { x });
+
+        vm.clickRow(QStringLiteral("d/Archive"), Qt::NoModifier);
+        QVERIFY(vm.selectedItem() == LibraryVehicleItem::folder(QStringLiteral("Archive")));
+        QCOMPARE(vm.selectedVehicleFileItem()->name, QStringLiteral("x"));
+        vm.clickRow(QStringLiteral("d/Archive"), Qt::ControlModifier);
+        QVERIFY(vm.selectedIds().isEmpty());
+        QVERIFY(!vm.selectedItem());
+
+        QVERIFY(vm.canOpen({ QStringLiteral("d/Tours") }));
+        QVERIFY(!vm.canOpen({ x }));
+        QVERIFY(!vm.canOpen({ QStringLiteral("d/Tours"), QStringLiteral("d/Archive") }));
+        QVERIFY(!vm.canOpen({ QStringLiteral("d/Gone") }));
+        vm.openRows({ x });
+        vm.openRows({ QStringLiteral("d/Tours"), QStringLiteral("d/Archive") });
+        QCOMPARE(vm.currentPath(), QStringList());
+        vm.openRows({ QStringLiteral("d/Tours") });
+        QTRY_COMPARE(vm.listedFiles(), QStringList { QStringLiteral("t.srf") });
+        QCOMPARE(vm.currentPath(), QStringList { QStringLiteral("Tours") });
+        QVERIFY(!vm.selectedVehicleFileItem());
+    }
+
     void createAndDeleteFolders()
     {
         QTemporaryDir root;
@@ -140,12 +193,12 @@ private slots:
         wl::test::awaitTask(vm.refreshListing());
         vm.openFile(QStringLiteral("Bike.srf"));
         wl::test::awaitTask(vm.uploadToDevice(QUrl::fromLocalFile(volume.path())));
-        QCOMPARE(vm.uploadMessage(), QStringLiteral("\"Bike.srf\" was saved to the device."));
+        QCOMPARE(vm.uploadMessage(), QStringLiteral("Vehicle file saved to device."));
         QCOMPARE(wl::test::readFile(volume.filePath(QStringLiteral("Vehicle/Bike.srf"))), wl::test::iconBytes());
 
         // A volume that is gone: the failure is said, nothing is claimed.
         wl::test::awaitTask(vm.uploadToDevice(QUrl::fromLocalFile(volume.filePath(QStringLiteral("gone")))));
-        QVERIFY2(vm.uploadMessage().startsWith(QStringLiteral("Send to Device failed: ")), qPrintable(vm.uploadMessage()));
+        QCOMPARE(vm.uploadMessage(), QStringLiteral("Save failed: The navigator's volume is no longer there."));
     }
 };
 

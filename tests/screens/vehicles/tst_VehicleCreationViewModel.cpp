@@ -188,7 +188,7 @@ private slots:
             QVERIFY(QFileInfo::exists(navigator.storagePath() + QStringLiteral("/Vehicle/Old.srf")));
         } else {
             QVERIFY(!vm.writeSuccess());
-            QCOMPARE(vm.writeError(), QStringLiteral("Save failed: Failed to upload trip to device: Vehicle folder not found"));
+            QCOMPARE(vm.writeError(), QStringLiteral("Save failed: Failed to upload vehicle file to device: Vehicle folder not found"));
             QVERIFY(!QFileInfo::exists(written));
         }
         QVERIFY(!vm.isWriting());

@@ -2,15 +2,21 @@
 // over MTP lists its icons with the active one marked, one opens with its frames in the
 // detail column and its sprite sheet is exported; then Library > Vehicles, "Create
 // Vehicle…", a model loaded and rendered in the "Create Vehicle" window and saved into the
-// library, where it is listed.
+// library, where it is listed. "Refresh Device" lists the navigator's icons again, also when
+// the engine fails; the library's rows are picked together, opened from their menu, saved on
+// the navigator and deleted.
 #include "app/AppState.h"
+#include "app/MainToolbarViewModel.h"
 #include "app/MainWindowLoader.h"
 #include "app/WindowManager.h"
+#include "screens/common/AppIcons.h"
+#include "screens/common/AppPalette.h"
 #include "screens/common/DialogFileChooser.h"
 #include "screens/trips/TripListViewModel.h"
 #include "screens/vehicles/LibraryVehiclesAreaViewModel.h"
 #include "screens/vehicles/VehicleCreationViewModel.h"
 #include "screens/vehicles/VehicleDetailViewModel.h"
+#include "screens/vehicles/VehicleIcons.h"
 #include "screens/vehicles/VehicleListViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/support/ScreenTestSupport.h"
@@ -23,6 +29,8 @@
 #include <QPainter>
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -70,6 +78,52 @@ QByteArray drawnIcon(QColor paint)
     return wl::SRFWriter::write(sheet, wl::SRFVariant::small, wl::SRFMetadata::forNewIcons());
 }
 
+QString textOf(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* item = findShownItem(window, name);
+    return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+}
+
+// The first item of that name inside `row`.
+QQuickItem* inside(QQuickItem* row, const QString& name)
+{
+    QList<QQuickItem*> found;
+    if (row)
+        wl::test::collectItems(row, name, found);
+    return found.isEmpty() ? nullptr : found.constFirst();
+}
+
+void clickWith(QQuickWindow* window, QQuickItem* item, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QVERIFY(item);
+    QVERIFY(QQuickTest::qWaitForPolish(window));
+    QTest::mouseClick(window, button, modifiers, wl::test::centreOf(item));
+}
+
+// A simulated zumo XT2 with the given icons in its "Vehicle" folder and `vehiclePath` as
+// the vehicle its settings database names.
+void prepareNavigator(wl::test::SimulatedNavigator& navigator, const QStringList& icons, const QString& vehiclePath)
+{
+    navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
+        wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
+    navigator.addFolder(QStringLiteral(".System/Trips"));
+    navigator.addFolder(QStringLiteral("Vehicle"));
+    for (const QString& icon : icons)
+        navigator.addFile(QStringLiteral("Vehicle/") + icon, drawnIcon(QColor(200, 40, 30)));
+    wl::test::writeVehicleSettings(navigator.storagePath() + QStringLiteral("/.System/SQLite/Settings.db"), vehiclePath);
+    navigator.activate();
+}
+
+// Loads the simulated navigator over MTP and waits until the window has taken it in.
+void loadNavigator(QQuickWindow* window)
+{
+    auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+    QVERIFY(trips);
+    const int handled = wl::test::handledSourceChanges(window);
+    trips->loadFromMTP();
+    QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+}
+
 } // namespace
 
 class VehiclesMainWindowTest : public QObject {
@@ -85,6 +139,182 @@ private slots:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".local/share"))));
         wl::test::useOfflineWindowSettings();
+    }
+
+    void everyIconTheVehicleScreensUseExists()
+    {
+        for (const QString& name : wl::VehicleIcons::iconNames())
+            QVERIFY2(!wl::AppIcons().url(name).isEmpty(), qPrintable(name));
+    }
+
+    // The Vehicles area's toolbar holds "Refresh Device" alone; it lists the navigator's icons
+    // again (a new one shows, the mark follows the settings database), and an engine that
+    // fails while the app runs gives a clear message in place of the list.
+    void refreshDeviceListsTheNavigatorsIconsAgain()
+    {
+        wl::test::SimulatedNavigator navigator;
+        prepareNavigator(navigator, { QStringLiteral("Touring.srf"), QStringLiteral("Scooter.srf") },
+            QStringLiteral("/Vehicle/SCOOTER.SRF"));
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* list = window->findChild<wl::VehicleListViewModel*>(QStringLiteral("vehicleListViewModel"));
+        auto* toolbar = window->findChild<wl::MainToolbarViewModel*>(QStringLiteral("mainToolbarViewModel"));
+        QVERIFY(list && toolbar);
+        loadNavigator(window);
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_vehicles"))));
+        click(window, findItem(window, QStringLiteral("areaRow_vehicles")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("vehicleRow_Scooter")), 20000);
+        QTRY_COMPARE(toolbar->buttonIds(), QStringList { QStringLiteral("refreshDevice") });
+
+        // The green mark stands right after the name of the vehicle the navigator uses.
+        QQuickItem* scooter = findShownItem(window, QStringLiteral("vehicleRow_Scooter"));
+        QQuickItem* mark = inside(scooter, QStringLiteral("activeVehicleMark"));
+        QQuickItem* name = inside(scooter, QStringLiteral("vehicleFileName"));
+        QVERIFY(isShown(mark) && name);
+        QCOMPARE(mark->property("color").value<QColor>(), wl::AppPalette().color(QStringLiteral("green")));
+        const qreal gap = wl::test::sceneRect(mark).left() - wl::test::sceneRect(name).right();
+        QVERIFY2(gap >= 0 && gap <= 6, qPrintable(QString::number(gap)));
+        QVERIFY(!isShown(inside(findShownItem(window, QStringLiteral("vehicleRow_Touring")),
+            QStringLiteral("activeVehicleMark"))));
+
+        // A new icon and a new choice on the navigator: "Refresh Device" shows both.
+        navigator.addFile(QStringLiteral("Vehicle/Sport.srf"), drawnIcon(QColor(30, 160, 60)));
+        wl::test::writeVehicleSettings(
+            navigator.storagePath() + QStringLiteral("/.System/SQLite/Settings2.db"), QStringLiteral("/Vehicle/Sport.srf"));
+        QVERIFY(QFile::remove(navigator.storagePath() + QStringLiteral("/.System/SQLite/Settings.db")));
+        QVERIFY(QFile::rename(navigator.storagePath() + QStringLiteral("/.System/SQLite/Settings2.db"),
+            navigator.storagePath() + QStringLiteral("/.System/SQLite/Settings.db")));
+        click(window, findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("vehicleRow_Sport")), 20000);
+        QTRY_VERIFY(isShown(inside(findShownItem(window, QStringLiteral("vehicleRow_Sport")),
+            QStringLiteral("activeVehicleMark"))));
+        QVERIFY(!isShown(inside(findShownItem(window, QStringLiteral("vehicleRow_Scooter")),
+            QStringLiteral("activeVehicleMark"))));
+        QTRY_COMPARE_WITH_TIMEOUT(list->thumbnails().size(), 3, 20000);
+        // With room to spare, the marked name is shown whole.
+        QQuickItem* sportName = inside(findShownItem(window, QStringLiteral("vehicleRow_Sport")), QStringLiteral("vehicleFileName"));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QCOMPARE(sportName->width(), sportName->implicitWidth());
+        saveScreenshot(window, QStringLiteral("vehicles-refreshed"));
+
+        // The navigator's folder cannot be read any more: the list gives way to the reason.
+        navigator.setFaults(QJsonObject { { "listError", QJsonArray { "Vehicle" } } });
+        navigator.write();
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_refreshDevice"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("vehicleListError")), 20000);
+        QCOMPARE(textOf(window, QStringLiteral("vehicleListError")),
+            QStringLiteral("The navigator could not list the folder. (MTPFileSystemError error 3: Listing \"Vehicle\" failed.)"));
+        QVERIFY(!findShownItem(window, QStringLiteral("vehicleRow_Sport")));
+        saveScreenshot(window, QStringLiteral("vehicles-list-failed"));
+
+        // Once the navigator answers again, so does the list.
+        navigator.setFaults(QJsonObject {});
+        navigator.write();
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_refreshDevice"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("vehicleRow_Sport")), 20000);
+        QVERIFY(!findShownItem(window, QStringLiteral("vehicleListError")));
+    }
+
+    // Library > Vehicles: a folder opened from its context menu; two rows picked with shift
+    // leave "Delete Selected" and "Save on Device" off (and the menu empty); one row again is
+    // saved on the navigator, then fails to be while the engine refuses uploads, and is deleted.
+    void libraryRowsPickedTogetherSavedAndDeleted()
+    {
+        wl::test::SimulatedNavigator navigator;
+        prepareNavigator(navigator, {}, QStringLiteral("/Vehicle/None.srf"));
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* library = window->findChild<wl::LibraryVehiclesAreaViewModel*>(QStringLiteral("libraryVehiclesAreaViewModel"));
+        auto* toolbar = window->findChild<wl::MainToolbarViewModel*>(QStringLiteral("mainToolbarViewModel"));
+        auto* detail = window->findChild<wl::VehicleDetailViewModel*>(QStringLiteral("vehicleDetailViewModel"));
+        QVERIFY(library && toolbar && detail);
+        const QString picks = library->rootPath() + QStringLiteral("/Picks");
+        wl::test::writeNewFile(picks + QStringLiteral("/Alpha.srf"), drawnIcon(QColor(200, 40, 30)));
+        wl::test::writeNewFile(picks + QStringLiteral("/Beta.srf"), drawnIcon(QColor(30, 90, 200)));
+        wl::test::writeNewFile(picks + QStringLiteral("/Gamma.srf"), drawnIcon(QColor(30, 160, 60)));
+        loadNavigator(window);
+
+        click(window, findItem(window, QStringLiteral("libraryRow_vehicles")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryVehicleRow_Picks")));
+        // A folder's menu offers "Open".
+        clickWith(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Picks")), Qt::RightButton, Qt::NoModifier);
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryVehiclesMenuOpen")));
+        saveScreenshot(window, QStringLiteral("library-vehicles-menu"));
+        click(window, findShownItem(window, QStringLiteral("libraryVehiclesMenuOpen")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryVehicleRow_Gamma.srf")));
+        QCOMPARE(library->currentPath(), QStringList { QStringLiteral("Picks") });
+        // A file's menu has no entries, so none opens.
+        clickWith(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Alpha.srf")), Qt::RightButton,
+            Qt::NoModifier);
+        QTest::qWait(100);
+        QVERIFY(!findShownItem(window, QStringLiteral("libraryVehiclesMenuOpen")));
+
+        // Alpha, then shift-click Gamma: three rows, nothing to delete or save as one.
+        click(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Alpha.srf")));
+        QTRY_VERIFY(toolbar->enabledButtonIds().contains(QStringLiteral("librarySaveOnDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoading() && !detail->spriteSheetImage().isNull(), 20000);
+        clickWith(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Gamma.srf")), Qt::LeftButton,
+            Qt::ShiftModifier);
+        QTRY_COMPARE(library->selectedIds(),
+            (QStringList { QStringLiteral("f/Alpha.srf"), QStringLiteral("f/Beta.srf"), QStringLiteral("f/Gamma.srf") }));
+        QTRY_COMPARE(toolbar->enabledButtonIds(), QStringList { QStringLiteral("libraryNewFolder") });
+        // Alpha stays open in the detail column as it was, not loaded again.
+        QVERIFY(!detail->isLoading() && !detail->spriteSheetImage().isNull());
+        QVERIFY(!findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected"))->isEnabled());
+        clickWith(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Beta.srf")), Qt::RightButton,
+            Qt::NoModifier);
+        QTest::qWait(100);
+        QVERIFY(!findShownItem(window, QStringLiteral("libraryVehiclesMenuOpen")));
+        saveScreenshot(window, QStringLiteral("library-vehicles-several"));
+
+        // Control-clicks leave Beta alone: it is saved on the navigator.
+        clickWith(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Alpha.srf")), Qt::LeftButton,
+            Qt::ControlModifier);
+        clickWith(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Gamma.srf")), Qt::LeftButton,
+            Qt::ControlModifier);
+        QTRY_COMPARE(library->selectedIds(), QStringList { QStringLiteral("f/Beta.srf") });
+        QCOMPARE(library->selectedVehicleFileItem()->name, QStringLiteral("Beta"));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(window, QStringLiteral("alertMessage")),
+            QStringLiteral("Vehicle file saved to device."), 20000);
+        QCOMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Save on Device"));
+        QCOMPARE(wl::test::readFile(navigator.storagePath() + QStringLiteral("/Vehicle/Beta.srf")),
+            wl::test::readFile(picks + QStringLiteral("/Beta.srf")));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
+
+        // The engine refuses uploads while the app runs: the save says why and claims nothing.
+        navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "*.srf" } } });
+        navigator.write();
+        QVERIFY(QFile::remove(navigator.storagePath() + QStringLiteral("/Vehicle/Beta.srf")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(textOf(window, QStringLiteral("alertMessage")).startsWith(QStringLiteral("Save failed: ")), 20000);
+        QCOMPARE(textOf(window, QStringLiteral("alertMessage")),
+            QStringLiteral("Save failed: The navigator refused the file Beta.srf. (MTPTransferError error 3: Upload failed.)"));
+        QVERIFY(!QFileInfo::exists(navigator.storagePath() + QStringLiteral("/Vehicle/Beta.srf")));
+        saveScreenshot(window, QStringLiteral("library-vehicles-save-failed"));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
+
+        // "Delete Selected" on Beta alone removes it; the other two stay.
+        click(window, findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertButton_Delete")));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Delete")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryVehicleRow_Beta.srf")));
+        QVERIFY(!QFileInfo::exists(picks + QStringLiteral("/Beta.srf")));
+        QVERIFY(QFileInfo::exists(picks + QStringLiteral("/Alpha.srf")));
+        QVERIFY(QFileInfo::exists(picks + QStringLiteral("/Gamma.srf")));
+        QVERIFY(!library->selectedVehicleFileItem());
     }
 
     void vehiclesOfANavigatorAndANewIconInTheLibrary()
@@ -103,17 +333,14 @@ private slots:
         QQuickWindow* window = wl::loadMainWindow(engine);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* list = window->findChild<wl::VehicleListViewModel*>(QStringLiteral("vehicleListViewModel"));
         auto* detail = window->findChild<wl::VehicleDetailViewModel*>(QStringLiteral("vehicleDetailViewModel"));
         auto* library = window->findChild<wl::LibraryVehiclesAreaViewModel*>(QStringLiteral("libraryVehiclesAreaViewModel"));
         auto* chooser = window->findChild<wl::DialogFileChooser*>(QStringLiteral("fileChooser"));
         auto* windows = window->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
-        QVERIFY(trips && list && detail && library && chooser && windows);
+        QVERIFY(list && detail && library && chooser && windows);
 
-        const int handled = wl::test::handledSourceChanges(window);
-        trips->loadFromMTP();
-        QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+        loadNavigator(window);
 
         // Vehicles: the navigator's icons, Touring marked as the one it uses.
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_vehicles"))));
