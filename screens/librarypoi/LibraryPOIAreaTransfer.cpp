@@ -32,9 +32,11 @@ QCoro::Task<> LibraryPOIAreaViewModel::sendSelectionToDevice(
     const std::shared_ptr<const POIPackageGPIBuilder> builder = m_services.gpiBuilder;
     QByteArray bytes = co_await builder->build(package);
     const QString base = QFileInfo(packageName).completeBaseName();
+    // Named before the await: a temporary built inside a co_await expression is freed twice
+    // by this compiler.
+    QString fileName = (base.isEmpty() ? packageName : base) + QStringLiteral(".gpi");
     const POIFileTransfer sender = transfer();
-    co_await sender.uploadGPI(std::move(bytes), (base.isEmpty() ? packageName : base) + QStringLiteral(".gpi"),
-        storage, std::move(volumeURL));
+    co_await sender.uploadGPI(std::move(bytes), std::move(fileName), storage, std::move(volumeURL));
 }
 
 QCoro::Task<> LibraryPOIAreaViewModel::uploadGPI(
