@@ -23,6 +23,7 @@
 
 namespace wl {
 
+class ExploreAreaController;
 class FileManagerAreaController;
 class LibraryGPXAreaController;
 class LibrarySymbolsAreaController;
@@ -93,6 +94,7 @@ public:
     LibraryThemesAreaController* libraryThemes() const { return m_libraryThemes; }
     QList<AreaController*> controllers() const { return m_controllers; }
     VehiclesAreaController* vehicles() const { return m_vehicles; }
+    ExploreAreaController* explore() const { return m_explore; }
     LibraryVehiclesAreaController* libraryVehicles() const { return m_libraryVehicles; }
     QObject* windowManagerObject() const;
     void setWindowManagerObject(QObject* windows);
@@ -152,6 +154,7 @@ private:
     LibraryThemesAreaController* m_libraryThemes = nullptr;
     VehiclesAreaController* m_vehicles = nullptr;
     LibraryVehiclesAreaController* m_libraryVehicles = nullptr;
+    ExploreAreaController* m_explore = nullptr;
     QPointer<WindowManager> m_windowManager;
     QList<AreaController*> m_controllers;
     AreaController* m_shown = nullptr;

@@ -107,9 +107,11 @@ QVariant ExploreItemListModel::data(const QModelIndex& index, int role) const
     case symbolImageRole: {
         // A waypoint's own navigator symbol, when the symbol table knows its number.
         if (item.type != ExploreItemType::waypoint || !item.icon)
-            return QString();
+            return QUrl();
         const auto name = WaypointSymbolRegistry::codeToIOPName().constFind(*item.icon);
-        return name == WaypointSymbolRegistry::codeToIOPName().constEnd() ? QString() : *name;
+        if (name == WaypointSymbolRegistry::codeToIOPName().constEnd())
+            return QUrl();
+        return m_registry.extractedImageURL(*name).value_or(QUrl());
     }
     default:
         return {};

@@ -2,6 +2,7 @@
 
 #include "explore/ExploreCollection.h"
 #include "explore/ExploreItem.h"
+#include "symbols/WaypointSymbolRegistry.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -33,7 +34,8 @@ private:
 };
 
 // The rows of the Explore item list (the open collection's items that pass the filter):
-// {itemId, name, subtitle, typeName, symbol, symbolColor, symbolImage}.
+// {itemId, name, subtitle, typeName, symbol, symbolColor, symbolImage}; symbolImage is the
+// navigator's picture of a waypoint's symbol number, empty where there is none.
 class ExploreItemListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -58,6 +60,7 @@ public:
 
 private:
     QList<ExploreItem> m_items;
+    WaypointSymbolRegistry m_registry;
 };
 
 // The texts and symbols of the Explore lists and the item detail.

@@ -10,6 +10,7 @@
 #include "screens/explore/ExploreListModels.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/trips/TripDetails.h"
+#include "screens/tracklogs/TrackLogTexts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +66,8 @@ ExploreViewModel::ExploreViewModel(MapViewModel* map, QString temporaryRoot, QOb
     , m_collectionRows(new ExploreCollectionListModel(this))
     , m_itemRows(new ExploreItemListModel(this))
 {
+    connect(this, &ExploreViewModel::selectedItemChanged, this, &ExploreViewModel::detailChanged);
+    connect(this, &ExploreViewModel::trackChanged, this, &ExploreViewModel::detailChanged);
 }
 
 ExploreViewModel::~ExploreViewModel() = default;
@@ -129,6 +132,75 @@ void ExploreViewModel::setTrackProfileMode(TrackLogProfileMode mode)
 QColor ExploreViewModel::displayColor(qint64 colorIndex)
 {
     return exploreColor(colorIndex).resolved(darkAppearance());
+}
+
+QVariantMap ExploreViewModel::selectedItemDetail() const
+{
+    QVariantMap detail;
+    if (!m_selectedItem)
+        return detail;
+    const ExploreItem& item = *m_selectedItem;
+    detail.insert(QStringLiteral("name"), item.name);
+    detail.insert(QStringLiteral("type"), ExploreTexts::rawName(item.type));
+    detail.insert(QStringLiteral("typeName"), ExploreTexts::typeName(item.type));
+    detail.insert(QStringLiteral("typeSymbol"), ExploreTexts::typeSymbol(item.type));
+    detail.insert(QStringLiteral("color"), displayColor(item.color));
+    switch (item.type) {
+    case ExploreItemType::waypoint:
+        if (item.coordinate) {
+            detail.insert(QStringLiteral("latitude"), ExploreTexts::coordinateValueText(item.coordinate->latitude));
+            detail.insert(QStringLiteral("longitude"), ExploreTexts::coordinateValueText(item.coordinate->longitude));
+        }
+        break;
+    case ExploreItemType::track: {
+        detail.insert(QStringLiteral("points"), QString::number(item.trackPoints.count()));
+        // The times come from the points decoded for the profile, never decoded here.
+        const QList<TrackLogPoint>& points = m_selectedTrackPoints;
+        const QLocale locale;
+        auto dateText = [&locale](const std::optional<QDateTime>& time) {
+            return time ? locale.toString(time->toLocalTime(), QLocale::ShortFormat) : QString();
+        };
+        if (!points.isEmpty())
+            detail.insert(QStringLiteral("start"), dateText(points.constFirst().timestamp));
+        if (points.size() >= 2)
+            detail.insert(QStringLiteral("end"), dateText(points.constLast().timestamp));
+        if (trackTotalDistance() > 0)
+            detail.insert(QStringLiteral("distance"), TrackLogTexts::formatDistance(trackTotalDistance()));
+        if (points.size() >= 2 && points.constFirst().timestamp && points.constLast().timestamp) {
+            const qint64 seconds = points.constFirst().timestamp->secsTo(*points.constLast().timestamp);
+            if (seconds > 0)
+                detail.insert(QStringLiteral("duration"), TrackLogTexts::formatDuration(double(seconds)));
+        }
+        break;
+    }
+    case ExploreItemType::route: {
+        detail.insert(QStringLiteral("totalPoints"), QString::number(item.routePoints.size()));
+        QVariantList rows;
+        const QList<ExploreAnnotation> flags = routeFlags(item);
+        qsizetype via = 0;
+        for (qsizetype i = 0; i < item.routePoints.size(); ++i) {
+            const ExploreRoutePoint& point = item.routePoints.at(i);
+            QString routing;
+            if (point.isViaPoint) {
+                if (item.routePrefData && via < item.routePrefData->routingMethods.size())
+                    routing = TripDetails::routingMethodText(item.routePrefData->routingMethods.at(via));
+                ++via;
+            }
+            QString role = waypointRoleText(*flags.at(i).role);
+            role[0] = role[0].toUpper();
+            rows.append(QVariantMap { { QStringLiteral("name"), point.name.value_or(QString()) },
+                { QStringLiteral("role"), role },
+                { QStringLiteral("coordinates"),
+                    QString::asprintf("%.5f, %.5f", point.coordinate.latitude, point.coordinate.longitude) },
+                { QStringLiteral("routing"), routing } });
+        }
+        detail.insert(QStringLiteral("routePointRows"), rows);
+        break;
+    }
+    case ExploreItemType::unknown:
+        break;
+    }
+    return detail;
 }
 
 // ---- Loading ----
@@ -559,6 +631,14 @@ void ExploreViewModel::selectItemById(qint64 id)
             return;
         }
     }
+}
+
+void ExploreViewModel::selectRowLater(int row)
+{
+    if (row < 0 || row >= m_itemRows->items().size())
+        return;
+    const qint64 id = m_itemRows->items().at(row).id;
+    QTimer::singleShot(0, this, [this, id] { selectItemById(id); });
 }
 
 void ExploreViewModel::setShowTripFileTrack(bool on)

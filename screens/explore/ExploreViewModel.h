@@ -10,6 +10,7 @@
 #include "model/TripItem.h"
 #include "model/TripSource.h"
 #include "screens/common/MapRecords.h"
+#include "screens/explore/ExploreListModels.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/tracklogs/TrackLogProfileMode.h"
 
@@ -27,8 +28,6 @@
 
 namespace wl {
 
-class ExploreCollectionListModel;
-class ExploreItemListModel;
 
 // The main window's Explore area: the collections of the navigator's Explore database,
 // the items of the open collection under a type filter, the selected item with its track
@@ -68,6 +67,8 @@ class ExploreViewModel : public QObject {
     Q_PROPERTY(bool showGPXTrack READ showGPXTrack WRITE setShowGPXTrackFromView NOTIFY routeLineTogglesChanged)
     Q_PROPERTY(bool hasTrackProfileData READ hasTrackProfileData NOTIFY trackChanged)
     Q_PROPERTY(double trackTotalDistance READ trackTotalDistance NOTIFY trackChanged)
+    // The texts of the item detail (see selectedItemDetail()).
+    Q_PROPERTY(QVariantMap selectedItemDetail READ selectedItemDetail NOTIFY detailChanged)
 
 public:
     explicit ExploreViewModel(MapViewModel* map = nullptr, QString temporaryRoot = {}, QObject* parent = nullptr);
@@ -155,12 +156,20 @@ public:
     // For the views: by id, and the chips by their type's name.
     Q_INVOKABLE void openCollection(qint64 id);
     Q_INVOKABLE void selectItemById(qint64 id);
+    // The list's own selection (arrow keys): the listed item of the row, on a later turn.
+    Q_INVOKABLE void selectRowLater(int row);
     Q_INVOKABLE void toggleFilter(const QString& type);
     Q_INVOKABLE void showAllTypes();
 
     // The overlays the model builds (also for tests): ids and colours as the map gets them.
     static QList<ExploreAnnotation> routeFlags(const ExploreItem& route);
     static QColor displayColor(qint64 colorIndex);
+
+    // What the item detail shows of the selected item: {name, type, typeName, typeSymbol,
+    // color}; a waypoint's {latitude, longitude} texts when it has a position; a track's
+    // {points} and, where they apply, {start, end, distance, duration}; a route's
+    // {totalPoints, routePointRows: [{name, role, coordinates, routing}]}. Empty without one.
+    QVariantMap selectedItemDetail() const;
 
     // Waits until no track or route line lookup of the current selection is running.
     QCoro::Task<> settled();
@@ -180,6 +189,7 @@ signals:
     void trackPositionChanged();
     void routeLinesChanged();
     void collectionsChanged();
+    void detailChanged();
 
 private:
     struct TrackResult;
