@@ -63,15 +63,20 @@ Pane {
                     onClicked: detail.viewModel.closeItemDetail()
                 }
             }
-            RowLayout {
+            // Wraps in a narrow column rather than widening the details.
+            Flow {
+                Layout.fillWidth: true
                 visible: detail.isRoute
                 spacing: 16
                 Label {
+                    height: tripFileCheck.height
+                    verticalAlignment: Text.AlignVCenter
                     text: "Show track"
                     font.pixelSize: 11
                     color: palette.placeholderText
                 }
                 CheckBox {
+                    id: tripFileCheck
                     objectName: "exploreShowTripFileTrack"
                     text: "from Trip file"
                     checked: detail.viewModel.showTripFileTrack

@@ -389,6 +389,10 @@ void ExploreViewModel::selectItem(const ExploreItem& item)
     m_selectedRouteUdbCoords.reset();
     m_selectedRouteGPXCoords.reset();
     m_selectedRoute = item;
+    // The track state stays, but the extremes of a track no longer selected leave the map.
+    if (m_showsTrackMarkers && m_map)
+        m_map->clearTrackLog();
+    m_showsTrackMarkers = false;
     updateMapPolylines(false);
     QList<Coordinate> routeCoordinates;
     for (const ExploreRoutePoint& point : item.routePoints)
@@ -432,6 +436,7 @@ QCoro::Task<> ExploreViewModel::loadTrack(ExploreItem item, quint64 selection)
     if (m_map) {
         m_map->setTrackLogAnnotations(m_selectedTrackAnnotations);
         m_map->setTrackLogPositionMarker(std::nullopt);
+        m_showsTrackMarkers = true;
     }
     if (!m_trackCoordinates.contains(item.id)) {
         QList<Coordinate> coordinates;
@@ -860,6 +865,11 @@ void ExploreViewModel::resetTrackState()
     m_trackSliderDistance = 0;
     m_trackCurrentPoint.reset();
     m_isLoadingTrack = false;
+    // The extremes and the position marker of a track no longer selected leave the map with
+    // it (only those this area put there).
+    if (m_showsTrackMarkers && m_map)
+        m_map->clearTrackLog();
+    m_showsTrackMarkers = false;
     emit trackChanged();
     emit trackProfileModeChanged();
     emit trackPositionChanged();

@@ -251,6 +251,8 @@ private:
     quint64 m_itemsGeneration = 0;
     quint64 m_selectionGeneration = 0;
     int m_lookupsRunning = 0;
+    // The map shows the selected track's extremes (set by this model).
+    bool m_showsTrackMarkers = false;
 };
 
 } // namespace wl

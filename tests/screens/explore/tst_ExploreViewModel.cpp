@@ -300,6 +300,7 @@ private slots:
         model->selectItem(*itemNamed(*model, QStringLiteral("Pass")));
         QVERIFY(model->selectedTrackPoints().isEmpty());
         QCOMPARE(model->trackSliderDistance(), 0.0);
+        QVERIFY(!m_map->trackLogAnnotations());
         model->closeItemDetail();
         QVERIFY(!m_map->trackLogPositionMarker());
         QVERIFY(!m_map->trackLogAnnotations());
