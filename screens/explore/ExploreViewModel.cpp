@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace wl {
 
@@ -731,6 +732,17 @@ void ExploreViewModel::updateMapAnnotations(bool fit)
         m_map->showGPXPreview(std::move(lines), std::move(points), fit);
 }
 
+qint64 ExploreViewModel::flagId(qint64 routeId, qsizetype index)
+{
+    // Ids come from the navigator's database: one too large for the scheme must not
+    // overflow. The map tells flags from waypoints by their role, so the index alone
+    // still names the flag of the one route shown.
+    qint64 id = 0;
+    if (__builtin_mul_overflow(routeId, qint64(10000), &id) || __builtin_add_overflow(id, qint64(index), &id))
+        return qint64(index);
+    return id;
+}
+
 QList<ExploreAnnotation> ExploreViewModel::routeFlags(const ExploreItem& route)
 {
     const qsizetype viaCount = std::count_if(route.routePoints.cbegin(), route.routePoints.cend(),
@@ -746,7 +758,7 @@ QList<ExploreAnnotation> ExploreViewModel::routeFlags(const ExploreItem& route)
             ++via;
         }
         ExploreAnnotation flag;
-        flag.id = route.id * 10000 + i;
+        flag.id = flagId(route.id, i);
         flag.name = point.name.value_or(QString());
         flag.coordinate = point.coordinate;
         flag.color = teal;
@@ -807,8 +819,10 @@ void ExploreViewModel::updateMapPolylines(bool fit, std::optional<QSet<ExploreIt
             }
         }
         if (m_showGPXTrack && m_selectedRouteGPXCoords && !m_selectedRouteGPXCoords->isEmpty()) {
+            // The most negative id has no negation; its GPX line keeps the id (lines carry no key).
+            const qint64 gpxId = route.id == std::numeric_limits<qint64>::min() ? route.id : -route.id;
             lines.append(ExplorePolyline {
-                -route.id, *m_selectedRouteGPXCoords, m_map->lineStyle().gpxColour, ExplorePolylineType::gpxRoute });
+                gpxId, *m_selectedRouteGPXCoords, m_map->lineStyle().gpxColour, ExplorePolylineType::gpxRoute });
         }
         points += routeFlags(route);
     }
@@ -851,9 +865,19 @@ void ExploreViewModel::setTrackSliderDistance(double distance)
 
 std::optional<TrackLogPoint> ExploreViewModel::pointAtDistance(const QList<TrackLogPoint>& points, double distance)
 {
-    TrackLogSession session;
-    session.points = points;
-    return session.point(distance);
+    // A binary search: the slider asks at every move, over tracks of tens of thousands of points.
+    if (points.isEmpty())
+        return std::nullopt;
+    if (points.size() == 1)
+        return points.constFirst();
+    const auto first = std::lower_bound(points.cbegin(), points.cend(), distance,
+        [](const TrackLogPoint& point, double d) { return point.distanceFromStart < d; });
+    const qsizetype i = first == points.cend() ? points.size() - 1 : first - points.cbegin();
+    if (i == 0)
+        return points.constFirst();
+    const TrackLogPoint& before = points.at(i - 1);
+    const TrackLogPoint& at = points.at(i);
+    return std::abs(before.distanceFromStart - distance) < std::abs(at.distanceFromStart - distance) ? before : at;
 }
 
 void ExploreViewModel::resetTrackState()

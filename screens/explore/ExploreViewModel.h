@@ -163,6 +163,8 @@ public:
 
     // The overlays the model builds (also for tests): ids and colours as the map gets them.
     static QList<ExploreAnnotation> routeFlags(const ExploreItem& route);
+    // route id × 10000 + index; the index alone where that does not fit in 64 bits.
+    static qint64 flagId(qint64 routeId, qsizetype index);
     static QColor displayColor(qint64 colorIndex);
 
     // What the item detail shows of the selected item: {name, type, typeName, typeSymbol,

@@ -5,13 +5,17 @@
 #include "explore/MTPExploreDatabaseDownloader.h"
 #include "platform/Settings.h"
 #include "screens/explore/ExploreListModels.h"
+#include "screens/explore/ExploreTrackPanelViewModel.h"
 #include "screens/explore/ExploreViewModel.h"
 #include "screens/map/MapViewModel.h"
+#include "screens/tracklogs/TrackLogTexts.h"
 #include "tests/screens/explore/ExploreNavigator.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+
+#include <limits>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -260,15 +264,24 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("points");
         QTest::addColumn<QStringList>("modes");
-        QTest::newRow("xt3 blob, every value") << "Ride 10" << 400 << QStringList { "elevation", "speed", "lean" };
-        QTest::newRow("xt2 blob, every value") << "ride 2" << 120 << QStringList { "elevation", "speed", "lean" };
-        QTest::newRow("elevations only") << "Ride 1" << 3 << QStringList { "elevation" };
+        // The panel's chips and whether it offers a picker.
+        QTest::addColumn<QStringList>("chips");
+        QTest::addColumn<bool>("picker");
+        const QStringList all { "speed", "lean", "elevation" };
+        QTest::newRow("xt3 blob, every value")
+            << "Ride 10" << 400 << QStringList { "elevation", "speed", "lean" } << all << true;
+        QTest::newRow("xt2 blob, every value")
+            << "ride 2" << 120 << QStringList { "elevation", "speed", "lean" } << all << true;
+        QTest::newRow("elevations only: one mode, no picker")
+            << "Ride 1" << 3 << QStringList { "elevation" } << QStringList { "elevation" } << false;
     }
     void selectTrackSetsProfile()
     {
         QFETCH(QString, name);
         QFETCH(int, points);
         QFETCH(QStringList, modes);
+        QFETCH(QStringList, chips);
+        QFETCH(bool, picker);
         fillExploreNavigator(*m_navigator);
         m_navigator->activate();
         const std::unique_ptr<ExploreViewModel> model = loadedModel();
@@ -282,6 +295,20 @@ private slots:
             available.append(rawValue(mode));
         QCOMPARE(available, modes);
         QCOMPARE(rawValue(model->trackProfileMode()), modes.constFirst());
+        ExploreTrackPanelViewModel panel;
+        panel.setExplore(model.get());
+        QVERIFY(panel.isShown());
+        QStringList shownChips;
+        if (panel.showsSpeedChip())
+            shownChips.append(QStringLiteral("speed"));
+        if (panel.showsLeanChip())
+            shownChips.append(QStringLiteral("lean"));
+        if (panel.showsElevationChip())
+            shownChips.append(QStringLiteral("elevation"));
+        QCOMPARE(shownChips, chips);
+        QCOMPARE(panel.showsModePicker(), picker);
+        QCOMPARE(panel.modeOptions().size(), modes.size());
+        QCOMPARE(panel.totalDistanceText(), TrackLogTexts::formatDistance(model->trackTotalDistance()));
         QVERIFY(model->hasTrackProfileData());
         QVERIFY(model->trackTotalDistance() > 0);
         QCOMPARE(model->trackTotalDistance(), model->selectedTrackPoints().constLast().distanceFromStart);
@@ -295,6 +322,10 @@ private slots:
         QCOMPARE(model->trackCurrentPoint(), ExploreViewModel::pointAtDistance(model->selectedTrackPoints(), half));
         QVERIFY(m_map->trackLogPositionMarker());
         QCOMPARE(m_map->trackLogPositionMarker()->coordinate, model->trackCurrentPoint()->coordinate);
+        // The panel's slider goes through the model.
+        panel.scrub(model->trackTotalDistance());
+        QCOMPARE(model->trackCurrentPoint(), model->selectedTrackPoints().constLast());
+        QVERIFY(panel.speedText() != QStringLiteral("\u2014") || !panel.showsSpeedChip());
 
         // A waypoint next clears the track state; closing the detail clears the map's marker.
         model->selectItem(*itemNamed(*model, QStringLiteral("Pass")));
@@ -404,6 +435,25 @@ private slots:
             QVERIFY(flag.pngName);
         }
         QCOMPARE(found, roles);
+    }
+
+    // Ids from the navigator's database: one too large for the numbering still gets a flag id.
+    void flagIds_data()
+    {
+        QTest::addColumn<qint64>("routeId");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("route 7, third point") << qint64(7) << 2 << qint64(70002);
+        QTest::newRow("negative route id") << qint64(-3) << 1 << qint64(-29999);
+        QTest::newRow("too large to multiply") << std::numeric_limits<qint64>::max() << 3 << qint64(3);
+        QTest::newRow("too small to multiply") << std::numeric_limits<qint64>::min() << 1 << qint64(1);
+    }
+    void flagIds()
+    {
+        QFETCH(qint64, routeId);
+        QFETCH(int, index);
+        QFETCH(qint64, expected);
+        QCOMPARE(ExploreViewModel::flagId(routeId, index), expected);
     }
 
     void pointAtDistance_data()
