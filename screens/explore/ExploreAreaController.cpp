@@ -31,10 +31,15 @@ void ExploreAreaController::setTripList(TripListViewModel* tripList)
     m_tripList = tripList;
     if (!m_tripList)
         return;
-    // The trips of a source are in: its Explore database is read when its system folder is there.
+    // The trips of a source are in: its Explore database is read when its system folder is
+    // there; a source without one has none, so the last source's database goes.
     connect(m_tripList, &TripListViewModel::loadFinished, this, [this] {
-        if (m_tripList && m_tripList->hasActiveSource() && m_tripList->isSystemFolderAvailable())
+        if (!m_tripList)
+            return;
+        if (m_tripList->hasActiveSource() && m_tripList->isSystemFolderAvailable())
             refresh();
+        else
+            QCoro::connect(m_explore->refresh(std::nullopt, nullptr, std::nullopt, {}, nullptr), this, [] {});
     });
 }
 

@@ -7,6 +7,7 @@
 #include "formats/trip/TripFileParser.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/FinderOrder.h"
+#include "screens/common/RouteMarkers.h"
 #include "screens/explore/ExploreListModels.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/trips/TripDetails.h"
@@ -567,9 +568,8 @@ void ExploreViewModel::reset()
     emit routeLinesChanged();
     resetTrackState();
     setActiveFilters(allFilters());
-    // A refresh still running belongs to what was left: its result is dropped.
-    if (m_isLoadingCollections)
-        ++m_refreshGeneration;
+    // A refresh still running goes on: its collections are what the area shows when it is
+    // chosen again (a newer refresh overtakes it).
     setLoadingCollections(false);
     setLoadingItems(false);
     setErrorMessage(std::nullopt);
@@ -745,38 +745,21 @@ qint64 ExploreViewModel::flagId(qint64 routeId, qsizetype index)
 
 QList<ExploreAnnotation> ExploreViewModel::routeFlags(const ExploreItem& route)
 {
-    const qsizetype viaCount = std::count_if(route.routePoints.cbegin(), route.routePoints.cend(),
-        [](const ExploreRoutePoint& p) { return p.isViaPoint; });
+    QList<bool> isViaPoint;
+    for (const ExploreRoutePoint& point : route.routePoints)
+        isViaPoint << point.isViaPoint;
+    const QList<WaypointRole> roles = RouteMarkers::roles(isViaPoint);
     const QColor teal = systemColorValue(SystemColor::teal, darkAppearance());
     QList<ExploreAnnotation> flags;
-    qsizetype via = 0;
     for (qsizetype i = 0; i < route.routePoints.size(); ++i) {
         const ExploreRoutePoint& point = route.routePoints.at(i);
-        WaypointRole role = WaypointRole::shaping;
-        if (point.isViaPoint) {
-            role = via == 0 ? WaypointRole::start : (via == viaCount - 1 ? WaypointRole::end : WaypointRole::via);
-            ++via;
-        }
         ExploreAnnotation flag;
         flag.id = flagId(route.id, i);
         flag.name = point.name.value_or(QString());
         flag.coordinate = point.coordinate;
         flag.color = teal;
-        flag.role = role;
-        switch (role) {
-        case WaypointRole::start:
-            flag.pngName = QStringLiteral("BMP_MPM_GO_FLAG");
-            break;
-        case WaypointRole::via:
-            flag.pngName = QStringLiteral("BMP_MPM_VIA_FLAG");
-            break;
-        case WaypointRole::shaping:
-            flag.pngName = QStringLiteral("BMP_MAP_SHAPING_FLAG");
-            break;
-        case WaypointRole::end:
-            flag.pngName = QStringLiteral("BMP_MPM_DEST_FLAG");
-            break;
-        }
+        flag.role = roles.at(i);
+        flag.pngName = RouteMarkers::flagName(roles.at(i));
         flags.append(flag);
     }
     return flags;
