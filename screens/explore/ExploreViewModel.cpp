@@ -573,9 +573,11 @@ void ExploreViewModel::reset()
     setLoadingCollections(false);
     setLoadingItems(false);
     setErrorMessage(std::nullopt);
-    m_isActiveArea = false;
-    if (m_map)
+    // The map's preview layers are this area's only while it is active; otherwise they hold
+    // another area's preview (the file manager's), which a refresh must not wipe.
+    if (m_map && m_isActiveArea)
         m_map->showGPXPreview({}, {}, false);
+    m_isActiveArea = false;
 }
 
 void ExploreViewModel::activate()

@@ -490,6 +490,13 @@ private slots:
         model->activate();
         QCOMPARE(namesOf(model->collections()), (QStringList { "Alps", "Coast", "Unorganized" }));
         QCOMPARE(m_map->explorePolylines().size(), 3);
+
+        // Inactive, a reset (a refresh in the background) leaves another area's preview alone.
+        model->reset();
+        m_map->showGPXPreview({ ExplorePolyline { 1, { { 1, 1 }, { 2, 2 } }, Qt::blue, ExplorePolylineType::track } },
+            {}, false);
+        model->reset();
+        QCOMPARE(m_map->explorePolylines().size(), 1);
     }
 };
 
