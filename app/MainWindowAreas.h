@@ -27,6 +27,8 @@ class ExploreAreaController;
 class FileManagerAreaController;
 class LibraryGPXAreaController;
 class LibrarySymbolsAreaController;
+class POIAreaController;
+class LibraryPOIAreaController;
 class LibraryThemesAreaController;
 class LibraryVehiclesAreaController;
 class VehiclesAreaController;
@@ -96,6 +98,8 @@ public:
     VehiclesAreaController* vehicles() const { return m_vehicles; }
     ExploreAreaController* explore() const { return m_explore; }
     LibraryVehiclesAreaController* libraryVehicles() const { return m_libraryVehicles; }
+    POIAreaController* poi() const { return m_poi; }
+    LibraryPOIAreaController* libraryPOI() const { return m_libraryPOI; }
     QObject* windowManagerObject() const;
     void setWindowManagerObject(QObject* windows);
 
@@ -155,6 +159,8 @@ private:
     VehiclesAreaController* m_vehicles = nullptr;
     LibraryVehiclesAreaController* m_libraryVehicles = nullptr;
     ExploreAreaController* m_explore = nullptr;
+    POIAreaController* m_poi = nullptr;
+    LibraryPOIAreaController* m_libraryPOI = nullptr;
     QPointer<WindowManager> m_windowManager;
     QList<AreaController*> m_controllers;
     AreaController* m_shown = nullptr;

@@ -1,0 +1,361 @@
+// The POI areas in the real main window. The navigator's POI area over a simulated zumo XT2:
+// its GPI file listed, opened into the waypoint list and onto the map, a listing failure
+// switched on while the app runs said in the list. The library's POI area: a GPI file and a
+// package listed, the package opened, a waypoint picked, the list searched, a folder made
+// and deleted through the prompts.
+#include "app/AppState.h"
+#include "app/GeneratePOILauncher.h"
+#include "app/WindowManager.h"
+#include "screens/common/DialogFileChooser.h"
+#include "app/MainWindowLoader.h"
+#include "formats/gpi/GPIFileBuilder.h"
+#include "screens/common/AppIcons.h"
+#include "screens/librarypoi/LibraryPOIAreaViewModel.h"
+#include "screens/librarypoi/POIListViewModel.h"
+#include "screens/map/MapViewModel.h"
+#include "screens/trips/TripListViewModel.h"
+#include "tests/engine/SimulatedNavigator.h"
+#include "tests/formats/gpi/GPITestEnvironment.h"
+#include "tests/support/ScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+
+#include <functional>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
+
+using wl::test::click;
+using wl::test::findItem;
+using wl::test::findShownItem;
+using wl::test::isShown;
+using wl::test::saveScreenshot;
+
+namespace {
+
+QString textOf(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* item = findShownItem(window, name);
+    return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+}
+
+int poiMarkers(wl::MapViewModel* map)
+{
+    return map->poiAnnotations() ? int(map->poiAnnotations()->size()) : 0;
+}
+
+// Names of the waypoint rows shown, top to bottom.
+QStringList shownWaypointRows(QQuickWindow* window, const QString& list)
+{
+    QQuickItem* view = findShownItem(window, list);
+    QStringList names;
+    if (!view)
+        return names;
+    QList<std::pair<qreal, QString>> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName().startsWith(QStringLiteral("poiWaypointRow_")) && isShown(item))
+            found.append({ item->mapToScene(QPointF()).y(), item->objectName().mid(15) });
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(view);
+    std::sort(found.begin(), found.end());
+    for (const auto& [y, name] : found)
+        names.append(name);
+    return names;
+}
+
+const char* rideGPX = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+                      "<wpt lat=\"47.25\" lon=\"11.5\"><name>Hut</name></wpt>\n"
+                      "<wpt lat=\"47.5\" lon=\"11.75\"><name>Pass</name></wpt>\n"
+                      "</gpx>\n";
+
+// "Generate POI File", opened by the main window: the GPX file chosen in its open panel,
+// then "Generate"; the window closes once the file is written.
+void generateFrom(wl::WindowManager* windows, const QString& gpx)
+{
+    QQuickWindow* window = nullptr;
+    QTRY_VERIFY((window = windows->window(wl::generatePOIWindowId)) && window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* chooser = window->findChild<wl::DialogFileChooser*>(QStringLiteral("generatePOIFileChooser"));
+    QVERIFY(chooser);
+    click(window, findShownItem(window, QStringLiteral("selectGPXFileButton")));
+    QTRY_VERIFY(chooser->isWaiting());
+    chooser->accept(QUrl::fromLocalFile(gpx));
+    QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("entryArea")), 10000);
+    QTRY_VERIFY(findShownItem(window, QStringLiteral("generateButton"))->isEnabled());
+    click(window, findShownItem(window, QStringLiteral("generateButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
+}
+
+} // namespace
+
+class POIMainWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        // Names are ordered by the locale's collation: pinned.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".local/share"))));
+        wl::test::useOfflineWindowSettings();
+    }
+
+    // "Generate POI file" of the navigator's list writes onto the navigator and the list shows
+    // the new file; of the library area, into the folder shown, where the package is then
+    // revealed. A folder made through the prompt, then deleted with what it holds.
+    void generateFromBothListsAndFolderCommands()
+    {
+        const QString gpx = m_home.filePath(QStringLiteral("Ride.gpx"));
+        wl::test::writeFile(gpx, rideGPX);
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
+            wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
+        navigator.addFolder(QStringLiteral(".System/Trips"));
+        navigator.addFolder(QStringLiteral("POI"));
+        navigator.activate();
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        window->resize(1280, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
+        auto* windows = window->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
+        QVERIFY(appState && trips && library && windows);
+        const int handled = wl::test::handledSourceChanges(window);
+        trips->loadFromMTP();
+        QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_poi"))));
+        click(window, findItem(window, QStringLiteral("areaRow_poi")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiFilesEmpty")), 20000);
+        QCOMPARE(textOf(window, QStringLiteral("poiFilesEmpty")), QStringLiteral("No POI files"));
+        click(window, findShownItem(window, QStringLiteral("poiGenerateButton")));
+        generateFrom(windows, gpx);
+        QVERIFY(QFile::exists(navigator.storagePath() + QStringLiteral("/POI/Ride.gpi")));
+        // The refresh lists the navigator's POI files again.
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiFileRow_Ride")), 20000);
+        saveScreenshot(window, QStringLiteral("poi-device-generated"));
+
+        // Library > POI: "New Folder" through the prompt, entered, then generated into.
+        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
+        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("poi"));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIEmpty")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryNewFolder")));
+        click(window, findShownItem(window, QStringLiteral("toolbar_libraryNewFolder")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertTextField")));
+        wl::test::typeText(window, QStringLiteral("Tours"));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Create")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Tours")));
+        QVERIFY(QFileInfo(library->rootPath() + QStringLiteral("/Tours")).isDir());
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+            wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_Tours"))));
+        QTRY_COMPARE(library->currentPath(), QStringList { "Tours" });
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("pathSegment_0")));
+        click(window, findShownItem(window, QStringLiteral("libraryPOIGenerateButton")));
+        generateFrom(windows, gpx);
+        QVERIFY(QFileInfo(library->rootPath() + QStringLiteral("/Tours/Ride.wlpoi")).isDir());
+        // Revealed: listed in its folder, selected and opened.
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("libraryPOIRow_Ride.wlpoi")), 20000);
+        QTRY_COMPARE(library->selectedItemId(), QStringLiteral("p/Ride.wlpoi"));
+        QTRY_COMPARE(library->loadedFileKindText(), QStringLiteral("package"));
+        QTRY_COMPARE(library->waypointModel()->count(), 2);
+        saveScreenshot(window, QStringLiteral("poi-library-generated"));
+
+        // Back to the top folder by the breadcrumb; "Tours" holds the package: the warning,
+        // then "Delete Anyway".
+        click(window, findShownItem(window, QStringLiteral("pathSegment_0")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Tours")));
+        click(window, findShownItem(window, QStringLiteral("libraryPOIRow_Tours")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected")));
+        QTRY_COMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Folder is not empty"));
+        saveScreenshot(window, QStringLiteral("poi-library-delete-not-empty"));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Delete Anyway")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryPOIRow_Tours")));
+        QVERIFY(!QFileInfo::exists(library->rootPath() + QStringLiteral("/Tours")));
+        QVERIFY(findShownItem(window, QStringLiteral("libraryPOIEmpty")));
+    }
+
+    void everyIconThePOIScreensUseExists()
+    {
+        for (const char* name : { "rectangle.stack.badge.plus", "mappin.and.ellipse.circle", "square.stack.3d.up",
+                 "wand.and.stars", "bell.badge.fill", "shippingbox", "photo", "waveform", "magnifyingglass",
+                 "xmark.circle.fill", "chevron.left", "mappin.circle.fill", "mappin.circle", "folder.fill" })
+            QVERIFY2(!wl::AppIcons().url(QString::fromLatin1(name)).isEmpty(), name);
+    }
+
+    void deviceAndLibraryPOIAreas()
+    {
+        wl::test::GPITestEnvironment symbols;
+        QList<wl::POIImportEntry> entries { wl::test::poi(QStringLiteral("Pass 10"), 46.51, 8.41),
+            wl::test::poi(QStringLiteral("pass 2"), 46.52, 8.42), wl::test::poi(QStringLiteral("Café Central"), 46.53, 8.43),
+            wl::test::poi(QStringLiteral("Bridge"), 46.54, 8.44) };
+        const QByteArray gpi = symbols.builder().buildNow(QStringLiteral("POI"), entries, false);
+
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
+            wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
+        navigator.addFolder(QStringLiteral(".System/Trips"));
+        navigator.addFile(QStringLiteral("POI/Alps.gpi"), gpi);
+        navigator.activate();
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        window->resize(1280, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* list = window->findChild<wl::POIListViewModel*>(QStringLiteral("poiListViewModel"));
+        auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
+        auto* map = window->findChild<wl::MapViewModel*>(QStringLiteral("mapViewModel"));
+        QVERIFY(appState && trips && list && library && map);
+
+        const int handled = wl::test::handledSourceChanges(window);
+        trips->loadFromMTP();
+        QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+
+        // POI from the sidebar: the navigator's file, opened onto the map.
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_poi"))));
+        click(window, findItem(window, QStringLiteral("areaRow_poi")));
+        QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("poi"));
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading() && !list->poiFiles().isEmpty(), 20000);
+        QTRY_VERIFY2(findShownItem(window, QStringLiteral("poiFileRow_Alps")), qPrintable(list->errorMessageText()));
+        QVERIFY(findShownItem(window, QStringLiteral("poiGenerateButton")));
+        QVERIFY(findShownItem(window, QStringLiteral("importPOIFileButton")));
+        saveScreenshot(window, QStringLiteral("poi-device-files"));
+        click(window, findShownItem(window, QStringLiteral("poiFileRow_Alps")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiWaypointRow_Bridge")), 20000);
+        QCOMPARE(textOf(window, QStringLiteral("poiWaypointTitle")), QStringLiteral("Alps"));
+        QCOMPARE(poiMarkers(map), 4);
+        // Sorted by name as a file browser does: case aside, digits by value.
+        QTRY_COMPARE(shownWaypointRows(window, QStringLiteral("poiWaypointList")),
+            (QStringList { "Bridge", "Café Central", "pass 2", "Pass 10" }));
+        click(window, findShownItem(window, QStringLiteral("poiWaypointRow_Bridge")));
+        QTRY_VERIFY(list->hasSelectedWaypoint());
+        QTRY_COMPARE(textOf(window, QStringLiteral("poiWaypointCardName")), QStringLiteral("Bridge"));
+        QTest::qWait(700); // the details' entrance and the map's flight
+        saveScreenshot(window, QStringLiteral("poi-device-waypoints"));
+        // The search: "caf" finds Café, "cafe" does not (accents count).
+        click(window, findShownItem(window, QStringLiteral("poiWaypointSearchField")));
+        wl::test::typeText(window, QStringLiteral("CAF"));
+        QTRY_COMPARE(shownWaypointRows(window, QStringLiteral("poiWaypointList")), QStringList { "Café Central" });
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        wl::test::typeText(window, QStringLiteral("cafe"));
+        QTRY_COMPARE(textOf(window, QStringLiteral("poiWaypointsMessage")), QStringLiteral("No matching POIs"));
+        saveScreenshot(window, QStringLiteral("poi-device-no-match"));
+        click(window, findShownItem(window, QStringLiteral("poiWaypointSearchClear")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("poiWaypointRow_Bridge")));
+
+        // Back to the file list, which is listed again: now the navigator's listing fails.
+        navigator.setFaults(QJsonObject { { "listError", QJsonArray { "POI" } } });
+        click(window, findShownItem(window, QStringLiteral("poiWaypointBack")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiFilesError")), 20000);
+        QVERIFY2(textOf(window, QStringLiteral("poiFilesError")).startsWith(QStringLiteral("The navigator could not list the folder.")),
+            qPrintable(textOf(window, QStringLiteral("poiFilesError"))));
+        QCOMPARE(poiMarkers(map), 0);
+        saveScreenshot(window, QStringLiteral("poi-device-list-error"));
+        navigator.setFaults(QJsonObject {});
+
+        // Library > POI: a GPI file and a package.
+        QVERIFY(QDir().mkpath(library->rootPath()));
+        wl::test::writeFile(library->rootPath() + QStringLiteral("/Lakes.gpi"), gpi);
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_poi"))));
+        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
+        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("poi"));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.gpi")));
+        saveScreenshot(window, QStringLiteral("poi-library-folder"));
+
+        // Converted into a package through the sheet, which then is listed and opened.
+        click(window, findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.gpi")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIConvertButton"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("libraryPOIConvertButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("convertPOIConfirm")));
+        QCOMPARE(textOf(window, QStringLiteral("convertPOITitle")), QStringLiteral("Convert \"Lakes.gpi\""));
+        click(window, findShownItem(window, QStringLiteral("convertPOIConfirm")));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(window, QStringLiteral("convertPOIConfirm")), QStringLiteral("Done"), 20000);
+        saveScreenshot(window, QStringLiteral("poi-library-converted"));
+        click(window, findShownItem(window, QStringLiteral("convertPOIConfirm")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.wlpoi")), 20000);
+        QTRY_COMPARE(library->selectedItemId(), QStringLiteral("p/Lakes.wlpoi"));
+
+        // The package's waypoints: picked, searched.
+        click(window, findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.wlpoi")));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+            wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.wlpoi"))));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiWaypointRow_Bridge")), 20000);
+        QCOMPARE(textOf(window, QStringLiteral("libraryPOIWaypointTitle")), QStringLiteral("Lakes.wlpoi"));
+        QTRY_COMPARE(poiMarkers(map), 4);
+        click(window, findShownItem(window, QStringLiteral("poiWaypointRow_Pass 10")));
+        QTRY_VERIFY(library->hasSelectedWaypoint());
+        QTRY_COMPARE(textOf(window, QStringLiteral("poiWaypointCardName")), QStringLiteral("Pass 10"));
+        click(window, findShownItem(window, QStringLiteral("poiWaypointSearchField")));
+        wl::test::typeText(window, QStringLiteral("PASS"));
+        QTRY_COMPARE(shownWaypointRows(window, QStringLiteral("libraryPOIWaypointList")),
+            (QStringList { "pass 2", "Pass 10" }));
+        saveScreenshot(window, QStringLiteral("poi-library-waypoints"));
+
+        // The package's file options: TourGuide shows the MP3 choice; "Cancel" leaves the
+        // package as it was; a category name typed and saved is in the package reopened.
+        click(window, findShownItem(window, QStringLiteral("libraryPOIPackageEdit")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIPackageEditForm")));
+        QVERIFY(!findShownItem(window, QStringLiteral("packageAutoGenerateTTS")));
+        click(window, findShownItem(window, QStringLiteral("packageOption_fileType_TourGuide")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("packageAutoGenerateTTS")));
+        click(window, findShownItem(window, QStringLiteral("packageOption_audioMode_perFile")));
+        QTRY_COMPARE(textOf(window, QStringLiteral("packageSharedAudioButton")), QStringLiteral("Select MP3 file…"));
+        saveScreenshot(window, QStringLiteral("poi-library-package-form"));
+        click(window, findShownItem(window, QStringLiteral("libraryPOIPackageCancel")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryPOIPackageEditForm")));
+        QCOMPARE(library->loadedPackage()->fileType, wl::POIPackageFileType::poi);
+        click(window, findShownItem(window, QStringLiteral("libraryPOIPackageEdit")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("packageCategoryName")));
+        click(window, findShownItem(window, QStringLiteral("packageCategoryName")));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        wl::test::typeText(window, QStringLiteral("Sights"));
+        QTRY_COMPARE(library->editingPackageFileOptions().categoryName, QStringLiteral("Sights"));
+        click(window, findShownItem(window, QStringLiteral("libraryPOIPackageSave")));
+        QTRY_VERIFY_WITH_TIMEOUT(!library->isEditingPackageFile(), 20000);
+        QTRY_VERIFY(library->loadedPackage() && library->loadedPackage()->categoryMode.isNamed());
+        QCOMPARE(library->loadedPackage()->categoryMode.name(), QStringLiteral("Sights"));
+        QCOMPARE(library->errorMessageText(), QString());
+
+        click(window, findShownItem(window, QStringLiteral("libraryPOIWaypointBack")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.gpi")));
+
+        // "Save on Device" of the package: built into "Lakes.gpi" on the internal storage.
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
+        saveScreenshot(window, QStringLiteral("poi-library-save-on-device"));
+        click(window, findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(window, QStringLiteral("alertMessage")), QStringLiteral("POI file saved to device."), 30000);
+        QCOMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Save on Device"));
+        QVERIFY(QFile::exists(navigator.storagePath() + QStringLiteral("/POI/Lakes.gpi")));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
+    }
+};
+
+QTEST_MAIN(POIMainWindowTest)
+#include "tst_POIMainWindow.moc"
