@@ -25,6 +25,8 @@ class DetailColumnState : public QObject {
     Q_PROPERTY(
         bool hasSelectedTrackSession READ hasSelectedTrackSession WRITE setHasSelectedTrackSession NOTIFY inputsChanged)
     Q_PROPERTY(
+        bool hasSelectedExploreItem READ hasSelectedExploreItem WRITE setHasSelectedExploreItem NOTIFY inputsChanged)
+    Q_PROPERTY(
         bool fileManagerHasPreview READ fileManagerHasPreview WRITE setFileManagerHasPreview NOTIFY inputsChanged)
     Q_PROPERTY(bool fileManagerHasSelectedPreviewItem READ fileManagerHasSelectedPreviewItem WRITE
             setFileManagerHasSelectedPreviewItem NOTIFY inputsChanged)
@@ -43,7 +45,8 @@ class DetailColumnState : public QObject {
     // "route", "trip", "waypoint", "poiWaypoint", "exploreItem", "previewItem" or "placeholder".
     Q_PROPERTY(QString detailsPaneRow READ detailsPaneRowText NOTIFY answersChanged)
     Q_PROPERTY(QString placeholderText READ placeholderText NOTIFY answersChanged)
-    // The selected track-log session's panel over the map and title in the toolbar.
+    // The selected ride's panel over the map (a track-log session, or an Explore track with
+    // profile data) and a track-log session's title in the toolbar.
     Q_PROPERTY(bool showsTrackSession READ showsTrackSessionNow NOTIFY answersChanged)
 
 public:
@@ -61,6 +64,9 @@ public:
     void setHasSelectedWaypoint(bool on) { setFlag(m_state.hasSelectedWaypoint, on); }
     bool hasSelectedTrackSession() const { return m_state.hasSelectedTrackSession; }
     void setHasSelectedTrackSession(bool on) { setFlag(m_state.hasSelectedTrackSession, on); }
+    bool hasSelectedExploreItem() const { return m_state.hasSelectedExploreItem; }
+    void setHasSelectedExploreItem(bool on) { setFlag(m_state.hasSelectedExploreItem, on); }
+    void setHasSelectedExploreTrackProfile(bool on) { setFlag(m_state.hasSelectedExploreTrackProfile, on); }
     bool fileManagerHasPreview() const { return m_state.fileManagerHasPreview; }
     void setFileManagerHasPreview(bool on) { setFlag(m_state.fileManagerHasPreview, on); }
     bool fileManagerHasSelectedPreviewItem() const { return m_state.fileManagerHasSelectedPreviewItem; }

@@ -9,6 +9,7 @@
 #include "app/SidebarViewModel.h"
 #include "app/SourceBoxViewModel.h"
 #include "screens/currentgpx/RoutesAreaController.h"
+#include "screens/explore/ExploreAreaController.h"
 #include "screens/currentgpx/RoutesViewModel.h"
 #include "screens/currentgpx/WaypointListViewModel.h"
 #include "screens/currentgpx/WaypointsAreaController.h"
@@ -55,6 +56,8 @@ MainWindowAreas::MainWindowAreas(QObject* parent)
     m_vehicles = new VehiclesAreaController(this);
     m_libraryVehicles = new LibraryVehiclesAreaController(m_vehicles, QString(), this);
     m_controllers << m_vehicles << m_libraryVehicles;
+    m_explore = new ExploreAreaController(this);
+    m_controllers.append(m_explore);
     m_poi = new POIAreaController(this);
     m_libraryPOI = new LibraryPOIAreaController(this);
     m_controllers << m_poi << m_libraryPOI;
@@ -69,6 +72,7 @@ MainWindowAreas::MainWindowAreas(QObject* parent)
     m_waypoints->setTripList(tripList);
     m_trackLogs->setTripList(tripList);
     m_themes->setTripList(tripList);
+    m_explore->setTripList(tripList);
     m_libraryThemes->setTripList(tripList);
     m_fileManager->setScannedDevice([list = QPointer<TripListViewModel>(tripList)] {
         return list ? list->lastScannedDevice() : std::nullopt;
@@ -102,6 +106,7 @@ void MainWindowAreas::setMapViewModelObject(QObject* map)
     m_trackLogs->setMapViewModel(m_map);
     m_fileManager->setMapViewModel(m_map);
     m_libraryGPX->setMapViewModel(m_map);
+    m_explore->setMapViewModel(m_map);
     m_poi->setMapViewModel(m_map);
     m_libraryPOI->setMapViewModel(m_map);
 }
@@ -174,6 +179,7 @@ void MainWindowAreas::componentComplete()
         m_catalogue->registerScreen(LibraryArea::themes, m_libraryThemes->screen());
         m_catalogue->registerScreen(DeviceArea::vehicles, m_vehicles->screen());
         m_catalogue->registerScreen(LibraryArea::vehicles, m_libraryVehicles->screen());
+        m_catalogue->registerScreen(DeviceArea::explore, m_explore->screen());
         m_catalogue->registerScreen(DeviceArea::poi, m_poi->screen());
         m_catalogue->registerScreen(LibraryArea::poi, m_libraryPOI->screen());
         connect(m_catalogue, &AreaScreenCatalogue::screensChanged, this, &MainWindowAreas::shownChanged);
@@ -199,6 +205,12 @@ void MainWindowAreas::componentComplete()
     }
     if (m_sidebar)
         connect(m_sidebar, &SidebarViewModel::sourceChanged, this, &MainWindowAreas::updateShown);
+    // The sidebar offers Explore while the navigator's Explore database is open.
+    connect(m_explore->explore(), &ExploreViewModel::isDatabaseAvailableChanged, this, [this] {
+        if (m_sidebar)
+            m_sidebar->setProperty("isExploreDatabaseAvailable", m_explore->explore()->isDatabaseAvailable());
+    });
+    connect(m_explore->explore(), &ExploreViewModel::trackChanged, this, &MainWindowAreas::updateSelections);
 
     connect(tripList, &TripListViewModel::activeSourceChanged, this, &MainWindowAreas::sourceMayHaveChanged);
     // A load of another navigator of the same name leaves the source as it was.
@@ -299,10 +311,11 @@ void MainWindowAreas::updateShown()
         case DeviceArea::vehicles:
             shown = m_vehicles;
             break;
+        case DeviceArea::explore:
+            shown = m_explore;
+            break;
         case DeviceArea::poi:
             shown = m_poi;
-            break;
-        case DeviceArea::explore:
             break;
         }
     }
@@ -329,6 +342,8 @@ void MainWindowAreas::updateSelections()
         m_detailColumnState->setHasSelectedRoute(m_routes->routes()->hasSelection());
         m_detailColumnState->setHasSelectedWaypoint(m_waypoints->waypoints()->hasSelection());
         m_detailColumnState->setHasSelectedTrackSession(m_trackLogs->trackLogs()->hasSelection());
+        m_detailColumnState->setHasSelectedExploreItem(m_explore->hasSelection());
+        m_detailColumnState->setHasSelectedExploreTrackProfile(m_explore->trackPanel()->isShown());
         m_detailColumnState->setFileManagerHasPreview(files->hasPreview());
         m_detailColumnState->setFileManagerHasSelectedPreviewItem(!files->selectedPreviewItemId().isEmpty());
         m_detailColumnState->setLibraryGPXHasPreview(m_libraryGPX->files()->hasPreview());

@@ -23,6 +23,7 @@
 
 namespace wl {
 
+class ExploreAreaController;
 class FileManagerAreaController;
 class LibraryGPXAreaController;
 class LibrarySymbolsAreaController;
@@ -95,6 +96,7 @@ public:
     LibraryThemesAreaController* libraryThemes() const { return m_libraryThemes; }
     QList<AreaController*> controllers() const { return m_controllers; }
     VehiclesAreaController* vehicles() const { return m_vehicles; }
+    ExploreAreaController* explore() const { return m_explore; }
     LibraryVehiclesAreaController* libraryVehicles() const { return m_libraryVehicles; }
     POIAreaController* poi() const { return m_poi; }
     LibraryPOIAreaController* libraryPOI() const { return m_libraryPOI; }
@@ -156,6 +158,7 @@ private:
     LibraryThemesAreaController* m_libraryThemes = nullptr;
     VehiclesAreaController* m_vehicles = nullptr;
     LibraryVehiclesAreaController* m_libraryVehicles = nullptr;
+    ExploreAreaController* m_explore = nullptr;
     POIAreaController* m_poi = nullptr;
     LibraryPOIAreaController* m_libraryPOI = nullptr;
     QPointer<WindowManager> m_windowManager;

@@ -144,8 +144,10 @@ DetailsPaneRow detailsPaneRow(const SelectionState& state)
 
 bool showsTrackSession(const SelectionState& state)
 {
-    return state.hasSelectedTrackSession && !state.libraryArea && state.hasActiveSource
-        && state.area == DeviceArea::trackLogs;
+    if (state.libraryArea || !state.hasActiveSource)
+        return false;
+    return (state.hasSelectedTrackSession && state.area == DeviceArea::trackLogs)
+        || (state.hasSelectedExploreItem && state.hasSelectedExploreTrackProfile && state.area == DeviceArea::explore);
 }
 
 QString detailsPlaceholderText(DeviceArea area)

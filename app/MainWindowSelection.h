@@ -47,6 +47,8 @@ struct SelectionState {
     bool hasSelectedThemeFile = false;
     bool hasSelectedVehicleFile = false;
     bool hasSelectedTrackSession = false;
+    // The selected Explore item is a track with profile data.
+    bool hasSelectedExploreTrackProfile = false;
     bool fileManagerHasPreview = false;
     bool fileManagerHasSelectedPreviewItem = false;
 
@@ -85,9 +87,10 @@ QString detailColumnContentName(DetailColumnContent content);
 enum class DetailsPaneRow { route, trip, waypoint, poiWaypoint, exploreItem, previewItem, placeholder };
 DetailsPaneRow detailsPaneRow(const SelectionState& state);
 
-// Whether the selected track-log session shows: its profile panel over the map and its
-// title in the window's toolbar. Both go together, and only in the Track Logs area of a
-// loaded source; a session still selected in its model stays hidden in every other area.
+// Whether the selected ride shows its profile panel over the map: a track-log session (with
+// its title in the window's toolbar) only in the Track Logs area, an Explore track with
+// profile data only in the Explore area, each of a loaded source; a selection still held by
+// its model stays hidden in every other area.
 bool showsTrackSession(const SelectionState& state);
 
 // The one line of an empty details pane.

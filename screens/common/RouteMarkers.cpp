@@ -7,8 +7,6 @@
 
 namespace wl::RouteMarkers {
 
-namespace {
-
 QString flagName(WaypointRole role)
 {
     switch (role) {
@@ -24,7 +22,28 @@ QString flagName(WaypointRole role)
     return {};
 }
 
-} // namespace
+QList<WaypointRole> roles(const QList<bool>& isViaPoint)
+{
+    const qsizetype viaCount = std::count(isViaPoint.cbegin(), isViaPoint.cend(), true);
+    QList<WaypointRole> result;
+    result.reserve(isViaPoint.size());
+    qsizetype viasSeen = 0;
+    for (const bool via : isViaPoint) {
+        WaypointRole role = WaypointRole::shaping;
+        if (via) {
+            // The first via point wins over the last, so a lone via point only starts.
+            if (viasSeen == 0)
+                role = WaypointRole::start;
+            else if (viasSeen == viaCount - 1)
+                role = WaypointRole::end;
+            else
+                role = WaypointRole::via;
+            ++viasSeen;
+        }
+        result << role;
+    }
+    return result;
+}
 
 QList<Coordinate> routePolylineCoordinates(const QList<GPXPreviewRoutePoint>& points)
 {
@@ -41,25 +60,16 @@ QList<Coordinate> routePolylineCoordinates(const QList<GPXPreviewRoutePoint>& po
 
 QList<ExploreAnnotation> routePointMarkers(const QList<GPXPreviewRoutePoint>& points, qint64 firstId)
 {
-    const qsizetype viaCount = std::count_if(
-        points.cbegin(), points.cend(), [](const GPXPreviewRoutePoint& point) { return point.isViaPoint; });
+    QList<bool> isViaPoint;
+    for (const GPXPreviewRoutePoint& point : points)
+        isViaPoint << point.isViaPoint;
+    const QList<WaypointRole> pointRoles = roles(isViaPoint);
     const QHash<QString, QString>& bitmapNames = WaypointSymbolRegistry::nameToIOPName();
     QList<ExploreAnnotation> markers;
     markers.reserve(points.size());
-    qsizetype viasSeen = 0;
     for (qsizetype i = 0; i < points.size(); ++i) {
         const GPXPreviewRoutePoint& point = points.at(i);
-        WaypointRole role = WaypointRole::shaping;
-        if (point.isViaPoint) {
-            // The first via point wins over the last, so a lone via point only starts.
-            if (viasSeen == 0)
-                role = WaypointRole::start;
-            else if (viasSeen == viaCount - 1)
-                role = WaypointRole::end;
-            else
-                role = WaypointRole::via;
-            ++viasSeen;
-        }
+        const WaypointRole role = pointRoles.at(i);
         ExploreAnnotation marker;
         marker.id = firstId + i;
         marker.name = point.name.value_or(QString());

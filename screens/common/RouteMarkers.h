@@ -21,6 +21,10 @@ QList<Coordinate> routePolylineCoordinates(const QList<GPXPreviewRoutePoint>& po
 // vias, and points that are not via points shape the road. A point whose symbol is a
 // catalogue name shows that symbol's bitmap, any other point its role's flag.
 QList<ExploreAnnotation> routePointMarkers(const QList<GPXPreviewRoutePoint>& points, qint64 firstId);
+// The roles of a route's points by that rule, from whether each is a via point.
+QList<WaypointRole> roles(const QList<bool>& isViaPoint);
+// The navigator's flag bitmap of a role.
+QString flagName(WaypointRole role);
 
 } // namespace RouteMarkers
 

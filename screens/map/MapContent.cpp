@@ -223,7 +223,9 @@ MapAnnotation newWaypointMarker(const Coordinate& at)
 MapAnnotation exploreMarker(const ExploreAnnotation& a, MapSymbolPictures* pictures)
 {
     MapAnnotation m;
-    m.key = QStringLiteral("explore:%1").arg(a.id);
+    // A route's flag is numbered from its route's id and can carry the number of an Explore
+    // waypoint shown beside it: flags have a kind of their own.
+    m.key = (a.role ? QStringLiteral("explore-flag:%1") : QStringLiteral("explore:%1")).arg(a.id);
     m.kind = QStringLiteral("explore");
     m.title = a.name;
     m.position = pointOf(a.coordinate);

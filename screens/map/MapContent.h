@@ -14,7 +14,7 @@ namespace wl {
 
 // One marker of the map as its delegate draws it: where, with which title, and its look.
 // `key` names the marker across every layer: the kind comes first ("waypoint:", "poi:",
-// "search:", "explore:", ...), so a waypoint and a point of interest that happen to share an
+// "search:", "explore:", "explore-flag:", ...), so a waypoint and a point of interest that happen to share an
 // id (both are UUIDs handed in from outside, and Explore ids are plain numbers) never
 // stand for one another.
 struct MapAnnotation {

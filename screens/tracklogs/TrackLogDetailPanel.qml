@@ -4,16 +4,16 @@ import QtQuick.Layouts
 import Wanderloom.Common
 import Wanderloom.TrackLogs
 
-// The track profile panel laid over the map for the selected ride session: the readout bar
-// with the current point's speed, lean and elevation at the top, and at the bottom the card
-// with the ride's extremes, the profile-mode picker, the profile chart and the distance
-// slider. The slider and the chart scrub through the panel's view model, which moves the
-// map's position marker.
+// The track profile panel laid over the map for the selected ride (a track-log session or
+// an Explore track): the readout bar with the current point's speed, lean and elevation at
+// the top, and at the bottom the card with the ride's extremes, the profile-mode picker, the
+// profile chart and the distance slider. The slider and the chart scrub through the panel's
+// model, which moves the map's position marker; the model says which chips and modes show.
 Item {
     id: root
     objectName: "trackLogDetailPanel"
 
-    required property TrackLogPanelViewModel panel
+    required property TrackProfilePanelModel panel
     // The parts of the map the panel covers (its readout bar and its card), in its own
     // coordinates: the map keeps fits, titles and its scale bar clear of them.
     readonly property var coveredAreas: [Qt.rect(readoutBar.x, readoutBar.y, readoutBar.width, readoutBar.height),
@@ -27,9 +27,9 @@ Item {
             id: readoutBar
             objectName: "trackReadoutBar"
             Layout.fillWidth: true
-            Layout.leftMargin: 8
-            Layout.rightMargin: 8 + 80
-            Layout.topMargin: 4
+            Layout.leftMargin: root.panel.readoutClearsMapControls ? 8 : 16
+            Layout.rightMargin: root.panel.readoutClearsMapControls ? 8 + 80 : 16
+            Layout.topMargin: root.panel.readoutClearsMapControls ? 4 : 8
             spacing: 0
 
             Item {
@@ -38,6 +38,7 @@ Item {
                 implicitHeight: speedChip.implicitHeight
                 TrackValueChip {
                     id: speedChip
+                    visible: root.panel.showsSpeedChip
                     width: Math.min(implicitWidth, parent.width)
                     objectName: "trackSpeedChip"
                     anchors.left: parent.left
@@ -51,6 +52,7 @@ Item {
                 implicitHeight: leanChip.implicitHeight
                 TrackValueChip {
                     id: leanChip
+                    visible: root.panel.showsLeanChip
                     width: Math.min(implicitWidth, parent.width)
                     objectName: "trackLeanChip"
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -64,6 +66,7 @@ Item {
                 implicitHeight: elevationChip.implicitHeight
                 TrackValueChip {
                     id: elevationChip
+                    visible: root.panel.showsElevationChip
                     width: Math.min(implicitWidth, parent.width)
                     objectName: "trackElevationChip"
                     anchors.right: parent.right
@@ -132,6 +135,7 @@ Item {
                         id: modePicker
                         objectName: "trackProfileModePicker"
                         Layout.preferredWidth: 110
+                        visible: root.panel.showsModePicker
                         model: root.panel.modeOptions
                         textRole: "label"
                         valueRole: "mode"

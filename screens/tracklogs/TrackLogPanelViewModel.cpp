@@ -1,6 +1,5 @@
 #include "screens/tracklogs/TrackLogPanelViewModel.h"
 
-#include "platform/CLocale.h"
 #include "screens/tracklogs/TrackLogProfileView.h"
 #include "screens/tracklogs/TrackLogTexts.h"
 
@@ -13,20 +12,10 @@ namespace {
 // The share of the map's height the profile card covers; the track is fitted above it.
 constexpr double mapBottomInset = 0.3;
 
-QVariantMap card(const QString& title, const QString& icon, const QString& value)
-{
-    return { { QStringLiteral("title"), title }, { QStringLiteral("icon"), icon }, { QStringLiteral("value"), value } };
-}
-
-QVariantMap option(const QString& label, TrackLogProfileMode mode)
-{
-    return { { QStringLiteral("label"), label }, { QStringLiteral("mode"), rawValue(mode) } };
-}
-
 } // namespace
 
 TrackLogPanelViewModel::TrackLogPanelViewModel(QObject* parent)
-    : QObject(parent)
+    : TrackProfilePanelModel(parent)
 {
 }
 
@@ -78,48 +67,14 @@ void TrackLogPanelViewModel::followSelection()
     emit currentPointChanged();
 }
 
-QVariant TrackLogPanelViewModel::pointsValue() const
+QList<TrackLogProfileMode> TrackLogPanelViewModel::profileModes() const
 {
-    return QVariant::fromValue(m_session ? m_session->points : QList<TrackLogPoint>());
-}
-
-QString TrackLogPanelViewModel::totalDistanceText() const
-{
-    return TrackLogTexts::formatDistance(totalDistance());
-}
-
-QVariantList TrackLogPanelViewModel::statisticCards() const
-{
-    QVariantList cards;
-    if (!m_session)
-        return cards;
-    const TrackLogStatistics& s = m_session->statistics;
-    if (s.maxSpeed)
-        cards.append(card(QStringLiteral("Max Speed"), QStringLiteral("gauge.with.dots.needle.67percent"),
-            TrackLogTexts::speedText(s.maxSpeed)));
-    if (s.maxLeanLeft)
-        cards.append(card(
-            QStringLiteral("Max Left"), QStringLiteral("arrow.turn.up.left"), TrackLogTexts::leanText(s.maxLeanLeft)));
-    if (s.maxLeanRight)
-        cards.append(card(QStringLiteral("Max Right"), QStringLiteral("arrow.turn.up.right"),
-            TrackLogTexts::leanText(s.maxLeanRight)));
-    if (s.highestElevation)
-        cards.append(card(QStringLiteral("Highest"), QStringLiteral("mountain.2.fill"),
-            TrackLogTexts::elevationText(s.highestElevation)));
-    if (s.lowestElevation)
-        cards.append(card(QStringLiteral("Lowest"), QStringLiteral("arrow.down.to.line"),
-            TrackLogTexts::elevationText(s.lowestElevation)));
-    return cards;
-}
-
-QVariantList TrackLogPanelViewModel::modeOptions() const
-{
-    QVariantList options { option(QStringLiteral("Elevation"), TrackLogProfileMode::elevation) };
+    QList<TrackLogProfileMode> modes { TrackLogProfileMode::elevation };
     if (m_session && m_session->statistics.maxSpeed)
-        options.append(option(QStringLiteral("Speed"), TrackLogProfileMode::speed));
+        modes.append(TrackLogProfileMode::speed);
     if (m_session && (m_session->statistics.maxLeanLeft || m_session->statistics.maxLeanRight))
-        options.append(option(QStringLiteral("Lean Angle"), TrackLogProfileMode::lean));
-    return options;
+        modes.append(TrackLogProfileMode::lean);
+    return modes;
 }
 
 void TrackLogPanelViewModel::setProfileMode(TrackLogProfileMode mode)
@@ -128,34 +83,6 @@ void TrackLogPanelViewModel::setProfileMode(TrackLogProfileMode mode)
         return;
     m_profileMode = mode;
     emit profileModeChanged();
-}
-
-void TrackLogPanelViewModel::setProfileModeText(const QString& text)
-{
-    if (const std::optional<TrackLogProfileMode> mode = profileModeFromRawValue(text))
-        setProfileMode(*mode);
-}
-
-QString TrackLogPanelViewModel::speedText() const
-{
-    return TrackLogTexts::speedText(m_currentPoint ? m_currentPoint->speed : std::nullopt);
-}
-
-QString TrackLogPanelViewModel::leanText() const
-{
-    return TrackLogTexts::leanText(m_currentPoint ? m_currentPoint->lean : std::nullopt);
-}
-
-QString TrackLogPanelViewModel::leanIcon() const
-{
-    if (!m_currentPoint || !m_currentPoint->lean || !std::isfinite(*m_currentPoint->lean))
-        return QStringLiteral("arrow.left.arrow.right");
-    return *m_currentPoint->lean < 0 ? QStringLiteral("arrow.turn.up.left") : QStringLiteral("arrow.turn.up.right");
-}
-
-QString TrackLogPanelViewModel::elevationText() const
-{
-    return TrackLogTexts::elevationText(m_currentPoint ? m_currentPoint->elevation : std::nullopt);
 }
 
 void TrackLogPanelViewModel::scrub(double distance)

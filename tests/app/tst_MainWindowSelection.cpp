@@ -43,6 +43,8 @@ SelectionState stateFrom(const QString& description)
             state.hasSelectedVehicleFile = true;
         else if (word == QLatin1String("session"))
             state.hasSelectedTrackSession = true;
+        else if (word == QLatin1String("exploreTrackProfile"))
+            state.hasSelectedExploreTrackProfile = true;
         else if (word == QLatin1String("preview"))
             state.fileManagerHasPreview = true;
         else if (word == QLatin1String("previewItem"))
@@ -177,6 +179,12 @@ private slots:
         QTest::newRow("trips, session kept") << "trips source session trip" << false;
         QTest::newRow("library over track logs") << "trackLogs source session library.symbols" << false;
         QTest::newRow("no source") << "trackLogs session" << false;
+        // An Explore track with profile data: its panel in the Explore area only.
+        QTest::newRow("explore, track with profile") << "explore source exploreItem exploreTrackProfile" << true;
+        QTest::newRow("explore, other item") << "explore source exploreItem" << false;
+        QTest::newRow("track logs, Explore track kept") << "trackLogs source exploreItem exploreTrackProfile" << false;
+        QTest::newRow("library over explore") << "explore source exploreItem exploreTrackProfile library.themes"
+                                              << false;
     }
     void trackSessionShowsOnlyInTheTrackLogsArea()
     {

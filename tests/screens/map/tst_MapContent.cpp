@@ -137,6 +137,17 @@ void TestMapContent::markersOfDifferentKindsNeverShareAKey()
     QCOMPARE(annotations[0].rotation, 90.0);
     QCOMPARE(annotations[0].glyph, QStringLiteral("location.north.fill"));
 
+    // An Explore waypoint and the first flag of route 7 share the number 70000.
+    model.showGPXPreview({},
+        { { 70000, QStringLiteral("Hut"), { 46.5, 10.5 }, Qt::red, {}, {}, {} },
+            { 70000, QStringLiteral("Start"), { 46.6, 10.6 }, Qt::cyan, {}, QStringLiteral("BMP_MPM_GO_FLAG"),
+                wl::WaypointRole::start } },
+        false);
+    annotations = wl::MapContent::annotations(model);
+    QCOMPARE(keysOf(annotations).mid(3), (QStringList { QStringLiteral("explore:70000"),
+        QStringLiteral("explore-flag:70000") }));
+    model.showGPXPreview({}, { { 7, QStringLiteral("Pass"), { 46.5, 10.5 }, Qt::red, {}, {}, {} } }, false);
+
     model.showPOIs({ { sharedId, QStringLiteral("Fuel"), { 47.1, 11.1 }, QStringLiteral("fuelpump.fill"), {} } });
     annotations = wl::MapContent::annotations(model);
     QVERIFY(keysOf(annotations).contains(QStringLiteral("poi:") + id));
