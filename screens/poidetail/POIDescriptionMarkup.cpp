@@ -140,12 +140,12 @@ std::optional<QString> attribute(const QString& attributes, const QString& wante
 // Text between tags: "&" stays only as the start of an entity, ">" is escaped.
 void appendText(QString& out, const QString& text)
 {
-    static const QRegularExpression entity(QStringLiteral("^&(#[0-9]+|#[xX][0-9a-fA-F]+|[A-Za-z][A-Za-z0-9]*);"));
+    static const QRegularExpression entity(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[A-Za-z][A-Za-z0-9]*);"));
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('&')) {
             const QRegularExpressionMatch match
-                = entity.matchView(QStringView(text).mid(i), 0, QRegularExpression::NormalMatch);
+                = entity.match(text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
             if (match.hasMatch()) {
                 out += match.captured(0);
                 i += match.capturedLength() - 1;

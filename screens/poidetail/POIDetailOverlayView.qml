@@ -227,7 +227,7 @@ Pane {
         objectName: "overlaySymbolPicker"
         shown: overlay.isShowingSymbolPicker && model.isEditing
         mode: "both"
-        packageFolder: overlay.hasPackageContext ? overlay.packageURL.toString().replace(/^file:\/\//, "") : ""
+        packageFolder: overlay.hasPackageContext ? model.localPath(overlay.packageURL) : ""
         customSymbolsDirectory: overlay.customSymbolsDirectory
         selectedSymbol: model.draftSymbol
         onSymbolChosen: reference => model.chooseSymbol(reference)

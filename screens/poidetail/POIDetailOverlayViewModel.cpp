@@ -241,7 +241,7 @@ QVariantList POIDetailOverlayViewModel::contactRowsOf(const QVariantMap& contact
     for (const auto& [key, icon] : fields) {
         const QVariant value = contact.value(QLatin1String(key));
         if (isPresent(value))
-            rows.append(QVariantMap { { QStringLiteral("icon"), QLatin1String(icon) },
+            rows.append(QVariantMap { { QStringLiteral("icon"), QString::fromLatin1(icon) },
                 { QStringLiteral("text"), value.toString() } });
     }
     return rows;

@@ -153,6 +153,8 @@ public:
     Q_INVOKABLE void generateAudioFromName();
     Q_INVOKABLE void clearAudioGenerationError();
 
+    // A package folder's path for the symbol picker.
+    Q_INVOKABLE static QString localPath(const QUrl& url) { return url.toLocalFile(); }
     // The draft a package waypoint starts from when its model holds none.
     Q_INVOKABLE static QVariantMap draftFromWaypoint(const QVariantMap& waypoint);
     static QStringList addressLinesOf(const QVariantMap& address);

@@ -94,7 +94,7 @@ ColumnLayout {
             }
             SecondaryText {
                 objectName: "overlayComment"
-                text: parent.parent.visible ? String(sections.viewModel.comment) : ""
+                text: sections.viewModel.comment ?? ""
             }
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/librarypoi/LibraryPOIAreaViewModel.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -10,8 +12,6 @@
 #include <QPointer>
 
 namespace wl {
-
-class LibraryPOIAreaViewModel;
 
 // What the POI detail overlay asks for spoken audio: a text rendered as an MP3 file whose
 // location it may play and store. Throws with a readable reason.
