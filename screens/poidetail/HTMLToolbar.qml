@@ -30,6 +30,8 @@ RowLayout {
             font.bold: modelData.tag !== "p"
             font.pixelSize: 11
             padding: 4
+            implicitWidth: 32
+            implicitHeight: 24
             ToolTip.visible: hovered
             ToolTip.text: "Wrap in <" + modelData.tag + ">…</" + modelData.tag + ">"
             onClicked: toolbar.edited(POIDescriptionMarkup.wrapped(toolbar.text, modelData.tag))
@@ -38,6 +40,8 @@ RowLayout {
     Button {
         objectName: "htmlWrap_b"
         padding: 4
+        implicitWidth: 32
+        implicitHeight: 24
         icon.source: AppIcons.url("bold")
         icon.width: 14
         icon.height: 14
@@ -48,6 +52,8 @@ RowLayout {
     Button {
         objectName: "htmlLineBreak"
         padding: 4
+        implicitWidth: 32
+        implicitHeight: 24
         icon.source: AppIcons.url("return")
         icon.width: 14
         icon.height: 14

@@ -169,13 +169,11 @@ ColumnLayout {
                 ToolTip.visible: hovered
                 ToolTip.text: "Choose a different image…"
                 onClicked: sections.viewModel.chooseImage()
+                // Drawn 60 high, its width following the picture's proportions.
                 contentItem: Image {
                     source: sections.viewModel.draftImage
-                    height: 60
-                    sourceSize.height: 120
+                    sourceSize.height: 60
                     fillMode: Image.PreserveAspectFit
-                    implicitHeight: 60
-                    implicitWidth: sourceSize.height > 0 ? 60 * sourceSize.width / sourceSize.height : 60
                 }
             }
             ToolButton {
@@ -188,6 +186,7 @@ ColumnLayout {
             }
             Button {
                 objectName: "overlayImageChoose"
+                implicitWidth: 40
                 visible: !parent.hasImage
                 icon.source: AppIcons.url("photo.badge.plus")
                 ToolTip.visible: hovered
@@ -207,6 +206,7 @@ ColumnLayout {
             readonly property bool hasAudio: sections.viewModel.draftAudioURL.toString() !== ""
             Button {
                 objectName: "overlayDraftPlayButton"
+                implicitWidth: 40
                 visible: parent.hasAudio
                 icon.source: AppIcons.url(sections.viewModel.playbackIcon)
                 ToolTip.visible: hovered
@@ -215,6 +215,7 @@ ColumnLayout {
             }
             Button {
                 objectName: "overlayAudioChoose"
+                implicitWidth: 40
                 icon.source: AppIcons.url("waveform")
                 ToolTip.visible: hovered
                 ToolTip.text: sections.viewModel.audioChooseTooltip
@@ -222,6 +223,7 @@ ColumnLayout {
             }
             Button {
                 objectName: "overlayAudioGenerate"
+                implicitWidth: 40
                 visible: sections.viewModel.speechSource !== null
                 enabled: sections.viewModel.canGenerateAudio
                 icon.source: AppIcons.url("waveform.badge.plus")

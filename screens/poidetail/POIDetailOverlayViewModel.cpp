@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QJSValue>
 #include <QLocale>
 
 namespace wl {
@@ -78,7 +79,9 @@ void POIDetailOverlayViewModel::setWaypoint(const QVariantMap& waypoint)
 
 void POIDetailOverlayViewModel::setEditDraft(const QVariant& draft)
 {
-    const QVariant value = draft.typeId() == QMetaType::QVariantMap ? draft : QVariant();
+    // From QML a record arrives as a script value.
+    const QVariant plain = draft.metaType() == QMetaType::fromType<QJSValue>() ? draft.value<QJSValue>().toVariant() : draft;
+    const QVariant value = plain.typeId() == QMetaType::QVariantMap ? plain : QVariant();
     if (m_editDraft == value)
         return;
     m_editDraft = value;

@@ -245,6 +245,7 @@ ColumnLayout {
             }
             Button {
                 objectName: "overlayPlayButton"
+                implicitWidth: 40
                 icon.source: AppIcons.url(sections.viewModel.playbackIcon)
                 icon.width: 20
                 icon.height: 20

@@ -42,6 +42,7 @@ class POIDetailOverlayScreenTest : public QObject {
                           "  LibraryPOIWaypointDetail { objectName: 'libraryPOIWaypointDetail'; anchors.fill: parent\n"
                           "    visible: poiArea.hasSelectedWaypoint; area: poiArea; fileChooser: chooser } }",
             QUrl());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         root.reset(component.createWithInitialProperties(
             { { QStringLiteral("poiArea"), QVariant::fromValue<QObject*>(t->model.get()) },
                 { QStringLiteral("chooser"), QVariant::fromValue<QObject*>(&chooser) } }));
@@ -127,7 +128,8 @@ private slots:
     void editsAWaypointAndSavesItIntoThePackage()
     {
         pick(QStringLiteral("Espresso"));
-        QCOMPARE(text(QStringLiteral("overlayLatitude")).contains(QStringLiteral("45.000000°")), true);
+        QCOMPARE(findShownItem(window, QStringLiteral("overlayLatitude"))->property("valueText").toString(),
+            QStringLiteral("45.000000°"));
         QVERIFY(findShownItem(window, QStringLiteral("overlayEditButton")));
         QVERIFY(findShownItem(window, QStringLiteral("overlayDeleteButton")));
         QVERIFY(!findShownItem(window, QStringLiteral("overlayAudioSection")));
@@ -188,6 +190,7 @@ private slots:
     {
         pick(QStringLiteral("Espresso"));
         click(window, findShownItem(window, QStringLiteral("overlayEditButton")));
+        QTRY_VERIFY(t->model->isEditingPackageWaypoint());
         QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayNameField")));
         typeInto(QStringLiteral("overlayNameField"), QStringLiteral(" Bar"));
         QTRY_COMPARE(t->model->editingPackageWaypointDraft()->name, QStringLiteral("Espresso Bar"));
@@ -230,7 +233,7 @@ private slots:
         // A waypoint with a sound, saved through the model.
         t->model->beginEditWaypointById(waypointId(QStringLiteral("Espresso")));
         t->model->setDraftValue(QStringLiteral("audioURL"), t->sound(QStringLiteral("espresso.wav")));
-        awaitTask(t->model->saveWaypointEdit());
+        test::awaitTask(t->model->saveWaypointEdit());
         QVERIFY2(t->model->errorMessageText().isEmpty(), qPrintable(t->model->errorMessageText()));
 
         pick(QStringLiteral("Espresso"));
