@@ -219,8 +219,6 @@ public:
     Q_INVOKABLE void showLoadedWaypointsOnMap();
     void selectWaypoint(const ParsedPOIWaypoint& waypoint);
     Q_INVOKABLE void selectWaypointById(const QString& id);
-    // The waypoint overlay's close: no waypoint selected.
-    Q_INVOKABLE void clearSelectedWaypoint() { setSelectedWaypoint(std::nullopt); }
     void bindMap(MapViewModel* map);
     struct Prefill {
         QString name;

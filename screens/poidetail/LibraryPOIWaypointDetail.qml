@@ -31,7 +31,7 @@ POIDetailOverlayView {
     packageURL: isPackage ? area.loadedPackageURL : ""
     canDelete: isPackage
 
-    onCloseRequested: area.clearSelectedWaypoint()
+    onCloseRequested: area.showLoadedWaypointsOnMap()
     onEditRequested: area.beginEditWaypointById(waypoint.id)
     onCancelEditRequested: area.resetWaypointFocus()
     onSaveEditRequested: {
