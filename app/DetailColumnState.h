@@ -66,6 +66,9 @@ public:
     bool fileManagerHasSelectedPreviewItem() const { return m_state.fileManagerHasSelectedPreviewItem; }
     void setFileManagerHasSelectedPreviewItem(bool on) { setFlag(m_state.fileManagerHasSelectedPreviewItem, on); }
 
+    void setHasSelectedPOIWaypoint(bool on) { setFlag(m_state.hasSelectedPOIWaypoint, on); }
+    void setLibraryPOIHasSelectedWaypoint(bool on) { setFlag(m_state.libraryPOIHasSelectedWaypoint, on); }
+
     bool libraryGPXHasPreview() const { return m_state.libraryGPXHasPreview; }
     void setLibraryGPXHasPreview(bool on) { setFlag(m_state.libraryGPXHasPreview, on); }
     bool libraryGPXHasSelectedPreviewItem() const { return m_state.libraryGPXHasSelectedPreviewItem; }

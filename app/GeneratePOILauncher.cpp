@@ -1,6 +1,8 @@
 #include "app/GeneratePOILauncher.h"
 
 #include "model/GeneratePOISession.h"
+#include "screens/librarypoi/LibraryPOIAreaController.h"
+#include "screens/librarypoi/POIAreaController.h"
 #include "screens/poi/GeneratePOIWindowController.h"
 #include "screens/poi/GeneratePOIWindowViewModel.h"
 #include "screens/trips/TripListViewModel.h"
@@ -44,6 +46,38 @@ void GeneratePOILauncher::componentComplete()
 {
     registerWindow();
     observeSource();
+    connectPOIAreas();
+}
+
+void GeneratePOILauncher::connectPOIAreas()
+{
+    if (!m_areas || !m_areas->poi() || !m_areas->libraryPOI())
+        return;
+    QPointer<POIListViewModel> device = m_areas->poi()->poiList();
+    QPointer<LibraryPOIAreaViewModel> library = m_areas->libraryPOI()->area();
+    setRefreshHooks(POIListRefreshHooks {
+        [device]() -> QCoro::Task<> {
+            if (device)
+                co_await device->loadFiles();
+        },
+        [library] { return library ? library->currentPath() : QStringList(); },
+        [library]() -> QCoro::Task<> {
+            if (library)
+                co_await library->reload();
+        },
+    });
+    connect(m_areas->poi(), &POIAreaController::generateRequested, this,
+        [this] { open(GeneratePOITarget::device, std::nullopt); });
+    connect(m_areas->libraryPOI(), &LibraryPOIAreaController::generateRequested, this,
+        [this](const QStringList& folder) { open(GeneratePOITarget::library, folder); });
+    connect(this, &GeneratePOILauncher::refreshFinished, this, [this] {
+        // The package or file just written into the library is shown there, once.
+        const std::optional<QUrl> generated = m_model ? m_model->session()->lastGeneratedLibraryURL() : std::nullopt;
+        if (!generated || !m_areas || !m_areas->libraryPOI())
+            return;
+        m_model->session()->setLastGeneratedLibraryURL(std::nullopt);
+        m_areas->libraryPOI()->reveal(*generated);
+    });
 }
 
 void GeneratePOILauncher::registerWindow()

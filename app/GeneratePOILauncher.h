@@ -91,6 +91,9 @@ private:
     };
     static QCoro::Task<> refresh(QPointer<GeneratePOILauncher> self, Opening opening, QStringList writtenFolder);
     void registerWindow();
+    // The two POI areas' "Generate POI file", their lists as the refresh hooks, and the
+    // generated library file revealed.
+    void connectPOIAreas();
     void observeSource();
     void checkSource();
     std::optional<TripSource> currentSource() const;

@@ -15,6 +15,8 @@
 #include "screens/filemanager/FileManagerAreaController.h"
 #include "screens/filemanager/FileManagerViewModel.h"
 #include "screens/library/LibraryGPXAreaController.h"
+#include "screens/librarypoi/LibraryPOIAreaController.h"
+#include "screens/librarypoi/POIAreaController.h"
 #include "screens/librarysymbols/LibrarySymbolsAreaController.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/themes/LibraryThemesAreaController.h"
@@ -53,10 +55,16 @@ MainWindowAreas::MainWindowAreas(QObject* parent)
     m_vehicles = new VehiclesAreaController(this);
     m_libraryVehicles = new LibraryVehiclesAreaController(m_vehicles, QString(), this);
     m_controllers << m_vehicles << m_libraryVehicles;
+    m_poi = new POIAreaController(this);
+    m_libraryPOI = new LibraryPOIAreaController(this);
+    m_controllers << m_poi << m_libraryPOI;
+    m_poi->setLibrary(m_libraryPOI->area());
     TripListViewModel* tripList = m_trips->tripList();
     m_libraryGPX->setTripList(tripList);
     m_vehicles->setTripList(tripList);
     m_libraryVehicles->setTripList(tripList);
+    m_poi->setTripList(tripList);
+    m_libraryPOI->setTripList(tripList);
     m_routes->setTripList(tripList);
     m_waypoints->setTripList(tripList);
     m_trackLogs->setTripList(tripList);
@@ -94,6 +102,8 @@ void MainWindowAreas::setMapViewModelObject(QObject* map)
     m_trackLogs->setMapViewModel(m_map);
     m_fileManager->setMapViewModel(m_map);
     m_libraryGPX->setMapViewModel(m_map);
+    m_poi->setMapViewModel(m_map);
+    m_libraryPOI->setMapViewModel(m_map);
 }
 
 QObject* MainWindowAreas::fileChooser() const
@@ -110,6 +120,8 @@ void MainWindowAreas::setFileChooser(QObject* chooser)
     m_libraryThemes->setFileChooser(chooser);
     m_vehicles->setFileChooser(chooser);
     m_libraryVehicles->setFileChooser(chooser);
+    m_poi->setFileChooser(chooser);
+    m_libraryPOI->setFileChooser(chooser);
 }
 
 QObject* MainWindowAreas::windowManagerObject() const
@@ -162,6 +174,8 @@ void MainWindowAreas::componentComplete()
         m_catalogue->registerScreen(LibraryArea::themes, m_libraryThemes->screen());
         m_catalogue->registerScreen(DeviceArea::vehicles, m_vehicles->screen());
         m_catalogue->registerScreen(LibraryArea::vehicles, m_libraryVehicles->screen());
+        m_catalogue->registerScreen(DeviceArea::poi, m_poi->screen());
+        m_catalogue->registerScreen(LibraryArea::poi, m_libraryPOI->screen());
         connect(m_catalogue, &AreaScreenCatalogue::screensChanged, this, &MainWindowAreas::shownChanged);
     }
 
@@ -234,6 +248,7 @@ void MainWindowAreas::wireToolbar()
     m_toolbar->setLibraryAreaCommands(LibraryArea::gpxFiles, m_libraryGPX->commands());
     m_toolbar->setLibraryAreaCommands(LibraryArea::themes, m_libraryThemes->commands());
     m_toolbar->setLibraryAreaCommands(LibraryArea::vehicles, m_libraryVehicles->commands());
+    m_toolbar->setLibraryAreaCommands(LibraryArea::poi, m_libraryPOI->commands());
 }
 
 QUrl MainWindowAreas::shownScreen() const
@@ -259,6 +274,8 @@ void MainWindowAreas::updateShown()
         shown = m_libraryThemes;
     if (library == LibraryArea::vehicles)
         shown = m_libraryVehicles;
+    if (library == LibraryArea::poi)
+        shown = m_libraryPOI;
     if (m_appState && !library && m_sidebar && m_sidebar->hasActiveSource()) {
         switch (m_appState->selectedArea()) {
         case DeviceArea::trips:
@@ -282,8 +299,10 @@ void MainWindowAreas::updateShown()
         case DeviceArea::vehicles:
             shown = m_vehicles;
             break;
-        case DeviceArea::explore:
         case DeviceArea::poi:
+            shown = m_poi;
+            break;
+        case DeviceArea::explore:
             break;
         }
     }
@@ -314,6 +333,8 @@ void MainWindowAreas::updateSelections()
         m_detailColumnState->setFileManagerHasSelectedPreviewItem(!files->selectedPreviewItemId().isEmpty());
         m_detailColumnState->setLibraryGPXHasPreview(m_libraryGPX->files()->hasPreview());
         m_detailColumnState->setLibraryGPXHasSelectedPreviewItem(m_libraryGPX->hasSelection());
+        m_detailColumnState->setHasSelectedPOIWaypoint(m_poi->hasSelection());
+        m_detailColumnState->setLibraryPOIHasSelectedWaypoint(m_libraryPOI->hasSelection());
     }
 
     QStringList keys;

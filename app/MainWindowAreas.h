@@ -26,6 +26,8 @@ namespace wl {
 class FileManagerAreaController;
 class LibraryGPXAreaController;
 class LibrarySymbolsAreaController;
+class POIAreaController;
+class LibraryPOIAreaController;
 class LibraryThemesAreaController;
 class LibraryVehiclesAreaController;
 class VehiclesAreaController;
@@ -94,6 +96,8 @@ public:
     QList<AreaController*> controllers() const { return m_controllers; }
     VehiclesAreaController* vehicles() const { return m_vehicles; }
     LibraryVehiclesAreaController* libraryVehicles() const { return m_libraryVehicles; }
+    POIAreaController* poi() const { return m_poi; }
+    LibraryPOIAreaController* libraryPOI() const { return m_libraryPOI; }
     QObject* windowManagerObject() const;
     void setWindowManagerObject(QObject* windows);
 
@@ -152,6 +156,8 @@ private:
     LibraryThemesAreaController* m_libraryThemes = nullptr;
     VehiclesAreaController* m_vehicles = nullptr;
     LibraryVehiclesAreaController* m_libraryVehicles = nullptr;
+    POIAreaController* m_poi = nullptr;
+    LibraryPOIAreaController* m_libraryPOI = nullptr;
     QPointer<WindowManager> m_windowManager;
     QList<AreaController*> m_controllers;
     AreaController* m_shown = nullptr;

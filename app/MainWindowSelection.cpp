@@ -123,6 +123,8 @@ DetailsPaneRow detailsPaneRow(const SelectionState& state)
         if (*state.libraryArea == LibraryArea::gpxFiles && state.libraryGPXHasPreview
             && state.libraryGPXHasSelectedPreviewItem)
             return DetailsPaneRow::previewItem;
+        if (*state.libraryArea == LibraryArea::poi && state.libraryPOIHasSelectedWaypoint)
+            return DetailsPaneRow::poiWaypoint;
         return DetailsPaneRow::placeholder;
     }
     if (state.hasSelectedRoute && state.area == DeviceArea::routes)

@@ -85,8 +85,17 @@ QUrl POISymbolThumbnails::providerURL(const QUrl& file)
                     .arg(providerId(), QString::fromLatin1(file.toString(QUrl::FullyEncoded).toUtf8().toHex())));
 }
 
+void POISymbolThumbnails::ensureProvider() const
+{
+    // The provider goes to the engine that uses this object, the first time it is asked.
+    QQmlEngine* engine = qmlEngine(this);
+    if (engine && !engine->imageProvider(providerId()))
+        engine->addImageProvider(providerId(), new ThumbnailImageProvider);
+}
+
 QVariantMap POISymbolThumbnails::picture(const QString& symbolName, const QUrl& packageURL) const
 {
+    ensureProvider();
     const std::optional<QString> folder
         = packageURL.isLocalFile() ? std::optional<QString>(packageURL.toLocalFile()) : std::nullopt;
     const POISymbolThumbnail::Picture picture
@@ -112,6 +121,7 @@ QVariantMap POISymbolThumbnails::picture(const QString& symbolName, const QUrl& 
 
 QUrl POISymbolThumbnails::symbolFile(const QUrl& file) const
 {
+    ensureProvider();
     if (!file.isLocalFile() || !POISymbolImage::image(file))
         return {};
     return providerURL(file);

@@ -72,6 +72,8 @@ public:
     static QUrl providerURL(const QUrl& file);
 
 private:
+    void ensureProvider() const;
+
     std::unique_ptr<WaypointSymbolRegistry> m_registry;
     QString m_customSymbolsDirectory;
 };

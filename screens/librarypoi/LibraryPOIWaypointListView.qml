@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Wanderloom.Common
+import Wanderloom.LibraryPOI
+
+// The waypoints of the library GPI file or package opened from the folder browser: the back
+// button and the file's name, the search, and the list (sorted by name, narrowed in the
+// model), or the load's progress and the empty states.
+ColumnLayout {
+    id: view
+    objectName: "libraryPOIWaypointListView"
+
+    required property LibraryPOIAreaController controller
+    readonly property LibraryPOIAreaViewModel area: controller.area
+    readonly property POIWaypointFilterModel rows: controller.waypointRows
+
+    spacing: 0
+
+    Pane {
+        Layout.fillWidth: true
+        topPadding: 8
+        bottomPadding: 8
+        leftPadding: 12
+        rightPadding: 12
+        background: Rectangle { color: view.palette.button }
+        RowLayout {
+            width: parent.width
+            spacing: 6
+            ToolButton {
+                objectName: "libraryPOIWaypointBack"
+                icon.source: AppIcons.url("chevron.left")
+                flat: true
+                onClicked: view.area.isShowingWaypointList = false
+            }
+            Label {
+                objectName: "libraryPOIWaypointTitle"
+                Layout.fillWidth: true
+                text: view.controller.selectedFileName !== "" ? view.controller.selectedFileName : "POI File"
+                textFormat: Text.PlainText
+                font.bold: true
+                elide: Text.ElideRight
+            }
+            BusyIndicator {
+                visible: view.area.isLoadingContent
+                running: visible
+                Layout.preferredWidth: 20
+                Layout.preferredHeight: 20
+            }
+        }
+    }
+
+    POIWaypointSearchField {
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        Layout.topMargin: 6
+        Layout.bottomMargin: 6
+        text: view.rows.searchText
+        onTextChanged: view.rows.searchText = text
+    }
+
+    Item {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+
+        BusyIndicator {
+            anchors.centerIn: parent
+            visible: view.area.isLoadingContent
+            running: visible
+        }
+        ColumnLayout {
+            anchors.centerIn: parent
+            width: parent.width - 64
+            spacing: 8
+            visible: !view.area.isLoadingContent && view.rows.count === 0
+            Label {
+                objectName: "libraryPOIWaypointsMessage"
+                Layout.alignment: Qt.AlignHCenter
+                color: palette.placeholderText
+                text: view.area.waypoints.count === 0 ? "No POIs in this file" : "No matching POIs"
+            }
+            Label {
+                visible: view.area.waypoints.count === 0 && view.area.loadedFileKind === "package"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.StyledText
+                text: "Press <b>New Waypoint</b> in the toolbar to add the first one."
+                color: palette.placeholderText
+            }
+        }
+        ListView {
+            id: list
+            objectName: "libraryPOIWaypointList"
+            anchors.fill: parent
+            clip: true
+            reuseItems: true
+            visible: !view.area.isLoadingContent && view.rows.count > 0
+            model: view.rows
+            ScrollBar.vertical: ScrollBar {}
+            delegate: POIWaypointRowView {
+                width: list.width
+                packageURL: view.controller.packageURL
+                highlighted: view.area.hasSelectedWaypoint && view.area.selectedWaypoint.id === waypointId
+                onPicked: id => view.area.selectWaypointById(id)
+            }
+        }
+    }
+}

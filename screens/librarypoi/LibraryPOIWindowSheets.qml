@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Wanderloom.Common
+import Wanderloom.LibraryPOI
+import Wanderloom.Poi
+
+// What the library POI area keeps over the window: the "New Folder" and "New POI Package"
+// prompts, the delete alerts, "Save on Device" and its outcome.
+Item {
+    id: sheets
+
+    required property LibraryPOIAreaController controller
+
+    NameAlert {
+        objectName: "libraryPOINewFolderAlert"
+        titleText: "New Folder"
+        fieldPlaceholder: "Folder name"
+        viewModel: sheets.controller.folderCommands.newFolder
+    }
+    NameAlert {
+        objectName: "libraryPOINewPackageAlert"
+        titleText: "New POI Package"
+        fieldPlaceholder: "Package name"
+        viewModel: sheets.controller.folderCommands.newPackage
+    }
+    DeleteConfirmationAlerts {
+        objectName: "libraryPOIDeleteAlerts"
+        viewModel: sheets.controller.folderCommands.deletion
+    }
+    SheetDialog {
+        objectName: "libraryPOISaveOnDeviceSheet"
+        shown: sheets.controller.showSaveOnDevice
+        onDismissed: sheets.controller.dismissSaveOnDevice()
+        ColumnLayout {
+            width: 260
+            spacing: 12
+            Label {
+                Layout.topMargin: 16
+                Layout.leftMargin: 16
+                text: "Save on Device"
+                font.bold: true
+            }
+            StorageSegmentedControl {
+                objectName: "libraryPOISaveOnDeviceStorage"
+                Layout.leftMargin: 16
+                selection: sheets.controller.poiSaveOnDeviceStorage
+                isSDCardAvailable: sheets.controller.isSDCardAvailable
+                onChosen: value => sheets.controller.poiSaveOnDeviceStorage = value
+            }
+            Button {
+                objectName: "libraryPOISaveOnDeviceSave"
+                Layout.leftMargin: 16
+                Layout.bottomMargin: 16
+                text: "Save"
+                highlighted: true
+                onClicked: sheets.controller.saveOnDevice()
+            }
+        }
+    }
+    MessageAlert {
+        objectName: "libraryPOISaveOnDeviceResult"
+        titleText: "Save on Device"
+        text: sheets.controller.poiSaveOnDeviceResult !== "" ? sheets.controller.poiSaveOnDeviceResult : null
+        onCleared: sheets.controller.clearSaveOnDeviceResult()
+    }
+}
