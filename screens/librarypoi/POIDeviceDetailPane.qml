@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Wanderloom.LibraryPOI
 
 // The details pane of the navigator's POI area: the picked waypoint of the open file, read
-// only. `overlaySlot` holds what shows it; the POI detail overlay takes the slot's place.
+// only. `overlaySlot` holds what shows it: the POI detail overlay.
 Item {
     id: pane
     objectName: "poiDeviceDetailPane"
@@ -11,15 +11,13 @@ Item {
     required property POIAreaController controller
     readonly property alias overlaySlot: slot
 
+    // The overlay comes from its own module, which builds on this one, so it is named by its
+    // file rather than imported.
     Loader {
         id: slot
         objectName: "poiDetailOverlaySlot"
-        width: parent.width
-        sourceComponent: POIWaypointCard {
-            width: pane.width
-            waypoint: pane.controller.selectedWaypoint
-            fileName: pane.controller.selectedFileName
-            onCloseRequested: pane.controller.closeWaypoint()
-        }
+        anchors.fill: parent
+        Component.onCompleted: setSource("qrc:/qt/qml/Wanderloom/PoiDetail/DevicePOIWaypointDetail.qml",
+                                         { poiList: pane.controller.poiList })
     }
 }
