@@ -11,6 +11,8 @@ Item {
 
     required property LibraryPOIAreaController controller
     readonly property alias overlaySlot: slot
+    // The overlay's width: the detail column takes it from the map where the ratio leaves less.
+    readonly property real minimumWidth: slot.item ? slot.item.minimumWidth : 0
 
     // The overlay comes from its own module, which builds on this one, so it is named by its
     // file rather than imported.

@@ -32,6 +32,8 @@ Pane {
     property string customSymbolsDirectory
 
     readonly property bool hasPackageContext: packageURL.toString() !== ""
+    // Room for the header's name beside its buttons and for the edit form.
+    readonly property real minimumWidth: 340
     readonly property alias viewModel: model
 
     signal closeRequested()

@@ -262,6 +262,47 @@ private slots:
         test::saveScreenshot(window, QStringLiteral("poi-detail-overlay-missing-sound"));
     }
 
+    void speaksTheNameIntoTheDraft()
+    {
+        pick(QStringLiteral("Espresso"));
+        click(window, findShownItem(window, QStringLiteral("overlayEditButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayAudioGenerate")));
+        QVERIFY(!findShownItem(window, QStringLiteral("overlayDraftPlayButton")));
+        click(window, findShownItem(window, QStringLiteral("overlayAudioGenerate")));
+        QTRY_VERIFY_WITH_TIMEOUT(t->model->editingPackageWaypointDraft()->audioURL.has_value(), 20000);
+        QCOMPARE(*t->spoken, QStringList { QStringLiteral("Espresso") });
+        const QUrl spoken = *t->model->editingPackageWaypointDraft()->audioURL;
+        QVERIFY(QFileInfo::exists(spoken.toLocalFile()));
+        // The area keeps the rendered file until the edit ends.
+        QVERIFY(t->model->temporaryFiles().contains(spoken));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayDraftPlayButton")));
+        QVERIFY(!findShownItem(window, QStringLiteral("overlayAudioGenerating")));
+
+        // A name the speech cannot render: the alert says why and the sound stays.
+        QQuickItem* name = findShownItem(window, QStringLiteral("overlayNameField"));
+        click(window, name);
+        QTRY_VERIFY(name->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        test::typeText(window, QStringLiteral("mute"));
+        QTRY_COMPARE(t->model->editingPackageWaypointDraft()->name, QStringLiteral("mute"));
+        click(window, findShownItem(window, QStringLiteral("overlayAudioGenerate")));
+        QTRY_COMPARE(text(QStringLiteral("alertMessage")), QStringLiteral("TTS generation failed: no audio delivered"));
+        QCOMPARE(text(QStringLiteral("alertTitle")), QStringLiteral("Audio generation failed"));
+        QCOMPARE(t->model->editingPackageWaypointDraft()->audioURL, std::optional<QUrl>(spoken));
+        test::saveScreenshot(window, QStringLiteral("poi-detail-overlay-speech-failed"));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
+        QVERIFY(overlayModel()->property("audioGenerationError").toString().isEmpty());
+
+        // Cancelled, the edit leaves nothing behind.
+        click(window, findShownItem(window, QStringLiteral("overlayCancelButton")));
+        QTRY_VERIFY(!t->model->isEditingPackageWaypoint());
+        QVERIFY(!QFileInfo::exists(spoken.toLocalFile()));
+        QVERIFY(t->model->temporaryFiles().isEmpty());
+        QVERIFY(!savedWaypoint(QStringLiteral("Espresso")).audioRelativePath);
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayCloseButton")));
+    }
+
     void deletesAWaypointAfterConfirmation()
     {
         pick(QStringLiteral("Bakery"));
