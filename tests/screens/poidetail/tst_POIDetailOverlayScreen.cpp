@@ -268,6 +268,14 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("overlayEditButton")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayAudioGenerate")));
         QVERIFY(!findShownItem(window, QStringLiteral("overlayDraftPlayButton")));
+        // The symbol button opens the picker over the draft's symbol; Escape closes it.
+        QObject* picker = root->findChild<QObject*>(QStringLiteral("overlaySymbolPicker"));
+        QVERIFY(picker);
+        click(window, findShownItem(window, QStringLiteral("overlaySymbolButton")));
+        QTRY_VERIFY(picker->property("opened").toBool());
+        QCOMPARE(picker->property("selectedSymbol").toString(), QStringLiteral("Flag, Blue"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!picker->property("visible").toBool());
         click(window, findShownItem(window, QStringLiteral("overlayAudioGenerate")));
         QTRY_VERIFY_WITH_TIMEOUT(t->model->editingPackageWaypointDraft()->audioURL.has_value(), 20000);
         QCOMPARE(*t->spoken, QStringList { QStringLiteral("Espresso") });
