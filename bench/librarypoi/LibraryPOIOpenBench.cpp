@@ -1,9 +1,10 @@
-// A GPI file of 50,000 points (written by the application's GPI writer) opened from the
-// library into the POI area's waypoint list: the time until the list model is filled, and
-// the longest time the GUI thread's event loop went without turning meanwhile (a timer
-// ticks every 5 ms), which stays small because the file is read and parsed on the pool.
+// The library POI area over a GPI file of 50,000 points (written by the application's GPI
+// writer): the file opened into the waypoint list (the time until the list model is filled,
+// and the longest time the GUI thread's event loop went without turning meanwhile, which stays
+// small because the file is read and parsed on the pool), and the list's search per keystroke.
 #include "formats/gpi/GPIFileBuilder.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
+#include "screens/librarypoi/POIWaypointFilterModel.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
 #include <benchmark/benchmark.h>
@@ -91,6 +92,31 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
     state.counters["longest_gui_stall_ms"] = double(longestStall);
 }
 BENCHMARK(BM_Open50000PointGPIFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The waypoint list's search over the 50,000 points of an opened file: one keystroke (the
+// search text one character longer, or emptied after the last) filters the sorted rows.
+void BM_Filter50000PointsPerKeystroke(benchmark::State& state)
+{
+    QList<wl::ParsedPOIWaypoint> points;
+    points.reserve(pointCount);
+    for (int i = 0; i < pointCount; ++i) {
+        wl::ParsedPOIWaypoint point;
+        point.name = QStringLiteral("Point of interest %1").arg(i);
+        points.append(point);
+    }
+    wl::POIWaypointListModel source;
+    source.setWaypoints(points);
+    wl::POIWaypointFilterModel rows;
+    rows.setSource(&source);
+    const QString typed = QStringLiteral("OF INTEREST 4999");
+    qsizetype length = 0;
+    for (auto _ : state) {
+        length = length == typed.size() ? 0 : length + 1;
+        rows.setSearchText(typed.left(length));
+        benchmark::DoNotOptimize(rows.count());
+    }
+}
+BENCHMARK(BM_Filter50000PointsPerKeystroke)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

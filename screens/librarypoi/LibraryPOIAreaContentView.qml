@@ -97,8 +97,9 @@ Item {
                             iconName: row.modelData.kind === "folder" ? "folder.fill"
                                       : row.modelData.kind === "gpiFile" ? "mappin.circle.fill" : "square.stack.3d.up"
                             size: 16
-                            color: row.modelData.kind === "folder" ? AppPalette.color("blue")
-                                                                   : AppIcons.tint("accent", palette)
+                            color: row.selected ? palette.highlightedText
+                                   : row.modelData.kind === "folder" ? AppPalette.color("blue")
+                                                                     : AppIcons.tint("accent", palette)
                         }
                         Label {
                             Layout.fillWidth: true

@@ -105,9 +105,9 @@ private slots:
         // No source: the placeholder, no rows, and "Load" handing sources to the window's trip list.
         QVERIFY(isShown(findItem(window, QStringLiteral("emptyStateLabel"))));
         QVERIFY(isShown(findItem(window, QStringLiteral("noSourcePlaceholder"))));
-        // The library's GPX files need no source; library areas without a screen have no row.
+        // The library areas need no source.
         QVERIFY(isShown(findItem(window, QStringLiteral("libraryRow_gpxFiles"))));
-        QVERIFY(!findItem(window, QStringLiteral("libraryRow_poi")));
+        QVERIFY(isShown(findItem(window, QStringLiteral("libraryRow_poi"))));
         QQuickItem* loadButton = findItem(window, QStringLiteral("loadButton"));
         QVERIFY(loadButton);
         QVERIFY(loadButton->isEnabled());
@@ -120,7 +120,7 @@ private slots:
         catalogue->registerScreen(wl::DeviceArea::waypoints, screenFile(QStringLiteral("Waypoints screen")));
         catalogue->registerScreen(wl::LibraryArea::gpxFiles, screenFile(QStringLiteral("GPX files screen")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_gpxFiles"))));
-        QVERIFY(!findItem(window, QStringLiteral("libraryRow_poi")));
+        QVERIFY(isShown(findItem(window, QStringLiteral("libraryRow_poi"))));
 
         // An MTP navigator: the rows of the areas that have a screen, in sidebar order.
         sidebar->setActiveSource(QStringLiteral("mtp"));

@@ -4,6 +4,9 @@
 // package listed, the package opened, a waypoint picked, the list searched, a folder made
 // and deleted through the prompts.
 #include "app/AppState.h"
+#include "app/GeneratePOILauncher.h"
+#include "app/WindowManager.h"
+#include "screens/common/DialogFileChooser.h"
 #include "app/MainWindowLoader.h"
 #include "formats/gpi/GPIFileBuilder.h"
 #include "screens/common/AppIcons.h"
@@ -68,6 +71,30 @@ QStringList shownWaypointRows(QQuickWindow* window, const QString& list)
     return names;
 }
 
+const char* rideGPX = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+                      "<wpt lat=\"47.25\" lon=\"11.5\"><name>Hut</name></wpt>\n"
+                      "<wpt lat=\"47.5\" lon=\"11.75\"><name>Pass</name></wpt>\n"
+                      "</gpx>\n";
+
+// "Generate POI File", opened by the main window: the GPX file chosen in its open panel,
+// then "Generate"; the window closes once the file is written.
+void generateFrom(wl::WindowManager* windows, const QString& gpx)
+{
+    QQuickWindow* window = nullptr;
+    QTRY_VERIFY((window = windows->window(wl::generatePOIWindowId)) && window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* chooser = window->findChild<wl::DialogFileChooser*>(QStringLiteral("generatePOIFileChooser"));
+    QVERIFY(chooser);
+    click(window, findShownItem(window, QStringLiteral("selectGPXFileButton")));
+    QTRY_VERIFY(chooser->isWaiting());
+    chooser->accept(QUrl::fromLocalFile(gpx));
+    QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("entryArea")), 10000);
+    QTRY_VERIFY(findShownItem(window, QStringLiteral("generateButton"))->isEnabled());
+    click(window, findShownItem(window, QStringLiteral("generateButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
+}
+
 } // namespace
 
 class POIMainWindowTest : public QObject {
@@ -85,6 +112,85 @@ private slots:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".local/share"))));
         wl::test::useOfflineWindowSettings();
+    }
+
+    // "Generate POI file" of the navigator's list writes onto the navigator and the list shows
+    // the new file; of the library area, into the folder shown, where the package is then
+    // revealed. A folder made through the prompt, then deleted with what it holds.
+    void generateFromBothListsAndFolderCommands()
+    {
+        const QString gpx = m_home.filePath(QStringLiteral("Ride.gpx"));
+        wl::test::writeFile(gpx, rideGPX);
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
+            wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
+        navigator.addFolder(QStringLiteral(".System/Trips"));
+        navigator.addFolder(QStringLiteral("POI"));
+        navigator.activate();
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        window->resize(1280, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
+        auto* windows = window->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
+        QVERIFY(appState && trips && library && windows);
+        const int handled = wl::test::handledSourceChanges(window);
+        trips->loadFromMTP();
+        QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_poi"))));
+        click(window, findItem(window, QStringLiteral("areaRow_poi")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiFilesEmpty")), 20000);
+        QCOMPARE(textOf(window, QStringLiteral("poiFilesEmpty")), QStringLiteral("No POI files"));
+        click(window, findShownItem(window, QStringLiteral("poiGenerateButton")));
+        generateFrom(windows, gpx);
+        QVERIFY(QFile::exists(navigator.storagePath() + QStringLiteral("/POI/Ride.gpi")));
+        // The refresh lists the navigator's POI files again.
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiFileRow_Ride")), 20000);
+        saveScreenshot(window, QStringLiteral("poi-device-generated"));
+
+        // Library > POI: "New Folder" through the prompt, entered, then generated into.
+        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
+        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("poi"));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIEmpty")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryNewFolder")));
+        click(window, findShownItem(window, QStringLiteral("toolbar_libraryNewFolder")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertTextField")));
+        wl::test::typeText(window, QStringLiteral("Tours"));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Create")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Tours")));
+        QVERIFY(QFileInfo(library->rootPath() + QStringLiteral("/Tours")).isDir());
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+            wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_Tours"))));
+        QTRY_COMPARE(library->currentPath(), QStringList { "Tours" });
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("pathSegment_0")));
+        click(window, findShownItem(window, QStringLiteral("libraryPOIGenerateButton")));
+        generateFrom(windows, gpx);
+        QVERIFY(QFileInfo(library->rootPath() + QStringLiteral("/Tours/Ride.wlpoi")).isDir());
+        // Revealed: listed in its folder, selected and opened.
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("libraryPOIRow_Ride.wlpoi")), 20000);
+        QTRY_COMPARE(library->selectedItemId(), QStringLiteral("p/Ride.wlpoi"));
+        QTRY_COMPARE(library->loadedFileKindText(), QStringLiteral("package"));
+        QTRY_COMPARE(library->waypointModel()->count(), 2);
+        saveScreenshot(window, QStringLiteral("poi-library-generated"));
+
+        // Back to the top folder by the breadcrumb; "Tours" holds the package: the warning,
+        // then "Delete Anyway".
+        click(window, findShownItem(window, QStringLiteral("pathSegment_0")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Tours")));
+        click(window, findShownItem(window, QStringLiteral("libraryPOIRow_Tours")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected")));
+        QTRY_COMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Folder is not empty"));
+        saveScreenshot(window, QStringLiteral("poi-library-delete-not-empty"));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Delete Anyway")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryPOIRow_Tours")));
+        QVERIFY(!QFileInfo::exists(library->rootPath() + QStringLiteral("/Tours")));
+        QVERIFY(findShownItem(window, QStringLiteral("libraryPOIEmpty")));
     }
 
     void everyIconThePOIScreensUseExists()
@@ -145,6 +251,7 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("poiWaypointRow_Bridge")));
         QTRY_VERIFY(list->hasSelectedWaypoint());
         QTRY_COMPARE(textOf(window, QStringLiteral("overlayTitle")), QStringLiteral("Bridge"));
+        QTest::qWait(700); // the details' entrance and the map's flight
         saveScreenshot(window, QStringLiteral("poi-device-waypoints"));
         // The search: "caf" finds Café, "cafe" does not (accents count).
         click(window, findShownItem(window, QStringLiteral("poiWaypointSearchField")));
