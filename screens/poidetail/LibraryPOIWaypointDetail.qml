@@ -26,19 +26,29 @@ POIDetailOverlayView {
         return Object.keys(draft).length > 0 ? draft : viewModel.draftFromWaypoint(area.selectedWaypoint)
     }
     isSaving: isPackage && area.isSavingPackage
-    saveError: isPackage && area.isEditingPackageWaypoint ? area.errorMessage : ""
+    // The area's own alert gives way to the waypoint list, so a package's failures are said here.
+    actionError: isPackage ? area.errorMessage : ""
     speechSource: isPackage ? speech : null
     packageURL: isPackage ? area.loadedPackageURL : ""
     canDelete: isPackage
 
     onCloseRequested: area.showLoadedWaypointsOnMap()
-    onEditRequested: area.beginEditWaypointById(waypoint.id)
-    onCancelEditRequested: area.resetWaypointFocus()
+    onEditRequested: {
+        area.errorMessage = ""
+        area.beginEditWaypointById(waypoint.id)
+    }
+    onCancelEditRequested: {
+        area.errorMessage = ""
+        area.resetWaypointFocus()
+    }
     onSaveEditRequested: {
         area.errorMessage = ""
         area.requestSaveWaypointEdit()
     }
-    onDeleteConfirmed: area.requestDeleteWaypoint(waypoint.id)
+    onDeleteConfirmed: {
+        area.errorMessage = ""
+        area.requestDeleteWaypoint(waypoint.id)
+    }
     onDraftEdited: (key, value) => area.setDraftValue(key, value)
 
     LibraryPOISpeechSource {

@@ -21,8 +21,8 @@ Pane {
     // The draft record while editing, null otherwise.
     property var editDraft: null
     property bool isSaving: false
-    // The failure of the last save of this edit, shown under the header while editing.
-    property string saveError
+    // The failure of the last save or deletion, shown under the header.
+    property string actionError
     // A POISpeechSource: the generate button and its speech; null: none.
     property QtObject speechSource: null
     // The folder of the package the waypoint belongs to; empty for none.
@@ -184,10 +184,10 @@ Pane {
                 }
             }
             Label {
-                objectName: "overlaySaveError"
+                objectName: "overlayActionError"
                 Layout.fillWidth: true
-                visible: model.isEditing && overlay.saveError !== ""
-                text: overlay.saveError
+                visible: overlay.actionError !== ""
+                text: overlay.actionError
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: AppPalette.color("red")

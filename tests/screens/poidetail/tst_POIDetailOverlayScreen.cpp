@@ -205,9 +205,9 @@ private slots:
         const QByteArray gpxBefore = test::readFile(t->path(QStringLiteral("Cafes.wlpoi/waypoints.gpx")));
 
         click(window, findShownItem(window, QStringLiteral("overlaySaveButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("overlaySaveError")), 20000);
-        QVERIFY2(text(QStringLiteral("overlaySaveError")).startsWith(QStringLiteral("Failed to update image: ")),
-            qPrintable(text(QStringLiteral("overlaySaveError"))));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("overlayActionError")), 20000);
+        QVERIFY2(text(QStringLiteral("overlayActionError")).startsWith(QStringLiteral("Failed to update image: ")),
+            qPrintable(text(QStringLiteral("overlayActionError"))));
         QVERIFY(!t->model->isSavingPackage());
         // The edit is still on screen, the package as it was.
         QVERIFY(t->model->isEditingPackageWaypoint());
