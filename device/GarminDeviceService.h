@@ -226,12 +226,20 @@ private:
     // that folder, `folderPath` its names from the storage root): each replacement is
     // journalled first, then the old file is downloaded to a local backup (under its own
     // name) and only then deleted (one that cannot be backed up is not deleted); the upload
-    // is checked by a fresh listing (name and size). When the new file does not arrive, the
+    // is checked by a fresh listing (name and size). A canary (checkWithCanary) goes first
+    // whenever there is something to replace. When the new file does not arrive, the
     // old files are put back and the upload's failure is reported. With
     // `deleteFailureIsFatal`, a failed delete ends the upload with that error.
     QCoro::Task<> replaceByUpload(std::shared_ptr<dravon::MTPSession> session, quint32 storageId, quint32 folderId,
         QStringList folderPath, std::vector<dravon::MTPFile> replaced, QString localFilePath,
         bool deleteFailureIsFatal) const;
+    // Before an old file goes, the new one (a few bytes for a large one) is sent once under a
+    // name of this write's own, found by a listing with its size and removed again: a
+    // navigator that will not take the file refuses it while the old one is untouched. The
+    // canary is journalled first, so one left by an ended process goes at the next connect.
+    // Throws the upload's or listing's failure unchanged.
+    QCoro::Task<> checkWithCanary(std::shared_ptr<dravon::MTPSession> session, quint32 storageId, quint32 folderId,
+        QStringList folderPath, QString localFilePath, std::optional<dravon::MTPDevice> device) const;
     // The names of the trips folder `metadata.parentId` from the storage root.
     QCoro::Task<QStringList> tripFolderPath(
         std::shared_ptr<dravon::MTPSession> session, quint32 storageId, quint32 folderId) const;

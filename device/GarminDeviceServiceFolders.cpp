@@ -1,6 +1,7 @@
 // The folder operations of the device file service: POI files, themes, vehicles, the
 // settings database, and the GPX and new trip uploads.
 #include "device/GarminDeviceService.h"
+#include "device/SafeWriteCoordinator.h"
 
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPErrors.h"
@@ -181,6 +182,8 @@ QCoro::Task<> GarminDeviceService::replaceByUpload(std::shared_ptr<MTPSession> s
     const qint64 size = QFileInfo(localFilePath).size();
     const std::optional<MTPDevice> device = co_await session->currentDevice();
     SafeWriteSettler settler(session, m_transactionJournal, m_temporaryFileManager);
+    if (!replaced.empty())
+        co_await checkWithCanary(session, storageId, folderId, folderPath, localFilePath, device);
     std::vector<SafeWriteTransaction> deleted;
     std::vector<quint32> kept;
     SafeWriteSettler::InFlight running;
@@ -319,6 +322,62 @@ QCoro::Task<> GarminDeviceService::replaceByUpload(std::shared_ptr<MTPSession> s
         throw GarminDeviceServiceError::restoreFailed(QFileInfo(*deleted.front().localBackupPath).path(),
             deviceErrorText(uploadFailure) + QStringLiteral(" Restore: ") + *restoreFailure);
     std::rethrow_exception(uploadFailure);
+}
+
+QCoro::Task<> GarminDeviceService::checkWithCanary(std::shared_ptr<MTPSession> session, quint32 storageId,
+    quint32 folderId, QStringList folderPath, QString localFilePath, std::optional<MTPDevice> device) const
+{
+    const QString fileName = fileNameOf(localFilePath);
+    SafeWriteTransaction entry;
+    entry.id = QUuid::createUuid();
+    entry.deviceId = device ? device->serialNumber() : QString();
+    entry.filename = fileName;
+    entry.parentId = folderId;
+    entry.storageId = storageId;
+    entry.folderPath = folderPath;
+    entry.canaryName = SafeWriteCoordinator::canaryNameFor(
+        fileName, entry.id, quint64(QFileInfo(localFilePath).size()) > largeFileThreshold);
+    entry.timestamp = QDateTime::currentDateTimeUtc();
+    SafeWriteSettler::InFlight running;
+    running.add(entry.id);
+    m_transactionJournal->upsert(entry);
+
+    std::exception_ptr failure;
+    try {
+        const QString canary
+            = co_await SafeWriteCoordinator::stageCanary(m_temporaryFileManager, localFilePath, *entry.canaryName,
+                largeFileThreshold);
+        const quint64 size = quint64(QFileInfo(canary).size());
+        std::exception_ptr uploadFailure;
+        try {
+            co_await session->upload(canary, folderId, storageId);
+        } catch (...) {
+            uploadFailure = std::current_exception();
+        }
+        co_await m_temporaryFileManager->cleanup(canary);
+        if (uploadFailure)
+            std::rethrow_exception(uploadFailure);
+        const std::vector<MTPFile> entries = co_await session->listFiles(storageId, folderId);
+        const bool arrived = std::any_of(entries.begin(), entries.end(), [&](const MTPFile& file) {
+            return !file.isDirectory() && file.name() == *entry.canaryName && file.size() == size;
+        });
+        if (!arrived)
+            throw GarminDeviceServiceError::uploadFailed(fileName + QStringLiteral(" did not appear on the device"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Settling removes the canary (or what a failed upload left of it) and the entry.
+    SafeWriteSettler settler(session, m_transactionJournal, m_temporaryFileManager);
+    std::exception_ptr cleanup;
+    try {
+        co_await settler.settle(entry, folderId);
+    } catch (...) {
+        cleanup = std::current_exception();
+    }
+    if (cleanup)
+        log(QStringLiteral("Left for the next connect: ") + *entry.canaryName);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<> GarminDeviceService::replaceFile(std::shared_ptr<MTPSession> session, quint32 storageId, quint32 folderId,

@@ -280,26 +280,34 @@ QCoro::Task<quint32> SafeWriteCoordinator::recover(quint32 parentId, QString bac
         SafeWriteError::Kind::criticalSwapFailed, QStringLiteral("Upload failed, but original was restored."));
 }
 
+QCoro::Task<QString> SafeWriteCoordinator::stageCanary(std::shared_ptr<dravon::MTPTemporaryFileManager> temporaryFiles,
+    QString localFilePath, QString canaryName, quint64 largeFileThreshold)
+{
+    const std::optional<quint64> size = fileSize(localFilePath);
+    const QString canary = co_await temporaryFiles->createTemporaryFile(canaryName);
+    std::exception_ptr failure;
+    try {
+        if (size && *size > largeFileThreshold) {
+            printLine(QStringLiteral("[SafeWrite] Using small canary for large file (%1 bytes)").arg(*size));
+            if (const std::optional<QString> written = writeFileAtomically(canary, QByteArrayLiteral("MTP_CANARY")))
+                throw std::runtime_error(written->toStdString());
+        } else {
+            copyFile(localFilePath, canary);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await temporaryFiles->cleanup(canary);
+        std::rethrow_exception(failure);
+    }
+    co_return canary;
+}
+
 QCoro::Task<quint32> SafeWriteCoordinator::preflightCanary(
     QString localFilePath, QString canaryName, quint32 storageId, quint32 parentId)
 {
-    const std::optional<quint64> size = fileSize(localFilePath);
-    const QString canary = co_await m_tempFileManager->createTemporaryFile(canaryName);
-    if (size && *size > m_largeFileThreshold) {
-        printLine(QStringLiteral("[SafeWrite] Using small canary for large file (%1 bytes)").arg(*size));
-        writeFileAtomically(canary, QByteArrayLiteral("MTP_CANARY"));
-    } else {
-        std::exception_ptr copyFailure;
-        try {
-            copyFile(localFilePath, canary);
-        } catch (...) {
-            copyFailure = std::current_exception();
-        }
-        if (copyFailure) {
-            co_await m_tempFileManager->cleanup(canary);
-            std::rethrow_exception(copyFailure);
-        }
-    }
+    const QString canary = co_await stageCanary(m_tempFileManager, localFilePath, canaryName, m_largeFileThreshold);
     const std::optional<quint64> canarySize = fileSize(canary);
 
     std::exception_ptr uploadFailure;

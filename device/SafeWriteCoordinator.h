@@ -53,6 +53,10 @@ public:
     // The canary's name on the navigator, unique to the write `id`: the file's name with the
     // write's tag and ".tmp", or "canary_<tag>.dat" for a large file.
     static QString canaryNameFor(const QString& fileName, const QUuid& id, bool large);
+    // The local file a canary is uploaded from, in a folder of its own: a copy of the new
+    // file, or a few bytes for a file above the threshold. Throws the failed copy unchanged.
+    static QCoro::Task<QString> stageCanary(std::shared_ptr<dravon::MTPTemporaryFileManager> temporaryFiles,
+        QString localFilePath, QString canaryName, quint64 largeFileThreshold);
     // The first file of the folder with exactly this name and, when given, this size.
     QCoro::Task<std::optional<dravon::MTPFile>> findFile(
         QString name, std::optional<quint64> size, quint32 storageId, quint32 parentId);

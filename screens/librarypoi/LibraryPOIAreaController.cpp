@@ -141,6 +141,7 @@ void LibraryPOIAreaController::setUp()
 void LibraryPOIAreaController::setFileChooser(QObject* chooser)
 {
     m_chooser = chooser;
+    m_chooserHandle.set(chooser);
     m_importer->setFileChooser(chooser);
     emit fileChooserChanged();
 }
@@ -216,16 +217,16 @@ QUrl LibraryPOIAreaController::conversionSource() const
 
 void LibraryPOIAreaController::conversionSucceeded(const QUrl& package)
 {
-    const QString name = package.fileName();
-    QPointer<LibraryPOIAreaViewModel> area = m_area;
-    auto job = [area, name]() -> QCoro::Task<> {
-        if (!area)
-            co_return;
-        co_await area->reload();
-        if (area)
-            area->openPackage(name);
-    };
-    job();
+    reloadAndOpenPackage(m_area, package.fileName());
+}
+
+QCoro::Task<> LibraryPOIAreaController::reloadAndOpenPackage(QPointer<LibraryPOIAreaViewModel> area, QString name)
+{
+    if (!area)
+        co_return;
+    co_await area->reload();
+    if (area)
+        area->openPackage(name);
 }
 
 void LibraryPOIAreaController::openItem(const QString& itemId)
@@ -242,6 +243,22 @@ void LibraryPOIAreaController::openItem(const QString& itemId)
     }
     m_area->open(itemId);
     m_area->setShowingWaypointList(true);
+}
+
+void LibraryPOIAreaController::chooseSharedAudio()
+{
+    FileChooser* chooser = m_chooserHandle.get();
+    if (!chooser)
+        return;
+    FileChooserRequest request;
+    request.kind = FileChooserRequest::Kind::openFile;
+    request.title = QStringLiteral("Select an MP3 file to attach to every waypoint.");
+    request.nameFilters = { QStringLiteral("MP3 audio (*.mp3 *.MP3)") };
+    QPointer<LibraryPOIAreaViewModel> area = m_area;
+    chooser->choose(request, [area](std::optional<QUrl> chosen) {
+        if (area && chosen && area->isEditingPackageFile())
+            area->setFileOption(QStringLiteral("sharedAudioURL"), *chosen);
+    });
 }
 
 void LibraryPOIAreaController::closeWaypoint()

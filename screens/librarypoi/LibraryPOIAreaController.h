@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/common/AreaController.h"
+#include "screens/common/FileChooser.h"
 #include "screens/library/LibraryFolderCommands.h"
 #include "screens/librarypoi/ConvertPOIToPackageViewModel.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
@@ -101,6 +102,9 @@ public:
     // Opens a folder, or a GPI file or package into its waypoint list (a row's primary action).
     Q_INVOKABLE void openItem(const QString& itemId);
     Q_INVOKABLE void closeWaypoint();
+    // The package form's MP3 chooser: one MP3 file, attached to every waypoint on Save; a
+    // cancelled panel keeps the choice made before.
+    Q_INVOKABLE void chooseSharedAudio();
     // Reveals a file written into the library: its folder shown, the file selected and opened.
     QCoro::Task<> reveal(QUrl file);
     Q_INVOKABLE void presentSaveOnDevice();
@@ -129,6 +133,8 @@ protected:
 private:
     void setUp();
     QCoro::Task<> runSaveOnDevice(POIStorageLocation storage, std::optional<QUrl> volume);
+    // The folder listed again, then the package made in it opened.
+    static QCoro::Task<> reloadAndOpenPackage(QPointer<LibraryPOIAreaViewModel> area, QString name);
 
     LibraryPOIAreaViewModel* m_area;
     POIWaypointFilterModel* m_rows;
@@ -137,6 +143,7 @@ private:
     LibraryPOIFolderCommands* m_commands = nullptr;
     QPointer<TripListViewModel> m_tripList;
     QPointer<QObject> m_chooser;
+    FileChooserHandle m_chooserHandle;
     bool m_showSaveOnDevice = false;
     QString m_saveStorage = QStringLiteral("internal");
     QString m_saveResult;

@@ -42,12 +42,52 @@ ColumnLayout {
                 elide: Text.ElideRight
             }
             BusyIndicator {
-                visible: view.area.isLoadingContent
+                visible: view.area.isLoadingContent || view.area.isSavingPackage
                 running: visible
                 Layout.preferredWidth: 20
                 Layout.preferredHeight: 20
             }
+            // The package's file options: "Edit", or "Cancel" and "Save" while they are edited.
+            Button {
+                objectName: "libraryPOIPackageEdit"
+                visible: view.area.loadedFileKind === "package" && view.area.hasLoadedPackage
+                         && !view.area.isEditingPackageFile
+                text: "Edit"
+                enabled: !view.area.isSavingPackage && !view.area.isEditingPackageWaypoint
+                ToolTip.visible: hovered
+                ToolTip.text: "Edit the package — symbol / category / TourGuide audio settings."
+                onClicked: view.area.requestBeginEditPackageFile()
+            }
+            Button {
+                objectName: "libraryPOIPackageCancel"
+                visible: view.area.loadedFileKind === "package" && view.area.hasLoadedPackage
+                         && view.area.isEditingPackageFile
+                text: "Cancel"
+                enabled: !view.area.isSavingPackage
+                onClicked: view.area.resetWaypointFocus()
+            }
+            Button {
+                objectName: "libraryPOIPackageSave"
+                visible: view.area.loadedFileKind === "package" && view.area.hasLoadedPackage
+                         && view.area.isEditingPackageFile
+                text: "Save"
+                highlighted: true
+                enabled: !view.area.isSavingPackage
+                onClicked: view.area.requestApplyFileOptions()
+            }
         }
+    }
+
+    LibraryPOIPackageEditForm {
+        visible: view.area.isEditingPackageFile
+        Layout.fillWidth: true
+        controller: view.controller
+    }
+    Rectangle {
+        visible: view.area.isEditingPackageFile
+        Layout.fillWidth: true
+        Layout.preferredHeight: 1
+        color: palette.mid
     }
 
     POIWaypointSearchField {

@@ -34,6 +34,34 @@ Item {
         return minimumByKind[column] + (idealByKind[column] - minimumByKind[column]) * share
     }
 
+    // The image preview of a thumbnail: the row whose preview is open (empty for none) and
+    // the pending delay before one opens. One row id, so at most one preview is open.
+    property string hoveredImageEntryID: ""
+    Timer {
+        id: imagePreviewHoverTask
+        objectName: "imagePreviewHoverTask"
+        // The row the delay is for.
+        property string entryID: ""
+        interval: 400
+        onTriggered: tableView.hoveredImageEntryID = entryID
+    }
+    // The pointer entered or left the thumbnail of a row. A leave cancels only its own row's
+    // delay: moving straight onto another thumbnail can report that enter first.
+    function imageHoverChanged(entryID, hovered) {
+        if (hovered) {
+            imagePreviewHoverTask.stop()
+            imagePreviewHoverTask.entryID = entryID
+            imagePreviewHoverTask.start()
+            return
+        }
+        if (imagePreviewHoverTask.entryID === entryID) {
+            imagePreviewHoverTask.stop()
+            imagePreviewHoverTask.entryID = ""
+        }
+        if (hoveredImageEntryID === entryID)
+            hoveredImageEntryID = ""
+    }
+
     Rectangle {
         id: header
         objectName: "entryTableHeader"
@@ -215,14 +243,32 @@ Item {
                                 Layout.preferredHeight: 20
                                 Image {
                                     id: thumbnail
+                                    objectName: "imageThumbnail_" + cell.row
                                     anchors.fill: parent
                                     source: cell.hasImage ? cell.imageURL : ""
                                     sourceSize.width: 40
                                     sourceSize.height: 40
                                     fillMode: Image.PreserveAspectFit
                                     visible: status === Image.Ready
+
+                                    // Only an image that loaded has a preview.
+                                    HoverHandler {
+                                        onHoveredChanged: tableView.imageHoverChanged(cell.entryID, hovered)
+                                    }
+                                    ImagePreviewPopover {
+                                        objectName: "imagePreview_" + cell.row
+                                        row: cell.row
+                                        source: thumbnail.source
+                                        shown: tableView.hoveredImageEntryID !== ""
+                                               && tableView.hoveredImageEntryID === cell.entryID
+                                        onClosed: {
+                                            if (tableView.hoveredImageEntryID === cell.entryID)
+                                                tableView.hoveredImageEntryID = ""
+                                        }
+                                    }
                                 }
                                 AppIcon {
+                                    objectName: "imagePlaceholder_" + cell.row
                                     anchors.centerIn: parent
                                     visible: thumbnail.status !== Image.Ready
                                     iconName: "photo"

@@ -77,10 +77,8 @@ void LibraryThemesAreaController::setUp()
     m_commands = new LibraryFolderCommands(std::move(hooks), this);
     m_commands->follow(m_themes);
     connect(m_themes, &LibraryThemesAreaViewModel::selectedItemChanged, m_commands, &AreaCommands::commandsChanged);
-    connect(m_commands->newFolder(), &NameDialogViewModel::creationFinished, this, [this](bool ok) {
-        if (!ok && m_themes)
-            m_themes->setErrorMessage(m_commands->newFolder()->errorMessage());
-    });
+    // A refused or failed "New Folder" is told by the prompt's own alert; a failed delete has
+    // no alert of its own and goes to the area's "Error" alert.
     connect(m_commands->deletion(), &DeleteConfirmationViewModel::deletionFinished, this, [this](bool ok) {
         if (!ok && m_themes)
             m_themes->setErrorMessage(m_commands->deletion()->errorMessage());
@@ -203,27 +201,40 @@ void LibraryThemesAreaController::presentSaveOnDevice()
 {
     if (!canSaveOnDevice())
         return;
-    m_showSaveOnDevice = true;
+    m_saveOnDeviceStorage = ThemeStorageLocation::internalStorage;
+    m_showSaveOnDevicePopover = true;
     emit saveOnDeviceChanged();
 }
 
 void LibraryThemesAreaController::dismissSaveOnDevice()
 {
-    if (!m_showSaveOnDevice)
+    if (!m_showSaveOnDevicePopover)
         return;
-    m_showSaveOnDevice = false;
+    m_showSaveOnDevicePopover = false;
     emit saveOnDeviceChanged();
 }
 
-void LibraryThemesAreaController::saveOnDevice(const QString& storage)
+void LibraryThemesAreaController::setThemesSaveOnDeviceStorage(const QString& storage)
 {
     const std::optional<ThemeStorageLocation> location = fromRawValue<ThemeStorageLocation>(storage);
-    dismissSaveOnDevice();
-    if (!location || !canSaveOnDevice())
+    if (!location || *location == m_saveOnDeviceStorage
+        || (*location == ThemeStorageLocation::sdCard && !isSDCardAvailable()))
         return;
-    runSaveOnDevice(*location == ThemeStorageLocation::sdCard && !isSDCardAvailable()
+    m_saveOnDeviceStorage = *location;
+    emit saveOnDeviceChanged();
+}
+
+void LibraryThemesAreaController::saveOnDevice()
+{
+    if (!m_showSaveOnDevicePopover)
+        return;
+    dismissSaveOnDevice();
+    if (!canSaveOnDevice())
+        return;
+    // A card chosen while the navigator had one, gone since: the internal storage.
+    runSaveOnDevice(m_saveOnDeviceStorage == ThemeStorageLocation::sdCard && !isSDCardAvailable()
             ? ThemeStorageLocation::internalStorage
-            : *location);
+            : m_saveOnDeviceStorage);
 }
 
 QCoro::Task<> LibraryThemesAreaController::runSaveOnDevice(ThemeStorageLocation storage)

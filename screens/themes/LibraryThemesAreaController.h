@@ -39,11 +39,14 @@ class LibraryThemesAreaController : public AreaController {
     Q_PROPERTY(QString duplicateDestination READ duplicateDestination NOTIFY duplicateChanged)
     Q_PROPERTY(QString duplicateError READ duplicateError NOTIFY duplicateChanged)
     Q_PROPERTY(wl::LibraryFolderPickerViewModel* duplicatePicker READ duplicatePicker NOTIFY duplicateChanged)
-    // "Save on Device".
-    Q_PROPERTY(bool showSaveOnDevice READ showSaveOnDevice NOTIFY saveOnDeviceChanged)
+    // "Save on Device": the popover, the storage chosen in it ("internal" or "sdCard") and the
+    // outcome of the last save.
+    Q_PROPERTY(bool showThemesSaveOnDevicePopover READ showThemesSaveOnDevicePopover NOTIFY saveOnDeviceChanged)
+    Q_PROPERTY(QString themesSaveOnDeviceStorage READ themesSaveOnDeviceStorage WRITE setThemesSaveOnDeviceStorage
+            NOTIFY saveOnDeviceChanged)
     Q_PROPERTY(bool isSDCardAvailable READ isSDCardAvailable NOTIFY saveOnDeviceChanged)
     Q_PROPERTY(bool isSavingOnDevice READ isSavingOnDevice NOTIFY saveOnDeviceChanged)
-    Q_PROPERTY(QString saveOnDeviceResult READ saveOnDeviceResult NOTIFY saveOnDeviceChanged)
+    Q_PROPERTY(QString themesSaveOnDeviceResult READ themesSaveOnDeviceResult NOTIFY saveOnDeviceChanged)
 
 public:
     explicit LibraryThemesAreaController(QObject* parent = nullptr);
@@ -73,15 +76,19 @@ public:
     // "Duplicate": the name typed; the sheet closes only when the copy went through.
     Q_INVOKABLE void duplicate(const QString& name);
 
-    bool showSaveOnDevice() const { return m_showSaveOnDevice; }
+    bool showThemesSaveOnDevicePopover() const { return m_showSaveOnDevicePopover; }
+    QString themesSaveOnDeviceStorage() const { return rawValue(m_saveOnDeviceStorage); }
+    // "internal" or "sdCard"; the SD card only while the navigator has one.
+    void setThemesSaveOnDeviceStorage(const QString& storage);
     bool isSDCardAvailable() const;
     bool isSavingOnDevice() const { return m_isSavingOnDevice; }
-    const QString& saveOnDeviceResult() const { return m_saveOnDeviceResult; }
+    const QString& themesSaveOnDeviceResult() const { return m_saveOnDeviceResult; }
     bool canSaveOnDevice() const;
+    // The toolbar's "Save on Device": the popover, on the internal storage each time.
     Q_INVOKABLE void presentSaveOnDevice();
     Q_INVOKABLE void dismissSaveOnDevice();
-    // "Save" of the popover: the storage "internal" or "sdCard".
-    Q_INVOKABLE void saveOnDevice(const QString& storage);
+    // "Save" of the popover: closes it, then saves onto the storage chosen in it.
+    Q_INVOKABLE void saveOnDevice();
     Q_INVOKABLE void clearSaveOnDeviceResult();
 
     // "Import Theme...": a .kmtf file chosen in the open panel, copied into the folder shown.
@@ -116,7 +123,8 @@ private:
     QStringList m_duplicateTargetPath;
     QString m_duplicateError;
     LibraryFolderPickerViewModel* m_duplicatePicker = nullptr;
-    bool m_showSaveOnDevice = false;
+    bool m_showSaveOnDevicePopover = false;
+    ThemeStorageLocation m_saveOnDeviceStorage = ThemeStorageLocation::internalStorage;
     bool m_isSavingOnDevice = false;
     QString m_saveOnDeviceResult;
 };

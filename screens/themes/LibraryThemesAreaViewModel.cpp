@@ -370,16 +370,15 @@ QCoro::Task<> LibraryThemesAreaViewModel::uploadToDevice(
             throw std::runtime_error(QStringLiteral("\"%1\" cannot name a theme file.").arg(fileName).toStdString());
         if (const std::optional<QString> written = writeFileAtomically(*local, bytes))
             throw std::runtime_error(written->toStdString());
-        // A theme of the same name on the navigator is replaced: it stays untouched when the
+        // A theme of the same name on the navigator is replaced: it stays as it was when the
         // navigator does not take the new file.
-        co_await checkThemeUpload(svc.deviceService, svc.downloadDirectory, deviceSerial, *local, storage);
         co_await svc.deviceService->uploadThemeFile(*local, storage, svc.downloadDirectory, std::nullopt, deviceSerial);
     } catch (...) {
         failure = std::current_exception();
     }
     QDir(staging).removeRecursively();
     if (failure)
-        std::rethrow_exception(failure);
+        rethrowThemeUploadFailure(failure);
 }
 
 } // namespace wl

@@ -7,6 +7,7 @@ import Wanderloom.Themes
 // alerts, "Duplicate Theme" with its folder picker, "Save on Device" and its outcome.
 Item {
     id: sheets
+    objectName: "libraryThemesWindowSheets"
 
     required property LibraryThemesAreaController controller
 
@@ -31,13 +32,13 @@ Item {
         onCancelled: sheets.controller.duplicateFolderCancelled()
         onDismissed: sheets.controller.duplicateFolderCancelled()
     }
-    LibraryThemeSaveOnDeviceSheet {
+    LibraryThemeSaveOnDevicePopover {
         controller: sheets.controller
     }
     MessageAlert {
         objectName: "libraryThemeSaveOnDeviceResult"
         titleText: "Save on Device"
-        text: sheets.controller.saveOnDeviceResult !== "" ? sheets.controller.saveOnDeviceResult : null
+        text: sheets.controller.themesSaveOnDeviceResult !== "" ? sheets.controller.themesSaveOnDeviceResult : null
         onCleared: sheets.controller.clearSaveOnDeviceResult()
     }
 }

@@ -17,6 +17,8 @@ QStringList iconNames()
         QStringLiteral("square.and.arrow.down"),
         QStringLiteral("folder.fill"),
         QStringLiteral("chevron.right"),
+        QStringLiteral("tv"),
+        QStringLiteral("sdcard"),
     };
 }
 

@@ -286,7 +286,6 @@ QCoro::Task<> ThemeListViewModel::saveTheme(ThemeDocument document, ThemeFileIte
         throw std::runtime_error(failure->toStdString());
     std::exception_ptr failure;
     try {
-        co_await checkThemeUpload(svc.deviceService, svc.downloadDirectory, m_deviceSerial, local, item.storageLocation);
         co_await svc.deviceService->uploadThemeFile(
             local, item.storageLocation, svc.downloadDirectory, item.mtpMetadata->objectId, m_deviceSerial);
     } catch (...) {
@@ -294,7 +293,7 @@ QCoro::Task<> ThemeListViewModel::saveTheme(ThemeDocument document, ThemeFileIte
     }
     QDir(QFileInfo(local).path()).removeRecursively();
     if (failure)
-        std::rethrow_exception(failure);
+        rethrowThemeUploadFailure(failure);
 }
 
 QCoro::Task<> ThemeListViewModel::copyTheme(

@@ -31,11 +31,10 @@ class Settings;
 // Every listing carries a generation, so a listing that a newer one (or a change of
 // source) has overtaken publishes nothing. Writes over MTP go to the navigator the user
 // accepted (its serial), never to another one plugged in beside it; an edited theme
-// is first sent once under a trial name (checkThemeUpload), so a navigator that does
-// not take it keeps its old theme untouched; then it replaces its file through the device
-// file service, which keeps a copy of the old file and puts it back when the new one does
-// not arrive. A copy never takes
-// the name of a theme already in the target folder.
+// replaces its file through the device file service, which first sends a canary (a
+// navigator that does not take the file refuses it while the old theme is untouched),
+// keeps a copy of the old file and puts it back when the new one does not arrive. A copy
+// never takes the name of a theme already in the target folder.
 //
 // Lives on the GUI thread; file work runs in the services' executors. Operations that
 // fail throw; what() (errorDescription) is the text to show.

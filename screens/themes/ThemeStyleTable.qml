@@ -2,24 +2,22 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import Wanderloom.Themes
 
-// The styles of the theme shown, one row each in the document's order: "Style", "Day",
-// "Night", "Scale" and "Border". While editing, every colour has a swatch that opens the
-// colour picker and a text field, and scale and border present in the style have fields.
-ColumnLayout {
+// The styles of the theme shown, one row each in the document's order, under the headers
+// "Style", "Day", "Night", "Scale" and "Border". While editing, every colour has a swatch
+// that opens the colour picker and a text field, and scale and border present in the style
+// have fields. The column widths come from the table model.
+Rectangle {
     id: table
     objectName: "themeStyleTable"
 
     required property var detail
     property bool editing: false
 
-    // The style names give way first when the column is narrow, down to 100 px, so the
-    // colour and value fields stay whole (8 px margin and 8 px between the five columns).
-    readonly property real styleWidth: Math.max(100, Math.min(180, width - 8 - 5 * 8 - 2 * colourWidth - 2 * valueWidth))
-    readonly property real colourWidth: editing ? 160 : 140
-    readonly property real valueWidth: 70
-
-    spacing: 0
+    color: palette.base
+    border.width: 1
+    border.color: palette.mid
 
     // The colour being picked: its row and field.
     property int pickRow: -1
@@ -39,36 +37,61 @@ ColumnLayout {
         colorDialog.open()
     }
 
-    Rectangle {
-        Layout.fillWidth: true
-        implicitHeight: 26
-        color: palette.button
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            spacing: 8
-            Label { Layout.preferredWidth: table.styleWidth; text: "Style"; font.bold: true }
-            Label { Layout.preferredWidth: table.colourWidth; text: "Day"; font.bold: true }
-            Label { Layout.preferredWidth: table.colourWidth; text: "Night"; font.bold: true }
-            Label { Layout.preferredWidth: table.valueWidth; text: "Scale"; font.bold: true }
-            Label { Layout.preferredWidth: table.valueWidth; text: "Border"; font.bold: true }
-            Item { Layout.fillWidth: true }
+
+    HorizontalHeaderView {
+        id: header
+        objectName: "themeStyleHeader"
+        anchors.left: rows.left
+        anchors.right: rows.right
+        anchors.top: parent.top
+        anchors.topMargin: 1
+        syncView: rows
+        clip: true
+        // Fixed labels: a click on a header sorts nothing.
+        delegate: Rectangle {
+            required property int column
+            required property string display
+            implicitHeight: 26
+            color: palette.button
+            Rectangle {
+                anchors.right: parent.right
+                width: 1
+                height: parent.height
+                color: palette.mid
+            }
+            Label {
+                objectName: "styleColumnTitle_" + parent.column
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: parent.display
+                font.bold: true
+            }
         }
     }
 
-    ListView {
+    TableView {
         id: rows
         objectName: "themeStyleRows"
-        Layout.fillWidth: true
-        Layout.fillHeight: true
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 1
+        anchors.topMargin: 0
         clip: true
+        boundsBehavior: Flickable.StopAtBounds
         model: table.detail.styles
+        columnWidthProvider: column => table.detail.styles.columnWidth(column, rows.width, table.editing)
+        onWidthChanged: forceLayout()
         ScrollBar.vertical: ScrollBar {}
+        ScrollBar.horizontal: ScrollBar {}
 
         delegate: Rectangle {
-            id: styleRow
+            id: cell
 
-            required property int index
+            required property int row
+            required property int column
             required property string label
             required property string primaryDay
             required property string secondaryDay
@@ -81,92 +104,106 @@ ColumnLayout {
             required property string border
             required property bool hasBorder
 
-            objectName: "styleRow_" + index
-            width: rows.width
-            implicitHeight: cells.implicitHeight + 8
-            color: index % 2 ? palette.alternateBase : palette.base
+            objectName: "styleCell_" + row + "_" + column
+            implicitHeight: content.implicitHeight + 8
+            // A cell changes height with the mode and with its secondary colours; its row is
+            // measured again once its layout has settled.
+            onImplicitHeightChanged: Qt.callLater(rows.forceLayout)
+            color: row % 2 ? palette.alternateBase : palette.base
 
-            RowLayout {
-                id: cells
-                anchors.verticalCenter: parent.verticalCenter
+            Rectangle {
+                anchors.right: parent.right
+                width: 1
+                height: parent.height
+                color: palette.midlight
+            }
+
+            Loader {
+                id: content
                 anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 anchors.leftMargin: 8
-                spacing: 8
+                anchors.rightMargin: 8
+                sourceComponent: cell.column === 0 ? styleLabel
+                                                   : cell.column <= 2 ? colourCell : valueCell
+            }
 
+            Component {
+                id: styleLabel
                 Label {
-                    objectName: "styleLabel_" + styleRow.index
-                    Layout.preferredWidth: table.styleWidth
-                    text: styleRow.label
+                    objectName: "styleLabel_" + cell.row
+                    text: cell.label
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                 }
-                // Day and night: the primary colour, then the secondary one where the style has it.
-                Repeater {
-                    model: [{ primary: "primaryDay", secondary: "secondaryDay" },
-                            { primary: "primaryNight", secondary: "secondaryNight" }]
-                    ColumnLayout {
-                        required property var modelData
-                        readonly property string primaryText: styleRow[modelData.primary]
-                        readonly property string secondaryText: styleRow[modelData.secondary]
-                        readonly property bool hasSecondary: modelData.secondary === "secondaryDay"
-                                                             ? styleRow.hasSecondaryDay : styleRow.hasSecondaryNight
-                        Layout.preferredWidth: table.colourWidth
-                        spacing: 4
-                        ThemeColorSwatch {
-                            visible: !table.editing
-                            detail: table.detail
-                            colorText: parent.primaryText
-                        }
-                        ThemeColorSwatch {
-                            visible: !table.editing && parent.hasSecondary && parent.secondaryText !== ""
-                            detail: table.detail
-                            colorText: parent.secondaryText
-                        }
-                        ThemeColorEditor {
-                            visible: table.editing
-                            detail: table.detail
-                            row: styleRow.index
-                            field: parent.modelData.primary
-                            colorText: parent.primaryText
-                            onPickRequested: (row, field, text) => table.pick(row, field, text)
-                        }
-                        ThemeColorEditor {
-                            visible: table.editing && parent.hasSecondary
-                            detail: table.detail
-                            row: styleRow.index
-                            field: parent.modelData.secondary
-                            colorText: parent.secondaryText
-                            onPickRequested: (row, field, text) => table.pick(row, field, text)
-                        }
+            }
+
+            // Day or night: the primary colour, then the secondary one where the style has it.
+            Component {
+                id: colourCell
+                ColumnLayout {
+                    readonly property bool day: cell.column === 1
+                    readonly property string primaryField: day ? "primaryDay" : "primaryNight"
+                    readonly property string secondaryField: day ? "secondaryDay" : "secondaryNight"
+                    readonly property string primaryText: day ? cell.primaryDay : cell.primaryNight
+                    readonly property string secondaryText: day ? cell.secondaryDay : cell.secondaryNight
+                    readonly property bool hasSecondary: day ? cell.hasSecondaryDay : cell.hasSecondaryNight
+                    spacing: 4
+                    ThemeColorSwatch {
+                        visible: !table.editing
+                        detail: table.detail
+                        colorText: parent.primaryText
+                    }
+                    ThemeColorSwatch {
+                        visible: !table.editing && parent.hasSecondary && parent.secondaryText !== ""
+                        detail: table.detail
+                        colorText: parent.secondaryText
+                    }
+                    ThemeColorEditor {
+                        visible: table.editing
+                        detail: table.detail
+                        row: cell.row
+                        field: parent.primaryField
+                        colorText: parent.primaryText
+                        onPickRequested: (row, field, text) => table.pick(row, field, text)
+                    }
+                    ThemeColorEditor {
+                        visible: table.editing && parent.hasSecondary
+                        detail: table.detail
+                        row: cell.row
+                        field: parent.secondaryField
+                        colorText: parent.secondaryText
+                        onPickRequested: (row, field, text) => table.pick(row, field, text)
                     }
                 }
-                // Scale and border: the value, "—" when the style has none.
-                Repeater {
-                    model: ["scale", "border"]
-                    Item {
-                        required property string modelData
-                        readonly property bool present: modelData === "scale" ? styleRow.hasScale : styleRow.hasBorder
-                        readonly property string value: modelData === "scale" ? styleRow.scale : styleRow.border
-                        Layout.preferredWidth: table.valueWidth
-                        implicitHeight: Math.max(valueLabel.implicitHeight, valueField.implicitHeight)
-                        Label {
-                            id: valueLabel
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: !table.editing || !parent.present
-                            text: parent.present ? parent.value : "—"
-                            textFormat: Text.PlainText
-                            font.family: "monospace"
-                            color: parent.present ? palette.text : palette.placeholderText
-                        }
-                        TextField {
-                            id: valueField
-                            objectName: "styleField_" + styleRow.index + "_" + parent.modelData
-                            width: parent.width
-                            visible: table.editing && parent.present
-                            text: parent.value
-                            font.family: "monospace"
-                            onTextEdited: table.detail.setStyleText(styleRow.index, parent.modelData, text)
-                        }
+            }
+
+            // Scale or border: the value, "—" when the style has none.
+            Component {
+                id: valueCell
+                Item {
+                    readonly property string field: cell.column === 3 ? "scale" : "border"
+                    readonly property bool present: cell.column === 3 ? cell.hasScale : cell.hasBorder
+                    readonly property string value: cell.column === 3 ? cell.scale : cell.border
+                    implicitHeight: valueField.visible ? valueField.implicitHeight : valueLabel.implicitHeight
+                    Label {
+                        id: valueLabel
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: !table.editing || !parent.present
+                        text: parent.present ? parent.value : "—"
+                        textFormat: Text.PlainText
+                        font.family: "monospace"
+                        color: parent.present ? palette.text : palette.placeholderText
+                    }
+                    TextField {
+                        id: valueField
+                        objectName: "styleField_" + cell.row + "_" + parent.field
+                        width: parent.width
+                        visible: table.editing && parent.present
+                        text: parent.value
+                        font.family: "monospace"
+                        onTextEdited: table.detail.setStyleText(cell.row, parent.field, text)
                     }
                 }
             }

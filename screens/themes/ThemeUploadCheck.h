@@ -1,25 +1,13 @@
 #pragma once
 
-#include "model/ThemeStorageLocation.h"
-
-#include <QString>
-
-#include <QCoro/QCoroTask>
-
-#include <memory>
-#include <optional>
+#include <exception>
 
 namespace wl {
 
-class GarminDeviceService;
-
-// Sends a theme file once under a unique trial name to the top of the navigator's storage
-// and removes it again. The device file service replaces a theme by deleting the old file
-// before it uploads the new one (keeping a copy to put back, which needs a working upload
-// too): a navigator that does not take the file now refuses it before its theme is touched.
-// Throws std::runtime_error with the navigator's reason; GarminDeviceServiceError when no
-// navigator is found.
-QCoro::Task<> checkThemeUpload(std::shared_ptr<GarminDeviceService> service, QString downloadDirectory,
-    std::optional<QString> deviceSerial, QString localFile, ThemeStorageLocation storage);
+// The failure of a theme upload as the theme screens word it. The device file service sends
+// a canary before it touches a theme of the same name and puts the old theme back when the
+// new one does not arrive, so unless even that failed (or no navigator was found) the
+// navigator's themes are as they were, and the text says so. Always throws.
+[[noreturn]] void rethrowThemeUploadFailure(std::exception_ptr failure);
 
 } // namespace wl

@@ -16,6 +16,7 @@
 #include "screens/trips/TripListViewModel.h"
 #include "symbols/IconSet.h"
 #include "tests/engine/SimulatedNavigator.h"
+#include "tests/screens/poi/GatedSpeech.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -37,23 +38,9 @@ using wl::test::click;
 using wl::test::findItem;
 using wl::test::findShownItem;
 
-// Lets a scripted speech rendering finish when the test says so.
-class SpeechGate : public QObject {
-    Q_OBJECT
-signals:
-    void opened();
-};
+using wl::test::SpeechGate;
 
 namespace {
-
-QCoro::Task<TemporaryAudioFile> gatedSpeech(SpeechGate* gate, QStringList* made)
-{
-    TemporaryAudioFile file = TemporaryAudioFile::create(QStringLiteral("test-speech"), QStringLiteral(".mp3"));
-    made->append(file.path());
-    wl::test::writeFile(file.path(), QByteArray("ID3"));
-    co_await qCoro(gate, &SpeechGate::opened);
-    co_return file;
-}
 
 QCoro::Task<> countCall(int* counter)
 {
@@ -310,7 +297,7 @@ private slots:
         openMainWindowWithNavigator();
         SpeechGate gate;
         QStringList made;
-        m_launcher->viewModel()->setSpeechRenderer([&gate, &made](QString) { return gatedSpeech(&gate, &made); });
+        m_launcher->viewModel()->setSpeechRenderer([&gate, &made](QString) { return wl::test::gatedSpeech(&gate, &made); });
         QQuickWindow* window = openFromMainWindow(QStringLiteral("device"));
         QVERIFY(window);
         chooseGPX(window);
@@ -330,7 +317,7 @@ private slots:
         window->close();
         QTRY_VERIFY(!window->isVisible());
         QVERIFY(!session()->isGenerating());
-        emit gate.opened();
+        gate.open();
         QTRY_COMPARE(temporaryFiles(), QStringList());
         QCOMPARE(made.size(), 1);
         QVERIFY(!QFile::exists(m_navigator->storagePath() + QStringLiteral("/POI/Alps Ride.gpi")));

@@ -8,6 +8,7 @@
 #include "mtp/MTPSession.h"
 #include "platform/SafePath.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 using namespace wl;
@@ -409,13 +410,20 @@ private slots:
         QCOMPARE(f->deviceFolder("POI"), QStringList({ "Alerts.gpi", "Alerts.gpi.d", "Other.gpi" }));
         QCOMPARE(f->deviceFile("POI/Alerts.gpi"), QByteArray("new"));
         QStringList deleted = f->operationNames("delete");
+        // A canary of the new bytes goes up and away before the first old file is touched.
+        QVERIFY(!deleted.isEmpty());
+        const QString canary = deleted.takeFirst();
+        QVERIFY2(QRegularExpression(QStringLiteral("^Alerts\\.gpi\\.[0-9a-f]{8}\\.tmp$")).match(canary).hasMatch(),
+            qPrintable(canary));
+        QCOMPARE(f->operationNames("upload"), QStringList({ canary, "Alerts.gpi" }));
         deleted.sort();
         QCOMPARE(deleted, QStringList({ "ALERTS.GPI", "alerts.gpi" }));
+        QVERIFY(f->journal->load().empty());
         // Nothing of the replaced files is left on this computer.
         QCOMPARE(QDir(f->backupDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
-    void aFailedUploadPutsTheOldFileBack_data()
+    void aFailedUploadKeepsTheOldFile_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("devicePath");
@@ -436,7 +444,7 @@ private slots:
                              << "GPX/Route.gpx"
                              << "Route.gpx";
     }
-    void aFailedUploadPutsTheOldFileBack()
+    void aFailedUploadKeepsTheOldFile()
     {
         QFETCH(QString, kind);
         QFETCH(QString, devicePath);
@@ -469,6 +477,10 @@ private slots:
         QCOMPARE(f->deviceFile(devicePath), old);
         QCOMPARE(f->deviceFolder(QFileInfo(devicePath).path()), QStringList { QFileInfo(devicePath).fileName() });
         QCOMPARE(QDir(f->backupDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        // The canary is refused before the old file is touched: it is never deleted and put back.
+        QVERIFY2(!f->operationNames("delete").contains(QFileInfo(devicePath).fileName()),
+            qPrintable(f->operationNames("delete").join(u',')));
+        QVERIFY(f->journal->load().empty());
     }
 
     void aRestoreThatFailsNamesTheKeptBackup()

@@ -528,8 +528,8 @@ private slots:
         t.device.navigator.addFile(QStringLiteral("POI/Alps.gpi"), "the navigator's old file");
         t.writeGPI(QStringLiteral("Alps.gpi"), Library::points(40));
         t.reload();
-        // The storage is full for the new, larger file: its upload fails after the old file
-        // was set aside.
+        // The storage is full for the new, larger file: the navigator refuses it before the
+        // old file is touched.
         t.device.navigator.description()[QStringLiteral("storages")] = QJsonArray { test::SimulatedNavigator::storage(
             test::SimulatedNavigator::kStorage, QStringLiteral("Internal Storage"), QStringLiteral("internal"),
             32000000000ULL, 200) };
@@ -541,6 +541,7 @@ private slots:
         QCOMPARE(t.model->sentFileName(), QStringLiteral("Alps.gpi"));
         QCOMPARE(t.device.deviceFile(QStringLiteral("POI/Alps.gpi")), QByteArray("the navigator's old file"));
         QCOMPARE(t.device.deviceFolder(QStringLiteral("POI")), (QStringList { "Alps.gpi" }));
+        QVERIFY(!t.device.operationNames(QStringLiteral("delete")).contains(QStringLiteral("Alps.gpi")));
         QVERIFY(!t.model->isSending());
     }
 

@@ -270,7 +270,8 @@ private slots:
         navigator.setFaults(QJsonObject { { "listError", QJsonArray { "POI" } } });
         click(window, findShownItem(window, QStringLiteral("poiWaypointBack")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiFilesError")), 20000);
-        QVERIFY(!textOf(window, QStringLiteral("poiFilesError")).isEmpty());
+        QVERIFY2(textOf(window, QStringLiteral("poiFilesError")).startsWith(QStringLiteral("The navigator could not list the folder.")),
+            qPrintable(textOf(window, QStringLiteral("poiFilesError"))));
         QCOMPARE(poiMarkers(map), 0);
         saveScreenshot(window, QStringLiteral("poi-device-list-error"));
         navigator.setFaults(QJsonObject {});
@@ -312,8 +313,47 @@ private slots:
         QTRY_COMPARE(shownWaypointRows(window, QStringLiteral("libraryPOIWaypointList")),
             (QStringList { "pass 2", "Pass 10" }));
         saveScreenshot(window, QStringLiteral("poi-library-waypoints"));
+
+        // The package's file options: TourGuide shows the MP3 choice; "Cancel" leaves the
+        // package as it was; a category name typed and saved is in the package reopened.
+        click(window, findShownItem(window, QStringLiteral("libraryPOIPackageEdit")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIPackageEditForm")));
+        QVERIFY(!findShownItem(window, QStringLiteral("packageAutoGenerateTTS")));
+        click(window, findShownItem(window, QStringLiteral("packageOption_fileType_TourGuide")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("packageAutoGenerateTTS")));
+        click(window, findShownItem(window, QStringLiteral("packageOption_audioMode_perFile")));
+        QTRY_COMPARE(textOf(window, QStringLiteral("packageSharedAudioButton")), QStringLiteral("Select MP3 file…"));
+        saveScreenshot(window, QStringLiteral("poi-library-package-form"));
+        click(window, findShownItem(window, QStringLiteral("libraryPOIPackageCancel")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryPOIPackageEditForm")));
+        QCOMPARE(library->loadedPackage()->fileType, wl::POIPackageFileType::poi);
+        click(window, findShownItem(window, QStringLiteral("libraryPOIPackageEdit")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("packageCategoryName")));
+        click(window, findShownItem(window, QStringLiteral("packageCategoryName")));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        wl::test::typeText(window, QStringLiteral("Sights"));
+        QTRY_COMPARE(library->editingPackageFileOptions().categoryName, QStringLiteral("Sights"));
+        click(window, findShownItem(window, QStringLiteral("libraryPOIPackageSave")));
+        QTRY_VERIFY_WITH_TIMEOUT(!library->isEditingPackageFile(), 20000);
+        QTRY_VERIFY(library->loadedPackage() && library->loadedPackage()->categoryMode.isNamed());
+        QCOMPARE(library->loadedPackage()->categoryMode.name(), QStringLiteral("Sights"));
+        QCOMPARE(library->errorMessageText(), QString());
+
         click(window, findShownItem(window, QStringLiteral("libraryPOIWaypointBack")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.gpi")));
+
+        // "Save on Device" of the package: built into "Lakes.gpi" on the internal storage.
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
+        saveScreenshot(window, QStringLiteral("poi-library-save-on-device"));
+        click(window, findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(window, QStringLiteral("alertMessage")), QStringLiteral("POI file saved to device."), 30000);
+        QCOMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Save on Device"));
+        QVERIFY(QFile::exists(navigator.storagePath() + QStringLiteral("/POI/Lakes.gpi")));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
     }
 };
 

@@ -11,7 +11,9 @@
 #include "screens/poi/GeneratePOIWindowViewModel.h"
 #include "symbols/WaypointSymbolRegistry.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/screens/poi/GeneratePOITestServices.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/screens/poi/GatedSpeech.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -26,12 +28,7 @@ using namespace wl;
 using wl::test::awaitTask;
 using wl::test::DeviceServiceFixture;
 
-// Lets a scripted speech rendering finish when the test says so.
-class SpeechGate : public QObject {
-    Q_OBJECT
-signals:
-    void opened();
-};
+using wl::test::SpeechGate;
 
 namespace {
 
@@ -50,15 +47,6 @@ QString waypoint(const QString& name, double lat, double lon, const QString& inn
 const QString twoKinds = waypoint(QStringLiteral("Hut"), 48.1374, 11.5755, QStringLiteral("<sym>Anchor</sym>"))
     + waypoint(QStringLiteral("South"), -33.5, -70.25)
     + QStringLiteral("<rte><rtept lat=\"1\" lon=\"2\"><name>R1</name></rtept><rtept lat=\"1\" lon=\"3\"/></rte>");
-
-QCoro::Task<TemporaryAudioFile> gatedSpeech(SpeechGate* gate, QStringList* made)
-{
-    TemporaryAudioFile file = TemporaryAudioFile::create(QStringLiteral("test-speech"), QStringLiteral(".mp3"));
-    made->append(file.path());
-    wl::test::writeFile(file.path(), QByteArray("ID3"));
-    co_await qCoro(gate, &SpeechGate::opened);
-    co_return file;
-}
 
 // Every file below the folder.
 QStringList filesBelow(const QString& folder)
@@ -96,17 +84,8 @@ class GeneratePOIWindowControllerTest : public QObject {
 
     GeneratePOIWindowViewModel::Services services() const
     {
-        GeneratePOIWindowViewModel::Services s;
-        s.settings = settings;
-        s.deviceService = std::shared_ptr<GarminDeviceService>(device->service.get(), [](GarminDeviceService*) {});
-        s.volumeService = std::make_shared<GarminVolumeFileService>();
-        s.packageStore = &POIPackageStore::shared();
-        static const auto symbols = std::make_shared<const WaypointSymbolRegistry>();
-        s.gpiBuilder = std::make_shared<const GPIFileBuilder>(GPIFileBuilder::defaultEnvironment(symbols));
-        s.applicationSupport = workPath(QStringLiteral("AppSupport"));
-        s.downloadDirectory = device->downloadDirectory();
-        s.speech = [](QString) -> QCoro::Task<TemporaryAudioFile> { co_return TemporaryAudioFile(); };
-        return s;
+        return test::generatePOIServices(*device, settings, workPath(QStringLiteral("AppSupport")),
+            [](QString) -> QCoro::Task<TemporaryAudioFile> { co_return TemporaryAudioFile(); });
     }
 
     void makeModel(GeneratePOIWindowViewModel::Services s)
@@ -446,7 +425,7 @@ private slots:
         SpeechGate gate;
         QStringList made;
         auto s = services();
-        s.speech = [&gate, &made](QString) { return gatedSpeech(&gate, &made); };
+        s.speech = [&gate, &made](QString) { return wl::test::gatedSpeech(&gate, &made); };
         makeModel(s);
         load(twoKinds);
         model->setFileType(POIFileType::tourGuide);
@@ -465,7 +444,7 @@ private slots:
         controller->closeWindow();
         QVERIFY(controller->shouldClose());
         QVERIFY(!controller->isGenerating());
-        emit gate.opened();
+        gate.open();
         QTRY_VERIFY(!QFile::exists(made[0]));
         QTest::qWait(50);
         QCOMPARE(made.size(), 1); // the run did not go on to the next sound

@@ -11,8 +11,10 @@
 #include "symbols/CustomSymbolStore.h"
 #include "symbols/WaypointSymbolRegistry.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/screens/poi/GeneratePOITestServices.h"
 #include "tests/formats/audio/AudioTestSupport.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/screens/poi/GatedSpeech.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -31,12 +33,7 @@ using namespace wl;
 using wl::test::awaitTask;
 using wl::test::DeviceServiceFixture;
 
-// Lets a scripted speech rendering finish when the test says so.
-class SpeechGate : public QObject {
-    Q_OBJECT
-signals:
-    void opened();
-};
+using wl::test::SpeechGate;
 
 namespace {
 
@@ -87,17 +84,8 @@ class GeneratePOIWindowViewModelTest : public QObject {
 
     GeneratePOIWindowViewModel::Services services() const
     {
-        GeneratePOIWindowViewModel::Services s;
-        s.settings = settings;
-        s.deviceService = std::shared_ptr<GarminDeviceService>(device->service.get(), [](GarminDeviceService*) {});
-        s.volumeService = std::make_shared<GarminVolumeFileService>();
-        s.packageStore = &POIPackageStore::shared();
-        static const auto symbols = std::make_shared<const WaypointSymbolRegistry>();
-        s.gpiBuilder = std::make_shared<const GPIFileBuilder>(GPIFileBuilder::defaultEnvironment(symbols));
-        s.applicationSupport = applicationSupport();
-        s.downloadDirectory = device->downloadDirectory();
-        s.speech = [](QString text) { return TTSPCMRecorder::synthesizeMP3(std::move(text)); };
-        return s;
+        return test::generatePOIServices(*device, settings, applicationSupport(),
+            [](QString text) { return TTSPCMRecorder::synthesizeMP3(std::move(text)); });
     }
 
     // A GPX file in its own folder, loaded into the model.
@@ -440,8 +428,8 @@ private slots:
         s.speech = [&gate, &made](QString) -> QCoro::Task<TemporaryAudioFile> {
             TemporaryAudioFile file = TemporaryAudioFile::create(QStringLiteral("test-speech"), QStringLiteral(".mp3"));
             made.append(file.path());
-            co_await qCoro(&gate, &SpeechGate::opened);
             wl::test::writeFile(file.path(), QByteArray("ID3"));
+            co_await gate.opened();
             co_return file;
         };
         model = std::make_unique<GeneratePOIWindowViewModel>(s);
@@ -455,7 +443,7 @@ private slots:
             model->cancelAudioGeneration();
         QVERIFY(!model->session()->isGenerating());
         QVERIFY(!model->isAudioGenerationRunning());
-        emit gate.opened();
+        gate.open();
         awaitTask(std::move(run));
         for (const GeneratePOIEntry& row : rows())
             QVERIFY(!row.audioURL);
@@ -537,8 +525,8 @@ private slots:
     {
         const QByteArray old = "old GPI bytes, kept whole";
         device->navigator.addFile(QStringLiteral("POI/ride.gpi"), old);
-        // The navigator has room for the old file but not for the new one: the upload fails
-        // after the old file was taken off, and the old one must come back.
+        // The navigator has room for the old file but not for the new one beside it: the
+        // navigator refuses the new file before the old one is touched.
         device->navigator.description()[QStringLiteral("storages")] = QJsonArray { wl::test::SimulatedNavigator::storage(
             wl::test::SimulatedNavigator::kStorage, QStringLiteral("Internal Storage"), QStringLiteral("internal"),
             32000000000ULL, quint64(old.size() + 100)) };
@@ -549,8 +537,7 @@ private slots:
         QVERIFY(!model->session()->shouldClose());
         QVERIFY(!model->session()->isGenerating());
         QCOMPARE(navigatorGPI(QStringLiteral("ride.gpi")), old);
-        // The old file was taken off for the new one and put back.
-        QVERIFY(device->operationNames(QStringLiteral("delete")).contains(QStringLiteral("ride.gpi")));
+        QVERIFY(!device->operationNames(QStringLiteral("delete")).contains(QStringLiteral("ride.gpi")));
         QVERIFY(!QFile::exists(QDir(device->downloadDirectory()).filePath(QStringLiteral("ride.gpi"))));
     }
 

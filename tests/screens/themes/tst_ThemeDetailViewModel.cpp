@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(detail.title(), QStringLiteral("Alpine"));
         QCOMPARE(detail.fileLine(), QStringLiteral("Alpine.kmtf · SD Card"));
         QCOMPARE(detail.contentState(), QStringLiteral("table"));
-        QCOMPARE(detail.styles()->data(detail.styles()->index(0), ThemeStyleTableModel::labelRole).toString(),
+        QCOMPARE(detail.styles()->data(detail.styles()->index(0, 0), ThemeStyleTableModel::labelRole).toString(),
             QStringLiteral("Road Color"));
         // Without a save operation there is no "Edit"; without a document only the close button.
         QVERIFY(!detail.canEdit());
@@ -156,6 +156,76 @@ private slots:
         QCOMPARE(detail.contentState(), QStringLiteral("failed"));
         detail.show(item, std::nullopt, true);
         QCOMPARE(detail.contentState(), QStringLiteral("loading"));
+    }
+
+    // The table's five columns under their titles; each cell shows its own text of the row, and
+    // an edit refreshes every cell of its row.
+    void styleTableColumnsAndCells()
+    {
+        ThemeDetailViewModel detail;
+        detail.setSaveOperation([](ThemeDocument, ThemeFileItem) -> QCoro::Task<void> { co_return; });
+        ThemeDocument document = documentTitled(QStringLiteral("A"));
+        document.styles[0].scale = QStringLiteral("1.5");
+        detail.show(itemNamed(QStringLiteral("A")), document, false);
+        ThemeStyleTableModel* table = detail.styles();
+        QCOMPARE(table->columnCount(), 5);
+        QStringList titles;
+        for (int c = 0; c < table->columnCount(); ++c)
+            titles.append(table->headerData(c, Qt::Horizontal).toString());
+        QCOMPARE(titles, (QStringList { "Style", "Day", "Night", "Scale", "Border" }));
+        QStringList cells;
+        for (int c = 0; c < table->columnCount(); ++c)
+            cells.append(table->data(table->index(0, c), Qt::DisplayRole).toString());
+        QCOMPARE(cells, (QStringList { "Road Color", "#FF8800", "#AA5500", "1.5", "" }));
+        // Every cell answers the row's roles, whatever its column.
+        QCOMPARE(table->data(table->index(0, 4), ThemeStyleTableModel::hasSecondaryNightRole).toBool(), true);
+        QCOMPARE(table->data(table->index(0, 1), ThemeStyleTableModel::hasBorderRole).toBool(), false);
+
+        // Taking the working copy keeps the rows (their cells stay); another theme's styles
+        // are new rows.
+        QSignalSpy reset(table, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(table, &QAbstractItemModel::dataChanged);
+        detail.edit();
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(changed.size(), 1);
+        changed.clear();
+        detail.setStyleText(0, QStringLiteral("border"), QStringLiteral("2"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][0].value<QModelIndex>(), table->index(0, 0));
+        QCOMPARE(changed[0][1].value<QModelIndex>(), table->index(0, 4));
+        QCOMPARE(table->data(table->index(0, 4), Qt::DisplayRole).toString(), QStringLiteral("2"));
+        QVERIFY(table->data(table->index(0, 4), ThemeStyleTableModel::hasBorderRole).toBool());
+        detail.cancel();
+        QCOMPARE(reset.size(), 0);
+        QVERIFY(!table->data(table->index(0, 4), ThemeStyleTableModel::hasBorderRole).toBool());
+        detail.show(itemNamed(QStringLiteral("B")), documentTitled(QStringLiteral("B")), false);
+        QCOMPARE(reset.size(), 1);
+    }
+
+    // Style, day, night, scale and border widths; the style column takes what is left and
+    // gives way first, down to 100, in a narrow table.
+    void columnWidths_data()
+    {
+        QTest::addColumn<qreal>("available");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QList<qreal>>("widths");
+        QTest::newRow("wide, read-only") << qreal(900) << false << QList<qreal> { 480, 140, 140, 70, 70 };
+        QTest::newRow("wide, editing") << qreal(900) << true << QList<qreal> { 440, 160, 160, 70, 70 };
+        QTest::newRow("just wide enough") << qreal(600) << false << QList<qreal> { 180, 140, 140, 70, 70 };
+        QTest::newRow("narrow: the style gives way") << qreal(520) << true << QList<qreal> { 100, 160, 160, 70, 70 };
+        QTest::newRow("narrower: the style stays at 100") << qreal(300) << false << QList<qreal> { 100, 140, 140, 70, 70 };
+        QTest::newRow("between") << qreal(560) << false << QList<qreal> { 140, 140, 140, 70, 70 };
+    }
+
+    void columnWidths()
+    {
+        QFETCH(qreal, available);
+        QFETCH(bool, editing);
+        QFETCH(QList<qreal>, widths);
+        QList<qreal> made;
+        for (int c = 0; c < ThemeStyleTableModel::columnTotal; ++c)
+            made.append(ThemeStyleTableModel::columnWidth(c, available, editing));
+        QCOMPARE(made, widths);
     }
 
     // Typed texts and picked colours go into the working copy; the save hands the copy with

@@ -39,6 +39,46 @@ QString textOf(QQuickWindow* window, const QString& name)
     return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
 }
 
+// How many items of that name the user sees (alerts stacked over each other, for one).
+int shownCount(QQuickWindow* window, const QString& name)
+{
+    QList<QQuickItem*> found;
+    wl::test::collectItems(wl::test::rootItem(window), name, found);
+    return int(std::count_if(found.cbegin(), found.cend(), [](QQuickItem* item) { return isShown(item); }));
+}
+
+// "New Folder" from the toolbar: the prompt, which opens empty, and the name typed into it.
+void typeNewFolder(QQuickWindow* window, const QString& name)
+{
+    click(window, findShownItem(window, QStringLiteral("toolbar_libraryNewFolder")));
+    QTRY_VERIFY(findShownItem(window, QStringLiteral("alertTextField")));
+    QCOMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("New Folder"));
+    QCOMPARE(textOf(window, QStringLiteral("alertTextField")), QString());
+    click(window, findShownItem(window, QStringLiteral("alertTextField")));
+    wl::test::typeText(window, name);
+}
+
+// A row chosen, then "Delete Selected" once the toolbar offers it.
+void askToDelete(QQuickWindow* window, const QString& row)
+{
+    QTRY_VERIFY(findShownItem(window, row));
+    click(window, findShownItem(window, row));
+    QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected"))->isEnabled());
+    click(window, findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected")));
+}
+
+// A failure told in one alert, with nothing stacked under it, then "OK".
+void acknowledgeTheOneAlert(QQuickWindow* window, const QString& title, const QString& message, const QString& screenshot)
+{
+    QTRY_COMPARE(textOf(window, QStringLiteral("alertMessage")), message);
+    QCOMPARE(textOf(window, QStringLiteral("alertTitle")), title);
+    QTest::qWait(200);
+    QCOMPARE(shownCount(window, QStringLiteral("alertMessage")), 1);
+    saveScreenshot(window, screenshot);
+    click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+    QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
+}
+
 QByteArray fixture(const QString& name)
 {
     return wl::test::readFile(wl::test::fixturePath(QStringLiteral("themes/") + name));
@@ -116,13 +156,30 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(textOf(window, QStringLiteral("themeTitle")), QStringLiteral("Alpine Night"), 20000);
         QCOMPARE(textOf(window, QStringLiteral("themeFileLine")), QStringLiteral("Alpine.kmtf · Internal Storage"));
         QCOMPARE(textOf(window, QStringLiteral("themeVersionLine")), QStringLiteral("· v1.3 · en_GB"));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("styleRow_1")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("styleLabel_1")));
+        // The table's headers, and the cells of the first style under them.
+        for (const auto& [column, title] : { std::pair { 0, "Style" }, { 1, "Day" }, { 2, "Night" }, { 3, "Scale" }, { 4, "Border" } })
+            QCOMPARE(textOf(window, QStringLiteral("styleColumnTitle_%1").arg(column)), QString::fromLatin1(title));
+        for (int column = 0; column < 5; ++column) {
+            QQuickItem* title = findShownItem(window, QStringLiteral("styleColumnTitle_%1").arg(column));
+            QQuickItem* cell = findShownItem(window, QStringLiteral("styleCell_0_%1").arg(column));
+            QVERIFY(title && cell);
+            QCOMPARE(wl::test::sceneRect(title->parentItem()).left(), wl::test::sceneRect(cell).left());
+            QCOMPARE(wl::test::sceneRect(title->parentItem()).width(), wl::test::sceneRect(cell).width());
+        }
         QCOMPARE(textOf(window, QStringLiteral("styleLabel_0")), QStringLiteral("Road.motorway"));
         saveScreenshot(window, QStringLiteral("themes-detail"));
 
         // Edit: a new day colour for the first style, typed, then saved to the navigator.
         click(window, findShownItem(window, QStringLiteral("themeEditButton")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("styleField_0_primaryDay")));
+        // The rows grow to hold the editors: both colour fields of the first style lie in its
+        // row, above the second style.
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("styleField_0_secondaryDay")));
+        QTRY_VERIFY(wl::test::sceneRect(findShownItem(window, QStringLiteral("styleField_0_secondaryDay"))).bottom()
+            <= wl::test::sceneRect(findShownItem(window, QStringLiteral("styleCell_0_1"))).bottom());
+        QVERIFY(wl::test::sceneRect(findShownItem(window, QStringLiteral("styleCell_0_1"))).bottom()
+            <= wl::test::sceneRect(findShownItem(window, QStringLiteral("styleCell_1_1"))).top());
         retype(window, findShownItem(window, QStringLiteral("styleField_0_primaryDay")), QStringLiteral("#12AB34"));
         QTRY_COMPARE(detail->editDocument()->styles[0].primaryDay, QStringLiteral("#12AB34"));
         saveScreenshot(window, QStringLiteral("themes-editing"));
@@ -205,7 +262,26 @@ private slots:
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
         click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
+        QCOMPARE(textOf(window, QStringLiteral("themeSaveOnDeviceTitle")), QStringLiteral("Save on Device"));
+        // The navigator has no card: the internal storage, the card segment off.
+        QVERIFY(findShownItem(window, QStringLiteral("storage_internal"))->property("checked").toBool());
+        QVERIFY(!findShownItem(window, QStringLiteral("storage_sdCard"))->isEnabled());
+        // A popover below the toolbar, not a sheet over the window.
+        QQuickItem* sheets = findItem(window, QStringLiteral("libraryThemesWindowSheets"));
+        QVERIFY(sheets);
+        QObject* popover = sheets->findChild<QObject*>(QStringLiteral("libraryThemeSaveOnDevicePopover"));
+        QVERIFY(popover && popover->inherits("QQuickPopup") && !popover->inherits("QQuickDialog"));
+        QVERIFY(!popover->property("modal").toBool());
+        QVERIFY(wl::test::sceneRect(findShownItem(window, QStringLiteral("themeSaveOnDeviceSave"))).top()
+            > wl::test::sceneRect(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))).bottom());
         saveScreenshot(window, QStringLiteral("themes-library-save-on-device"));
+        // Escape closes it without a save; it opens again on the internal storage.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
+        QTest::qWait(200);
+        QVERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
         click(window, findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
         QTRY_COMPARE_WITH_TIMEOUT(textOf(window, QStringLiteral("alertMessage")),
             QStringLiteral("Theme file saved to device."), 30000);
@@ -231,6 +307,101 @@ private slots:
         QVERIFY(detail->isEditMode());
         QCOMPARE(wl::test::readFile(navigator.storagePath() + QStringLiteral("/Themes/Map/Alpine.kmtf")), before);
         saveScreenshot(window, QStringLiteral("themes-save-failed"));
+
+        // "Save on Device" of a library theme while the uploads still fail: the alert says so
+        // and the navigator keeps what it had.
+        click(window, findShownItem(window, QStringLiteral("themeCancelButton")));
+        click(window, findItem(window, QStringLiteral("libraryRow_themes")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryThemeRow_Alpine.kmtf")));
+        click(window, findShownItem(window, QStringLiteral("libraryThemeRow_Alpine.kmtf")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
+        click(window, findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
+        QTRY_VERIFY_WITH_TIMEOUT(textOf(window, QStringLiteral("alertMessage")).startsWith(QStringLiteral("Save failed: ")), 30000);
+        QCOMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Save on Device"));
+        saveScreenshot(window, QStringLiteral("themes-library-save-on-device-failed"));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
+        QCOMPARE(wl::test::readFile(navigator.storagePath() + QStringLiteral("/Themes/Map/Alpine.kmtf")), before);
+    }
+
+    // Library > Themes without a navigator: "New Folder" creates a folder, opens empty each
+    // time and says once why a taken name is refused; "Delete Selected" asks before it
+    // deletes, warns about a folder with contents (a hidden file counts) and says once why a
+    // file gone from the disk could not be deleted.
+    void libraryFolderCommands()
+    {
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        window->resize(1280, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* library = window->findChild<wl::LibraryThemesAreaViewModel*>(QStringLiteral("libraryThemesAreaViewModel"));
+        QVERIFY(library);
+        const QDir root(library->rootPath());
+        QVERIFY(root.mkpath(QStringLiteral("Full")));
+        wl::test::writeFile(root.filePath(QStringLiteral("Full/.hidden")), "x");
+        wl::test::writeFile(root.filePath(QStringLiteral("Gone.kmtf")), fixture(QStringLiteral("canonical~hand.kmtf")));
+
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_themes"))));
+        click(window, findItem(window, QStringLiteral("libraryRow_themes")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryThemeRow_Full")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryNewFolder")));
+
+        // "New Folder", named and created.
+        typeNewFolder(window, QStringLiteral("  Maps "));
+        saveScreenshot(window, QStringLiteral("themes-library-new-folder"));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Create")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryThemeRow_Maps")));
+        QVERIFY(QFileInfo(root.filePath(QStringLiteral("Maps"))).isDir());
+        QVERIFY(!findShownItem(window, QStringLiteral("alertTextField")));
+
+        // Again: the prompt opens empty; the taken name is refused in one alert, and nothing
+        // else is made.
+        typeNewFolder(window, QStringLiteral("Maps"));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Create")));
+        acknowledgeTheOneAlert(window, QStringLiteral("New Folder"),
+            QStringLiteral("An item named \"Maps\" already exists in this folder."),
+            QStringLiteral("themes-library-new-folder-taken"));
+        QCOMPARE(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList { "Full", "Maps" }));
+
+        // An empty folder: the plain confirmation; "Delete" removes it.
+        askToDelete(window, QStringLiteral("libraryThemeRow_Maps"));
+        QTRY_COMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Delete"));
+        QCOMPARE(textOf(window, QStringLiteral("alertMessage")),
+            QStringLiteral("Delete the folder \"Maps\"? This action cannot be undone."));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Delete")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryThemeRow_Maps")));
+        QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("Maps"))));
+
+        // A folder holding only a hidden file: the warning; "Cancel" keeps it, "Delete
+        // Anyway" removes it with its contents.
+        for (const QString& answer : { QStringLiteral("Cancel"), QStringLiteral("Delete Anyway") }) {
+            askToDelete(window, QStringLiteral("libraryThemeRow_Full"));
+            QTRY_COMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Folder is not empty"));
+            QCOMPARE(textOf(window, QStringLiteral("alertMessage")),
+                QStringLiteral("This folder contains items. Deleting it will remove all its contents."));
+            if (answer == QStringLiteral("Cancel"))
+                saveScreenshot(window, QStringLiteral("themes-library-delete-non-empty"));
+            click(window, findShownItem(window, QStringLiteral("alertButton_") + answer));
+            QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertTitle")));
+            QTRY_COMPARE(QFileInfo::exists(root.filePath(QStringLiteral("Full/.hidden"))), answer == QStringLiteral("Cancel"));
+        }
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryThemeRow_Full")));
+
+        // A theme file removed behind the window's back: the delete fails, the "Error" alert
+        // says why, once.
+        QVERIFY(QFile::remove(root.filePath(QStringLiteral("Gone.kmtf"))));
+        askToDelete(window, QStringLiteral("libraryThemeRow_Gone.kmtf"));
+        QTRY_COMPARE(textOf(window, QStringLiteral("alertMessage")),
+            QStringLiteral("Delete \"Gone.kmtf\"? This action cannot be undone."));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Delete")));
+        acknowledgeTheOneAlert(window, QStringLiteral("Error"),
+            QStringLiteral("\"Gone.kmtf\" couldn't be removed because it doesn't exist."),
+            QStringLiteral("themes-library-delete-failed"));
+        QCOMPARE(library->errorMessage(), QString());
     }
 };
 

@@ -1,0 +1,239 @@
+// The "Generate POI File" window's table in a window, for a TourGuide file whose rows have
+// images: the preview of a thumbnail opens only after the pointer has stayed on it for
+// 400 ms, closes when the pointer leaves or the user clicks elsewhere, and moving from one
+// thumbnail to another never shows two previews.
+#include "model/GeneratePOISession.h"
+#include "screens/poi/GeneratePOIEntryTable.h"
+#include "screens/poi/GeneratePOIWindowController.h"
+#include "screens/poi/GeneratePOIWindowViewModel.h"
+#include "tests/device/DeviceServiceFixture.h"
+#include "tests/screens/poi/GeneratePOITestServices.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/ScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace wl;
+using wl::test::awaitTask;
+using wl::test::centreOf;
+using wl::test::findShownItem;
+
+namespace {
+
+constexpr qint64 previewDelay = 400;
+
+const char* twoPointsGPX = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+                           "<wpt lat=\"47.25\" lon=\"11.5\"><name>Hut</name></wpt>\n"
+                           "<wpt lat=\"47.5\" lon=\"11.75\"><name>Pass</name></wpt>\n"
+                           "</gpx>\n";
+
+} // namespace
+
+class GeneratePOIEntryTableViewTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::DeviceServiceFixture> device;
+    std::unique_ptr<QTemporaryDir> work;
+    std::shared_ptr<Settings> settings;
+    std::unique_ptr<GeneratePOIWindowViewModel> model;
+    std::unique_ptr<GeneratePOIWindowController> controller;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+
+    QString workPath(const QString& relative) const { return work->filePath(relative); }
+
+    GeneratePOIWindowViewModel::Services services() const
+    {
+        return test::generatePOIServices(*device, settings, workPath(QStringLiteral("AppSupport")),
+            [](QString) -> QCoro::Task<TemporaryAudioFile> { co_return TemporaryAudioFile(); });
+    }
+
+    // A picture of `size` in one colour, as a PNG file.
+    QUrl picture(const QString& name, QSize size, Qt::GlobalColor colour) const
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = workPath(name);
+        if (!image.save(path, "PNG"))
+            return {};
+        return QUrl::fromLocalFile(path);
+    }
+
+    QQuickItem* thumbnail(int row) const { return findShownItem(window, QStringLiteral("imageThumbnail_%1").arg(row)); }
+    QObject* preview(int row) const
+    {
+        QQuickItem* item = thumbnail(row);
+        return item ? item->findChild<QObject*>(QStringLiteral("imagePreview_%1").arg(row)) : nullptr;
+    }
+    bool previewShown(int row) const
+    {
+        return findShownItem(window, QStringLiteral("imagePreviewImage_%1").arg(row)) != nullptr;
+    }
+    int previewsShown() const { return int(previewShown(0)) + int(previewShown(1)); }
+    QString hoveredID() const { return root->property("hoveredImageEntryID").toString(); }
+    // A point of the table where no thumbnail is: the position of the first row.
+    QPoint awayFromThumbnails() const
+    {
+        return centreOf(findShownItem(window, QStringLiteral("position_0")));
+    }
+
+private slots:
+    void init()
+    {
+        device = std::make_unique<test::DeviceServiceFixture>();
+        device->navigator.addFolder(QStringLiteral("POI"));
+        device->navigator.activate();
+        work = std::make_unique<QTemporaryDir>();
+        settings = std::make_shared<Settings>(workPath(QStringLiteral("defaults.ini")));
+        model = std::make_unique<GeneratePOIWindowViewModel>(services());
+        controller = std::make_unique<GeneratePOIWindowController>(model.get(), workPath(QStringLiteral("AppSupport/LibraryPOI")));
+
+        model->prepareForWindow(GeneratePOITarget::device, true, false, std::nullopt, std::nullopt, std::nullopt, {});
+        const QString gpx = workPath(QStringLiteral("Ride.gpx"));
+        test::writeFile(gpx, twoPointsGPX);
+        awaitTask(model->loadSource(QUrl::fromLocalFile(gpx)));
+        QVERIFY(!model->session()->errorMessage());
+        model->setFileType(POIFileType::tourGuide);
+        QCOMPARE(model->session()->entries().size(), 2);
+        // A wide picture and a tall one.
+        model->setEntryImage(model->session()->entries().at(0).id,
+            picture(QStringLiteral("hut.png"), QSize(960, 480), Qt::darkGreen));
+        model->setEntryImage(model->session()->entries().at(1).id,
+            picture(QStringLiteral("pass.png"), QSize(90, 180), Qt::darkBlue));
+
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.Poi\n"
+                          "ApplicationWindow { id: w; width: 1320; height: 560; visible: true\n"
+                          "  required property GeneratePOIWindowController windowController\n"
+                          "  property alias hoveredImageEntryID: table.hoveredImageEntryID\n"
+                          "  GeneratePOIEntryTableView { id: table; anchors.fill: parent;"
+                          " controller: w.windowController } }",
+            QUrl());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        root.reset(component.createWithInitialProperties(
+            { { QStringLiteral("windowController"), QVariant::fromValue<QObject*>(controller.get()) } }));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        window = qobject_cast<QQuickWindow*>(root.get());
+        QVERIFY(window && QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(thumbnail(0) && thumbnail(1));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QVERIFY(preview(0) && preview(1));
+        // The pointer starts away from the thumbnails: a move to where it already is (the
+        // last test left it there) is no move.
+        QTest::mouseMove(window, QPoint(4, window->height() - 4));
+    }
+
+    void cleanup()
+    {
+        root.reset();
+        engine.reset();
+        controller.reset();
+        model.reset();
+        settings.reset();
+        work.reset();
+        device.reset();
+    }
+
+    // In and straight out again opens nothing, even after the delay has passed; staying on
+    // the thumbnail opens its preview, not before 400 ms; leaving closes it.
+    void aPreviewOpensAfterTheDelayAndClosesOnLeaving()
+    {
+        QSignalSpy opened(preview(0), SIGNAL(opened()));
+        QTest::mouseMove(window, awayFromThumbnails());
+        QTest::mouseMove(window, centreOf(thumbnail(0)));
+        QTest::mouseMove(window, awayFromThumbnails());
+        QTest::qWait(int(previewDelay) + 300);
+        QCOMPARE(opened.size(), 0);
+        QVERIFY(!previewShown(0));
+        QCOMPARE(hoveredID(), QString());
+
+        QElapsedTimer sinceEnter;
+        sinceEnter.start();
+        QTest::mouseMove(window, centreOf(thumbnail(0)));
+        while (opened.isEmpty() && sinceEnter.elapsed() < 5000)
+            QTest::qWait(5);
+        const qint64 openedAfter = sinceEnter.elapsed();
+        QCOMPARE(opened.size(), 1);
+        QVERIFY2(openedAfter >= previewDelay, qPrintable(QStringLiteral("opened after %1 ms").arg(openedAfter)));
+        QVERIFY(previewShown(0));
+        QCOMPARE(hoveredID(), model->session()->entries().at(0).id.toString(QUuid::WithoutBraces));
+        // The wide picture fits 480 across, its height in proportion.
+        QQuickItem* image = findShownItem(window, QStringLiteral("imagePreviewImage_0"));
+        QCOMPARE(image->width(), 480.0);
+        QCOMPARE(image->height(), 240.0);
+        test::saveScreenshot(window, QStringLiteral("generate-poi-image-preview"));
+
+        QTest::mouseMove(window, awayFromThumbnails());
+        QTRY_VERIFY(!previewShown(0));
+        QCOMPARE(hoveredID(), QString());
+    }
+
+    // From one thumbnail straight onto the next: the first preview closes at once, the
+    // second opens after its own delay, and two are never open together.
+    void movingBetweenThumbnailsShowsOnePreviewAtATime()
+    {
+        QTest::mouseMove(window, centreOf(thumbnail(0)));
+        QTRY_VERIFY(previewShown(0));
+
+        int most = 0;
+        QElapsedTimer sinceMove;
+        sinceMove.start();
+        QTest::mouseMove(window, centreOf(thumbnail(1)));
+        qint64 secondAfter = -1;
+        while (sinceMove.elapsed() < 3000 && secondAfter < 0) {
+            most = std::max(most, previewsShown());
+            if (previewShown(1))
+                secondAfter = sinceMove.elapsed();
+            QTest::qWait(5);
+        }
+        QVERIFY(!previewShown(0));
+        QVERIFY(previewShown(1));
+        QCOMPARE(most, 1);
+        QVERIFY2(secondAfter >= previewDelay, qPrintable(QStringLiteral("opened after %1 ms").arg(secondAfter)));
+        // The tall picture fits 360 high, its width in proportion.
+        QQuickItem* image = findShownItem(window, QStringLiteral("imagePreviewImage_1"));
+        QCOMPARE(image->height(), 360.0);
+        QCOMPARE(image->width(), 180.0);
+    }
+
+    // A click elsewhere closes the preview while the pointer stays over the table; the next
+    // hover opens it again.
+    void aClickElsewhereClosesThePreview()
+    {
+        QTest::mouseMove(window, centreOf(thumbnail(1)));
+        QTRY_VERIFY(previewShown(1));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, awayFromThumbnails());
+        QTRY_VERIFY(!previewShown(1));
+        QCOMPARE(hoveredID(), QString());
+        QTest::mouseMove(window, centreOf(thumbnail(1)));
+        QTRY_VERIFY(previewShown(1));
+    }
+
+    // A row without a loadable image shows the placeholder, which has no preview.
+    void aRowWithoutAnImageHasNoPreview()
+    {
+        test::writeFile(workPath(QStringLiteral("broken.png")), "not a picture");
+        model->setEntryImage(model->session()->entries().at(0).id, QUrl::fromLocalFile(workPath(QStringLiteral("broken.png"))));
+        QTRY_VERIFY(!thumbnail(0));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("imagePlaceholder_0")));
+        QTest::mouseMove(window, centreOf(findShownItem(window, QStringLiteral("imagePlaceholder_0"))));
+        QTest::qWait(int(previewDelay) + 300);
+        QCOMPARE(previewsShown(), 0);
+        QCOMPARE(hoveredID(), QString());
+    }
+};
+
+QTEST_MAIN(GeneratePOIEntryTableViewTest)
+#include "tst_GeneratePOIEntryTableView.moc"
