@@ -114,6 +114,7 @@ private slots:
         // Picked in the list: the overlay shows it in the details pane, editable.
         click(window, findShownItem(window, QStringLiteral("poiWaypointRow_Espresso")));
         QTRY_COMPARE(textOf(window, QStringLiteral("overlayTitle")), QStringLiteral("Espresso"));
+        QTest::qWait(700); // the details' entrance and the map's flight
         QVERIFY(isShown(findItem(window, QStringLiteral("libraryPOIDetailPane"))));
         QVERIFY(findShownItem(window, QStringLiteral("overlayDeleteButton")));
         saveScreenshot(window, QStringLiteral("poi-detail-overlay-window-read"));
@@ -153,6 +154,7 @@ private slots:
         // The other waypoint's sound plays, and stops when another waypoint is picked.
         click(window, findShownItem(window, QStringLiteral("poiWaypointRow_Bakery")));
         QTRY_COMPARE(textOf(window, QStringLiteral("overlayTitle")), QStringLiteral("Bakery"));
+        QTest::qWait(700);
         click(window, findShownItem(window, QStringLiteral("overlayPlayButton")));
         QTRY_COMPARE(players->played.size(), 1);
         QVERIFY(players->played.at(0).startsWith(package.url.toLocalFile()));
