@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 namespace wl {
 
 namespace {
@@ -517,6 +519,20 @@ QCoro::Task<> LibraryPOIAreaViewModel::deleteWaypoint(QUuid id)
 void LibraryPOIAreaViewModel::requestDeleteWaypoint(const QString& id)
 {
     deleteWaypoint(QUuid(id));
+}
+
+QCoro::Task<QUrl> LibraryPOIAreaViewModel::renderSpeech(QString text)
+{
+    const SpeechRenderer speech = m_services.speech;
+    if (!speech)
+        throw std::runtime_error("Speech is not available.");
+    QPointer<LibraryPOIAreaViewModel> self(this);
+    TemporaryAudioFile audio = co_await speech(std::move(text));
+    // The file lives while it is listed; a model gone meanwhile takes it away with it.
+    if (!self)
+        throw std::runtime_error("The POI area was closed.");
+    m_renderedAudio.push_back(audio);
+    co_return QUrl::fromLocalFile(audio.path());
 }
 
 } // namespace wl

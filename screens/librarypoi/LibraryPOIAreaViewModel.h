@@ -82,6 +82,8 @@ class LibraryPOIAreaViewModel : public QObject {
     // "", "gpi" or "package".
     Q_PROPERTY(QString loadedFileKind READ loadedFileKindText NOTIFY loadedContentChanged)
     Q_PROPERTY(bool hasLoadedPackage READ hasLoadedPackage NOTIFY loadedContentChanged)
+    // The folder of the loaded package (the waypoint overlay's package symbols), or empty.
+    Q_PROPERTY(QUrl loadedPackageURL READ loadedPackageURL NOTIFY loadedContentChanged)
     Q_PROPERTY(bool isEditingPackageFile READ isEditingPackageFile NOTIFY editingChanged)
     Q_PROPERTY(bool isEditingPackageWaypoint READ isEditingPackageWaypoint NOTIFY editingChanged)
     Q_PROPERTY(bool isNewPackageWaypointDraft READ isNewPackageWaypointDraft NOTIFY editingChanged)
@@ -161,6 +163,7 @@ public:
     QString loadedFileKindText() const;
     const std::optional<POIPackage>& loadedPackage() const { return m_loadedPackage; }
     bool hasLoadedPackage() const { return m_loadedPackage.has_value(); }
+    QUrl loadedPackageURL() const { return m_loadedPackage ? m_loadedPackage->url : QUrl(); }
     bool isEditingPackageFile() const { return m_isEditingPackageFile; }
     bool isEditingPackageWaypoint() const { return m_isEditingPackageWaypoint; }
     bool isNewPackageWaypointDraft() const { return m_isNewPackageWaypointDraft; }
@@ -257,6 +260,9 @@ public:
     Q_INVOKABLE void requestSaveWaypointEdit();
     Q_INVOKABLE void requestDeleteWaypoint(const QString& id);
     Q_INVOKABLE void cleanupTempFiles();
+    // The waypoint overlay's spoken audio: the text rendered as the navigator's alert sound,
+    // kept among the temporary files until the edit ends. Throws the renderer's error.
+    QCoro::Task<QUrl> renderSpeech(QString text);
 
 signals:
     void currentPathChanged();

@@ -76,7 +76,7 @@ POISymbolThumbnails* POISymbolThumbnails::create(QQmlEngine* engine, QJSEngine*)
 {
     if (engine && !engine->imageProvider(providerId()))
         engine->addImageProvider(providerId(), new ThumbnailImageProvider);
-    return new POISymbolThumbnails;
+    return new POISymbolThumbnails(nullptr);
 }
 
 QUrl POISymbolThumbnails::providerURL(const QUrl& file)

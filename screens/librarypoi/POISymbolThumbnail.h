@@ -55,7 +55,9 @@ class POISymbolThumbnails : public QObject {
 public:
     static QString providerId() { return QStringLiteral("wlpoisymbols"); }
 
-    explicit POISymbolThumbnails(QObject* parent = nullptr);
+    // Not default-constructible: Qt 6.4 would make the singleton with a default constructor
+    // and never call create(), which registers the image provider.
+    explicit POISymbolThumbnails(QObject* parent);
     ~POISymbolThumbnails() override;
     static POISymbolThumbnails* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 

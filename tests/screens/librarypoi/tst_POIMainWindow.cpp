@@ -250,7 +250,7 @@ private slots:
             (QStringList { "Bridge", "Café Central", "pass 2", "Pass 10" }));
         click(window, findShownItem(window, QStringLiteral("poiWaypointRow_Bridge")));
         QTRY_VERIFY(list->hasSelectedWaypoint());
-        QTRY_COMPARE(textOf(window, QStringLiteral("poiWaypointCardName")), QStringLiteral("Bridge"));
+        QTRY_COMPARE(textOf(window, QStringLiteral("overlayTitle")), QStringLiteral("Bridge"));
         QTest::qWait(700); // the details' entrance and the map's flight
         saveScreenshot(window, QStringLiteral("poi-device-waypoints"));
         // The search: "caf" finds Café, "cafe" does not (accents count).
@@ -307,7 +307,7 @@ private slots:
         QTRY_COMPARE(poiMarkers(map), 4);
         click(window, findShownItem(window, QStringLiteral("poiWaypointRow_Pass 10")));
         QTRY_VERIFY(library->hasSelectedWaypoint());
-        QTRY_COMPARE(textOf(window, QStringLiteral("poiWaypointCardName")), QStringLiteral("Pass 10"));
+        QTRY_COMPARE(textOf(window, QStringLiteral("overlayTitle")), QStringLiteral("Pass 10"));
         click(window, findShownItem(window, QStringLiteral("poiWaypointSearchField")));
         wl::test::typeText(window, QStringLiteral("PASS"));
         QTRY_COMPARE(shownWaypointRows(window, QStringLiteral("libraryPOIWaypointList")),

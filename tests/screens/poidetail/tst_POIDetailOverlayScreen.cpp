@@ -1,0 +1,330 @@
+// The POI detail overlay over a real library POI area with a package: a waypoint picked,
+// edited in the overlay (name, description, image, sound), saved into the package and read
+// back with the package store; a save that fails shows its error and keeps the edit; the
+// waypoint's sound plays through a fake player, stops when another waypoint is shown and
+// says so when its file is gone.
+#include "FakeAudioPlayer.h"
+#include "tests/screens/common/ScriptedFileChooser.h"
+#include "tests/screens/librarypoi/LibraryPOITestLibrary.h"
+#include "tests/support/ScreenTestSupport.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace wl;
+using wl::test::click;
+using wl::test::findItem;
+using wl::test::findShownItem;
+using Library = wl::test::LibraryPOITestLibrary;
+
+class POIDetailOverlayScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Library> t;
+    std::shared_ptr<test::FakeAudioPlayer::Log> players;
+    test::ScriptedFileChooser chooser;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+
+    void openWindow()
+    {
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.LibraryPOI\n"
+                          "import Wanderloom.PoiDetail\n"
+                          "ApplicationWindow { width: 460; height: 900; visible: true\n"
+                          "  required property LibraryPOIAreaViewModel poiArea\n"
+                          "  required property QtObject chooser\n"
+                          "  LibraryPOIWaypointDetail { objectName: 'libraryPOIWaypointDetail'; anchors.fill: parent\n"
+                          "    visible: poiArea.hasSelectedWaypoint; area: poiArea; fileChooser: chooser } }",
+            QUrl());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        root.reset(component.createWithInitialProperties(
+            { { QStringLiteral("poiArea"), QVariant::fromValue<QObject*>(t->model.get()) },
+                { QStringLiteral("chooser"), QVariant::fromValue<QObject*>(&chooser) } }));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        window = qobject_cast<QQuickWindow*>(root.get());
+        QVERIFY(window && QTest::qWaitForWindowExposed(window));
+    }
+
+    QString text(const QString& name) const
+    {
+        QQuickItem* item = findShownItem(window, name);
+        return item ? item->property("text").toString() : QStringLiteral("<not shown>");
+    }
+
+    QString waypointId(const QString& name) const
+    {
+        for (const ParsedPOIWaypoint& waypoint : t->model->loadedWaypoints()) {
+            if (waypoint.name == name)
+                return waypoint.id.toString(QUuid::WithoutBraces).toUpper();
+        }
+        return {};
+    }
+
+    void pick(const QString& name)
+    {
+        const QString id = waypointId(name);
+        QVERIFY2(!id.isEmpty(), qPrintable(name));
+        t->model->selectWaypointById(id);
+        QTRY_COMPARE(text(QStringLiteral("overlayTitle")), name);
+    }
+
+    // Types at the end of a text field or editor.
+    void typeInto(const QString& name, const QString& typed)
+    {
+        QQuickItem* field = findShownItem(window, name);
+        QVERIFY2(field, qPrintable(name));
+        click(window, field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+        test::typeText(window, typed);
+    }
+
+    QObject* overlayModel() const
+    {
+        QQuickItem* overlay = findItem(window, QStringLiteral("libraryPOIWaypointDetail"));
+        return overlay ? overlay->property("viewModel").value<QObject*>() : nullptr;
+    }
+
+    POIPackageWaypoint savedWaypoint(const QString& name)
+    {
+        const POIPackage package = t->readPackage(QStringLiteral("Cafes.wlpoi"));
+        for (const POIPackageWaypoint& waypoint : package.waypoints) {
+            if (waypoint.name == name)
+                return waypoint;
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase() { test::useOfflineWindowSettings(); }
+
+    void init()
+    {
+        players = test::FakeAudioPlayer::install();
+        t = std::make_unique<Library>();
+        t->writePackage(QStringLiteral("Cafes.wlpoi"),
+            { Library::waypoint(QStringLiteral("Espresso"), 45, 8), Library::waypoint(QStringLiteral("Bakery"), 45.1, 8.1) });
+        t->openPackage(QStringLiteral("Cafes.wlpoi"));
+        t->model->setSelectedItemIdList({ QStringLiteral("p/Cafes.wlpoi") });
+        QTRY_COMPARE(t->model->loadedWaypoints().size(), 2);
+        openWindow();
+    }
+
+    void cleanup()
+    {
+        root.reset();
+        engine.reset();
+        t.reset();
+        POIAudioPlayers::setFactory({});
+        chooser.answers.clear();
+    }
+
+    void editsAWaypointAndSavesItIntoThePackage()
+    {
+        pick(QStringLiteral("Espresso"));
+        QCOMPARE(findShownItem(window, QStringLiteral("overlayLatitude"))->property("valueText").toString(),
+            QStringLiteral("45.000000°"));
+        QVERIFY(findShownItem(window, QStringLiteral("overlayEditButton")));
+        QVERIFY(findShownItem(window, QStringLiteral("overlayDeleteButton")));
+        QVERIFY(!findShownItem(window, QStringLiteral("overlayAudioSection")));
+        test::saveScreenshot(window, QStringLiteral("poi-detail-overlay-read"));
+
+        click(window, findShownItem(window, QStringLiteral("overlayEditButton")));
+        QTRY_VERIFY(t->model->isEditingPackageWaypoint());
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayNameField")));
+        QVERIFY(!findShownItem(window, QStringLiteral("overlayCloseButton")));
+
+        typeInto(QStringLiteral("overlayNameField"), QStringLiteral(" Bar"));
+        QTRY_COMPARE(t->model->editingPackageWaypointDraft()->name, QStringLiteral("Espresso Bar"));
+        // The header follows the typing.
+        QCOMPARE(text(QStringLiteral("overlayTitle")), QStringLiteral("Espresso Bar"));
+
+        typeInto(QStringLiteral("overlayDescriptionEditor"), QStringLiteral("Open daily"));
+        click(window, findShownItem(window, QStringLiteral("htmlWrap_b")));
+        QTRY_COMPARE(t->model->editingPackageWaypointDraft()->poiDescription,
+            std::optional<QString>(QStringLiteral("<b>Open daily</b>")));
+        QCOMPARE(text(QStringLiteral("overlayDescriptionEditor")), QStringLiteral("<b>Open daily</b>"));
+
+        chooser.answers = { t->picture(QStringLiteral("bar.png"), Qt::red) };
+        click(window, findShownItem(window, QStringLiteral("overlayImageChoose")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayImageThumbnail")));
+        QVERIFY(!findShownItem(window, QStringLiteral("overlayImageChoose")));
+
+        chooser.answers = { t->sound(QStringLiteral("bar.wav")) };
+        click(window, findShownItem(window, QStringLiteral("overlayAudioChoose")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayDraftPlayButton")));
+        QVERIFY(findShownItem(window, QStringLiteral("overlayAudioRemove")));
+        test::saveScreenshot(window, QStringLiteral("poi-detail-overlay-edit"));
+
+        click(window, findShownItem(window, QStringLiteral("overlaySaveButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!t->model->isEditingPackageWaypoint() && !t->model->isSavingPackage(), 20000);
+        QVERIFY2(t->model->errorMessageText().isEmpty(), qPrintable(t->model->errorMessageText()));
+
+        // Read back with the package store: everything reached the package, nothing else.
+        const POIPackage saved = t->readPackage(QStringLiteral("Cafes.wlpoi"));
+        QCOMPARE(saved.waypoints.size(), 2);
+        const POIPackageWaypoint point = savedWaypoint(QStringLiteral("Espresso Bar"));
+        QCOMPARE(point.description, std::optional<QString>(QStringLiteral("<b>Open daily</b>")));
+        QCOMPARE(point.coordinate, (Coordinate { 45, 8 }));
+        QVERIFY(point.imageRelativePath && point.audioRelativePath);
+        QVERIFY(QImage(saved.assetURL(*point.imageRelativePath)->toLocalFile()).width() > 0);
+        QCOMPARE(test::probeAudio(saved.assetURL(*point.audioRelativePath)->toLocalFile()).codecName, QStringLiteral("mp3"));
+        QVERIFY(t->leftovers().isEmpty());
+
+        // The overlay shows the saved waypoint, its description as rich text.
+        QTRY_COMPARE(text(QStringLiteral("overlayTitle")), QStringLiteral("Espresso Bar"));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayAudioSection")));
+        QCOMPARE(findShownItem(window, QStringLiteral("overlayDescription"))->property("textFormat").toInt(),
+            int(Qt::RichText));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayImageCell")));
+        test::saveScreenshot(window, QStringLiteral("poi-detail-overlay-saved"));
+    }
+
+    void aFailedSaveShowsItsErrorAndKeepsTheEdit()
+    {
+        pick(QStringLiteral("Espresso"));
+        click(window, findShownItem(window, QStringLiteral("overlayEditButton")));
+        QTRY_VERIFY(t->model->isEditingPackageWaypoint());
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayNameField")));
+        typeInto(QStringLiteral("overlayNameField"), QStringLiteral(" Bar"));
+        QTRY_COMPARE(t->model->editingPackageWaypointDraft()->name, QStringLiteral("Espresso Bar"));
+        // A picture file that is no picture: the chooser takes it, the save cannot encode it.
+        const QString corrupt = t->files.filePath(QStringLiteral("corrupt.png"));
+        test::writeFile(corrupt, QByteArray("\x89PNG but nothing after", 22));
+        chooser.answers = { QUrl::fromLocalFile(corrupt) };
+        click(window, findShownItem(window, QStringLiteral("overlayImageChoose")));
+        QTRY_VERIFY(t->model->editingPackageWaypointDraft()->imageURL.has_value());
+        // It cannot be shown, so the chooser stays.
+        QVERIFY(findShownItem(window, QStringLiteral("overlayImageChoose")));
+        const QByteArray gpxBefore = test::readFile(t->path(QStringLiteral("Cafes.wlpoi/waypoints.gpx")));
+
+        click(window, findShownItem(window, QStringLiteral("overlaySaveButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("overlayActionError")), 20000);
+        QVERIFY2(text(QStringLiteral("overlayActionError")).startsWith(QStringLiteral("Failed to update image: ")),
+            qPrintable(text(QStringLiteral("overlayActionError"))));
+        QVERIFY(!t->model->isSavingPackage());
+        // The edit is still on screen, the package as it was.
+        QVERIFY(t->model->isEditingPackageWaypoint());
+        QCOMPARE(text(QStringLiteral("overlayNameField")), QStringLiteral("Espresso Bar"));
+        QCOMPARE(text(QStringLiteral("overlayTitle")), QStringLiteral("Espresso Bar"));
+        QVERIFY(findShownItem(window, QStringLiteral("overlaySaveButton"))->isEnabled());
+        QCOMPARE(test::readFile(t->path(QStringLiteral("Cafes.wlpoi/waypoints.gpx"))), gpxBefore);
+        QCOMPARE(savedWaypoint(QStringLiteral("Espresso")).name, QStringLiteral("Espresso"));
+        QVERIFY(t->leftovers().isEmpty());
+        test::saveScreenshot(window, QStringLiteral("poi-detail-overlay-save-failed"));
+
+        // A real picture and the same edit saves; the error goes.
+        chooser.answers = { t->picture(QStringLiteral("good.png"), Qt::blue) };
+        click(window, findShownItem(window, QStringLiteral("overlayImageChoose")));
+        click(window, findShownItem(window, QStringLiteral("overlaySaveButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!t->model->isEditingPackageWaypoint(), 20000);
+        QVERIFY(t->model->errorMessageText().isEmpty());
+        QVERIFY(savedWaypoint(QStringLiteral("Espresso Bar")).imageRelativePath);
+    }
+
+    void playsTheSoundAndStopsItForAnotherWaypoint()
+    {
+        // A waypoint with a sound, saved through the model.
+        t->model->beginEditWaypointById(waypointId(QStringLiteral("Espresso")));
+        t->model->setDraftValue(QStringLiteral("audioURL"), t->sound(QStringLiteral("espresso.wav")));
+        test::awaitTask(t->model->saveWaypointEdit());
+        QVERIFY2(t->model->errorMessageText().isEmpty(), qPrintable(t->model->errorMessageText()));
+
+        pick(QStringLiteral("Espresso"));
+        QQuickItem* play = findShownItem(window, QStringLiteral("overlayPlayButton"));
+        QVERIFY(play);
+        click(window, play);
+        QTRY_COMPARE(players->played.size(), 1);
+        const QString audioFile = players->played.at(0);
+        QVERIFY(audioFile.startsWith(t->path(QStringLiteral("Cafes.wlpoi/"))));
+        QCOMPARE(overlayModel()->property("playbackIcon").toString(), QStringLiteral("speaker.wave.2.fill"));
+        test::saveScreenshot(window, QStringLiteral("poi-detail-overlay-playing"));
+
+        // Another waypoint: the sound ends.
+        pick(QStringLiteral("Bakery"));
+        QCOMPARE(players->stops, 1);
+        QVERIFY(!findShownItem(window, QStringLiteral("overlayAudioSection")));
+
+        // Its file gone, the sound cannot play and the overlay says so.
+        pick(QStringLiteral("Espresso"));
+        QVERIFY(QFile::remove(audioFile));
+        test::captureStandardOutput([&] { click(window, findShownItem(window, QStringLiteral("overlayPlayButton"))); });
+        QTRY_COMPARE(text(QStringLiteral("overlayPlaybackError")),
+            QStringLiteral("Failed to load ") + QFileInfo(audioFile).fileName()
+                + QStringLiteral(": The file does not exist."));
+        QCOMPARE(players->played.size(), 1);
+        test::saveScreenshot(window, QStringLiteral("poi-detail-overlay-missing-sound"));
+    }
+
+    void speaksTheNameIntoTheDraft()
+    {
+        pick(QStringLiteral("Espresso"));
+        click(window, findShownItem(window, QStringLiteral("overlayEditButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayAudioGenerate")));
+        QVERIFY(!findShownItem(window, QStringLiteral("overlayDraftPlayButton")));
+        // The symbol button opens the picker over the draft's symbol; Escape closes it.
+        QObject* picker = root->findChild<QObject*>(QStringLiteral("overlaySymbolPicker"));
+        QVERIFY(picker);
+        click(window, findShownItem(window, QStringLiteral("overlaySymbolButton")));
+        QTRY_VERIFY(picker->property("opened").toBool());
+        QCOMPARE(picker->property("selectedSymbol").toString(), QStringLiteral("Flag, Blue"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!picker->property("visible").toBool());
+        click(window, findShownItem(window, QStringLiteral("overlayAudioGenerate")));
+        QTRY_VERIFY_WITH_TIMEOUT(t->model->editingPackageWaypointDraft()->audioURL.has_value(), 20000);
+        QCOMPARE(*t->spoken, QStringList { QStringLiteral("Espresso") });
+        const QUrl spoken = *t->model->editingPackageWaypointDraft()->audioURL;
+        QVERIFY(QFileInfo::exists(spoken.toLocalFile()));
+        // The area keeps the rendered file until the edit ends.
+        QVERIFY(t->model->temporaryFiles().contains(spoken));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayDraftPlayButton")));
+        QVERIFY(!findShownItem(window, QStringLiteral("overlayAudioGenerating")));
+
+        // A name the speech cannot render: the alert says why and the sound stays.
+        QQuickItem* name = findShownItem(window, QStringLiteral("overlayNameField"));
+        click(window, name);
+        QTRY_VERIFY(name->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        test::typeText(window, QStringLiteral("mute"));
+        QTRY_COMPARE(t->model->editingPackageWaypointDraft()->name, QStringLiteral("mute"));
+        click(window, findShownItem(window, QStringLiteral("overlayAudioGenerate")));
+        QTRY_COMPARE(text(QStringLiteral("alertMessage")), QStringLiteral("TTS generation failed: no audio delivered"));
+        QCOMPARE(text(QStringLiteral("alertTitle")), QStringLiteral("Audio generation failed"));
+        QCOMPARE(t->model->editingPackageWaypointDraft()->audioURL, std::optional<QUrl>(spoken));
+        test::saveScreenshot(window, QStringLiteral("poi-detail-overlay-speech-failed"));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
+        QVERIFY(overlayModel()->property("audioGenerationError").toString().isEmpty());
+
+        // Cancelled, the edit leaves nothing behind.
+        click(window, findShownItem(window, QStringLiteral("overlayCancelButton")));
+        QTRY_VERIFY(!t->model->isEditingPackageWaypoint());
+        QVERIFY(!QFileInfo::exists(spoken.toLocalFile()));
+        QVERIFY(t->model->temporaryFiles().isEmpty());
+        QVERIFY(!savedWaypoint(QStringLiteral("Espresso")).audioRelativePath);
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayCloseButton")));
+    }
+
+    void deletesAWaypointAfterConfirmation()
+    {
+        pick(QStringLiteral("Bakery"));
+        click(window, findShownItem(window, QStringLiteral("overlayDeleteButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertButton_Delete")));
+        QCOMPARE(text(QStringLiteral("alertMessage")),
+            QStringLiteral("'Bakery' will be removed from the package. Any attached image or audio is removed too. "
+                           "This cannot be undone."));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Delete")));
+        QTRY_COMPARE_WITH_TIMEOUT(t->readPackage(QStringLiteral("Cafes.wlpoi")).waypoints.size(), 1, 20000);
+        QTRY_VERIFY(!t->model->hasSelectedWaypoint());
+        QCOMPARE(t->readPackage(QStringLiteral("Cafes.wlpoi")).waypoints.at(0).name, QStringLiteral("Espresso"));
+    }
+};
+
+QTEST_MAIN(POIDetailOverlayScreenTest)
+#include "tst_POIDetailOverlayScreen.moc"
