@@ -37,34 +37,41 @@ inline QCoro::Task<void> awaitOutcome(QFuture<std::exception_ptr> future)
         std::rethrow_exception(error);
 }
 
-} // namespace detail
-
-// Submits a synchronous job to `pool` and lets the caller await it on its own thread. An
-// exception thrown by the job reaches the caller as it was thrown; QtConcurrent would
-// otherwise wrap every non-QException type into QUnhandledException.
-// As with SerialExecutor::run, a coroutine names the job before awaiting it.
+// The job wrapped so that what it returns or throws comes back as a value: QtConcurrent
+// would otherwise wrap every non-QException type into QUnhandledException.
 template <typename F>
-auto runOnPool(QThreadPool* pool, F job) -> QCoro::Task<std::invoke_result_t<F>>
+auto catchingJob(F job)
 {
     using R = std::invoke_result_t<F>;
     if constexpr (std::is_void_v<R>) {
-        return detail::awaitOutcome(QtConcurrent::run(pool, [job = std::move(job)]() mutable -> std::exception_ptr {
+        return [job = std::move(job)]() mutable -> std::exception_ptr {
             try {
                 job();
                 return nullptr;
             } catch (...) {
                 return std::current_exception();
             }
-        }));
+        };
     } else {
-        return detail::awaitOutcome<R>(QtConcurrent::run(pool, [job = std::move(job)]() mutable -> detail::JobOutcome<R> {
+        return [job = std::move(job)]() mutable -> JobOutcome<R> {
             try {
-                return detail::JobOutcome<R>{std::optional<R>(job()), nullptr};
+                return JobOutcome<R> { std::optional<R>(job()), nullptr };
             } catch (...) {
-                return detail::JobOutcome<R>{std::nullopt, std::current_exception()};
+                return JobOutcome<R> { std::nullopt, std::current_exception() };
             }
-        }));
+        };
     }
+}
+
+} // namespace detail
+
+// Submits a synchronous job to `pool` and lets the caller await it on its own thread. An
+// exception thrown by the job reaches the caller as it was thrown.
+// As with SerialExecutor::run, a coroutine names the job before awaiting it.
+template <typename F>
+auto runOnPool(QThreadPool* pool, F job) -> QCoro::Task<std::invoke_result_t<F>>
+{
+    return detail::awaitOutcome(QtConcurrent::run(pool, detail::catchingJob(std::move(job))));
 }
 
 // Runs a synchronous job on the shared thread pool (work that may run alongside other
@@ -97,13 +104,7 @@ auto startConcurrently(F job) -> StartedJob<std::invoke_result_t<F>>
 {
     using R = std::invoke_result_t<F>;
     static_assert(!std::is_void_v<R>, "a started job hands back a value");
-    return StartedJob<R>(QtConcurrent::run(QThreadPool::globalInstance(), [job = std::move(job)]() mutable {
-        try {
-            return detail::JobOutcome<R> { std::optional<R>(job()), nullptr };
-        } catch (...) {
-            return detail::JobOutcome<R> { std::nullopt, std::current_exception() };
-        }
-    }));
+    return StartedJob<R>(QtConcurrent::run(QThreadPool::globalInstance(), detail::catchingJob(std::move(job))));
 }
 
 } // namespace wl

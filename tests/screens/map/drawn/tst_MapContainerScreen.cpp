@@ -300,9 +300,9 @@ void TestMapContainerScreen::markersShowTheirSymbolPictures()
         { { 7, QStringLiteral("Start"), { 47.0, 11.02 }, Qt::red, {}, QStringLiteral("BMP_MPM_GO_FLAG"),
             wl::WaypointRole::start } },
         false);
-    QTRY_VERIFY(item(QStringLiteral("annotation_explore:7"))
-        && findItem(item(QStringLiteral("annotation_explore:7")), QStringLiteral("markerPicture"))->isVisible());
-    QCOMPARE(item(QStringLiteral("annotation_explore:7"))->width(), 32.0);
+    QTRY_VERIFY(item(QStringLiteral("annotation_explore-flag:7"))
+        && findItem(item(QStringLiteral("annotation_explore-flag:7")), QStringLiteral("markerPicture"))->isVisible());
+    QCOMPARE(item(QStringLiteral("annotation_explore-flag:7"))->width(), 32.0);
     saveScreenshot(grab(), QStringLiteral("container-route-flag"));
 }
 
