@@ -43,7 +43,11 @@ Pane {
         width: parent.width
         spacing: 10
         GridLayout {
-            columns: 2
+            id: grid
+            // In the narrow content column the labels stand above their controls, so that
+            // every choice keeps its whole title.
+            columns: form.availableWidth < 420 ? 1 : 2
+            Layout.fillWidth: true
             columnSpacing: 12
             rowSpacing: 10
             Label { text: "File Type:"; color: palette.placeholderText }
@@ -87,7 +91,7 @@ Pane {
                 choices: [{ value: "perFile", title: "Per file" }, { value: "perWaypoint", title: "Per waypoint" }]
             }
             Item {
-                visible: form.options.fileType === "TourGuide"
+                visible: form.options.fileType === "TourGuide" && grid.columns === 2
                 implicitWidth: 1
                 implicitHeight: 1
             }

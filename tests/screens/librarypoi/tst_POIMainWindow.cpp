@@ -323,6 +323,19 @@ private slots:
         QTRY_VERIFY(findShownItem(window, QStringLiteral("packageAutoGenerateTTS")));
         click(window, findShownItem(window, QStringLiteral("packageOption_audioMode_perFile")));
         QTRY_COMPARE(textOf(window, QStringLiteral("packageSharedAudioButton")), QStringLiteral("Select MP3 file…"));
+        // Every choice of the form stands whole inside the content column.
+        {
+            QQuickItem* form = findShownItem(window, QStringLiteral("libraryPOIPackageEditForm"));
+            const QRectF column = form->mapRectToScene(QRectF(0, 0, form->width(), form->height()));
+            for (const char* name : { "packageOption_fileType_TourGuide", "packageOption_categoryMode_perSymbolType",
+                     "packageOption_audioMode_perWaypoint", "packageSharedAudioButton" }) {
+                QQuickItem* choice = findShownItem(window, QString::fromLatin1(name));
+                QVERIFY2(choice, name);
+                const QRectF box = choice->mapRectToScene(QRectF(0, 0, choice->width(), choice->height()));
+                QVERIFY2(column.contains(box), name);
+                QVERIFY2(choice->implicitWidth() <= choice->width() + 0.5, name);
+            }
+        }
         saveScreenshot(window, QStringLiteral("poi-library-package-form"));
         click(window, findShownItem(window, QStringLiteral("libraryPOIPackageCancel")));
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryPOIPackageEditForm")));
