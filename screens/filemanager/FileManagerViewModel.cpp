@@ -1,6 +1,6 @@
 #include "screens/filemanager/FileManagerViewModel.h"
 
-#include "device/TransactionJournal.h"
+#include "device/StandaloneDeviceService.h"
 #include "mtp/MTPConfiguration.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -43,8 +43,7 @@ GarminDeviceService& FileManagerViewModel::deviceService()
 {
     if (!m_service) {
         m_ownSettings = std::make_unique<Settings>();
-        auto journal = std::make_shared<TransactionJournal>(*m_ownSettings, SettingsKeys::refinedSafeWriteTransactions);
-        m_service = std::make_shared<GarminDeviceService>(dravon::MTPTemporaryFileManager::shared(), journal);
+        m_service = makeStandaloneDeviceService(*m_ownSettings);
     }
     if (!m_clientFactory)
         m_clientFactory = GarminDeviceService::defaultClientFactory();

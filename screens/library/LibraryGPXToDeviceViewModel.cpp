@@ -3,7 +3,7 @@
 #include "device/GarminDeviceService.h"
 #include "device/DeviceIdentityService.h"
 #include "device/GarminDeviceServiceError.h"
-#include "device/TransactionJournal.h"
+#include "device/StandaloneDeviceService.h"
 #include "formats/gpx/GPXImportParser.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "formats/trip/TripFileNamer.h"
@@ -128,10 +128,7 @@ LibraryGPXToDeviceViewModel::Services& LibraryGPXToDeviceViewModel::services()
         m_services.settings = m_ownSettings.get();
     }
     if (!m_services.deviceService) {
-        auto journal
-            = std::make_shared<TransactionJournal>(*m_services.settings, SettingsKeys::refinedSafeWriteTransactions);
-        m_services.deviceService
-            = std::make_shared<GarminDeviceService>(dravon::MTPTemporaryFileManager::shared(), journal);
+        m_services.deviceService = makeStandaloneDeviceService(*m_services.settings);
     }
     if (!m_services.referenceTrips)
         m_services.referenceTrips = &ReferenceTripManager::shared();

@@ -2,7 +2,7 @@
 
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
-#include "device/TransactionJournal.h"
+#include "device/StandaloneDeviceService.h"
 #include "model/LibraryThemesStoreError.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPTemporaryFileManager.h"
@@ -63,10 +63,7 @@ LibraryThemesAreaViewModel::Services& LibraryThemesAreaViewModel::services()
         m_services.settings = m_ownSettings.get();
     }
     if (!m_services.deviceService) {
-        auto journal
-            = std::make_shared<TransactionJournal>(*m_services.settings, SettingsKeys::refinedSafeWriteTransactions);
-        m_services.deviceService
-            = std::make_shared<GarminDeviceService>(dravon::MTPTemporaryFileManager::shared(), journal);
+        m_services.deviceService = makeStandaloneDeviceService(*m_services.settings);
     }
     if (m_services.downloadDirectory.isEmpty())
         m_services.downloadDirectory = dravon::MTPConfiguration::mtpDownloadDirectory();

@@ -2,7 +2,7 @@
 
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
-#include "device/TransactionJournal.h"
+#include "device/StandaloneDeviceService.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPTemporaryFileManager.h"
 #include "platform/AtomicFileWrite.h"
@@ -64,10 +64,7 @@ ThemeListViewModel::Services& ThemeListViewModel::services()
         m_services.settings = m_ownSettings.get();
     }
     if (!m_services.deviceService) {
-        auto journal
-            = std::make_shared<TransactionJournal>(*m_services.settings, SettingsKeys::refinedSafeWriteTransactions);
-        m_services.deviceService
-            = std::make_shared<GarminDeviceService>(dravon::MTPTemporaryFileManager::shared(), journal);
+        m_services.deviceService = makeStandaloneDeviceService(*m_services.settings);
     }
     if (m_services.downloadDirectory.isEmpty())
         m_services.downloadDirectory = dravon::MTPConfiguration::mtpDownloadDirectory();
