@@ -63,6 +63,8 @@ QString DetailColumnState::detailsPaneRowText() const
         return QStringLiteral("exploreItem");
     case DetailsPaneRow::previewItem:
         return QStringLiteral("previewItem");
+    case DetailsPaneRow::poiSearchResults:
+        return QStringLiteral("poiSearchResults");
     case DetailsPaneRow::placeholder:
         return QStringLiteral("placeholder");
     }

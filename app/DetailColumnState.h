@@ -74,6 +74,7 @@ public:
 
     void setHasSelectedPOIWaypoint(bool on) { setFlag(m_state.hasSelectedPOIWaypoint, on); }
     void setLibraryPOIHasSelectedWaypoint(bool on) { setFlag(m_state.libraryPOIHasSelectedWaypoint, on); }
+    void setCanCommitLibraryPOIEdit(bool on) { setFlag(m_state.canCommitLibraryPOIEdit, on); }
 
     bool libraryGPXHasPreview() const { return m_state.libraryGPXHasPreview; }
     void setLibraryGPXHasPreview(bool on) { setFlag(m_state.libraryGPXHasPreview, on); }

@@ -184,9 +184,12 @@ QList<MainToolbarViewModel::Button> MainToolbarViewModel::currentButtons() const
         const AreaCommands* commands = shownAreaCommands();
         if (!commands)
             return buttons;
-        if (commands->offersLayoutToggles())
+        const bool toggles = commands->offersLayoutToggles();
+        if (toggles && !commands->layoutTogglesFollowCommands())
             layoutToggles(buttons);
         buttons.append(commands->commands());
+        if (toggles && commands->layoutTogglesFollowCommands())
+            layoutToggles(buttons);
         if (routeForHandOff()) {
             buttons.append({ QStringLiteral("openInKurviger"), QStringLiteral("Open in Kurviger"),
                 QStringLiteral("arrow.up.forward.app"), true, ToolbarCommand::Kind::label });

@@ -333,6 +333,11 @@ void MainWindowAreas::updateShown()
     emit shownChanged();
 }
 
+QObject* MainWindowAreas::libraryPOIAreaObject() const
+{
+    return m_libraryPOI->area();
+}
+
 void MainWindowAreas::updateSelections()
 {
     TripDetailViewModel* detail = m_trips->detail();
@@ -350,6 +355,7 @@ void MainWindowAreas::updateSelections()
         m_detailColumnState->setLibraryGPXHasSelectedPreviewItem(m_libraryGPX->hasSelection());
         m_detailColumnState->setHasSelectedPOIWaypoint(m_poi->hasSelection());
         m_detailColumnState->setLibraryPOIHasSelectedWaypoint(m_libraryPOI->hasSelection());
+        m_detailColumnState->setCanCommitLibraryPOIEdit(m_libraryPOI->area()->showsSearchResults());
     }
 
     QStringList keys;

@@ -125,6 +125,8 @@ DetailsPaneRow detailsPaneRow(const SelectionState& state)
             return DetailsPaneRow::previewItem;
         if (*state.libraryArea == LibraryArea::poi && state.libraryPOIHasSelectedWaypoint)
             return DetailsPaneRow::poiWaypoint;
+        if (*state.libraryArea == LibraryArea::poi && state.canCommitLibraryPOIEdit)
+            return DetailsPaneRow::poiSearchResults;
         return DetailsPaneRow::placeholder;
     }
     if (state.hasSelectedRoute && state.area == DeviceArea::routes)

@@ -55,6 +55,8 @@ struct SelectionState {
     bool libraryGPXHasPreview = false;
     bool libraryGPXHasSelectedPreviewItem = false;
     bool libraryPOIHasSelectedWaypoint = false;
+    // The open package's waypoint list is shown, nothing of it is edited and the map's place
+    // search holds a query: the places found are offered as new waypoints.
     bool canCommitLibraryPOIEdit = false;
 };
 
@@ -84,7 +86,17 @@ QString detailColumnContentName(DetailColumnContent content);
 
 // Which overlay the details pane of a device area shows. A selection that belongs to an
 // area other than the one shown is skipped.
-enum class DetailsPaneRow { route, trip, waypoint, poiWaypoint, exploreItem, previewItem, placeholder };
+enum class DetailsPaneRow {
+    route,
+    trip,
+    waypoint,
+    poiWaypoint,
+    exploreItem,
+    previewItem,
+    // The places the map's search found, while a library POI package's list is searched.
+    poiSearchResults,
+    placeholder,
+};
 DetailsPaneRow detailsPaneRow(const SelectionState& state);
 
 // Whether the selected ride shows its profile panel over the map: a track-log session (with

@@ -355,6 +355,12 @@ Item {
                          && !vehicleColumnScreen.shows
                 appState: appState
                 mapViewModel: mapViewModel
+                // The library's GPX and POI areas hand the map their place search; the bar
+                // shows while an open package's waypoint list is shown.
+                librarySearchVM: appState.selectedLibraryArea === "poi"
+                                 || appState.selectedLibraryArea === "gpxFiles" ? areas.libraryPOIArea.mapSearchVM : null
+                showsSearchBar: appState.selectedLibraryArea === "poi" && areas.libraryPOIArea.isEditActive
+                searchBarDisabled: areas.libraryPOIArea.isPackageBusy
                 showsDetails: detailColumnState.detailContent === "detailContainer"
                               || detailColumnState.detailContent === "libraryDetailContainer"
                 animationDuration: detailColumn.selectionAnimationDuration

@@ -18,11 +18,19 @@ Item {
     // The details panel and the map (with whatever is laid over it), as components.
     property Component detailsContent
     property Component mapContent: mapViewModel ? mapContainerComponent : null
+    // The place search over the map: its model, whether the bar shows and whether it is
+    // disabled (the library areas).
+    property LibraryPOIMapSearchViewModel librarySearchVM: null
+    property bool showsSearchBar: false
+    property bool searchBarDisabled: false
 
     Component {
         id: mapContainerComponent
         MapContainerView {
             viewModel: container.mapViewModel
+            librarySearchVM: container.librarySearchVM
+            showsSearchBar: container.showsSearchBar
+            searchBarDisabled: container.searchBarDisabled
         }
     }
 

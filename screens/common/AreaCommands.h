@@ -44,6 +44,8 @@ public:
     // Whether the window's map and layout toggles stand before the area's commands where the
     // area's commands take the whole toolbar (a library area with a chosen item).
     virtual bool offersLayoutToggles() const { return false; }
+    // Whether those toggles stand after the area's commands rather than before them.
+    virtual bool layoutTogglesFollowCommands() const { return false; }
     // The route the toolbar may hand to the route planner; none by default.
     virtual std::optional<GPXPreviewItem> routeForHandOff() const { return std::nullopt; }
     // Runs one of `commands()`; the toolbar calls it only for a shown, enabled command.

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.Common
 import Wanderloom.Explore
+import Wanderloom.Trips
 
 // The selected Explore item beside the map: its name and kind, a close button and the facts
 // of its kind (a waypoint's position, a track's points, times, length and duration, a route's
@@ -15,6 +16,9 @@ Pane {
     readonly property ExploreViewModel viewModel: controller.explore
     readonly property var item: viewModel.selectedItemDetail
     readonly property bool isRoute: item.type === "route"
+    // A route's table asks the window for the width its columns need side by side.
+    readonly property real minimumWidth: routeTable.visible
+                                         ? Math.ceil(routeTable.minimumWidth + leftPadding + rightPadding) : 0
 
     ColumnLayout {
         anchors.fill: parent
@@ -165,42 +169,14 @@ Pane {
             visible: routeTable.visible
             color: palette.mid
         }
-        ListView {
+        // The trips screen's route-point table, only showing: every column, no editing.
+        RoutePointTableView {
             id: routeTable
             objectName: "exploreRoutePointTable"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: detail.isRoute && (detail.item.routePointRows ?? []).length > 0
-            clip: true
-            model: detail.isRoute ? (detail.item.routePointRows ?? []) : []
-            header: Row {
-                spacing: 8
-                Repeater {
-                    model: ["Waypoint", "Type", "Position", "Routing"]
-                    Label {
-                        required property int index
-                        required property string modelData
-                        width: index === 0 || index === 2 ? 140 : 80
-                        text: modelData
-                        font.bold: true
-                    }
-                }
-            }
-            delegate: Rectangle {
-                required property int index
-                required property var modelData
-                width: ListView.view.width
-                implicitHeight: 24
-                color: index % 2 === 0 ? palette.base : palette.alternateBase
-                Row {
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 8
-                    Label { width: 140; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight }
-                    Label { width: 80; text: modelData.role }
-                    Label { width: 140; text: modelData.coordinates }
-                    Label { width: 80; text: modelData.routing; elide: Text.ElideRight }
-                }
-            }
+            visible: detail.isRoute && detail.viewModel.routePointRows.count > 0
+            points: detail.viewModel.routePointRows
         }
 
         Item {

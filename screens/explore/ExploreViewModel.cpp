@@ -67,6 +67,7 @@ ExploreViewModel::ExploreViewModel(MapViewModel* map, QString temporaryRoot, QOb
     , m_service(std::make_shared<ExploreDatabaseService>(std::move(temporaryRoot)))
     , m_collectionRows(new ExploreCollectionListModel(this))
     , m_itemRows(new ExploreItemListModel(this))
+    , m_routePointRows(new RoutePointListModel(this))
 {
     connect(this, &ExploreViewModel::selectedItemChanged, this, &ExploreViewModel::detailChanged);
     connect(this, &ExploreViewModel::trackChanged, this, &ExploreViewModel::detailChanged);
@@ -175,30 +176,9 @@ QVariantMap ExploreViewModel::selectedItemDetail() const
         }
         break;
     }
-    case ExploreItemType::route: {
+    case ExploreItemType::route:
         detail.insert(QStringLiteral("totalPoints"), QString::number(item.routePoints.size()));
-        QVariantList rows;
-        const QList<ExploreAnnotation> flags = routeFlags(item);
-        qsizetype via = 0;
-        for (qsizetype i = 0; i < item.routePoints.size(); ++i) {
-            const ExploreRoutePoint& point = item.routePoints.at(i);
-            QString routing;
-            if (point.isViaPoint) {
-                if (item.routePrefData && via < item.routePrefData->routingMethods.size())
-                    routing = TripDetails::routingMethodText(item.routePrefData->routingMethods.at(via));
-                ++via;
-            }
-            QString role = waypointRoleText(*flags.at(i).role);
-            role[0] = role[0].toUpper();
-            rows.append(QVariantMap { { QStringLiteral("name"), point.name.value_or(QString()) },
-                { QStringLiteral("role"), role },
-                { QStringLiteral("coordinates"),
-                    QString::asprintf("%.5f, %.5f", point.coordinate.latitude, point.coordinate.longitude) },
-                { QStringLiteral("routing"), routing } });
-        }
-        detail.insert(QStringLiteral("routePointRows"), rows);
         break;
-    }
     case ExploreItemType::unknown:
         break;
     }
@@ -920,6 +900,9 @@ void ExploreViewModel::setSelectedItem(std::optional<ExploreItem> item)
 {
     const bool changed = item.has_value() != m_selectedItem.has_value() || (item && item->id != m_selectedItem->id);
     m_selectedItem = std::move(item);
+    m_routePointRows->setPoints(m_selectedItem && m_selectedItem->type == ExploreItemType::route
+            ? WaypointDisplayItem::rowsForExploreRoute(*m_selectedItem)
+            : QList<WaypointDisplayItem>());
     if (changed)
         emit selectedItemChanged();
 }

@@ -12,6 +12,7 @@
 #include "screens/common/MapRecords.h"
 #include "screens/explore/ExploreListModels.h"
 #include "screens/map/MapViewModel.h"
+#include "screens/trips/RoutePointListModel.h"
 #include "screens/tracklogs/TrackLogProfileMode.h"
 
 #include <QCoro/QCoroTask>
@@ -69,6 +70,9 @@ class ExploreViewModel : public QObject {
     Q_PROPERTY(double trackTotalDistance READ trackTotalDistance NOTIFY trackChanged)
     // The texts of the item detail (see selectedItemDetail()).
     Q_PROPERTY(QVariantMap selectedItemDetail READ selectedItemDetail NOTIFY detailChanged)
+    // The selected route's points as the route-point table shows them (read-only); empty for
+    // any other selection.
+    Q_PROPERTY(wl::RoutePointListModel* routePointRows READ routePointRows CONSTANT)
 
 public:
     explicit ExploreViewModel(MapViewModel* map = nullptr, QString temporaryRoot = {}, QObject* parent = nullptr);
@@ -170,8 +174,9 @@ public:
     // What the item detail shows of the selected item: {name, type, typeName, typeSymbol,
     // color}; a waypoint's {latitude, longitude} texts when it has a position; a track's
     // {points} and, where they apply, {start, end, distance, duration}; a route's
-    // {totalPoints, routePointRows: [{name, role, coordinates, routing}]}. Empty without one.
+    // {totalPoints}. Empty without one.
     QVariantMap selectedItemDetail() const;
+    RoutePointListModel* routePointRows() const { return m_routePointRows; }
 
     // Waits until no track or route line lookup of the current selection is running.
     QCoro::Task<> settled();
@@ -220,6 +225,7 @@ private:
     std::shared_ptr<ExploreDatabaseService> m_service;
     ExploreCollectionListModel* m_collectionRows = nullptr;
     ExploreItemListModel* m_itemRows = nullptr;
+    RoutePointListModel* m_routePointRows = nullptr;
 
     QList<ExploreCollection> m_collections;
     std::optional<ExploreCollection> m_selectedCollection;

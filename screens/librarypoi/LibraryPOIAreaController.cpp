@@ -53,6 +53,12 @@ QList<ToolbarCommand> LibraryPOIFolderCommands::commands() const
     return result;
 }
 
+bool LibraryPOIFolderCommands::offersLayoutToggles() const
+{
+    return m_area && m_area->isShowingWaypointList()
+        && (m_area->hasSelectedWaypoint() || m_area->showsSearchResults());
+}
+
 void LibraryPOIFolderCommands::trigger(const QString& id)
 {
     if (id == newPackageId)
@@ -85,6 +91,8 @@ void LibraryPOIAreaController::setUp()
     connect(m_area, &LibraryPOIAreaViewModel::selectedWaypointChanged, this, &AreaController::selectionChanged);
     connect(m_area, &LibraryPOIAreaViewModel::selectedItemIdsChanged, this, &AreaController::selectionChanged);
     connect(m_area, &LibraryPOIAreaViewModel::loadedContentChanged, this, &AreaController::selectionChanged);
+    // The places found take the details pane while the open package's list is searched.
+    connect(m_area, &LibraryPOIAreaViewModel::searchStateChanged, this, &AreaController::selectionChanged);
     // Every list opened from the folder browser starts with an empty search.
     connect(m_area, &LibraryPOIAreaViewModel::isShowingWaypointListChanged, this, [this] {
         if (!m_area->isShowingWaypointList())
@@ -199,7 +207,9 @@ QString LibraryPOIAreaController::selectedFileName() const
 QString LibraryPOIAreaController::selectionKey() const
 {
     const std::optional<ParsedPOIWaypoint>& waypoint = m_area->selectedWaypoint();
-    return waypoint ? waypoint->id.toString(QUuid::WithoutBraces) : QString();
+    if (waypoint)
+        return waypoint->id.toString(QUuid::WithoutBraces);
+    return m_area->showsSearchResults() ? QStringLiteral("search") : QString();
 }
 
 void LibraryPOIAreaController::generate()

@@ -29,6 +29,10 @@ public:
 
     NameDialogViewModel* newPackage() const { return m_newPackage; }
     QList<ToolbarCommand> commands() const override;
+    // In a package's waypoint list, while a waypoint or the places found are shown beside
+    // the map, after "add waypoint".
+    bool offersLayoutToggles() const override;
+    bool layoutTogglesFollowCommands() const override { return true; }
     void trigger(const QString& id) override;
 
     static inline const QString newPackageId = QStringLiteral("libraryPOINewPackage");

@@ -8,6 +8,7 @@
 #include "screens/map/LibraryPOIMapSearchViewModel.h"
 #include "screens/map/MapViewModel.h"
 #include "symbols/POISymbolBitmapCache.h"
+#include "symbols/WaypointSymbolRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,6 +187,27 @@ void LibraryPOIAreaViewModel::bindMap(MapViewModel* map)
         draft.coordinate = *coordinate;
         setEditingPackageWaypointDraft(std::move(draft));
     });
+}
+
+bool LibraryPOIAreaViewModel::isEditActive() const
+{
+    return m_loadedFileKind == LibraryPOIFileKind::package && m_isShowingWaypointList;
+}
+
+bool LibraryPOIAreaViewModel::showsSearchResults() const
+{
+    return isEditActive() && !m_isEditingPackageWaypoint && !m_isEditingPackageFile && m_mapSearch->hasQuery();
+}
+
+void LibraryPOIAreaViewModel::addSearchResult(const QString& resultId)
+{
+    const QUuid id(resultId);
+    for (const POIMapSearchResult& result : m_mapSearch->results()) {
+        if (result.id == id) {
+            addWaypointAt(Prefill { result.name, result.coordinate, WaypointSymbolRegistry::symbolName(result.category) });
+            return;
+        }
+    }
 }
 
 void LibraryPOIAreaViewModel::addWaypointAt(std::optional<Prefill> prefill)

@@ -94,6 +94,13 @@ class LibraryPOIAreaViewModel : public QObject {
     Q_PROPERTY(bool isSending READ isSending NOTIFY sendingChanged)
     Q_PROPERTY(QString sendResult READ sendResult NOTIFY sendingChanged)
     Q_PROPERTY(wl::LibraryPOIMapSearchViewModel* mapSearchVM READ mapSearchVM CONSTANT)
+    // The waypoint list of an open package is shown: the map offers its place search.
+    Q_PROPERTY(bool isEditActive READ isEditActive NOTIFY searchStateChanged)
+    // The package is being saved, or one of its waypoints or its file options edited: the
+    // place search is disabled.
+    Q_PROPERTY(bool isPackageBusy READ isPackageBusy NOTIFY searchStateChanged)
+    // The places found are shown for adding: the search is in use and nothing is edited.
+    Q_PROPERTY(bool showsSearchResults READ showsSearchResults NOTIFY searchStateChanged)
 
 public:
     // Renders a text as the navigator's alert MP3.
@@ -185,6 +192,9 @@ public:
     const std::optional<QString>& savingPackageProgress() const { return m_savingProgress; }
     QString savingProgressText() const { return m_savingProgress.value_or(QString()); }
     LibraryPOIMapSearchViewModel* mapSearchVM() const { return m_mapSearch; }
+    bool isEditActive() const;
+    bool isPackageBusy() const { return m_isSavingPackage || m_isEditingPackageWaypoint || m_isEditingPackageFile; }
+    bool showsSearchResults() const;
     MapViewModel* mapViewModel() const { return m_map; }
 
     // Temporary files that go when the loaded content is cleared.
@@ -227,6 +237,9 @@ public:
     };
     void addWaypointAt(std::optional<Prefill> prefill = std::nullopt);
     Q_INVOKABLE void addWaypoint() { addWaypointAt(); }
+    // A place the map's search found, as a new package waypoint: its name and position, and
+    // the symbol of its kind of place. An id no longer among the results does nothing.
+    Q_INVOKABLE void addSearchResult(const QString& resultId);
 
     // ---- Sending to the navigator ----
     // Throw the errors of the package store, the GPI writer and the device or volume service.
@@ -270,6 +283,7 @@ signals:
     void selectedItemIdsChanged();
     void isLoadingContentChanged();
     void isShowingWaypointListChanged();
+    void searchStateChanged();
     void selectedWaypointChanged();
     void errorMessageChanged();
     void loadedContentChanged();

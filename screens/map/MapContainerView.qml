@@ -4,8 +4,9 @@ import Wanderloom.Map
 
 // The map area of the detail column: the map, its controls in the top trailing corner and,
 // where the area offers a place search and asks for it, the search bar in the top leading
-// corner with the places found below it. With "mapAlwaysLightAppearance" on, the whole
-// area is drawn in the light palette whatever the window's.
+// corner (the places found are listed in the details beside the map). With
+// "mapAlwaysLightAppearance" on, the whole area is drawn in the light palette whatever the
+// window's.
 Control {
     id: root
     objectName: "mapContainer"
@@ -21,9 +22,6 @@ Control {
     // What an area's panel lays over the map, as rectangles in this view's coordinates; the
     // map keeps its fits, titles and scale bar clear of them as of its own controls.
     property var panelAreas: []
-    // A place of the results the user wants as a new waypoint:
-    // {id, name, subtitle, latitude, longitude, category}.
-    signal placeChosen(var result)
 
     padding: 0
 
@@ -45,8 +43,6 @@ Control {
                 if (searchBarLoader.item)
                     areas.push(Qt.rect(searchBarLoader.x, searchBarLoader.y, searchBarLoader.width,
                                        searchBarLoader.height))
-                if (resultsLoader.active)
-                    areas.push(Qt.rect(resultsLoader.x, resultsLoader.y, resultsLoader.width, resultsLoader.height))
                 for (const area of root.panelAreas)
                     areas.push(area)
                 return areas
@@ -67,25 +63,8 @@ Control {
             sourceComponent: MapSearchBar {
                 vm: root.librarySearchVM
                 isDisabled: root.searchBarDisabled
-            }
-        }
-        Loader {
-            id: resultsLoader
-            objectName: "mapSearchResultsLoader"
-            active: root.searchBarShown && !root.searchBarDisabled && root.librarySearchVM.hasQuery
-            x: 12
-            y: 56
-            width: Math.min(340, parent.width - 24)
-            height: Math.min(360, parent.height - 68)
-            sourceComponent: POIMapSearchResultsView {
-                vm: root.librarySearchVM
-                onPlaceSelected: result => root.placeChosen(result)
-            }
-            opacity: active ? 1 : 0
-            Behavior on opacity {
-                NumberAnimation {
-                    duration: 150
-                }
+                // Up to 8 points before the map's controls.
+                availableWidth: Math.max(120, controlsOverlay.coveredRect.x - searchBarLoader.x - 8)
             }
         }
     }

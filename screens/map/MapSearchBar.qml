@@ -16,8 +16,11 @@ Rectangle {
     readonly property real collapsedWidth: 220
     readonly property real expandedWidth: 340
     readonly property bool expanded: field.activeFocus || vm.query !== ""
+    // The room the map leaves beside its own controls: a narrow map narrows the bar too, so
+    // that its clear button never slides under the controls or beyond the map's edge.
+    property real availableWidth: Infinity
 
-    width: expanded ? expandedWidth : collapsedWidth
+    width: Math.min(expanded ? expandedWidth : collapsedWidth, availableWidth)
     implicitHeight: row.implicitHeight + 12
     radius: height / 2
     color: palette.window

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Wanderloom.Common
 import Wanderloom.Trips
 
-// The route points of the open trip, one row each: role marker and name, position and, but
+// The points of a route, one row each: role marker and name, position and, but
 // for a zumo XT trip, the routing method and the three adventurous options. In edit mode the
 // adventurous via points get a level picker and three checkboxes; a row with a draft shows
 // a pencil.
@@ -18,8 +18,12 @@ Item {
     id: table
     objectName: "routePointTable"
 
-    required property TripDetailViewModel detail
-    readonly property bool routingColumns: detail.showsRoutingColumns
+    // The open trip, whose points the table shows and whose edit mode and drafts it follows;
+    // without one the table only shows `points`, with every column.
+    property TripDetailViewModel detail: null
+    property RoutePointListModel points: detail ? detail.routePoints : null
+    property bool routingColumns: detail ? detail.showsRoutingColumns : true
+    readonly property bool isEditMode: detail !== null && detail.isEditMode
 
     readonly property int margin: 8
     readonly property int gap: 6
@@ -135,7 +139,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
-                model: table.detail.routePoints
+                model: table.points
                 // At the right edge of what is in view, not at the far end of a wide table.
                 ScrollBar.vertical: ScrollBar {
                     objectName: "routePointVerticalScrollBar"
@@ -160,7 +164,7 @@ Item {
                     required property bool isEditable
                     required property bool hasDraft
 
-                    readonly property bool editing: table.detail.isEditMode && isEditable
+                    readonly property bool editing: table.isEditMode && isEditable
                     readonly property bool isShaping: roleText === "Shaping"
 
                     objectName: "routePointRow_" + index
@@ -200,7 +204,7 @@ Item {
                             }
                             Image {
                                 objectName: "routePointDraft_" + row.index
-                                visible: table.detail.isEditMode && row.hasDraft
+                                visible: table.isEditMode && row.hasDraft
                                 source: AppIcons.url("pencil.circle.fill")
                                 sourceSize: Qt.size(14, 14)
                             }

@@ -1,6 +1,8 @@
 #include "screens/trips/TripDetails.h"
 
+#include "explore/ExploreItem.h"
 #include "formats/trip/TripFileParser.h"
+#include "platform/CLocale.h"
 
 namespace wl {
 
@@ -243,6 +245,44 @@ QList<WaypointDisplayItem> TripDetails::waypointItems(const std::vector<TripFile
         row.viaPointIndex = k;
         ++k;
         rows.append(row);
+    }
+    return rows;
+}
+
+QList<WaypointDisplayItem> WaypointDisplayItem::rowsForExploreRoute(const ExploreItem& item)
+{
+    qsizetype viaCount = 0;
+    for (const ExploreRoutePoint& point : item.routePoints)
+        viaCount += point.isViaPoint ? 1 : 0;
+
+    QList<WaypointDisplayItem> rows;
+    rows.reserve(item.routePoints.size());
+    qsizetype k = 0;
+    for (const ExploreRoutePoint& point : item.routePoints) {
+        WaypointDisplayItem row;
+        const Coordinate& c = point.coordinate;
+        row.name = point.name.value_or(cformat("%.4f, %.4f", c.latitude, c.longitude));
+        row.coordinates = cformat("%.5f, %.5f", c.latitude, c.longitude);
+        if (!point.isViaPoint) {
+            row.role = WaypointRole::shaping;
+            rows.append(std::move(row));
+            continue;
+        }
+        row.role = k == 0 ? WaypointRole::start : (k == viaCount - 1 ? WaypointRole::end : WaypointRole::via);
+        if (const std::optional<ExploreRoutePrefData>& prefs = item.routePrefData) {
+            if (k < prefs->routingMethods.size()) {
+                const quint8 method = prefs->routingMethods.at(k);
+                row.routingMethod = TripDetails::routingMethodText(method);
+                if (method == 7 && k < prefs->adventurousModes.size())
+                    row.adventurousLevel
+                        = QStringLiteral("Level ") + QString::number(int(prefs->adventurousModes.at(k)) + 1);
+            }
+            row.isScenic = k < prefs->scenicRoads.size() && prefs->scenicRoads.at(k);
+            row.isPopular = k < prefs->popularPaths.size() && prefs->popularPaths.at(k);
+            row.isHills = k < prefs->hillsAndCurves.size() && prefs->hillsAndCurves.at(k);
+        }
+        ++k;
+        rows.append(std::move(row));
     }
     return rows;
 }

@@ -13,6 +13,8 @@
 
 namespace wl {
 
+struct ExploreItem;
+
 // A trip's transport mode with its byte in the trip file.
 enum class TransportationMode : quint8 { unknown = 0, automotive = 1, motorcycling = 9, offroad = 10 };
 
@@ -36,6 +38,10 @@ struct WaypointDisplayItem {
     std::optional<quint8> scenicByte;
     std::optional<quint8> popularByte;
     std::optional<quint8> hillsByte;
+
+    // The rows of a route of the navigator's Explore collections, one per route point in
+    // route order; a via point's routing choices come from the route's stored preferences.
+    static QList<WaypointDisplayItem> rowsForExploreRoute(const ExploreItem& item);
 };
 
 // The header values of a trip.

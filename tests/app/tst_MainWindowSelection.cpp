@@ -155,6 +155,13 @@ private slots:
         QTest::newRow("trips, nothing") << "trips source route" << DetailsPaneRow::placeholder << "Select an item";
         QTest::newRow("track logs") << "trackLogs source trip" << DetailsPaneRow::placeholder << "Select an item";
         QTest::newRow("themes") << "themes source theme" << DetailsPaneRow::placeholder << "Select an item";
+        // The library POI area: its waypoint, else the places of the map's search.
+        QTest::newRow("library poi waypoint beats the places")
+            << "library.poi libraryPOIWaypoint commitPOIEdit" << DetailsPaneRow::poiWaypoint << "Select an item";
+        QTest::newRow("library poi places") << "library.poi commitPOIEdit" << DetailsPaneRow::poiSearchResults
+                                            << "Select an item";
+        QTest::newRow("places belong to the library poi area")
+            << "library.gpxFiles commitPOIEdit" << DetailsPaneRow::placeholder << "Select an item";
     }
     void detailsPaneShowsTheShownAreasSelection()
     {

@@ -131,6 +131,15 @@ inline void useOfflineWindowSettings()
     QCOMPARE(settings.status(), QSettings::NoError);
 }
 
+// The main window's detail column has ended its selection animation (0.3 s), so that what
+// comes in beside the map stands in its place (for screenshots).
+inline void settle(QQuickWindow* window)
+{
+    QQuickItem* column = findItem(window, QStringLiteral("detailColumn"));
+    QTRY_VERIFY(column && !column->property("selectionAnimating").toBool());
+    QTest::qWait(50);
+}
+
 // Gives the windows of this test process `home` as their home and cache folder, and the
 // offline window settings above.
 inline void useWindowHome(const QTemporaryDir& home)

@@ -72,7 +72,8 @@ CREATE TABLE tags (item_id INTEGER, collection_id INTEGER, included INTEGER);
 
 // The Explore database of the tests: "Alps" (shown on the map) with an xt3 track "Ride 10",
 // an xt2 track "ride 2", a climb "Ride 1", a waypoint "Pass" and the route "Ride" that the
-// trip fixture belongs to; "Coast" (not shown) with a waypoint and a route without uuid;
+// trip fixture belongs to (its first via point routed adventurous at level 3 on scenic roads,
+// the second by faster time through hills and curves); "Coast" (not shown) with a waypoint and a route without uuid;
 // and, unless `allTagged`, a waypoint in no collection.
 inline QString exploreDatabaseSql(bool allTagged = false)
 {
@@ -91,7 +92,9 @@ inline QString exploreDatabaseSql(bool allTagged = false)
         "INSERT INTO items VALUES (14, 4, 'Ride', 0, 0, NULL, "
         "'[{\"Lat\":47.0,\"Lon\":11.0,\"Type\":1,\"Name\":\"Home\"},{\"Lat\":47.02,\"Lon\":11.01},"
         "{\"Lat\":47.04,\"Lon\":11.02,\"Type\":1,\"Name\":\"Lunch\"},{\"Lat\":47.06,\"Lon\":11.03,\"Type\":1,"
-        "\"Name\":\"Hotel\"}]', 4, NULL, X'0f8e9c3a1b2d4e5f8a9b0c1d2e3f4a5b', NULL);\n");
+        "\"Name\":\"Hotel\"}]', 4, NULL, X'0f8e9c3a1b2d4e5f8a9b0c1d2e3f4a5b', "
+        "'{\"RoutePrefData\":{\"RoutePrefUdbMethods\":[7,0],\"RoutePrefAdventurousModes\":[2,0],"
+        "\"RoutePrefAdventurousScenicRoads\":[true,false],\"RoutePrefAdventurousHillsAndCurves\":[false,true]}}');\n");
     sql += QStringLiteral("INSERT INTO items VALUES (20, 1, 'Harbour', %1, %2, NULL, NULL, 2, NULL, NULL, NULL);\n")
                .arg(exploreUnits(-33.85678))
                .arg(exploreUnits(151.21529));

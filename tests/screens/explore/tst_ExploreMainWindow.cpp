@@ -31,6 +31,7 @@ using wl::test::findItem;
 using wl::test::findShownItem;
 using wl::test::isShown;
 using wl::test::saveScreenshot;
+using wl::test::settle;
 
 namespace {
 
@@ -47,14 +48,6 @@ bool hasLine(const MapViewModel& map, qint64 id, ExplorePolylineType type)
             return true;
     }
     return false;
-}
-
-// The detail column's selection animation (0.3 s) has ended.
-void settle(QQuickWindow* window)
-{
-    QQuickItem* column = findItem(window, QStringLiteral("detailColumn"));
-    QTRY_VERIFY(column && !column->property("selectionAnimating").toBool());
-    QTest::qWait(50);
 }
 
 } // namespace
@@ -152,7 +145,22 @@ private slots:
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("exploreTrackDetailPanel")));
         QVERIFY(!map->trackLogAnnotations() && !map->trackLogPositionMarker());
         QTRY_COMPARE(textOf(window, QStringLiteral("exploreDetailTotalPoints")), QStringLiteral("4"));
+        // The route's points in the trips screen's table, every column, nothing to edit.
         QVERIFY(findShownItem(window, QStringLiteral("exploreRoutePointTable")));
+        QTRY_COMPARE(textOf(window, QStringLiteral("routePointName_3")), QStringLiteral("Hotel"));
+        QCOMPARE(textOf(window, QStringLiteral("routePointName_0")), QStringLiteral("Home"));
+        QCOMPARE(textOf(window, QStringLiteral("routePointName_1")), QStringLiteral("47.0200, 11.0100"));
+        QCOMPARE(textOf(window, QStringLiteral("routePointPosition_2")), QStringLiteral("47.04000, 11.02000"));
+        QVERIFY(findShownItem(window, QStringLiteral("routePointHeader_Hills")));
+        QCOMPARE(textOf(window, QStringLiteral("routePointRouting_0")), QStringLiteral("Adventurous (Level 3)"));
+        QCOMPARE(textOf(window, QStringLiteral("routePointRouting_1")), QStringLiteral("-"));
+        QCOMPARE(textOf(window, QStringLiteral("routePointRouting_2")), QStringLiteral("Faster Time"));
+        QCOMPARE(textOf(window, QStringLiteral("routePointRouting_3")), QStringLiteral("-"));
+        QVERIFY(findShownItem(window, QStringLiteral("routePointScenicIcon_0")));
+        QVERIFY(!findShownItem(window, QStringLiteral("routePointHillsIcon_0")));
+        QVERIFY(findShownItem(window, QStringLiteral("routePointHillsIcon_2")));
+        QVERIFY(!findShownItem(window, QStringLiteral("routePointLevel_0")));
+        QVERIFY(!findShownItem(window, QStringLiteral("routePointScenic_0")));
         QVERIFY(findShownItem(window, QStringLiteral("exploreShowTripFileTrack"))->property("checked").toBool());
         settle(window);
         saveScreenshot(window, QStringLiteral("explore-route"));

@@ -14,6 +14,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <limits>
 #include <QJsonArray>
@@ -26,6 +28,33 @@ using namespace wl::test;
 namespace {
 
 const QString kSerial = QStringLiteral("3500000003");
+
+// Holds the shared thread pool's only thread busy while it lives: jobs started meanwhile wait.
+class PoolHeld {
+public:
+    PoolHeld()
+        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        QThreadPool::globalInstance()->start([this] {
+            m_started.release();
+            m_gate.acquire();
+        });
+        m_started.acquire();
+    }
+    ~PoolHeld()
+    {
+        m_gate.release();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
+    }
+    PoolHeld(const PoolHeld&) = delete;
+    PoolHeld& operator=(const PoolHeld&) = delete;
+
+private:
+    int m_threads;
+    QSemaphore m_started;
+    QSemaphore m_gate;
+};
 
 QStringList namesOf(const QList<ExploreItem>& items)
 {
@@ -345,8 +374,14 @@ private slots:
         const std::unique_ptr<ExploreViewModel> model = loadedModel();
         model->activate();
         openCollection(*model, QStringLiteral("Alps"));
-        model->selectItem(*itemNamed(*model, QStringLiteral("Ride 10")));
-        model->selectItem(*itemNamed(*model, QStringLiteral("Ride")));
+        {
+            // The shared pool is held busy so that the track's points are certainly still
+            // being prepared when the route is chosen.
+            PoolHeld held;
+            model->selectItem(*itemNamed(*model, QStringLiteral("Ride 10")));
+            QVERIFY(model->isLoadingTrack());
+            model->selectItem(*itemNamed(*model, QStringLiteral("Ride")));
+        }
         awaitTask(model->settled());
         QCOMPARE(model->selectedItem()->name, QStringLiteral("Ride"));
         QVERIFY(model->selectedTrackPoints().isEmpty());
@@ -373,6 +408,11 @@ private slots:
         openCollection(*model, QStringLiteral("Alps"));
         const ExploreItem route = *itemNamed(*model, QStringLiteral("Ride"));
         model->selectItem(route);
+        // The table's rows: the route's points with the preferences stored with it.
+        QCOMPARE(model->routePointRows()->rowCount(), 4);
+        const QList<WaypointDisplayItem>& rows = model->routePointRows()->points();
+        QCOMPARE(rows.constFirst().routingMethod.value_or(QString()), QStringLiteral("Adventurous"));
+        QCOMPARE(rows.constLast().role, WaypointRole::end);
         // At once: the line through the route's points.
         QCOMPARE(m_map->explorePolylines().constLast().id, route.id);
         QCOMPARE(m_map->explorePolylines().constLast().lineType, ExplorePolylineType::track);
@@ -392,6 +432,11 @@ private slots:
         model->toggleFilter(QStringLiteral("waypoint"));
         QCOMPARE(idsOf(m_map->explorePolylines()), QList<qint64> { 14 });
         QCOMPARE(idsOf(m_map->exploreAnnotations()), (QList<qint64> { 140000, 140001, 140002, 140003 }));
+
+        // Another kind of item leaves the table empty.
+        model->showAllTypes();
+        model->selectItem(*itemNamed(*model, QStringLiteral("Pass")));
+        QCOMPARE(model->routePointRows()->rowCount(), 0);
     }
 
     // A route chosen and left before its trip file was read keeps the later selection's map.

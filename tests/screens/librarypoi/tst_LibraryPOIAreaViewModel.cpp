@@ -4,6 +4,8 @@
 #include "LibraryPOITestLibrary.h"
 
 #include "model/LibraryPOIStoreError.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 #include "screens/map/LibraryPOIMapSearchViewModel.h"
 
 #include <QJsonArray>
@@ -60,7 +62,18 @@ QStringList namesOf(const QList<ParsedPOIWaypoint>& waypoints)
 class TestLibraryPOIAreaViewModel : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_config;
+
 private slots:
+    // The map's place search reads its geocoder from the user's settings: a closed port on
+    // the loopback interface here, so that no query of the tests leaves the machine.
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        Settings().setValue(SettingsKeys::mapGeocoderEndpoint, QStringLiteral("http://127.0.0.1:9/search"));
+    }
+
     // No parse may still run when the process ends.
     void cleanup() { settle(); }
 
@@ -282,6 +295,61 @@ private slots:
         QCOMPARE(t.model->selectedWaypoint()->name, QStringLiteral("Gelato"));
         QVERIFY(t.model->isShowingWaypointList());
         QVERIFY(t.leftovers().isEmpty());
+    }
+
+    // The places of the map's search are offered as new waypoints only while an open
+    // package's list is shown and nothing of it is edited; the query counts when it holds
+    // more than spaces and tabs.
+    void theMapSearchOffersPlacesWhileAPackageListIsIdle()
+    {
+        Library t;
+        t.writeGPI(QStringLiteral("Alps.gpi"), Library::points(1));
+        t.writePackage(QStringLiteral("Cafes.wlpoi"), { Library::waypoint(QStringLiteral("Espresso"), 45, 8) });
+        LibraryPOIMapSearchViewModel* search = t.model->mapSearchVM();
+        QSignalSpy changes(t.model.get(), &LibraryPOIAreaViewModel::searchStateChanged);
+        search->setQuery(QStringLiteral("Post"));
+        QVERIFY(!changes.isEmpty());
+
+        t.openGPI(QStringLiteral("Alps.gpi"));
+        QVERIFY(!t.model->isEditActive());
+        QVERIFY(!t.model->showsSearchResults());
+
+        t.openPackage(QStringLiteral("Cafes.wlpoi"));
+        t.model->setShowingWaypointList(true);
+        QVERIFY(t.model->isEditActive());
+        QVERIFY(!t.model->isPackageBusy());
+        QVERIFY(t.model->showsSearchResults());
+        for (const char* blank : { "", " ", " \t \t" }) {
+            search->setQuery(QString::fromLatin1(blank));
+            QVERIFY2(!t.model->showsSearchResults(), blank);
+        }
+        search->setQuery(QStringLiteral("\n"));
+        QVERIFY(t.model->showsSearchResults());
+        search->setQuery(QStringLiteral(" Post "));
+        QVERIFY(t.model->showsSearchResults());
+
+        // A place no longer among the results adds nothing.
+        t.model->addSearchResult(QUuid::createUuid().toString());
+        QVERIFY(!t.model->isEditingPackageWaypoint());
+
+        changes.clear();
+        t.model->beginEditWaypoint(t.model->loadedPackage()->waypoints.constFirst());
+        QVERIFY(!changes.isEmpty());
+        QVERIFY(t.model->isPackageBusy());
+        QVERIFY(!t.model->showsSearchResults());
+        t.model->resetWaypointFocus();
+        QVERIFY(t.model->showsSearchResults());
+
+        awaitTask(t.model->beginEditPackageFile());
+        QVERIFY(t.model->isEditingPackageFile());
+        QVERIFY(t.model->isPackageBusy());
+        QVERIFY(!t.model->showsSearchResults());
+        t.model->resetWaypointFocus();
+        QVERIFY(!t.model->isEditingPackageFile());
+
+        t.model->setShowingWaypointList(false);
+        QVERIFY(!t.model->isEditActive());
+        QVERIFY(!t.model->showsSearchResults());
     }
 
     // ---- Waypoint editing ----

@@ -1,14 +1,16 @@
 // The POI areas in the real main window. The navigator's POI area over a simulated zumo XT2:
 // its GPI file listed, opened into the waypoint list and onto the map, a listing failure
 // switched on while the app runs said in the list. The library's POI area: a GPI file and a
-// package listed, the package opened, a waypoint picked, the list searched, a folder made
-// and deleted through the prompts.
+// package listed, the package opened, a waypoint picked, the list searched, a place found by
+// the map's search added as a new waypoint, a folder made and deleted through the prompts.
 #include "app/AppState.h"
 #include "app/GeneratePOILauncher.h"
 #include "app/WindowManager.h"
 #include "screens/common/DialogFileChooser.h"
 #include "app/MainWindowLoader.h"
 #include "formats/gpi/GPIFileBuilder.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
 #include "screens/common/AppIcons.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 #include "screens/librarypoi/POIListViewModel.h"
@@ -16,6 +18,7 @@
 #include "screens/trips/TripListViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/formats/gpi/GPITestEnvironment.h"
+#include "tests/screens/map/LoopbackGeocoder.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -36,6 +39,7 @@ using wl::test::findItem;
 using wl::test::findShownItem;
 using wl::test::isShown;
 using wl::test::saveScreenshot;
+using wl::test::settle;
 
 namespace {
 
@@ -209,6 +213,14 @@ private slots:
             wl::test::poi(QStringLiteral("Bridge"), 46.54, 8.44) };
         const QByteArray gpi = symbols.builder().buildNow(QStringLiteral("POI"), entries, false);
 
+        // The map's place search asks a geocoder on the loopback interface: "Post" is a hotel.
+        wl::test::LoopbackGeocoder geocoder;
+        geocoder.script(QStringLiteral("Post"),
+            { "200 OK", "[" + wl::test::LoopbackGeocoder::place("Post", "47.25", "11.25", "Post, Tyrol", "tourism", "hotel")
+                    + "]",
+                0 });
+        wl::Settings().setValue(wl::SettingsKeys::mapGeocoderEndpoint, geocoder.endpoint());
+
         wl::test::SimulatedNavigator navigator;
         navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
             wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
@@ -313,6 +325,53 @@ private slots:
         QTRY_COMPARE(shownWaypointRows(window, QStringLiteral("libraryPOIWaypointList")),
             (QStringList { "pass 2", "Pass 10" }));
         saveScreenshot(window, QStringLiteral("poi-library-waypoints"));
+
+        // A waypoint beside the map: the layout toggles follow "add waypoint" in the toolbar.
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_toggleMapVisibility")));
+        QVERIFY(findShownItem(window, QStringLiteral("toolbar_toggleLayoutOrientation")));
+        QVERIFY(findShownItem(window, QStringLiteral("toolbar_libraryPOIAddWaypoint"))->mapToScene(QPointF()).x()
+            < findShownItem(window, QStringLiteral("toolbar_toggleMapVisibility"))->mapToScene(QPointF()).x());
+
+        // The map's place search: the places found take the details beside the map; one of
+        // them becomes a new waypoint of the package, named and placed as found, with the
+        // symbol of its kind of place.
+        settle(window);
+        click(window, findShownItem(window, QStringLiteral("overlayCloseButton")));
+        QTRY_VERIFY(!library->hasSelectedWaypoint());
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("toolbar_toggleMapVisibility")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("mapSearchField")));
+        QVERIFY(findShownItem(window, QStringLiteral("mapSearchField"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("mapSearchField")));
+        wl::test::typeText(window, QStringLiteral("Post"));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("mapSearchRow_0")), 10000);
+        QCOMPARE(textOf(window, QStringLiteral("mapSearchHeader")), QStringLiteral("1 result for 'Post'"));
+        QVERIFY(findShownItem(window, QStringLiteral("libraryPOIDetailPane")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_toggleMapVisibility")));
+        settle(window);
+        saveScreenshot(window, QStringLiteral("poi-library-place-search"));
+        click(window, findShownItem(window, QStringLiteral("mapSearchAddButton")));
+        QTRY_VERIFY(library->isEditingPackageWaypoint());
+        QVERIFY(library->isNewPackageWaypointDraft());
+        QCOMPARE(library->editingPackageWaypointDraft()->name, QStringLiteral("Post"));
+        QCOMPARE(library->editingPackageWaypointDraft()->symbol, QStringLiteral("Lodging"));
+        QCOMPARE(library->editingPackageWaypointDraft()->coordinate, (wl::Coordinate { 47.25, 11.25 }));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("mapSearchResults")));
+        QVERIFY(!findShownItem(window, QStringLiteral("mapSearchField"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("overlayCancelButton")));
+        QTRY_VERIFY(!library->isEditingPackageWaypoint());
+        QCOMPARE(library->loadedPackage()->waypoints.size(), 4);
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("mapSearchField"))->isEnabled());
+        settle(window);
+        // However narrow the map beside the places found, the bar stays inside it.
+        {
+            QQuickItem* map = findShownItem(window, QStringLiteral("mapContainer"));
+            QQuickItem* bar = findShownItem(window, QStringLiteral("mapSearchBar"));
+            QTRY_VERIFY(map->mapRectToScene(QRectF(0, 0, map->width(), map->height()))
+                            .contains(bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()))));
+        }
+        click(window, findShownItem(window, QStringLiteral("mapSearchClearButton")));
+        QTRY_COMPARE(library->mapSearchVM()->query(), QString());
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("mapSearchResults")));
 
         // The package's file options: TourGuide shows the MP3 choice; "Cancel" leaves the
         // package as it was; a category name typed and saved is in the package reopened.

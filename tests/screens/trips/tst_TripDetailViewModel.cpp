@@ -1,4 +1,5 @@
 #include "device/LocalGPXProvider.h"
+#include "explore/ExploreItem.h"
 #include "formats/trip/TripFileParser.h"
 #include "formats/trip/TripFileService.h"
 #include "platform/UuidText.h"
@@ -176,6 +177,71 @@ private slots:
         if (!preference.isEmpty())
             QVERIFY(!details.header.vehicleProfile);
         QVERIFY(details.waypoints.isEmpty());
+    }
+
+    // The rows of a route of the navigator's Explore collections: one per route point, via
+    // points numbered start/via/end, their routing from the route's stored preferences, which
+    // may be missing or shorter than the via points.
+    void rowsForExploreRoute_data()
+    {
+        QTest::addColumn<bool>("withPrefs");
+        QTest::addColumn<QList<quint8>>("methods");
+        QTest::addColumn<QList<quint8>>("modes");
+        QTest::addColumn<QList<bool>>("scenic");
+        QTest::addColumn<QStringList>("rows");
+        // Four via points around a shaping point; the first point has no name.
+        const QStringList noPrefs { "47.0000, 11.0000|Start|47.00000, 11.00000|||---",
+            "Bend|Shaping|47.01000, 11.01000|||---", "Lunch|Via|47.02000, 11.02000|||---",
+            "Pass|Via|47.03000, 11.03000|||---", "Hotel|End|47.04000, 11.04000|||---" };
+        QTest::newRow("no stored preferences") << false << QList<quint8>() << QList<quint8>() << QList<bool>()
+                                               << noPrefs;
+        QTest::newRow("empty preference lists")
+            << true << QList<quint8>() << QList<quint8>() << QList<bool>() << noPrefs;
+        QTest::newRow("adventurous levels, short lists")
+            << true << QList<quint8> { 7, 0, 7 } << QList<quint8> { 3, 1 } << QList<bool> { true, false, true, true }
+            << QStringList { "47.0000, 11.0000|Start|47.00000, 11.00000|Adventurous|Level 4|s--",
+                   "Bend|Shaping|47.01000, 11.01000|||---", "Lunch|Via|47.02000, 11.02000|Faster Time||---",
+                   "Pass|Via|47.03000, 11.03000|Adventurous||s--", "Hotel|End|47.04000, 11.04000|||s--" };
+        QTest::newRow("unknown method byte")
+            << true << QList<quint8> { 9 } << QList<quint8> { 2 } << QList<bool>()
+            << QStringList { "47.0000, 11.0000|Start|47.00000, 11.00000|Unknown||---",
+                   "Bend|Shaping|47.01000, 11.01000|||---", "Lunch|Via|47.02000, 11.02000|||---",
+                   "Pass|Via|47.03000, 11.03000|||---", "Hotel|End|47.04000, 11.04000|||---" };
+    }
+    void rowsForExploreRoute()
+    {
+        QFETCH(bool, withPrefs);
+        QFETCH(QList<quint8>, methods);
+        QFETCH(QList<quint8>, modes);
+        QFETCH(QList<bool>, scenic);
+        QFETCH(QStringList, rows);
+        ExploreItem route;
+        route.type = ExploreItemType::route;
+        const QList<std::pair<const char*, bool>> points { { nullptr, true }, { "Bend", false }, { "Lunch", true },
+            { "Pass", true }, { "Hotel", true } };
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            ExploreRoutePoint point;
+            point.coordinate = Coordinate { 47.0 + 0.01 * double(i), 11.0 + 0.01 * double(i) };
+            if (points.at(i).first)
+                point.name = QString::fromLatin1(points.at(i).first);
+            point.isViaPoint = points.at(i).second;
+            route.routePoints.append(point);
+        }
+        if (withPrefs)
+            route.routePrefData = ExploreRoutePrefData { methods, modes, scenic, {}, {} };
+
+        QStringList shown;
+        for (const WaypointDisplayItem& row : WaypointDisplayItem::rowsForExploreRoute(route)) {
+            QVERIFY(!row.viaPointIndex && !row.routingMethodByte && !row.adventurousLevelByte);
+            shown.append(QStringList { row.name, RoutePointListModel::roleText(row.role), row.coordinates,
+                row.routingMethod.value_or(QString()), row.adventurousLevel.value_or(QString()),
+                QString(row.isScenic ? u's' : u'-') + (row.isPopular ? u'p' : u'-') + (row.isHills ? u'h' : u'-') }
+                    .join(u'|'));
+        }
+        QCOMPARE(shown, rows);
+
+        route.routePoints.clear();
+        QVERIFY(WaypointDisplayItem::rowsForExploreRoute(route).isEmpty());
     }
 
     // A trip from a folder: the drafts become the trip file service's patches of that file,
