@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QThreadPool>
@@ -149,20 +150,27 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
+        // Whether a look at the file's header alone would take it for a picture.
+        QTest::addColumn<bool>("sizeReadable");
 
-        QTest::newRow("missing file") << QStringLiteral("gone.png") << QByteArray();
-        QTest::newRow("text") << QStringLiteral("notes.png") << QByteArray("not a picture at all");
-        // Signature and header chunk only: the size can be read, the picture itself is missing.
-        QTest::newRow("cut-off picture") << QStringLiteral("cut.png") << pngOf(QSize(40, 30), Qt::red).left(33);
+        const QByteArray whole = pngOf(QSize(40, 30), Qt::red);
+        QTest::newRow("missing file") << QStringLiteral("gone.png") << QByteArray() << false;
+        QTest::newRow("text") << QStringLiteral("notes.png") << QByteArray("not a picture at all") << false;
+        // Signature and header chunk only.
+        QTest::newRow("picture cut off after its header") << QStringLiteral("cut.png") << whole.left(33) << false;
+        QTest::newRow("picture cut off in its data")
+            << QStringLiteral("cut.png") << whole.left(whole.indexOf("IDAT") + 8) << true;
     }
     void aFileThatIsNoPictureEndsInError()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
+        QFETCH(bool, sizeReadable);
         open(120, 6);
         const QString path = files.filePath(name);
         if (!content.isEmpty())
             wl::test::writeFile(path, content);
+        QCOMPARE(QImageReader(path).size().isValid(), sizeReadable);
         // A picture shown before goes when the new file fails.
         picture->setSource(write(QStringLiteral("red.png"), QSize(40, 30), Qt::red));
         QTRY_COMPARE(picture->status(), RoundedImage::Ready);
