@@ -143,7 +143,8 @@ RoundedImage::Decoded RoundedImage::decode(const QString& path, int pixelHeight)
     if (stored.isValid() && !stored.isEmpty() && shown.height() > pixelHeight) {
         // Decoded straight at the size it is drawn at, where the format allows it.
         const qreal factor = qreal(pixelHeight) / shown.height();
-        reader.setScaledSize(QSize(qMax(1, qRound(stored.width() * factor)), qMax(1, qRound(stored.height() * factor))));
+        reader.setScaledSize(
+            QSize(qMax(1, qRound(stored.width() * factor)), qMax(1, qRound(stored.height() * factor))));
     }
     QImage image = reader.read();
     if (image.isNull())
@@ -183,7 +184,8 @@ void RoundedImage::paint(QPainter* painter)
 {
     if (m_image.isNull() || width() <= 0 || height() <= 0)
         return;
-    const QSizeF fitted = QSizeF(m_sourceSize.isValid() ? m_sourceSize : m_image.size()).scaled(size(), Qt::KeepAspectRatio);
+    const QSizeF fitted
+        = QSizeF(m_sourceSize.isValid() ? m_sourceSize : m_image.size()).scaled(size(), Qt::KeepAspectRatio);
     const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     const qreal radius = qMin(m_radius, qMin(fitted.width(), fitted.height()) / 2);

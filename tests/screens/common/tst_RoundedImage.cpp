@@ -136,14 +136,15 @@ private slots:
         for (const QPointF corner : { QPointF(0, 0), QPointF(right, 0), QPointF(0, bottom), QPointF(right, bottom) })
             QCOMPARE(shownAt(corner), background);
         // The middle and the middles of the edges are the picture.
-        for (const QPointF inside : { QPointF(width / 2, height / 2), QPointF(0, height / 2), QPointF(right, height / 2),
-                 QPointF(width / 2, 0), QPointF(width / 2, bottom) })
+        for (const QPointF inside : { QPointF(width / 2, height / 2), QPointF(0, height / 2),
+                 QPointF(right, height / 2), QPointF(width / 2, 0), QPointF(width / 2, bottom) })
             QCOMPARE(shownAt(inside), QColor(Qt::red));
         // The arc is smoothed: on the diagonal of a corner the two colours blend.
         const qreal edge = std::floor(radius * (1 - std::sqrt(0.5)));
         const QColor blended = shownAt(QPointF(edge, edge));
         QVERIFY2(blended != background && blended != QColor(Qt::red), qPrintable(blended.name()));
-        wl::test::saveScreenshot(window, QStringLiteral("rounded-image-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        wl::test::saveScreenshot(
+            window, QStringLiteral("rounded-image-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
     }
 
     void aFileThatIsNoPictureEndsInError_data()
