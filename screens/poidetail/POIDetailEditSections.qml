@@ -160,7 +160,8 @@ ColumnLayout {
         Heading { text: "Image" }
         RowLayout {
             spacing: 8
-            readonly property bool hasImage: sections.viewModel.draftImage.toString() !== ""
+            // Only a picture that could be decoded counts: otherwise the chooser shows.
+            readonly property bool hasImage: thumbnail.status === RoundedImage.Ready
             Button {
                 objectName: "overlayImageThumbnail"
                 visible: parent.hasImage
@@ -170,10 +171,12 @@ ColumnLayout {
                 ToolTip.text: "Choose a different image…"
                 onClicked: sections.viewModel.chooseImage()
                 // Drawn 60 high, its width following the picture's proportions.
-                contentItem: Image {
+                contentItem: RoundedImage {
+                    id: thumbnail
+                    objectName: "overlayImageThumbnailPicture"
+                    implicitHeight: 60
+                    radius: 4
                     source: sections.viewModel.draftImage
-                    sourceSize.height: 60
-                    fillMode: Image.PreserveAspectFit
                 }
             }
             ToolButton {

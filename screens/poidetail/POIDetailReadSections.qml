@@ -214,14 +214,14 @@ ColumnLayout {
                     spacing: 8
                     Repeater {
                         model: sections.viewModel.imageURLs
-                        delegate: Image {
+                        // A picture that cannot be decoded leaves no cell behind.
+                        delegate: RoundedImage {
                             required property url modelData
                             objectName: "overlayImageCell"
                             height: 120
-                            width: implicitHeight > 0 ? implicitWidth * 120 / implicitHeight : 120
+                            radius: 6
                             source: modelData
-                            fillMode: Image.PreserveAspectFit
-                            asynchronous: true
+                            visible: status === RoundedImage.Ready
                         }
                     }
                 }

@@ -2,8 +2,10 @@
 // edited in the overlay (name, description, image, sound), saved into the package and read
 // back with the package store; a save that fails shows its error and keeps the edit; the
 // waypoint's sound plays through a fake player, stops when another waypoint is shown and
-// says so when its file is gone.
+// says so when its file is gone. The waypoint's pictures show as rounded cells, one for each
+// file that can be decoded; a deletion the package refuses leaves the waypoint where it was.
 #include "FakeAudioPlayer.h"
+#include "screens/common/RoundedImage.h"
 #include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/screens/librarypoi/LibraryPOITestLibrary.h"
 #include "tests/support/ScreenTestSupport.h"
@@ -12,6 +14,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace wl;
 using wl::test::click;
@@ -91,6 +95,21 @@ class POIDetailOverlayScreenTest : public QObject {
         return overlay ? overlay->property("viewModel").value<QObject*>() : nullptr;
     }
 
+    // The colour the window shows at `point` of `item`.
+    QColor shownAt(QQuickItem* item, QPointF point) const
+    {
+        return window->grabWindow().pixelColor(item->mapToScene(point).toPoint());
+    }
+
+    // A PNG cut off at the start of its data: its size can be read, its picture cannot.
+    QUrl cutOffPicture(const QString& name) const
+    {
+        const QString whole = t->picture(name, Qt::red).toLocalFile();
+        const QByteArray bytes = test::readFile(whole);
+        test::writeFile(whole, bytes.left(bytes.indexOf("IDAT") + 8));
+        return QUrl::fromLocalFile(whole);
+    }
+
     POIPackageWaypoint savedWaypoint(const QString& name)
     {
         const POIPackage package = t->readPackage(QStringLiteral("Cafes.wlpoi"));
@@ -151,10 +170,30 @@ private slots:
             std::optional<QString>(QStringLiteral("<b>Open daily</b>")));
         QCOMPARE(text(QStringLiteral("overlayDescriptionEditor")), QStringLiteral("<b>Open daily</b>"));
 
+        // A picture whose header reads but whose content is cut off cannot be shown: the
+        // chooser stays.
+        chooser.answers = { cutOffPicture(QStringLiteral("cut.png")) };
+        click(window, findShownItem(window, QStringLiteral("overlayImageChoose")));
+        QTRY_VERIFY(t->model->editingPackageWaypointDraft()->imageURL.has_value());
+        QQuickItem* thumbnail = findItem(window, QStringLiteral("overlayImageThumbnailPicture"));
+        QVERIFY(thumbnail);
+        QTRY_COMPARE(thumbnail->property("status").toInt(), int(RoundedImage::Error));
+        QVERIFY(findShownItem(window, QStringLiteral("overlayImageChoose")));
+        QVERIFY(!findShownItem(window, QStringLiteral("overlayImageThumbnail")));
+        QVERIFY(!findShownItem(window, QStringLiteral("overlayImageRemove")));
+
         chooser.answers = { t->picture(QStringLiteral("bar.png"), Qt::red) };
         click(window, findShownItem(window, QStringLiteral("overlayImageChoose")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayImageThumbnail")));
         QVERIFY(!findShownItem(window, QStringLiteral("overlayImageChoose")));
+        // 60 high, as wide as the 64 by 48 picture makes it, its corners cut round.
+        QCOMPARE(thumbnail->height(), 60.0);
+        QCOMPARE(thumbnail->width(), 80.0);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QCOMPARE(shownAt(thumbnail, QPointF(40, 30)), QColor(Qt::red));
+        QCOMPARE(shownAt(thumbnail, QPointF(0, 30)), QColor(Qt::red));
+        QVERIFY(shownAt(thumbnail, QPointF(0, 0)) != QColor(Qt::red));
+        QVERIFY(shownAt(thumbnail, QPointF(79, 59)) != QColor(Qt::red));
 
         chooser.answers = { t->sound(QStringLiteral("bar.wav")) };
         click(window, findShownItem(window, QStringLiteral("overlayAudioChoose")));
@@ -323,6 +362,106 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(t->readPackage(QStringLiteral("Cafes.wlpoi")).waypoints.size(), 1, 20000);
         QTRY_VERIFY(!t->model->hasSelectedWaypoint());
         QCOMPARE(t->readPackage(QStringLiteral("Cafes.wlpoi")).waypoints.at(0).name, QStringLiteral("Espresso"));
+    }
+
+    void aRefusedDeletionShowsItsErrorAndKeepsTheWaypoint()
+    {
+        pick(QStringLiteral("Bakery"));
+        click(window, findShownItem(window, QStringLiteral("overlayDeleteButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertButton_Delete")));
+        // The package is taken away behind the area's back before the deletion starts.
+        const QString package = t->path(QStringLiteral("Cafes.wlpoi"));
+        const QString away = t->files.filePath(QStringLiteral("Cafes.wlpoi"));
+        QVERIFY(QDir().rename(package, away));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Delete")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("overlayActionError")), 20000);
+        QCOMPARE(text(QStringLiteral("overlayActionError")),
+            QStringLiteral("Failed to delete waypoint: Invalid POI package: Not a directory: ") + package);
+        QTRY_VERIFY(!t->model->isSavingPackage());
+        // The waypoint is still shown, with its delete button, and the alert is gone.
+        QVERIFY(t->model->hasSelectedWaypoint());
+        QCOMPARE(text(QStringLiteral("overlayTitle")), QStringLiteral("Bakery"));
+        QVERIFY(findShownItem(window, QStringLiteral("overlayDeleteButton"))->isEnabled());
+        QVERIFY(!findShownItem(window, QStringLiteral("alertButton_Delete")));
+        QCOMPARE(t->waypointNames().size(), 2);
+        test::saveScreenshot(window, QStringLiteral("poi-detail-overlay-delete-failed"));
+
+        // Back in its place, the package still holds the waypoint and no working copy remains.
+        QVERIFY(QDir().rename(away, package));
+        const POIPackage kept = t->readPackage(QStringLiteral("Cafes.wlpoi"));
+        QCOMPARE(kept.waypoints.size(), 2);
+        QCOMPARE(savedWaypoint(QStringLiteral("Bakery")).name, QStringLiteral("Bakery"));
+        QVERIFY(t->leftovers().isEmpty());
+
+        // Deleting again now succeeds and clears the error.
+        click(window, findShownItem(window, QStringLiteral("overlayDeleteButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertButton_Delete")));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Delete")));
+        QTRY_COMPARE_WITH_TIMEOUT(t->readPackage(QStringLiteral("Cafes.wlpoi")).waypoints.size(), 1, 20000);
+        QTRY_VERIFY(!t->model->hasSelectedWaypoint());
+        QVERIFY(t->model->errorMessageText().isEmpty());
+    }
+
+    void showsEachReadablePictureAsARoundedCell()
+    {
+        // The overlay alone, with a waypoint of four picture files: one missing, one cut off.
+        const QUrl red = t->picture(QStringLiteral("red.png"), Qt::red);
+        const QUrl blue = t->picture(QStringLiteral("blue.png"), Qt::blue);
+        const QUrl cut = cutOffPicture(QStringLiteral("cut.png"));
+        const QUrl missing = QUrl::fromLocalFile(t->files.filePath(QStringLiteral("missing.png")));
+        root.reset();
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.PoiDetail\n"
+                          "ApplicationWindow { width: 460; height: 700; visible: true\n"
+                          "  required property var record\n"
+                          "  POIDetailOverlayView { anchors.fill: parent; waypoint: record } }",
+            QUrl());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        const QVariantMap record { { QStringLiteral("id"), QStringLiteral("A") },
+            { QStringLiteral("name"), QStringLiteral("Gallery") }, { QStringLiteral("latitude"), 46.5 },
+            { QStringLiteral("longitude"), 7.25 }, { QStringLiteral("images"), QVariantList { red, missing, cut, blue } } };
+        root.reset(component.createWithInitialProperties({ { QStringLiteral("record"), record } }));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        window = qobject_cast<QQuickWindow*>(root.get());
+        QVERIFY(window && QTest::qWaitForWindowExposed(window));
+
+        QList<QQuickItem*> cells;
+        const auto shownCells = [&] {
+            QList<QQuickItem*> all;
+            test::collectItems(test::rootItem(window), QStringLiteral("overlayImageCell"), all);
+            cells.clear();
+            for (QQuickItem* cell : std::as_const(all)) {
+                if (test::isShown(cell))
+                    cells.append(cell);
+            }
+            return cells.size();
+        };
+        QTRY_COMPARE(shownCells(), 2);
+        // Wait until the cut-off file has failed too, then look again: still two cells.
+        QList<QQuickItem*> all;
+        test::collectItems(test::rootItem(window), QStringLiteral("overlayImageCell"), all);
+        QTRY_VERIFY(std::ranges::none_of(all, [](QQuickItem* cell) {
+            return cell->property("status").toInt() == int(RoundedImage::Loading);
+        }));
+        QCOMPARE(shownCells(), 2);
+        QCOMPARE(cells.at(0)->property("source").toUrl(), red);
+        QCOMPARE(cells.at(1)->property("source").toUrl(), blue);
+        // 120 high, as wide as the pictures make them, side by side with no gap where the
+        // cut-off picture would have been.
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        for (QQuickItem* cell : std::as_const(cells)) {
+            QCOMPARE(cell->height(), 120.0);
+            QCOMPARE(cell->width(), 160.0);
+        }
+        QCOMPARE(cells.at(1)->x(), cells.at(0)->x() + 160 + 8);
+        QCOMPARE(shownAt(cells.at(0), QPointF(80, 60)), QColor(Qt::red));
+        QCOMPARE(shownAt(cells.at(1), QPointF(80, 60)), QColor(Qt::blue));
+        // The corners show what lies behind the cells.
+        const QColor behind = shownAt(cells.at(0), QPointF(-4, 60));
+        QCOMPARE(shownAt(cells.at(0), QPointF(0, 0)), behind);
+        QCOMPARE(shownAt(cells.at(0), QPointF(159, 119)), behind);
+        QCOMPARE(shownAt(cells.at(1), QPointF(159, 0)), behind);
+        test::saveScreenshot(window, QStringLiteral("poi-detail-overlay-pictures"));
     }
 };
 
