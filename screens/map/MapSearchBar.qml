@@ -20,13 +20,15 @@ Rectangle {
     // that its clear button never slides under the controls or beyond the map's edge.
     property real availableWidth: Infinity
 
-    width: Math.min(expanded ? expandedWidth : collapsedWidth, availableWidth)
+    // Focus and query widen and narrow the bar smoothly; the room it has limits it at once.
+    property real fullWidth: expanded ? expandedWidth : collapsedWidth
+    width: Math.min(fullWidth, availableWidth)
     implicitHeight: row.implicitHeight + 12
     radius: height / 2
     color: palette.window
     border.color: Qt.rgba(0, 0, 0, 0.12)
 
-    Behavior on width {
+    Behavior on fullWidth {
         NumberAnimation {
             duration: 150
             easing.type: Easing.InOutQuad

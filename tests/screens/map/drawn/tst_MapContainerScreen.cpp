@@ -132,7 +132,17 @@ void TestMapContainerScreen::show(FakeLocationProvider* location, QSize size, bo
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(m_engine.get());
-    component.setData("import Wanderloom.Map\nMapContainerView {}", QUrl());
+    // The places found stand where the window's details list them, here over the map.
+    component.setData("import QtQuick\nimport Wanderloom.Map\n"
+                      "MapContainerView {\n"
+                      "    id: container\n"
+                      "    Loader {\n"
+                      "        x: 12; y: 56; z: 1; width: 340; height: 360\n"
+                      "        active: container.librarySearchVM !== null && container.librarySearchVM.hasQuery\n"
+                      "        sourceComponent: POIMapSearchResultsView { vm: container.librarySearchVM }\n"
+                      "    }\n"
+                      "}\n",
+        QUrl());
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(size);
     location->setParent(m_window.get());
