@@ -12,8 +12,8 @@
 #include "screens/common/MapRecords.h"
 #include "screens/explore/ExploreListModels.h"
 #include "screens/map/MapViewModel.h"
-#include "screens/trips/RoutePointListModel.h"
 #include "screens/tracklogs/TrackLogProfileMode.h"
+#include "screens/trips/RoutePointListModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

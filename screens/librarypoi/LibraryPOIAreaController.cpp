@@ -55,8 +55,7 @@ QList<ToolbarCommand> LibraryPOIFolderCommands::commands() const
 
 bool LibraryPOIFolderCommands::offersLayoutToggles() const
 {
-    return m_area && m_area->isShowingWaypointList()
-        && (m_area->hasSelectedWaypoint() || m_area->showsSearchResults());
+    return m_area && m_area->isShowingWaypointList() && (m_area->hasSelectedWaypoint() || m_area->showsSearchResults());
 }
 
 void LibraryPOIFolderCommands::trigger(const QString& id)

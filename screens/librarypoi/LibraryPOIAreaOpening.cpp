@@ -204,7 +204,8 @@ void LibraryPOIAreaViewModel::addSearchResult(const QString& resultId)
     const QUuid id(resultId);
     for (const POIMapSearchResult& result : m_mapSearch->results()) {
         if (result.id == id) {
-            addWaypointAt(Prefill { result.name, result.coordinate, WaypointSymbolRegistry::symbolName(result.category) });
+            addWaypointAt(
+                Prefill { result.name, result.coordinate, WaypointSymbolRegistry::symbolName(result.category) });
             return;
         }
     }

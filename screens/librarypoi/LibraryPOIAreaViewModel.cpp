@@ -89,12 +89,12 @@ LibraryPOIAreaViewModel::LibraryPOIAreaViewModel(Services services, QString root
     , m_mapSearch(new LibraryPOIMapSearchViewModel())
 {
     m_mapSearch->setParent(this);
-    for (const auto signal : { &LibraryPOIAreaViewModel::loadedContentChanged,
-             &LibraryPOIAreaViewModel::isShowingWaypointListChanged, &LibraryPOIAreaViewModel::editingChanged,
-             &LibraryPOIAreaViewModel::savingChanged })
+    for (const auto signal :
+        { &LibraryPOIAreaViewModel::loadedContentChanged, &LibraryPOIAreaViewModel::isShowingWaypointListChanged,
+            &LibraryPOIAreaViewModel::editingChanged, &LibraryPOIAreaViewModel::savingChanged })
         connect(this, signal, this, &LibraryPOIAreaViewModel::searchStateChanged);
-    connect(m_mapSearch, &LibraryPOIMapSearchViewModel::queryChanged, this,
-        &LibraryPOIAreaViewModel::searchStateChanged);
+    connect(
+        m_mapSearch, &LibraryPOIMapSearchViewModel::queryChanged, this, &LibraryPOIAreaViewModel::searchStateChanged);
     // A failure shows at the first listing.
     QDir().mkpath(m_root);
 }

@@ -158,8 +158,8 @@ private slots:
         // The library POI area: its waypoint, else the places of the map's search.
         QTest::newRow("library poi waypoint beats the places")
             << "library.poi libraryPOIWaypoint commitPOIEdit" << DetailsPaneRow::poiWaypoint << "Select an item";
-        QTest::newRow("library poi places") << "library.poi commitPOIEdit" << DetailsPaneRow::poiSearchResults
-                                            << "Select an item";
+        QTest::newRow("library poi places")
+            << "library.poi commitPOIEdit" << DetailsPaneRow::poiSearchResults << "Select an item";
         QTest::newRow("places belong to the library poi area")
             << "library.gpxFiles commitPOIEdit" << DetailsPaneRow::placeholder << "Select an item";
     }

@@ -3,12 +3,16 @@
 #include <QDir>
 #include <QImage>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest/QtTest>
+
+#include <memory>
 
 namespace wl::test {
 
@@ -129,6 +133,26 @@ inline void useOfflineWindowSettings()
     settings.setValue(QStringLiteral("map.tileUrlTemplate"), QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"));
     settings.sync();
     QCOMPARE(settings.status(), QSettings::NoError);
+}
+
+// A window made from `qml` (its root a Window) with the application's QML modules at hand
+// and these initial properties, shown and exposed; `engine` and `root` keep it (the engine is
+// made anew). Null, with the component's errors in the log, when it cannot be made.
+inline QQuickWindow* openQmlWindow(std::unique_ptr<QQmlEngine>& engine, std::unique_ptr<QObject>& root,
+    const QByteArray& qml, const QVariantMap& properties = {})
+{
+    root.reset();
+    engine = std::make_unique<QQmlEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(engine.get());
+    component.setData(qml, QUrl());
+    root.reset(component.createWithInitialProperties(properties));
+    if (!root) {
+        qWarning().noquote() << component.errorString();
+        return nullptr;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
 }
 
 // The main window's detail column has ended its selection animation (0.3 s), so that what

@@ -56,22 +56,15 @@ class RoundedImageTest : public QObject {
 
     void open(qreal height, qreal radius)
     {
-        engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport Wanderloom.Common\n"
-                          "Window { width: 400; height: 200; visible: true; color: '#00ff00'\n"
-                          "  required property real pictureHeight\n"
-                          "  required property real pictureRadius\n"
-                          "  RoundedImage { objectName: 'picture'; x: 20; y: 20\n"
-                          "    height: pictureHeight; radius: pictureRadius } }",
-            QUrl());
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        root.reset(component.createWithInitialProperties(
-            { { QStringLiteral("pictureHeight"), height }, { QStringLiteral("pictureRadius"), radius } }));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        window = qobject_cast<QQuickWindow*>(root.get());
-        QVERIFY(window && QTest::qWaitForWindowExposed(window));
+        window = wl::test::openQmlWindow(engine, root,
+            "import QtQuick\nimport Wanderloom.Common\n"
+            "Window { width: 400; height: 200; visible: true; color: '#00ff00'\n"
+            "  required property real pictureHeight\n"
+            "  required property real pictureRadius\n"
+            "  RoundedImage { objectName: 'picture'; x: 20; y: 20\n"
+            "    height: pictureHeight; radius: pictureRadius } }",
+            { { QStringLiteral("pictureHeight"), height }, { QStringLiteral("pictureRadius"), radius } });
+        QVERIFY(window);
         picture = qobject_cast<RoundedImage*>(findItem(window, QStringLiteral("picture")));
         QVERIFY(picture);
     }

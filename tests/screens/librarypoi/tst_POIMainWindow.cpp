@@ -5,13 +5,13 @@
 // the map's search added as a new waypoint, a folder made and deleted through the prompts.
 #include "app/AppState.h"
 #include "app/GeneratePOILauncher.h"
-#include "app/WindowManager.h"
-#include "screens/common/DialogFileChooser.h"
 #include "app/MainWindowLoader.h"
+#include "app/WindowManager.h"
 #include "formats/gpi/GPIFileBuilder.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "screens/common/AppIcons.h"
+#include "screens/common/DialogFileChooser.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 #include "screens/librarypoi/POIListViewModel.h"
 #include "screens/map/MapViewModel.h"
@@ -216,7 +216,8 @@ private slots:
         // The map's place search asks a geocoder on the loopback interface: "Post" is a hotel.
         wl::test::LoopbackGeocoder geocoder;
         geocoder.script(QStringLiteral("Post"),
-            { "200 OK", "[" + wl::test::LoopbackGeocoder::place("Post", "47.25", "11.25", "Post, Tyrol", "tourism", "hotel")
+            { "200 OK",
+                "[" + wl::test::LoopbackGeocoder::place("Post", "47.25", "11.25", "Post, Tyrol", "tourism", "hotel")
                     + "]",
                 0 });
         wl::Settings().setValue(wl::SettingsKeys::mapGeocoderEndpoint, geocoder.endpoint());

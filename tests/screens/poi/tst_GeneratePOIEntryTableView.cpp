@@ -111,22 +111,15 @@ private slots:
         model->setEntryImage(model->session()->entries().at(1).id,
             picture(QStringLiteral("pass.png"), QSize(90, 180), Qt::darkBlue));
 
-        engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.Poi\n"
-                          "ApplicationWindow { id: w; width: 1320; height: 560; visible: true\n"
-                          "  required property GeneratePOIWindowController windowController\n"
-                          "  property alias hoveredImageEntryID: table.hoveredImageEntryID\n"
-                          "  GeneratePOIEntryTableView { id: table; anchors.fill: parent;"
-                          " controller: w.windowController } }",
-            QUrl());
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        root.reset(component.createWithInitialProperties(
-            { { QStringLiteral("windowController"), QVariant::fromValue<QObject*>(controller.get()) } }));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        window = qobject_cast<QQuickWindow*>(root.get());
-        QVERIFY(window && QTest::qWaitForWindowExposed(window));
+        window = wl::test::openQmlWindow(engine, root,
+            "import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.Poi\n"
+            "ApplicationWindow { id: w; width: 1320; height: 560; visible: true\n"
+            "  required property GeneratePOIWindowController windowController\n"
+            "  property alias hoveredImageEntryID: table.hoveredImageEntryID\n"
+            "  GeneratePOIEntryTableView { id: table; anchors.fill: parent;"
+            " controller: w.windowController } }",
+            { { QStringLiteral("windowController"), QVariant::fromValue<QObject*>(controller.get()) } });
+        QVERIFY(window);
         QTRY_VERIFY(thumbnail(0) && thumbnail(1));
         QVERIFY(QQuickTest::qWaitForPolish(window));
         QVERIFY(preview(0) && preview(1));

@@ -36,25 +36,19 @@ class ImportPOIFileSheetTest : public QObject {
 
     void openWindow(bool deviceAvailable)
     {
-        engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.Common\nimport Wanderloom.Poi\n"
-                          "ApplicationWindow { width: 640; height: 480; visible: true\n"
-                          "  required property ImportPOIFileViewModel importModel\n"
-                          "  required property bool deviceAvailable\n"
-                          "  property int successes: 0\n"
-                          "  DialogFileChooser { id: chooser; objectName: 'chooser' }\n"
-                          "  ImportPOIFileButton { x: 16; y: 16; width: 240; viewModel: importModel\n"
-                          "    fileChooser: chooser; defaultTarget: 'device'; isDeviceAvailable: deviceAvailable\n"
-                          "    onSucceeded: successes++ } }",
-            QUrl());
-        root.reset(component.createWithInitialProperties({ { QStringLiteral("importModel"),
-                                                               QVariant::fromValue<QObject*>(model.get()) },
-            { QStringLiteral("deviceAvailable"), deviceAvailable } }));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        window = qobject_cast<QQuickWindow*>(root.get());
-        QVERIFY(window && QTest::qWaitForWindowExposed(window));
+        window = wl::test::openQmlWindow(engine, root,
+            "import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.Common\nimport Wanderloom.Poi\n"
+            "ApplicationWindow { width: 640; height: 480; visible: true\n"
+            "  required property ImportPOIFileViewModel importModel\n"
+            "  required property bool deviceAvailable\n"
+            "  property int successes: 0\n"
+            "  DialogFileChooser { id: chooser; objectName: 'chooser' }\n"
+            "  ImportPOIFileButton { x: 16; y: 16; width: 240; viewModel: importModel\n"
+            "    fileChooser: chooser; defaultTarget: 'device'; isDeviceAvailable: deviceAvailable\n"
+            "    onSucceeded: successes++ } }",
+            { { QStringLiteral("importModel"), QVariant::fromValue<QObject*>(model.get()) },
+                { QStringLiteral("deviceAvailable"), deviceAvailable } });
+        QVERIFY(window);
         chooser = root->findChild<DialogFileChooser*>(QStringLiteral("chooser"));
         QVERIFY(chooser);
     }

@@ -35,24 +35,17 @@ class POIDetailOverlayScreenTest : public QObject {
 
     void openWindow()
     {
-        engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.LibraryPOI\n"
-                          "import Wanderloom.PoiDetail\n"
-                          "ApplicationWindow { width: 460; height: 900; visible: true\n"
-                          "  required property LibraryPOIAreaViewModel poiArea\n"
-                          "  required property QtObject chooser\n"
-                          "  LibraryPOIWaypointDetail { objectName: 'libraryPOIWaypointDetail'; anchors.fill: parent\n"
-                          "    visible: poiArea.hasSelectedWaypoint; area: poiArea; fileChooser: chooser } }",
-            QUrl());
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        root.reset(component.createWithInitialProperties(
+        window = wl::test::openQmlWindow(engine, root,
+            "import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.LibraryPOI\n"
+            "import Wanderloom.PoiDetail\n"
+            "ApplicationWindow { width: 460; height: 900; visible: true\n"
+            "  required property LibraryPOIAreaViewModel poiArea\n"
+            "  required property QtObject chooser\n"
+            "  LibraryPOIWaypointDetail { objectName: 'libraryPOIWaypointDetail'; anchors.fill: parent\n"
+            "    visible: poiArea.hasSelectedWaypoint; area: poiArea; fileChooser: chooser } }",
             { { QStringLiteral("poiArea"), QVariant::fromValue<QObject*>(t->model.get()) },
-                { QStringLiteral("chooser"), QVariant::fromValue<QObject*>(&chooser) } }));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        window = qobject_cast<QQuickWindow*>(root.get());
-        QVERIFY(window && QTest::qWaitForWindowExposed(window));
+                { QStringLiteral("chooser"), QVariant::fromValue<QObject*>(&chooser) } });
+        QVERIFY(window);
     }
 
     QString text(const QString& name) const
@@ -419,7 +412,8 @@ private slots:
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         const QVariantMap record { { QStringLiteral("id"), QStringLiteral("A") },
             { QStringLiteral("name"), QStringLiteral("Gallery") }, { QStringLiteral("latitude"), 46.5 },
-            { QStringLiteral("longitude"), 7.25 }, { QStringLiteral("images"), QVariantList { red, missing, cut, blue } } };
+            { QStringLiteral("longitude"), 7.25 },
+            { QStringLiteral("images"), QVariantList { red, missing, cut, blue } } };
         root.reset(component.createWithInitialProperties({ { QStringLiteral("record"), record } }));
         QVERIFY2(root, qPrintable(component.errorString()));
         window = qobject_cast<QQuickWindow*>(root.get());
@@ -440,9 +434,8 @@ private slots:
         // Wait until the cut-off file has failed too, then look again: still two cells.
         QList<QQuickItem*> all;
         test::collectItems(test::rootItem(window), QStringLiteral("overlayImageCell"), all);
-        QTRY_VERIFY(std::ranges::none_of(all, [](QQuickItem* cell) {
-            return cell->property("status").toInt() == int(RoundedImage::Loading);
-        }));
+        QTRY_VERIFY(std::ranges::none_of(
+            all, [](QQuickItem* cell) { return cell->property("status").toInt() == int(RoundedImage::Loading); }));
         QCOMPARE(shownCells(), 2);
         QCOMPARE(cells.at(0)->property("source").toUrl(), red);
         QCOMPARE(cells.at(1)->property("source").toUrl(), blue);

@@ -193,8 +193,8 @@ private slots:
         const QStringList noPrefs { "47.0000, 11.0000|Start|47.00000, 11.00000|||---",
             "Bend|Shaping|47.01000, 11.01000|||---", "Lunch|Via|47.02000, 11.02000|||---",
             "Pass|Via|47.03000, 11.03000|||---", "Hotel|End|47.04000, 11.04000|||---" };
-        QTest::newRow("no stored preferences") << false << QList<quint8>() << QList<quint8>() << QList<bool>()
-                                               << noPrefs;
+        QTest::newRow("no stored preferences")
+            << false << QList<quint8>() << QList<quint8>() << QList<bool>() << noPrefs;
         QTest::newRow("empty preference lists")
             << true << QList<quint8>() << QList<quint8>() << QList<bool>() << noPrefs;
         QTest::newRow("adventurous levels, short lists")
@@ -236,7 +236,7 @@ private slots:
             shown.append(QStringList { row.name, RoutePointListModel::roleText(row.role), row.coordinates,
                 row.routingMethod.value_or(QString()), row.adventurousLevel.value_or(QString()),
                 QString(row.isScenic ? u's' : u'-') + (row.isPopular ? u'p' : u'-') + (row.isHills ? u'h' : u'-') }
-                    .join(u'|'));
+                             .join(u'|'));
         }
         QCOMPARE(shown, rows);
 
