@@ -18,6 +18,7 @@ public:
         m_pool->start([this] {
             m_started.release();
             m_held.acquire();
+            m_ended.release();
         });
         m_started.acquire();
     }
@@ -31,6 +32,9 @@ public:
             return;
         m_released = true;
         m_held.release();
+        // The held job touches this object until it has ended: waited for, so that it never
+        // waits on a semaphore that is gone (it would then hold the pool's thread for good).
+        m_ended.acquire();
         m_pool->setMaxThreadCount(m_threads);
     }
 
@@ -39,6 +43,7 @@ private:
     int m_threads;
     QSemaphore m_started;
     QSemaphore m_held;
+    QSemaphore m_ended;
     bool m_released = false;
 };
 

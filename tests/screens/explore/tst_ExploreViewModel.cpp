@@ -11,11 +11,10 @@
 #include "screens/tracklogs/TrackLogTexts.h"
 #include "tests/screens/explore/ExploreNavigator.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/HeldPool.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
-#include <QSemaphore>
-#include <QThreadPool>
 
 #include <limits>
 #include <QJsonArray>
@@ -28,33 +27,6 @@ using namespace wl::test;
 namespace {
 
 const QString kSerial = QStringLiteral("3500000003");
-
-// Holds the shared thread pool's only thread busy while it lives: jobs started meanwhile wait.
-class PoolHeld {
-public:
-    PoolHeld()
-        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        QThreadPool::globalInstance()->setMaxThreadCount(1);
-        QThreadPool::globalInstance()->start([this] {
-            m_started.release();
-            m_gate.acquire();
-        });
-        m_started.acquire();
-    }
-    ~PoolHeld()
-    {
-        m_gate.release();
-        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
-    }
-    PoolHeld(const PoolHeld&) = delete;
-    PoolHeld& operator=(const PoolHeld&) = delete;
-
-private:
-    int m_threads;
-    QSemaphore m_started;
-    QSemaphore m_gate;
-};
 
 QStringList namesOf(const QList<ExploreItem>& items)
 {
@@ -377,7 +349,7 @@ private slots:
         {
             // The shared pool is held busy so that the track's points are certainly still
             // being prepared when the route is chosen.
-            PoolHeld held;
+            HeldPool held;
             model->selectItem(*itemNamed(*model, QStringLiteral("Ride 10")));
             QVERIFY(model->isLoadingTrack());
             model->selectItem(*itemNamed(*model, QStringLiteral("Ride")));
@@ -407,16 +379,21 @@ private slots:
         model->activate();
         openCollection(*model, QStringLiteral("Alps"));
         const ExploreItem route = *itemNamed(*model, QStringLiteral("Ride"));
-        model->selectItem(route);
-        // The table's rows: the route's points with the preferences stored with it.
-        QCOMPARE(model->routePointRows()->rowCount(), 4);
-        const QList<WaypointDisplayItem>& rows = model->routePointRows()->points();
-        QCOMPARE(rows.constFirst().routingMethod.value_or(QString()), QStringLiteral("Adventurous"));
-        QCOMPARE(rows.constLast().role, WaypointRole::end);
-        // At once: the line through the route's points.
-        QCOMPARE(m_map->explorePolylines().constLast().id, route.id);
-        QCOMPARE(m_map->explorePolylines().constLast().lineType, ExplorePolylineType::track);
-        QCOMPARE(m_map->explorePolylines().constLast().coordinates.size(), 4);
+        {
+            // The trip file is read on the shared pool, held busy here so that what shows
+            // before it is read can be seen.
+            HeldPool held;
+            model->selectItem(route);
+            // The table's rows: the route's points with the preferences stored with it.
+            QCOMPARE(model->routePointRows()->rowCount(), 4);
+            const QList<WaypointDisplayItem>& rows = model->routePointRows()->points();
+            QCOMPARE(rows.constFirst().routingMethod.value_or(QString()), QStringLiteral("Adventurous"));
+            QCOMPARE(rows.constLast().role, WaypointRole::end);
+            // At once: the line through the route's points.
+            QCOMPARE(m_map->explorePolylines().constLast().id, route.id);
+            QCOMPARE(m_map->explorePolylines().constLast().lineType, ExplorePolylineType::track);
+            QCOMPARE(m_map->explorePolylines().constLast().coordinates.size(), 4);
+        }
         awaitTask(model->settled());
         QCOMPARE(model->selectedRouteUdbCoords().has_value(), fromTripFile);
         const ExplorePolyline line = m_map->explorePolylines().constLast();
