@@ -107,9 +107,7 @@ private slots:
         m_window = main.window;
         TripListViewModel* trips = main.trips;
         GPXImportLauncher* launcher = main.launcher;
-        const int handled = test::handledSourceChanges(m_window);
-        trips->loadFromMTP();
-        QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, 20000);
+        QVERIFY(test::loadOverMTP(m_window, trips));
         QVERIFY(trips->isSystemFolderAvailable());
 
         QQuickWindow* wizard = test::openWizardFromSidebar(main);

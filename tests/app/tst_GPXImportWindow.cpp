@@ -121,9 +121,7 @@ class GPXImportWindowTest : public QObject {
 
     void loadNavigator()
     {
-        const int handled = test::handledSourceChanges(m_window);
-        m_trips->loadFromMTP();
-        QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, 20000);
+        QVERIFY(test::loadOverMTP(m_window, m_trips));
         QCOMPARE(m_trips->activeSourceKind(), QStringLiteral("mtp"));
     }
 

@@ -112,9 +112,7 @@ class GPXImportWizardStepsTest : public QObject {
         navigator.addFolder(".System/Trips");
         navigator.activate();
         storeReferenceData();
-        const int handled = test::handledSourceChanges(m_window);
-        m_trips->loadFromMTP();
-        QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, timeout);
+        QVERIFY(test::loadOverMTP(m_window, m_trips, timeout));
         QCOMPARE(m_trips->activeSourceKind(), QStringLiteral("mtp"));
     }
 
@@ -460,9 +458,7 @@ private slots:
         QDir(*folder).removeRecursively();
 
         QVERIFY(openWindow());
-        const int handled = test::handledSourceChanges(m_window);
-        m_trips->loadFromMTP();
-        QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, timeout);
+        QVERIFY(test::loadOverMTP(m_window, m_trips, timeout));
         click(m_window, findShownItem(m_window, QStringLiteral("gpxImportButton")));
         QTRY_VERIFY_WITH_TIMEOUT(m_launcher->showAcquireReferenceSheet(), timeout);
         QQuickItem* extract = nullptr;

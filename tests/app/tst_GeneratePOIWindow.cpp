@@ -105,9 +105,7 @@ class GeneratePOIWindowTest : public QObject {
         m_launcher = m_window->findChild<GeneratePOILauncher*>(QStringLiteral("generatePOILauncher"));
         m_windows = m_window->findChild<WindowManager*>(QStringLiteral("windowManager"));
         QVERIFY(m_trips && m_launcher && m_windows);
-        const int handled = test::handledSourceChanges(m_window);
-        m_trips->loadFromMTP();
-        QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, 20000);
+        QVERIFY(test::loadOverMTP(m_window, m_trips));
         QCOMPARE(m_trips->activeSourceKind(), QStringLiteral("mtp"));
     }
 

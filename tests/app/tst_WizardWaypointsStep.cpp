@@ -93,9 +93,7 @@ private slots:
         QQuickWindow* window = main.window;
         TripListViewModel* trips = main.trips;
         GPXImportLauncher* launcher = main.launcher;
-        const int handled = test::handledSourceChanges(window);
-        trips->loadFromMTP();
-        QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(window) > handled, 20000);
+        QVERIFY(test::loadOverMTP(window, trips));
 
         QQuickWindow* wizard = test::openWizardFromSidebar(main);
         QVERIFY(wizard);

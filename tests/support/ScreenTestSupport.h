@@ -107,6 +107,15 @@ inline int handledSourceChanges(QQuickWindow* window)
     return reactions ? reactions->property("handledSourceChanges").toInt() : -1;
 }
 
+// Loads the navigator over MTP through the window's trip list and waits until the window has
+// handled the new source (see above). False when it has not within `timeout` ms.
+template <typename TripList> bool loadOverMTP(QQuickWindow* window, TripList* trips, int timeout = 20000)
+{
+    const int handled = handledSourceChanges(window);
+    trips->loadFromMTP();
+    return QTest::qWaitFor([&] { return handledSourceChanges(window) > handled; }, timeout);
+}
+
 // Saves what the window shows as screenshots/<screen>-<state>.png in the build folder.
 inline void saveScreenshot(QQuickWindow* window, const QString& name)
 {
@@ -133,6 +142,13 @@ inline void useOfflineWindowSettings()
     settings.setValue(QStringLiteral("map.tileUrlTemplate"), QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"));
     settings.sync();
     QCOMPARE(settings.status(), QSettings::NoError);
+}
+
+// The text of the shown item of that object name, or a marker naming it when none is shown.
+inline QString shownText(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* item = findShownItem(window, name);
+    return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
 }
 
 // A window made from `qml` (its root a Window) with the application's QML modules at hand

@@ -28,14 +28,9 @@ using wl::test::findItem;
 using wl::test::findShownItem;
 using wl::test::isShown;
 using wl::test::saveScreenshot;
+using wl::test::shownText;
 
 namespace {
-
-QString textOf(QQuickWindow* window, const QString& name)
-{
-    QQuickItem* item = findShownItem(window, name);
-    return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-}
 
 bool isChecked(QQuickWindow* window, const QString& name)
 {
@@ -157,7 +152,7 @@ private slots:
         openFromToolsMenu(window);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(textOf(window, QStringLiteral("snapshotTitle")), QStringLiteral("Device Snapshot"));
+        QCOMPARE(shownText(window, QStringLiteral("snapshotTitle")), QStringLiteral("Device Snapshot"));
         QVERIFY(findShownItem(window, QStringLiteral("snapshotSqliteCopyAllCheck"))->isEnabled());
         QVERIFY(!findShownItem(window, QStringLiteral("snapshotThemesDateButton"))->isEnabled());
         saveScreenshot(window, QStringLiteral("snapshot-selection"));
@@ -170,7 +165,7 @@ private slots:
         QTemporaryDir first;
         startInto(w, first.path());
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("snapshotResultPanel")), 30000);
-        QCOMPARE(textOf(window, QStringLiteral("snapshotResultLabelText")),
+        QCOMPARE(shownText(window, QStringLiteral("snapshotResultLabelText")),
             QStringLiteral("Snapshot complete. 35 files transferred."));
         QVERIFY(findShownItem(window, QStringLiteral("snapshotFolderRow_gpx")));
         QVERIFY(findShownItem(window, QStringLiteral("snapshotFolderRow_vehicle")));
@@ -196,8 +191,9 @@ private slots:
         startInto(w, second.path());
         QTRY_VERIFY_WITH_TIMEOUT(w.snapshot->filesTransferred() >= 3, 30000);
         QVERIFY(findShownItem(window, QStringLiteral("snapshotProgressPanel")));
-        QVERIFY(textOf(window, QStringLiteral("snapshotFilesTransferred")).endsWith(QStringLiteral(" files transferred")));
-        QVERIFY(textOf(window, QStringLiteral("snapshotCurrentFile")).endsWith(QStringLiteral(".gpx")));
+        QVERIFY(shownText(window, QStringLiteral("snapshotFilesTransferred"))
+                    .endsWith(QStringLiteral(" files transferred")));
+        QVERIFY(shownText(window, QStringLiteral("snapshotCurrentFile")).endsWith(QStringLiteral(".gpx")));
         QCOMPARE(findShownItem(window, QStringLiteral("snapshotFolderIcon_gpx"))->property("iconName").toString(),
             QStringLiteral("arrow.down.circle"));
         saveScreenshot(window, QStringLiteral("snapshot-progress"));
@@ -215,7 +211,7 @@ private slots:
         QTemporaryDir third;
         startInto(w, third.path());
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("snapshotResultPanel")), 30000);
-        QCOMPARE(textOf(window, QStringLiteral("snapshotResultLabelText")),
+        QCOMPARE(shownText(window, QStringLiteral("snapshotResultLabelText")),
             QStringLiteral("Snapshot complete. 2 files transferred."));
         QVERIFY(!findShownItem(window, QStringLiteral("snapshotFolderRow_gpx")));
         names.removeAll(QString());
@@ -252,13 +248,14 @@ private slots:
         QTemporaryDir folder;
         startInto(w, folder.path());
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("snapshotResultPanel")), 30000);
-        QCOMPARE(textOf(window, QStringLiteral("snapshotResultLabelText")),
+        QCOMPARE(shownText(window, QStringLiteral("snapshotResultLabelText")),
             QStringLiteral("Snapshot complete. 6 files transferred, 1 errors."));
         QVERIFY(findShownItem(window, QStringLiteral("snapshotErrorsGroup")));
         QVERIFY(!findShownItem(window, QStringLiteral("snapshotErrorRow_0")));
         click(window, findShownItem(window, QStringLiteral("snapshotErrorsDisclosure")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("snapshotErrorRow_0")));
-        QVERIFY(textOf(window, QStringLiteral("snapshotErrorRow_0")).startsWith(QStringLiteral("Vehicle/Enduro.srf: ")));
+        QVERIFY(
+            shownText(window, QStringLiteral("snapshotErrorRow_0")).startsWith(QStringLiteral("Vehicle/Enduro.srf: ")));
         QCOMPARE(findShownItem(window, QStringLiteral("snapshotFolderIcon_vehicle"))->property("iconName").toString(),
             QStringLiteral("xmark.circle.fill"));
         saveScreenshot(window, QStringLiteral("snapshot-errors"));

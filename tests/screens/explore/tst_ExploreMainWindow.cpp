@@ -32,14 +32,9 @@ using wl::test::findShownItem;
 using wl::test::isShown;
 using wl::test::saveScreenshot;
 using wl::test::settle;
+using wl::test::shownText;
 
 namespace {
-
-QString textOf(QQuickWindow* window, const QString& name)
-{
-    QQuickItem* item = findShownItem(window, name);
-    return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-}
 
 bool hasLine(const MapViewModel& map, qint64 id, ExplorePolylineType type)
 {
@@ -103,7 +98,7 @@ private slots:
         QTRY_VERIFY(findShownItem(window, QStringLiteral("exploreCollectionRow_Alps")));
         QVERIFY(findShownItem(window, QStringLiteral("exploreCollectionRow_Coast")));
         QVERIFY(findShownItem(window, QStringLiteral("exploreCollectionRow_Unorganized")));
-        QCOMPARE(textOf(window, QStringLiteral("exploreTitle")), QStringLiteral("Explore"));
+        QCOMPARE(shownText(window, QStringLiteral("exploreTitle")), QStringLiteral("Explore"));
         // The overview: the tracks and the waypoint of "Alps", which is shown on the map.
         QTRY_COMPARE(map->explorePolylines().size(), 3);
         settle(window);
@@ -112,7 +107,7 @@ private slots:
         // ---- Open "Alps" ----
         click(window, findShownItem(window, QStringLiteral("exploreCollectionRow_Alps")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("exploreItemRow_Ride 10")));
-        QCOMPARE(textOf(window, QStringLiteral("exploreCollectionTitle")), QStringLiteral("Alps"));
+        QCOMPARE(shownText(window, QStringLiteral("exploreCollectionTitle")), QStringLiteral("Alps"));
         QVERIFY(findShownItem(window, QStringLiteral("exploreChipAll"))->property("active").toBool());
 
         // ---- A track: its line, its profile panel, the slider moving the marker ----
@@ -120,8 +115,8 @@ private slots:
         QTRY_VERIFY(panel->isShown());
         QTRY_VERIFY(findShownItem(window, QStringLiteral("exploreTrackDetailPanel")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("exploreItemDetailView")));
-        QTRY_COMPARE(textOf(window, QStringLiteral("exploreDetailName")), QStringLiteral("Ride 10"));
-        QCOMPARE(textOf(window, QStringLiteral("exploreDetailPoints")), QStringLiteral("400"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("exploreDetailName")), QStringLiteral("Ride 10"));
+        QCOMPARE(shownText(window, QStringLiteral("exploreDetailPoints")), QStringLiteral("400"));
         QVERIFY(hasLine(*map, 10, ExplorePolylineType::track));
         QVERIFY(map->trackLogAnnotations() && !map->trackLogAnnotations()->isEmpty());
         QVERIFY(!map->trackLogPositionMarker());
@@ -134,7 +129,7 @@ private slots:
         QTRY_VERIFY(map->trackLogPositionMarker());
         QVERIFY(explore->trackSliderDistance() > 0);
         QCOMPARE(map->trackLogPositionMarker()->coordinate, explore->trackCurrentPoint()->coordinate);
-        QVERIFY(textOf(window, QStringLiteral("trackElevationChip")) != QStringLiteral("<no trackElevationChip>"));
+        QVERIFY(shownText(window, QStringLiteral("trackElevationChip")) != QStringLiteral("<no trackElevationChip>"));
         settle(window);
         saveScreenshot(window, QStringLiteral("explore-track"));
 
@@ -144,18 +139,18 @@ private slots:
         QTRY_VERIFY(hasLine(*map, 14, ExplorePolylineType::tripFileRoute));
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("exploreTrackDetailPanel")));
         QVERIFY(!map->trackLogAnnotations() && !map->trackLogPositionMarker());
-        QTRY_COMPARE(textOf(window, QStringLiteral("exploreDetailTotalPoints")), QStringLiteral("4"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("exploreDetailTotalPoints")), QStringLiteral("4"));
         // The route's points in the trips screen's table, every column, nothing to edit.
         QVERIFY(findShownItem(window, QStringLiteral("exploreRoutePointTable")));
-        QTRY_COMPARE(textOf(window, QStringLiteral("routePointName_3")), QStringLiteral("Hotel"));
-        QCOMPARE(textOf(window, QStringLiteral("routePointName_0")), QStringLiteral("Home"));
-        QCOMPARE(textOf(window, QStringLiteral("routePointName_1")), QStringLiteral("47.0200, 11.0100"));
-        QCOMPARE(textOf(window, QStringLiteral("routePointPosition_2")), QStringLiteral("47.04000, 11.02000"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("routePointName_3")), QStringLiteral("Hotel"));
+        QCOMPARE(shownText(window, QStringLiteral("routePointName_0")), QStringLiteral("Home"));
+        QCOMPARE(shownText(window, QStringLiteral("routePointName_1")), QStringLiteral("47.0200, 11.0100"));
+        QCOMPARE(shownText(window, QStringLiteral("routePointPosition_2")), QStringLiteral("47.04000, 11.02000"));
         QVERIFY(findShownItem(window, QStringLiteral("routePointHeader_Hills")));
-        QCOMPARE(textOf(window, QStringLiteral("routePointRouting_0")), QStringLiteral("Adventurous (Level 3)"));
-        QCOMPARE(textOf(window, QStringLiteral("routePointRouting_1")), QStringLiteral("-"));
-        QCOMPARE(textOf(window, QStringLiteral("routePointRouting_2")), QStringLiteral("Faster Time"));
-        QCOMPARE(textOf(window, QStringLiteral("routePointRouting_3")), QStringLiteral("-"));
+        QCOMPARE(shownText(window, QStringLiteral("routePointRouting_0")), QStringLiteral("Adventurous (Level 3)"));
+        QCOMPARE(shownText(window, QStringLiteral("routePointRouting_1")), QStringLiteral("-"));
+        QCOMPARE(shownText(window, QStringLiteral("routePointRouting_2")), QStringLiteral("Faster Time"));
+        QCOMPARE(shownText(window, QStringLiteral("routePointRouting_3")), QStringLiteral("-"));
         QVERIFY(findShownItem(window, QStringLiteral("routePointScenicIcon_0")));
         QVERIFY(!findShownItem(window, QStringLiteral("routePointHillsIcon_0")));
         QVERIFY(findShownItem(window, QStringLiteral("routePointHillsIcon_2")));
@@ -170,8 +165,8 @@ private slots:
 
         // ---- A waypoint ----
         click(window, findShownItem(window, QStringLiteral("exploreItemRow_Pass")));
-        QTRY_COMPARE(textOf(window, QStringLiteral("exploreDetailLatitude")), QStringLiteral("47.050000°"));
-        QCOMPARE(textOf(window, QStringLiteral("exploreDetailLongitude")), QStringLiteral("11.020000°"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("exploreDetailLatitude")), QStringLiteral("47.050000°"));
+        QCOMPARE(shownText(window, QStringLiteral("exploreDetailLongitude")), QStringLiteral("11.020000°"));
         QVERIFY(!map->trackLogAnnotations());
         settle(window);
         saveScreenshot(window, QStringLiteral("explore-waypoint"));
@@ -180,9 +175,8 @@ private slots:
         navigator.setFaults(QJsonObject { { "downloadFails", QJsonArray { QStringLiteral("Explore.db") } } });
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
         click(window, findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            textOf(window, QStringLiteral("exploreCollectionsError")).startsWith(QStringLiteral(
-                "Failed to download Explore.db: ")),
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(window, QStringLiteral("exploreCollectionsError"))
+                                     .startsWith(QStringLiteral("Failed to download Explore.db: ")),
             30000);
         QVERIFY(!explore->isDatabaseAvailable());
         QVERIFY(map->explorePolylines().isEmpty());

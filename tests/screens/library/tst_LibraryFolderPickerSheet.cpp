@@ -17,22 +17,8 @@
 
 using wl::test::click;
 using wl::test::findShownItem;
-
-namespace {
-
-QString textOf(QQuickWindow* window, const QString& name)
-{
-    QQuickItem* item = findShownItem(window, name);
-    return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-}
-
-void typeText(QQuickWindow* window, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
-
-} // namespace
+using wl::test::shownText;
+using wl::test::typeText;
 
 class LibraryFolderPickerSheetTest : public QObject {
     Q_OBJECT
@@ -65,7 +51,7 @@ private slots:
         sheet->setProperty("shown", true);
 
         QTRY_VERIFY(findShownItem(window, QStringLiteral("pickerFolder_Alps")));
-        QCOMPARE(textOf(window, QStringLiteral("pathSegment_0")), QStringLiteral("GPX Files"));
+        QCOMPARE(shownText(window, QStringLiteral("pathSegment_0")), QStringLiteral("GPX Files"));
         wl::test::saveScreenshot(window, QStringLiteral("library-folder-picker"));
         click(window, findShownItem(window, QStringLiteral("pickerFolder_Alps")));
         QTRY_COMPARE(model.currentPath(), (QStringList { "Alps" }));
@@ -74,14 +60,16 @@ private slots:
         // A name already listed: the alert comes back with the name and the reason.
         click(window, findShownItem(window, QStringLiteral("pickerNewFolder")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("alertMessage")));
-        QCOMPARE(textOf(window, QStringLiteral("alertMessage")), QStringLiteral("Enter a name for the new folder."));
+        QCOMPARE(shownText(window, QStringLiteral("alertMessage")), QStringLiteral("Enter a name for the new folder."));
         typeText(window, QStringLiteral("Passes"));
         click(window, findShownItem(window, QStringLiteral("alertButton_Create")));
-        QTRY_COMPARE(textOf(window, QStringLiteral("alertMessage")), QStringLiteral("A folder named \"Passes\" already exists."));
+        QTRY_COMPARE(shownText(window, QStringLiteral("alertMessage")),
+            QStringLiteral("A folder named \"Passes\" already exists."));
         // A name that would lead out of the folder is refused the same way.
         sheet->setProperty("newFolderName", QStringLiteral("../x"));
         click(window, findShownItem(window, QStringLiteral("alertButton_Create")));
-        QTRY_VERIFY(textOf(window, QStringLiteral("alertMessage")).startsWith(QStringLiteral("A folder name cannot contain")));
+        QTRY_VERIFY(shownText(window, QStringLiteral("alertMessage"))
+                        .startsWith(QStringLiteral("A folder name cannot contain")));
         QVERIFY(!QFileInfo::exists(library.filePath(QStringLiteral("x"))));
         sheet->setProperty("newFolderName", QStringLiteral(" Tunnels "));
         click(window, findShownItem(window, QStringLiteral("alertButton_Create")));

@@ -33,16 +33,11 @@ using wl::test::findItem;
 using wl::test::findShownItem;
 using wl::test::isShown;
 using wl::test::saveScreenshot;
+using wl::test::shownText;
 
 namespace {
 
 const QString kDeviceId = QStringLiteral("3400000001");
-
-QString textOf(QQuickWindow* window, const QString& name)
-{
-    QQuickItem* item = findShownItem(window, name);
-    return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-}
 
 QStringList navigatorFiles(const wl::test::SimulatedNavigator& navigator)
 {
@@ -101,7 +96,7 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("libraryGPXRow_Tours")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected"))->isEnabled());
         click(window, findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected")));
-        QTRY_COMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Folder is not empty"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("alertTitle")), QStringLiteral("Folder is not empty"));
         saveScreenshot(window, QStringLiteral("library-gpx-delete-not-empty"));
         click(window, findShownItem(window, QStringLiteral("alertButton_Delete Anyway")));
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryGPXRow_Tours")));
@@ -137,9 +132,7 @@ private slots:
         QVERIFY(appState && trips && files && map && chooser && toolbar);
 
         // The navigator is the window's source: over MTP, with its system folder.
-        const int handled = wl::test::handledSourceChanges(window);
-        trips->loadFromMTP();
-        QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+        QVERIFY(wl::test::loadOverMTP(window, trips));
         QVERIFY(trips->isSystemFolderAvailable());
 
         // Library > GPX Files.
@@ -147,7 +140,7 @@ private slots:
         click(window, findItem(window, QStringLiteral("libraryRow_gpxFiles")));
         QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("gpxFiles"));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXEmpty")));
-        QCOMPARE(textOf(window, QStringLiteral("pathSegment_0")), QStringLiteral("GPX Files"));
+        QCOMPARE(shownText(window, QStringLiteral("pathSegment_0")), QStringLiteral("GPX Files"));
         saveScreenshot(window, QStringLiteral("library-gpx-empty"));
 
         // "Import GPX File..." through the open panel.
@@ -171,7 +164,7 @@ private slots:
         QTest::mouseDClick(window, Qt::LeftButton, {},
             wl::test::centreOf(findShownItem(window, QStringLiteral("libraryGPXRow_alps.gpx"))));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXPreviewList")));
-        QCOMPARE(textOf(window, QStringLiteral("previewTitle")), QStringLiteral("alps.gpx"));
+        QCOMPARE(shownText(window, QStringLiteral("previewTitle")), QStringLiteral("alps.gpx"));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("previewRow_4")));
         click(window, findShownItem(window, QStringLiteral("previewRow_2")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("gpxPreviewDetailView")));
@@ -190,13 +183,13 @@ private slots:
         const QStringList before = navigatorFiles(navigator);
         click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("saveSheetSave")));
-        QCOMPARE(textOf(window, QStringLiteral("saveSheetTitle")), QStringLiteral("Save \"alps.gpx\" on Device"));
-        QCOMPARE(textOf(window, QStringLiteral("saveSheetDestination")), QStringLiteral("Destination: GPX"));
+        QCOMPARE(shownText(window, QStringLiteral("saveSheetTitle")), QStringLiteral("Save \"alps.gpx\" on Device"));
+        QCOMPARE(shownText(window, QStringLiteral("saveSheetDestination")), QStringLiteral("Destination: GPX"));
         click(window, findShownItem(window, QStringLiteral("saveSheetGenerateTrips")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("saveSheetGenerateTrips"))->property("checked").toBool());
         saveScreenshot(window, QStringLiteral("library-gpx-save-sheet"));
         click(window, findShownItem(window, QStringLiteral("saveSheetSave")));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(window, QStringLiteral("saveSheetResult")),
+        QTRY_COMPARE_WITH_TIMEOUT(shownText(window, QStringLiteral("saveSheetResult")),
             QStringLiteral("GPX file and 2 trip files saved to device."), 30000);
         QTRY_VERIFY(findShownItem(window, QStringLiteral("saveSheetDone")));
         saveScreenshot(window, QStringLiteral("library-gpx-saved"));
@@ -224,9 +217,11 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("saveSheetGenerateTrips")));
         click(window, findShownItem(window, QStringLiteral("saveSheetSave")));
         QTRY_VERIFY_WITH_TIMEOUT(
-            textOf(window, QStringLiteral("saveSheetResult")).startsWith(QStringLiteral("Transfer failed: ")), 30000);
-        QVERIFY(!textOf(window, QStringLiteral("saveSheetResult")).contains(QStringLiteral("Saved on the device")));
-        QVERIFY(textOf(window, QStringLiteral("saveSheetResult")).contains(QStringLiteral("nothing was changed on it")));
+            shownText(window, QStringLiteral("saveSheetResult")).startsWith(QStringLiteral("Transfer failed: ")),
+            30000);
+        QVERIFY(!shownText(window, QStringLiteral("saveSheetResult")).contains(QStringLiteral("Saved on the device")));
+        QVERIFY(
+            shownText(window, QStringLiteral("saveSheetResult")).contains(QStringLiteral("nothing was changed on it")));
         QVERIFY(findShownItem(window, QStringLiteral("saveSheetSave")));
         saveScreenshot(window, QStringLiteral("library-gpx-save-failed"));
         QCOMPARE(navigatorFiles(navigator), saved);

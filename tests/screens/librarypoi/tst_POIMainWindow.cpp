@@ -40,14 +40,9 @@ using wl::test::findShownItem;
 using wl::test::isShown;
 using wl::test::saveScreenshot;
 using wl::test::settle;
+using wl::test::shownText;
 
 namespace {
-
-QString textOf(QQuickWindow* window, const QString& name)
-{
-    QQuickItem* item = findShownItem(window, name);
-    return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-}
 
 int poiMarkers(wl::MapViewModel* map)
 {
@@ -142,14 +137,12 @@ private slots:
         auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
         auto* windows = window->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
         QVERIFY(appState && trips && library && windows);
-        const int handled = wl::test::handledSourceChanges(window);
-        trips->loadFromMTP();
-        QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+        QVERIFY(wl::test::loadOverMTP(window, trips));
 
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_poi"))));
         click(window, findItem(window, QStringLiteral("areaRow_poi")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiFilesEmpty")), 20000);
-        QCOMPARE(textOf(window, QStringLiteral("poiFilesEmpty")), QStringLiteral("No POI files"));
+        QCOMPARE(shownText(window, QStringLiteral("poiFilesEmpty")), QStringLiteral("No POI files"));
         click(window, findShownItem(window, QStringLiteral("poiGenerateButton")));
         generateFrom(windows, gpx);
         QVERIFY(QFile::exists(navigator.storagePath() + QStringLiteral("/POI/Ride.gpi")));
@@ -189,7 +182,7 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("libraryPOIRow_Tours")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected"))->isEnabled());
         click(window, findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected")));
-        QTRY_COMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Folder is not empty"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("alertTitle")), QStringLiteral("Folder is not empty"));
         saveScreenshot(window, QStringLiteral("poi-library-delete-not-empty"));
         click(window, findShownItem(window, QStringLiteral("alertButton_Delete Anyway")));
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryPOIRow_Tours")));
@@ -241,9 +234,7 @@ private slots:
         auto* map = window->findChild<wl::MapViewModel*>(QStringLiteral("mapViewModel"));
         QVERIFY(appState && trips && list && library && map);
 
-        const int handled = wl::test::handledSourceChanges(window);
-        trips->loadFromMTP();
-        QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+        QVERIFY(wl::test::loadOverMTP(window, trips));
 
         // POI from the sidebar: the navigator's file, opened onto the map.
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_poi"))));
@@ -256,14 +247,14 @@ private slots:
         saveScreenshot(window, QStringLiteral("poi-device-files"));
         click(window, findShownItem(window, QStringLiteral("poiFileRow_Alps")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiWaypointRow_Bridge")), 20000);
-        QCOMPARE(textOf(window, QStringLiteral("poiWaypointTitle")), QStringLiteral("Alps"));
+        QCOMPARE(shownText(window, QStringLiteral("poiWaypointTitle")), QStringLiteral("Alps"));
         QCOMPARE(poiMarkers(map), 4);
         // Sorted by name as a file browser does: case aside, digits by value.
         QTRY_COMPARE(shownWaypointRows(window, QStringLiteral("poiWaypointList")),
             (QStringList { "Bridge", "Café Central", "pass 2", "Pass 10" }));
         click(window, findShownItem(window, QStringLiteral("poiWaypointRow_Bridge")));
         QTRY_VERIFY(list->hasSelectedWaypoint());
-        QTRY_COMPARE(textOf(window, QStringLiteral("overlayTitle")), QStringLiteral("Bridge"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("overlayTitle")), QStringLiteral("Bridge"));
         QTest::qWait(700); // the details' entrance and the map's flight
         saveScreenshot(window, QStringLiteral("poi-device-waypoints"));
         // The search: "caf" finds Café, "cafe" does not (accents count).
@@ -274,7 +265,7 @@ private slots:
         QTest::keyClick(window, Qt::Key_Backspace);
         QTest::keyClick(window, Qt::Key_Backspace);
         wl::test::typeText(window, QStringLiteral("cafe"));
-        QTRY_COMPARE(textOf(window, QStringLiteral("poiWaypointsMessage")), QStringLiteral("No matching POIs"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("poiWaypointsMessage")), QStringLiteral("No matching POIs"));
         saveScreenshot(window, QStringLiteral("poi-device-no-match"));
         click(window, findShownItem(window, QStringLiteral("poiWaypointSearchClear")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("poiWaypointRow_Bridge")));
@@ -283,8 +274,9 @@ private slots:
         navigator.setFaults(QJsonObject { { "listError", QJsonArray { "POI" } } });
         click(window, findShownItem(window, QStringLiteral("poiWaypointBack")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiFilesError")), 20000);
-        QVERIFY2(textOf(window, QStringLiteral("poiFilesError")).startsWith(QStringLiteral("The navigator could not list the folder.")),
-            qPrintable(textOf(window, QStringLiteral("poiFilesError"))));
+        QVERIFY2(shownText(window, QStringLiteral("poiFilesError"))
+                     .startsWith(QStringLiteral("The navigator could not list the folder.")),
+            qPrintable(shownText(window, QStringLiteral("poiFilesError"))));
         QCOMPARE(poiMarkers(map), 0);
         saveScreenshot(window, QStringLiteral("poi-device-list-error"));
         navigator.setFaults(QJsonObject {});
@@ -303,9 +295,10 @@ private slots:
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIConvertButton"))->isEnabled());
         click(window, findShownItem(window, QStringLiteral("libraryPOIConvertButton")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("convertPOIConfirm")));
-        QCOMPARE(textOf(window, QStringLiteral("convertPOITitle")), QStringLiteral("Convert \"Lakes.gpi\""));
+        QCOMPARE(shownText(window, QStringLiteral("convertPOITitle")), QStringLiteral("Convert \"Lakes.gpi\""));
         click(window, findShownItem(window, QStringLiteral("convertPOIConfirm")));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(window, QStringLiteral("convertPOIConfirm")), QStringLiteral("Done"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shownText(window, QStringLiteral("convertPOIConfirm")), QStringLiteral("Done"), 20000);
         saveScreenshot(window, QStringLiteral("poi-library-converted"));
         click(window, findShownItem(window, QStringLiteral("convertPOIConfirm")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.wlpoi")), 20000);
@@ -316,11 +309,11 @@ private slots:
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
             wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.wlpoi"))));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiWaypointRow_Bridge")), 20000);
-        QCOMPARE(textOf(window, QStringLiteral("libraryPOIWaypointTitle")), QStringLiteral("Lakes.wlpoi"));
+        QCOMPARE(shownText(window, QStringLiteral("libraryPOIWaypointTitle")), QStringLiteral("Lakes.wlpoi"));
         QTRY_COMPARE(poiMarkers(map), 4);
         click(window, findShownItem(window, QStringLiteral("poiWaypointRow_Pass 10")));
         QTRY_VERIFY(library->hasSelectedWaypoint());
-        QTRY_COMPARE(textOf(window, QStringLiteral("overlayTitle")), QStringLiteral("Pass 10"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("overlayTitle")), QStringLiteral("Pass 10"));
         click(window, findShownItem(window, QStringLiteral("poiWaypointSearchField")));
         wl::test::typeText(window, QStringLiteral("PASS"));
         QTRY_COMPARE(shownWaypointRows(window, QStringLiteral("libraryPOIWaypointList")),
@@ -345,7 +338,7 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("mapSearchField")));
         wl::test::typeText(window, QStringLiteral("Post"));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("mapSearchRow_0")), 10000);
-        QCOMPARE(textOf(window, QStringLiteral("mapSearchHeader")), QStringLiteral("1 result for 'Post'"));
+        QCOMPARE(shownText(window, QStringLiteral("mapSearchHeader")), QStringLiteral("1 result for 'Post'"));
         QVERIFY(findShownItem(window, QStringLiteral("libraryPOIDetailPane")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_toggleMapVisibility")));
         settle(window);
@@ -382,7 +375,7 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("packageOption_fileType_TourGuide")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("packageAutoGenerateTTS")));
         click(window, findShownItem(window, QStringLiteral("packageOption_audioMode_perFile")));
-        QTRY_COMPARE(textOf(window, QStringLiteral("packageSharedAudioButton")), QStringLiteral("Select MP3 file…"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("packageSharedAudioButton")), QStringLiteral("Select MP3 file…"));
         // Every choice of the form stands whole inside the content column.
         {
             QQuickItem* form = findShownItem(window, QStringLiteral("libraryPOIPackageEditForm"));
@@ -422,8 +415,9 @@ private slots:
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
         saveScreenshot(window, QStringLiteral("poi-library-save-on-device"));
         click(window, findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(window, QStringLiteral("alertMessage")), QStringLiteral("POI file saved to device."), 30000);
-        QCOMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Save on Device"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shownText(window, QStringLiteral("alertMessage")), QStringLiteral("POI file saved to device."), 30000);
+        QCOMPARE(shownText(window, QStringLiteral("alertTitle")), QStringLiteral("Save on Device"));
         QVERIFY(QFile::exists(navigator.storagePath() + QStringLiteral("/POI/Lakes.gpi")));
         click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));

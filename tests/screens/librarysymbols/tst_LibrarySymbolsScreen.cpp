@@ -161,9 +161,7 @@ private slots:
         test::saveScreenshot(window, u"library-symbols-device-preview"_s);
 
         // The import wizard's POI symbol picker offers it under its folder.
-        const int handled = test::handledSourceChanges(window);
-        main.trips->loadFromMTP();
-        QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(window) > handled, 20000);
+        QVERIFY(test::loadOverMTP(window, main.trips));
         QQuickWindow* wizard = test::openWizardFromSidebar(main);
         QVERIFY(wizard);
         const QString file = m_home.filePath(u"Alps Ride.gpx"_s);

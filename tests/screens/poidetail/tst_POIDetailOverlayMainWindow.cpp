@@ -29,14 +29,9 @@ using wl::test::findItem;
 using wl::test::findShownItem;
 using wl::test::isShown;
 using wl::test::saveScreenshot;
+using wl::test::shownText;
 
 namespace {
-
-QString textOf(QQuickWindow* window, const QString& name)
-{
-    QQuickItem* item = findShownItem(window, name);
-    return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-}
 
 POIPackageWaypoint waypoint(const QString& name, double latitude, double longitude)
 {
@@ -113,7 +108,7 @@ private slots:
 
         // Picked in the list: the overlay shows it in the details pane, editable.
         click(window, findShownItem(window, QStringLiteral("poiWaypointRow_Espresso")));
-        QTRY_COMPARE(textOf(window, QStringLiteral("overlayTitle")), QStringLiteral("Espresso"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("overlayTitle")), QStringLiteral("Espresso"));
         QTest::qWait(700); // the details' entrance and the map's flight
         QVERIFY(isShown(findItem(window, QStringLiteral("libraryPOIDetailPane"))));
         QVERIFY(findShownItem(window, QStringLiteral("overlayDeleteButton")));
@@ -122,10 +117,11 @@ private slots:
         QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayNameField")));
 
         typeInto(window, QStringLiteral("overlayNameField"), QStringLiteral(" Bar"));
-        QTRY_COMPARE(textOf(window, QStringLiteral("overlayTitle")), QStringLiteral("Espresso Bar"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("overlayTitle")), QStringLiteral("Espresso Bar"));
         typeInto(window, QStringLiteral("overlayDescriptionEditor"), QStringLiteral("Open daily"));
         click(window, findShownItem(window, QStringLiteral("htmlWrap_h2")));
-        QTRY_COMPARE(textOf(window, QStringLiteral("overlayDescriptionEditor")), QStringLiteral("<h2>Open daily</h2>"));
+        QTRY_COMPARE(
+            shownText(window, QStringLiteral("overlayDescriptionEditor")), QStringLiteral("<h2>Open daily</h2>"));
 
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);
@@ -153,13 +149,13 @@ private slots:
 
         // The other waypoint's sound plays, and stops when another waypoint is picked.
         click(window, findShownItem(window, QStringLiteral("poiWaypointRow_Bakery")));
-        QTRY_COMPARE(textOf(window, QStringLiteral("overlayTitle")), QStringLiteral("Bakery"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("overlayTitle")), QStringLiteral("Bakery"));
         QTest::qWait(700);
         click(window, findShownItem(window, QStringLiteral("overlayPlayButton")));
         QTRY_COMPARE(players->played.size(), 1);
         QVERIFY(players->played.at(0).startsWith(package.url.toLocalFile()));
         click(window, findShownItem(window, QStringLiteral("poiWaypointRow_Espresso Bar")));
-        QTRY_COMPARE(textOf(window, QStringLiteral("overlayTitle")), QStringLiteral("Espresso Bar"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("overlayTitle")), QStringLiteral("Espresso Bar"));
         QCOMPARE(players->stops, 1);
     }
 };

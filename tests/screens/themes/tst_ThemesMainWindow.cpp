@@ -30,14 +30,9 @@ using wl::test::findItem;
 using wl::test::findShownItem;
 using wl::test::isShown;
 using wl::test::saveScreenshot;
+using wl::test::shownText;
 
 namespace {
-
-QString textOf(QQuickWindow* window, const QString& name)
-{
-    QQuickItem* item = findShownItem(window, name);
-    return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-}
 
 // How many items of that name the user sees (alerts stacked over each other, for one).
 int shownCount(QQuickWindow* window, const QString& name)
@@ -52,8 +47,8 @@ void typeNewFolder(QQuickWindow* window, const QString& name)
 {
     click(window, findShownItem(window, QStringLiteral("toolbar_libraryNewFolder")));
     QTRY_VERIFY(findShownItem(window, QStringLiteral("alertTextField")));
-    QCOMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("New Folder"));
-    QCOMPARE(textOf(window, QStringLiteral("alertTextField")), QString());
+    QCOMPARE(shownText(window, QStringLiteral("alertTitle")), QStringLiteral("New Folder"));
+    QCOMPARE(shownText(window, QStringLiteral("alertTextField")), QString());
     click(window, findShownItem(window, QStringLiteral("alertTextField")));
     wl::test::typeText(window, name);
 }
@@ -70,8 +65,8 @@ void askToDelete(QQuickWindow* window, const QString& row)
 // A failure told in one alert, with nothing stacked under it, then "OK".
 void acknowledgeTheOneAlert(QQuickWindow* window, const QString& title, const QString& message, const QString& screenshot)
 {
-    QTRY_COMPARE(textOf(window, QStringLiteral("alertMessage")), message);
-    QCOMPARE(textOf(window, QStringLiteral("alertTitle")), title);
+    QTRY_COMPARE(shownText(window, QStringLiteral("alertMessage")), message);
+    QCOMPARE(shownText(window, QStringLiteral("alertTitle")), title);
     QTest::qWait(200);
     QCOMPARE(shownCount(window, QStringLiteral("alertMessage")), 1);
     saveScreenshot(window, screenshot);
@@ -139,27 +134,26 @@ private slots:
         auto* library = window->findChild<wl::LibraryThemesAreaViewModel*>(QStringLiteral("libraryThemesAreaViewModel"));
         QVERIFY(appState && trips && themes && detail && library);
 
-        const int handled = wl::test::handledSourceChanges(window);
-        trips->loadFromMTP();
-        QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+        QVERIFY(wl::test::loadOverMTP(window, trips));
 
         // Themes from the sidebar: the navigator's internal storage.
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_themes"))));
         click(window, findItem(window, QStringLiteral("areaRow_themes")));
         QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("themes"));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Alpine")), 20000);
-        QCOMPARE(textOf(window, QStringLiteral("themeDetailPlaceholder")), QStringLiteral("Select a theme file"));
+        QCOMPARE(shownText(window, QStringLiteral("themeDetailPlaceholder")), QStringLiteral("Select a theme file"));
         saveScreenshot(window, QStringLiteral("themes-list"));
 
         // The theme opens in the detail column.
         click(window, findShownItem(window, QStringLiteral("themeRow_Alpine")));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(window, QStringLiteral("themeTitle")), QStringLiteral("Alpine Night"), 20000);
-        QCOMPARE(textOf(window, QStringLiteral("themeFileLine")), QStringLiteral("Alpine.kmtf · Internal Storage"));
-        QCOMPARE(textOf(window, QStringLiteral("themeVersionLine")), QStringLiteral("· v1.3 · en_GB"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shownText(window, QStringLiteral("themeTitle")), QStringLiteral("Alpine Night"), 20000);
+        QCOMPARE(shownText(window, QStringLiteral("themeFileLine")), QStringLiteral("Alpine.kmtf · Internal Storage"));
+        QCOMPARE(shownText(window, QStringLiteral("themeVersionLine")), QStringLiteral("· v1.3 · en_GB"));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("styleLabel_1")));
         // The table's headers, and the cells of the first style under them.
         for (const auto& [column, title] : { std::pair { 0, "Style" }, { 1, "Day" }, { 2, "Night" }, { 3, "Scale" }, { 4, "Border" } })
-            QCOMPARE(textOf(window, QStringLiteral("styleColumnTitle_%1").arg(column)), QString::fromLatin1(title));
+            QCOMPARE(shownText(window, QStringLiteral("styleColumnTitle_%1").arg(column)), QString::fromLatin1(title));
         for (int column = 0; column < 5; ++column) {
             QQuickItem* title = findShownItem(window, QStringLiteral("styleColumnTitle_%1").arg(column));
             QQuickItem* cell = findShownItem(window, QStringLiteral("styleCell_0_%1").arg(column));
@@ -167,7 +161,7 @@ private slots:
             QCOMPARE(wl::test::sceneRect(title->parentItem()).left(), wl::test::sceneRect(cell).left());
             QCOMPARE(wl::test::sceneRect(title->parentItem()).width(), wl::test::sceneRect(cell).width());
         }
-        QCOMPARE(textOf(window, QStringLiteral("styleLabel_0")), QStringLiteral("Road.motorway"));
+        QCOMPARE(shownText(window, QStringLiteral("styleLabel_0")), QStringLiteral("Road.motorway"));
         saveScreenshot(window, QStringLiteral("themes-detail"));
 
         // Edit: a new day colour for the first style, typed, then saved to the navigator.
@@ -197,14 +191,14 @@ private slots:
             QStringList { "Alpine.kmtf" });
         // The list is read again and the same theme stays open, with what was written.
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Alpine")), 20000);
-        QTRY_COMPARE(textOf(window, QStringLiteral("themeTitle")), QStringLiteral("Alpine Night"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("themeTitle")), QStringLiteral("Alpine Night"));
         QCOMPARE(detail->document()->styles[0].primaryDay, QStringLiteral("#12AB34"));
         saveScreenshot(window, QStringLiteral("themes-saved"));
 
         // Copy under a new name onto the internal storage.
         click(window, findShownItem(window, QStringLiteral("themeCopyButton")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("themeCopyName")));
-        QCOMPARE(textOf(window, QStringLiteral("themeCopyName")), QStringLiteral("Alpine Copy"));
+        QCOMPARE(shownText(window, QStringLiteral("themeCopyName")), QStringLiteral("Alpine Copy"));
         retype(window, findShownItem(window, QStringLiteral("themeCopyName")), QStringLiteral("Alpine Evening"));
         saveScreenshot(window, QStringLiteral("themes-copy-sheet"));
         click(window, findShownItem(window, QStringLiteral("themeCopyConfirm")));
@@ -232,15 +226,15 @@ private slots:
         click(window, findItem(window, QStringLiteral("libraryRow_themes")));
         QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("themes"));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryThemeRow_Alpine.kmtf")));
-        QCOMPARE(textOf(window, QStringLiteral("themeDetailPlaceholder")), QStringLiteral("Select a theme file"));
+        QCOMPARE(shownText(window, QStringLiteral("themeDetailPlaceholder")), QStringLiteral("Select a theme file"));
         click(window, findShownItem(window, QStringLiteral("libraryThemeRow_Alpine.kmtf")));
-        QTRY_COMPARE(textOf(window, QStringLiteral("themeTitle")), QStringLiteral("Alpine Night"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("themeTitle")), QStringLiteral("Alpine Night"));
         QVERIFY(!findShownItem(window, QStringLiteral("themeSaveToLibraryButton")));
         saveScreenshot(window, QStringLiteral("themes-library-detail"));
         click(window, findShownItem(window, QStringLiteral("themeCopyButton")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("themeDuplicateName")));
-        QCOMPARE(textOf(window, QStringLiteral("themeDuplicateName")), QStringLiteral("Alpine Copy"));
-        QCOMPARE(textOf(window, QStringLiteral("themeDuplicateDestination")), QStringLiteral("Themes"));
+        QCOMPARE(shownText(window, QStringLiteral("themeDuplicateName")), QStringLiteral("Alpine Copy"));
+        QCOMPARE(shownText(window, QStringLiteral("themeDuplicateDestination")), QStringLiteral("Themes"));
         saveScreenshot(window, QStringLiteral("themes-duplicate-sheet"));
         click(window, findShownItem(window, QStringLiteral("themeDuplicateConfirm")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryThemeRow_Alpine Copy.kmtf")));
@@ -250,7 +244,7 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("themeCopyButton")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("themeDuplicateName")));
         click(window, findShownItem(window, QStringLiteral("themeDuplicateConfirm")));
-        QTRY_COMPARE(textOf(window, QStringLiteral("themeDuplicateError")),
+        QTRY_COMPARE(shownText(window, QStringLiteral("themeDuplicateError")),
             QStringLiteral("An item named \"Alpine Copy\" already exists in this folder."));
         saveScreenshot(window, QStringLiteral("themes-duplicate-taken"));
         click(window, findShownItem(window, QStringLiteral("themeDuplicateCancel")));
@@ -262,7 +256,7 @@ private slots:
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
         click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
-        QCOMPARE(textOf(window, QStringLiteral("themeSaveOnDeviceTitle")), QStringLiteral("Save on Device"));
+        QCOMPARE(shownText(window, QStringLiteral("themeSaveOnDeviceTitle")), QStringLiteral("Save on Device"));
         // The navigator has no card: the internal storage, the card segment off.
         QVERIFY(findShownItem(window, QStringLiteral("storage_internal"))->property("checked").toBool());
         QVERIFY(!findShownItem(window, QStringLiteral("storage_sdCard"))->isEnabled());
@@ -283,8 +277,8 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
         click(window, findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(window, QStringLiteral("alertMessage")),
-            QStringLiteral("Theme file saved to device."), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shownText(window, QStringLiteral("alertMessage")), QStringLiteral("Theme file saved to device."), 30000);
         QCOMPARE(wl::test::readFile(navigator.storagePath() + QStringLiteral("/Themes/Map/Alpine Copy.kmtf")),
             wl::test::readFile(libraryFile));
         click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
@@ -302,8 +296,9 @@ private slots:
         QTRY_VERIFY(findShownItem(window, QStringLiteral("styleField_0_primaryDay")));
         retype(window, findShownItem(window, QStringLiteral("styleField_0_primaryDay")), QStringLiteral("#000000"));
         click(window, findShownItem(window, QStringLiteral("themeSaveButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(textOf(window, QStringLiteral("themeSaveError"))
-                                     .startsWith(QStringLiteral("The navigator did not take the theme")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownText(window, QStringLiteral("themeSaveError"))
+                                     .startsWith(QStringLiteral("The navigator did not take the theme")),
+            30000);
         QVERIFY(detail->isEditMode());
         QCOMPARE(wl::test::readFile(navigator.storagePath() + QStringLiteral("/Themes/Map/Alpine.kmtf")), before);
         saveScreenshot(window, QStringLiteral("themes-save-failed"));
@@ -319,8 +314,9 @@ private slots:
         QTRY_VERIFY(findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
         click(window, findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
-        QTRY_VERIFY_WITH_TIMEOUT(textOf(window, QStringLiteral("alertMessage")).startsWith(QStringLiteral("Save failed: ")), 30000);
-        QCOMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Save on Device"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shownText(window, QStringLiteral("alertMessage")).startsWith(QStringLiteral("Save failed: ")), 30000);
+        QCOMPARE(shownText(window, QStringLiteral("alertTitle")), QStringLiteral("Save on Device"));
         saveScreenshot(window, QStringLiteral("themes-library-save-on-device-failed"));
         click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
@@ -369,8 +365,8 @@ private slots:
 
         // An empty folder: the plain confirmation; "Delete" removes it.
         askToDelete(window, QStringLiteral("libraryThemeRow_Maps"));
-        QTRY_COMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Delete"));
-        QCOMPARE(textOf(window, QStringLiteral("alertMessage")),
+        QTRY_COMPARE(shownText(window, QStringLiteral("alertTitle")), QStringLiteral("Delete"));
+        QCOMPARE(shownText(window, QStringLiteral("alertMessage")),
             QStringLiteral("Delete the folder \"Maps\"? This action cannot be undone."));
         click(window, findShownItem(window, QStringLiteral("alertButton_Delete")));
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryThemeRow_Maps")));
@@ -380,8 +376,8 @@ private slots:
         // Anyway" removes it with its contents.
         for (const QString& answer : { QStringLiteral("Cancel"), QStringLiteral("Delete Anyway") }) {
             askToDelete(window, QStringLiteral("libraryThemeRow_Full"));
-            QTRY_COMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Folder is not empty"));
-            QCOMPARE(textOf(window, QStringLiteral("alertMessage")),
+            QTRY_COMPARE(shownText(window, QStringLiteral("alertTitle")), QStringLiteral("Folder is not empty"));
+            QCOMPARE(shownText(window, QStringLiteral("alertMessage")),
                 QStringLiteral("This folder contains items. Deleting it will remove all its contents."));
             if (answer == QStringLiteral("Cancel"))
                 saveScreenshot(window, QStringLiteral("themes-library-delete-non-empty"));
@@ -395,7 +391,7 @@ private slots:
         // says why, once.
         QVERIFY(QFile::remove(root.filePath(QStringLiteral("Gone.kmtf"))));
         askToDelete(window, QStringLiteral("libraryThemeRow_Gone.kmtf"));
-        QTRY_COMPARE(textOf(window, QStringLiteral("alertMessage")),
+        QTRY_COMPARE(shownText(window, QStringLiteral("alertMessage")),
             QStringLiteral("Delete \"Gone.kmtf\"? This action cannot be undone."));
         click(window, findShownItem(window, QStringLiteral("alertButton_Delete")));
         acknowledgeTheOneAlert(window, QStringLiteral("Error"),

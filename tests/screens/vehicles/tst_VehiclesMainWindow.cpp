@@ -44,6 +44,7 @@ using wl::test::findItem;
 using wl::test::findShownItem;
 using wl::test::isShown;
 using wl::test::saveScreenshot;
+using wl::test::shownText;
 
 namespace {
 
@@ -76,12 +77,6 @@ QByteArray drawnIcon(QColor paint)
     }
     painter.end();
     return wl::SRFWriter::write(sheet, wl::SRFVariant::small, wl::SRFMetadata::forNewIcons());
-}
-
-QString textOf(QQuickWindow* window, const QString& name)
-{
-    QQuickItem* item = findShownItem(window, name);
-    return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
 }
 
 // The first item of that name inside `row`.
@@ -119,9 +114,7 @@ void loadNavigator(QQuickWindow* window)
 {
     auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
     QVERIFY(trips);
-    const int handled = wl::test::handledSourceChanges(window);
-    trips->loadFromMTP();
-    QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+    QVERIFY(wl::test::loadOverMTP(window, trips));
 }
 
 } // namespace
@@ -206,8 +199,9 @@ private slots:
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_refreshDevice"))->isEnabled());
         click(window, findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("vehicleListError")), 20000);
-        QCOMPARE(textOf(window, QStringLiteral("vehicleListError")),
-            QStringLiteral("The navigator could not list the folder. (MTPFileSystemError error 3: Listing \"Vehicle\" failed.)"));
+        QCOMPARE(shownText(window, QStringLiteral("vehicleListError")),
+            QStringLiteral(
+                "The navigator could not list the folder. (MTPFileSystemError error 3: Listing \"Vehicle\" failed.)"));
         QVERIFY(!findShownItem(window, QStringLiteral("vehicleRow_Sport")));
         saveScreenshot(window, QStringLiteral("vehicles-list-failed"));
 
@@ -284,9 +278,9 @@ private slots:
         QCOMPARE(library->selectedVehicleFileItem()->name, QStringLiteral("Beta"));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
         click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(window, QStringLiteral("alertMessage")),
-            QStringLiteral("Vehicle file saved to device."), 20000);
-        QCOMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Save on Device"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shownText(window, QStringLiteral("alertMessage")), QStringLiteral("Vehicle file saved to device."), 20000);
+        QCOMPARE(shownText(window, QStringLiteral("alertTitle")), QStringLiteral("Save on Device"));
         QCOMPARE(wl::test::readFile(navigator.storagePath() + QStringLiteral("/Vehicle/Beta.srf")),
             wl::test::readFile(picks + QStringLiteral("/Beta.srf")));
         click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
@@ -298,9 +292,11 @@ private slots:
         QVERIFY(QFile::remove(navigator.storagePath() + QStringLiteral("/Vehicle/Beta.srf")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
         click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
-        QTRY_VERIFY_WITH_TIMEOUT(textOf(window, QStringLiteral("alertMessage")).startsWith(QStringLiteral("Save failed: ")), 20000);
-        QCOMPARE(textOf(window, QStringLiteral("alertMessage")),
-            QStringLiteral("Save failed: The navigator refused the file Beta.srf. (MTPTransferError error 3: Upload failed.)"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shownText(window, QStringLiteral("alertMessage")).startsWith(QStringLiteral("Save failed: ")), 20000);
+        QCOMPARE(shownText(window, QStringLiteral("alertMessage")),
+            QStringLiteral(
+                "Save failed: The navigator refused the file Beta.srf. (MTPTransferError error 3: Upload failed.)"));
         QVERIFY(!QFileInfo::exists(navigator.storagePath() + QStringLiteral("/Vehicle/Beta.srf")));
         saveScreenshot(window, QStringLiteral("library-vehicles-save-failed"));
         click(window, findShownItem(window, QStringLiteral("alertButton_OK")));

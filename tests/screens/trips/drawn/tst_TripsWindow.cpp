@@ -28,6 +28,7 @@ using wl::test::findShownItem;
 using wl::test::isShown;
 using wl::test::saveScreenshot;
 using wl::test::sceneRect;
+using wl::test::shownText;
 
 namespace {
 
@@ -36,12 +37,6 @@ namespace {
 QByteArray adventurousTrip(const QString& name)
 {
     return wl::test::TripListFixture::adventurousTrip(name, -46.5, -122.5);
-}
-
-QString textOf(QQuickWindow* window, const QString& name)
-{
-    QQuickItem* item = findShownItem(window, name);
-    return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
 }
 
 // Whether `inner` lies whole inside `outer`, half a pixel of rounding allowed.
@@ -93,7 +88,7 @@ class TripsWindowTest : public QObject {
     static void openTrip(Window& w, const QString& name)
     {
         click(w.window, findItem(w.window, QStringLiteral("tripRow_") + name));
-        QTRY_COMPARE(textOf(w.window, QStringLiteral("tripHeaderName")), name);
+        QTRY_COMPARE(shownText(w.window, QStringLiteral("tripHeaderName")), name);
         QTRY_VERIFY(isShown(findItem(w.window, QStringLiteral("routePointRow_3"))));
         // The details have come in and the window has laid them out.
         QTRY_COMPARE(findItem(w.window, QStringLiteral("tripDetailOverlay"))->opacity(), 1.0);
@@ -136,10 +131,10 @@ private slots:
         navigator.setFaults(QJsonObject { { "listError", QJsonArray { "Trips" } } });
         click(window, findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripsErrorRow"))), 30000);
-        QCOMPARE(textOf(window, QStringLiteral("tripsErrorLabel")),
+        QCOMPARE(shownText(window, QStringLiteral("tripsErrorLabel")),
             QStringLiteral("Listing the trips failed: The navigator could not list the folder. "
                            "(MTPFileSystemError error 3: Listing \"Trips\" failed.)"));
-        QCOMPARE(textOf(window, QStringLiteral("tripsRetryButton")), QStringLiteral("Retry"));
+        QCOMPARE(shownText(window, QStringLiteral("tripsRetryButton")), QStringLiteral("Retry"));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("tripsRetryButton"))->isEnabled());
         QVERIFY(isShown(findItem(window, QStringLiteral("tripRow_Alps"))));
         QVERIFY(isShown(findItem(window, QStringLiteral("tripRow_Jura"))));
@@ -173,8 +168,8 @@ private slots:
         navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "alps.trip*" } } });
         click(window, findShownItem(window, QStringLiteral("tripSaveButton")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("alertButton_OK")), 30000);
-        QCOMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Fix Failed"));
-        const QString message = textOf(window, QStringLiteral("alertMessage"));
+        QCOMPARE(shownText(window, QStringLiteral("alertTitle")), QStringLiteral("Fix Failed"));
+        const QString message = shownText(window, QStringLiteral("alertMessage"));
         QVERIFY2(message.contains(QRegularExpression(
                      QStringLiteral(": The navigator refused the file alps\\.trip\\.[0-9a-f]{8}\\.tmp\\. "
                                     "\\(MTPTransferError error 3: Upload failed\\.\\)$"))),
@@ -205,17 +200,17 @@ private slots:
 
         click(window, findItem(window, QStringLiteral("tripRow_Jura")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("alertButton_Keep Editing")));
-        QCOMPARE(textOf(window, QStringLiteral("alertTitle")), QStringLiteral("Discard Changes?"));
-        QCOMPARE(textOf(window, QStringLiteral("alertMessage")),
+        QCOMPARE(shownText(window, QStringLiteral("alertTitle")), QStringLiteral("Discard Changes?"));
+        QCOMPARE(shownText(window, QStringLiteral("alertMessage")),
             QStringLiteral("You have unsaved changes to routing options. Do you want to discard them?"));
-        QCOMPARE(textOf(window, QStringLiteral("tripHeaderName")), QStringLiteral("Alps"));
+        QCOMPARE(shownText(window, QStringLiteral("tripHeaderName")), QStringLiteral("Alps"));
         QVERIFY(findItem(window, QStringLiteral("tripRow_Alps"))->property("highlighted").toBool());
         QVERIFY(!findItem(window, QStringLiteral("tripRow_Jura"))->property("highlighted").toBool());
         saveScreenshot(window, QStringLiteral("trips-window-discard-on-pick"));
 
         click(window, findShownItem(window, QStringLiteral("alertButton_Keep Editing")));
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertButton_Keep Editing")));
-        QCOMPARE(textOf(window, QStringLiteral("tripHeaderName")), QStringLiteral("Alps"));
+        QCOMPARE(shownText(window, QStringLiteral("tripHeaderName")), QStringLiteral("Alps"));
         QVERIFY(w.detail->isEditMode());
         QVERIFY(isShown(findItem(window, QStringLiteral("routePointDraft_2"))));
         QVERIFY(findShownItem(window, QStringLiteral("tripSaveButton"))->isEnabled());
@@ -223,7 +218,7 @@ private slots:
         click(window, findItem(window, QStringLiteral("tripRow_Jura")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("alertButton_Discard")));
         click(window, findShownItem(window, QStringLiteral("alertButton_Discard")));
-        QTRY_COMPARE(textOf(window, QStringLiteral("tripHeaderName")), QStringLiteral("Jura"));
+        QTRY_COMPARE(shownText(window, QStringLiteral("tripHeaderName")), QStringLiteral("Jura"));
         QTRY_VERIFY(findItem(window, QStringLiteral("tripRow_Jura"))->property("highlighted").toBool());
         QVERIFY(!w.detail->isEditMode());
         QVERIFY(!w.detail->hasDrafts());
@@ -295,9 +290,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         // Latitude over longitude, both whole.
-        QCOMPARE(textOf(window, QStringLiteral("routePointPosition_3")), QStringLiteral("-46.50000, -122.50000"));
+        QCOMPARE(shownText(window, QStringLiteral("routePointPosition_3")), QStringLiteral("-46.50000, -122.50000"));
         QVERIFY(findShownItem(window, QStringLiteral("routePointPosition_3"))->property("lineCount").toInt() <= 2);
-        QCOMPARE(textOf(window, QStringLiteral("routePointRouting_0")), QStringLiteral("Adventurous (Level 2)"));
+        QCOMPARE(shownText(window, QStringLiteral("routePointRouting_0")), QStringLiteral("Adventurous (Level 2)"));
         // "Show track" and both boxes on one line.
         const QRectF tripFile = sceneRect(findShownItem(window, QStringLiteral("showTripFileTrack")));
         const QRectF currentGPX = sceneRect(findShownItem(window, QStringLiteral("showGPXTrack")));
