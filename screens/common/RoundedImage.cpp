@@ -81,6 +81,15 @@ void RoundedImage::updateImplicitWidth()
         setImplicitWidth(height() * m_sourceSize.width() / m_sourceSize.height());
 }
 
+QString RoundedImage::filePath(const QUrl& source)
+{
+    if (source.isLocalFile())
+        return source.toLocalFile();
+    if (source.scheme() == QLatin1String("qrc"))
+        return QLatin1Char(':') + source.path();
+    return QString();
+}
+
 void RoundedImage::startLoad()
 {
     ++m_generation;
@@ -99,11 +108,7 @@ void RoundedImage::startLoad()
         setStatus(Null);
         return;
     }
-    QString path;
-    if (m_source.isLocalFile())
-        path = m_source.toLocalFile();
-    else if (m_source.scheme() == QLatin1String("qrc"))
-        path = QLatin1Char(':') + m_source.path();
+    const QString path = filePath(m_source);
     if (path.isEmpty()) {
         // Only files of this computer are shown: nothing is fetched from elsewhere.
         setStatus(Error);
@@ -129,8 +134,7 @@ void RoundedImage::refreshIfTooSmall()
         return;
     ++m_generation;
     m_requestedHeight = pixelHeight();
-    const QString path = m_source.isLocalFile() ? m_source.toLocalFile() : QLatin1Char(':') + m_source.path();
-    load(m_generation, path, m_requestedHeight, true);
+    load(m_generation, filePath(m_source), m_requestedHeight, true);
 }
 
 RoundedImage::Decoded RoundedImage::decode(const QString& path, int pixelHeight)

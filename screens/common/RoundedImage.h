@@ -61,6 +61,8 @@ private:
         QSize sourceSize;
     };
     static Decoded decode(const QString& path, int pixelHeight);
+    // The file of a local or resource URL; empty for any other (nothing is fetched).
+    static QString filePath(const QUrl& source);
 
     // The height in device pixels the picture is decoded for.
     int pixelHeight() const;
