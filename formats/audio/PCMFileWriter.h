@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 typedef struct sf_private_tag SNDFILE;
 
@@ -19,7 +20,8 @@ public:
     PCMFileWriter(const PCMFileWriter&) = delete;
     PCMFileWriter& operator=(const PCMFileWriter&) = delete;
 
-    // Appends interleaved 16-bit frames. Throws AudioFileError (writeFailed).
+    // Appends interleaved 16-bit frames, stored as floats of the same level (full scale 1.0).
+    // Throws AudioFileError (writeFailed).
     void write(const std::int16_t* samples, std::int64_t frameCount);
     // Completes the header and closes the file. Throws AudioFileError (writeFailed).
     void close();
@@ -27,6 +29,9 @@ public:
 private:
     QString m_path;
     SNDFILE* m_file = nullptr;
+    int m_channelCount = 1;
+    // The frames of the last write as floats, kept to spare an allocation per chunk.
+    std::vector<float> m_scaled;
 };
 
 } // namespace wl

@@ -101,6 +101,10 @@ private slots:
                      qPrintable(QString::number(wl::test::rootMeanSquare(decoded))));
             const double crossings = wl::test::zeroCrossingsPerSecond(decoded, 44100);
             QVERIFY2(std::abs(crossings - 880.0) < 30.0, qPrintable(QString::number(crossings)));
+            // Decoded by another decoder, the tone lines up with the samples it was made from.
+            const wl::test::RenderedPCM sine = wl::test::sinePCM(sourceRate, seconds);
+            const std::optional<QString> mismatch = wl::test::soundMismatch(wl::test::readFile(destination), sine);
+            QVERIFY2(!mismatch, qPrintable(mismatch.value_or(QString())));
         } else {
             QVERIFY(wl::test::rootMeanSquare(decoded) > 1000);
         }

@@ -1,4 +1,7 @@
 #include "AudioTestSupport.h"
+#include "formats/audio/MP3Encoder.h"
+#include "formats/audio/PCMFileReader.h"
+#include "formats/audio/PCMFileWriter.h"
 #include "formats/audio/TTSPCMRecorder.h"
 #include "platform/UuidText.h"
 #include "tests/support/AwaitTask.h"
@@ -32,6 +35,8 @@ ReadSound readSound(const QString& path)
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
     if (!file)
         throw std::runtime_error("cannot open " + path.toStdString());
+    // Float samples at full scale 1.0 come back as 16-bit samples of the same level.
+    sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     ReadSound sound{info.channels, info.samplerate, info.format, {}};
     sound.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
     sf_readf_short(file, sound.samples.data(), info.frames);
@@ -160,6 +165,77 @@ private slots:
             QCOMPARE(QDir(QFileInfo(mp3.path()).absolutePath()).entryList(QDir::Files), QStringList{QFileInfo(mp3.path()).fileName()});
         }
         QVERIFY(leftInTemp().isEmpty());
+    }
+
+    // What the synthesizer says reaches the speech file and the MP3 at its own level: a
+    // sample scaled or typed wrongly on the way turns speech into clipped noise.
+    void renderingKeepsTheSynthesizersLevel_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short name") << QStringLiteral("Fuel");
+        QTest::newRow("name of a pass") << QStringLiteral("Stelvio Pass, hairpin twenty");
+    }
+
+    void renderingKeepsTheSynthesizersLevel()
+    {
+        QFETCH(QString, text);
+        const wl::test::RenderedPCM spoken = wl::test::renderSpeechPCM(text);
+
+        // The speech file holds the synthesizer's samples at their level: floats within full
+        // scale, as loud as a rendering straight from the synthesizer.
+        const TemporaryAudioFile speech = render(text);
+        wl::PCMFileReader reader(speech.path());
+        wl::test::RenderedPCM inFile;
+        {
+            wl::PCMBuffer buffer;
+            buffer.samples.resize(static_cast<std::size_t>(reader.frameCount()));
+            reader.readAll(buffer);
+            inFile.samples = std::move(buffer.samples);
+            inFile.sampleRate = static_cast<int>(buffer.sampleRate);
+        }
+        QCOMPARE(inFile.sampleRate, spoken.sampleRate);
+        const auto peakOf = [](const std::vector<float>& samples) {
+            float peak = 0;
+            for (const float s : samples)
+                peak = std::max(peak, std::abs(s));
+            return peak;
+        };
+        QVERIFY2(peakOf(inFile.samples) <= 1.0f, qPrintable(QString::number(peakOf(inFile.samples))));
+        const double ratio = wl::test::rootMeanSquareOf(inFile.samples) / wl::test::rootMeanSquareOf(spoken.samples);
+        QVERIFY2(ratio > 0.7 && ratio < 1.4, qPrintable(QStringLiteral("level ratio %1").arg(ratio)));
+
+        // Encoded, the file's own samples come back from another decoder.
+        const QString mp3Path = QDir(m_temp.path()).filePath(QStringLiteral("level.mp3"));
+        wl::MP3Encoder::encodeNow(speech.path(), 128, 44100.0, mp3Path);
+        std::optional<QString> mismatch = wl::test::soundMismatch(wl::test::readFile(mp3Path), inFile);
+        QFile::remove(mp3Path);
+        QVERIFY2(!mismatch, qPrintable(mismatch.value_or(QString())));
+
+        // And the whole alert is the text as spoken.
+        const TemporaryAudioFile mp3 = wl::test::awaitTask(TTSPCMRecorder::synthesizeMP3(text));
+        mismatch = wl::test::spokenAlertMismatch(wl::test::readFile(mp3.path()), text);
+        QVERIFY2(!mismatch, qPrintable(mismatch.value_or(QString())));
+    }
+
+    // The speech file holds integer samples as floats of the same level, whatever their size.
+    void speechFileStoresSamplesAtFullScaleOne()
+    {
+        const QString path = QDir(m_temp.path()).filePath(QStringLiteral("levels.caf"));
+        const std::int16_t samples[] = {0, 16384, -16384, 32767, -32768, 1};
+        {
+            wl::PCMFileWriter writer(path, 1, 22050);
+            writer.write(samples, 3);
+            writer.write(samples + 3, 3);
+            writer.close();
+        }
+        wl::PCMFileReader reader(path);
+        QCOMPARE(reader.frameCount(), 6);
+        wl::PCMBuffer buffer;
+        buffer.samples.resize(6);
+        reader.readAll(buffer);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(buffer.samples[static_cast<std::size_t>(i)], static_cast<float>(samples[i]) / 32768.0f);
+        QFile::remove(path);
     }
 
     void failedSynthesisLeavesNothing()
