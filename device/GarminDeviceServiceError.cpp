@@ -29,7 +29,8 @@ GarminDeviceServiceError GarminDeviceServiceError::fileNotFound(const QString& p
 GarminDeviceServiceError GarminDeviceServiceError::uploadFailed(const QString& reason, UploadedFile file)
 {
     const QString lead = file == UploadedFile::vehicle ? QStringLiteral("Failed to upload vehicle file to device: ")
-                                                       : QStringLiteral("Failed to upload trip to device: ");
+        : file == UploadedFile::poiFile                    ? QStringLiteral("Failed to upload POI file to device: ")
+                                                           : QStringLiteral("Failed to upload trip to device: ");
     return { Kind::uploadFailed, reason, lead + reason };
 }
 

@@ -23,11 +23,11 @@ public:
 
     static GarminDeviceServiceError notImplemented(const QString& feature);
     // What an upload carried, for the words of its failure.
-    enum class UploadedFile { trip, vehicle };
+    enum class UploadedFile { trip, vehicle, poiFile };
 
     static GarminDeviceServiceError fileNotFound(const QString& path);
-    // "Failed to upload trip to device: " and the reason; a vehicle icon's upload names a
-    // vehicle file instead, so the rider is not told about a trip that was never sent.
+    // "Failed to upload trip to device: " and the reason; a vehicle icon's or a POI file's
+    // upload names that file instead, so the rider is not told about a trip never sent.
     static GarminDeviceServiceError uploadFailed(const QString& reason, UploadedFile file = UploadedFile::trip);
     static GarminDeviceServiceError backupFailed(const QString& reason);
     static GarminDeviceServiceError criticalSwapFailed(const QString& reason);

@@ -153,12 +153,13 @@ QCoro::Task<QList<Item>> listFilesAt(std::shared_ptr<MTPSession> session, quint3
 }
 
 // The folder an upload goes to; a missing step fails the upload with that step's reason.
-QCoro::Task<WalkedFolder> uploadFolder(
-    std::shared_ptr<MTPSession> session, quint32 storageId, std::vector<FolderStep> steps)
+QCoro::Task<WalkedFolder> uploadFolder(std::shared_ptr<MTPSession> session, quint32 storageId,
+    std::vector<FolderStep> steps,
+    GarminDeviceServiceError::UploadedFile file = GarminDeviceServiceError::UploadedFile::trip)
 {
     const std::variant<WalkedFolder, size_t> folder = co_await walk(session, storageId, steps);
     if (const size_t* missing = std::get_if<size_t>(&folder))
-        throw GarminDeviceServiceError::uploadFailed(steps[*missing].missing);
+        throw GarminDeviceServiceError::uploadFailed(steps[*missing].missing, file);
     co_return std::get<WalkedFolder>(folder);
 }
 
@@ -448,11 +449,12 @@ QCoro::Task<> GarminDeviceService::uploadPOIFile(QString localFilePath, POIStora
 {
     const MTPDevice device = co_await requireDevice(downloadDirectory, deviceSerial);
     auto operation = [this, device, localFilePath, storage](MTPClient client) -> QCoro::Task<> {
+        constexpr auto poiFile = GarminDeviceServiceError::UploadedFile::poiFile;
         const std::optional<MTPStorage> chosen = chooseStorage(device, storage == POIStorageLocation::sdCard);
         if (!chosen)
-            throw noStorage();
+            throw noStorage(poiFile);
         const std::shared_ptr<MTPSession> session = client.session();
-        const WalkedFolder folder = co_await uploadFolder(session, chosen->storageId(), poiSteps(storage));
+        const WalkedFolder folder = co_await uploadFolder(session, chosen->storageId(), poiSteps(storage), poiFile);
         const quint32 folderId = folder.folder.objectId();
         const std::vector<MTPFile> entries = co_await session->listFiles(chosen->storageId(), folderId);
         co_await replaceByUpload(session, chosen->storageId(), folderId, folder.path,

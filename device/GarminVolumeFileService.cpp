@@ -72,16 +72,17 @@ template <typename Item> QList<Item> sortedByName(std::vector<Item> items)
 // Writes the local file into the folder under its own name through a temporary file that is
 // renamed over the old one; then removes the other files of that name in another letter case
 // (with `caseVariants`).
-void install(const QString& localFilePath, const QString& folder, bool caseVariants)
+void install(const QString& localFilePath, const QString& folder, bool caseVariants,
+    GarminDeviceServiceError::UploadedFile kind = GarminDeviceServiceError::UploadedFile::trip)
 {
     const QString name = QFileInfo(localFilePath).fileName();
     QFile source(localFilePath);
     if (!source.open(QIODevice::ReadOnly))
-        throw GarminDeviceServiceError::uploadFailed(source.errorString());
+        throw GarminDeviceServiceError::uploadFailed(source.errorString(), kind);
     const QByteArray bytes = source.readAll();
     const QString target = QDir(folder).filePath(name);
     if (const std::optional<QString> failure = writeFileAtomically(target, bytes))
-        throw GarminDeviceServiceError::uploadFailed(*failure);
+        throw GarminDeviceServiceError::uploadFailed(*failure, kind);
     if (caseVariants)
         GarminVolumeFileService::removeCaseVariants(target);
 }
@@ -237,10 +238,28 @@ QCoro::Task<> GarminVolumeFileService::uploadPOIFile(
     QString localFilePath, QString volumeRoot, POIStorageLocation storage)
 {
     auto job = [localFilePath, volumeRoot, storage] {
-        const auto folder = walk(volumeRoot, poiSteps(storage));
-        if (folder.index() == 1)
-            throw GarminDeviceServiceError::uploadFailed(std::get<1>(folder));
-        install(localFilePath, std::get<0>(folder), true);
+        constexpr auto kind = GarminDeviceServiceError::UploadedFile::poiFile;
+        if (!QFileInfo(volumeRoot).isDir())
+            throw GarminDeviceServiceError::uploadFailed(
+                QStringLiteral("The volume \"%1\" is not available.").arg(volumeRoot), kind);
+        // A navigator or card without its POI folder gets one, as the navigator makes it
+        // (found without regard to case where it is there).
+        QString folder = volumeRoot;
+        std::vector<std::pair<QStringList, QString>> steps;
+        if (storage == POIStorageLocation::sdCard)
+            steps.push_back({ GarminDeviceService::garminFolderNames, QStringLiteral("Garmin") });
+        steps.push_back({ GarminDeviceService::poiFolderNames, QStringLiteral("POI") });
+        for (const auto& [candidates, name] : steps) {
+            if (const std::optional<QString> found = findFolder(folder, candidates)) {
+                folder = *found;
+                continue;
+            }
+            const QString made = QDir(folder).filePath(name);
+            if (!QDir(folder).mkdir(name) && !QFileInfo(made).isDir())
+                throw GarminDeviceServiceError::uploadFailed(QStringLiteral("Cannot create the folder ") + made, kind);
+            folder = made;
+        }
+        install(localFilePath, folder, true, kind);
     };
     co_await m_executor.run(std::move(job));
 }

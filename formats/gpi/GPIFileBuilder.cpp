@@ -43,7 +43,6 @@ constexpr quint16 typeDescription = 14;
 constexpr quint16 typeEnd = 0xFFFF;
 
 constexpr int maximumIdentifier = std::numeric_limits<quint16>::max();
-constexpr int maximumSoundNumber = std::numeric_limits<quint8>::max();
 constexpr int photoWidth = 480;
 constexpr int photoHeight = 360;
 constexpr int photoQuality = 82;
@@ -148,8 +147,15 @@ QString GPIFileBuilder::normalizeSymbol(const std::optional<QString>& symbol)
 
 QCoro::Task<QByteArray> GPIFileBuilder::build(QString name, QList<POIImportEntry> entries, bool perSymbolType) const
 {
+    Built built = co_await buildReporting(std::move(name), std::move(entries), perSymbolType);
+    co_return std::move(built.bytes);
+}
+
+QCoro::Task<GPIFileBuilder::Built> GPIFileBuilder::buildReporting(
+    QString name, QList<POIImportEntry> entries, bool perSymbolType) const
+{
     struct Outcome {
-        QByteArray bytes;
+        Built built;
         std::exception_ptr error;
     };
     // Everything the worker needs is copied now: the caller's arguments may be gone by
@@ -157,18 +163,24 @@ QCoro::Task<QByteArray> GPIFileBuilder::build(QString name, QList<POIImportEntry
     auto future = QtConcurrent::run(
         [builder = *this, name = std::move(name), entries = std::move(entries), perSymbolType]() -> Outcome {
             try {
-                return Outcome { builder.buildNow(name, entries, perSymbolType), nullptr };
+                return Outcome { builder.buildNowReporting(name, entries, perSymbolType), nullptr };
             } catch (...) {
-                return Outcome { QByteArray(), std::current_exception() };
+                return Outcome { Built(), std::current_exception() };
             }
         });
     Outcome outcome = co_await future;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
-    co_return std::move(outcome.bytes);
+    co_return std::move(outcome.built);
 }
 
 QByteArray GPIFileBuilder::buildNow(const QString& name, const QList<POIImportEntry>& entries, bool perSymbolType) const
+{
+    return buildNowReporting(name, entries, perSymbolType).bytes;
+}
+
+GPIFileBuilder::Built GPIFileBuilder::buildNowReporting(
+    const QString& name, const QList<POIImportEntry>& entries, bool perSymbolType) const
 {
     // An empty area cannot be written in the record layout readers expect.
     if (entries.isEmpty())
@@ -234,7 +246,7 @@ QByteArray GPIFileBuilder::buildNow(const QString& name, const QList<POIImportEn
         }
         soundOfEntry[size_t(i)] = *found;
     }
-    if (sounds.size() > maximumSoundNumber)
+    if (sounds.size() > maximumSoundCount)
         throw GPIBuildError::tooManySounds(sounds.size());
 
     QByteArray out;
@@ -242,6 +254,11 @@ QByteArray GPIFileBuilder::buildNow(const QString& name, const QList<POIImportEn
     writeRecord(out, typePOIHeader, 0, poiHeaderMain());
 
     const std::vector<std::optional<QByteArray>> images = loadImages(*this, entries);
+    Built built;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (entries[i].imageURL && !images[size_t(i)])
+            built.imagesLeftOut.append(i);
+    }
 
     QString groupName = name;
     if (!perSymbolType && name.trimmed().isEmpty())
@@ -368,7 +385,8 @@ QByteArray GPIFileBuilder::buildNow(const QString& name, const QList<POIImportEn
 
     writeRecord(out, typePOIGroup, flagHasExtraPart, groupMain, groupExtra);
     writeRecord(out, typeEnd, 0, QByteArray());
-    return out;
+    built.bytes = std::move(out);
+    return built;
 }
 
 std::optional<QByteArray> GPIFileBuilder::bitmapFor(const BitmapAllocator::Source& source, quint16 identifier) const

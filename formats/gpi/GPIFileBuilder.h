@@ -46,12 +46,24 @@ public:
 
     explicit GPIFileBuilder(Environment environment);
 
+    // The most distinct spoken alerts one file holds (a sound's number is one byte, 0 none).
+    static constexpr int maximumSoundCount = 255;
+
     // The whole file, built on a worker thread; throws GPIBuildError, in which case no
     // bytes are produced. `perSymbolType` makes one category per symbol instead of one
     // category named after the group.
     QCoro::Task<QByteArray> build(QString name, QList<POIImportEntry> entries, bool perSymbolType) const;
     // The same on the caller's thread.
     QByteArray buildNow(const QString& name, const QList<POIImportEntry>& entries, bool perSymbolType) const;
+
+    // A file as built, and the entries (by index) whose picture could not be read or
+    // decoded and so was left out.
+    struct Built {
+        QByteArray bytes;
+        QList<qsizetype> imagesLeftOut;
+    };
+    QCoro::Task<Built> buildReporting(QString name, QList<POIImportEntry> entries, bool perSymbolType) const;
+    Built buildNowReporting(const QString& name, const QList<POIImportEntry>& entries, bool perSymbolType) const;
 
     // Spaces and tabs trimmed; "Custom:" references and catalogue names kept; anything
     // else (empty, unknown, "Package:" references) becomes "Flag, Blue".

@@ -4,8 +4,9 @@ import Wanderloom.Common
 import Wanderloom.Poi
 
 // The "Generate POI File" window over the application's one window model. However the
-// window closes (Cancel, its close button), the close action runs: a running generation is
-// cancelled, the temporary files go and the asset folder is released.
+// window closes (Cancel, its close button), the close action runs: with edited rows that no
+// file took it asks first; then a running generation is cancelled, the temporary files go
+// and the asset folder is released.
 ApplicationWindow {
     id: window
     objectName: "generatePOIWindow"
@@ -34,9 +35,10 @@ ApplicationWindow {
 
     // Set while the window closes, so the close request it raises does not close it twice.
     property bool closingNow: false
-    onClosing: {
+    onClosing: close => {
         window.closingNow = true
-        window.controller.closeWindow()
+        if (!window.controller.requestClose())
+            close.accepted = false
         window.closingNow = false
     }
 

@@ -551,8 +551,31 @@ void GeneratePOIWindowController::generate()
     m_model->generate();
 }
 
+bool GeneratePOIWindowController::requestClose()
+{
+    // After a generation that wrote its file the rows are in it; otherwise edits would go.
+    if (!m_model->session()->shouldClose() && m_model->hasEditedRows()) {
+        if (!m_showsDiscardEditsAlert) {
+            m_showsDiscardEditsAlert = true;
+            emit discardEditsAlertChanged();
+        }
+        return false;
+    }
+    closeWindow();
+    return true;
+}
+
+void GeneratePOIWindowController::keepEditing()
+{
+    if (!m_showsDiscardEditsAlert)
+        return;
+    m_showsDiscardEditsAlert = false;
+    emit discardEditsAlertChanged();
+}
+
 void GeneratePOIWindowController::closeWindow()
 {
+    keepEditing();
     m_model->cancelGeneration();
     m_model->cleanupTempFiles();
     m_model->releaseAssetScope();

@@ -31,9 +31,10 @@ class SymbolReferenceLookup;
 // A choice made in a picker or a toggle is written to the session on a later turn of the
 // event loop, never inside the control's own update; text fields write at once.
 //
-// Closing the window in any way runs `closeWindow`: a running generation is cancelled
-// (nothing is written when it had not begun writing), the temporary files go and the
-// asset folder is released. GUI thread.
+// Closing the window in any way runs `requestClose`: with rows the rider edited and no file
+// written it asks first; then `closeWindow` cancels a running generation (nothing is written
+// when it had not begun writing), the temporary files go and the asset folder is released.
+// GUI thread.
 class GeneratePOIWindowController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -90,6 +91,8 @@ class GeneratePOIWindowController : public QObject {
     Q_PROPERTY(QString bulkDistanceText READ bulkDistanceText WRITE setBulkDistanceText NOTIFY
             bulkDistanceTextChanged)
     Q_PROPERTY(bool shouldClose READ shouldClose NOTIFY changed)
+    // The question before rows the rider edited are dropped by closing the window.
+    Q_PROPERTY(bool showsDiscardEditsAlert READ showsDiscardEditsAlert NOTIFY discardEditsAlertChanged)
 
 public:
     GeneratePOIWindowController(GeneratePOIWindowViewModel* model, QObject* parent = nullptr);
@@ -155,6 +158,7 @@ public:
     const QString& bulkDistanceText() const { return m_bulkDistanceText; }
     void setBulkDistanceText(const QString& text);
     bool shouldClose() const;
+    bool showsDiscardEditsAlert() const { return m_showsDiscardEditsAlert; }
 
     // ---- Source ----
     Q_INVOKABLE void pickSourceFile();
@@ -187,8 +191,13 @@ public:
 
     // ---- Footer and window ----
     Q_INVOKABLE void generate();
-    // "Cancel" and every other way of closing the window.
+    // "Cancel" and every other way of closing the window: closes it (true), or, while rows
+    // hold edits that no file has taken, asks first and keeps it open (false).
+    Q_INVOKABLE bool requestClose();
+    // Closes at once, whatever the rows hold ("Discard" of the question).
     Q_INVOKABLE void closeWindow();
+    // "Keep Editing" of the question.
+    Q_INVOKABLE void keepEditing();
     Q_INVOKABLE void dismissError();
     Q_INVOKABLE void chooseAssetFolder();
     Q_INVOKABLE void skipAssetAccess();
@@ -200,6 +209,7 @@ signals:
     void changed();
     void symbolPickerContextChanged();
     void bulkDistanceTextChanged();
+    void discardEditsAlertChanged();
 
 private:
     // Runs `write` on a later turn of the event loop, after the control's own update.
@@ -216,6 +226,7 @@ private:
     std::optional<QUuid> m_symbolPickerContext;
     QString m_bulkDistanceText = QStringLiteral("100");
     std::optional<AssetAccessRequest> m_presentedAssetRequest;
+    bool m_showsDiscardEditsAlert = false;
 };
 
 } // namespace wl

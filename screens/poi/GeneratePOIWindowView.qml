@@ -205,7 +205,7 @@ Item {
                 objectName: "cancelButton"
                 text: "Cancel"
                 enabled: !view.controller.isGenerating
-                onClicked: view.controller.closeWindow()
+                onClicked: view.controller.requestClose()
             }
             Item { Layout.fillWidth: true }
             Button {
@@ -223,14 +223,14 @@ Item {
         sequence: "Escape"
         enabled: !view.controller.isGenerating && !view.showDistanceAlert && !view.showLibraryFolderPicker
                  && view.controller.symbolPickerContext === "" && !view.controller.hasError
-                 && !view.controller.hasAssetAccessRequest
-        onActivated: view.controller.closeWindow()
+                 && !view.controller.hasAssetAccessRequest && !view.controller.showsDiscardEditsAlert
+        onActivated: view.controller.requestClose()
     }
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: view.controller.canGenerate && !view.showDistanceAlert && !view.showLibraryFolderPicker
                  && view.controller.symbolPickerContext === "" && !view.controller.hasError
-                 && !view.controller.hasAssetAccessRequest
+                 && !view.controller.hasAssetAccessRequest && !view.controller.showsDiscardEditsAlert
         onActivated: view.controller.generate()
     }
 
@@ -261,6 +261,20 @@ Item {
         shown: view.controller.hasError
         buttons: [{ text: "OK", role: "" }]
         onDismissed: view.controller.dismissError()
+    }
+    AlertDialog {
+        objectName: "discardEditsAlert"
+        titleText: "Discard Changes?"
+        message: "You have edited the points of this file and not generated it. Do you want to discard your changes?"
+        shown: view.controller.showsDiscardEditsAlert
+        buttons: [{ text: "Discard", role: "destructive" }, { text: "Keep Editing", role: "cancel" }]
+        onButtonClicked: text => {
+            if (text === "Discard")
+                view.controller.closeWindow()
+            else
+                view.controller.keepEditing()
+        }
+        onDismissed: view.controller.keepEditing()
     }
     AlertDialog {
         id: distanceAlert

@@ -5,6 +5,7 @@
 #include "device/GarminVolumeFileService.h"
 #include "device/TransactionJournal.h"
 #include "formats/audio/TTSPCMRecorder.h"
+#include "formats/gpi/GPIBuildError.h"
 #include "formats/gpi/GPIFileBuilder.h"
 #include "formats/gpx/GPXImportParser.h"
 #include "formats/poi/POIPackageStore.h"
@@ -118,8 +119,12 @@ void GeneratePOIWindowViewModel::prepareForWindow(GeneratePOITarget defaultTarge
 {
     cleanupTempFiles();
     releaseAssetScope();
-    // A load still running belongs to the last opening.
+    // A load still running belongs to the last opening, and so does an export still writing:
+    // the session starts afresh and the old run no longer touches it.
     ++m_loadGeneration;
+    m_busyExport = 0;
+    m_sourceCategoryName.reset();
+    m_loadedRows.clear();
     m_refusedLinks.clear();
     m_assetFolder.clear();
     m_pickedFiles.clear();
@@ -160,6 +165,7 @@ QCoro::Task<> GeneratePOIWindowViewModel::loadSource(QUrl url)
     session.setSourceFileURL(url);
     session.setEntries({});
     session.setParsedDocument(std::nullopt);
+    m_loadedRows.clear();
     m_refusedLinks.clear();
     m_pickedFiles.clear();
     setRefusedLinks({});
@@ -219,13 +225,17 @@ QCoro::Task<> GeneratePOIWindowViewModel::loadSource(QUrl url)
         session.setIncludeShapingPoints(true);
     if (session.fileType() == POIFileType::tourGuide)
         setProximityAlertForVisibleEntries(true);
-    if (session.categoryName().isEmpty()) {
+    // A name the rider typed stays; one an earlier source gave (and nobody changed since) gives
+    // way to this source's, as in a fresh window: it also names the file written.
+    if (session.categoryName().isEmpty() || session.categoryName() == m_sourceCategoryName) {
         const QString base = QFileInfo(path).completeBaseName();
         session.setCategoryName(base.isEmpty() ? QStringLiteral("POI") : base);
+        m_sourceCategoryName = session.categoryName();
     }
     for (const GeneratePOIRows::RefusedLink& link : std::as_const(built.refused))
         m_refusedLinks[link.rowId].append(link);
     setRefusedLinks(built.refused);
+    m_loadedRows = session.entries();
     requestAssetAccess(QUrl::fromLocalFile(m_assetFolder), built.rows);
     session.setIsLoadingFile(false);
 }
@@ -242,6 +252,11 @@ void GeneratePOIWindowViewModel::clearSource()
     m_session->setEntries({});
     m_session->setErrorMessage(std::nullopt);
     m_session->setAssetAccessRequest(std::nullopt);
+    // The name the cleared source gave goes with it; a name the rider typed stays.
+    if (m_session->categoryName() == m_sourceCategoryName)
+        m_session->setCategoryName(QString());
+    m_sourceCategoryName.reset();
+    m_loadedRows.clear();
     m_refusedLinks.clear();
     m_assetFolder.clear();
     m_pickedFiles.clear();
@@ -251,6 +266,7 @@ void GeneratePOIWindowViewModel::clearSource()
 void GeneratePOIWindowViewModel::cleanupTempFiles()
 {
     invalidateAudio();
+    m_exportAlerts.clear();
     // Dropping the values deletes the files and their private folders.
     m_spokenAlerts.clear();
 }
@@ -258,6 +274,11 @@ void GeneratePOIWindowViewModel::cleanupTempFiles()
 void GeneratePOIWindowViewModel::releaseAssetScope()
 {
     m_activeAssetScopeURL.reset();
+}
+
+bool GeneratePOIWindowViewModel::hasEditedRows() const
+{
+    return m_session->entries() != m_loadedRows;
 }
 
 QList<QUrl> GeneratePOIWindowViewModel::tempFilesToCleanUp() const
@@ -305,7 +326,7 @@ bool GeneratePOIWindowViewModel::mayRead(const QUrl& file) const
     if (!file.isLocalFile())
         return false;
     const QString path = cleanLocalPath(file);
-    return m_pickedFiles.contains(path) || m_spokenAlerts.contains(path)
+    return m_pickedFiles.contains(path) || m_spokenAlerts.contains(path) || m_exportAlerts.contains(path)
         || GeneratePOIRows::isInsideAny(file, readableFolders());
 }
 
@@ -367,8 +388,18 @@ void GeneratePOIWindowViewModel::grantAssetFolderAccess(const QUrl& folder)
         else
             *found = kept;
     }
-    if (rowsChanged)
+    if (rowsChanged) {
+        // The links taken now are the file's own, no edit of the rider's.
+        for (GeneratePOIEntry& loaded : m_loadedRows) {
+            const auto granted = std::find_if(entries.cbegin(), entries.cend(),
+                [&loaded](const GeneratePOIEntry& row) { return row.id == loaded.id; });
+            if (granted != entries.cend()) {
+                loaded.imageURL = loaded.imageURL ? loaded.imageURL : granted->imageURL;
+                loaded.audioURL = loaded.audioURL ? loaded.audioURL : granted->audioURL;
+            }
+        }
         m_session->setEntries(entries);
+    }
     setRefusedLinks(stillRefused);
 }
 
@@ -598,15 +629,31 @@ QCoro::Task<std::optional<GeneratePOIWindowViewModel::AudioMap>> GeneratePOIWind
         }
         co_return map;
     }
+    // Equal names are spoken once and share the sound, so the file holds one sound per name:
+    // a GPI file that cannot hold that many is refused before any speaking starts.
+    QSet<QString> names;
+    for (const GeneratePOIEntry& row : std::as_const(rows))
+        names.insert(row.name);
+    if (session.target() == GeneratePOITarget::device && names.size() > GPIFileBuilder::maximumSoundCount)
+        throw GPIBuildError::tooManySounds(names.size());
     QPointer<GeneratePOIWindowViewModel> self(this);
     const SpeechRenderer speech = m_services.speech;
     const qsizetype total = rows.size();
+    QHash<QString, QUrl> spoken;
     for (qsizetype i = 0; i < total; ++i) {
         session.setGenerationProgress(QStringLiteral("Generating audio %1/%2…").arg(i + 1).arg(total));
+        if (const auto found = spoken.constFind(rows[i].name); found != spoken.constEnd()) {
+            map.urls.insert(rows[i].id, *found);
+            continue;
+        }
         TemporaryAudioFile mp3 = co_await speech(rows[i].name);
         if (!self || self->m_audioGeneration != audioGeneration)
             co_return std::nullopt;
-        map.urls.insert(rows[i].id, QUrl::fromLocalFile(QDir::cleanPath(mp3.path())));
+        const QString path = QDir::cleanPath(mp3.path());
+        // Made by this export: the export reads it wherever the temporary folder lies.
+        m_exportAlerts.insert(path);
+        spoken.insert(rows[i].name, QUrl::fromLocalFile(path));
+        map.urls.insert(rows[i].id, QUrl::fromLocalFile(path));
         map.made.append(std::move(mp3));
     }
     co_return map;
@@ -638,9 +685,12 @@ QString GeneratePOIWindowViewModel::exportBaseName() const
     } else {
         text = m_session->categoryName().trimmed();
     }
+    // Characters that volumes and navigators refuse in a name, and control characters (a
+    // tab, a line break), which would make a file name nobody can type or see.
     static const QString forbidden = QStringLiteral(":\\/?*\"<>|");
     for (QChar& c : text) {
-        if (forbidden.contains(c))
+        if (forbidden.contains(c) || c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
             c = u'_';
     }
     text = text.trimmed();
@@ -747,30 +797,41 @@ QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel
     const bool perSymbol = m_session->categoryMode() == POICategoryMode::perSymbolType;
     QPointer<GeneratePOIWindowViewModel> self(this);
     const std::shared_ptr<const GPIFileBuilder> builder = m_services.gpiBuilder;
-    QByteArray bytes = co_await builder->build(resolvedCategoryName(), std::move(entries), perSymbol);
+    GPIFileBuilder::Built built = co_await builder->buildReporting(resolvedCategoryName(), entries, perSymbol);
     if (!self)
         co_return result;
+    for (const qsizetype index : std::as_const(built.imagesLeftOut))
+        result.failures.append(entries[index].name + QStringLiteral(": image (\"") + entries[index].imageURL->fileName()
+            + QStringLiteral("\" could not be read as a picture)"));
     // The last point at which a cancel leaves the navigator and the library untouched.
     if (m_exportGeneration != run) {
         result.cancelled = true;
         co_return result;
     }
     m_session->setGenerationProgress(QStringLiteral("Writing file…"));
-    co_await writeGPIFile(std::move(bytes), exportBaseName() + QStringLiteral(".gpi"));
+    result.place = co_await writeGPIFile(std::move(built.bytes), exportBaseName() + QStringLiteral(".gpi"));
     result.written = int(rows.size());
     co_return result;
 }
 
-QCoro::Task<> GeneratePOIWindowViewModel::writeGPIFile(QByteArray bytes, QString fileName)
+QCoro::Task<QString> GeneratePOIWindowViewModel::writeGPIFile(QByteArray bytes, QString fileName)
 {
     GeneratePOISession& session = *m_session;
+    const QString poiFolder
+        = session.storage() == POIStorageLocation::sdCard ? QStringLiteral("Garmin/POI") : QStringLiteral("POI");
+    const QString storageName
+        = session.storage() == POIStorageLocation::sdCard ? QStringLiteral("SD Card") : QStringLiteral("Internal Storage");
     if (session.target() != GeneratePOITarget::device) {
         const QString folder = libraryFolder();
         if (!QDir().mkpath(folder))
             throw std::runtime_error(QStringLiteral("The folder \"%1\" could not be created.").arg(folder).toStdString());
         if (const std::optional<QString> failure = writeFileAtomically(QDir(folder).filePath(fileName), bytes))
             throw std::runtime_error(failure->toStdString());
-        co_return;
+        const QStringList below = session.libraryTargetFolder().value_or(QStringList());
+        co_return below.isEmpty()
+            ? QStringLiteral("\"%1\" was saved in the library's POI folder.").arg(fileName)
+            : QStringLiteral("\"%1\" was saved in the library's POI folder \"%2\".")
+                  .arg(fileName, below.join(QLatin1Char('/')));
     }
     if (const auto& volume = session.volumeURL()) {
         // The volume service writes beside the old file and renames over it: the old file
@@ -782,8 +843,10 @@ QCoro::Task<> GeneratePOIWindowViewModel::writeGPIFile(QByteArray bytes, QString
         if (const std::optional<QString> failure = writeFileAtomically(staged, bytes))
             throw std::runtime_error(failure->toStdString());
         const std::shared_ptr<GarminVolumeFileService> volumeService = m_services.volumeService;
-        co_await volumeService->uploadPOIFile(staged, volume->toLocalFile(), session.storage());
-        co_return;
+        const QString root = volume->toLocalFile();
+        co_await volumeService->uploadPOIFile(staged, root, session.storage());
+        co_return QStringLiteral("\"%1\" was saved in the folder %2 of the navigator's volume (%3).")
+            .arg(fileName, poiFolder, root);
     }
     // Over MTP the device service keeps the old file on this computer and puts it back when
     // the new one does not arrive.
@@ -810,6 +873,7 @@ QCoro::Task<> GeneratePOIWindowViewModel::writeGPIFile(QByteArray bytes, QString
     QFile::remove(*stagedPath);
     if (uploadFailure)
         std::rethrow_exception(uploadFailure);
+    co_return QStringLiteral("\"%1\" was saved on the navigator in %2 (%3).").arg(fileName, poiFolder, storageName);
 }
 
 QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel::exportPackageToLibrary(
@@ -842,18 +906,20 @@ QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel
 
     GeneratePOISession& session = *m_session;
     session.setGenerationProgress(QStringLiteral("Writing package…"));
-    QPointer<GeneratePOISession> weakSession(m_session);
-    auto progress = [weakSession](const QString& text) {
-        if (weakSession)
-            weakSession->setGenerationProgress(text);
-    };
     QPointer<GeneratePOIWindowViewModel> self(this);
+    // Only while this run owns the window's progress: after a close it may belong to another.
+    auto progress = [self, run](const QString& text) {
+        if (self && self->m_busyExport == run)
+            self->m_session->setGenerationProgress(text);
+    };
     const GeneratePOIPackageBuilder::Output output = co_await GeneratePOIPackageBuilder::build(std::move(rows),
         session.fileType(), session.categoryMode(), resolvedCategoryName(), std::move(audio), packageURL,
         std::move(progress), m_services.packageStore);
     if (!self)
         co_return result;
-    session.setLastGeneratedLibraryURL(output.url);
+    // A run whose window was closed (and perhaps opened again for another run) shows nothing.
+    if (m_exportGeneration == run)
+        session.setLastGeneratedLibraryURL(output.url);
     result.written = output.pointCount;
     result.failures.append(output.failures);
     co_return result;
@@ -871,9 +937,11 @@ QCoro::Task<> GeneratePOIWindowViewModel::generate()
     }
     session.setIsGenerating(true);
     session.setErrorMessage(std::nullopt);
+    m_completionMessage.clear();
     setAudioRunning(true);
     const quint64 audioGeneration = ++m_audioGeneration;
     const quint64 run = ++m_exportGeneration;
+    m_busyExport = run;
     QPointer<GeneratePOIWindowViewModel> self(this);
 
     // The sounds made for this export live until it ends.
@@ -904,15 +972,19 @@ QCoro::Task<> GeneratePOIWindowViewModel::generate()
         if (!self)
             co_return;
     }
+    if (audio) {
+        for (const TemporaryAudioFile& made : std::as_const(audio->made))
+            m_exportAlerts.remove(QDir::cleanPath(made.path()));
+    }
     audio.reset();
 
     if (m_exportGeneration != run) {
         // Cancelled (the window was closed): whatever was written is complete, and the lists
-        // that show it are told; the closed window hears of nothing else.
+        // that show it are told; the closed window hears of nothing else, and a window opened
+        // since (with a run of its own) keeps its state.
         if (!result.cancelled && !failure && result.written > 0 && m_onGenerateComplete)
             m_onGenerateComplete();
-        session.setIsGenerating(false);
-        session.setGenerationProgress(std::nullopt);
+        releaseBusy(run);
         co_return;
     }
     if (failure) {
@@ -925,12 +997,21 @@ QCoro::Task<> GeneratePOIWindowViewModel::generate()
     } else {
         cleanupTempFiles();
         releaseAssetScope();
+        m_completionMessage = result.place;
         if (m_onGenerateComplete)
             m_onGenerateComplete();
         session.setShouldClose(true);
     }
-    session.setIsGenerating(false);
-    session.setGenerationProgress(std::nullopt);
+    releaseBusy(run);
+}
+
+void GeneratePOIWindowViewModel::releaseBusy(quint64 run)
+{
+    if (m_busyExport != run)
+        return;
+    m_busyExport = 0;
+    m_session->setIsGenerating(false);
+    m_session->setGenerationProgress(std::nullopt);
 }
 
 } // namespace wl

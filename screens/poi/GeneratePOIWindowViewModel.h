@@ -84,6 +84,9 @@ public:
 
     // Called after a generation that wrote its file (set by the main window).
     void setOnGenerateComplete(std::function<void()> callback) { m_onGenerateComplete = std::move(callback); }
+    // After a generation that wrote everything and closed the window: what was written
+    // where, for the main window to say; empty otherwise.
+    const QString& completionMessage() const { return m_completionMessage; }
     // The open and folder panels of pickSourceFile and chooseAssetFolder.
     void setFileChooser(std::shared_ptr<FileChooser> chooser) { m_fileChooser = std::move(chooser); }
     // The navigator the user accepted; an MTP upload goes to it and no other.
@@ -106,6 +109,8 @@ public:
     Q_INVOKABLE void cleanupTempFiles();
     Q_INVOKABLE void releaseAssetScope();
     QList<QUrl> tempFilesToCleanUp() const;
+    // Whether the rows differ from what the last load made of the file (edits, sounds made).
+    bool hasEditedRows() const;
     // Linked files of the last load that were refused, one message each.
     const QStringList& refusedAssetMessages() const { return m_refusedAssetMessages; }
 
@@ -172,6 +177,8 @@ private:
         QStringList failures;
         // Cancelled before anything was written.
         bool cancelled = false;
+        // Where the file went, in words for the rider.
+        QString place;
     };
 
     template <typename Edit> void editEntry(const QUuid& id, Edit edit);
@@ -179,6 +186,8 @@ private:
     QStringList readableFolders() const;
     void setRefusedLinks(const QList<GeneratePOIRows::RefusedLink>& refused);
     void setAudioRunning(bool running);
+    // Clears the busy flag and the progress when the run still owns them.
+    void releaseBusy(quint64 run);
     void invalidateAudio();
 
     QCoro::Task<std::optional<AudioMap>> resolveExportAudio(QList<GeneratePOIEntry> rows, quint64 audioGeneration);
@@ -189,7 +198,8 @@ private:
     QList<POIImportEntry> makePOIImportEntries(
         const QList<GeneratePOIEntry>& rows, const QHash<QUuid, QUrl>& audio, QStringList& failures) const;
     QString libraryFolder() const;
-    QCoro::Task<> writeGPIFile(QByteArray bytes, QString fileName);
+    // Returns where the file went, in words for the rider.
+    QCoro::Task<QString> writeGPIFile(QByteArray bytes, QString fileName);
 
     Services m_services;
     GeneratePOISession* m_session;
@@ -214,6 +224,15 @@ private:
     // Counts generation runs; a cancel moves it on, so a run sees that it was cancelled.
     quint64 m_exportGeneration = 0;
     bool m_audioRunning = false;
+    QString m_completionMessage;
+    // The export run whose busy flag the session shows; 0 when none.
+    quint64 m_busyExport = 0;
+    // The rows as the last load (and the folder grants since) made them.
+    QList<GeneratePOIEntry> m_loadedRows;
+    // The category name that the loaded source gave, while the rider has not changed it.
+    std::optional<QString> m_sourceCategoryName;
+    // Spoken alerts that a running export made for itself, by path.
+    QSet<QString> m_exportAlerts;
 };
 
 } // namespace wl

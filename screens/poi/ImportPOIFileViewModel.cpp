@@ -239,21 +239,8 @@ QCoro::Task<QString> ImportPOIFileViewModel::convertToLibraryPackage(QString fil
 
 QCoro::Task<QString> ImportPOIFileViewModel::copyToVolume(QString file, POIStorageLocation storage)
 {
+    // The volume service makes the POI folder where the storage has none.
     const QString root = m_volumeURL.toLocalFile();
-    // The POI folder of the storage, made where it is missing (found without regard to case).
-    QString folder = root;
-    const QList<QPair<QStringList, QString>> steps = storage == POIStorageLocation::sdCard
-        ? QList<QPair<QStringList, QString>> { { GarminDeviceService::garminFolderNames, QStringLiteral("Garmin") },
-              { GarminDeviceService::poiFolderNames, QStringLiteral("POI") } }
-        : QList<QPair<QStringList, QString>> { { GarminDeviceService::poiFolderNames, QStringLiteral("POI") } };
-    for (const auto& [candidates, name] : steps) {
-        if (const std::optional<QString> found = GarminVolumeFileService::findFolder(folder, candidates)) {
-            folder = *found;
-        } else {
-            folder = QDir(folder).filePath(name);
-            makeFolder(folder);
-        }
-    }
     // The service writes beside the old file and renames over it; it takes the file's name.
     const QString name = safeName(file);
     QString local = file;

@@ -393,8 +393,10 @@ private slots:
             error = failureOf<GarminDeviceServiceError>(
                 f->service->uploadGPXFile(local, StorageTarget::sdCard, std::nullopt, dir));
         QVERIFY(error);
-        // A vehicle icon's failure names what was sent; the others keep the trip wording.
-        const QString lead = kind == "vehicle" ? "Failed to upload vehicle file to device: "
+        // A vehicle icon's and a POI file's failure names what was sent; the others keep the
+        // trip wording.
+        const QString lead = kind == "vehicle"     ? "Failed to upload vehicle file to device: "
+            : kind == "poi" || kind == "poiSD" ? "Failed to upload POI file to device: "
                                                : "Failed to upload trip to device: ";
         QCOMPARE(error->description(), lead + reason);
         QVERIFY(f->navigator.operations("upload").isEmpty());

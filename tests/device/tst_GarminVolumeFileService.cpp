@@ -162,10 +162,11 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
+        // A POI folder is made where missing; a file in its place cannot be replaced by one.
         QTest::newRow("POI") << "poi"
-                             << "POI folder not found (internal)";
+                             << "Cannot create the folder <root>/POI";
         QTest::newRow("POI card") << "poiSD"
-                                  << "Garmin folder not found (SD)";
+                                  << "Cannot create the folder <root>/Garmin";
         QTest::newRow("theme") << "theme"
                                << "Themes folder not found (internal)";
         QTest::newRow("vehicle") << "vehicle"
@@ -180,12 +181,37 @@ private slots:
         // Files with the folders' names are no folders.
         for (const char* file : { "POI", "Garmin", "Themes", "Vehicle", ".System" })
             add(QString::fromLatin1(file));
-        const QString lead = kind == "vehicle" ? "Failed to upload vehicle file to device: "
+        const QString lead = kind == "vehicle"     ? "Failed to upload vehicle file to device: "
+            : kind == "poi" || kind == "poiSD" ? "Failed to upload POI file to device: "
                                                : "Failed to upload trip to device: ";
-        QCOMPARE(upload(kind, local("New.dat", "n")), lead + reason);
+        QCOMPARE(upload(kind, local("New.dat", "n")), lead + QString(reason).replace("<root>", root()));
         QCOMPARE(entriesOf(QString()), QStringList({ ".System", "Garmin", "POI", "Themes", "Vehicle" }));
         QVERIFY(awaitTask(m_service.listPOIFiles(root(), POIStorageLocation::internalStorage)).isEmpty());
         QVERIFY(awaitTask(m_service.listVehicleFiles(root())).isEmpty());
+    }
+
+    void poiFoldersAreCreatedWhenMissing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("internal") << "poi" << "" << "POI/Alps.gpi";
+        QTest::newRow("card without Garmin") << "poiSD" << "" << "Garmin/POI/Alps.gpi";
+        QTest::newRow("card with Garmin in other letters") << "poiSD" << "GARMIN" << "GARMIN/POI/Alps.gpi";
+    }
+    void poiFoldersAreCreatedWhenMissing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, existing);
+        QFETCH(QString, written);
+        if (!existing.isEmpty())
+            QDir().mkpath(root() + "/" + existing);
+        QCOMPARE(upload(kind, local("Alps.gpi", "GPI")), QString());
+        QCOMPARE(wl::test::readFile(root() + "/" + written), QByteArray("GPI"));
+        QCOMPARE(awaitTask(m_service.listPOIFiles(root(),
+                               kind == "poi" ? POIStorageLocation::internalStorage : POIStorageLocation::sdCard))
+                     .size(),
+            1);
     }
 
     void gpxFolderIsCreatedWhenMissing()

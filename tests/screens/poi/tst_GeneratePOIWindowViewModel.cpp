@@ -5,6 +5,7 @@
 #include "formats/gpi/GPIFileBuilder.h"
 #include "formats/gpi/GPIFileParser.h"
 #include "formats/poi/POIPackageStore.h"
+#include "platform/SafePath.h"
 #include "screens/poi/GeneratePOIPackageBuilder.h"
 #include "screens/poi/GeneratePOIRows.h"
 #include "screens/poi/GeneratePOIWindowViewModel.h"
@@ -401,7 +402,10 @@ private slots:
             const wl::test::ProbedAudio probed = wl::test::probeAudio(row.audioURL->toLocalFile());
             QCOMPARE(probed.codecName, QStringLiteral("mp3"));
             QVERIFY(probed.duration > 0);
-            QVERIFY(!wl::test::decodeWithFfmpeg(row.audioURL->toLocalFile()).empty());
+            // The sound is the name as the synthesizer says it, not noise.
+            const std::optional<QString> mismatch
+                = wl::test::spokenAlertMismatch(wl::test::readFile(row.audioURL->toLocalFile()), row.name);
+            QVERIFY2(!mismatch, qPrintable(row.name + QStringLiteral(": ") + mismatch.value_or(QString())));
         }
         QCOMPARE(model->tempFilesToCleanUp().size(), 3);
         const QString first = rows()[0].audioURL->toLocalFile();
@@ -521,6 +525,93 @@ private slots:
         }
     }
 
+    // "Auto-generate from name": every point of the written file speaks its own name, on the
+    // navigator (over MTP, or a mounted volume whose storage has no POI folder yet) and in a
+    // package of the library. Equal names share one sound.
+    void exportWithSpokenNamesCarriesThem_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("navigator over MTP") << "mtp";
+        QTest::newRow("mounted volume") << "volume";
+        QTest::newRow("library package") << "library";
+    }
+
+    void exportWithSpokenNamesCarriesThem()
+    {
+        QFETCH(QString, target);
+        const QStringList names { QStringLiteral("Fuel stop"), QStringLiteral("Hairpin bend"), QStringLiteral("Fuel stop") };
+        QString points;
+        for (int i = 0; i < names.size(); ++i)
+            points += waypoint(names[i], 47 + i * 0.01, 11);
+        load(QStringLiteral("ride/ride.gpx"), gpxWithWaypoints(points));
+        GeneratePOISession* session = model->session();
+        const QString volume = workPath(QStringLiteral("VOLUME"));
+        if (target == u"volume") {
+            QDir().mkpath(volume);
+            session->setVolumeURL(QUrl::fromLocalFile(volume));
+        } else if (target == u"library") {
+            session->setTarget(GeneratePOITarget::library);
+        }
+        model->setFileType(POIFileType::tourGuide);
+        session->setAutoGenerateTTS(true);
+        awaitTask(model->generate());
+        QVERIFY2(!session->errorMessage(), qPrintable(session->errorMessage().value_or(QString())));
+        QVERIFY(session->shouldClose());
+
+        QList<QByteArray> sounds;
+        if (target == u"library") {
+            const POIPackage package = awaitTask(POIPackageStore::shared().load(*session->lastGeneratedLibraryURL()));
+            QCOMPARE(package.waypoints.size(), names.size());
+            for (const POIPackageWaypoint& point : package.waypoints) {
+                QVERIFY2(point.audioRelativePath, qPrintable(point.name));
+                sounds.append(wl::test::readFile(package.assetURL(*point.audioRelativePath)->toLocalFile()));
+            }
+        } else {
+            const QByteArray gpi = target == u"mtp" ? navigatorGPI(QStringLiteral("ride.gpi"))
+                                                    : wl::test::readFile(volume + QStringLiteral("/POI/ride.gpi"));
+            const GPIFileParser::Result parsed = GPIFileParser::parseWaypoints(gpi, POISymbolBitmapCache::Scope {});
+            QCOMPARE(parsed.waypoints.size(), names.size());
+            for (const ParsedPOIWaypoint& point : parsed.waypoints) {
+                QVERIFY2(point.audioURL(), qPrintable(point.name));
+                sounds.append(wl::test::readFile(point.audioURL()->toLocalFile()));
+            }
+        }
+        QCOMPARE(sounds[0], sounds[2]);
+        QVERIFY(sounds[0] != sounds[1]);
+        for (int i = 0; i < names.size(); ++i) {
+            const std::optional<QString> mismatch = wl::test::spokenAlertMismatch(sounds[i], names[i]);
+            QVERIFY2(!mismatch, qPrintable(names[i] + QStringLiteral(": ") + mismatch.value_or(QString())));
+        }
+        // The sounds made for the export are gone with it.
+        QVERIFY(model->tempFilesToCleanUp().isEmpty());
+    }
+
+    // A file that could not hold one sound per name is refused before a single name is spoken.
+    void tooManyDistinctSpokenNamesAreRefusedFirst()
+    {
+        int spoken = 0;
+        auto s = services();
+        s.speech = [&spoken](QString) -> QCoro::Task<TemporaryAudioFile> {
+            ++spoken;
+            TemporaryAudioFile file = TemporaryAudioFile::create(QStringLiteral("test-speech"), QStringLiteral(".mp3"));
+            wl::test::writeFile(file.path(), QByteArray("ID3"));
+            co_return file;
+        };
+        model = std::make_unique<GeneratePOIWindowViewModel>(s);
+        QString points;
+        for (int i = 0; i < 256; ++i)
+            points += waypoint(QStringLiteral("Stop %1").arg(i), 47, 11);
+        load(QStringLiteral("many.gpx"), gpxWithWaypoints(points));
+        model->setFileType(POIFileType::tourGuide);
+        model->session()->setAutoGenerateTTS(true);
+        awaitTask(model->generate());
+        QCOMPARE(spoken, 0);
+        QCOMPARE(model->session()->errorMessage(),
+            QStringLiteral("The points carry 256 different spoken alerts; a POI file holds at most 255."));
+        QVERIFY(!model->session()->isGenerating());
+        QCOMPARE(navigatorGPI(QStringLiteral("many.gpi")), QByteArray("<missing>"));
+    }
+
     void uploadFailureLeavesTheOldFileByteForByte()
     {
         const QByteArray old = "old GPI bytes, kept whole";
@@ -545,17 +636,24 @@ private slots:
     {
         QTest::addColumn<POIStorageLocation>("storage");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("internal") << POIStorageLocation::internalStorage << "POI";
-        QTest::newRow("sd card") << POIStorageLocation::sdCard << "Garmin/POI";
+        QTest::addColumn<bool>("folderThere");
+        QTest::newRow("internal") << POIStorageLocation::internalStorage << "POI" << true;
+        QTest::newRow("sd card") << POIStorageLocation::sdCard << "Garmin/POI" << true;
+        QTest::newRow("internal without its POI folder") << POIStorageLocation::internalStorage << "POI" << false;
+        QTest::newRow("sd card without its folders") << POIStorageLocation::sdCard << "Garmin/POI" << false;
     }
 
     void exportOntoMountedVolume()
     {
         QFETCH(POIStorageLocation, storage);
         QFETCH(QString, folder);
+        QFETCH(bool, folderThere);
         const QString volume = workPath(QStringLiteral("VOLUME"));
-        QDir().mkpath(volume + u'/' + folder);
-        wl::test::writeFile(volume + u'/' + folder + QStringLiteral("/Alps.gpi"), "old");
+        QDir().mkpath(volume);
+        if (folderThere) {
+            QDir().mkpath(volume + u'/' + folder);
+            wl::test::writeFile(volume + u'/' + folder + QStringLiteral("/Alps.gpi"), "old");
+        }
         load(QStringLiteral("ride.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1)));
         model->session()->setVolumeURL(QUrl::fromLocalFile(volume));
         model->session()->setStorage(storage);
@@ -585,6 +683,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("picture gone") << link("gone.jpg") << "gone.jpg" << "Gone: image";
         QTest::newRow("wav sound") << link("TourGuide/gone.wav") << "" << "Gone: audio (\"gone.wav\" is a WAV sound";
+        QTest::newRow("picture that does not decode")
+            << link("broken.jpg") << "" << "Gone: image (\"broken.jpg\" could not be read as a picture)";
     }
 
     void partialExportSaysWhatIsMissing()
@@ -593,6 +693,7 @@ private slots:
         QFETCH(QString, removed);
         QFETCH(QString, expected);
         writeJPEG(workPath(QStringLiteral("ride/gone.jpg")));
+        put(workPath(QStringLiteral("ride/broken.jpg")), QByteArray("\xFF\xD8\xFF\xE0 not a picture after all"));
         put(workPath(QStringLiteral("ride/TourGuide/gone.wav")), "RIFF");
         load(QStringLiteral("ride/ride.gpx"),
             gpxWithWaypoints(waypoint(QStringLiteral("Gone"), 1, 1, links) + waypoint(QStringLiteral("Fine"), 1, 1)));
@@ -618,6 +719,13 @@ private slots:
         QTest::newRow("blank category") << int(POICategoryMode::named) << "   " << "POI" << "Tour";
         QTest::newRow("per symbol") << int(POICategoryMode::perSymbolType) << "Ignored" << "Tour" << "Ignored";
         QTest::newRow("dots only") << int(POICategoryMode::named) << ".." << "POI" << "..";
+        QTest::newRow("tab") << int(POICategoryMode::named) << "Alps\tNorth" << "Alps_North" << "Alps\tNorth";
+        QTest::newRow("line break inside") << int(POICategoryMode::named) << "Alps\nNorth" << "Alps_North"
+                                           << "Alps\nNorth";
+        QTest::newRow("control character") << int(POICategoryMode::named) << QStringLiteral("A\u0001B") << "A_B"
+                                            << QStringLiteral("A\u0001B");
+        QTest::newRow("line separator") << int(POICategoryMode::named) << QStringLiteral("A\u2028B") << "A_B"
+                                        << QStringLiteral("A\u2028B");
     }
 
     void fileNamesAndCategoryNames()
@@ -631,6 +739,61 @@ private slots:
         model->session()->setCategoryName(category);
         QCOMPARE(model->exportBaseName(), fileName);
         QCOMPARE(model->resolvedCategoryName(), categoryName);
+        QCOMPARE(safeComponent(model->exportBaseName()), std::optional<QString>(fileName));
+    }
+
+    // A new source names the category and the file as in a fresh window, after a clear or
+    // straight away; a name the rider typed stays.
+    void aNewSourceGivesItsOwnNames()
+    {
+        load(QStringLiteral("alps-stops.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1)));
+        QCOMPARE(model->session()->categoryName(), QStringLiteral("alps-stops"));
+        model->clearSource();
+        load(QStringLiteral("many-2500.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("B"), 1, 1)));
+        QCOMPARE(model->session()->categoryName(), QStringLiteral("many-2500"));
+        QCOMPARE(model->exportBaseName(), QStringLiteral("many-2500"));
+        load(QStringLiteral("lakes.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("C"), 1, 1)));
+        QCOMPARE(model->session()->categoryName(), QStringLiteral("lakes"));
+
+        model->session()->setCategoryName(QStringLiteral("My Stops"));
+        model->clearSource();
+        load(QStringLiteral("passes.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("D"), 1, 1)));
+        QCOMPARE(model->session()->categoryName(), QStringLiteral("My Stops"));
+    }
+
+    // A run whose window was closed while it wrote, and opened again for another run, leaves
+    // the new run's busy state and shows nothing of its own there.
+    void lateRunLeavesTheReopenedWindowAlone()
+    {
+        SpeechGate gate;
+        QStringList made;
+        auto s = services();
+        s.speech = [&gate, &made](QString) { return wl::test::gatedSpeech(&gate, &made); };
+        model = std::make_unique<GeneratePOIWindowViewModel>(s);
+        load(QStringLiteral("first.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1)));
+        model->session()->setTarget(GeneratePOITarget::library);
+        QCoro::Task<> first = model->generate();
+        QVERIFY(model->session()->isGenerating());
+
+        model->cancelGeneration();
+        model->prepareForWindow(GeneratePOITarget::device, true, false, std::nullopt, std::nullopt, std::nullopt, {});
+        load(QStringLiteral("second.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("B"), 1, 1)));
+        model->setFileType(POIFileType::tourGuide);
+        model->session()->setAutoGenerateTTS(true);
+        QCoro::Task<> second = model->generate();
+        QVERIFY(model->session()->isGenerating());
+
+        awaitTask(std::move(first));
+        QVERIFY(QFileInfo(applicationSupport() + QStringLiteral("/LibraryPOI/first.wlpoi")).isDir());
+        QVERIFY(model->session()->isGenerating());
+        QCOMPARE(model->session()->generationProgress(), std::optional<QString>(QStringLiteral("Generating audio 1/1…")));
+        QVERIFY(!model->session()->lastGeneratedLibraryURL());
+        QVERIFY(!model->session()->errorMessage());
+
+        gate.open();
+        awaitTask(std::move(second));
+        QVERIFY(!model->session()->isGenerating());
+        QVERIFY(!model->session()->lastGeneratedLibraryURL());
     }
 
     // Folder names of the library target stay below the library.
