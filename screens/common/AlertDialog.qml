@@ -27,6 +27,9 @@ Dialog {
     modal: true
     closePolicy: Popup.CloseOnEscape
     width: Math.min(420, parent ? parent.width - 32 : 420)
+    // A long message (a list of files that failed) scrolls inside the alert, whose buttons
+    // stay within the window.
+    height: parent ? Math.min(implicitHeight, parent.height - 32) : implicitHeight
     padding: 16
 
     onShownChanged: shown ? open() : close()
@@ -59,13 +62,25 @@ Dialog {
             wrapMode: Text.WordWrap
             textFormat: Text.PlainText
         }
-        Label {
-            objectName: "alertMessage"
+        ScrollView {
+            id: messageScroll
+            objectName: "alertMessageScroll"
             Layout.fillWidth: true
-            visible: text !== ""
-            text: alert.message
-            wrapMode: Text.WordWrap
-            textFormat: Text.PlainText
+            Layout.fillHeight: true
+            Layout.preferredHeight: messageLabel.implicitHeight
+            Layout.minimumHeight: Math.min(messageLabel.implicitHeight, 48)
+            visible: alert.message !== ""
+            contentWidth: availableWidth
+            clip: true
+
+            Label {
+                id: messageLabel
+                objectName: "alertMessage"
+                width: messageScroll.availableWidth
+                text: alert.message
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+            }
         }
         TextField {
             id: field
