@@ -355,6 +355,8 @@ QCoro::Task<quint32> GarminDeviceService::safeWriteInScope(
     MTPClient client, MTPDevice device, QString localFilePath, MTPTripMetadata metadata) const
 {
     const QStringList folderPath = co_await tripFolderPath(client.session(), metadata.storageId, metadata.parentId);
+    co_await entriesBeforeWrite(
+        client.session(), device, metadata.storageId, metadata.parentId, folderPath, fileNameOf(localFilePath));
     SafeWriteCoordinator coordinator(
         client, m_transactionJournal, m_temporaryFileManager, largeFileThreshold, m_backupDirectory);
     const bool critical = fileNameOf(localFilePath).toLower() == QStringLiteral("current.gpx");

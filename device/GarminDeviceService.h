@@ -233,6 +233,11 @@ private:
     QCoro::Task<> replaceByUpload(std::shared_ptr<dravon::MTPSession> session, quint32 storageId, quint32 folderId,
         QStringList folderPath, std::vector<dravon::MTPFile> replaced, QString localFilePath,
         bool deleteFailureIsFatal) const;
+    // The folder's entries just before a write of `fileName` into it, after the unfinished
+    // earlier writes of that name on this navigator were settled (SafeWriteSettler::
+    // settleEarlierWrites), so that what the write replaces is what the folder now holds.
+    QCoro::Task<std::vector<dravon::MTPFile>> entriesBeforeWrite(std::shared_ptr<dravon::MTPSession> session,
+        dravon::MTPDevice device, quint32 storageId, quint32 folderId, QStringList folderPath, QString fileName) const;
     // Before an old file goes, the new one (a few bytes for a large one) is sent once under a
     // name of this write's own, found by a listing with its size and removed again: a
     // navigator that will not take the file refuses it while the old one is untouched. The

@@ -326,6 +326,14 @@ QCoro::Task<> GarminDeviceService::replaceByUpload(std::shared_ptr<MTPSession> s
     std::rethrow_exception(uploadFailure);
 }
 
+QCoro::Task<std::vector<MTPFile>> GarminDeviceService::entriesBeforeWrite(std::shared_ptr<MTPSession> session,
+    MTPDevice device, quint32 storageId, quint32 folderId, QStringList folderPath, QString fileName) const
+{
+    SafeWriteSettler settler(session, m_transactionJournal, m_temporaryFileManager);
+    co_await settler.settleEarlierWrites(device.serialNumber(), storageId, folderId, folderPath, fileName);
+    co_return co_await session->listFiles(storageId, folderId);
+}
+
 QCoro::Task<> GarminDeviceService::checkWithCanary(std::shared_ptr<MTPSession> session, quint32 storageId,
     quint32 folderId, QStringList folderPath, QString localFilePath, std::optional<MTPDevice> device) const
 {
@@ -456,7 +464,8 @@ QCoro::Task<> GarminDeviceService::uploadPOIFile(QString localFilePath, POIStora
         const std::shared_ptr<MTPSession> session = client.session();
         const WalkedFolder folder = co_await uploadFolder(session, chosen->storageId(), poiSteps(storage), poiFile);
         const quint32 folderId = folder.folder.objectId();
-        const std::vector<MTPFile> entries = co_await session->listFiles(chosen->storageId(), folderId);
+        const std::vector<MTPFile> entries = co_await entriesBeforeWrite(
+            session, device, chosen->storageId(), folderId, folder.path, fileNameOf(localFilePath));
         co_await replaceByUpload(session, chosen->storageId(), folderId, folder.path,
             filesNamedCaseInsensitively(entries, fileNameOf(localFilePath)), localFilePath, false);
     };
@@ -501,7 +510,8 @@ QCoro::Task<> GarminDeviceService::uploadThemeFile(QString localFilePath, ThemeS
         const WalkedFolder folder = co_await uploadFolder(session, chosen->storageId(), themeSteps(storage));
         const quint32 folderId = folder.folder.objectId();
         const QString fileName = fileNameOf(localFilePath);
-        const std::vector<MTPFile> entries = co_await session->listFiles(chosen->storageId(), folderId);
+        const std::vector<MTPFile> entries
+            = co_await entriesBeforeWrite(session, device, chosen->storageId(), folderId, folder.path, fileName);
         std::vector<MTPFile> replaced;
         if (replacingObjectId) {
             // The edited theme is replaced only while its id still names a theme file of this
@@ -600,8 +610,9 @@ QCoro::Task<> GarminDeviceService::uploadVehicleFile(
         const std::optional<MTPFile> vehicle = findChild(root, vehicleFolderNames);
         if (!vehicle)
             throw GarminDeviceServiceError::uploadFailed(QStringLiteral("Vehicle folder not found"), uploaded);
-        const std::vector<MTPFile> entries = co_await session->listFiles(storageId, vehicle->objectId());
         const QStringList folderPath { vehicle->name() };
+        const std::vector<MTPFile> entries = co_await entriesBeforeWrite(
+            session, device, storageId, vehicle->objectId(), folderPath, fileNameOf(localFilePath));
         co_await replaceByUpload(session, storageId, vehicle->objectId(), folderPath,
             filesNamedCaseInsensitively(entries, fileNameOf(localFilePath)), localFilePath, false);
     };
@@ -645,7 +656,8 @@ QCoro::Task<> GarminDeviceService::uploadGPXFile(QString localFilePath, StorageT
             folderId = co_await session->createFolder(storageId, parent, wanted);
             folderPath.append(wanted);
         }
-        const std::vector<MTPFile> entries = co_await session->listFiles(storageId, folderId);
+        const std::vector<MTPFile> entries
+            = co_await entriesBeforeWrite(session, device, storageId, folderId, folderPath, fileName);
         // Only a file of exactly this name is replaced; a folder of that name is never deleted.
         std::vector<MTPFile> replaced;
         for (const MTPFile& entry : entries) {
@@ -678,8 +690,9 @@ QCoro::Task<> GarminDeviceService::uploadTripFile(
         const std::optional<MTPFile> trips = findFolderNamed(systemEntries, QStringLiteral("Trips"));
         if (!trips)
             throw GarminDeviceServiceError::uploadFailed(QStringLiteral("Trips folder not found"));
-        const std::vector<MTPFile> entries = co_await session->listFiles(storageId, trips->objectId());
         const QStringList folderPath { system->name(), trips->name() };
+        const std::vector<MTPFile> entries = co_await entriesBeforeWrite(
+            session, device, storageId, trips->objectId(), folderPath, fileNameOf(localFilePath));
         co_await replaceByUpload(session, storageId, trips->objectId(), folderPath,
             filesNamedCaseInsensitively(entries, fileNameOf(localFilePath)), localFilePath, false);
     };

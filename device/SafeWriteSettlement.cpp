@@ -39,20 +39,30 @@ std::optional<MTPFile> fileNamed(const std::vector<MTPFile>& entries, const QStr
     return std::nullopt;
 }
 
-// The names a write of an older version gave its canary and device backup (they were not
-// recorded then).
+// The canary and device backup of the write: only the names it recorded, since a file of a
+// guessed name in the folder may be anyone's. (A write of an older version recorded no canary
+// name; its canary is left where it is.)
 QStringList leftoverNames(const SafeWriteTransaction& entry)
 {
     QStringList names;
     if (entry.canaryName)
         names.append(*entry.canaryName);
-    else if (entry.stage >= Stage::canaryUploaded)
-        names << entry.filename + QStringLiteral(".tmp") << QStringLiteral("canary_tiny.dat");
     if (entry.deviceBackupName)
         names.append(*entry.deviceBackupName);
     else if (entry.stage >= Stage::deviceBackupCreated && entry.deviceBackupObjectId)
         names.append(entry.filename + QStringLiteral(".bak"));
     return names;
+}
+
+bool samePath(const QStringList& a, const QStringList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].compare(b[i], Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
 }
 
 std::multiset<QUuid>& inFlight()
@@ -194,6 +204,39 @@ QCoro::Task<> SafeWriteSettler::restore(SafeWriteTransaction entry, quint32 fold
                           .arg(size));
 }
 
+void SafeWriteSettler::release(SafeWriteTransaction& entry)
+{
+    if (entry.nameReleased)
+        return;
+    entry.nameReleased = true;
+    m_journal->upsert(entry);
+}
+
+QCoro::Task<> SafeWriteSettler::restoreOrRelease(SafeWriteTransaction entry, quint32 folderId)
+{
+    std::exception_ptr error;
+    try {
+        co_await restore(entry, folderId);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error)
+        co_return;
+    // The name was empty before the restore, so whatever it left there is its own and goes;
+    // once that is known, a file found under the name later belongs to a later write.
+    try {
+        const std::vector<MTPFile> after = co_await m_session->listFilesFresh(entry.storageId, folderId);
+        if (const std::optional<MTPFile> partial = fileNamed(after, entry.replacedName())) {
+            log(QStringLiteral("Removing what the failed restore left of ") + entry.replacedName());
+            co_await m_session->deleteObject(partial->objectId());
+        }
+        release(entry);
+    } catch (...) {
+        log(QStringLiteral("Could not check what the failed restore left of ") + entry.replacedName());
+    }
+    std::rethrow_exception(error);
+}
+
 QCoro::Task<std::optional<QString>> SafeWriteSettler::settle(
     SafeWriteTransaction entry, std::optional<quint32> folderId)
 {
@@ -228,29 +271,34 @@ QCoro::Task<std::optional<QString>> SafeWriteSettler::settle(
         entries = co_await m_session->listFilesFresh(entry.storageId, *folderId);
 
     std::optional<QString> restored;
-    const std::optional<MTPFile> current = fileNamed(entries, entry.filename);
+    std::optional<MTPFile> current = fileNamed(entries, entry.filename);
     const std::optional<MTPFile> old = fileNamed(entries, entry.replacedName());
     if (entry.stage >= Stage::originalDeleted) {
-        const bool newComplete = current && (!entry.newFileSize || current->size() == *entry.newFileSize);
-        if (!newComplete) {
-            if (current) {
-                // An upload cut short: the name must be free for the old bytes.
-                log(QStringLiteral("Removing the incomplete ") + entry.filename);
-                co_await m_session->deleteObject(current->objectId());
-            }
+        // Only an upload of this write that may not have ended can have left an incomplete file
+        // under the name. Once the write completed or its uploads were seen to leave the name
+        // empty, a file there is a later write's: it is the new file and is never deleted.
+        const bool ownUploadMayBeThere = entry.stage < Stage::completed && !entry.nameReleased;
+        if (current && ownUploadMayBeThere && entry.newFileSize && current->size() != *entry.newFileSize) {
+            // An upload cut short: the name must be free for the old bytes.
+            log(QStringLiteral("Removing the incomplete ") + entry.filename);
+            co_await m_session->deleteObject(current->objectId());
+            current.reset();
+        }
+        if (!current && entry.stage < Stage::completed) {
             if (entry.originalFilename && old) {
                 // The old file in its other spelling is still there.
             } else if (backupReady) {
-                co_await restore(entry, *folderId);
+                co_await restoreOrRelease(entry, *folderId);
                 restored = entry.replacedName();
             } else {
+                release(entry);
                 throw failure(QStringLiteral("%1 is missing on the navigator and its backup is gone.")
                                   .arg(entry.replacedName()));
             }
         }
     } else if (!old && backupReady) {
         // Deleted, but the process ended before the journal heard of it.
-        co_await restore(entry, *folderId);
+        co_await restoreOrRelease(entry, *folderId);
         restored = entry.replacedName();
     }
     if (restored)
@@ -259,6 +307,38 @@ QCoro::Task<std::optional<QString>> SafeWriteSettler::settle(
     removeLocalBackup(entry);
     m_journal->remove(entry.id);
     co_return restored;
+}
+
+QCoro::Task<> SafeWriteSettler::settleEarlierWrites(
+    QString deviceSerial, quint32 storageId, quint32 folderId, QStringList folderPath, QString fileName)
+{
+    for (const SafeWriteTransaction& entry : m_journal->load()) {
+        if (entry.deviceId != deviceSerial || entry.storageId != storageId || isInFlight(entry.id)
+            || !samePath(entry.folderPath, folderPath)
+            || (entry.filename.compare(fileName, Qt::CaseInsensitive) != 0
+                && entry.replacedName().compare(fileName, Qt::CaseInsensitive) != 0))
+            continue;
+        std::exception_ptr error;
+        try {
+            co_await settle(entry, folderId);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!error)
+            continue;
+        const bool backupKept = entry.localBackupPath && QFileInfo(*entry.localBackupPath).isFile();
+        if (!backupKept) {
+            // Nothing is left to put back: the new write takes the name.
+            log(QStringLiteral("Retiring the earlier write of ") + entry.filename + QStringLiteral(": ")
+                + deviceErrorText(error));
+            removeLocalBackup(entry);
+            m_journal->remove(entry.id);
+            continue;
+        }
+        throw failure(QStringLiteral("%1 was not written: an earlier write of it was interrupted and its old file "
+                                     "could not be put back (%2). The backup stays at %3.")
+                          .arg(fileName, deviceErrorText(error), *entry.localBackupPath));
+    }
 }
 
 QCoro::Task<SafeWriteSettlement> SafeWriteSettler::settleDevice(QString deviceSerial, QString backupDirectory)

@@ -35,9 +35,11 @@ struct SafeWriteSettlement {
 //
 // Everything is found by name (the folder by its path from the storage root): object ids
 // do not outlive the engine that handed them out.
-//   - The new file is there, complete → only the clean-up.
-//   - The file is missing (or holds an incomplete upload) while a complete backup exists →
-//     the backup is uploaded under the file's name and checked by a listing.
+//   - The new file is there, complete → only the clean-up. A file of another size counts as an
+//     incomplete upload only while this write's own upload may have left it; after the write
+//     completed, or once its uploads were seen to leave the name empty, it is a later write's.
+//   - The file is missing (or holds this write's incomplete upload) while a complete backup
+//     exists → the backup is uploaded under the file's name and checked by a listing.
 //   - The old file was never deleted → only the clean-up.
 // A failure leaves the entry and the backup as they were and is thrown; the next settle
 // starts over.
@@ -49,6 +51,14 @@ public:
     // The name put back, or nothing when no restore was needed. `folderId`: the folder's id
     // in this session when the caller knows it, else the folder is found by its path.
     QCoro::Task<std::optional<QString>> settle(SafeWriteTransaction entry, std::optional<quint32> folderId);
+
+    // Before a write of `fileName` into the folder `folderId` (at `folderPath`): settles the
+    // unfinished entries of earlier writes of that name, in any letter case, in that folder of
+    // this navigator, so that none of them later takes the new file for an incomplete upload of
+    // its own. An entry with nothing left to put back is retired; one whose old file could not
+    // be put back stops the write (thrown), the navigator unchanged by it.
+    QCoro::Task<> settleEarlierWrites(
+        QString deviceSerial, quint32 storageId, quint32 folderId, QStringList folderPath, QString fileName);
 
     // Settles every entry of the device with this serial, one after the other, then removes
     // from `backupDirectory` every folder that no journal entry refers to.
@@ -83,6 +93,9 @@ public:
 
 private:
     QCoro::Task<> restore(SafeWriteTransaction entry, quint32 folderId);
+    // A failed restore removes what it left under the name and marks the name released.
+    QCoro::Task<> restoreOrRelease(SafeWriteTransaction entry, quint32 folderId);
+    void release(SafeWriteTransaction& entry);
 
     std::shared_ptr<dravon::MTPSession> m_session;
     std::shared_ptr<TransactionJournal> m_journal;

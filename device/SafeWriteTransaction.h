@@ -45,6 +45,9 @@ struct SafeWriteTransaction {
     std::optional<QString> deviceBackupName;
     // The size of the new file: a file of another size under the name is an incomplete upload.
     std::optional<quint64> newFileSize;
+    // This write's uploads under the name (the new file, a restore) have ended and left nothing
+    // there: a file found under the name afterwards was put there by a later write.
+    bool nameReleased = false;
     QDateTime timestamp;
 
     // The name the old file had, and the one it is put back under.

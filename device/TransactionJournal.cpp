@@ -60,6 +60,8 @@ QByteArray encodeOne(const SafeWriteTransaction& t)
         appendMember(out, "deviceBackupName", *t.deviceBackupName);
     if (t.newFileSize)
         appendMember(out, "newFileSize", qint64(*t.newFileSize));
+    if (t.nameReleased)
+        appendMember(out, "nameReleased", true);
     appendMember(out, "timestamp", json::fromDate(t.timestamp));
     out += '}';
     return out;
@@ -99,6 +101,7 @@ SafeWriteTransaction decodeOne(const QJsonObject& object)
     t.canaryName = json::optionalString(object, QStringLiteral("canaryName"));
     t.deviceBackupName = json::optionalString(object, QStringLiteral("deviceBackupName"));
     t.newFileSize = json::optionalInt<quint64>(object, QStringLiteral("newFileSize"));
+    t.nameReleased = json::optionalBool(object, QStringLiteral("nameReleased")).value_or(false);
     t.timestamp = json::requireDate(object, QStringLiteral("timestamp"));
     return t;
 }

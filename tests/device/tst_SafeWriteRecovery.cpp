@@ -294,6 +294,84 @@ private slots:
         QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList());
     }
 
+    // A write that failed together with its restore leaves its entry; the file a later write
+    // puts under the name is the new file, whatever its size, and is never taken for an upload
+    // of the failed write cut short.
+    void aLaterFileUnderTheNameIsKept_data()
+    {
+        QTest::addColumn<int>("write");
+        QTest::addColumn<QString>("later");
+        for (const Write write : { Write::poi, Write::trip }) {
+            const char* kind = write == Write::trip ? "trip" : "poi";
+            QTest::addRow("%s: written again", kind) << int(write) << QStringLiteral("written again");
+            QTest::addRow("%s: written again after a connect that could not settle", kind)
+                << int(write) << QStringLiteral("after a failed connect");
+            QTest::addRow("%s: put there by another program", kind) << int(write) << QStringLiteral("by another program");
+        }
+    }
+    void aLaterFileUnderTheNameIsKept()
+    {
+        QFETCH(int, write);
+        QFETCH(QString, later);
+        const Write kind = Write(write);
+        const QString path = kind == Write::trip ? QStringLiteral(".System/Trips/Ride.trip") : QStringLiteral("POI/Alps.gpi");
+        const QString name = QFileInfo(path).fileName();
+        const QJsonObject failUploads { { "uploadFails", QJsonArray { name } } };
+
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+            runWrite(writerOf(*f), kind, kind == Write::trip ? kNewTrip : kNewPOI,
+                [&] { f->navigator.setFaults(failUploads); }));
+        QCOMPARE(f->deviceFile(path), QByteArray("<missing>"));
+        QCOMPARE(f->journal->load().size(), 1);
+        if (later == QStringLiteral("after a failed connect")) {
+            const std::optional<MTPDeviceDetectionResult> failed
+                = awaitTask(f->service->detectDevice(f->downloadDirectory()));
+            QVERIFY(failed);
+            QCOMPARE(f->journal->load().size(), 1);
+        }
+        f->navigator.setFaults({});
+
+        // Another size than the failed write's new file.
+        const QByteArray newer = QByteArray("NEWER ") + QByteArray(500, 'z');
+        if (later == QStringLiteral("by another program")) {
+            f->navigator.addFile(path, newer);
+        } else if (kind == Write::poi) {
+            runWrite(writerOf(*f), kind, newer, [] { });
+        } else {
+            awaitTask(f->service->uploadTripFile(f->stage(name, newer), f->downloadDirectory(), kSerial));
+        }
+        QCOMPARE(f->deviceFile(path), newer);
+
+        const std::optional<MTPDeviceDetectionResult> connected = awaitTask(f->service->detectDevice(f->downloadDirectory()));
+        QVERIFY(connected);
+        QCOMPARE(f->deviceFile(path), newer);
+        QVERIFY2(!connected->settlementMessage, qPrintable(connected->settlementMessage.value_or(QString())));
+        QCOMPARE(f->journal->load().size(), 0);
+        QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList());
+        const QStringList folderEntries = kind == Write::trip ? QStringList { "Other.trip", "Ride.trip" }
+                                                              : QStringList { "Alps.gpi" };
+        QCOMPARE(f->deviceFolder(QFileInfo(path).path()), folderEntries);
+    }
+
+    // Settling a plain upload removes only the canary the write recorded: files of the rider
+    // that carry the names other writes give their canaries stay.
+    void filesNamedLikeCanariesStay()
+    {
+        f->navigator.addFile("POI/Alps.gpi.tmp", "the rider's");
+        f->navigator.addFile("POI/canary_tiny.dat", "the rider's too");
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+            runWrite(writerOf(*f), Write::poi, kNewPOI,
+                [&] { f->navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "Alps.gpi" } } }); }));
+        f->navigator.setFaults({});
+        const std::optional<MTPDeviceDetectionResult> connected = awaitTask(f->service->detectDevice(f->downloadDirectory()));
+        QVERIFY(connected);
+        QCOMPARE(f->deviceFile("POI/Alps.gpi"), kOldPOI);
+        QCOMPARE(f->deviceFile("POI/Alps.gpi.tmp"), QByteArray("the rider's"));
+        QCOMPARE(f->deviceFile("POI/canary_tiny.dat"), QByteArray("the rider's too"));
+        QCOMPARE(f->deviceFolder("POI"), (QStringList { "Alps.gpi", "Alps.gpi.tmp", "canary_tiny.dat" }));
+        QCOMPARE(f->journal->load().size(), 0);
+    }
+
     void unsettledEntriesOfAnotherNavigatorStay()
     {
         SafeWriteTransaction other;
