@@ -62,6 +62,7 @@ GPXImportLauncher::GPXImportLauncher(QObject* parent)
     m_wizard->setObjectName(QStringLiteral("gpxImportWizardViewModel"));
     // Shared with the wizard's window; QML never takes it over.
     QQmlEngine::setObjectOwnership(m_wizard.get(), QQmlEngine::CppOwnership);
+    connect(m_wizard.get(), &GPXImportWizardViewModel::importFinished, this, &GPXImportLauncher::showImportedFiles);
 }
 
 GPXImportLauncher::~GPXImportLauncher()
@@ -123,24 +124,56 @@ void GPXImportLauncher::start()
         emit wizardPresented();
         return;
     }
+    // The navigator is being prepared for a run already: the press that started it opens
+    // the window, a second one would prepare it again and reset the run it opened.
+    if (m_preparing)
+        return;
     prepare(QPointer<GPXImportLauncher>(this));
 }
 
 void GPXImportLauncher::openWithDevice()
 {
     setShowAcquireReferenceSheet(false);
-    present(QPointer<GPXImportLauncher>(this), true);
+    present(QPointer<GPXImportLauncher>(this), true, m_preparedIdentity);
+}
+
+void GPXImportLauncher::showImportedFiles()
+{
+    // The lists of the navigator the files went onto show them, without "Refresh Device".
+    if (!m_wizard->lastAttemptWroteToNavigator() || !m_runSource || !m_wizard->session()->isDeviceConnected())
+        return;
+    auto* trips = m_areas ? qobject_cast<TripListViewModel*>(m_areas->tripListObject()) : nullptr;
+    if (trips && !trips->isLoading())
+        trips->refresh();
 }
 
 QCoro::Task<> GPXImportLauncher::prepare(QPointer<GPXImportLauncher> self)
 {
+    // Ends with the preparation however it ends.
+    struct Preparing {
+        QPointer<GPXImportLauncher> launcher;
+        explicit Preparing(QPointer<GPXImportLauncher> l)
+            : launcher(std::move(l))
+        {
+            launcher->m_preparing = true;
+        }
+        ~Preparing()
+        {
+            if (launcher)
+                launcher->m_preparing = false;
+        }
+    } preparing(self);
+
     TripListViewModel* trips = self->m_areas ? qobject_cast<TripListViewModel*>(self->m_areas->tripListObject()) : nullptr;
     const std::optional<TripSource> source = trips ? trips->activeSource() : std::nullopt;
     if (!source || source->kind() == TripSource::Kind::directory || source->kind() == TripSource::Kind::singleFile) {
-        co_await present(self, false);
+        co_await present(self, false, std::nullopt);
         co_return;
     }
     GPXImportViewModel* identify = self->m_importViewModel.get();
+    // Only what this preparation identified: a failed identification leaves the model with
+    // the navigator of an earlier one, whose identity must not go with this run.
+    bool identified = false;
     if (source->kind() == TripSource::Kind::mtp) {
         const std::shared_ptr<GarminDeviceService> service = trips->garminService();
         const QString downloadDirectory = trips->downloadDirectory();
@@ -158,7 +191,7 @@ QCoro::Task<> GPXImportLauncher::prepare(QPointer<GPXImportLauncher> self)
         if (scanFailure)
             printLine(QStringLiteral("[ContentView] Failed to prepare MTP import: ") + describe(scanFailure));
         if (!device) {
-            co_await present(self, false);
+            co_await present(self, false, std::nullopt);
             co_return;
         }
         auto operation = [model = QPointer<GPXImportViewModel>(identify), found = *device](dravon::MTPClient client) {
@@ -174,19 +207,24 @@ QCoro::Task<> GPXImportLauncher::prepare(QPointer<GPXImportLauncher> self)
             co_return;
         if (failure)
             printLine(QStringLiteral("[ContentView] Failed to prepare MTP import: ") + describe(failure));
+        identified = !failure && identify->lastIdentificationSucceeded();
     } else {
         const std::optional<QUrl> volume = trips->volumeURL();
         if (volume)
             co_await identify->loadDeviceIdentity(*volume);
         if (!self)
             co_return;
+        identified = volume && identify->lastIdentificationSucceeded();
     }
 
-    if (!identify->needsDeviceData()) {
-        co_await present(self, true);
+    const std::optional<GarminDeviceIdentity> identity
+        = identified ? identify->deviceIdentity() : std::optional<GarminDeviceIdentity>();
+    if (!identity || !identify->needsDeviceData()) {
+        co_await present(self, true, identity);
         co_return;
     }
-    auto sheet = std::make_unique<AcquireReferenceViewModel>(*identify->deviceIdentity());
+    self->m_preparedIdentity = identity;
+    auto sheet = std::make_unique<AcquireReferenceViewModel>(*identity);
     if (source->kind() == TripSource::Kind::volume && trips->volumeURL()) {
         sheet->volumeURL = trips->volumeURL()->toString();
     } else if (source->kind() == TripSource::Kind::mtp) {
@@ -201,16 +239,23 @@ QCoro::Task<> GPXImportLauncher::prepare(QPointer<GPXImportLauncher> self)
     emit self->acquireReferenceChanged();
 }
 
-QCoro::Task<> GPXImportLauncher::present(QPointer<GPXImportLauncher> self, bool withDevice)
+QCoro::Task<> GPXImportLauncher::present(
+    QPointer<GPXImportLauncher> self, bool withDevice, std::optional<GarminDeviceIdentity> identity)
 {
+    // The run in an open window is never reset under the rider's hands.
+    if (self->isWindowOpen()) {
+        self->m_windows->open(gpxImportWizardWindowId);
+        emit self->wizardPresented();
+        co_return;
+    }
     GPXImportWizardViewModel* wizard = self->m_wizard.get();
     TripListViewModel* trips = self->m_areas ? qobject_cast<TripListViewModel*>(self->m_areas->tripListObject()) : nullptr;
     std::optional<WizardDeviceContext> device;
     if (withDevice && trips) {
-        const GPXImportViewModel& identified = *self->m_importViewModel;
         WizardDeviceContext context;
-        context.identity = identified.deviceIdentity();
-        context.capabilities = identified.deviceCapabilities();
+        context.identity = identity;
+        if (identity)
+            context.capabilities = GPXImportDeviceCapabilities::forDeviceType(identity->detectedType);
         context.isSystemFolderAvailable = trips->isSystemFolderAvailable();
         const auto& scanned = trips->lastScannedDevice();
         context.isSDCardAvailable = scanned && scanned->storageInfo().size() > 1;

@@ -80,7 +80,9 @@ private:
     };
 
     static QCoro::Task<> prepare(QPointer<GPXImportLauncher> self);
-    static QCoro::Task<> present(QPointer<GPXImportLauncher> self, bool withDevice);
+    static QCoro::Task<> present(
+        QPointer<GPXImportLauncher> self, bool withDevice, std::optional<GarminDeviceIdentity> identity);
+    void showImportedFiles();
     bool isWindowOpen() const;
     void registerWindow();
     void observeSource();
@@ -94,6 +96,10 @@ private:
     std::unique_ptr<AcquireReferenceViewModel> m_acquireReference;
     bool m_showAcquireReferenceSheet = false;
     std::optional<RunSource> m_runSource;
+    // A navigator is being identified for a run.
+    bool m_preparing = false;
+    // The navigator the "Prepare Device for Import" sheet prepares.
+    std::optional<GarminDeviceIdentity> m_preparedIdentity;
     bool m_observing = false;
 };
 

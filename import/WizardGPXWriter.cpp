@@ -3,6 +3,7 @@
 #include "formats/gpx/GPXDialect.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -177,14 +178,15 @@ void logLeftOut(QStringView name, QStringView why)
     qCInfo(lcWizardGPXWriter).noquote() << line;
 }
 
-// A kept element GPX 1.1 has no place for, made fit for a point's extensions: it has to
-// stand in a namespace other than GPX 1.1's (extensions hold only such elements), and
-// every prefix it uses has to be declared. A declaration that only the source's opening
-// tag held is put on the element itself (a GPX 1.0 file's own tag is not written again);
-// an unprefixed element of a GPX 1.0 file stays in the GPX 1.0 namespace that way.
-// Nothing, with a log line, when no namespace of its own can be given.
-std::optional<QString> foreignElement(
-    const QString& xml, const QString& name, const WizardGPXWriter::NamespaceScope& scope)
+// A kept element made fit for the written file: every prefix it uses has to be declared. A
+// declaration that only the source's opening tag held is put on the element itself (a GPX
+// 1.0 file's own tag is not written again, and a kept 1.1 tag may be replaced by a new one).
+// A `foreign` element is one for an extensions element: it has to stand in a namespace
+// other than GPX 1.1's (extensions hold only such elements); an unprefixed element of a
+// GPX 1.0 file stays in the GPX 1.0 namespace that way. A GPX element of its own place
+// keeps the written default namespace. Nothing, with a log line, when that cannot be done.
+std::optional<QString> declaredElement(
+    const QString& xml, const QString& name, const WizardGPXWriter::NamespaceScope& scope, bool foreign)
 {
     QXmlStreamReader reader("<r>"_L1 + xml + "</r>"_L1);
     reader.setNamespaceProcessing(false);
@@ -230,18 +232,22 @@ std::optional<QString> foreignElement(
     const QString prefix = prefixOf(name);
     QString additions;
     QString uri;
-    if (own.contains(prefix)) {
-        uri = own.value(prefix);
-    } else if (!prefix.isEmpty() && scope.written.contains(prefix)) {
-        uri = scope.written.value(prefix);
-    } else {
-        uri = scope.source.value(prefix);
-        if (prefix.isEmpty() && !uri.isEmpty())
-            additions += " xmlns=\""_L1 + gpx::escaped(uri) + u'"';
-    }
-    if (uri.isEmpty() || uri == QStringView(gpx::gpxNamespace)) {
-        logLeftOut(name, u"GPX 1.1 has no place for it and it has no namespace of its own");
-        return std::nullopt;
+    // An element of its own place keeps the written default namespace; its prefixes were
+    // checked with those of its content.
+    if (foreign) {
+        if (own.contains(prefix)) {
+            uri = own.value(prefix);
+        } else if (!prefix.isEmpty() && scope.written.contains(prefix)) {
+            uri = scope.written.value(prefix);
+        } else {
+            uri = scope.source.value(prefix);
+            if (prefix.isEmpty() && !uri.isEmpty())
+                additions += " xmlns=\""_L1 + gpx::escaped(uri) + u'"';
+        }
+        if (uri.isEmpty() || uri == QStringView(gpx::gpxNamespace)) {
+            logLeftOut(name, u"GPX 1.1 has no place for it and it has no namespace of its own");
+            return std::nullopt;
+        }
     }
     QStringList missing(undeclared.begin(), undeclared.end());
     missing.sort();
@@ -261,6 +267,12 @@ std::optional<QString> foreignElement(
         result.insert(tag + 1 + name.size(), additions);
     }
     return result;
+}
+
+std::optional<QString> foreignElement(
+    const QString& xml, const QString& name, const WizardGPXWriter::NamespaceScope& scope)
+{
+    return declaredElement(xml, name, scope, true);
 }
 
 // The children of one point put together in schema order: those written from the record,
@@ -322,7 +334,8 @@ public:
             if (m_present[rank] && rank != rankLink)
                 continue;
             lastRank = rank;
-            add(rank, leading + xml);
+            if (const std::optional<QString> kept = declaredElement(xml, child.name, m_scope, false))
+                add(rank, leading + *kept);
         }
         if (url && !url->isEmpty()) {
             QString link = "<link href=\""_L1 + gpx::escaped(*url) + "\">"_L1;
@@ -563,8 +576,36 @@ QString newOpenTag(bool tripExtensionsV2, bool ownExtensions)
     return tag;
 }
 
+// A kept tag without the attributes whose prefix it never declares: no namespace-aware
+// reader would take the file with them.
+QString withoutUndeclaredAttributes(QString tag)
+{
+    QXmlStreamReader reader(tag + "</gpx>"_L1);
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        const QHash<QString, QString> declared = declaredNamespaces(attributes);
+        for (const QXmlStreamAttribute& attribute : attributes) {
+            const QString name = attribute.qualifiedName().toString();
+            const QString prefix = prefixOf(name);
+            if (prefix.isEmpty() || prefix == u"xml" || prefix == u"xmlns" || declared.contains(prefix))
+                continue;
+            const QRegularExpression pattern(
+                u"\\s+"_s + QRegularExpression::escape(name) + u"\\s*=\\s*(\"[^\"]*\"|'[^']*')"_s);
+            tag.remove(pattern);
+            qCInfo(lcWizardGPXWriter).noquote()
+                << u"Left out the source's gpx attribute "_s + name + u": its prefix is declared nowhere"_s;
+        }
+        break;
+    }
+    return tag;
+}
+
 QString amendedOpenTag(QString tag, bool tripExtensionsV2, bool ownExtensions)
 {
+    tag = withoutUndeclaredAttributes(std::move(tag));
     QString additions;
     if (!tag.contains("xmlns:gpxx="_L1))
         additions += " xmlns:gpxx=\""_L1 + str(gpx::gpxxNamespace) + u'"';
@@ -659,6 +700,14 @@ QString routePoint(const GPXImportRoutePoint& point, bool isLast, bool tripExten
     return out;
 }
 
+// The children GPX 1.1 gives metadata, besides extensions.
+const QSet<QString>& metadataChildNames()
+{
+    static const QSet<QString> names { u"name"_s, u"desc"_s, u"author"_s, u"copyright"_s, u"link"_s, u"time"_s,
+        u"keywords"_s, u"bounds"_s };
+    return names;
+}
+
 // The namespaces of a new opening tag, for the pieces written without a document.
 const WizardGPXWriter::NamespaceScope& defaultScope(bool ownExtensions)
 {
@@ -695,22 +744,52 @@ QString WizardGPXWriter::namespaces(const std::optional<QString>& openTag, bool 
     return amendedOpenTag(*openTag, tripExtensionsV2, ownExtensions);
 }
 
-QString WizardGPXWriter::metadata(const std::optional<GPXImportMetadata>& metadata, const QString& displayName)
+QString WizardGPXWriter::metadata(
+    const std::optional<GPXImportMetadata>& metadata, const QString& displayName, const NamespaceScope* scope)
 {
     const QString nameElement = element("name"_L1, displayName);
     if (metadata && metadata->rawXML && !metadata->rawXML->isEmpty()) {
         const QString& raw = *metadata->rawXML;
-        // Only the metadata's own name element is replaced, never the name of its author
-        // or of a link inside it.
+        const NamespaceScope& inScope = scope ? *scope : defaultScope(false);
         if (const auto split = splitChildren(raw)) {
+            // The kept text stays as it was around its children (white space, comments), but
+            // only the metadata's own name element is replaced (never the name of its author
+            // or of a link inside it: those are not children here), and an element GPX 1.1
+            // has no place for in metadata goes into its one extensions element, last, in a
+            // namespace of its own as in a point.
+            QString kept;
+            QString extensions;
+            qsizetype from = 0;
             for (const RawChild& child : split->children) {
-                // The new name goes first, where GPX 1.1 wants it, also when the source had
-                // its name elsewhere; comments around the old one stay.
+                const QString xml = raw.mid(child.start, child.end - child.start);
+                kept += raw.mid(from, child.start - from);
+                from = child.end;
                 if (child.name == u"name")
-                    return "<metadata>"_L1 + nameElement + raw.left(child.start) + raw.mid(child.end)
-                        + "</metadata>"_L1;
+                    continue;
+                if (child.name == u"extensions") {
+                    const QString inner = raw.mid(child.innerStart, child.innerEnd - child.innerStart);
+                    if (const auto innerSplit = splitChildren(inner)) {
+                        for (const RawChild& grandchild : innerSplit->children) {
+                            if (const std::optional<QString> foreign = foreignElement(
+                                    inner.mid(grandchild.start, grandchild.end - grandchild.start), grandchild.name,
+                                    inScope))
+                                extensions += *foreign;
+                        }
+                    }
+                    continue;
+                }
+                const bool ownPlace = metadataChildNames().contains(child.name);
+                if (const std::optional<QString> written = declaredElement(xml, child.name, inScope, !ownPlace))
+                    (ownPlace ? kept : extensions) += *written;
             }
-            return "<metadata>"_L1 + nameElement + raw + "</metadata>"_L1;
+            kept += raw.mid(from);
+            // The new name goes first, where GPX 1.1 wants it, also when the source had its
+            // name elsewhere; comments around the old one stay.
+            QString out = "<metadata>"_L1 + nameElement + kept;
+            if (!extensions.isEmpty())
+                out += "<extensions>"_L1 + extensions + "</extensions>"_L1;
+            out += "</metadata>"_L1;
+            return out;
         }
         // Raw XML that is not well-formed cannot be copied without spoiling the file; the
         // fields the reader took from it are written instead.
@@ -862,7 +941,7 @@ QByteArray WizardGPXWriter::documentBytes(const std::optional<QString>& openTag,
     const QString openingTag = namespaces(openTag, tripExtensionsV2, ownExtensions);
     const NamespaceScope scope = namespaceScope(openTag, openingTag);
     out += openingTag.toUtf8();
-    out += WizardGPXWriter::metadata(metadata, suffixed(name, nameSuffix)).toUtf8();
+    out += WizardGPXWriter::metadata(metadata, suffixed(name, nameSuffix), &scope).toUtf8();
     for (const GPXImportWaypoint& waypoint : waypoints)
         out += WizardGPXWriter::waypoint(waypoint, ownExtensions, &scope).toUtf8();
     for (const GPXImportRoute& route : routes)

@@ -56,7 +56,9 @@ public:
     // needs, or a new one when there is none or it is not a GPX 1.1 tag.
     static QString namespaces(const std::optional<QString>& openTag, bool tripExtensionsV2, bool ownExtensions);
 
-    static QString metadata(const std::optional<GPXImportMetadata>& metadata, const QString& displayName);
+    // Without a scope, the namespaces of a new opening tag (for the device) and none of a source.
+    static QString metadata(const std::optional<GPXImportMetadata>& metadata, const QString& displayName,
+        const NamespaceScope* scope = nullptr);
     // Without a scope, the namespaces of a new opening tag and none of a source.
     static QString waypoint(
         const GPXImportWaypoint& waypoint, bool ownExtensions, const NamespaceScope* scope = nullptr);

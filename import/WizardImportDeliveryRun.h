@@ -6,6 +6,12 @@
 
 namespace wl {
 
+class GPXImportSession;
+
+// Lists a folder of this import with the session's temporary files, which closing the
+// wizard removes whether or not the import gets to remove it itself.
+void keepWithSession(GPXImportSession& session, const QString& folder);
+
 // The bookkeeping every delivery shares: the cancellation check and the progress before
 // each file, and the result texts of what arrived, what failed and what was never tried.
 class WizardImportDeliveryRun {

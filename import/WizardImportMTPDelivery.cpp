@@ -110,6 +110,8 @@ struct MTPRun {
     WizardImportExecutor::ProgressSink progress;
     CancellationToken cancellation;
     std::optional<QString> deviceSerial;
+    // The wizard's session, which removes the staged copies when the wizard closes.
+    std::shared_ptr<GPXImportSession> session;
 };
 
 // The files, one at a time, on a session connected to `device`.
@@ -224,6 +226,8 @@ QCoro::Task<Result> runMTPDelivery(MTPRun run)
 
     const QString staging
         = QDir(run.services.downloadDirectory).filePath(u"WizardImport-"_s + uuidText(run.services.newId()));
+    if (run.session)
+        keepWithSession(*run.session, staging);
     std::optional<dravon::MTPClient> client;
     std::shared_ptr<MTPSession> session;
     std::exception_ptr connectError;
@@ -265,7 +269,7 @@ QCoro::Task<WizardImportResult> WizardImportExecutor::transferViaMTP(QList<Gener
     std::optional<QString> deviceSerial) const
 {
     MTPRun run { m_services, std::move(files), session->destinationSettings(), std::move(progress),
-        std::move(cancellation), std::move(deviceSerial) };
+        std::move(cancellation), std::move(deviceSerial), session };
     // The whole delivery holds the serializer's turn: no other MTP sequence starts between
     // the listing of a folder and the upload into it.
     auto sequence = [run = std::move(run)]() mutable -> QCoro::Task<Result> { return runMTPDelivery(std::move(run)); };

@@ -5,7 +5,11 @@
 #include "formats/gpx/GPXDialect.h"
 #include "formats/gpx/GPXTime.h"
 
+#include <QSet>
+
 namespace wl {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -68,6 +72,81 @@ GPXImportDocument GPXImportParser::parse(QIODevice& device)
     return takeDocument();
 }
 
+void GPXImportParser::keepDocumentField(QStringView name, QStringView value)
+{
+    static const QSet<QString> fields { u"name"_s, u"desc"_s, u"author"_s, u"email"_s, u"url"_s, u"urlname"_s,
+        u"time"_s, u"keywords"_s };
+    const QString key = name.toString();
+    if (fields.contains(key) && !m_documentFields.contains(key))
+        m_documentFields.insert(key, value.toString());
+}
+
+std::optional<GPXImportMetadata> GPXImportParser::gpx10Metadata() const
+{
+    if (m_documentFields.isEmpty())
+        return std::nullopt;
+    auto field = [this](const QString& key) -> std::optional<QString> {
+        const auto found = m_documentFields.constFind(key);
+        return found == m_documentFields.cend() ? std::nullopt : std::optional<QString>(*found);
+    };
+    auto element = [](QString& out, QLatin1StringView name, const QString& text) {
+        out += u'<';
+        out += name;
+        out += u'>';
+        gpx::appendEscapedKeepingApostrophes(out, text);
+        out += "</"_L1;
+        out += name;
+        out += u'>';
+    };
+    // GPX 1.1's order: name, desc, author (a person with name and email), link, time,
+    // keywords, bounds.
+    GPXImportMetadata metadata;
+    QString raw;
+    metadata.name = field(u"name"_s);
+    if (metadata.name)
+        element(raw, "name"_L1, *metadata.name);
+    metadata.description = field(u"desc"_s);
+    if (metadata.description)
+        element(raw, "desc"_L1, *metadata.description);
+    metadata.author = field(u"author"_s);
+    // GPX 1.0 writes the address whole; GPX 1.1 splits it at its last "@".
+    const std::optional<QString> email = field(u"email"_s);
+    const qsizetype at = email ? email->lastIndexOf(u'@') : -1;
+    const bool emailFits = at > 0 && at < email->size() - 1;
+    if (metadata.author || emailFits) {
+        raw += "<author>"_L1;
+        if (metadata.author)
+            element(raw, "name"_L1, *metadata.author);
+        if (emailFits) {
+            raw += "<email id=\""_L1;
+            gpx::appendEscapedKeepingApostrophes(raw, email->left(at));
+            raw += "\" domain=\""_L1;
+            gpx::appendEscapedKeepingApostrophes(raw, email->mid(at + 1));
+            raw += "\"/>"_L1;
+        }
+        raw += "</author>"_L1;
+    }
+    if (const std::optional<QString> url = field(u"url"_s); url && !url->isEmpty()) {
+        raw += "<link href=\""_L1;
+        gpx::appendEscapedKeepingApostrophes(raw, *url);
+        raw += "\">"_L1;
+        if (const std::optional<QString> text = field(u"urlname"_s))
+            element(raw, "text"_L1, *text);
+        raw += "</link>"_L1;
+    }
+    if (const std::optional<QString> time = field(u"time"_s)) {
+        metadata.time = parseGPXTime(*time);
+        if (metadata.time)
+            element(raw, "time"_L1, *time);
+    }
+    if (const std::optional<QString> keywords = field(u"keywords"_s))
+        element(raw, "keywords"_L1, *keywords);
+    if (const std::optional<QString> bounds = field(u"bounds"_s))
+        raw += bounds->chopped(1) + "/>"_L1;
+    metadata.rawXML = unlessEmpty(raw);
+    return metadata;
+}
+
 GPXImportDocument GPXImportParser::takeDocument()
 {
     GPXImportDocument document;
@@ -83,7 +162,7 @@ GPXImportDocument GPXImportParser::takeDocument()
         document.tracks.append(std::move(track));
     }
     m_tracks.clear();
-    document.metadata = m_metadata;
+    document.metadata = m_metadata ? m_metadata : gpx10Metadata();
     document.gpxOpenTag = m_gpxOpenTag;
     return document;
 }
@@ -100,6 +179,11 @@ bool GPXImportParser::continueCapture(Capture& capture, QStringView name, const 
 void GPXImportParser::startTag(QStringView name, const GPXAttributes& attributes)
 {
     m_currentText.truncate(0);
+    if (++m_depth == 2 && name == u"bounds") {
+        QString bounds;
+        appendStartTag(bounds, name, attributes);
+        m_documentFields.insert(u"bounds"_s, bounds);
+    }
 
     if (continueCapture(m_waypointExtra, name, attributes) || continueCapture(m_routePointExtra, name, attributes)
         || continueCapture(m_trackPointExtra, name, attributes))
@@ -231,6 +315,8 @@ bool GPXImportParser::endCapture(Capture& capture, QStringView name, QStringView
 void GPXImportParser::endElement(QStringView name)
 {
     const QStringView value = gpx::trimmed(m_currentText);
+    if (m_depth-- == 2)
+        keepDocumentField(name, value);
 
     if (endCapture(m_waypointExtra, name, value, &m_waypointComment, &m_waypointDescription)
         || endCapture(m_routePointExtra, name, value, &m_routePoint.comment, &m_routePoint.description)

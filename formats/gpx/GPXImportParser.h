@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -81,6 +82,10 @@ private:
     void dispatchStart(QStringView name, const GPXAttributes& attributes);
     void dispatchEnd(QStringView name, QStringView value, bool directMetadataChild);
     void finishWaypoint();
+    // A GPX 1.0 document field (a child of gpx itself), kept for the metadata.
+    void keepDocumentField(QStringView name, QStringView value);
+    // The metadata of a GPX 1.0 file, from its document fields, in GPX 1.1 form.
+    std::optional<GPXImportMetadata> gpx10Metadata() const;
     GPXImportDocument takeDocument();
     GPXImportRoute convertRoute(const ParsedRoute& route) const;
 
@@ -102,6 +107,12 @@ private:
     std::optional<QString> m_metadataAuthorName;
     std::optional<QDateTime> m_metadataTime;
     QString m_metadataRawXML;
+
+    // Open elements, gpx itself at 1: its children (GPX 1.0 document fields) are at 2.
+    int m_depth = 0;
+    // GPX 1.0 keeps the document's fields in gpx itself, by element name, text as written
+    // ("bounds": its attributes as written).
+    QHash<QString, QString> m_documentFields;
 
     bool m_parsingWaypoint = false;
     std::optional<double> m_waypointLat, m_waypointLon;

@@ -226,6 +226,7 @@ bool GPXImportViewModel::hasDeviceDataFile(const QString& deviceId) const
 QCoro::Task<> GPXImportViewModel::loadDeviceIdentity(QUrl volumeURL)
 {
     const quint64 generation = ++m_deviceGeneration;
+    m_lastIdentificationSucceeded = false;
     m_volumeURL = volumeURL;
     m_mtpClient.reset();
     m_mtpDevice.reset();
@@ -245,6 +246,7 @@ QCoro::Task<> GPXImportViewModel::loadDeviceIdentity(QUrl volumeURL)
         co_return;
     }
     m_deviceIdentity = identity;
+    m_lastIdentificationSucceeded = true;
     m_hasReferenceTrip = hasDeviceDataFile(identity->deviceId);
     emit deviceChanged();
 }
@@ -252,6 +254,7 @@ QCoro::Task<> GPXImportViewModel::loadDeviceIdentity(QUrl volumeURL)
 QCoro::Task<> GPXImportViewModel::loadDeviceData(dravon::MTPDevice device, dravon::MTPClient client)
 {
     const quint64 generation = ++m_deviceGeneration;
+    m_lastIdentificationSucceeded = false;
     m_volumeURL.reset();
     m_mtpDevice = device;
     m_mtpClient = client;
@@ -272,6 +275,7 @@ QCoro::Task<> GPXImportViewModel::loadDeviceData(dravon::MTPDevice device, dravo
         co_return;
     }
     m_deviceIdentity = identity;
+    m_lastIdentificationSucceeded = true;
     m_hasReferenceTrip = hasDeviceDataFile(identity->deviceId);
     emit deviceChanged();
     log(u"Device identity loaded: "_s + identity->displayName + u" (type: "_s + displayText(identity->detectedType)

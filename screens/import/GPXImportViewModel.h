@@ -102,6 +102,9 @@ public:
     ImportDefaults importDefaults() const;
     double coordinateTolerance() const;
     bool needsDeviceData() const { return m_deviceIdentity && !m_hasReferenceTrip; }
+    // The last identification (by volume or over MTP) found its navigator; after a failed
+    // one, deviceIdentity still names the navigator identified before.
+    bool lastIdentificationSucceeded() const { return m_lastIdentificationSucceeded; }
     std::optional<GPXImportDeviceCapabilities> deviceCapabilities() const;
 
     QCoro::Task<> loadDeviceIdentity(QUrl volumeURL);
@@ -159,6 +162,7 @@ private:
     std::optional<QString> m_analysisError;
     std::optional<QUrl> m_selectedFileURL;
     std::optional<GarminDeviceIdentity> m_deviceIdentity;
+    bool m_lastIdentificationSucceeded = false;
     bool m_hasReferenceTrip = false;
     bool m_importWaypoints = true;
     bool m_importRoute = true;

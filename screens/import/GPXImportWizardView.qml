@@ -58,7 +58,9 @@ Item {
             Button {
                 objectName: "wizardCancelButton"
                 text: "Cancel"
-                onClicked: frame.viewModel.close()
+                // During an import it stops the import and the result says what arrived.
+                enabled: !frame.viewModel.isCancelling
+                onClicked: frame.viewModel.cancel()
             }
             Item {
                 Layout.fillWidth: true
@@ -118,7 +120,7 @@ Item {
     }
     Shortcut {
         sequence: "Escape"
-        onActivated: frame.viewModel.close()
+        onActivated: frame.viewModel.cancel()
     }
 
     // A file that arrives while an import runs is refused, never mixed into the run.

@@ -42,6 +42,32 @@ QString describe(const std::exception_ptr& error)
     }
 }
 
+// Reads through another device until a token is cancelled; then every read fails, so a
+// parse nobody wants any more stops at its next piece instead of reading the file to its end.
+class CancellableReader : public QIODevice {
+public:
+    CancellableReader(QIODevice& source, CancellationToken cancellation)
+        : m_source(source)
+        , m_cancellation(std::move(cancellation))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return m_source.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_cancellation.isCancelled())
+            return -1;
+        return m_source.read(data, maxSize);
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice& m_source;
+    CancellationToken m_cancellation;
+};
+
 } // namespace
 
 GPXImportWizardViewModel::GPXImportWizardViewModel(Settings& settings, QObject* parent)
@@ -64,6 +90,14 @@ GPXImportWizardViewModel::~GPXImportWizardViewModel()
     stopObservingDestination();
     if (m_importCancellation)
         m_importCancellation->cancel();
+    stopLoading();
+    // The import that made them may never be resumed to remove them.
+    m_session->cleanupTemporaryFiles();
+}
+
+void GPXImportWizardViewModel::stopLoading()
+{
+    m_loadCancellation.cancel();
 }
 
 void GPXImportWizardViewModel::setFileChooser(QObject* chooser)
@@ -101,6 +135,10 @@ void GPXImportWizardViewModel::setCurrentStep(WizardStep step)
 void GPXImportWizardViewModel::setSession(std::shared_ptr<GPXImportSession> session)
 {
     m_deliveredBefore.clear();
+    m_attemptDestination.reset();
+    m_attemptDelivered = 0;
+    m_attemptCancelled = false;
+    m_navigatorLeft = false;
     if (m_session)
         disconnect(m_session.get(), nullptr, this, nullptr);
     m_session = std::move(session);
@@ -260,11 +298,14 @@ void GPXImportWizardViewModel::loadFile()
     m_deliveredBefore.clear();
     setImportResult(std::nullopt);
     setCurrentStep(WizardStep::fileAndCheck);
-    runLoad(QPointer<GPXImportWizardViewModel>(this), m_session, url, ++m_loadGeneration);
+    // The earlier file's read is not wanted any more.
+    stopLoading();
+    m_loadCancellation = CancellationToken();
+    runLoad(QPointer<GPXImportWizardViewModel>(this), m_session, url, ++m_loadGeneration, m_loadCancellation);
 }
 
-QCoro::Task<> GPXImportWizardViewModel::runLoad(
-    QPointer<GPXImportWizardViewModel> self, std::shared_ptr<GPXImportSession> session, QUrl url, quint64 generation)
+QCoro::Task<> GPXImportWizardViewModel::runLoad(QPointer<GPXImportWizardViewModel> self,
+    std::shared_ptr<GPXImportSession> session, QUrl url, quint64 generation, CancellationToken cancellation)
 {
     // A load speaks only for the session it was started for, and only while no newer load
     // has begun: a late result of an earlier file never lands in a later one.
@@ -290,13 +331,15 @@ QCoro::Task<> GPXImportWizardViewModel::runLoad(
     // The document comes back behind a pointer: a future hands its result out as a copy,
     // and copying a large document would hold the GUI thread as long as reading it.
     const ImportDefaults defaults = importDefaults(self->m_settings);
-    auto parse = [url, defaults] {
+    auto parse = [url, defaults, cancellation] {
         const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw GPXFileReadError(path, file.errorString());
         // Read piece by piece: a large file never sits in memory whole beside its document.
-        auto document = std::make_shared<GPXImportDocument>(GPXImportParser(defaults).parse(file));
+        CancellableReader reader(file, cancellation);
+        auto document = std::make_shared<GPXImportDocument>(GPXImportParser(defaults).parse(reader));
+        cancellation.throwIfCancelled();
         // The parser sees a failed read as the end of the file; only the file can tell.
         if (file.error() != QFileDevice::NoError)
             throw GPXFileReadError(path, file.errorString());
@@ -312,9 +355,13 @@ QCoro::Task<> GPXImportWizardViewModel::runLoad(
     } catch (...) {
         analysisError = std::current_exception();
     }
-    if (!isCurrent())
+    if (!isCurrent()) {
+        cancellation.cancel();
         co_return;
+    }
     if (analysisError) {
+        // Nothing will read what the parse makes.
+        cancellation.cancel();
         session->setAnalysisError(describe(analysisError));
         self->setIsAnalysing(false);
         emit self->loadFinished();
@@ -349,8 +396,13 @@ void GPXImportWizardViewModel::startImport()
     // An edit of the last moment is still waiting for its commit; the import reads the session.
     commitSummaryStep();
     // A retry sends only what has not arrived yet: deliveries stop at their first failure,
-    // so what arrived is the head of the list the import makes again.
-    if (m_importResult) {
+    // so what arrived is the head of the list the import makes again. That holds only for
+    // the same place: a retry elsewhere (the navigator left, the destination became the
+    // library) makes a list of another make-up, so it starts the run afresh.
+    if (m_importResult && m_attemptDestination && *m_attemptDestination != m_session->importDestination()) {
+        m_session->setDeliveredFileCount(0);
+        m_deliveredBefore.clear();
+    } else if (m_importResult) {
         // The result lists what every attempt delivered; only the files this last attempt
         // added are new to the count.
         const QStringList all = m_importResult->transferredFiles();
@@ -360,6 +412,9 @@ void GPXImportWizardViewModel::startImport()
             m_deliveredBefore = all;
         }
     }
+    m_attemptDestination = m_session->importDestination();
+    m_cancelRequested = false;
+    m_navigatorLeft = false;
     setIsImporting(true);
     setImportProgress(std::nullopt);
     setImportResult(std::nullopt);
@@ -388,6 +443,10 @@ QCoro::Task<> GPXImportWizardViewModel::runImport(QPointer<GPXImportWizardViewMo
     }
     if (!self || self->m_importRun != run)
         co_return;
+    self->m_attemptDelivered = result.transferredFiles().size();
+    self->m_attemptCancelled = self->m_cancelRequested;
+    self->m_cancelRequested = false;
+    self->m_navigatorLeft = self->m_disconnectPending && self->m_attemptDestination == ImportDestination::device;
     // The result speaks for the whole run: what earlier attempts delivered stays listed.
     if (!self->m_deliveredBefore.isEmpty()) {
         std::visit(
@@ -411,11 +470,27 @@ void GPXImportWizardViewModel::cancelImport()
         return;
     m_importCancellation->cancel();
     m_importCancellation.reset();
+    if (m_isImporting) {
+        m_cancelRequested = true;
+        emit importProgressChanged();
+    }
+}
+
+void GPXImportWizardViewModel::cancel()
+{
+    // A file in transfer still lands: closing now would leave the rider without a word of
+    // what arrived and what did not.
+    if (m_isImporting) {
+        cancelImport();
+        return;
+    }
+    close();
 }
 
 void GPXImportWizardViewModel::close()
 {
     cancelImport();
+    stopLoading();
     m_session->cleanupTemporaryFiles();
     setSession(makeThreadBoundShared<GPXImportSession>());
     if (!m_shouldClose) {
@@ -451,6 +526,7 @@ void GPXImportWizardViewModel::observeDestination()
 void GPXImportWizardViewModel::reset()
 {
     stopObservingDestination();
+    stopLoading();
     setCurrentStep(WizardStep::fileAndCheck);
     setSession(makeThreadBoundShared<GPXImportSession>());
     setIsAnalysing(false);
@@ -504,6 +580,14 @@ void GPXImportWizardViewModel::deviceDisconnected()
         return;
     m_session->setIsDeviceConnected(false);
     emit deviceChanged();
+    // A transfer cut short by the unplug often fails before the app hears of the unplug:
+    // the failure shown is then the navigator's leaving, not a refusal.
+    if (!m_isImporting && m_importResult && m_attemptDestination == ImportDestination::device
+        && (std::holds_alternative<WizardImportResult::PartialSuccess>(m_importResult->outcome)
+            || std::holds_alternative<WizardImportResult::Failure>(m_importResult->outcome))) {
+        m_navigatorLeft = true;
+        emit importResultChanged();
+    }
     if (m_isImporting) {
         m_disconnectPending = true;
         return;
@@ -685,7 +769,7 @@ QString GPXImportWizardViewModel::importProgressText() const
 {
     if (!m_importProgress)
         return QStringLiteral("Preparing import…");
-    const bool library = m_session->importDestination() == ImportDestination::library;
+    const bool library = m_attemptDestination.value_or(m_session->importDestination()) == ImportDestination::library;
     return std::visit(
         [library](const auto& phase) -> QString {
             using Phase = std::decay_t<decltype(phase)>;
@@ -693,7 +777,8 @@ QString GPXImportWizardViewModel::importProgressText() const
                 return QStringLiteral("Generating ") + phase.filename + QStringLiteral("…");
             else if constexpr (std::is_same_v<Phase, WizardImportProgress::Transferring>)
                 return (library ? QStringLiteral("Writing") : QStringLiteral("Transferring"))
-                    + QStringLiteral(" %1 — %2 of %3").arg(phase.filename).arg(phase.fileIndex).arg(phase.totalFiles);
+                    + QStringLiteral(" %1 — %2 of %3")
+                          .arg(phase.filename, QString::number(phase.fileIndex), QString::number(phase.totalFiles));
             else if constexpr (std::is_same_v<Phase, WizardImportProgress::Cancelled>)
                 return QStringLiteral("Cancelled");
             else if constexpr (std::is_same_v<Phase, WizardImportProgress::Failed>)
@@ -733,6 +818,11 @@ QString GPXImportWizardViewModel::importResultTitle() const
 {
     if (!m_importResult)
         return {};
+    // A delivery that stopped at its first file, in this attempt and every earlier one,
+    // completed nothing.
+    if (std::holds_alternative<WizardImportResult::PartialSuccess>(m_importResult->outcome)
+        && transferredFiles().isEmpty())
+        return QStringLiteral("Import failed");
     return std::visit(
         [](const auto& outcome) -> QString {
             using Outcome = std::decay_t<decltype(outcome)>;
@@ -753,19 +843,26 @@ QString GPXImportWizardViewModel::importResultError() const
     if (!m_importResult)
         return {};
     if (const auto* failure = std::get_if<WizardImportResult::Failure>(&m_importResult->outcome))
-        return failure->error;
+        return m_navigatorLeft ? navigatorLeftText() + u' ' + failure->error : failure->error;
     return {};
 }
 
 QStringList GPXImportWizardViewModel::transferredFiles() const
 {
-    return m_importResult ? m_importResult->transferredFiles() : QStringList();
+    if (!m_importResult)
+        return {};
+    // A failed retry delivered nothing itself, but the run's earlier attempts did.
+    if (std::holds_alternative<WizardImportResult::Failure>(m_importResult->outcome))
+        return m_deliveredBefore;
+    return m_importResult->transferredFiles();
 }
 
 QString GPXImportWizardViewModel::transferredFilesTitle() const
 {
     const bool success = m_importResult && std::holds_alternative<WizardImportResult::Success>(m_importResult->outcome);
-    return success && m_session->importDestination() == ImportDestination::library
+    // Where the files went, not where the run goes now (a navigator that left turns the
+    // destination to the library after its files arrived).
+    return success && m_attemptDestination == ImportDestination::library
         ? QStringLiteral("Written to Library")
         : QStringLiteral("Transferred files");
 }
@@ -778,12 +875,45 @@ QVariantList GPXImportWizardViewModel::failedFiles() const
     if (!partial)
         return files;
     for (const auto& failed : partial->failed)
-        files.append(QVariantMap { { QStringLiteral("name"), failed.name }, { QStringLiteral("error"), failed.error } });
+        files.append(QVariantMap { { QStringLiteral("name"), failed.name },
+            { QStringLiteral("error"), m_navigatorLeft ? navigatorLeftText() : failed.error } });
     // The files after the failure were never tried: they did not arrive either.
     for (const QString& name : partial->notDelivered)
         files.append(QVariantMap { { QStringLiteral("name"), name },
             { QStringLiteral("error"), QStringLiteral("Not transferred: the import stopped at the failure above.") } });
     return files;
+}
+
+QStringList GPXImportWizardViewModel::notWrittenFiles() const
+{
+    const auto* cancelled
+        = m_importResult ? std::get_if<WizardImportResult::Cancelled>(&m_importResult->outcome) : nullptr;
+    return cancelled ? cancelled->notDelivered : QStringList();
+}
+
+QString GPXImportWizardViewModel::importResultNote() const
+{
+    if (!m_importResult)
+        return {};
+    if (m_navigatorLeft) {
+        return navigatorLeftText();
+    }
+    if (std::holds_alternative<WizardImportResult::Cancelled>(m_importResult->outcome) && transferredFiles().isEmpty())
+        return QStringLiteral("The import was cancelled before any file was written: nothing was written.");
+    if (std::holds_alternative<WizardImportResult::Success>(m_importResult->outcome) && m_attemptCancelled)
+        return QStringLiteral("Cancel came while the last file was being written. It was finished, so every file "
+                              "was written.");
+    return {};
+}
+
+QString GPXImportWizardViewModel::navigatorLeftText()
+{
+    return QStringLiteral("The navigator was disconnected during the import.");
+}
+
+bool GPXImportWizardViewModel::lastAttemptWroteToNavigator() const
+{
+    return m_importResult && m_attemptDestination == ImportDestination::device && m_attemptDelivered > 0;
 }
 
 bool GPXImportWizardViewModel::canRetryImport() const
@@ -796,7 +926,7 @@ bool GPXImportWizardViewModel::canRetryImport() const
 
 SummaryStepViewModel* GPXImportWizardViewModel::makeSummaryStep(QObject* owner)
 {
-    auto* step = new SummaryStepViewModel(m_session, {}, {}, owner);
+    auto* step = new SummaryStepViewModel(m_session, {}, owner);
     // The screen that asked owns it, never the script engine.
     QQmlEngine::setObjectOwnership(step, QQmlEngine::CppOwnership);
     m_summaryStep = step;

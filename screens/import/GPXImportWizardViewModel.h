@@ -100,6 +100,13 @@ class GPXImportWizardViewModel : public QObject {
     Q_PROPERTY(QString transferredFilesTitle READ transferredFilesTitle NOTIFY importResultChanged)
     // {name, error} of each file that did not arrive.
     Q_PROPERTY(QVariantList failedFiles READ failedFiles NOTIFY importResultChanged)
+    // The files a cancelled import never got to.
+    Q_PROPERTY(QStringList notWrittenFiles READ notWrittenFiles NOTIFY importResultChanged)
+    // What the title and lists leave unsaid: a cancel that came too late to leave anything
+    // out, a cancel before anything was written, a navigator that went away.
+    Q_PROPERTY(QString importResultNote READ importResultNote NOTIFY importResultChanged)
+    // Cancel was asked for and the import has not stopped yet.
+    Q_PROPERTY(bool isCancelling READ isCancelling NOTIFY importProgressChanged)
     // Retry is offered: the import failed, or some of its files did not arrive.
     Q_PROPERTY(bool canRetryImport READ canRetryImport NOTIFY importResultChanged)
     // Import and Next take no second command while one runs.
@@ -145,6 +152,9 @@ public:
     QString lastDestination() const;
     // An import is held and can be cancelled.
     bool hasImportTask() const { return m_importCancellation.has_value(); }
+    // Calls off the latest load's read of its file (a newer file, the run closed, the
+    // analysis failed): its parse stops at its next piece.
+    const CancellationToken& loadCancellation() const { return m_loadCancellation; }
 
     // Root of the mounted navigator volume when the main window's source is one.
     const std::optional<QUrl>& volumeURL() const { return m_volumeURL; }
@@ -170,6 +180,9 @@ public:
     Q_INVOKABLE void loadFile();
     Q_INVOKABLE void startImport();
     Q_INVOKABLE void cancelImport();
+    // The wizard's own Cancel (button, Escape): stops a running import and stays to show what
+    // it wrote and what it left out; otherwise ends the run as close does.
+    Q_INVOKABLE void cancel();
     Q_INVOKABLE void close();
     // Takes the remembered destination for the session and remembers later changes.
     Q_INVOKABLE void observeDestination();
@@ -208,7 +221,12 @@ public:
     QStringList transferredFiles() const;
     QString transferredFilesTitle() const;
     QVariantList failedFiles() const;
+    QStringList notWrittenFiles() const;
+    QString importResultNote() const;
+    bool isCancelling() const { return m_isImporting && m_cancelRequested; }
     bool canRetryImport() const;
+    // The import's last attempt put files onto the run's navigator (over MTP or its volume).
+    bool lastAttemptWroteToNavigator() const;
     // The summary step's model over the current session, owned by `owner` (the step's screen).
     Q_INVOKABLE wl::SummaryStepViewModel* makeSummaryStep(QObject* owner);
     bool canStartImport() const { return !m_isImporting && !m_isAnalysing; }
@@ -216,6 +234,8 @@ public:
     static QString modelName(GarminDeviceType type);
     // The text shown when a file arrives while an import runs.
     static QString fileRefusedWhileImportingText();
+    // What a result says when the navigator went away during the import.
+    static QString navigatorLeftText();
 
     // The import defaults of the user's settings.
     static RoutingMode defaultRoutingMode(const Settings& settings);
@@ -262,7 +282,9 @@ private:
     void commitSummaryStep();
 
     static QCoro::Task<> runLoad(QPointer<GPXImportWizardViewModel> self, std::shared_ptr<GPXImportSession> session,
-        QUrl url, quint64 generation);
+        QUrl url, quint64 generation, CancellationToken cancellation);
+    // The running load's parse is not wanted any more.
+    void stopLoading();
     static QCoro::Task<> runImport(QPointer<GPXImportWizardViewModel> self, ImportRunner runner,
         std::shared_ptr<GPXImportSession> session, std::optional<QUrl> volumeURL, bool isMTPSource,
         std::optional<QString> deviceSerial, CancellationToken cancellation, quint64 run);
@@ -286,6 +308,8 @@ private:
     FileChooserHandle m_fileChooser;
     ImportRunner m_importRunner;
     quint64 m_loadGeneration = 0;
+    // Stops the read of the latest load's file.
+    CancellationToken m_loadCancellation;
     quint64 m_importRun = 0;
     QString m_fileRefusalMessage;
     // The navigator went away while an import ran: the switch to the library waits for its end.
@@ -294,6 +318,15 @@ private:
     QPointer<SummaryStepViewModel> m_summaryStep;
     // What earlier attempts of this run delivered; a retry adds what it delivers.
     QStringList m_deliveredBefore;
+    // Where the last attempt went: earlier deliveries count for a retry only to the same place.
+    std::optional<ImportDestination> m_attemptDestination;
+    // What the last attempt itself delivered.
+    qsizetype m_attemptDelivered = 0;
+    // Cancel was asked for during the running attempt, and during the last one that ended.
+    bool m_cancelRequested = false;
+    bool m_attemptCancelled = false;
+    // The navigator went away during the last attempt (or while its failure was shown).
+    bool m_navigatorLeft = false;
 };
 
 } // namespace wl

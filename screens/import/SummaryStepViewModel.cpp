@@ -1,6 +1,5 @@
 #include "screens/import/SummaryStepViewModel.h"
 
-#include "formats/trip/DeviceTime.h"
 #include "model/GPXImportSession.h"
 #include "import/BaseFileName.h"
 #include "import/WizardImportExecutor.h"
@@ -71,10 +70,9 @@ QStringList OutputFileEntry::directoryComponents() const
 }
 
 SummaryStepViewModel::SummaryStepViewModel(
-    std::shared_ptr<GPXImportSession> session, DebouncerFactory debouncer, Clock clock, QObject* parent)
+    std::shared_ptr<GPXImportSession> session, DebouncerFactory debouncer, QObject* parent)
     : QObject(parent)
     , m_session(std::move(session))
-    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
 {
     const GPXImportSession& s = *m_session;
     const std::optional<QString> fromFile = fileDerivedName(s);
@@ -404,18 +402,31 @@ QList<OutputFileEntry> SummaryStepViewModel::outputFiles() const
     // Trips as the import makes them: for a navigator known by its identity only.
     if (!library && m_session->isSystemFolderAvailable() && m_session->deviceIdentity()) {
         if (const auto& configuration = m_session->routeConfiguration()) {
-            quint32 position = 0;
             for (const auto& route : configuration->routes) {
                 if (!route.shouldImport || !route.exportAsTripFile)
                     continue;
-                // Trip numbers wrap at 32 bits, as the files' own numbers do.
-                const quint32 number = deviceTimestamp(m_clock()) + position++;
+                // The number comes from the navigator's clock and the count of trips made at
+                // the moment the file is written: any number shown now would be another one.
                 add(QStringLiteral("suitcase"), QStringLiteral("Internal Storage"), QStringLiteral(".System / Trips"),
-                    QString::number(number) + QStringLiteral(".trip"));
+                    tripFileNamePlaceholder());
             }
         }
     }
     return files;
+}
+
+QString SummaryStepViewModel::tripFileNamePlaceholder()
+{
+    return QStringLiteral("<number>.trip");
+}
+
+QString SummaryStepViewModel::outputFilesNote() const
+{
+    for (const OutputFileEntry& file : outputFiles()) {
+        if (file.fileName == tripFileNamePlaceholder())
+            return QStringLiteral("A trip file is numbered when it is written.");
+    }
+    return {};
 }
 
 QVariantList SummaryStepViewModel::summaryRowList() const

@@ -81,14 +81,15 @@ class SummaryStepViewModel : public QObject {
     Q_PROPERTY(QString libraryPOIFolderText READ libraryPOIFolderText NOTIFY changed)
     // {iconName, storageName, directoryPath, directoryComponents, fileName}
     Q_PROPERTY(QVariantList outputFiles READ outputFileList NOTIFY changed)
+    // Said under the list when it holds a trip file: its name is given when it is written.
+    Q_PROPERTY(QString outputFilesNote READ outputFilesNote NOTIFY changed)
 
 public:
-    using Clock = std::function<QDateTime()>;
     static constexpr std::chrono::milliseconds commitDelay { 100 };
 
-    // `debouncer` defaults to a timer of the GUI thread's event loop, `clock` to the system clock.
-    explicit SummaryStepViewModel(std::shared_ptr<GPXImportSession> session, DebouncerFactory debouncer = {},
-        Clock clock = {}, QObject* parent = nullptr);
+    // `debouncer` defaults to a timer of the GUI thread's event loop.
+    explicit SummaryStepViewModel(
+        std::shared_ptr<GPXImportSession> session, DebouncerFactory debouncer = {}, QObject* parent = nullptr);
     ~SummaryStepViewModel() override;
 
     const QString& importName() const { return m_importName; }
@@ -159,6 +160,9 @@ private:
     bool writesPOI() const;
     QVariantList summaryRowList() const;
     QVariantList outputFileList() const;
+    QString outputFilesNote() const;
+    // The name the list gives a trip file: its number is given when it is written.
+    static QString tripFileNamePlaceholder();
 
     QString m_importName;
     StorageTarget m_storageTarget = StorageTarget::internalStorage;
@@ -167,7 +171,6 @@ private:
     GPXDestinationSettings::FileSplitting m_fileSplitting = GPXDestinationSettings::FileSplitting::singleFile;
     std::shared_ptr<GPXImportSession> m_session;
     std::unique_ptr<Debouncer> m_debouncer;
-    Clock m_clock;
     bool m_isCommitting = false;
     std::unique_ptr<LibraryFolderPickerViewModel> m_gpxFolderPicker;
     std::unique_ptr<LibraryFolderPickerViewModel> m_poiFolderPicker;

@@ -40,10 +40,21 @@ Item {
             wrapMode: Text.Wrap
             color: AppPalette.color("secondaryLabel")
         }
+        Label {
+            objectName: "importCancellingText"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: parent.width
+            visible: view.viewModel.isCancelling
+            text: "Cancelling… The file being written is finished first; the files after it are not written."
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: AppPalette.color("secondaryLabel")
+        }
         Button {
             objectName: "cancelImportButton"
             Layout.alignment: Qt.AlignHCenter
             text: "Cancel"
+            enabled: !view.viewModel.isCancelling
             onClicked: view.viewModel.cancelImport()
         }
     }

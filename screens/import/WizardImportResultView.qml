@@ -13,6 +13,9 @@ Item {
     required property GPXImportWizardViewModel viewModel
 
     readonly property string kind: viewModel.importResultKind
+    readonly property bool anyTransferred: viewModel.transferredFiles.length > 0
+    // A delivery that stopped at its first file looks like the failure it is.
+    readonly property string look: kind === "partialSuccess" && !anyTransferred ? "failure" : kind
     readonly property var outcomes: ({
         success: { icon: "checkmark.circle.fill", color: "green" },
         partialSuccess: { icon: "exclamationmark.triangle.fill", color: "orange" },
@@ -34,9 +37,9 @@ Item {
             AppIcon {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 16
-                iconName: view.kind !== "" ? view.outcomes[view.kind].icon : ""
+                iconName: view.kind !== "" ? view.outcomes[view.look].icon : ""
                 size: 48
-                color: view.kind !== "" ? AppPalette.color(view.outcomes[view.kind].color) : "transparent"
+                color: view.kind !== "" ? AppPalette.color(view.outcomes[view.look].color) : "transparent"
             }
             Label {
                 objectName: "importResultTitle"
@@ -66,14 +69,32 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 color: AppPalette.color("secondaryLabel")
             }
+            Label {
+                objectName: "importResultNote"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: 400
+                visible: text !== ""
+                text: view.viewModel.importResultNote
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                color: AppPalette.color("secondaryLabel")
+            }
             WizardImportFileList {
                 objectName: "transferredFiles"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 500
-                visible: view.kind === "success" || view.kind === "partialSuccess"
-                         || (view.kind === "cancelled" && view.viewModel.transferredFiles.length > 0)
+                visible: view.kind === "success" || view.anyTransferred
                 title: view.viewModel.transferredFilesTitle
                 files: view.viewModel.transferredFiles
+            }
+            WizardImportFileList {
+                objectName: "notWrittenFiles"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 500
+                visible: view.viewModel.notWrittenFiles.length > 0
+                title: "Not written (cancelled)"
+                files: view.viewModel.notWrittenFiles
             }
 
             // Failed files, closed until opened.

@@ -335,6 +335,13 @@ Item {
                         }
                     }
                 }
+                Label {
+                    objectName: "outputFilesNote"
+                    visible: text !== ""
+                    text: step.summary.outputFilesNote
+                    font.pixelSize: 11
+                    color: AppPalette.color("secondaryLabel")
+                }
             }
         }
     }

@@ -18,7 +18,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
+#include <QSignalSpy>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -65,6 +68,32 @@ struct EndlessImport {
         return [this](std::shared_ptr<GPXImportSession> s, std::optional<QUrl>, bool,
                    WizardImportExecutor::ProgressSink p, CancellationToken c, std::optional<QString>) {
             return run(this, std::move(s), std::move(p), std::move(c));
+        };
+    }
+};
+
+// An import whose delivery is cancelled during its first file: it ends, once released,
+// with that file written and the second not.
+struct CutShortImport {
+    bool release = false;
+    std::optional<CancellationToken> cancellation;
+
+    static QCoro::Task<WizardImportResult> run(
+        CutShortImport* self, WizardImportExecutor::ProgressSink progress, CancellationToken cancellation)
+    {
+        self->cancellation = cancellation;
+        progress(WizardImportProgress { WizardImportProgress::Transferring { QStringLiteral("Ride.gpx"), 1, 2 } });
+        while (!self->release)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_return WizardImportResult { WizardImportResult::Cancelled {
+            { QStringLiteral("GPX Files / Ride.gpx") }, { QStringLiteral("Ride.gpi") } } };
+    }
+
+    GPXImportWizardViewModel::ImportRunner runner()
+    {
+        return [this](std::shared_ptr<GPXImportSession>, std::optional<QUrl>, bool,
+                   WizardImportExecutor::ProgressSink p, CancellationToken c, std::optional<QString>) {
+            return run(this, std::move(p), std::move(c));
         };
     }
 };
@@ -303,6 +332,116 @@ private slots:
         QVERIFY(wizard);
         QVERIFY(!findItem(wizard, "destinationPicker")->isEnabled());
         QVERIFY(findItem(wizard, "destination_library")->property("checked").toBool());
+        QVERIFY(!shown(wizard, "wizardDeviceModel"));
+        wizard->close();
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+
+    // The wizard's own Cancel during an import stops it but keeps the window, which says it
+    // is cancelling and then what was written and what was not.
+    void theWizardsCancelDuringAnImportSaysWhatArrived()
+    {
+        QVERIFY(openWindow());
+        QQuickWindow* wizard = pressGPXImport();
+        QVERIFY(wizard);
+        GPXImportWizardViewModel* model = m_launcher->wizard();
+        CutShortImport import;
+        model->setImportRunner(import.runner());
+        model->startImport();
+        QTRY_VERIFY(shown(wizard, "wizardImportProgressView"));
+        QVERIFY(!shown(wizard, "importCancellingText"));
+
+        click(wizard, findShownItem(wizard, "wizardCancelButton"));
+        QTRY_VERIFY(shown(wizard, "importCancellingText"));
+        QVERIFY(import.cancellation->isCancelled());
+        QVERIFY(wizard->isVisible());
+        QVERIFY(!findItem(wizard, "cancelImportButton")->isEnabled());
+        test::saveScreenshot(wizard, QStringLiteral("import-wizard-cancelling"));
+
+        import.release = true;
+        QTRY_VERIFY(shown(wizard, "wizardImportResultView"));
+        QVERIFY(wizard->isVisible());
+        QCOMPARE(textOf(wizard, "importResultTitle"), QStringLiteral("Import cancelled"));
+        QVERIFY(shown(wizard, "transferredFiles"));
+        QCOMPARE(textOf(wizard, "transferredFiles_0"), QStringLiteral("GPX Files / Ride.gpx"));
+        QVERIFY(shown(wizard, "notWrittenFiles"));
+        QCOMPARE(textOf(wizard, "notWrittenFilesTitle"), QStringLiteral("Not written (cancelled)"));
+        QCOMPARE(textOf(wizard, "notWrittenFiles_0"), QStringLiteral("Ride.gpi"));
+        test::saveScreenshot(wizard, QStringLiteral("import-wizard-cancelled"));
+        click(wizard, findShownItem(wizard, "doneButton"));
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+
+    // A second "GPX Import" while the navigator is being prepared for the first: the run
+    // that opens is the rider's, never reset by the second press.
+    void aSecondPressWhileTheNavigatorIsPreparedKeepsTheRun()
+    {
+        test::SimulatedNavigator navigator;
+        attachNavigator(navigator, true);
+        QVERIFY(openWindow());
+        loadNavigator();
+        navigator.setFaults(QJsonObject { { QStringLiteral("delayMilliseconds"),
+            QJsonObject { { QStringLiteral("scan"), 300 }, { QStringLiteral("download"), 300 } } } });
+        navigator.write();
+
+        QSignalSpy presented(m_launcher, &GPXImportLauncher::wizardPresented);
+        QElapsedTimer clock;
+        clock.start();
+        click(m_window, findShownItem(m_window, QStringLiteral("gpxImportButton")));
+        click(m_window, findShownItem(m_window, QStringLiteral("gpxImportButton")));
+        QVERIFY(presented.wait(20000));
+        const qint64 took = clock.elapsed();
+        QQuickWindow* wizard = m_windows->window(gpxImportWizardWindowId);
+        QVERIFY(wizard && QTest::qWaitForWindowExposed(wizard));
+        const std::shared_ptr<GPXImportSession> run = m_launcher->wizard()->session();
+        run->setSourceFileURL(QUrl::fromLocalFile(m_home.filePath(QStringLiteral("Ride.gpx"))));
+        // Long enough for a second preparation to have ended.
+        QTest::qWait(int(took) * 2 + 500);
+        QCOMPARE(presented.size(), 1);
+        QVERIFY(m_launcher->wizard()->session() == run);
+        QVERIFY(run->sourceFileURL());
+        navigator.setFaults(QJsonObject {});
+        navigator.write();
+        wizard->close();
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+
+    // A navigator that cannot be identified opens the wizard without an identity, never
+    // with the one of a navigator identified before.
+    void aFailedIdentificationLeavesNoEarlierNavigator()
+    {
+        QTemporaryDir known;
+        QTemporaryDir unknown;
+        QVERIFY(QDir().mkpath(known.filePath(QStringLiteral("Garmin"))));
+        test::writeFile(known.filePath(QStringLiteral("Garmin/GarminDevice.xml")),
+            test::readFile(test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
+        for (QTemporaryDir* volume : { &known, &unknown })
+            QVERIFY(QDir().mkpath(volume->filePath(QStringLiteral(".System/Trips"))));
+        const std::optional<QString> folder
+            = ReferenceTripManager::shared().deviceDirectory(QStringLiteral("3400000001"));
+        QVERIFY(folder && QDir().mkpath(*folder));
+        test::writeFile(*folder + QStringLiteral("/device_data.json"), "{}");
+        QVERIFY(openWindow());
+
+        int handled = test::handledSourceChanges(m_window);
+        m_trips->loadVolume(QUrl::fromLocalFile(known.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, 20000);
+        QQuickWindow* wizard = pressGPXImport();
+        QVERIFY(wizard);
+        GPXImportWizardViewModel* model = m_launcher->wizard();
+        QVERIFY(model->session()->deviceIdentity());
+        QCOMPARE(model->deviceModelName(), QStringLiteral("zūmo XT2"));
+        wizard->close();
+        QTRY_VERIFY(!wizard->isVisible());
+
+        handled = test::handledSourceChanges(m_window);
+        m_trips->loadVolume(QUrl::fromLocalFile(unknown.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, 20000);
+        wizard = pressGPXImport();
+        QVERIFY(wizard);
+        QVERIFY(!model->session()->deviceIdentity());
+        QVERIFY(!model->session()->deviceCapabilities());
+        QCOMPARE(model->deviceModelName(), QString());
         QVERIFY(!shown(wizard, "wizardDeviceModel"));
         wizard->close();
         QTRY_VERIFY(!wizard->isVisible());

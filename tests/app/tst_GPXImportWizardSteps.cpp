@@ -12,6 +12,7 @@
 #include "platform/AppFolders.h"
 #include "screens/common/DialogFileChooser.h"
 #include "screens/import/GPXImportWizardViewModel.h"
+#include "screens/trips/TripListModel.h"
 #include "screens/trips/TripListViewModel.h"
 #include "tests/device/SqlFixture.h"
 #include "tests/app/ImportWizardDriver.h"
@@ -263,7 +264,12 @@ private slots:
         QCOMPARE(listed.size(), 4);
         QVERIFY2(listed.contains(QStringLiteral("Internal Storage / GPX / AlpsDays.gpx")), qPrintable(listed.join('\n')));
         QVERIFY(listed.contains(QStringLiteral("Internal Storage / POI / AlpsDays.gpi")));
+        // A trip's number is given when it is written: the list names none, and says so.
+        QCOMPARE(listed.count(QStringLiteral("Internal Storage / .System / Trips / <number>.trip")), 2);
+        QVERIFY(shown(wizard, "outputFilesNote"));
+        QCOMPARE(textOf(wizard, "outputFilesNote"), QStringLiteral("A trip file is numbered when it is written."));
         test::saveScreenshot(wizard, QStringLiteral("import-wizard-summary"));
+        QCOMPARE(m_trips->trips()->rowCount(), 0);
 
         QVERIFY(importAndWait(wizard, true));
         QCOMPARE(model->importResultKind(), QStringLiteral("success"));
@@ -288,6 +294,8 @@ private slots:
         }
         QVERIFY(test::readFile(navigator.storagePath() + QStringLiteral("/GPX/AlpsDays.gpx")).contains("<rte>"));
         QVERIFY(test::readFile(navigator.storagePath() + QStringLiteral("/POI/AlpsDays.gpi")).size() > 0);
+        // The main window's trips show what was written, without "Refresh Device".
+        QTRY_COMPARE_WITH_TIMEOUT(m_trips->trips()->rowCount(), 2, timeout);
 
         click(wizard, findShownItem(wizard, "doneButton"));
         QTRY_VERIFY(!wizard->isVisible());
@@ -382,6 +390,7 @@ private slots:
             if (!file.startsWith(QStringLiteral("Garmin/")))
                 onVolume.append(QStringLiteral("Internal Storage/") + file);
         QCOMPARE(withTripsByPattern(onVolume), asPaths(listed, false));
+        QTRY_COMPARE_WITH_TIMEOUT(m_trips->trips()->rowCount(), 2, timeout);
         click(wizard, findShownItem(wizard, "doneButton"));
         QTRY_VERIFY(!wizard->isVisible());
     }

@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <cmath>
 
@@ -144,6 +145,42 @@ QList<std::tuple<QString, double, double>> gpsbabelWaypoints(const QString& path
             { fields.value(nameColumn), fields.value(latColumn).toDouble(), fields.value(lonColumn).toDouble() });
     }
     return result;
+}
+
+// What a namespace-aware reader finds wrong in a document: its error, then any element
+// directly in metadata that GPX 1.1 does not give metadata; empty when nothing.
+QString namespaceProblems(const QByteArray& bytes)
+{
+    static const QStringList metadataChildren { u"name"_s, u"desc"_s, u"author"_s, u"copyright"_s, u"link"_s,
+        u"time"_s, u"keywords"_s, u"bounds"_s, u"extensions"_s };
+    const QString gpx11 = u"http://www.topografix.com/GPX/1/1"_s;
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(true);
+    QStringList path;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (path.size() == 2 && path.last() == u"metadata"_s
+                && (reader.namespaceUri() != gpx11 || !metadataChildren.contains(reader.name().toString())))
+                return u"metadata holds {"_s + reader.namespaceUri().toString() + u"}"_s + reader.name().toString();
+            path.append(reader.name().toString());
+        } else if (token == QXmlStreamReader::EndElement) {
+            path.removeLast();
+        }
+    }
+    if (reader.hasError())
+        return reader.errorString();
+    // xmllint judges it on its own as well.
+    QTemporaryDir directory;
+    const QString file = directory.filePath(u"written.gpx"_s);
+    test::writeFile(file, bytes);
+    QProcess lint;
+    lint.start(u"xmllint"_s, { u"--noout"_s, u"--nonet"_s, file });
+    if (!lint.waitForFinished(30000))
+        return u"xmllint did not finish"_s;
+    if (lint.exitStatus() != QProcess::NormalExit || lint.exitCode() != 0)
+        return QString::fromUtf8(lint.readAllStandardError());
+    return {};
 }
 
 } // namespace
@@ -750,6 +787,81 @@ private slots:
         QVERIFY(trackFile.contains("<course xmlns=\"http://www.topografix.com/GPX/1/0\">92.5</course>"
                                    "<speed xmlns=\"http://www.topografix.com/GPX/1/0\">11.2</speed>"));
         QVERIFY(trackFile.contains("<link href=\"https://example.org/photo/1\"><text>Photo</text></link>"));
+    }
+
+    // Whatever namespaces the source brought, each written file reads without error in a
+    // namespace-aware reader, and its metadata holds only what GPX 1.1 gives metadata.
+    void namespaceCorrect_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArray>("kept"); // in the written file, as written
+        QTest::addColumn<QByteArray>("gone"); // not in it
+        QTest::newRow("no 1.1 tag, a prefixed element in metadata")
+            << QByteArray("<gpx xmlns:x=\"urn:x\"><metadata><desc>d</desc><x:a>1</x:a></metadata>"
+                          "<wpt lat=\"1\" lon=\"2\"><name>P</name></wpt></gpx>")
+            << QByteArray("<desc>d</desc><extensions><x:a xmlns:x=\"urn:x\">1</x:a></extensions></metadata>")
+            << QByteArray();
+        QTest::newRow("1.1 tag declaring the prefix: metadata's foreign element into its extensions")
+            << QByteArray("<gpx version=\"1.1\" creator=\"c\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                          "xmlns:x=\"urn:x\"><metadata><x:a>1</x:a><time>2026-01-01T00:00:00Z</time>"
+                          "<extensions><x:b/></extensions></metadata></gpx>")
+            << QByteArray("<time>2026-01-01T00:00:00Z</time><extensions><x:a>1</x:a><x:b></x:b></extensions>"
+                          "</metadata>")
+            << QByteArray();
+        QTest::newRow("kept 1.1 tag with an undeclared attribute prefix")
+            << QByteArray("<gpx version=\"1.1\" creator=\"c\" x:y=\"1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+                          "<metadata><name>n</name></metadata></gpx>")
+            << QByteArray("creator=\"c\" xmlns=") << QByteArray("x:y=");
+        QTest::newRow("an element of metadata's own using a prefix only the source declared")
+            << QByteArray("<gpx version=\"1.0\" xmlns:x=\"urn:x\"><metadata><author><name>A</name><x:c>1</x:c>"
+                          "</author></metadata></gpx>")
+            << QByteArray("<author xmlns:x=\"urn:x\"><name>A</name><x:c>1</x:c></author>") << QByteArray();
+        QTest::newRow("a prefix declared nowhere: that element left out")
+            << QByteArray("<gpx><metadata><desc>d</desc><z:q>1</z:q></metadata></gpx>") << QByteArray("<desc>d</desc>")
+            << QByteArray("z:q");
+        QTest::newRow("GPX 1.0 document fields")
+            << test::readFile(test::fixturePath(u"import/gpx10-tour~hand.gpx"_s))
+            << QByteArray("<metadata><name>Lakes</name><desc>Two days round the lakes</desc><author><name>Ann Rider"
+                          "</name><email id=\"ann\" domain=\"example.org\"/></author><link href=\"https://example.org/"
+                          "lakes\"><text>Lakes loop page</text></link><time>2026-05-01T07:00:00Z</time><keywords>lakes, "
+                          "passes</keywords><bounds minlat=\"45.9\" minlon=\"8.5\" maxlat=\"46.2\" maxlon=\"9.1\"/>"
+                          "</metadata>")
+            << QByteArray();
+    }
+
+    void namespaceCorrect()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArray, kept);
+        QFETCH(QByteArray, gone);
+        const GPXImportDocument document = GPXImportParser(defaults()).parse(source);
+        for (const bool library : { false, true }) {
+            const QByteArray written = WizardGPXWriter::documentBytes(document.gpxOpenTag, document.metadata,
+                u"Lakes"_s, document.waypoints, document.routes, document.tracks, true, std::nullopt, library);
+            const QString problems = namespaceProblems(written);
+            QVERIFY2(problems.isEmpty(), qPrintable(problems + u"\n"_s + QString::fromUtf8(written)));
+            QVERIFY2(written.contains(kept), written.constData());
+            if (!gone.isEmpty())
+                QVERIFY2(!written.contains(gone), written.constData());
+        }
+    }
+
+    // A GPX 1.0 file keeps its document's fields: they are its metadata when it is read.
+    void gpx10DocumentFieldsAreItsMetadata()
+    {
+        const GPXImportDocument document
+            = GPXImportParser(defaults()).parse(test::readFile(test::fixturePath(u"import/gpx10-tour~hand.gpx"_s)));
+        QVERIFY(document.metadata);
+        QCOMPARE(document.metadata->name, std::optional<QString>(u"Lakes loop"_s));
+        QCOMPARE(document.metadata->description, std::optional<QString>(u"Two days round the lakes"_s));
+        QCOMPARE(document.metadata->author, std::optional<QString>(u"Ann Rider"_s));
+        QCOMPARE(document.metadata->time,
+            std::optional<QDateTime>(QDateTime(QDate(2026, 5, 1), QTime(7, 0), Qt::UTC)));
+        // A waypoint's name and time are its own, never the document's.
+        const GPXImportDocument inner = GPXImportParser(defaults()).parse(
+            QByteArray("<gpx version=\"1.0\"><wpt lat=\"1\" lon=\"2\"><name>P</name><time>2026-01-01T00:00:00Z"
+                       "</time></wpt></gpx>"));
+        QVERIFY(!inner.metadata);
     }
 
     void splitFiles_data()

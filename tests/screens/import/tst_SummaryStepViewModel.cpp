@@ -57,14 +57,6 @@ struct Harness {
     }
 };
 
-// 2026-06-01 00:00:00 UTC.
-QDateTime fixedNow()
-{
-    return QDateTime(QDate(2026, 6, 1), QTime(0, 0), Qt::UTC);
-}
-
-constexpr quint32 fixedDeviceSeconds = 1149206400; // from 1989-12-31 to fixedNow()
-
 GPXWaypointImportConfig waypointConfig(int standalone, int via, bool exportAsWaypoints, bool exportAsPOI)
 {
     GPXWaypointImportConfig config { true, true, true, true, false, {}, exportAsWaypoints, exportAsPOI,
@@ -179,7 +171,7 @@ void tst_SummaryStepViewModel::defaultNames()
         session->setSourceFileURL(QUrl::fromLocalFile(sourceFile));
 
     Harness harness;
-    SummaryStepViewModel model(session, harness.factory(), fixedNow);
+    SummaryStepViewModel model(session, harness.factory());
     QCOMPARE(model.importName(), expectedName);
     QCOMPARE(model.customFolderName(), expectedFolder);
     // Construction commits once, at once.
@@ -200,7 +192,7 @@ void tst_SummaryStepViewModel::restoresDestinationSettings()
     Harness harness;
     {
         // No SD card now: the stored SD card target comes back as internal storage.
-        SummaryStepViewModel model(session, harness.factory(), fixedNow);
+        SummaryStepViewModel model(session, harness.factory());
         QCOMPARE(model.storageTarget(), StorageTarget::internalStorage);
         QCOMPARE(model.customFolderName(), u"Alps"_s);
         QVERIFY(model.useCustomFolder());
@@ -209,7 +201,7 @@ void tst_SummaryStepViewModel::restoresDestinationSettings()
     session->setIsSDCardAvailable(true);
     session->setDestinationSettings(GPXDestinationSettings { StorageTarget::sdCard,
         GPXDestinationSettings::FolderMode::standard(), GPXDestinationSettings::FileSplitting::singleFile });
-    SummaryStepViewModel model(session, harness.factory(), fixedNow);
+    SummaryStepViewModel model(session, harness.factory());
     QCOMPARE(model.storageTarget(), StorageTarget::sdCard);
     QCOMPARE(model.customFolderName(), u"route"_s);
     QVERIFY(!model.useCustomFolder());
@@ -248,7 +240,7 @@ void tst_SummaryStepViewModel::gpxFolderPath()
     capabilities.canUseCustomFolder = customAllowed;
     session->setDeviceCapabilities(capabilities);
     Harness harness;
-    SummaryStepViewModel model(session, harness.factory(), fixedNow);
+    SummaryStepViewModel model(session, harness.factory());
     model.setCustomFolderName(folderName);
     model.setUseCustomFolder(custom);
     model.setUseSDCard(sdCard);
@@ -280,8 +272,9 @@ void tst_SummaryStepViewModel::summaryRowsAndOutputFiles_data()
     QTest::addColumn<bool>("needsPOIFolder");
 
     const QString routeIcon = u"point.topright.arrow.triangle.backward.to.point.bottomleft.scurvepath.fill"_s;
-    const QString trip0 = QString::number(fixedDeviceSeconds) + u".trip"_s;
-    const QString trip1 = QString::number(fixedDeviceSeconds + 1) + u".trip"_s;
+    // A trip's number is given when it is written: the list says so, it names no number.
+    const QString trip0 = u"<number>.trip"_s;
+    const QString trip1 = trip0;
 
     QTest::newRow("navigator, one file, everything")
         << false << false << false << true << QStringList {} << 2 << 1 << true << true << 1 << 2 << 1
@@ -354,11 +347,12 @@ void tst_SummaryStepViewModel::summaryRowsAndOutputFiles()
     session->setTrackConfiguration(trackConfig);
 
     Harness harness;
-    SummaryStepViewModel model(session, harness.factory(), fixedNow);
+    SummaryStepViewModel model(session, harness.factory());
     model.setUseSDCard(sdCard);
     model.setSplitPerContentType(split);
     QCOMPARE(describe(model.summaryRows()), rows);
     QCOMPARE(describe(model.outputFiles()), files);
+    QCOMPARE(model.outputFilesNote().isEmpty(), !files.contains(u".trip"_s));
     QCOMPARE(model.needsLibraryGPXFolder(), needsGPXFolder);
     QCOMPARE(model.needsLibraryPOIFolder(), needsPOIFolder);
     QCOMPARE(model.selectedWaypointCount(), standalone + via);
@@ -393,7 +387,7 @@ void tst_SummaryStepViewModel::namesAsDelivered()
     session->setWaypointConfiguration(waypointConfig(1, 0, true, true));
     session->setRouteConfiguration(routeConfig(0, 0));
     Harness harness;
-    SummaryStepViewModel model(session, harness.factory(), fixedNow);
+    SummaryStepViewModel model(session, harness.factory());
     QCOMPARE(describe(model.outputFiles()), files);
 }
 
@@ -420,7 +414,7 @@ void tst_SummaryStepViewModel::commitsAfterEditsSettle()
 {
     auto session = test::makeSession();
     Harness harness;
-    SummaryStepViewModel model(session, harness.factory(), fixedNow);
+    SummaryStepViewModel model(session, harness.factory());
     QSignalSpy sessionNames(session.get(), &GPXImportSession::importNameChanged);
 
     // Ten edits: nothing reaches the session until the wait is over, then one commit.
@@ -453,7 +447,7 @@ void tst_SummaryStepViewModel::sessionChangesCommitOnce()
     auto session = test::makeSession();
     session->setSourceFileURL(QUrl::fromLocalFile(u"/rides/route.gpx"_s));
     Harness harness;
-    SummaryStepViewModel model(session, harness.factory(), fixedNow);
+    SummaryStepViewModel model(session, harness.factory());
     QSignalSpy announcements(&model, &SummaryStepViewModel::changed);
     const int restartsBefore = harness.debouncer->restarts;
 

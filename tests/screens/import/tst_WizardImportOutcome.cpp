@@ -2,7 +2,6 @@
 // and reference-data warning; the summary's list of files against what an import really
 // writes (library, mounted volume, navigator over MTP); the progress and result texts;
 // Retry after a partial failure; cancelling during the delivery.
-#include "formats/trip/DeviceTime.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "model/GPXImportSession.h"
 #include "platform/Settings.h"
@@ -14,6 +13,7 @@
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -26,12 +26,6 @@ using wl::test::ImportFixture;
 namespace {
 
 constexpr int timeout = 30000;
-
-// The moment the fixture's trip namer stands at, for the summary's clock.
-QDateTime fixtureNow()
-{
-    return QDateTime(QDate(1989, 12, 31), QTime(0, 0), Qt::UTC).addSecs(ImportFixture::kNow);
-}
 
 // Every file below `folder`, as paths relative to it.
 QStringList filesBelow(const QString& folder)
@@ -69,6 +63,25 @@ class tst_WizardImportOutcome : public QObject {
                                    std::optional<QString> serial) {
             return executor.execute(std::move(s), std::move(v), m, std::move(p), std::move(c), std::move(serial));
         });
+        return model;
+    }
+
+    // A run over MTP of the fixture's waypoints, route as a trip and track, onto a navigator
+    // that refuses trip files.
+    std::unique_ptr<GPXImportWizardViewModel> tripsRefusedOverMTP(ImportFixture& f)
+    {
+        auto& navigator = f.device.navigator;
+        navigator.addFolder(u".System/Trips"_s);
+        navigator.setFaults(QJsonObject { { u"uploadFails"_s, QJsonArray { u"*.trip"_s } } });
+        navigator.activate();
+        f.storeDeviceData(GarminDeviceType::zumoXT2);
+        auto model = wizardOver(f);
+        WizardDeviceContext context;
+        context.identity = GarminDeviceIdentity { ImportFixture::kDeviceId, u"zumo"_s, {}, GarminDeviceType::zumoXT2, {} };
+        context.isSystemFolderAvailable = true;
+        context.serial = ImportFixture::kDeviceId;
+        model->begin(context);
+        ImportFixture::fill(*model->session(), ImportDestination::device, true);
         return model;
     }
 
@@ -219,14 +232,19 @@ private slots:
         using P = WizardImportProgress;
         QTest::addColumn<bool>("library");
         QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("error");
-        QTest::newRow("generating") << false << 0 << u"Generating Alps.gpx…"_s << QString();
-        QTest::newRow("writing") << true << 1 << u"Writing Alps.gpx — 2 of 3"_s << QString();
-        QTest::newRow("transferring") << false << 1 << u"Transferring Alps.gpx — 2 of 3"_s << QString();
-        QTest::newRow("cancelled") << false << 2 << u"Cancelled"_s << QString();
-        QTest::newRow("failed") << false << 3 << u"Failed: Alps.gpx"_s << u"Disk full"_s;
-        QTest::newRow("complete") << false << 4 << u"Complete"_s << QString();
+        QTest::newRow("generating") << false << 0 << u"Alps.gpx"_s << u"Generating Alps.gpx…"_s << QString();
+        QTest::newRow("writing") << true << 1 << u"Alps.gpx"_s << u"Writing Alps.gpx — 2 of 3"_s << QString();
+        QTest::newRow("transferring") << false << 1 << u"Alps.gpx"_s << u"Transferring Alps.gpx — 2 of 3"_s
+                                      << QString();
+        // A file's name is shown as it is, whatever it holds.
+        QTest::newRow("transferring, name with place markers")
+            << false << 1 << u"a%1b%2.gpx"_s << u"Transferring a%1b%2.gpx — 2 of 3"_s << QString();
+        QTest::newRow("cancelled") << false << 2 << u"Alps.gpx"_s << u"Cancelled"_s << QString();
+        QTest::newRow("failed") << false << 3 << u"Alps.gpx"_s << u"Failed: Alps.gpx"_s << u"Disk full"_s;
+        QTest::newRow("complete") << false << 4 << u"Alps.gpx"_s << u"Complete"_s << QString();
         Q_UNUSED(P {});
     }
 
@@ -234,13 +252,14 @@ private slots:
     {
         QFETCH(bool, library);
         QFETCH(int, phase);
+        QFETCH(QString, file);
         QFETCH(QString, line);
         QFETCH(QString, error);
         const QList<WizardImportProgress::Phase> phases {
-            WizardImportProgress::Generating { u"Alps.gpx"_s },
-            WizardImportProgress::Transferring { u"Alps.gpx"_s, 2, 3 },
+            WizardImportProgress::Generating { file },
+            WizardImportProgress::Transferring { file, 2, 3 },
             WizardImportProgress::Cancelled {},
-            WizardImportProgress::Failed { u"Alps.gpx"_s, u"Disk full"_s, {} },
+            WizardImportProgress::Failed { file, u"Disk full"_s, {} },
             WizardImportProgress::Complete {},
         };
         GPXImportWizardViewModel model(*m_settings);
@@ -277,6 +296,12 @@ private slots:
                                           << QStringList { u"b.gpi: Disk full"_s,
                                                  u"c.trip: Not transferred: the import stopped at the failure above."_s }
                                           << true;
+        QTest::newRow("partial, nothing arrived") << false << 4 << u"partialSuccess"_s << u"Import failed"_s
+                                                  << u"Transferred files"_s
+                                                  << QStringList { u"a.gpx: Disk full"_s,
+                                                         u"b.gpi: Not transferred: the import stopped at the failure "
+                                                         u"above."_s }
+                                                  << true;
         QTest::newRow("cancelled") << false << 2 << u"cancelled"_s << u"Import cancelled"_s << u"Transferred files"_s
                                    << QStringList() << false;
         QTest::newRow("failure") << false << 3 << u"failure"_s << u"Import failed"_s << u"Transferred files"_s
@@ -298,6 +323,8 @@ private slots:
                 { u"a.gpx"_s }, { { u"b.gpi"_s, u"Disk full"_s } }, { u"c.trip"_s } } },
             WizardImportResult::cancelled({ u"a.gpx"_s }),
             WizardImportResult::failure(u"File generation failed: no room"_s),
+            WizardImportResult { WizardImportResult::PartialSuccess {
+                {}, { { u"a.gpx"_s, u"Disk full"_s } }, { u"b.gpi"_s } } },
         };
         GPXImportWizardViewModel model(*m_settings);
         model.session()->setImportDestination(library ? ImportDestination::library : ImportDestination::device);
@@ -309,7 +336,7 @@ private slots:
         QCOMPARE(model.importResultKind(), kind);
         QCOMPARE(model.importResultTitle(), title);
         QCOMPARE(model.transferredFilesTitle(), listTitle);
-        QCOMPARE(model.transferredFiles(), outcome == 3 ? QStringList() : QStringList { u"a.gpx"_s });
+        QCOMPARE(model.transferredFiles(), outcome >= 3 ? QStringList() : QStringList { u"a.gpx"_s });
         QStringList failedLines;
         for (const QVariant& entry : model.failedFiles())
             failedLines.append(entry.toMap().value(u"name"_s).toString() + u": "_s
@@ -386,7 +413,7 @@ private slots:
             model->session()->setLibraryPOITargetFolder(libraryFolder);
         }
 
-        SummaryStepViewModel summary(model->session(), {}, [] { return fixtureNow(); });
+        SummaryStepViewModel summary(model->session());
         summary.setImportName(typedName);
         summary.setSplitPerContentType(split);
         summary.setUseSDCard(sdCard);
@@ -433,6 +460,10 @@ private slots:
                 for (const QString& file : filesBelow(navigator.storagePath(storage)))
                     written.append(storage + u'/' + file);
         }
+        // A trip is listed with its number to come; the written one has it.
+        static const QRegularExpression tripNumber(u"/[0-9]+\\.trip$"_s);
+        for (QString& file : written)
+            file.replace(tripNumber, u"/"_s + SummaryStepViewModel::tripFileNamePlaceholder());
         written.sort();
         QCOMPARE(written, listed);
         QCOMPARE(f.temporaryLeftovers(), QStringList());
@@ -444,18 +475,7 @@ private slots:
     {
         ImportFixture f;
         auto& navigator = f.device.navigator;
-        navigator.addFolder(u".System/Trips"_s);
-        navigator.setFaults(QJsonObject { { u"uploadFails"_s, QJsonArray { u"*.trip"_s } } });
-        navigator.activate();
-        f.storeDeviceData(GarminDeviceType::zumoXT2);
-        auto model = wizardOver(f);
-        WizardDeviceContext context;
-        context.identity = GarminDeviceIdentity { ImportFixture::kDeviceId, u"zumo"_s, {}, GarminDeviceType::zumoXT2, {} };
-        context.isSystemFolderAvailable = true;
-        context.serial = ImportFixture::kDeviceId;
-        model->begin(context);
-        ImportFixture::fill(*model->session(), ImportDestination::device, true);
-
+        auto model = tripsRefusedOverMTP(f);
         QVERIFY(runImport(*model));
         QCOMPARE(model->importResultKind(), u"partialSuccess"_s);
         QVERIFY(model->canRetryImport());
@@ -565,6 +585,202 @@ private slots:
         }
         QCOMPARE(QDir(f.device.downloadDirectory()).entryList({ u"WizardImport-*"_s }, QDir::Dirs), QStringList());
         QCOMPARE(f.temporaryLeftovers(), QStringList());
+        // Of every file the result says whether it was written.
+        QCOMPARE(transferred.size() + model->notWrittenFiles().size(), 2);
+        QCOMPARE(model->importResultNote().isEmpty(), !transferred.isEmpty());
+    }
+
+    // The wizard's own Cancel during the last file: the window stays, says it is cancelling,
+    // and the result says the file was finished, rather than a bare "Import complete".
+    void cancelDuringTheLastFileSaysItCameTooLate()
+    {
+        GPXImportWizardViewModel model(*m_settings);
+        model.session()->setImportDestination(ImportDestination::library);
+        OutcomeGate gate;
+        const WizardImportProgress last { WizardImportProgress::Transferring { u"Alps.gpx"_s, 1, 1 } };
+        model.setImportRunner([&](std::shared_ptr<GPXImportSession>, std::optional<QUrl>, bool,
+                                  WizardImportExecutor::ProgressSink progress, CancellationToken,
+                                  std::optional<QString>) { return reportAndWait(&gate, last, progress); });
+        model.startImport();
+        QVERIFY(!model.isCancelling());
+        model.cancel();
+        QVERIFY(model.isCancelling());
+        QVERIFY(!model.shouldClose());
+        QVERIFY(model.isImporting());
+        QSignalSpy finished(&model, &GPXImportWizardViewModel::importFinished);
+        emit gate.opened();
+        QVERIFY(finished.wait(timeout));
+        QVERIFY(!model.isCancelling());
+        QCOMPARE(model.importResultTitle(), u"Import complete"_s);
+        QCOMPARE(model.importResultNote(),
+            u"Cancel came while the last file was being written. It was finished, so every file was written."_s);
+        // Without a running import the wizard's Cancel ends the run.
+        model.cancel();
+        QVERIFY(model.shouldClose());
+    }
+
+    // The navigator went away after the first of its files arrived: the destination becomes
+    // the library, and Retry writes every file there, none skipped for what the navigator got.
+    void retryAfterTheNavigatorLeftWritesEverythingToTheLibrary()
+    {
+        ImportFixture f;
+        auto model = tripsRefusedOverMTP(f);
+        QVERIFY(runImport(*model));
+        QCOMPARE(model->importResultKind(), u"partialSuccess"_s);
+        QCOMPARE(model->transferredFiles(), QStringList { u"Alps.gpx"_s });
+
+        model->deviceDisconnected();
+        QCOMPARE(model->destination(), u"library"_s);
+        QVERIFY(model->canRetryImport());
+        QVERIFY(runImport(*model));
+        QVERIFY2(model->importResultKind() == u"success"_s, qPrintable(ImportFixture::describe(*model->importResult())));
+        QCOMPARE(filesBelow(f.support() + u"/LibraryGPX"_s), QStringList { u"Alps.gpx"_s });
+        QCOMPARE(filesBelow(f.support() + u"/LibraryPOI"_s), QStringList { u"Alps.gpi"_s });
+        // The result is the library's: what went to the navigator before is not listed as written there.
+        const QStringList transferred = model->transferredFiles();
+        QCOMPARE(transferred.size(), 2);
+        QVERIFY2(!transferred.contains(u"Alps.gpx"_s), qPrintable(transferred.join(u", "_s)));
+        QCOMPARE(model->transferredFilesTitle(), u"Written to Library"_s);
+    }
+
+    // The navigator left during the transfer: the result says so instead of a refusal, and
+    // with nothing arrived it is no partial completion. The app may hear of the unplug
+    // before the delivery fails or after.
+    void aNavigatorLeavingDuringTheTransferIsSaidSo_data()
+    {
+        QTest::addColumn<bool>("heardWhileImporting");
+        QTest::newRow("heard while importing") << true;
+        QTest::newRow("heard after the failure") << false;
+    }
+
+    void aNavigatorLeavingDuringTheTransferIsSaidSo()
+    {
+        QFETCH(bool, heardWhileImporting);
+        GPXImportWizardViewModel model(*m_settings);
+        WizardDeviceContext context;
+        context.serial = u"3400000001"_s;
+        model.begin(context);
+        model.session()->setImportDestination(ImportDestination::device);
+        OutcomeGate gate;
+        const QString refusal = u"The navigator refused the file Alps.gpx. (MTPTransferError error 3: Upload failed.)"_s;
+        const WizardImportResult cut { WizardImportResult::PartialSuccess {
+            {}, { { u"Alps.gpx"_s, refusal } }, { u"Alps.gpi"_s } } };
+        model.setImportRunner([&](std::shared_ptr<GPXImportSession>, std::optional<QUrl>, bool,
+                                  WizardImportExecutor::ProgressSink, CancellationToken,
+                                  std::optional<QString>) { return waitThenReturn(&gate, cut); });
+        QSignalSpy finished(&model, &GPXImportWizardViewModel::importFinished);
+        model.startImport();
+        if (heardWhileImporting)
+            model.deviceDisconnected();
+        emit gate.opened();
+        QVERIFY(finished.wait(timeout));
+        if (!heardWhileImporting)
+            model.deviceDisconnected();
+        QCOMPARE(model.importResultTitle(), u"Import failed"_s);
+        QCOMPARE(model.importResultNote(), u"The navigator was disconnected during the import."_s);
+        const QVariantList failed = model.failedFiles();
+        QCOMPARE(failed.size(), 2);
+        QCOMPARE(failed.first().toMap().value(u"error"_s).toString(), u"The navigator was disconnected during the import."_s);
+        QVERIFY(model.deviceDisconnectedNotice());
+    }
+
+    // A failed retry still lists what the run's earlier attempts wrote.
+    void aFailedRetryKeepsWhatArrivedBefore()
+    {
+        GPXImportWizardViewModel model(*m_settings);
+        const QList<WizardImportResult> attempts {
+            WizardImportResult { WizardImportResult::PartialSuccess {
+                { u"a.gpx"_s }, { { u"b.gpi"_s, u"Disk full"_s } }, {} } },
+            WizardImportResult::failure(u"Failed to connect to MTP device: gone"_s),
+        };
+        int attempt = 0;
+        model.setImportRunner([&](std::shared_ptr<GPXImportSession>, std::optional<QUrl>, bool,
+                                  WizardImportExecutor::ProgressSink, CancellationToken,
+                                  std::optional<QString>) { return returnAtOnce(attempts.at(attempt++)); });
+        QVERIFY(runImport(model));
+        QVERIFY(runImport(model));
+        QCOMPARE(model.importResultTitle(), u"Import failed"_s);
+        QCOMPARE(model.transferredFiles(), QStringList { u"a.gpx"_s });
+    }
+
+    // ---- The run's own temporary folders ----
+
+    // Closing the wizard (as quitting the app does) while the import still delivers removes
+    // the folders the import made, at once: the import may never be resumed to do it.
+    void closingDuringTheDeliveryRemovesTheImportsFolders()
+    {
+        ImportFixture f;
+        auto& navigator = f.device.navigator;
+        navigator.setFaults(QJsonObject { { u"delayMilliseconds"_s, QJsonObject { { u"upload"_s, 400 } } } });
+        navigator.activate();
+        auto model = wizardOver(f);
+        WizardDeviceContext context;
+        context.serial = ImportFixture::kDeviceId;
+        model->begin(context);
+        ImportFixture::fill(*model->session(), ImportDestination::device, false);
+        model->session()->setIsSystemFolderAvailable(false);
+        const QString downloads = f.device.downloadDirectory();
+        auto staging = [&] { return QDir(downloads).entryList({ u"WizardImport-*"_s }, QDir::Dirs); };
+
+        QSignalSpy finished(model.get(), &GPXImportWizardViewModel::importFinished);
+        model->startImport();
+        QTRY_VERIFY_WITH_TIMEOUT(!staging().isEmpty(), timeout);
+        QVERIFY(model->isImporting());
+        QVERIFY(!f.temporaryLeftovers().isEmpty());
+
+        model->close();
+        QCOMPARE(f.temporaryLeftovers(), QStringList());
+        QCOMPARE(staging(), QStringList());
+        QVERIFY(finished.wait(timeout));
+    }
+
+    // ---- The file's read ----
+
+    // A GPX 1.0 file's document name is the import's suggested name.
+    void aGpx10FileSuggestsItsDocumentName()
+    {
+        GPXImportWizardViewModel model(*m_settings);
+        model.session()->setSourceFileURL(QUrl::fromLocalFile(test::fixturePath(u"import/gpx10-tour~hand.gpx"_s)));
+        QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
+        model.loadFile();
+        QVERIFY(finished.wait(timeout));
+        QVERIFY(model.canProceed());
+        const std::unique_ptr<SummaryStepViewModel> summary(model.makeSummaryStep(nullptr));
+        QCOMPARE(summary->importName(), u"Lakes loop"_s);
+    }
+
+    // A read of a file nobody wants any more is called off; one still wanted is not.
+    void aReadNobodyWantsIsCalledOff_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("calledOff");
+        QTest::newRow("another file") << u"another file"_s << true;
+        QTest::newRow("wizard closed") << u"close"_s << true;
+        QTest::newRow("analysis failed") << u"broken"_s << true;
+        QTest::newRow("read to its end") << u"wait"_s << false;
+    }
+
+    void aReadNobodyWantsIsCalledOff()
+    {
+        QFETCH(QString, then);
+        QFETCH(bool, calledOff);
+        GPXImportWizardViewModel model(*m_settings);
+        const QString file = m_folder->filePath(u"Alpine Tour.gpx"_s);
+        test::writeFile(file,
+            then == u"broken"_s ? QByteArray("<gpx><wpt")
+                                : test::readFile(test::fixturePath(u"import/alpine-tour~hand.gpx"_s)));
+        model.session()->setSourceFileURL(QUrl::fromLocalFile(file));
+        QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
+        model.loadFile();
+        const CancellationToken read = model.loadCancellation();
+        if (then == u"another file"_s) {
+            model.loadFile();
+        } else if (then == u"close"_s) {
+            model.close();
+        } else {
+            QVERIFY(finished.wait(timeout));
+        }
+        QCOMPARE(read.isCancelled(), calledOff);
     }
 
 private:
@@ -574,6 +790,12 @@ private:
         progress(report);
         co_await qCoro(gate, &OutcomeGate::opened);
         co_return WizardImportResult::success({});
+    }
+
+    static QCoro::Task<WizardImportResult> waitThenReturn(OutcomeGate* gate, WizardImportResult result)
+    {
+        co_await qCoro(gate, &OutcomeGate::opened);
+        co_return result;
     }
 
     static QCoro::Task<WizardImportResult> returnAtOnce(WizardImportResult result)
