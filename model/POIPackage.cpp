@@ -44,13 +44,20 @@ std::optional<QUrl> POIPackage::symbolFileURL(const POIPackageSymbolReference& s
     const auto name = symbol.packageFileName();
     if (!name || !url.isLocalFile())
         return std::nullopt;
-    const auto component = safeComponent(*name);
-    if (!component || *component != *name)
-        return std::nullopt;
-    const auto path = joinInside(url.toLocalFile() + QStringLiteral("/symbols"), *name);
+    const auto path = symbolFilePath(url.toLocalFile(), *name);
     if (!path)
         return std::nullopt;
     return QUrl::fromLocalFile(*path);
+}
+
+std::optional<QString> POIPackage::symbolFilePath(const QString& packageFolder, QStringView fileName)
+{
+    const auto component = safeComponent(fileName);
+    if (!component || *component != fileName)
+        return std::nullopt;
+    // Checked against the package folder itself, not against "symbols": a "symbols" folder
+    // that is a link leads out of the package.
+    return resolveInside(packageFolder, QStringLiteral("symbols/") + *component);
 }
 
 } // namespace wl

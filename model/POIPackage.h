@@ -6,6 +6,7 @@
 #include "model/POIPackageSymbolReference.h"
 
 #include <QList>
+#include <QStringView>
 #include <QUrl>
 #include <QUuid>
 
@@ -49,6 +50,10 @@ struct POIPackage {
     // The file of a package-embedded symbol in the "symbols" folder. Nothing for other
     // references, and for a file name that is not one plain path component.
     std::optional<QUrl> symbolFileURL(const POIPackageSymbolReference& symbol) const;
+    // The path of the symbol file `fileName` in the "symbols" folder of the package folder;
+    // nothing when the name is not one plain component or the path, links followed, leaves
+    // the package folder.
+    static std::optional<QString> symbolFilePath(const QString& packageFolder, QStringView fileName);
 };
 
 size_t qHash(const POIPackage& package, size_t seed = 0);

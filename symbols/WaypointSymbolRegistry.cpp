@@ -1,5 +1,6 @@
 #include "symbols/WaypointSymbolRegistry.h"
 
+#include "model/POIPackage.h"
 #include "platform/AppFolders.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
@@ -206,8 +207,11 @@ std::optional<QUrl> WaypointSymbolRegistry::resolveImage(
         const QString fileName = trimmed.mid(packageReferencePrefix().size());
         if (!packageFolder || fileName.isEmpty())
             return std::nullopt;
-        // The name comes from a file: it must stay inside the package's "symbols" folder.
-        const auto path = joinInside(*packageFolder + QStringLiteral("/symbols"), fileName);
+        // The name comes from a file: one component that must stay inside the package,
+        // links followed.
+        const auto component = safeComponent(fileName);
+        const std::optional<QString> path
+            = component ? POIPackage::symbolFilePath(*packageFolder, *component) : std::optional<QString>();
         if (!path)
             return std::nullopt;
         return QUrl::fromLocalFile(*path);

@@ -1,6 +1,7 @@
 #include "formats/poi/FolderSwap.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <cerrno>
@@ -23,26 +24,58 @@ std::error_code lastError()
     return { errno, std::generic_category() };
 }
 
+bool cannotRenameThisWay()
+{
+    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
+}
+
+// Renames `from` to the free name `to`; never replaces an item that appeared there.
+std::error_code moveToFreeName(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (!cannotRenameThisWay())
+        return lastError();
+    // No such rename on this file system: checked, then renamed.
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::path(to.toStdString()), ec)))
+        return std::make_error_code(std::errc::file_exists);
+    std::filesystem::rename(std::filesystem::path(from.toStdString()), std::filesystem::path(to.toStdString()), ec);
+    return ec;
+}
+
 } // namespace
 
-std::error_code replace(const QString& target, const QString& replacement)
+QString stagingPath(const QString& target, const QString& purpose)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' + purpose + u'-'
+        + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+std::error_code replace(const QString& target, const QString& replacement, Expect expect)
 {
     std::error_code ec;
-    const auto status = std::filesystem::symlink_status(fsPath(target), ec);
-    if (!std::filesystem::exists(status)) {
-        std::filesystem::rename(fsPath(replacement), fsPath(target), ec);
-        return ec;
-    }
     const QByteArray from = QFile::encodeName(replacement);
     const QByteArray to = QFile::encodeName(target);
+    const auto status = std::filesystem::symlink_status(fsPath(target), ec);
+    if (!std::filesystem::exists(status)) {
+        if (expect == Expect::existing)
+            return std::make_error_code(std::errc::no_such_file_or_directory);
+        return moveToFreeName(from, to);
+    }
+    if (expect == Expect::nothing)
+        return std::make_error_code(std::errc::file_exists);
+    // The exchange fails when the target went meanwhile, rather than putting the new item
+    // where the old one was removed.
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
         return {};
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+    if (!cannotRenameThisWay())
         return lastError();
 
     // No exchange on this file system: the old item steps aside under a unique name first,
     // and comes back if the new one cannot take its place.
-    const QString aside = target + QStringLiteral(".old-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString aside = stagingPath(target, QStringLiteral("old"));
     std::filesystem::rename(fsPath(target), fsPath(aside), ec);
     if (ec)
         return ec;
@@ -69,6 +102,15 @@ std::error_code removeItem(const QString& path)
 QString describe(const std::error_code& error, const QString& path)
 {
     return QString::fromStdString(error.message()) + QStringLiteral(" (") + path + u')';
+}
+
+QString describeReplace(const std::error_code& error, const QString& target, Expect expect)
+{
+    if (expect == Expect::existing && error == std::errc::no_such_file_or_directory)
+        return QStringLiteral("It was removed or renamed while it was being saved (") + target + u')';
+    if (expect == Expect::nothing && error == std::errc::file_exists)
+        return QStringLiteral("Another item of this name appeared while it was being saved (") + target + u')';
+    return describe(error, target);
 }
 
 } // namespace wl::FolderSwap

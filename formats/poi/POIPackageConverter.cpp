@@ -2,6 +2,7 @@
 
 #include "formats/gpi/BMPEncoder.h"
 #include "formats/gpi/GPIFileParser.h"
+#include "formats/poi/FolderSwap.h"
 #include "formats/poi/POIPackageStore.h"
 #include "model/POIPackageStoreError.h"
 #include "platform/ConcurrentTask.h"
@@ -90,6 +91,34 @@ POIPackageWaypoint packageWaypoint(const ParsedPOIWaypoint& point, POIPackageSym
     return waypoint;
 }
 
+// A folder being built: removed with what it holds unless it was moved into place.
+struct StagedFolder {
+    QString path;
+    explicit StagedFolder(QString staging)
+        : path(std::move(staging))
+    {
+    }
+    ~StagedFolder() { FolderSwap::removeItem(path); }
+    StagedFolder(const StagedFolder&) = delete;
+    StagedFolder& operator=(const StagedFolder&) = delete;
+};
+
+// Moves the finished package to the proposal or its first free variant; a name taken
+// between the choice and the move is never replaced, the next free one is taken.
+QUrl placeStaged(const QString& staging, const QString& proposalPath, const QString& folder)
+{
+    std::error_code ec;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QUrl destination = uniqueDestination(QUrl::fromLocalFile(proposalPath), folder);
+        ec = FolderSwap::replace(destination.toLocalFile(), staging, FolderSwap::Expect::nothing);
+        if (!ec)
+            return destination;
+        if (ec != std::errc::file_exists)
+            throw POIPackageStoreError::fileSystemError(FolderSwap::describe(ec, destination.toLocalFile()));
+    }
+    throw POIPackageStoreError::fileSystemError(FolderSwap::describe(ec, proposalPath));
+}
+
 QCoro::Task<void> saveStep(POIPackageStore& store, const POIPackage& package, const QUrl& url)
 {
     try {
@@ -132,15 +161,19 @@ QCoro::Task<QUrl> convert(QUrl source, QUrl proposal, POIPackageStore& store)
         throw POIPackageStoreError::invalidPackage(QStringLiteral("Failed to parse GPI: ") + *parsed.unsupportedReason);
 
     const QString proposalPath = QDir::cleanPath(proposal.toLocalFile());
-    const QUrl destination = uniqueDestination(QUrl::fromLocalFile(proposalPath), QFileInfo(proposalPath).path());
+    const QString folder = QFileInfo(proposalPath).path();
+    // The package is built under a hidden name of its own and takes its place only when it
+    // is complete: a conversion that fails part-way leaves nothing in the folder.
+    const StagedFolder staged(FolderSwap::stagingPath(proposalPath, QStringLiteral("convert")));
+    const QUrl building = QUrl::fromLocalFile(staged.path);
 
     POIPackage package;
-    package.url = destination;
+    package.url = building;
     package.fileType = ParsedPOIWaypoint::anyHasAudio(parsed.waypoints, parsed.areaAlertByte)
         ? POIPackageFileType::tourGuide
         : POIPackageFileType::poi;
     package.categoryMode = POIPackageCategoryMode::named(sourceInfo.completeBaseName());
-    co_await saveStep(store, package, destination);
+    co_await saveStep(store, package, building);
 
     QHash<QUuid, PendingAssets> pending;
     pending.reserve(parsed.waypoints.size());
@@ -154,7 +187,7 @@ QCoro::Task<QUrl> convert(QUrl source, QUrl proposal, POIPackageStore& store)
             printLine(logTag
                 + QStringLiteral("dropped %1 raw GPI extra record(s) for '").arg(point.rawExtraRecords().size())
                 + point.name + QStringLiteral("'"));
-        POIPackageWaypoint waypoint = packageWaypoint(point, chooseSymbol(point, destination));
+        POIPackageWaypoint waypoint = packageWaypoint(point, chooseSymbol(point, building));
         PendingAssets assets;
         if (!point.images().isEmpty())
             assets.imageURL = point.images().first();
@@ -164,7 +197,7 @@ QCoro::Task<QUrl> convert(QUrl source, QUrl proposal, POIPackageStore& store)
     }
     // The package holds all it needs of the points now.
     parsed.waypoints = {};
-    co_await saveStep(store, package, destination);
+    co_await saveStep(store, package, building);
 
     for (qsizetype index = 0; index < package.waypoints.size(); ++index) {
         const QUuid id = package.waypoints[index].id;
@@ -187,8 +220,8 @@ QCoro::Task<QUrl> convert(QUrl source, QUrl proposal, POIPackageStore& store)
             }
         }
     }
-    co_await saveStep(store, package, destination);
-    co_return destination;
+    co_await saveStep(store, package, building);
+    co_return placeStaged(staged.path, proposalPath, folder);
 }
 
 QUrl uniqueDestination(const QUrl& proposal, const QString& folder)

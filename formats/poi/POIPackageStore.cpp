@@ -204,15 +204,19 @@ POIPackage POIPackageStore::loadNow(const QUrl& url)
 void POIPackageStore::saveNow(const POIPackage& package, const QUrl& url)
 {
     const QString target = localFolder(url);
-    const QFileInfo targetInfo(target);
-    const QString staging = targetInfo.absolutePath() + u'/' + targetInfo.fileName() + QStringLiteral(".tmp");
+    // Built under a name of its own, so that no item of the user's ("X.wlpoi.tmp") or of
+    // another save is ever touched.
+    const QString staging = FolderSwap::stagingPath(target, QStringLiteral("save"));
     const auto fail = [&staging](const QString& description) {
         FolderSwap::removeItem(staging);
         return POIPackageStoreError::fileSystemError(description);
     };
-
-    FolderSwap::removeItem(staging);
+    // A package that was there when the save began must still be there at its end: one
+    // deleted or renamed meanwhile does not come back. A new one takes a free name only.
     std::error_code ec;
+    const bool replacing = fs::exists(fs::symlink_status(fsPath(target), ec));
+    ec.clear();
+
     fs::create_directories(fsPath(staging), ec);
     if (ec)
         throw POIPackageStoreError::fileSystemError(FolderSwap::describe(ec, staging));
@@ -257,9 +261,10 @@ void POIPackageStore::saveNow(const POIPackage& package, const QUrl& url)
             QDir().rmdir(folder);
     }
 
-    ec = FolderSwap::replace(target, staging);
+    const FolderSwap::Expect expect = replacing ? FolderSwap::Expect::existing : FolderSwap::Expect::nothing;
+    ec = FolderSwap::replace(target, staging, expect);
     if (ec)
-        throw fail(FolderSwap::describe(ec, target));
+        throw fail(FolderSwap::describeReplace(ec, target, expect));
     FolderSwap::removeItem(staging);
 }
 

@@ -37,8 +37,10 @@ public:
     QCoro::Task<POIPackage> load(QUrl url);
 
     // Writes the package as the folder at `url` (the package's own URL is not used for the
-    // destination). The new folder is built beside the old one under the name + ".tmp" and
-    // swapped in at once, so the old package stays readable until the new one is complete.
+    // destination). The new folder is built beside the old one under a hidden name of its
+    // own and swapped in at once, so the old package stays readable until the new one is
+    // complete. A package deleted or renamed while the save runs is not put back: the save
+    // fails; so does a new package whose name was taken meanwhile.
     // The referenced assets are carried over from the folder at `url` and, when the package
     // was loaded from another folder, from that one; unreferenced ones are left behind.
     QCoro::Task<void> save(POIPackage package, QUrl url);

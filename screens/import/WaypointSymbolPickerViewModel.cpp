@@ -1,5 +1,6 @@
 #include "screens/import/WaypointSymbolPickerViewModel.h"
 
+#include "model/POIPackage.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/UuidText.h"
 #include "symbols/CustomSymbolRecords.h"
@@ -109,7 +110,9 @@ QStringList WaypointSymbolPickerViewModel::packageSymbolFiles(const QString& pac
     QStringList files;
     const QDir folder(packageFolder + QStringLiteral("/symbols"));
     for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (entry.suffix().toLower() == u"bmp")
+        // Only files of the package itself: not through a "symbols" folder or a file that
+        // links out of it.
+        if (entry.suffix().toLower() == u"bmp" && POIPackage::symbolFilePath(packageFolder, entry.fileName()))
             files.append(entry.fileName());
     }
     std::sort(files.begin(), files.end());

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <filesystem>
 
@@ -43,8 +42,7 @@ QCoro::Task<std::shared_ptr<POIPackageWorkingCopy>> POIPackageWorkingCopy::make(
             throw POIPackageStoreError::invalidPackage(QStringLiteral("Not a directory: ") + package.filePath());
         // Hidden, so that the library never lists it; beside the package, so that the final
         // rename stays on one file system and hard links work.
-        const QString path = package.absolutePath() + QStringLiteral("/.") + package.fileName()
-            + QStringLiteral(".edit-") + QUuid::createUuid().toString(QUuid::Id128);
+        const QString path = FolderSwap::stagingPath(package.filePath(), QStringLiteral("edit"));
         std::error_code ec;
         fs::copy(fsPath(package.filePath()), fsPath(path), fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::create_hard_links,
             ec);
@@ -66,9 +64,11 @@ QCoro::Task<std::shared_ptr<POIPackageWorkingCopy>> POIPackageWorkingCopy::make(
 void POIPackageWorkingCopy::commit()
 {
     const QString target = QDir::cleanPath(m_packageURL.toLocalFile());
-    const std::error_code ec = FolderSwap::replace(target, m_path);
+    // A package deleted or renamed while it was edited stays gone.
+    const std::error_code ec = FolderSwap::replace(target, m_path, FolderSwap::Expect::existing);
     if (ec)
-        throw POIPackageStoreError::fileSystemError(FolderSwap::describe(ec, target));
+        throw POIPackageStoreError::fileSystemError(
+            FolderSwap::describeReplace(ec, target, FolderSwap::Expect::existing));
     // The old package now sits at the copy's path and goes with this value.
 }
 

@@ -4,6 +4,8 @@
 #include "model/POIPackageStoreError.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace wl;
@@ -288,6 +290,45 @@ private slots:
         QCOMPARE(url.has_value(), resolves);
         if (resolves)
             QCOMPARE(*url, QUrl::fromLocalFile("/lib/Test.wlpoi/symbols/symbol-003.bmp"));
+    }
+
+    // A "symbols" folder or a symbol file that is a link out of the package leads nowhere;
+    // a link that stays inside the package is followed.
+    void symbolFilesStayInsideThePackageWhereLinksLead_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("resolves");
+        QTest::newRow("plain folder") << "plain" << true;
+        QTest::newRow("folder linked outside") << "folder link out" << false;
+        QTest::newRow("file linked outside") << "file link out" << false;
+        QTest::newRow("folder linked inside") << "folder link in" << true;
+    }
+    void symbolFilesStayInsideThePackageWhereLinksLead()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, resolves);
+        QTemporaryDir root;
+        const QString outside = root.filePath("Outside");
+        const QString package = root.filePath("Fuel.wlpoi");
+        QVERIFY(QDir().mkpath(outside) && QDir().mkpath(package + "/other"));
+        test::writeFile(outside + "/pump.bmp", "BM outside");
+        test::writeFile(package + "/other/pump.bmp", "BM inside");
+        if (layout == "plain") {
+            QVERIFY(QDir().mkpath(package + "/symbols"));
+            test::writeFile(package + "/symbols/pump.bmp", "BM");
+        } else if (layout == "folder link out") {
+            QVERIFY(QFile::link(outside, package + "/symbols"));
+        } else if (layout == "file link out") {
+            QVERIFY(QDir().mkpath(package + "/symbols"));
+            QVERIFY(QFile::link(outside + "/pump.bmp", package + "/symbols/pump.bmp"));
+        } else {
+            QVERIFY(QFile::link(package + "/other", package + "/symbols"));
+        }
+        const POIPackage loaded { QUrl::fromLocalFile(package), POIPackageFileType::poi,
+            POIPackageCategoryMode::perSymbolType(), {} };
+        const auto url = loaded.symbolFileURL(POIPackageSymbolReference::fromEncoded(u"Package:pump.bmp"));
+        QCOMPARE(url.has_value(), resolves);
+        QCOMPARE(POIPackage::symbolFilePath(package, u"pump.bmp").has_value(), resolves);
     }
 
     void editOptions()

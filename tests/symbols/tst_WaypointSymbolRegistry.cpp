@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSet>
 #include <QTemporaryDir>
@@ -261,6 +262,22 @@ private slots:
             QCOMPARE(url, std::optional<QUrl>(QUrl(expected)));
         else
             QCOMPARE(url, std::optional<QUrl>(QUrl::fromLocalFile(f.root.path() + QLatin1Char('/') + expected)));
+    }
+
+    // A package whose "symbols" folder is a link to another folder: its files are not the
+    // package's, and no reference held in memory reaches them.
+    void aLinkedSymbolsFolderLeadsNowhere()
+    {
+        Fixture f;
+        const QString outside = f.root.path() + QStringLiteral("/Outside");
+        const QString package = f.root.path() + QStringLiteral("/Fuel.wlpoi");
+        QVERIFY(QDir().mkpath(outside) && QDir().mkpath(package));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(outside + QStringLiteral("/pump.bmp")));
+        QVERIFY(QFile::link(outside, package + QStringLiteral("/symbols")));
+        const WaypointSymbolRegistry registry(f.sources());
+        QCOMPARE(registry.resolveImage(QStringLiteral("Package:pump.bmp"), package), std::nullopt);
     }
 
     void sfSymbolNames_data()

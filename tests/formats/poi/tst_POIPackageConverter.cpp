@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <csignal>
+
+#include <sys/resource.h>
 
 using namespace wl;
 
@@ -304,6 +307,48 @@ private slots:
         test::writeFile(path(QStringLiteral("names/Alps 3.wlpoi")), "a file takes the name too");
         QCOMPARE(convert(source, proposal), QUrl::fromLocalFile(path(QStringLiteral("names/Alps 4.wlpoi"))));
         QCOMPARE(load(QUrl::fromLocalFile(path(QStringLiteral("names/Alps 4.wlpoi")))).waypoints.size(), 2);
+    }
+
+    // The package is built aside and put in place only when complete: a conversion that
+    // fails part-way leaves nothing, and a folder of the user's named like the package plus
+    // ".tmp" is never touched.
+    void aFailedConversionLeavesNothing()
+    {
+        test::GPITestEnvironment gpi;
+        QList<POIImportEntry> entries;
+        for (int i = 0; i < 200; ++i)
+            entries.append(test::poi(QStringLiteral("Point %1").arg(i + 1), 46.0 + i * 0.001, 7.0, QStringLiteral("Flag, Blue")));
+        const QString source = path(QStringLiteral("partial/Alps.gpi"));
+        test::writeFile(source, gpi.builder().buildNow(QStringLiteral("POI"), entries, false));
+        const QString folder = QFileInfo(source).path();
+        test::writeFile(path(QStringLiteral("partial/Alps.wlpoi.tmp/mine.txt")), "the user's");
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        // The empty package is written; its waypoint file with 200 points is over the limit.
+        struct rlimit saved { };
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = saved;
+        limited.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        bool failed = false;
+        try {
+            convert(source, path(QStringLiteral("partial/Alps.wlpoi")));
+        } catch (const POIPackageStoreError&) {
+            failed = true;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, oldHandler);
+        QVERIFY(failed);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+
+        // Without the limit the same conversion succeeds beside the user's folder.
+        const QUrl made = convert(source, path(QStringLiteral("partial/Alps.wlpoi")));
+        QCOMPARE(made, QUrl::fromLocalFile(path(QStringLiteral("partial/Alps.wlpoi"))));
+        QCOMPARE(load(made).waypoints.size(), 200);
+        QCOMPARE(test::readFile(path(QStringLiteral("partial/Alps.wlpoi.tmp/mine.txt"))), QByteArray("the user's"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            (QStringList { "Alps.gpi", "Alps.wlpoi", "Alps.wlpoi.tmp" }));
     }
 
     void notAGPIFile()

@@ -226,18 +226,24 @@ private slots:
         QCOMPARE(load(folder).waypoints[0].audioRelativePath, std::optional<QString>(audioOf(pictured)));
     }
 
-    void leftoverStagingFolderIsReplaced()
+    // "Alps.wlpoi.tmp" is the user's own folder: creating and saving "Alps.wlpoi" leave it
+    // as it is and take nothing from it, and nothing of the saves stays behind.
+    void aFolderBesideThePackageIsLeftAlone()
     {
         QTemporaryDir root;
         const QString folder = root.filePath("Alps.wlpoi");
-        POIPackage package = twoWaypoints(folder);
-        save(package, folder);
         put(root.filePath("Alps.wlpoi.tmp"), "stray.txt", "x");
         put(root.filePath("Alps.wlpoi.tmp"), imageOf(pictured), "half-written");
+        const QMap<QString, QByteArray> users = contentOf(root.filePath("Alps.wlpoi.tmp"));
+        POIPackage package = twoWaypoints(folder);
+        save(package, folder);
+        QCOMPARE(contentOf(root.filePath("Alps.wlpoi.tmp")), users);
         package.waypoints[0].imageRelativePath = imageOf(pictured);
         save(package, folder);
         QCOMPARE(contentOf(folder).keys(), QStringList { "waypoints.gpx" });
-        QVERIFY(!QFileInfo::exists(root.filePath("Alps.wlpoi.tmp")));
+        QCOMPARE(contentOf(root.filePath("Alps.wlpoi.tmp")), users);
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            (QStringList { "Alps.wlpoi", "Alps.wlpoi.tmp" }));
     }
 
     void savingToAnotherFolderCarriesTheAssets()
@@ -307,6 +313,43 @@ private slots:
 
         QVERIFY(FolderSwap::replace(root.filePath("old"), root.filePath("missing")));
         QCOMPARE(contentOf(root.filePath("old")).keys(), QStringList { "b.txt" });
+    }
+
+    // A replacement that finds its target other than it expects moves nothing: a package
+    // deleted meanwhile does not come back, a name taken meanwhile is not overwritten.
+    void swapFindsTheTargetAsExpectedOrMovesNothing_data()
+    {
+        QTest::addColumn<bool>("targetThere");
+        QTest::addColumn<int>("expect");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("existing, there") << true << int(FolderSwap::Expect::existing) << true;
+        QTest::newRow("existing, gone") << false << int(FolderSwap::Expect::existing) << false;
+        QTest::newRow("nothing, free") << false << int(FolderSwap::Expect::nothing) << true;
+        QTest::newRow("nothing, taken") << true << int(FolderSwap::Expect::nothing) << false;
+        QTest::newRow("anything, there") << true << int(FolderSwap::Expect::anything) << true;
+        QTest::newRow("anything, free") << false << int(FolderSwap::Expect::anything) << true;
+    }
+    void swapFindsTheTargetAsExpectedOrMovesNothing()
+    {
+        QFETCH(bool, targetThere);
+        QFETCH(int, expect);
+        QFETCH(bool, moves);
+        QTemporaryDir root;
+        if (targetThere)
+            put(root.filePath("target"), "a.txt", "old");
+        put(root.filePath("new"), "b.txt", "new");
+        const std::error_code ec
+            = FolderSwap::replace(root.filePath("target"), root.filePath("new"), FolderSwap::Expect(expect));
+        QCOMPARE(!ec, moves);
+        if (moves) {
+            QCOMPARE(contentOf(root.filePath("target")).keys(), QStringList { "b.txt" });
+            return;
+        }
+        QCOMPARE(contentOf(root.filePath("new")).keys(), QStringList { "b.txt" });
+        QCOMPARE(QFileInfo::exists(root.filePath("target")), targetThere);
+        if (targetThere)
+            QCOMPARE(contentOf(root.filePath("target")).keys(), QStringList { "a.txt" });
+        QVERIFY(!FolderSwap::describeReplace(ec, root.filePath("target"), FolderSwap::Expect(expect)).isEmpty());
     }
 };
 

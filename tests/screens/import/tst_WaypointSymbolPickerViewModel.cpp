@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -181,6 +182,12 @@ private slots:
         QCOMPARE(WaypointSymbolPickerViewModel::packageSymbolFiles(package.path()),
             (QStringList { u"Zebra.bmp"_s, u"symbol-001.bmp"_s, u"symbol-100.BMP"_s }));
         QCOMPARE(WaypointSymbolPickerViewModel::packageSymbolFiles(package.filePath(u"none"_s)), QStringList());
+        // A package whose "symbols" folder links to another folder offers none of its files.
+        {
+            QTemporaryDir linked;
+            QVERIFY(QFile::link(package.filePath(u"symbols"_s), linked.filePath(u"symbols"_s)));
+            QCOMPARE(WaypointSymbolPickerViewModel::packageSymbolFiles(linked.path()), QStringList());
+        }
 
         WaypointSymbolPickerViewModel picker;
         QSignalSpy loaded(&picker, &WaypointSymbolPickerViewModel::loaded);
