@@ -284,7 +284,7 @@ private slots:
         const QFuture<void> held = QtConcurrent::run(pool, std::move(hold));
         holding.acquire();
         QTest::qWait(300);
-        QVERIFY(t.model.isTransferring());
+        QVERIFY2(t.model.isTransferring(), qPrintable(t.model.transferResult()));
         QVERIFY2(!QFileInfo::exists(volume.filePath(QStringLiteral("GPX/alps.gpx"))),
             "the volume was written on the window's thread");
         release.release();

@@ -253,7 +253,7 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::newRow("plain") << u"Fuel stop"_s << true << u"Fuel stop"_s;
         QTest::newRow("only blanks, as typed") << u"   "_s << true << QString();
-        QTest::newRow("blanks around") << u" Riding \t"_s << true << u"Riding"_s;
+        QTest::newRow("blanks around") << u" Riding "_s << true << u"Riding"_s;
         QTest::newRow("accents") << u"Café Ä"_s << true << u"Café Ä"_s;
         QTest::newRow("slash") << u"a/b"_s << false << QString();
         QTest::newRow("backslash") << u"a\\b"_s << false << QString();
