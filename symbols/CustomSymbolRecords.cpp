@@ -6,6 +6,7 @@
 #include <QHashFunctions>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 namespace wl {
 
@@ -18,6 +19,30 @@ QUuid requireUuid(const QJsonObject& object, const QString& key)
     if (!uuid)
         throw JsonDecodeError(QStringLiteral("Expected a UUID for \"%1\"").arg(key));
     return *uuid;
+}
+
+void breakParentLoops(QList<CustomSymbolFolder>& folders)
+{
+    QHash<QUuid, qsizetype> positions;
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        positions.insert(folders[i].id, i);
+    for (CustomSymbolFolder& folder : folders) {
+        QSet<QUuid> path { folder.id };
+        std::optional<QUuid> parent = folder.parentId;
+        while (parent && *parent != CustomSymbolIndex::rootFolderId() && positions.contains(*parent)) {
+            if (*parent == folder.id) {
+                // The folder is its own ancestor: it moves to the top level, which ends the loop
+                // for every folder in it.
+                folder.parentId = CustomSymbolIndex::rootFolderId();
+                break;
+            }
+            // A loop further up is ended at a folder of its own.
+            if (path.contains(*parent))
+                break;
+            path.insert(*parent);
+            parent = folders[positions.value(*parent)].parentId;
+        }
+    }
 }
 
 } // namespace
@@ -83,18 +108,38 @@ QByteArray CustomSymbolIndex::encode() const
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
+QUuid CustomSymbolIndex::rootFolderId()
+{
+    static const QUuid root = *parseUuid(u"00000000-0000-0000-0000-000000000001");
+    return root;
+}
+
 CustomSymbolIndex CustomSymbolIndex::decode(const QByteArray& bytes)
 {
     const QJsonObject root = json::parseObject(bytes);
     CustomSymbolIndex index;
     const QJsonArray folderArray = json::requireArray(root, QStringLiteral("folders"));
     const QJsonArray entryArray = json::requireArray(root, QStringLiteral("entries"));
-    for (const QJsonValue& value : folderArray)
-        index.folders.append(CustomSymbolFolder::fromJson(json::toObject(value, QStringLiteral("folders"))));
-    for (const QJsonValue& value : entryArray)
-        index.entries.append(CustomSymbolEntry::fromJson(json::toObject(value, QStringLiteral("entries"))));
+    QSet<QUuid> folderIds;
+    for (const QJsonValue& value : folderArray) {
+        CustomSymbolFolder folder = CustomSymbolFolder::fromJson(json::toObject(value, QStringLiteral("folders")));
+        if (folder.id == rootFolderId() || folderIds.contains(folder.id))
+            continue;
+        folderIds.insert(folder.id);
+        index.folders.append(std::move(folder));
+    }
+    QSet<QUuid> entryIds;
+    for (const QJsonValue& value : entryArray) {
+        CustomSymbolEntry entry = CustomSymbolEntry::fromJson(json::toObject(value, QStringLiteral("entries")));
+        if (entryIds.contains(entry.id))
+            continue;
+        entryIds.insert(entry.id);
+        index.entries.append(std::move(entry));
+    }
+    breakParentLoops(index.folders);
     return index;
 }
+
 
 size_t qHash(const CustomSymbolEntry& entry, size_t seed)
 {

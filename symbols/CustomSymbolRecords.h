@@ -48,7 +48,14 @@ struct CustomSymbolIndex {
 
     // Pretty-printed with sorted keys, so the top level reads "entries" then "folders".
     QByteArray encode() const;
+    // The library's top level; it has no folder record of its own.
+    static QUuid rootFolderId();
+
     // The whole file or nothing: throws JsonDecodeError on malformed JSON or any bad record.
+    // A damaged index (edited by hand, written by a broken program) is repaired so that the
+    // folders form a tree: a folder record with the root's id and every later record of an
+    // id already read (folder or symbol) are left out, and a folder that is its own ancestor
+    // moves to the top level.
     static CustomSymbolIndex decode(const QByteArray& bytes);
 };
 

@@ -3,16 +3,19 @@
 #include "platform/AtomicFileWrite.h"
 
 #include "platform/AppFolders.h"
+#include "platform/SafePath.h"
 #include "platform/UuidText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QMutex>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace wl {
 
@@ -57,8 +60,7 @@ qsizetype entryPosition(const CustomSymbolIndex& index, const QUuid& id)
 
 QUuid CustomSymbolStore::rootFolderId()
 {
-    static const QUuid root = *parseUuid(u"00000000-0000-0000-0000-000000000001");
-    return root;
+    return CustomSymbolIndex::rootFolderId();
 }
 
 QString CustomSymbolStore::defaultStorageDirectory()
@@ -88,6 +90,23 @@ CustomSymbolStore::CustomSymbolStore(Options options)
     , m_executor(QStringLiteral("CustomSymbolStore"))
 {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+std::shared_ptr<CustomSymbolStore> CustomSymbolStore::shared(const QString& storageDirectory)
+{
+    // Held weakly: a store lives while a screen or an edit still holds it, and every holder
+    // of the same folder meanwhile gets that one store, so its edits queue behind each other.
+    static QMutex mutex;
+    static std::map<QString, std::weak_ptr<CustomSymbolStore>> stores;
+    const QString key
+        = resolveSymbolicLinks(storageDirectory.isEmpty() ? defaultStorageDirectory() : storageDirectory);
+    const QMutexLocker lock(&mutex);
+    std::weak_ptr<CustomSymbolStore>& slot = stores[key];
+    if (std::shared_ptr<CustomSymbolStore> store = slot.lock())
+        return store;
+    auto store = std::make_shared<CustomSymbolStore>(Options { storageDirectory, {}, {} });
+    slot = store;
+    return store;
 }
 
 QString CustomSymbolStore::indexPath() const

@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace wl {
@@ -48,6 +49,11 @@ public:
 
     // Does no file input or output.
     explicit CustomSymbolStore(Options options = {});
+
+    // The one store of the process on a library folder (empty: the default folder): every
+    // screen that reads or edits that library goes through it, so that no edit is lost to
+    // another store's save. A store stays as long as anyone holds it.
+    static std::shared_ptr<CustomSymbolStore> shared(const QString& storageDirectory = {});
 
     const QString& storageDirectory() const { return m_storageDirectory; }
     QString indexPath() const;

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
 
 #include <dirent.h>
 
@@ -14,9 +17,28 @@ DeleteConfirmationViewModel::DeleteConfirmationViewModel(QObject* parent)
 {
 }
 
-std::optional<LibraryDeleteTarget> DeleteConfirmationViewModel::selection() const
+QList<LibraryDeleteTarget> DeleteConfirmationViewModel::selection() const
 {
-    return m_selection ? m_selection() : std::nullopt;
+    if (m_selectionList)
+        return m_selectionList();
+    QList<LibraryDeleteTarget> targets;
+    if (const std::optional<LibraryDeleteTarget> target = m_selection ? m_selection() : std::nullopt)
+        targets.append(*target);
+    return targets;
+}
+
+bool DeleteConfirmationViewModel::anyFolderMayHoldItems(const QList<LibraryDeleteTarget>& targets)
+{
+    return std::any_of(targets.begin(), targets.end(), [](const LibraryDeleteTarget& target) {
+        return target.kind == LibraryDeleteTarget::Kind::folder && folderMayHoldItems(target);
+    });
+}
+
+QString DeleteConfirmationViewModel::deleteMessage(const QList<LibraryDeleteTarget>& targets)
+{
+    if (targets.size() == 1)
+        return deleteMessage(targets.constFirst());
+    return QStringLiteral("Delete %1 items? This action cannot be undone.").arg(targets.size());
 }
 
 QString DeleteConfirmationViewModel::deleteMessage(const std::optional<LibraryDeleteTarget>& target)
@@ -61,36 +83,36 @@ void DeleteConfirmationViewModel::show(bool confirmation, bool warning)
 
 void DeleteConfirmationViewModel::requestDelete()
 {
-    const std::optional<LibraryDeleteTarget> target = selection();
-    if (!target)
+    const QList<LibraryDeleteTarget> targets = selection();
+    if (targets.isEmpty())
         return;
-    const QString message = deleteMessage(target);
+    const QString message = deleteMessage(targets);
     if (message != m_message) {
         m_message = message;
         emit messageChanged();
     }
-    const bool warn = target->kind == LibraryDeleteTarget::Kind::folder && folderMayHoldItems(*target);
+    const bool warn = anyFolderMayHoldItems(targets);
     show(!warn, warn);
 }
 
 void DeleteConfirmationViewModel::confirmDelete()
 {
     show(false, false);
-    const std::optional<LibraryDeleteTarget> target = selection();
-    if (!target)
+    const QList<LibraryDeleteTarget> targets = selection();
+    if (targets.isEmpty())
         return;
-    if (target->kind == LibraryDeleteTarget::Kind::folder && folderMayHoldItems(*target)) {
+    if (anyFolderMayHoldItems(targets)) {
         show(false, true);
         return;
     }
-    startDelete(*target);
+    startDelete(targets);
 }
 
 void DeleteConfirmationViewModel::confirmDeleteAnyway()
 {
     show(false, false);
-    if (const std::optional<LibraryDeleteTarget> target = selection())
-        startDelete(*target);
+    if (const QList<LibraryDeleteTarget> targets = selection(); !targets.isEmpty())
+        startDelete(targets);
 }
 
 void DeleteConfirmationViewModel::dismiss()
@@ -98,7 +120,7 @@ void DeleteConfirmationViewModel::dismiss()
     show(false, false);
 }
 
-void DeleteConfirmationViewModel::startDelete(const LibraryDeleteTarget& target)
+void DeleteConfirmationViewModel::startDelete(const QList<LibraryDeleteTarget>& targets)
 {
     if (!m_delete)
         return;
@@ -106,26 +128,32 @@ void DeleteConfirmationViewModel::startDelete(const LibraryDeleteTarget& target)
         m_errorMessage.clear();
         emit errorMessageChanged();
     }
-    runDelete(QPointer<DeleteConfirmationViewModel>(this), m_delete, target);
+    runDelete(QPointer<DeleteConfirmationViewModel>(this), m_delete, targets);
 }
 
 QCoro::Task<> DeleteConfirmationViewModel::runDelete(
-    QPointer<DeleteConfirmationViewModel> self, DeleteOperation operation, LibraryDeleteTarget target)
+    QPointer<DeleteConfirmationViewModel> self, DeleteOperation operation, QList<LibraryDeleteTarget> targets)
 {
-    QString failure;
-    bool failed = false;
-    try {
-        co_await operation(target);
-    } catch (const std::exception& error) {
-        failed = true;
-        failure = QString::fromUtf8(error.what());
-    } catch (...) {
-        failed = true;
+    QStringList failures;
+    for (const LibraryDeleteTarget& target : std::as_const(targets)) {
+        QString reason;
+        bool failed = false;
+        try {
+            co_await operation(target);
+        } catch (const std::exception& error) {
+            failed = true;
+            reason = QString::fromUtf8(error.what());
+        } catch (...) {
+            failed = true;
+        }
+        if (failed && reason.isEmpty())
+            reason = QStringLiteral("\"") + target.name + QStringLiteral("\" could not be deleted.");
+        if (failed)
+            failures.append(reason);
+        if (!self)
+            co_return;
     }
-    if (failed && failure.isEmpty())
-        failure = QStringLiteral("\"") + target.name + QStringLiteral("\" could not be deleted.");
-    if (!self)
-        co_return;
+    const QString failure = failures.join(QLatin1Char('\n'));
     if (failure != self->m_errorMessage) {
         self->m_errorMessage = failure;
         emit self->errorMessageChanged();

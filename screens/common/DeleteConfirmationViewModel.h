@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -40,12 +41,18 @@ class DeleteConfirmationViewModel : public QObject {
 
 public:
     using SelectionQuery = std::function<std::optional<LibraryDeleteTarget>()>;
+    using SelectionListQuery = std::function<QList<LibraryDeleteTarget>()>;
     using DeleteOperation = std::function<QCoro::Task<void>(LibraryDeleteTarget)>;
 
     explicit DeleteConfirmationViewModel(QObject* parent = nullptr);
 
     // The area's selected item, read when the alert opens and again when a button is pressed.
     void setSelectionQuery(SelectionQuery query) { m_selection = std::move(query); }
+    // For an area that deletes several selected items at once: every selected item, which
+    // then takes the place of the one-item query. The alert names one item or counts them,
+    // the warning comes when any of the folders may hold something, and the items are
+    // deleted one after another, each failure told on a line of its own.
+    void setSelectionListQuery(SelectionListQuery query) { m_selectionList = std::move(query); }
     // The area's delete operation; it throws a std::exception whose what() is the message.
     void setDeleteOperation(DeleteOperation operation) { m_delete = std::move(operation); }
 
@@ -64,6 +71,7 @@ public:
     Q_INVOKABLE void dismiss();
 
     static QString deleteMessage(const std::optional<LibraryDeleteTarget>& target);
+    static QString deleteMessage(const QList<LibraryDeleteTarget>& targets);
     // Whether the folder may hold something: it has an entry, cannot be listed, or its
     // name does not name one entry of its parent.
     static bool folderMayHoldItems(const LibraryDeleteTarget& target);
@@ -75,13 +83,15 @@ signals:
     void deletionFinished(bool ok);
 
 private:
-    std::optional<LibraryDeleteTarget> selection() const;
+    QList<LibraryDeleteTarget> selection() const;
+    static bool anyFolderMayHoldItems(const QList<LibraryDeleteTarget>& targets);
     void show(bool confirmation, bool warning);
-    void startDelete(const LibraryDeleteTarget& target);
+    void startDelete(const QList<LibraryDeleteTarget>& targets);
     static QCoro::Task<> runDelete(
-        QPointer<DeleteConfirmationViewModel> self, DeleteOperation operation, LibraryDeleteTarget target);
+        QPointer<DeleteConfirmationViewModel> self, DeleteOperation operation, QList<LibraryDeleteTarget> targets);
 
     SelectionQuery m_selection;
+    SelectionListQuery m_selectionList;
     DeleteOperation m_delete;
     bool m_confirmationShown = false;
     bool m_nonEmptyShown = false;

@@ -42,7 +42,7 @@ private:
 // The small browser of custom symbols that symbol pickers embed: the folders beside the
 // symbols of the chosen folder (and those below it), a search over their names, and a
 // click that writes the symbol's reference ("Custom:" and the id in lower case). It reads
-// the library only, through a model and store of its own, loaded when it is shown.
+// the library only, through a model of its own over the library's one store, loaded when it is shown.
 class CustomSymbolMiniLibraryModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)

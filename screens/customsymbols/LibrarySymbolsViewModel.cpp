@@ -1,6 +1,7 @@
 #include "screens/customsymbols/LibrarySymbolsViewModel.h"
 
 #include "platform/UuidText.h"
+#include "screens/common/NameDialogViewModel.h"
 
 #include <QCollator>
 
@@ -23,8 +24,7 @@ std::optional<QUuid> idFrom(const QString& text)
 } // namespace
 
 LibrarySymbolsViewModel::LibrarySymbolsViewModel(const QString& storageDirectory, QObject* parent)
-    : LibrarySymbolsViewModel(
-          std::make_shared<CustomSymbolStore>(CustomSymbolStore::Options { storageDirectory, {}, {} }), parent)
+    : LibrarySymbolsViewModel(CustomSymbolStore::shared(storageDirectory), parent)
 {
 }
 
@@ -192,7 +192,7 @@ QCoro::Task<> LibrarySymbolsViewModel::reload()
     if (!self)
         co_return;
     const QUuid folder = m_selectedFolderId;
-    QList<CustomSymbolEntry> entries = co_await store->entries(folder, true);
+    QList<CustomSymbolEntry> entries = co_await store->entries(folder, m_includeSubfolders);
     if (!self || generation != m_reloadGeneration)
         co_return;
     m_folders = index.folders;
@@ -229,6 +229,7 @@ QCoro::Task<bool> LibrarySymbolsViewModel::settle(QPointer<LibrarySymbolsViewMod
 QCoro::Task<> LibrarySymbolsViewModel::createFolder(QString name, std::optional<QUuid> parentId)
 {
     QPointer<LibrarySymbolsViewModel> self(this);
+    name = NameDialogViewModel::trimmedName(name);
     if (const std::optional<QString> refusal = nameRefusal(name)) {
         fail(*refusal);
         co_return;
@@ -241,6 +242,7 @@ QCoro::Task<> LibrarySymbolsViewModel::createFolder(QString name, std::optional<
 QCoro::Task<> LibrarySymbolsViewModel::renameFolder(QUuid id, QString name)
 {
     QPointer<LibrarySymbolsViewModel> self(this);
+    name = NameDialogViewModel::trimmedName(name);
     if (const std::optional<QString> refusal = nameRefusal(name)) {
         fail(*refusal);
         co_return;

@@ -24,8 +24,9 @@ namespace wl {
 // before it changes its own copy). Edits of several symbols report every failure, one line
 // each.
 //
-// Each screen makes its own model over its own store on the library's folder; only the
-// Symbols area edits, the pickers only read. Lives on the GUI thread.
+// Each screen makes its own model; the models of one library folder share the process's one
+// store on it, so an edit still running from an earlier visit is never overwritten by a
+// later one. Lives on the GUI thread.
 class LibrarySymbolsViewModel : public QObject, public LibraryFolderProvider {
     Q_OBJECT
     QML_ELEMENT
@@ -43,7 +44,7 @@ class LibrarySymbolsViewModel : public QObject, public LibraryFolderProvider {
     Q_PROPERTY(bool showImportSheet READ showImportSheet WRITE setShowImportSheet NOTIFY showImportSheetChanged)
 
 public:
-    // Over a new store on `storageDirectory` (empty: the library's own folder).
+    // Over the store of `storageDirectory` (empty: the library's own folder).
     explicit LibrarySymbolsViewModel(const QString& storageDirectory = {}, QObject* parent = nullptr);
     LibrarySymbolsViewModel(std::shared_ptr<CustomSymbolStore> store, QObject* parent);
     ~LibrarySymbolsViewModel() override;
@@ -64,9 +65,15 @@ public:
     QString folderTitle(const QUuid& id) const override;
     QUuid selectedFolderId() const override { return m_selectedFolderId; }
     void setSelectedFolderId(const QUuid& id) override;
+    // Folder names are trimmed of spaces and tabs at both ends, as every name prompt does.
     QCoro::Task<> createFolder(QString name, std::optional<QUuid> parentId) override;
     QCoro::Task<> renameFolder(QUuid id, QString name) override;
     QCoro::Task<> deleteFolder(QUuid id) override;
+
+    // Whether a folder's symbols include those of the folders below it (the pickers), or are
+    // only those filed in it (the Symbols area, where a moved symbol leaves the folder it
+    // was moved out of). Takes effect at the next reload.
+    void setIncludesSubfolders(bool include) { m_includeSubfolders = include; }
 
     QCoro::Task<> load();
     QCoro::Task<> reload();
@@ -130,6 +137,7 @@ private:
     bool m_showImportSheet = false;
     // A reload that another one has overtaken publishes nothing.
     quint64 m_reloadGeneration = 0;
+    bool m_includeSubfolders = true;
 };
 
 } // namespace wl

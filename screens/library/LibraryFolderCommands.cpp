@@ -12,13 +12,16 @@ LibraryFolderCommands::LibraryFolderCommands(Hooks hooks, QObject* parent)
     m_deletion->setObjectName(QStringLiteral("libraryDeleteConfirmation"));
     m_newFolder->setCreateOperation(m_hooks.createFolder);
     m_deletion->setSelectionQuery(m_hooks.selectedEntry);
+    if (m_hooks.selectedEntries)
+        m_deletion->setSelectionListQuery(m_hooks.selectedEntries);
     m_deletion->setDeleteOperation(m_hooks.deleteEntry);
 }
 
 QList<ToolbarCommand> LibraryFolderCommands::folderCommands() const
 {
     const bool busy = m_hooks.isBusy && m_hooks.isBusy();
-    const bool selected = m_hooks.selectedEntry && m_hooks.selectedEntry().has_value();
+    const bool selected = m_hooks.selectedEntries ? !m_hooks.selectedEntries().isEmpty()
+                                                  : m_hooks.selectedEntry && m_hooks.selectedEntry().has_value();
     const bool canSave = m_hooks.canSaveOnDevice && m_hooks.canSaveOnDevice();
     return {
         { newFolderId, QStringLiteral("New Folder"), QStringLiteral("folder.badge.plus"), !busy },

@@ -16,8 +16,9 @@ namespace wl {
 // anything) and "Save on Device". The area hands in what it knows through the hooks; the
 // prompt and the alerts are the shared ones, shown by the area's window sheets.
 //
-// "Delete Selected" acts on exactly one selected entry: with several rows selected it is
-// disabled, so no selection is ever half deleted.
+// "Delete Selected" acts on exactly one selected entry (with several rows selected it is
+// disabled), unless the area hands in every selected entry, which are then deleted together
+// after one confirmation.
 class LibraryFolderCommands : public AreaCommands {
     Q_OBJECT
     QML_ELEMENT
@@ -31,6 +32,8 @@ public:
         std::function<bool()> isBusy;
         // The one selected entry; none for no selection or several.
         std::function<std::optional<LibraryDeleteTarget>()> selectedEntry;
+        // Every selected entry, where the area deletes several at once; unset: one only.
+        DeleteConfirmationViewModel::SelectionListQuery selectedEntries;
         // Whether "Save on Device" can run now (a source is loaded and a file is selected).
         std::function<bool()> canSaveOnDevice;
         std::function<void()> saveOnDevice;

@@ -22,7 +22,14 @@ std::optional<QUuid> parseId(const QString& text)
 LibraryFolderTreeModel::LibraryFolderTreeModel(LibraryFolderProvider* provider, QObject* parent)
     : QAbstractListModel(parent)
     , m_provider(provider)
+    , m_newSubfolder(new NameDialogViewModel(this))
 {
+    m_newSubfolder->setObjectName(QStringLiteral("folderTreeNewFolderDialog"));
+    QPointer<LibraryFolderTreeModel> self(this);
+    m_newSubfolder->setCreateOperation([self](QString name) -> QCoro::Task<void> {
+        if (self && self->m_provider)
+            co_await self->create(self->m_newSubfolderParent, name);
+    });
     refresh();
 }
 
@@ -64,7 +71,7 @@ QHash<int, QByteArray> LibraryFolderTreeModel::roleNames() const
         { isRootRole, "isRoot" } };
 }
 
-void LibraryFolderTreeModel::addChildren(const QUuid& parent, int depth, QList<Row>& rows) const
+void LibraryFolderTreeModel::addChildren(const QUuid& parent, int depth, QList<Row>& rows, QSet<QUuid>& shown) const
 {
     QList<CustomSymbolFolder> children = m_provider->childFolders(parent);
     QCollator collator;
@@ -73,9 +80,14 @@ void LibraryFolderTreeModel::addChildren(const QUuid& parent, int depth, QList<R
         return collator.compare(a.name, b.name) < 0;
     });
     for (const CustomSymbolFolder& child : children) {
+        // A damaged index can list a folder twice or make a folder its own ancestor: each
+        // folder gets one line, so the tree ends.
+        if (shown.contains(child.id))
+            continue;
+        shown.insert(child.id);
         rows.append({ child, depth, child.id, !m_provider->childFolders(child.id).isEmpty() });
         if (m_expanded.contains(child.id))
-            addChildren(child.id, depth + 1, rows);
+            addChildren(child.id, depth + 1, rows, shown);
     }
 }
 
@@ -86,8 +98,9 @@ void LibraryFolderTreeModel::refresh()
         const QUuid root = m_provider->rootFolderId();
         const bool rootHasChildren = !m_provider->childFolders(root).isEmpty();
         rows.append({ std::nullopt, 0, root, rootHasChildren });
+        QSet<QUuid> shown { root };
         if (m_expanded.contains(root))
-            addChildren(root, 1, rows);
+            addChildren(root, 1, rows, shown);
     }
     beginResetModel();
     m_rows = std::move(rows);
@@ -126,6 +139,15 @@ void LibraryFolderTreeModel::createSubfolder(const QString& parentId, const QStr
     if (!parent || name.isEmpty() || !m_provider)
         return;
     create(*parent, name);
+}
+
+void LibraryFolderTreeModel::beginNewSubfolder(const QString& parentId)
+{
+    const std::optional<QUuid> parent = parseId(parentId);
+    if (!parent || !m_provider)
+        return;
+    m_newSubfolderParent = *parent;
+    m_newSubfolder->present();
 }
 
 QCoro::Task<> LibraryFolderTreeModel::create(QUuid parent, QString name)

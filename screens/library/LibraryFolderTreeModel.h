@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/common/NameDialogViewModel.h"
 #include "screens/library/LibraryFolderProvider.h"
 
 #include <QAbstractListModel>
@@ -22,6 +23,8 @@ class LibraryFolderTreeModel : public QAbstractListModel {
     Q_PROPERTY(QString deleteQuestion READ deleteQuestion NOTIFY alertsChanged)
     Q_PROPERTY(QString renamingName READ renamingName NOTIFY alertsChanged)
     Q_PROPERTY(bool isRenaming READ isRenaming NOTIFY alertsChanged)
+    // "New Subfolder": the shared name prompt for the folder chosen with beginNewSubfolder.
+    Q_PROPERTY(wl::NameDialogViewModel* newSubfolder READ newSubfolder CONSTANT)
 
 public:
     enum Role { folderIdRole = Qt::UserRole + 1, titleRole, depthRole, hasChildrenRole, isExpandedRole,
@@ -42,6 +45,9 @@ public:
     // "Create": nothing for an empty name; else the folder is made under the parent, which
     // then shows it.
     Q_INVOKABLE void createSubfolder(const QString& parentId, const QString& name);
+    // Opens the name prompt for a new folder inside `parentId`.
+    Q_INVOKABLE void beginNewSubfolder(const QString& parentId);
+    NameDialogViewModel* newSubfolder() const { return m_newSubfolder; }
     Q_INVOKABLE void beginRename(const QString& id);
     // "Rename": an empty name changes nothing and keeps the question open.
     Q_INVOKABLE void confirmRename(const QString& name);
@@ -67,7 +73,8 @@ signals:
     void alertsChanged();
 
 private:
-    void addChildren(const QUuid& parent, int depth, QList<Row>& rows) const;
+    // `shown`: the folders that have a line already.
+    void addChildren(const QUuid& parent, int depth, QList<Row>& rows, QSet<QUuid>& shown) const;
     QCoro::Task<> create(QUuid parent, QString name);
     QCoro::Task<> remove(QUuid id);
 
@@ -76,6 +83,8 @@ private:
     QSet<QUuid> m_expanded;
     std::optional<QUuid> m_renaming;
     std::optional<QUuid> m_deleting;
+    NameDialogViewModel* m_newSubfolder;
+    QUuid m_newSubfolderParent;
 };
 
 } // namespace wl

@@ -12,9 +12,6 @@ ColumnLayout {
 
     required property LibraryFolderTreeModel model
     property Component footer: null
-    // The folder a "New Subfolder" prompt makes its child in.
-    property string newSubfolderParentId: ""
-    property bool showNewSubfolderAlert: false
 
     spacing: 0
     Component.onCompleted: model.appeared()
@@ -80,10 +77,7 @@ ColumnLayout {
                 id: menu
                 MenuItem {
                     text: "New Subfolder"
-                    onTriggered: {
-                        tree.newSubfolderParentId = row.folderId
-                        tree.showNewSubfolderAlert = true
-                    }
+                    onTriggered: tree.model.beginNewSubfolder(row.folderId)
                 }
                 MenuItem {
                     text: "Rename…"
@@ -106,20 +100,11 @@ ColumnLayout {
         sourceComponent: tree.footer
     }
 
-    AlertDialog {
+    NameAlert {
         objectName: "folderTreeNewFolderAlert"
         titleText: "New Folder"
-        hasTextField: true
         fieldPlaceholder: "Folder name"
-        shown: tree.showNewSubfolderAlert
-        onShownChanged: if (shown) fieldText = ""
-        buttons: [{ text: "Cancel", role: "cancel" }, { text: "Create", role: "" }]
-        onButtonClicked: text => {
-            tree.showNewSubfolderAlert = false
-            if (text === "Create")
-                tree.model.createSubfolder(tree.newSubfolderParentId, fieldText)
-        }
-        onDismissed: tree.showNewSubfolderAlert = false
+        viewModel: tree.model.newSubfolder
     }
     AlertDialog {
         objectName: "folderTreeRenameAlert"

@@ -30,15 +30,17 @@ void LibraryGPXAreaController::setUp()
     QPointer<LibraryGPXFilesViewModel> files = m_files;
     LibraryFolderCommands::Hooks hooks;
     hooks.isBusy = [files] { return files && files->isLoading(); };
-    hooks.selectedEntry = [files]() -> std::optional<LibraryDeleteTarget> {
-        if (!files)
-            return std::nullopt;
-        const std::optional<LibraryGPXItem> item = files->selectedItem();
-        if (!item)
-            return std::nullopt;
-        const auto kind = item->kind() == LibraryGPXItem::Kind::folder ? LibraryDeleteTarget::Kind::folder
-                                                                       : LibraryDeleteTarget::Kind::file;
-        return LibraryDeleteTarget { kind, item->name(), files->currentDirectory() };
+    hooks.selectedEntries = [files]() -> QList<LibraryDeleteTarget> {
+        QList<LibraryDeleteTarget> targets;
+        const std::optional<QString> folder = files ? files->currentDirectory() : std::nullopt;
+        if (!folder)
+            return targets;
+        for (const LibraryGPXItem& item : files->selectedItems()) {
+            const auto kind = item.kind() == LibraryGPXItem::Kind::folder ? LibraryDeleteTarget::Kind::folder
+                                                                          : LibraryDeleteTarget::Kind::file;
+            targets.append({ kind, item.name(), *folder });
+        }
+        return targets;
     };
     hooks.canSaveOnDevice = [this] { return canSaveOnDevice(); };
     hooks.saveOnDevice = [this] { presentSaveOnDevice(); };
@@ -162,10 +164,16 @@ bool LibraryGPXAreaController::canSaveOnDevice() const
 
 void LibraryGPXAreaController::presentSaveOnDevice()
 {
-    const std::optional<QString> path = m_files ? m_files->selectedFilePath() : std::nullopt;
+    std::optional<QString> path = m_files ? m_files->selectedFilePath() : std::nullopt;
     if (!path || !canSaveOnDevice())
         return;
-    m_toDevice->clearTransferResult();
+    // The sheet shows one transfer and its outcome: while one runs (its sheet closed
+    // meanwhile), the sheet comes back for that file, so its outcome is never read as that
+    // of another file.
+    if (m_toDevice->isTransferring())
+        path = m_toDevice->transferFilePath();
+    else
+        m_toDevice->clearTransferResult();
     m_savePath = *path;
     m_saveFileName = QFileInfo(*path).fileName();
     m_showSaveSheet = true;

@@ -67,7 +67,8 @@ public:
     bool hasRoutes() const;
     // "Save on Device" in the toolbar: enabled with a source loaded and one file selected.
     bool canSaveOnDevice() const;
-    // Opens the sheet for the selected file, its last outcome cleared.
+    // Opens the sheet for the selected file, its last outcome cleared; while a transfer runs,
+    // for the file being sent.
     Q_INVOKABLE void presentSaveOnDevice();
     Q_INVOKABLE void dismissSaveOnDevice();
     // The sheet's "Save on Device".

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <stdexcept>
@@ -39,6 +40,27 @@ QByteArray readWhole(const QString& path)
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(file.errorString().toStdString());
     return data;
+}
+
+// Why the file is not a GPX document, or nothing when it is one: its first element must be
+// a "gpx" element (with or without a prefix) in well-formed XML. Only the start is read; a
+// document cut short further on is still GPX, and its reader says what is missing.
+std::optional<QString> notGPXReason(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement) {
+            if (xml.name() == QLatin1String("gpx"))
+                return std::nullopt;
+            return QStringLiteral("it begins with the element \"%1\".").arg(xml.qualifiedName());
+        }
+    }
+    if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && file.size() == 0)
+        return QStringLiteral("it is empty.");
+    return xml.errorString().isEmpty() ? QStringLiteral("it holds no XML element.") : xml.errorString();
 }
 
 GPXPreviewDocument readPreview(const QString& path, const QString& name)
@@ -72,10 +94,24 @@ QStringList LibraryGPXFilesViewModel::breadcrumb() const
     return QStringList { LibraryFolders::title(LibraryFolderPickerArea::gpxFiles) } + m_currentPath;
 }
 
-QString LibraryGPXFilesViewModel::currentDirectory() const
+std::optional<QString> LibraryGPXFilesViewModel::currentDirectory() const
 {
-    // The path holds only names the listing offered, so it stays inside the root.
-    return LibraryFolders::folderInside(m_root, m_currentPath).value_or(m_root);
+    // Nothing when the path no longer leads to a folder inside the root (a folder replaced
+    // by a link meanwhile): the area then acts nowhere rather than in another folder.
+    return LibraryFolders::folderInside(m_root, m_currentPath);
+}
+
+QString LibraryGPXFilesViewModel::requireCurrentDirectory() const
+{
+    const std::optional<QString> folder = currentDirectory();
+    if (!folder)
+        throw LibraryGPXStoreError::fileSystemError(shownFolderGone());
+    return *folder;
+}
+
+QString LibraryGPXFilesViewModel::shownFolderGone() const
+{
+    return QStringLiteral("The folder \"%1\" can no longer be opened here.").arg(breadcrumb().constLast());
 }
 
 QList<LibraryGPXItem> LibraryGPXFilesViewModel::items() const
@@ -129,15 +165,30 @@ void LibraryGPXFilesViewModel::setSelectedItemIds(const QSet<QString>& ids)
     const bool wasEmpty = m_selectedItemIds.isEmpty();
     m_selectedItemIds = ids;
     emit selectedItemIdsChanged();
-    // The table's selection handler: one file is looked at on the map, nothing selected
-    // empties the map's preview, a folder or several rows leave the map as it is.
+    // The table's selection handler: one file is looked at on the map; nothing selected or
+    // one folder empties the map's preview, so the map never shows a file that is not
+    // selected; several rows leave the map as it is.
     if (ids.isEmpty()) {
         if (!wasEmpty)
             clearMapPreview();
         return;
     }
-    if (const std::optional<LibraryGPXItem> item = resolve(ids); item && item->kind() == LibraryGPXItem::Kind::file)
-        selectFile(item->name());
+    if (const std::optional<LibraryGPXItem> item = resolve(ids)) {
+        if (item->kind() == LibraryGPXItem::Kind::file)
+            selectFile(item->name());
+        else
+            clearMapPreview();
+    }
+}
+
+QList<LibraryGPXItem> LibraryGPXFilesViewModel::selectedItems() const
+{
+    QList<LibraryGPXItem> selected;
+    for (const LibraryGPXItem& item : items()) {
+        if (m_selectedItemIds.contains(item.id()))
+            selected.append(item);
+    }
+    return selected;
 }
 
 QStringList LibraryGPXFilesViewModel::selectedItemIdList() const
@@ -179,9 +230,10 @@ std::optional<QString> LibraryGPXFilesViewModel::selectedFilePath() const
 
 std::optional<QString> LibraryGPXFilesViewModel::listedFilePath(const QString& name) const
 {
-    if (!m_listedFiles.contains(name))
+    const std::optional<QString> folder = currentDirectory();
+    if (!m_listedFiles.contains(name) || !folder)
         return std::nullopt;
-    return QDir(currentDirectory()).filePath(name);
+    return QDir(*folder).filePath(name);
 }
 
 QString LibraryGPXFilesViewModel::primaryActionFor(const QStringList& ids) const
@@ -225,7 +277,8 @@ void LibraryGPXFilesViewModel::reload()
 {
     setLoading(true);
     try {
-        const LibraryFolders::Listing listing = LibraryFolders::list(m_root, currentDirectory());
+        const QString folder = requireCurrentDirectory();
+        const LibraryFolders::Listing listing = LibraryFolders::list(m_root, folder);
         QStringList folders = listing.folders;
         QStringList files;
         for (const QString& name : listing.files) {
@@ -240,7 +293,7 @@ void LibraryGPXFilesViewModel::reload()
         emit listingChanged();
         for (const QString& name : std::as_const(m_listedFiles)) {
             if (!m_contentTypes.contains(name))
-                analyse(QDir(currentDirectory()).filePath(name), name);
+                analyse(QDir(folder).filePath(name), name);
         }
     } catch (const std::exception& error) {
         setErrorMessage(QString::fromStdString(error.what()));
@@ -283,6 +336,10 @@ void LibraryGPXFilesViewModel::navigateInto(const QString& name)
 {
     if (!m_listedFolders.contains(name))
         return;
+    if (const std::optional<QString> refusal = LibraryFolders::enterRefusal(m_root, m_currentPath, name)) {
+        setErrorMessage(*refusal);
+        return;
+    }
     m_currentPath.append(name);
     emit currentPathChanged();
     setSelectedItemIds({});
@@ -315,16 +372,17 @@ void LibraryGPXFilesViewModel::createFolder(const QString& name)
     }();
     if (trimmed.isEmpty())
         return;
-    if (const std::optional<QString> refusal = LibraryFolders::folderNameRefusal(trimmed))
+    const QString folder = requireCurrentDirectory();
+    if (const std::optional<QString> refusal = LibraryFolders::newFolderRefusal(folder, trimmed))
         throw LibraryGPXStoreError::fileSystemError(*refusal);
     if (m_listedFolders.contains(trimmed) || m_listedFiles.contains(trimmed))
         throw LibraryGPXStoreError::duplicateName(trimmed);
-    const QString folder = currentDirectory();
-    if (QFileInfo::exists(QDir(folder).filePath(trimmed)) || QFileInfo(QDir(folder).filePath(trimmed)).isSymLink())
+    const QString path = *LibraryFolders::folderInside(folder, { trimmed });
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         throw LibraryGPXStoreError::fileSystemError(
             QStringLiteral("The file \"%1\" couldn't be saved because a file with the same name already exists.")
                 .arg(trimmed));
-    if (!QDir(folder).mkdir(trimmed))
+    if (!QDir().mkdir(path))
         throw LibraryGPXStoreError::fileSystemError(
             QStringLiteral("The folder \"%1\" couldn't be created.").arg(trimmed));
     reload();
@@ -338,14 +396,15 @@ void LibraryGPXFilesViewModel::deleteItem(const LibraryGPXItem& item)
         throw LibraryGPXStoreError::fileSystemError(
             QStringLiteral("\"%1\" is no longer in this folder.").arg(item.name()));
     try {
-        LibraryFolders::removeEntry(m_root, QDir(currentDirectory()).filePath(item.name()));
+        LibraryFolders::removeEntry(m_root, QDir(requireCurrentDirectory()).filePath(item.name()));
     } catch (const std::exception& error) {
         throw LibraryGPXStoreError::fileSystemError(QString::fromStdString(error.what()));
     }
-    if (selectedItem() == item) {
-        m_selectedItemIds.clear();
+    // A deleted row leaves the selection; when it was the last one, the map's preview goes too.
+    if (m_selectedItemIds.remove(item.id())) {
         emit selectedItemIdsChanged();
-        clearMapPreview();
+        if (m_selectedItemIds.isEmpty())
+            clearMapPreview();
     }
     reload();
 }
@@ -355,7 +414,7 @@ QCoro::Task<> LibraryGPXFilesViewModel::importFile(QString sourcePath)
     QPointer<LibraryGPXFilesViewModel> self(this);
     const QFileInfo source(sourcePath);
     const QString name = source.fileName();
-    const QString folder = currentDirectory();
+    const QString folder = requireCurrentDirectory();
     const QString destination = QDir(folder).filePath(name);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         throw LibraryGPXStoreError::fileSystemError(QStringLiteral("The file name cannot be used in the library."));
@@ -367,6 +426,11 @@ QCoro::Task<> LibraryGPXFilesViewModel::importFile(QString sourcePath)
                 QStringLiteral("The file \"%1\" couldn't be opened because there is no such file.")
                     .arg(QFileInfo(sourcePath).fileName())
                     .toStdString());
+        if (const std::optional<QString> refusal = notGPXReason(sourcePath))
+            throw std::runtime_error(QStringLiteral("The file \"%1\" couldn't be imported because it is not a GPX "
+                                                    "file: %2")
+                                         .arg(QFileInfo(sourcePath).fileName(), *refusal)
+                                         .toStdString());
         QFile file(sourcePath);
         if (!file.copy(destination))
             throw std::runtime_error(file.errorString().toStdString());

@@ -77,8 +77,8 @@ public:
     const QString& rootPath() const { return m_root; }
     const QStringList& currentPath() const { return m_currentPath; }
     QStringList breadcrumb() const;
-    // The folder shown.
-    QString currentDirectory() const;
+    // The folder shown; nothing when its path no longer leads to a folder inside the root.
+    std::optional<QString> currentDirectory() const;
     const QStringList& listedFolders() const { return m_listedFolders; }
     const QStringList& listedFiles() const { return m_listedFiles; }
     QList<LibraryGPXItem> items() const;
@@ -92,6 +92,8 @@ public:
     // The selected row when exactly one listed row is selected; nothing for none, several
     // or a row no longer listed.
     std::optional<LibraryGPXItem> selectedItem() const;
+    // Every listed row that is selected, in the listing's order.
+    QList<LibraryGPXItem> selectedItems() const;
     // The selected file's path, when the one selected row is a file.
     std::optional<QString> selectedFilePath() const;
 
@@ -177,6 +179,9 @@ signals:
     void quickLookFinished();
 
 private:
+    // The folder shown, or a LibraryGPXStoreError saying that it cannot be reached.
+    QString requireCurrentDirectory() const;
+    QString shownFolderGone() const;
     void setLoading(bool loading);
     void setLoadingPreview(bool loading);
     void setPreview(std::optional<GPXPreviewDocument> document);

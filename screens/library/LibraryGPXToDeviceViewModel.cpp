@@ -27,6 +27,8 @@
 #include <QUuid>
 
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 namespace wl {
 
@@ -68,6 +70,33 @@ QString ensureFolder(const QString& root, const QStringList& components)
     }
     return folder;
 }
+
+// Writes a file under a name nobody has taken: an existing file of that name, whoever made
+// it, is never written over or removed. A file this call made and could not fill is
+// removed again.
+void writeNewFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw std::runtime_error((u"The trip file "_s + QFileInfo(path).fileName() + u" couldn't be written: "_s
+            + file.errorString())
+                                     .toStdString());
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        file.remove();
+        throw std::runtime_error(
+            (u"The trip file "_s + QFileInfo(path).fileName() + u" couldn't be written: "_s + reason).toStdString());
+    }
+    file.close();
+}
+
+// How far a write onto a mounted volume got.
+struct VolumeWrite {
+    bool gpxSaved = false;
+    qsizetype savedTrips = 0;
+    std::optional<QString> failure;
+};
 
 QSet<QString> lowerCaseNames(const QStringList& names)
 {
@@ -308,6 +337,7 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(QString localGPXPath, Librar
     std::optional<QString> deviceSerial)
 {
     QPointer<LibraryGPXToDeviceViewModel> self(this);
+    m_transferFilePath = localGPXPath;
     m_isTransferring = true;
     emit isTransferringChanged();
     if (!m_transferResult.isEmpty()) {
@@ -338,9 +368,15 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(QString localGPXPath, Librar
         if (wantTrips) {
             QSet<QString> taken;
             if (volumePath) {
-                tripsFolder = ensureFolder(*volumePath, { u".System"_s, u"Trips"_s });
-                taken = lowerCaseNames(QDir(tripsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                    | QDir::NoDotAndDotDot));
+                auto prepare = [volume = *volumePath] {
+                    const QString folder = ensureFolder(volume, { u".System"_s, u"Trips"_s });
+                    return std::pair { folder,
+                        lowerCaseNames(QDir(folder).entryList(
+                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) };
+                };
+                std::tie(tripsFolder, taken) = co_await runConcurrently(std::move(prepare));
+                if (!self)
+                    co_return;
             } else {
                 taken = co_await tripFileNamesOverMTP(deviceSerial);
             }
@@ -359,28 +395,33 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(QString localGPXPath, Librar
                 folder = { u"Garmin"_s, u"GPX"_s };
             else
                 folder = { u"GPX"_s };
-            const QString target = ensureFolder(*volumePath, folder);
-            const std::optional<QString> path = joinInside(target, fileName);
-            if (!path)
-                throw std::runtime_error("The file name cannot be used on the device.");
-            if (const std::optional<QString> failure = writeFileAtomically(*path, gpx))
-                throw std::runtime_error(failure->toStdString());
-            outcome.gpxSaved = true;
-            for (const BuiltTrip& trip : std::as_const(trips)) {
-                QFile file(QDir(tripsFolder).filePath(trip.fileName));
-                // A new name only: an existing trip file is never written over.
-                if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(trip.bytes) != trip.bytes.size()
-                    || !file.flush()) {
-                    const QString reason = file.errorString();
-                    file.close();
-                    if (file.exists() && file.size() != trip.bytes.size())
-                        file.remove();
-                    throw std::runtime_error(
-                        (u"The trip file "_s + trip.fileName + u" couldn't be written: "_s + reason).toStdString());
+            // A large file on a slow volume takes its time: the writes run on the pool, and
+            // report how far they got so that a failure still says what reached the navigator.
+            auto write = [volume = *volumePath, folder, fileName, gpx, tripsFolder, trips] {
+                VolumeWrite done;
+                try {
+                    const QString target = ensureFolder(volume, folder);
+                    const std::optional<QString> path = joinInside(target, fileName);
+                    if (!path)
+                        throw std::runtime_error("The file name cannot be used on the device.");
+                    if (const std::optional<QString> failure = writeFileAtomically(*path, gpx))
+                        throw std::runtime_error(failure->toStdString());
+                    done.gpxSaved = true;
+                    for (const BuiltTrip& trip : trips) {
+                        writeNewFile(QDir(tripsFolder).filePath(trip.fileName), trip.bytes);
+                        ++done.savedTrips;
+                    }
+                } catch (...) {
+                    done.failure = errorDescription(std::current_exception());
                 }
-                file.close();
+                return done;
+            };
+            const VolumeWrite done = co_await runConcurrently(std::move(write));
+            outcome.gpxSaved = done.gpxSaved;
+            for (qsizetype i = 0; i < done.savedTrips; ++i)
                 outcome.savedTrips.append(outcome.unsavedTrips.takeFirst());
-            }
+            if (done.failure)
+                throw std::runtime_error(done.failure->toStdString());
         } else {
             // Staged in a folder of this transfer alone inside the download folder.
             staging = QDir(svc.downloadDirectory).filePath(u"LibraryGPX-"_s + uuidText(QUuid::createUuid()));
@@ -388,8 +429,11 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(QString localGPXPath, Librar
             const std::optional<QString> stagedGPX = joinInside(*staging, fileName);
             if (!stagedGPX)
                 throw std::runtime_error("The file name cannot be used on the device.");
-            if (const std::optional<QString> failure = writeFileAtomically(*stagedGPX, gpx))
-                throw std::runtime_error(failure->toStdString());
+            auto stage = [path = *stagedGPX, gpx] {
+                if (const std::optional<QString> failure = writeFileAtomically(path, gpx))
+                    throw std::runtime_error(failure->toStdString());
+            };
+            co_await runConcurrently(std::move(stage));
             co_await checkUploadsOverMTP(*staging, options.storageTarget == StorageTarget::sdCard, deviceSerial);
             std::optional<QString> customName;
             if (options.folderMode.kind() == GPXDestinationSettings::FolderMode::Kind::custom)

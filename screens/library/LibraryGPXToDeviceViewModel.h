@@ -69,6 +69,9 @@ public:
 
     bool isTransferring() const { return m_isTransferring; }
     const QString& transferResult() const { return m_transferResult; }
+    // The library file that the running transfer, or the outcome shown, is about; empty
+    // before the first transfer.
+    const QString& transferFilePath() const { return m_transferFilePath; }
     Q_INVOKABLE void clearTransferResult();
 
     // `volumePath`: the mounted navigator; none means the MTP device with `deviceSerial`
@@ -112,6 +115,7 @@ private:
     std::unique_ptr<Settings> m_ownSettings;
     bool m_isTransferring = false;
     QString m_transferResult;
+    QString m_transferFilePath;
 };
 
 } // namespace wl

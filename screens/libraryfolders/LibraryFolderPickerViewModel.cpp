@@ -85,20 +85,20 @@ void LibraryFolderPickerViewModel::createFolder(const QString& name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return;
-    if (const std::optional<QString> refusal = LibraryFolders::folderNameRefusal(trimmed))
-        throw LibraryFolderPickerError(LibraryFolderPickerError::Kind::fileSystemError, *refusal);
-    if (m_listedFolders.contains(trimmed))
-        throw LibraryFolderPickerError::duplicateName(trimmed);
     const std::optional<QString> folder = currentDirectory();
     if (!folder)
         throw LibraryFolderPickerError(
             LibraryFolderPickerError::Kind::fileSystemError, QStringLiteral("The folder is not inside the library."));
-    const QString target = QDir(*folder).filePath(trimmed);
+    if (const std::optional<QString> refusal = LibraryFolders::newFolderRefusal(*folder, trimmed))
+        throw LibraryFolderPickerError(LibraryFolderPickerError::Kind::fileSystemError, *refusal);
+    if (m_listedFolders.contains(trimmed))
+        throw LibraryFolderPickerError::duplicateName(trimmed);
+    const QString target = *LibraryFolders::folderInside(*folder, { trimmed });
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         throw LibraryFolderPickerError(LibraryFolderPickerError::Kind::fileSystemError,
             QStringLiteral("The file \"%1\" couldn't be saved because a file with the same name already exists.")
                 .arg(trimmed));
-    if (!QDir(*folder).mkdir(trimmed))
+    if (!QDir().mkdir(target))
         throw LibraryFolderPickerError(LibraryFolderPickerError::Kind::fileSystemError,
             QStringLiteral("The folder \"%1\" couldn't be created.").arg(trimmed));
     reload();

@@ -60,7 +60,29 @@ std::optional<QString> folderNameRefusal(const QString& name)
         return QStringLiteral("\"%1\" cannot be used as a folder name.").arg(name);
     if (name.startsWith(QLatin1Char('.')))
         return QStringLiteral("A folder name cannot begin with a dot.");
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("A folder name cannot contain control characters.");
+    }
     return std::nullopt;
+}
+
+std::optional<QString> newFolderRefusal(const QString& parent, const QString& name)
+{
+    if (std::optional<QString> refusal = folderNameRefusal(name))
+        return refusal;
+    if (name.isEmpty() || !folderInside(parent, { name }))
+        return QStringLiteral("\"%1\" cannot be used as a folder name.").arg(name);
+    return std::nullopt;
+}
+
+std::optional<QString> enterRefusal(const QString& root, const QStringList& path, const QString& name)
+{
+    if (folderInside(root, path + QStringList { name }))
+        return std::nullopt;
+    return QStringLiteral("The folder \"%1\" cannot be opened here: its name cannot be used in the library, or it "
+                          "leads outside it. Rename or move it with the file manager of the system.")
+        .arg(name);
 }
 
 std::optional<QString> folderInside(const QString& root, const QStringList& path)

@@ -27,8 +27,20 @@ void sortLocalizedStandard(QStringList& names);
 
 // Why a name typed for a new folder cannot be one folder inside the current one, or
 // nothing when it can: it must be one component, without "/" or "\", not "." or "..",
-// and not hidden (a leading dot), since a hidden folder would never be listed.
+// not hidden (a leading dot), since a hidden folder would never be listed, and without
+// control characters.
 std::optional<QString> folderNameRefusal(const QString& name);
+
+// Why a folder `name` cannot be made directly inside `parent`, or nothing when it can: the
+// name must pass folderNameRefusal and join to a folder inside `parent` through
+// folderInside (a leading ":" would otherwise be read as a resource path and land in the
+// working directory). The new folder's path is then folderInside(parent, { name }).
+std::optional<QString> newFolderRefusal(const QString& parent, const QString& name);
+
+// Why the listed folder `name` of the folder at `path` below `root` cannot be entered, or
+// nothing when it can: a name that folderInside refuses (made by another program) is never
+// entered, so that no area falls back to another folder and acts there.
+std::optional<QString> enterRefusal(const QString& root, const QStringList& path, const QString& name);
 
 // The folder `root` with the names of `path` appended; nothing when a name is not one
 // safe component or the result leaves `root` (a symbolic link that points elsewhere).

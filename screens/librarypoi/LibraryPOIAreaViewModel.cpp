@@ -357,8 +357,12 @@ void LibraryPOIAreaViewModel::requestReload()
 
 QCoro::Task<> LibraryPOIAreaViewModel::openFolder(QString name)
 {
-    if (!m_listedFolders.contains(name) || !LibraryFolders::folderInside(m_root, m_currentPath + QStringList { name }))
+    if (!m_listedFolders.contains(name))
         co_return;
+    if (const std::optional<QString> refusal = LibraryFolders::enterRefusal(m_root, m_currentPath, name)) {
+        setErrorMessage(*refusal);
+        co_return;
+    }
     m_currentPath.append(name);
     emit currentPathChanged();
     clearLoadedContent();
@@ -439,12 +443,12 @@ QCoro::Task<> LibraryPOIAreaViewModel::createFolder(QString name)
             [&name](const LibraryPOIItem& item) { return item.name() == name; });
     if (taken)
         throw LibraryPOIStoreError::duplicateName(name);
-    if (const std::optional<QString> refusal = LibraryFolders::folderNameRefusal(name))
+    if (const std::optional<QString> refusal = LibraryFolders::newFolderRefusal(currentDirectory(), name))
         throw LibraryPOIStoreError::fileSystemError(*refusal);
-    const QString path = QDir(currentDirectory()).filePath(name);
+    const QString path = *LibraryFolders::folderInside(currentDirectory(), { name });
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         throw LibraryPOIStoreError::duplicateName(name);
-    if (!QDir(currentDirectory()).mkdir(name))
+    if (!QDir().mkdir(path))
         throw LibraryPOIStoreError::fileSystemError(QStringLiteral("The folder \"%1\" could not be created.").arg(path));
     co_await reload();
 }
@@ -462,9 +466,9 @@ QCoro::Task<> LibraryPOIAreaViewModel::createPackage(QString name)
             [&packageName](const LibraryPOIItem& item) { return item.name() == packageName; });
     if (taken)
         throw LibraryPOIStoreError::duplicateName(packageName);
-    if (const std::optional<QString> refusal = LibraryFolders::folderNameRefusal(packageName))
+    if (const std::optional<QString> refusal = LibraryFolders::newFolderRefusal(currentDirectory(), packageName))
         throw LibraryPOIStoreError::fileSystemError(*refusal);
-    const QString path = QDir(currentDirectory()).filePath(packageName);
+    const QString path = *LibraryFolders::folderInside(currentDirectory(), { packageName });
     // Something unlisted of that name (a ".bak"-less hidden twin, a file) is never replaced.
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         throw LibraryPOIStoreError::duplicateName(packageName);

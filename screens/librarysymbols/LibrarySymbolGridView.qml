@@ -5,7 +5,7 @@ import Wanderloom.Common
 import Wanderloom.CustomSymbols
 import Wanderloom.LibrarySymbols
 
-// The symbols of the chosen folder and the folders below it, as a grid of pictures in the
+// The symbols filed in the chosen folder, as a grid of pictures in the
 // application's form ("App") or the navigator's ("Device"); the header acts on the folder
 // and on the selected symbols. Every failure of the library shows in the "Error" alert.
 ColumnLayout {
@@ -17,7 +17,6 @@ ColumnLayout {
 
     // The dialogs' own state.
     property string renamingEntryId: ""
-    property bool showingNewSubfolderAlert: false
     property bool showingRenameFolderAlert: false
     property bool showingDeleteFolderAlert: false
     property bool showingDeleteEntriesAlert: false
@@ -37,7 +36,7 @@ ColumnLayout {
             objectName: "newFolderButton"
             text: "New Folder"
             systemImage: "folder.badge.plus"
-            onClicked: view.showingNewSubfolderAlert = true
+            onClicked: view.grid.newFolder.present()
         }
         LibraryToolbarButton {
             objectName: "renameFolderButton"
@@ -284,20 +283,11 @@ ColumnLayout {
         }
         onDismissed: view.renamingEntryId = ""
     }
-    AlertDialog {
+    NameAlert {
         objectName: "newFolderAlert"
         titleText: "New Folder"
-        hasTextField: true
         fieldPlaceholder: "Folder name"
-        shown: view.showingNewSubfolderAlert
-        onShownChanged: if (shown) fieldText = ""
-        buttons: [{ text: "Cancel", role: "cancel" }, { text: "Create", role: "" }]
-        onButtonClicked: text => {
-            view.showingNewSubfolderAlert = false
-            if (text === "Create" && fieldText !== "")
-                view.library.startCreateFolder(fieldText, view.library.selectedFolderId)
-        }
-        onDismissed: view.showingNewSubfolderAlert = false
+        viewModel: view.grid.newFolder
     }
     AlertDialog {
         objectName: "renameFolderAlert"

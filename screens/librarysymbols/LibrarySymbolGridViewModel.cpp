@@ -10,7 +10,14 @@ namespace wl {
 LibrarySymbolGridViewModel::LibrarySymbolGridViewModel(LibrarySymbolsViewModel* library, QObject* parent)
     : QObject(parent)
     , m_library(library)
+    , m_newFolder(new NameDialogViewModel(this))
 {
+    m_newFolder->setObjectName(QStringLiteral("symbolsNewFolderDialog"));
+    QPointer<LibrarySymbolsViewModel> target(library);
+    m_newFolder->setCreateOperation([target](QString name) -> QCoro::Task<void> {
+        if (target)
+            co_await target->createFolder(name, target->selectedFolderId());
+    });
     // The alert follows the message: a set message shows it, a cleared one closes it. A
     // message that was there before the grid appeared shows nothing.
     connect(library, &LibrarySymbolsViewModel::errorMessageChanged, this,

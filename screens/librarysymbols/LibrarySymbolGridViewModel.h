@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/common/NameDialogViewModel.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -32,6 +34,9 @@ class LibrarySymbolGridViewModel : public QObject {
     Q_PROPERTY(QString moveTitle READ moveTitle NOTIFY movingChanged)
     Q_PROPERTY(bool showingMoveToFolder READ showingMoveToFolder WRITE setShowingMoveToFolder NOTIFY movingChanged)
     Q_PROPERTY(bool showingError READ showingError WRITE setShowingError NOTIFY showingErrorChanged)
+    // The header's "New Folder": the shared name prompt, making a folder inside the one
+    // selected when "Create" is pressed.
+    Q_PROPERTY(wl::NameDialogViewModel* newFolder READ newFolder CONSTANT)
 
 public:
     explicit LibrarySymbolGridViewModel(LibrarySymbolsViewModel* library, QObject* parent = nullptr);
@@ -50,6 +55,7 @@ public:
     bool showingError() const { return m_showingError; }
     void setShowingError(bool shown);
     const QList<QUuid>& movingIds() const { return m_moving; }
+    NameDialogViewModel* newFolder() const { return m_newFolder; }
 
     // A click on a cell: with Command (Control here) the symbol joins or leaves the
     // selection; without, it becomes the only selected symbol, or none when it was already.
@@ -88,6 +94,7 @@ private:
     QList<QUuid> m_moving;
     bool m_showingMove = false;
     bool m_showingError = false;
+    NameDialogViewModel* m_newFolder;
 };
 
 } // namespace wl

@@ -12,8 +12,9 @@
 
 namespace wl {
 
-// One visit of the Symbols area: the library model over a store of its own, the folder tree
-// over it, the grid's state and the import sheet's. Each visit starts afresh at the root.
+// One visit of the Symbols area: the library model over the library's one store, the
+// folder tree over it, the grid's state and the import sheet's. Each visit starts afresh at
+// the root.
 class LibrarySymbolsAreaSession : public QObject {
     Q_OBJECT
     QML_ELEMENT

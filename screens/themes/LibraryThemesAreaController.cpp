@@ -55,7 +55,10 @@ void LibraryThemesAreaController::setUp()
         const LibraryThemeItem& item = *themes->selectedItem();
         const auto kind = item.kind() == LibraryThemeItem::Kind::folder ? LibraryDeleteTarget::Kind::folder
                                                                        : LibraryDeleteTarget::Kind::file;
-        return LibraryDeleteTarget { kind, item.name(), themes->currentFolder() };
+        const std::optional<QString> folder = themes->currentFolder();
+        if (!folder)
+            return std::nullopt;
+        return LibraryDeleteTarget { kind, item.name(), *folder };
     };
     hooks.canSaveOnDevice = [this] { return canSaveOnDevice(); };
     hooks.saveOnDevice = [this] { presentSaveOnDevice(); };

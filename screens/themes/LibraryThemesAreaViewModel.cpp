@@ -75,9 +75,15 @@ QStringList LibraryThemesAreaViewModel::breadcrumb() const
     return QStringList { LibraryFolders::title(LibraryFolderPickerArea::themes) } + m_currentPath;
 }
 
-QString LibraryThemesAreaViewModel::currentFolder() const
+std::optional<QString> LibraryThemesAreaViewModel::currentFolder() const
 {
-    return LibraryFolders::folderInside(m_root, m_currentPath).value_or(m_root);
+    return LibraryFolders::folderInside(m_root, m_currentPath);
+}
+
+std::optional<QString> LibraryThemesAreaViewModel::joinShown(const QString& name) const
+{
+    const std::optional<QString> folder = currentFolder();
+    return folder ? joinInside(*folder, name) : std::nullopt;
 }
 
 void LibraryThemesAreaViewModel::setErrorMessage(const QString& message)
@@ -92,14 +98,19 @@ std::optional<QString> LibraryThemesAreaViewModel::selectedFilePath() const
 {
     if (!m_selectedItem || m_selectedItem->kind() != LibraryThemeItem::Kind::file)
         return std::nullopt;
-    return joinInside(currentFolder(), m_selectedItem->name());
+    return joinShown(m_selectedItem->name());
 }
 
 void LibraryThemesAreaViewModel::refreshListing()
 {
     LibraryFolders::Listing listing;
     try {
-        listing = LibraryFolders::list(m_root, currentFolder());
+        const std::optional<QString> folder = currentFolder();
+        if (!folder)
+            throw std::runtime_error(QStringLiteral("The folder \"%1\" can no longer be opened here.")
+                                         .arg(breadcrumb().constLast())
+                                         .toStdString());
+        listing = LibraryFolders::list(m_root, *folder);
     } catch (const std::exception& error) {
         setErrorMessage(QString::fromStdString(error.what()));
         return;
@@ -129,6 +140,10 @@ void LibraryThemesAreaViewModel::enterFolder(const QString& name)
     // Only a folder of the listing: a name never leads out of the library.
     if (!m_listedFolders.contains(name))
         return;
+    if (const std::optional<QString> refusal = LibraryFolders::enterRefusal(m_root, m_currentPath, name)) {
+        setErrorMessage(*refusal);
+        return;
+    }
     m_currentPath.append(name);
     emit currentPathChanged();
     clearSelection();
@@ -217,7 +232,7 @@ void LibraryThemesAreaViewModel::openFile(const QString& name)
     setSelection(LibraryThemeItem::file(name));
     setLoadedDocument(std::nullopt);
     setLoadingContent(true);
-    const std::optional<QString> path = joinInside(currentFolder(), name);
+    const std::optional<QString> path = joinShown(name);
     if (!path) {
         setLoadingContent(false);
         return;
@@ -251,19 +266,22 @@ void LibraryThemesAreaViewModel::createFolder(const QString& name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return;
-    if (const std::optional<QString> refusal = LibraryFolders::folderNameRefusal(trimmed))
+    const std::optional<QString> folder = currentFolder();
+    if (!folder)
+        throw LibraryThemesStoreError::fileSystemError(QStringLiteral("The folder shown can no longer be opened."));
+    if (const std::optional<QString> refusal = LibraryFolders::newFolderRefusal(*folder, trimmed))
         throw std::runtime_error(refusal->toStdString());
     if (m_listedFolders.contains(trimmed) || m_listedFiles.contains(trimmed))
         throw LibraryThemesStoreError::duplicateName(trimmed);
-    const QString path = QDir(currentFolder()).filePath(trimmed);
-    if (QFileInfo::exists(path) || !QDir().mkdir(path))
+    const QString path = *LibraryFolders::folderInside(*folder, { trimmed });
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink() || !QDir().mkdir(path))
         throw LibraryThemesStoreError::fileSystemError(QStringLiteral("The folder \"%1\" could not be created.").arg(trimmed));
     refreshListing();
 }
 
 void LibraryThemesAreaViewModel::deleteItem(const LibraryThemeItem& item)
 {
-    const std::optional<QString> path = joinInside(currentFolder(), item.name());
+    const std::optional<QString> path = joinShown(item.name());
     if (!path || (item.kind() == LibraryThemeItem::Kind::folder ? !m_listedFolders.contains(item.name())
                                                               : !m_listedFiles.contains(item.name())))
         throw LibraryThemesStoreError::fileSystemError(QStringLiteral("\"%1\" is not in this folder.").arg(item.name()));
@@ -279,7 +297,7 @@ void LibraryThemesAreaViewModel::deleteItem(const LibraryThemeItem& item)
 
 void LibraryThemesAreaViewModel::saveDocument(const ThemeDocument& document, const QString& fileName)
 {
-    const std::optional<QString> path = joinInside(currentFolder(), fileName);
+    const std::optional<QString> path = joinShown(fileName);
     if (!path)
         throw std::runtime_error(QStringLiteral("\"%1\" cannot name a theme file.").arg(fileName).toStdString());
     saveDocumentToFile(document, *path);
@@ -300,7 +318,7 @@ void LibraryThemesAreaViewModel::duplicateTheme(
 {
     if (const std::optional<QString> refusal = ThemeText::nameRefusal(newName))
         throw std::runtime_error(refusal->toStdString());
-    const std::optional<QString> source = joinInside(currentFolder(), fileName);
+    const std::optional<QString> source = joinShown(fileName);
     const std::optional<QString> folder = LibraryFolders::folderInside(m_root, targetPath);
     if (!source || !folder)
         throw LibraryThemesStoreError::fileSystemError(QStringLiteral("The destination folder is not in the library."));
@@ -319,7 +337,7 @@ void LibraryThemesAreaViewModel::duplicateTheme(
 void LibraryThemesAreaViewModel::importTheme(const QString& sourcePath)
 {
     const QString name = QFileInfo(sourcePath).fileName();
-    const std::optional<QString> destination = joinInside(currentFolder(), name);
+    const std::optional<QString> destination = joinShown(name);
     if (!destination)
         throw std::runtime_error(QStringLiteral("\"%1\" cannot name a theme file.").arg(name).toStdString());
     if (QFileInfo::exists(*destination) || QFileInfo(*destination).isSymLink())

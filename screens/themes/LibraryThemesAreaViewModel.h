@@ -63,8 +63,8 @@ public:
     const QString& rootPath() const { return m_root; }
     const QStringList& currentPath() const { return m_currentPath; }
     QStringList breadcrumb() const;
-    // The folder shown (the root when the path does not stay inside it).
-    QString currentFolder() const;
+    // The folder shown; nothing when its path no longer leads to a folder inside the root.
+    std::optional<QString> currentFolder() const;
     LibraryThemeItemListModel* itemModel() const { return m_items; }
     const QStringList& listedFolders() const { return m_listedFolders; }
     const QStringList& listedFiles() const { return m_listedFiles; }
@@ -117,6 +117,8 @@ signals:
     void errorMessageChanged();
 
 private:
+    // `name` inside the folder shown; nothing when it cannot be joined there.
+    std::optional<QString> joinShown(const QString& name) const;
     Services& services();
     void setSelection(std::optional<LibraryThemeItem> item);
     void setLoadedDocument(std::optional<ThemeDocument> document);

@@ -136,6 +136,36 @@ private slots:
                          : CustomSymbolStoreError::entryNotFound(uuid("abcdef12-3456-7890-abcd-ef1234567890"));
         QCOMPARE(error.errorDescription(), text);
     }
+
+    // A damaged index is read as a tree: no record with the root's id, one record per id,
+    // and no folder below itself.
+    void repairsADamagedIndex()
+    {
+        const QByteArray bytes = R"({
+    "entries": [
+        { "createdAt": 1, "folderId": "AAAAAAAA-0000-0000-0000-000000000001", "id": "BBBBBBBB-0000-0000-0000-000000000001", "name": "Pump", "useWhiteOutline": false },
+        { "createdAt": 2, "folderId": "00000000-0000-0000-0000-000000000001", "id": "BBBBBBBB-0000-0000-0000-000000000001", "name": "Pump twin", "useWhiteOutline": false }
+    ],
+    "folders": [
+        { "id": "00000000-0000-0000-0000-000000000001", "name": "Posing as the root", "parentId": "00000000-0000-0000-0000-000000000001" },
+        { "id": "AAAAAAAA-0000-0000-0000-000000000001", "name": "Fuel", "parentId": "00000000-0000-0000-0000-000000000001" },
+        { "id": "AAAAAAAA-0000-0000-0000-000000000001", "name": "Fuel twin", "parentId": "AAAAAAAA-0000-0000-0000-000000000001" },
+        { "id": "AAAAAAAA-0000-0000-0000-000000000002", "name": "Self", "parentId": "AAAAAAAA-0000-0000-0000-000000000002" },
+        { "id": "AAAAAAAA-0000-0000-0000-000000000003", "name": "Below the loop", "parentId": "AAAAAAAA-0000-0000-0000-000000000004" },
+        { "id": "AAAAAAAA-0000-0000-0000-000000000004", "name": "Ping", "parentId": "AAAAAAAA-0000-0000-0000-000000000005" },
+        { "id": "AAAAAAAA-0000-0000-0000-000000000005", "name": "Pong", "parentId": "AAAAAAAA-0000-0000-0000-000000000004" }
+    ]
+})";
+        const CustomSymbolIndex index = CustomSymbolIndex::decode(bytes);
+        const QUuid root = CustomSymbolStore::rootFolderId();
+        QStringList folders;
+        for (const CustomSymbolFolder& folder : index.folders)
+            folders << folder.name + QStringLiteral(" in ")
+                    + (folder.parentId == root ? QStringLiteral("root") : folder.parentId->toString(QUuid::WithoutBraces).right(1));
+        QCOMPARE(folders, (QStringList { "Fuel in root", "Self in root", "Below the loop in 4", "Ping in root", "Pong in 4" }));
+        QCOMPARE(index.entries.size(), 1);
+        QCOMPARE(index.entries.first().name, QStringLiteral("Pump"));
+    }
 };
 
 WL_TEST_MAIN(CustomSymbolIndexTest)

@@ -159,6 +159,37 @@ private slots:
         QTRY_COMPARE(lines(model), (QStringList { "Symbols" }));
         QVERIFY(!model.expandedIds().contains(trips));
     }
+
+    // A damaged index can hand the tree a folder twice, or a folder below itself: each folder
+    // gets one line and the tree ends.
+    void damagedHierarchyEnds()
+    {
+        MemoryProvider provider;
+        const QUuid trips = provider.add(QStringLiteral("Trips"));
+        // The same id again, filed below itself.
+        provider.folders.append({ trips, QStringLiteral("Trips again"), trips });
+        provider.add(QStringLiteral("Inner"), trips);
+        LibraryFolderTreeModel model(&provider);
+        model.appeared();
+        model.toggleExpanded(idText(trips));
+        QCOMPARE(lines(model), (QStringList { "Symbols>", " Trips>", "  Inner" }));
+    }
+
+    // "New Subfolder" asks through the shared name prompt: the name is trimmed and the
+    // parent opens to show the new folder.
+    void newSubfolderGoesThroughTheNamePrompt()
+    {
+        MemoryProvider provider;
+        const QUuid trips = provider.add(QStringLiteral("Trips"));
+        LibraryFolderTreeModel model(&provider);
+        model.appeared();
+        model.beginNewSubfolder(idText(trips));
+        QVERIFY(model.newSubfolder()->isShown());
+        model.newSubfolder()->setName(QStringLiteral("  Alps \t"));
+        model.newSubfolder()->create();
+        QTRY_COMPARE(provider.calls, QStringList { "create Alps" });
+        QCOMPARE(lines(model), (QStringList { "Symbols>", " Trips>", "  Alps" }));
+    }
 };
 
 WL_TEST_MAIN(TestLibraryFolderTreeModel)

@@ -3,6 +3,8 @@
 #include "screens/trips/TripListViewModel.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +49,87 @@ private slots:
             QCOMPARE(controller.deviceIdentity()->deviceId, identity.deviceId);
         }
         QCOMPARE(controller.canUseCustomFolder(), offered);
+    }
+
+    // The sheet can be closed while a transfer runs and opened for another file: it comes
+    // back for the file being sent, so the outcome is never shown as another file's.
+    void saveSheetShowsTheOutcomeOfTheFileItWasFor()
+    {
+        QTemporaryDir library;
+        QTemporaryDir volume;
+        const QByteArray ride = wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpx/alps-ride~hand.gpx")));
+        wl::test::writeFile(library.filePath(QStringLiteral("a.gpx")), ride);
+        wl::test::writeFile(library.filePath(QStringLiteral("b.gpx")), ride);
+        LibraryGPXFilesViewModel files(library.path());
+        LibraryGPXAreaController controller(&files, nullptr);
+        TripListViewModel trips;
+        controller.setTripList(&trips);
+        trips.loadVolume(QUrl::fromLocalFile(volume.path()));
+        QTRY_VERIFY(trips.hasActiveSource());
+        files.reload();
+        files.clickRow(QStringLiteral("f/a.gpx"), 0);
+        controller.presentSaveOnDevice();
+        QCOMPARE(controller.saveSheetFileName(), QStringLiteral("a.gpx"));
+        controller.startTransfer(false, false, QString(), false);
+        QVERIFY(controller.toDevice()->isTransferring());
+
+        controller.dismissSaveOnDevice();
+        files.clickRow(QStringLiteral("f/b.gpx"), 0);
+        controller.presentSaveOnDevice();
+        QVERIFY(controller.showSaveOnDeviceSheet());
+        QCOMPARE(controller.saveSheetFileName(), QStringLiteral("a.gpx"));
+        QTRY_VERIFY(!controller.toDevice()->isTransferring());
+        QCOMPARE(controller.toDevice()->transferResult(), QStringLiteral("GPX file saved to device."));
+        QCOMPARE(controller.saveSheetFileName(), QStringLiteral("a.gpx"));
+        QVERIFY(QFile::exists(volume.filePath(QStringLiteral("GPX/a.gpx"))));
+        QVERIFY(!QFile::exists(volume.filePath(QStringLiteral("GPX/b.gpx"))));
+
+        // Once it has ended, the sheet is for the selected file again, without that outcome.
+        controller.dismissSaveOnDevice();
+        controller.presentSaveOnDevice();
+        QCOMPARE(controller.saveSheetFileName(), QStringLiteral("b.gpx"));
+        QCOMPARE(controller.toDevice()->transferResult(), QString());
+    }
+
+    // Several selected rows go after one confirmation; a folder with contents among them
+    // brings the warning first.
+    void deletesSeveralSelectedRows()
+    {
+        QTemporaryDir library;
+        for (const char* name : { "a.gpx", "b.gpx", "c.gpx", "F/inner.gpx" }) {
+            QDir().mkpath(QFileInfo(library.filePath(QLatin1String(name))).absolutePath());
+            wl::test::writeFile(library.filePath(QLatin1String(name)), "<gpx/>");
+        }
+        LibraryGPXFilesViewModel files(library.path());
+        LibraryGPXAreaController controller(&files, nullptr);
+        files.reload();
+        const auto deleteEnabled = [&] {
+            for (const ToolbarCommand& command : controller.commands()->commands()) {
+                if (command.id == LibraryFolderCommands::deleteSelectedId)
+                    return command.enabled;
+            }
+            return false;
+        };
+        DeleteConfirmationViewModel* deletion = controller.folderCommands()->deletion();
+
+        files.clickRow(QStringLiteral("f/a.gpx"), 0);
+        files.clickRow(QStringLiteral("f/b.gpx"), Qt::ControlModifier);
+        QVERIFY(deleteEnabled());
+        controller.commands()->trigger(LibraryFolderCommands::deleteSelectedId);
+        QVERIFY(deletion->isConfirmationShown());
+        QCOMPARE(deletion->message(), QStringLiteral("Delete 2 items? This action cannot be undone."));
+        deletion->confirmDelete();
+        QTRY_COMPARE(files.listedFiles(), QStringList { "c.gpx" });
+        QVERIFY(files.selectedItemIds().isEmpty());
+        QCOMPARE(deletion->errorMessage(), QString());
+
+        files.clickRow(QStringLiteral("d/F"), 0);
+        files.clickRow(QStringLiteral("f/c.gpx"), Qt::ControlModifier);
+        controller.commands()->trigger(LibraryFolderCommands::deleteSelectedId);
+        QVERIFY(deletion->isNonEmptyWarningShown());
+        deletion->confirmDeleteAnyway();
+        QTRY_VERIFY(files.items().isEmpty());
+        QCOMPARE(QDir(library.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 };
 

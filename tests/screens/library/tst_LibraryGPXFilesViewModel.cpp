@@ -5,6 +5,7 @@
 #include "screens/libraryfolders/LibraryFolderPickerViewModel.h"
 #include "screens/library/LibraryGPXFilesViewModel.h"
 #include "screens/map/MapViewModel.h"
+#include "tests/screens/library/LibraryFolderNameRows.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
 
@@ -147,6 +148,104 @@ private slots:
             QVERIFY(model.currentPath().isEmpty()); // not entered
         }
         QVERIFY(library.outsideIntact());
+    }
+
+    void newFolderRefusesWhatTheSafeJoinRefuses_data() { wl::test::addFolderNameRows(); }
+
+    void newFolderRefusesWhatTheSafeJoinRefuses()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, created);
+        QFETCH(QString, error);
+        Library library;
+        LibraryGPXFilesViewModel model(library.root());
+        model.reload();
+        const QString thrown = thrownText([&] { model.createFolder(typed); });
+        QVERIFY2(error.isEmpty() ? thrown.isEmpty() : thrown.contains(error), qPrintable(thrown));
+        QVERIFY(!wl::test::madeInWorkingDirectory(typed));
+        QCOMPARE(QDir(library.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            created.isEmpty() ? QStringList() : QStringList { created });
+        QVERIFY(library.outsideIntact());
+    }
+
+    // Folders made by another program under names the library cannot join are listed but
+    // never entered: the area says so and stays where it is, instead of acting in the root.
+    void foldersWithUnusableNamesAreNotEntered_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("backslash") << "a\\b";
+        QTest::newRow("leading colon") << ":x";
+    }
+
+    void foldersWithUnusableNamesAreNotEntered()
+    {
+        QFETCH(QString, name);
+        Library library;
+        library.folder(QStringLiteral("Tours"));
+        library.add(QStringLiteral("Tours/ride.gpx"));
+        QVERIFY(QDir(library.root() + QStringLiteral("/Tours")).mkdir(QDir(library.root() + QStringLiteral("/Tours"))
+                                                                        .absoluteFilePath(QStringLiteral("./") + name)));
+        LibraryGPXFilesViewModel model(library.root());
+        model.reload();
+        model.navigateInto(QStringLiteral("Tours"));
+        QCOMPARE(model.listedFolders(), QStringList { name });
+        model.navigateInto(name);
+        QCOMPARE(model.currentPath(), QStringList { "Tours" });
+        QVERIFY2(model.errorMessage().startsWith(QStringLiteral("The folder \"") + name + QStringLiteral("\" cannot be opened")),
+            qPrintable(model.errorMessage()));
+        QCOMPARE(model.listedFiles(), QStringList { "ride.gpx" });
+    }
+
+    void importRefusesWhatIsNotGPX_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason"); // empty: imported
+        QTest::newRow("empty") << QByteArray() << "it is empty.";
+        QTest::newRow("text") << QByteArray("just some notes\n") << "not a GPX file";
+        QTest::newRow("other XML") << QByteArray("<?xml version=\"1.0\"?><kml/>") << "begins with the element \"kml\"";
+        QTest::newRow("GPX") << alpsRide() << "";
+        QTest::newRow("prefixed GPX") << QByteArray("<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/1\"/>") << "";
+    }
+
+    void importRefusesWhatIsNotGPX()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        Library library;
+        QTemporaryDir elsewhere;
+        const QString source = elsewhere.filePath(QStringLiteral("chosen.gpx"));
+        wl::test::writeFile(source, bytes);
+        LibraryGPXFilesViewModel model(library.root());
+        model.reload();
+        const QString thrown = thrownText([&] { awaitTask(model.importFile(source)); });
+        if (reason.isEmpty()) {
+            QCOMPARE(thrown, QString());
+            QCOMPARE(model.listedFiles(), QStringList { "chosen.gpx" });
+            return;
+        }
+        QVERIFY2(thrown.startsWith(QStringLiteral("The file \"chosen.gpx\" couldn't be imported because it is not a GPX "
+                                                  "file")),
+            qPrintable(thrown));
+        QVERIFY2(thrown.contains(reason), qPrintable(thrown));
+        QVERIFY(!QFileInfo::exists(library.root() + QStringLiteral("/chosen.gpx")));
+    }
+
+    // Choosing a folder takes the last file's points off the map: the map never shows a file
+    // that is not selected.
+    void selectingAFolderClearsTheMap()
+    {
+        Library library;
+        library.add(QStringLiteral("a.gpx"), alpsRide());
+        library.folder(QStringLiteral("F"));
+        MapViewModel map;
+        LibraryGPXFilesViewModel model(library.root());
+        model.setMapViewModel(&map);
+        model.reload();
+        model.clickRow(QStringLiteral("f/a.gpx"), 0);
+        QTRY_COMPARE(map.explorePolylinesValue().size(), 3);
+        model.clickRow(QStringLiteral("d/F"), 0);
+        QVERIFY(map.explorePolylinesValue().isEmpty());
+        QVERIFY(map.exploreAnnotationsValue().isEmpty());
     }
 
     void navigatesOnlyIntoListedFolders()

@@ -11,6 +11,9 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -219,6 +222,75 @@ private slots:
         // Nothing is written beside the volume.
         QCOMPARE(QDir(volume.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
             (QStringList { QStringLiteral(".System"), folder.section(QLatin1Char('/'), 0, 0) }));
+    }
+
+    // Another writer takes a new trip's name between the listing and the write: its file is
+    // left as it is, and the outcome says what went where.
+    void volumeTripWriteLeavesAFileItDidNotMake()
+    {
+        Transfer t;
+        t.storeDeviceData();
+        QTemporaryDir volume;
+        const QString trips = volume.filePath(QStringLiteral(".System/Trips"));
+        QVERIFY(QDir().mkpath(trips));
+        const QString taken = QDir(trips).filePath(QStringLiteral("2000.trip"));
+        TripFileNamer racing([taken] {
+            if (!QFileInfo::exists(taken))
+                wl::test::writeFile(taken, "another writer's trip");
+            return quint32(2000);
+        });
+        t.model.setServices({ std::shared_ptr<GarminDeviceService>(t.device.service.get(), [](GarminDeviceService*) {}),
+            t.referenceTrips.get(), &racing, t.device.settings.get(), t.device.downloadDirectory() });
+        t.send(withTrips(), volume.path());
+        const QString text = t.model.transferResult();
+        QVERIFY2(text.startsWith(QStringLiteral("Transfer failed: The trip file 2000.trip couldn't be written")),
+            qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Saved on the device: the GPX file. Not saved: the trips ")), qPrintable(text));
+        QCOMPARE(wl::test::readFile(taken), QByteArray("another writer's trip"));
+        QCOMPARE(wl::test::readFile(volume.filePath(QStringLiteral("GPX/alps.gpx"))), alpsRide());
+        QCOMPARE(QDir(trips).entryList(QDir::Files | QDir::Hidden), QStringList { "2000.trip" });
+    }
+
+    // The writes onto a mounted volume run on the thread pool: while the pool is held up the
+    // window's thread goes on and nothing is written yet.
+    void volumeWritesLeaveTheWindowsThreadFree()
+    {
+        Transfer t;
+        QTemporaryDir volume;
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore holding;
+        QSemaphore release;
+        struct Guard {
+            QSemaphore& release;
+            QThreadPool* pool;
+            int threads;
+            ~Guard()
+            {
+                release.release();
+                pool->waitForDone();
+                pool->setMaxThreadCount(threads);
+            }
+        } guard { release, pool, threads };
+        QCoro::Task<> transfer = t.model.transfer(
+            t.gpxPath(), LibraryGPXTransferOptions {}, volume.path(), Transfer::identity(), true, std::nullopt);
+        // Queued behind the read of the library file: once it runs, the read is done and the
+        // pool's one thread is held.
+        auto hold = [&holding, &release] {
+            holding.release();
+            release.acquire();
+        };
+        const QFuture<void> held = QtConcurrent::run(pool, std::move(hold));
+        holding.acquire();
+        QTest::qWait(300);
+        QVERIFY2(t.model.isTransferring(), qPrintable(t.model.transferResult()));
+        QVERIFY2(!QFileInfo::exists(volume.filePath(QStringLiteral("GPX/alps.gpx"))),
+            "the volume was written on the window's thread");
+        release.release();
+        awaitTask(std::move(transfer));
+        QCOMPARE(t.model.transferResult(), QStringLiteral("GPX file saved to device."));
+        QCOMPARE(wl::test::readFile(volume.filePath(QStringLiteral("GPX/alps.gpx"))), alpsRide());
     }
 };
 

@@ -6,7 +6,9 @@
 #include "model/LibraryPOIStoreError.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "screens/common/NameDialogViewModel.h"
 #include "screens/map/LibraryPOIMapSearchViewModel.h"
+#include "tests/screens/library/LibraryFolderNameRows.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -93,6 +95,38 @@ private slots:
             (QStringList { "d/alpha", "d/Beta", "d/y.gpi", "g/9.gpi", "g/10.gpi", "p/a.wlpoi", "g/trip.GPI",
                 "p/Z.WLPOI" }));
         QVERIFY(!t.model->errorMessage());
+    }
+
+    // The prompt trims the name, the area joins it safely or refuses it.
+    void newFolderRefusesWhatTheSafeJoinRefuses_data() { test::addFolderNameRows(); }
+
+    void newFolderRefusesWhatTheSafeJoinRefuses()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, created);
+        QFETCH(QString, error);
+        Library t;
+        t.reload();
+        const QStringList before = QDir(t.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QString failure = failureOf(t.model->createFolder(NameDialogViewModel::trimmedName(typed)));
+        QVERIFY2(error.isEmpty() ? failure == QStringLiteral("<no error>") : failure.contains(error), qPrintable(failure));
+        QVERIFY(!test::madeInWorkingDirectory(typed));
+        QStringList expected = before;
+        if (!created.isEmpty())
+            expected.append(created);
+        QCOMPARE(QDir(t.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), expected);
+    }
+
+    void foldersWithUnusableNamesAreNotEntered()
+    {
+        Library t;
+        QVERIFY(QDir(t.root()).mkdir(t.root() + QStringLiteral("/:x")));
+        t.reload();
+        QCOMPARE(t.model->listedFolders(), QStringList { ":x" });
+        awaitTask(t.model->openFolder(QStringLiteral(":x")));
+        QVERIFY(t.model->currentPath().isEmpty());
+        QVERIFY2(t.model->errorMessageText().startsWith(QStringLiteral("The folder \":x\" cannot be opened")),
+            qPrintable(t.model->errorMessageText()));
     }
 
     void createsEntersLeavesAndDeletesFolders()

@@ -3,6 +3,7 @@
 // of several symbols with every failure reported.
 #include "screens/customsymbols/LibrarySymbolsViewModel.h"
 #include "screens/librarysymbols/LibrarySymbolGridViewModel.h"
+#include "screens/librarysymbols/LibrarySymbolsAreaController.h"
 #include "tests/screens/librarysymbols/SymbolLibraryFixture.h"
 
 #include <QSignalSpy>
@@ -98,6 +99,45 @@ private slots:
         QVERIFY(finished.wait(10000));
         QCOMPARE(model.errorMessage(), QString());
         QVERIFY(!grid.showingError());
+    }
+
+    // "New Folder" is the shared name prompt: the name is trimmed and the folder made inside
+    // the one selected.
+    void newFolderGoesThroughTheNamePrompt()
+    {
+        test::SymbolLibrary library;
+        const CustomSymbolFolder trips = library.addFolder(u"Trips"_s);
+        LibrarySymbolsViewModel model(library.folder);
+        awaitTask(model.load());
+        model.setSelectedFolderId(trips.id);
+        LibrarySymbolGridViewModel grid(&model);
+        grid.newFolder()->present();
+        grid.newFolder()->setName(u" Riding \t"_s);
+        grid.newFolder()->create();
+        QTRY_COMPARE(library.indexOnDisk().folders.size(), 2);
+        const CustomSymbolFolder riding = library.indexOnDisk().folders.last();
+        QCOMPARE(riding.name, u"Riding"_s);
+        QCOMPARE(riding.parentId, std::optional<QUuid>(trips.id));
+    }
+
+    // In the Symbols area a folder shows the symbols filed in it: a symbol moved out of the
+    // folder shown leaves the grid.
+    void aMovedSymbolLeavesTheFolderShown()
+    {
+        test::SymbolLibrary library;
+        const CustomSymbolFolder fuel = library.addFolder(u"Fuel"_s);
+        const CustomSymbolEntry pump = library.addSymbol(u"Pump"_s);
+        library.addSymbol(u"Can"_s, fuel.id);
+        LibrarySymbolsAreaSession session(library.folder, nullptr);
+        awaitTask(session.library()->load());
+        QCOMPARE(session.library()->symbols()->count(), 1);
+        QSignalSpy finished(session.grid(), &LibrarySymbolGridViewModel::batchFinished);
+        session.grid()->beginMove({ text(pump.id) });
+        session.grid()->moveTo(text(fuel.id));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(session.library()->symbols()->count(), 0);
+        session.library()->setSelectedFolderId(fuel.id);
+        QTRY_COMPARE(session.library()->symbols()->count(), 2);
     }
 
     void deletionsFromTheMenuLeaveTheRestSelected()

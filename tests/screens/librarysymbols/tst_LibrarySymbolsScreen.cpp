@@ -119,11 +119,14 @@ private slots:
         const CustomSymbolEntry entry = indexOnDisk().entries.first();
 
         // A new folder, then the symbol moved into it through the move sheet.
+        // The shared name prompt: "Create" before "Cancel", Return creates, the name trimmed.
         click(window, findShownItem(window, u"newFolderButton"_s));
         QTRY_VERIFY(shown(window, u"newFolderAlert"_s) || shown(window, u"alertTextField"_s));
         QTRY_VERIFY(findShownItem(window, u"alertTextField"_s)->hasActiveFocus());
-        test::typeText(window, u"Fuel"_s);
-        click(window, findShownItem(window, u"alertButton_Create"_s));
+        QVERIFY(findShownItem(window, u"alertButton_Create"_s)->mapToScene({}).x()
+            < findShownItem(window, u"alertButton_Cancel"_s)->mapToScene({}).x());
+        test::typeText(window, u" Fuel "_s);
+        QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(shown(window, u"folderRow_Fuel"_s));
         click(window, findShownItem(window, u"symbolCell_Fuel stop"_s));
         QTRY_VERIFY(shown(window, u"moveSymbolsButton"_s));
@@ -150,6 +153,10 @@ private slots:
         QTRY_VERIFY(indexOnDisk().entries.first().folderId != CustomSymbolStore::rootFolderId());
         const QUuid fuel = indexOnDisk().folders.first().id;
         QCOMPARE(indexOnDisk().entries.first().folderId, fuel);
+        QCOMPARE(indexOnDisk().folders.first().name, u"Fuel"_s);
+        // The symbol has left the folder shown.
+        QTRY_VERIFY(!shown(window, u"symbolCell_Fuel stop"_s));
+        QTRY_VERIFY(shown(window, u"symbolGridEmptyState"_s));
 
         // The folder's own view, in the navigator's form.
         click(window, findShownItem(window, u"folderRow_Fuel"_s));

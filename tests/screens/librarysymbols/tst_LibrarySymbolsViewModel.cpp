@@ -249,31 +249,60 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("plain") << u"Fuel stop"_s << true;
-        QTest::newRow("only blanks, as typed") << u"   "_s << true;
-        QTest::newRow("accents") << u"Café Ä"_s << true;
-        QTest::newRow("slash") << u"a/b"_s << false;
-        QTest::newRow("backslash") << u"a\\b"_s << false;
-        QTest::newRow("dot dot") << u".."_s << false;
-        QTest::newRow("dot") << u"."_s << false;
-        QTest::newRow("line break") << u"a\nb"_s << false;
-        QTest::newRow("NUL") << QString(QChar(0)) << false;
-        QTest::newRow("empty") << QString() << false;
+        // The folder's name, trimmed of blanks as every name prompt does; empty: refused.
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain") << u"Fuel stop"_s << true << u"Fuel stop"_s;
+        QTest::newRow("only blanks, as typed") << u"   "_s << true << QString();
+        QTest::newRow("blanks around") << u" Riding "_s << true << u"Riding"_s;
+        QTest::newRow("accents") << u"Café Ä"_s << true << u"Café Ä"_s;
+        QTest::newRow("slash") << u"a/b"_s << false << QString();
+        QTest::newRow("backslash") << u"a\\b"_s << false << QString();
+        QTest::newRow("dot dot") << u".."_s << false << QString();
+        QTest::newRow("dot") << u"."_s << false << QString();
+        QTest::newRow("line break") << u"a\nb"_s << false << QString();
+        QTest::newRow("NUL") << QString(QChar(0)) << false << QString();
+        QTest::newRow("empty") << QString() << false << QString();
     }
 
     void namesAreOnePlainComponent()
     {
         QFETCH(QString, name);
         QFETCH(bool, accepted);
+        QFETCH(QString, folder);
         test::SymbolLibrary library;
         const CustomSymbolEntry pump = library.addSymbol(u"Pump"_s);
         LibrarySymbolsViewModel model(library.folder);
         awaitTask(model.load());
         awaitTask(model.renameEntry(pump.id, name));
-        awaitTask(model.createFolder(name, root));
         QCOMPARE(model.errorMessage().isEmpty(), accepted);
         QCOMPARE(library.indexOnDisk().entries.first().name, accepted ? name : u"Pump"_s);
-        QCOMPARE(library.indexOnDisk().folders.size(), accepted ? 1 : 0);
+        awaitTask(model.createFolder(name, root));
+        QCOMPARE(model.errorMessage().isEmpty(), !folder.isEmpty());
+        QCOMPARE(folderNames(library.indexOnDisk().folders), folder.isEmpty() ? QStringList() : QStringList { folder });
+        if (!folder.isEmpty()) {
+            awaitTask(model.renameFolder(library.indexOnDisk().folders.first().id, u"  "_s + folder + u" "_s));
+            QCOMPARE(folderNames(library.indexOnDisk().folders), QStringList { folder });
+        }
+    }
+
+    // Every model of one library folder works through the one store of the process: an edit
+    // of an earlier visit and one of a later visit both reach the index.
+    void modelsOfOneFolderShareTheStore()
+    {
+        test::SymbolLibrary library;
+        library.addSymbol(u"Pump"_s);
+        auto earlier = std::make_unique<LibrarySymbolsViewModel>(library.folder);
+        awaitTask(earlier->load());
+        LibrarySymbolsViewModel later(library.folder);
+        awaitTask(later.load());
+        QCOMPARE(&earlier->store(), &later.store());
+        QCoro::Task<> first = earlier->createFolder(u"One"_s, root);
+        QCoro::Task<> second = later.createFolder(u"Two"_s, root);
+        earlier.reset();
+        awaitTask(std::move(first));
+        awaitTask(std::move(second));
+        QCOMPARE(folderNames(library.indexOnDisk().folders), (QStringList { u"One"_s, u"Two"_s }));
+        QCOMPARE(library.indexOnDisk().entries.size(), 1);
     }
 };
 

@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "tests/screens/library/LibraryFolderNameRows.h"
+
 using namespace wl;
 
 namespace {
@@ -131,6 +133,41 @@ private slots:
             QCOMPARE(error.payload(), QStringLiteral("Alpine"));
         }
         QCOMPARE(test::readFile(m_root + QStringLiteral("/Alpine.kmtf")), fixture(QStringLiteral("canonical~hand.kmtf")));
+    }
+
+    void newFolderRefusesWhatTheSafeJoinRefuses_data() { test::addFolderNameRows(); }
+
+    void newFolderRefusesWhatTheSafeJoinRefuses()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, created);
+        QFETCH(QString, error);
+        LibraryThemesAreaViewModel vm(m_root);
+        vm.refreshListing();
+        QString thrown;
+        try {
+            vm.createFolder(typed);
+        } catch (const std::exception& failure) {
+            thrown = QString::fromStdString(failure.what());
+        }
+        QVERIFY2(error.isEmpty() ? thrown.isEmpty() : thrown.contains(error), qPrintable(thrown));
+        QVERIFY(!test::madeInWorkingDirectory(typed));
+        QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            created.isEmpty() ? QStringList() : QStringList { created });
+    }
+
+    // A folder made elsewhere under a name the library cannot join is not entered.
+    void foldersWithUnusableNamesAreNotEntered()
+    {
+        LibraryThemesAreaViewModel vm(m_root);
+        QVERIFY(QDir(m_root).mkdir(m_root + QStringLiteral("/a\\b")));
+        test::writeFile(m_root + QStringLiteral("/root.kmtf"), "x");
+        vm.refreshListing();
+        vm.activateItem(QStringLiteral("d/a\\b"));
+        QVERIFY(vm.currentPath().isEmpty());
+        QVERIFY2(vm.errorMessage().startsWith(QStringLiteral("The folder \"a\\b\" cannot be opened")),
+            qPrintable(vm.errorMessage()));
+        QCOMPARE(idsOf(vm), (QStringList { "d/a\\b", "f/root.kmtf" }));
     }
 
     void createsAndDeletesFolders()
