@@ -42,6 +42,8 @@ class DetailColumnState : public QObject {
     // "libraryAreaDetail", "libraryDetailContainer", "map", "fileManager", "themeDetail",
     // "vehicleDetail", "mapWithPanels" or "detailContainer".
     Q_PROPERTY(QString detailContent READ detailContentText NOTIFY answersChanged)
+    // The shown area's own column screen fills the detail column in place of the map.
+    Q_PROPERTY(bool areaScreenFillsColumn READ areaScreenFillsColumn NOTIFY answersChanged)
     // "route", "trip", "waypoint", "poiWaypoint", "exploreItem", "previewItem" or "placeholder".
     Q_PROPERTY(QString detailsPaneRow READ detailsPaneRowText NOTIFY answersChanged)
     Q_PROPERTY(QString placeholderText READ placeholderText NOTIFY answersChanged)
@@ -87,6 +89,7 @@ public:
     bool hasCurrentSelection() const { return currentSelection(state()); }
     bool threeColumns() const { return usesThreeColumns(state()); }
     QString detailContentText() const;
+    bool areaScreenFillsColumn() const { return areaScreenFills(detailColumnContent(state())); }
     QString detailsPaneRowText() const;
     QString placeholderText() const;
     bool showsTrackSessionNow() const { return showsTrackSession(state()); }

@@ -62,6 +62,8 @@ MainWindowAreas::MainWindowAreas(QObject* parent)
     m_libraryPOI = new LibraryPOIAreaController(this);
     m_controllers << m_poi << m_libraryPOI;
     m_poi->setLibrary(m_libraryPOI->area());
+    // The GPX library's map finds places with the same search as the library's POI.
+    m_libraryGPX->setMapSearch(m_libraryPOI->mapSearch());
     TripListViewModel* tripList = m_trips->tripList();
     m_libraryGPX->setTripList(tripList);
     m_vehicles->setTripList(tripList);
@@ -207,8 +209,11 @@ void MainWindowAreas::componentComplete()
         connect(m_sidebar, &SidebarViewModel::sourceChanged, this, &MainWindowAreas::updateShown);
     // The sidebar offers Explore while the navigator's Explore database is open.
     connect(m_explore->explore(), &ExploreViewModel::isDatabaseAvailableChanged, this, [this] {
+        const bool available = m_explore->explore()->isDatabaseAvailable();
         if (m_sidebar)
-            m_sidebar->setProperty("isExploreDatabaseAvailable", m_explore->explore()->isDatabaseAvailable());
+            m_sidebar->setProperty("isExploreDatabaseAvailable", available);
+        if (m_reactions)
+            m_reactions->handleExploreDatabaseChange(available, m_trips->tripList()->isSystemFolderAvailable());
     });
     connect(m_explore->explore(), &ExploreViewModel::trackChanged, this, &MainWindowAreas::updateSelections);
 
@@ -331,11 +336,6 @@ void MainWindowAreas::updateShown()
         m_detailColumnState->setHasActiveSource(m_sidebar->hasActiveSource());
     updateSelections();
     emit shownChanged();
-}
-
-QObject* MainWindowAreas::libraryPOIAreaObject() const
-{
-    return m_libraryPOI->area();
 }
 
 void MainWindowAreas::updateSelections()

@@ -72,8 +72,6 @@ class MainWindowAreas : public QObject, public QQmlParserStatus, private AreaSte
             detailContainerHeightChanged)
     // The window's trip list, where every source is loaded.
     Q_PROPERTY(QObject* tripList READ tripListObject CONSTANT)
-    // The library POI area's model: the detail column's map offers its place search.
-    Q_PROPERTY(QObject* libraryPOIArea READ libraryPOIAreaObject CONSTANT)
     Q_PROPERTY(QList<wl::AreaController*> controllers READ controllers CONSTANT)
     // The controller of the area shown: the library area's while one is shown, else the
     // device area's once a source is loaded; null otherwise.
@@ -102,7 +100,6 @@ public:
     LibraryVehiclesAreaController* libraryVehicles() const { return m_libraryVehicles; }
     POIAreaController* poi() const { return m_poi; }
     LibraryPOIAreaController* libraryPOI() const { return m_libraryPOI; }
-    QObject* libraryPOIAreaObject() const;
     QObject* windowManagerObject() const;
     void setWindowManagerObject(QObject* windows);
 

@@ -129,6 +129,13 @@ void MainWindowReactions::handleSourceChange(const QString& sourceKind, bool isS
     emit sourceChangeHandled();
 }
 
+void MainWindowReactions::handleExploreDatabaseChange(bool isAvailable, bool isSystemFolderAvailable)
+{
+    if (isAvailable || !m_appState || m_appState->selectedArea() != DeviceArea::explore)
+        return;
+    m_appState->setSelectedArea(isSystemFolderAvailable ? DeviceArea::trips : DeviceArea::routes);
+}
+
 void MainWindowReactions::handleTripSelectionChange(bool hasTrip)
 {
     if (!hasTrip)

@@ -55,6 +55,10 @@ public:
     // trip of an identified navigator whose reference data was extracted gets its vehicle
     // profile discovered in the background.
     Q_INVOKABLE void handleTripSelection(QObject* openTrip);
+    // The navigator's Explore database became available or went. Shown while it goes, the
+    // Explore area leaves its row in the sidebar behind: the window moves to Trips, or to
+    // Routes when the navigator shows no system folder (and so no Trips row).
+    void handleExploreDatabaseChange(bool isAvailable, bool isSystemFolderAvailable);
 
 signals:
     void appStateChanged();

@@ -168,6 +168,23 @@ std::optional<double> tripDetailsSplitRatio(LayoutMode tripsLayout, double conta
     return std::clamp(1 - share, AppState::minimumSplitRatio, AppState::maximumSplitRatio);
 }
 
+bool areaScreenFills(DetailColumnContent content)
+{
+    switch (content) {
+    case DetailColumnContent::fileManager:
+    case DetailColumnContent::themeDetail:
+    case DetailColumnContent::vehicleDetail:
+    case DetailColumnContent::libraryAreaDetail:
+        return true;
+    case DetailColumnContent::libraryDetailContainer:
+    case DetailColumnContent::map:
+    case DetailColumnContent::mapWithPanels:
+    case DetailColumnContent::detailContainer:
+        return false;
+    }
+    return false;
+}
+
 QString detailColumnContentName(DetailColumnContent content)
 {
     switch (content) {

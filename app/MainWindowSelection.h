@@ -81,6 +81,9 @@ enum class DetailColumnContent {
     detailContainer, // the details pane of the selection beside the map
 };
 DetailColumnContent detailColumnContent(const SelectionState& state);
+// Whether that content is the shown area's own column screen (its browser or detail) in
+// place of the map.
+bool areaScreenFills(DetailColumnContent content);
 // The content's name as QML and the tests read it ("map", "detailContainer", ...).
 QString detailColumnContentName(DetailColumnContent content);
 

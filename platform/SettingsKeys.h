@@ -38,9 +38,11 @@ inline const QString importCoordinateTolerance = QStringLiteral("import.coordina
 // path in UTF-8); default empty; read and written by GPXAssetBookmarkStore.
 inline const QString generatePOIAssetBookmarks = QStringLiteral("GeneratePOIAssetBookmarks");
 
-// text, the absolute path of the folder in which the last choice of a file chooser panel was
-// made (the chosen folder, or the folder of the chosen file); absent by default (the panels
-// then start in the home folder); read and written by DialogFileChooser.
+// the prefix of keys of text, one per kind of file chooser panel (".folder" for folder
+// panels, ".open" and ".save" followed by the panel's name filters for file panels): the
+// absolute path of the folder in which the last choice of a panel of that kind was made (the
+// chosen folder, or the folder of the chosen file); absent by default (the panels then start
+// in the home folder); read and written by DialogFileChooser.
 inline const QString fileChooserLastFolder = QStringLiteral("fileChooser.lastFolder");
 
 // data, the canonical path (UTF-8) of the navigator volume the user opened last; absent by

@@ -2,8 +2,11 @@
 # Screenshots of the running application with its lines drawn, into <build folder>/screenshots:
 #   app-launch.png        the application as it starts (its own executable), and
 #   app-<state>.png       the main window against a sample simulated navigator (a zumo XT2 with
-#                         a trip, routes, waypoints and a ride), each state reached by clicks:
-#                         empty, trip, trip-fitted, routes, route, waypoints, tracklog.
+#                         a trip, routes, waypoints, a ride, an Explore database, a POI file, a
+#                         map theme and a vehicle icon), each state reached by clicks: every device
+#                         area (trip, routes, waypoints, tracklog, explore, poi, theme, vehicles,
+#                         file-manager, ...), every library area (library-<area>), the sheets
+#                         (sheet-<name>) and the extra windows (window-<name>).
 # Both run under Xvfb on the xcb platform with Qt Quick's default OpenGL backend (Mesa
 # llvmpipe), as the drawn tests do: the software backend draws no route, track or graticule.
 # Usage: scripts/screenshots.sh [build folder]   (default: build/test, built with the tests)

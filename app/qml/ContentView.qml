@@ -36,7 +36,7 @@ Item {
     property bool showDirtyConfirmation: false
     // What "Device Snapshot…" runs in this window; null while the window offers none (only
     // an MTP navigator as source offers one).
-    property var snapshotAction: areas.tripList.activeSourceKind === "mtp" ? showDeviceSnapshot : null
+    property var snapshotAction: sidebarViewModel.canTakeDeviceSnapshot ? showDeviceSnapshot : null
     // The "Device Snapshot" sheet is shown while this is set.
     property bool showDeviceSnapshotSheet: false
     readonly property alias snapshotViewModel: snapshotViewModel
@@ -341,26 +341,21 @@ Item {
             }
 
             // Whether the shown area's own screen fills the column (the file manager's
-            // browser, a theme's detail) in place of the map; the vehicles areas have their own.
+            // browser, a theme's or a vehicle's detail) in place of the map.
             readonly property bool areaTakesColumn: areas.shownController !== null
                 && areas.shownController.columnScreen.toString() !== ""
-                && ["fileManager", "themeDetail", "libraryAreaDetail"]
-                   .indexOf(detailColumnState.detailContent) >= 0
-                && !vehicleColumnScreen.shows
+                && detailColumnState.areaScreenFillsColumn
 
             DetailContainerView {
                 id: detailContainer
                 anchors.fill: parent
                 visible: !detailColumn.areaTakesColumn && !root.libraryAreaFillsDetailColumn
-                         && !vehicleColumnScreen.shows
                 appState: appState
                 mapViewModel: mapViewModel
-                // The library's GPX and POI areas hand the map their place search; the bar
-                // shows while an open package's waypoint list is shown.
-                librarySearchVM: appState.selectedLibraryArea === "poi"
-                                 || appState.selectedLibraryArea === "gpxFiles" ? areas.libraryPOIArea.mapSearchVM : null
-                showsSearchBar: appState.selectedLibraryArea === "poi" && areas.libraryPOIArea.isEditActive
-                searchBarDisabled: areas.libraryPOIArea.isPackageBusy
+                // The place search the shown area hands the map, and its bar.
+                librarySearchVM: areas.shownController ? areas.shownController.mapSearch : null
+                showsSearchBar: areas.shownController !== null && areas.shownController.showsMapSearchBar
+                searchBarDisabled: areas.shownController !== null && areas.shownController.isMapSearchDisabled
                 showsDetails: detailColumnState.detailContent === "detailContainer"
                               || detailColumnState.detailContent === "libraryDetailContainer"
                 animationDuration: detailColumn.selectionAnimationDuration
@@ -370,17 +365,8 @@ Item {
                     entrance: detailColumn.selectionProgress
                 }
             }
-            // The vehicles areas' detail (of the navigator's or the library's) takes the column.
-            AreaView {
-                id: vehicleColumnScreen
-                objectName: "vehicleColumnScreen"
-                readonly property bool shows: detailColumnState.detailContent === "vehicleDetail"
-                                              || appState.selectedLibraryArea === "vehicles"
-                anchors.fill: parent
-                request: ({ url: shows && areas.shownController ? areas.shownController.columnScreen : "",
-                            controller: areas.shownController })
-            }
-            // The screen of an area that takes the whole column (the file manager's browser).
+            // The screen of an area that takes the whole column (the file manager's browser,
+            // a theme's or a vehicle's detail, a library area's own detail).
             AreaView {
                 objectName: "areaColumnScreen"
                 anchors.fill: parent

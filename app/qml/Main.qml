@@ -17,19 +17,38 @@ ApplicationWindow {
     readonly property var triggerSnapshot: contentView.snapshotAction
 
     menuBar: MenuBar {
+        id: menuBar
         objectName: "menuBar"
+
+        // A menu closed with Escape (or by a click elsewhere) while the pointer still rests on
+        // its title leaves the title highlighted as if the menu were open: no title stays
+        // highlighted once its menu is closed.
+        function clearHighlight() {
+            for (let i = 0; i < menuBar.count; ++i) {
+                const item = menuBar.itemAt(i)
+                if (item && item.menu && !item.menu.visible)
+                    item.highlighted = false
+            }
+        }
 
         Menu {
             objectName: "applicationMenu"
             title: "Wanderloom"
+            onClosed: menuBar.clearHighlight()
             MenuItem {
                 action: openSettingsAction
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "quitMenuItem"
+                action: quitAction
             }
         }
 
         Menu {
             objectName: "toolsMenu"
             title: "Tools"
+            onClosed: menuBar.clearHighlight()
 
             MenuItem {
                 objectName: "deviceSnapshotMenuItem"
@@ -65,5 +84,14 @@ ApplicationWindow {
         text: "Settings…"
         shortcut: "Ctrl+,"
         onTriggered: contentView.windowManager.openWindow("settings")
+    }
+    // "Quit" (Ctrl+Q) closes the main window, which ends the application the way its close
+    // button does (the extra windows close with it).
+    Action {
+        id: quitAction
+        objectName: "quitAction"
+        text: "Quit"
+        shortcut: "Ctrl+Q"
+        onTriggered: window.close()
     }
 }

@@ -168,24 +168,6 @@ Pane {
             }
         }
 
-        // Only for a navigator whose system folder is not visible.
-        MenuSeparator {
-            Layout.fillWidth: true
-            visible: extendedFeaturesButton.visible
-        }
-        Button {
-            id: extendedFeaturesButton
-            objectName: "extendedFeaturesButton"
-            visible: sidebar.sidebarViewModel.showsExtendedFeatures
-            Layout.fillWidth: true
-            Layout.margins: 8
-            highlighted: true
-            text: "Extended Features"
-            icon.source: AppIcons.url("sparkles")
-            padding: 10
-            onClicked: sidebar.extendedFeaturesRequested()
-        }
-
         MenuSeparator {
             Layout.fillWidth: true
             visible: librarySection.visible
@@ -213,6 +195,24 @@ Pane {
                     onClicked: sidebar.areaSwitcher.selectLibrary(modelData.area)
                 }
             }
+        }
+
+        // Only for a navigator whose system folder is not visible.
+        MenuSeparator {
+            Layout.fillWidth: true
+            visible: extendedFeaturesButton.visible
+        }
+        Button {
+            id: extendedFeaturesButton
+            objectName: "extendedFeaturesButton"
+            visible: sidebar.sidebarViewModel.showsExtendedFeatures
+            Layout.fillWidth: true
+            Layout.margins: 8
+            highlighted: true
+            text: "Extended Features"
+            icon.source: AppIcons.url("sparkles")
+            padding: 10
+            onClicked: sidebar.extendedFeaturesRequested()
         }
 
         // Shown for every source, including none, and never disabled.

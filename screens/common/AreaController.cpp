@@ -16,4 +16,12 @@ void AreaController::setShown(bool shown)
     emit isShownChanged();
 }
 
+void AreaController::setMapSearch(QObject* search)
+{
+    if (m_mapSearch == search)
+        return;
+    m_mapSearch = search;
+    emit mapSearchChanged();
+}
+
 } // namespace wl

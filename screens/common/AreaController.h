@@ -38,6 +38,12 @@ class AreaController : public QObject {
     // Changes whenever what the area shows beside or over the map changes (the detail column
     // animates then); empty when it shows nothing there.
     Q_PROPERTY(QString selectionKey READ selectionKey NOTIFY selectionChanged)
+    // The place search the area hands the window's map (none where the map searches
+    // nothing for it), whether the map shows its search bar, and whether that bar is
+    // disabled for the moment.
+    Q_PROPERTY(QObject* mapSearch READ mapSearch NOTIFY mapSearchChanged)
+    Q_PROPERTY(bool showsMapSearchBar READ showsMapSearchBar NOTIFY mapSearchChanged)
+    Q_PROPERTY(bool isMapSearchDisabled READ isMapSearchDisabled NOTIFY mapSearchChanged)
 
 public:
     explicit AreaController(QObject* parent = nullptr);
@@ -59,6 +65,12 @@ public:
     virtual bool hasSelection() const { return false; }
     virtual QString selectionKey() const { return {}; }
 
+    QObject* mapSearch() const { return m_mapSearch; }
+    // The place search of this area (not owned; it must outlive the controller's use of it).
+    void setMapSearch(QObject* search);
+    virtual bool showsMapSearchBar() const { return false; }
+    virtual bool isMapSearchDisabled() const { return false; }
+
     // Adds the area's handlers of the window's steps; called once, when the window takes
     // the area on.
     virtual void registerSteps(AreaStepRegistry& registry) = 0;
@@ -66,6 +78,7 @@ public:
 signals:
     void isShownChanged();
     void selectionChanged();
+    void mapSearchChanged();
 
 protected:
     // The area became shown, or stopped being shown.
@@ -73,6 +86,7 @@ protected:
 
 private:
     bool m_isShown = false;
+    QObject* m_mapSearch = nullptr;
 };
 
 } // namespace wl

@@ -6,12 +6,26 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 namespace wl {
 
 DialogFileChooser::DialogFileChooser(QObject* parent)
     : QObject(parent)
     , m_browser(new FileChooserBrowser(this))
+    , m_newFolder(new NameDialogViewModel(this))
 {
+    m_newFolder->setObjectName(QStringLiteral("chooserNewFolderDialog"));
+    m_newFolder->setCreateOperation([this](QString name) -> QCoro::Task<void> {
+        // The prompt hands over one trimmed path component.
+        const QDir folder(m_browser->folder());
+        if (folder.exists(name))
+            throw std::runtime_error(tr("\u201C%1\u201D already exists.").arg(name).toStdString());
+        if (!folder.mkdir(name))
+            throw std::runtime_error(tr("The folder \u201C%1\u201D could not be created.").arg(name).toStdString());
+        m_browser->goTo(folder.filePath(name));
+        co_return;
+    });
 }
 
 DialogFileChooser::~DialogFileChooser()
@@ -39,7 +53,7 @@ void DialogFileChooser::request(const FileChooserRequest& request, FilesCompleti
         previous({});
     m_pending = std::move(done);
     m_request = request;
-    m_folder = request.folder.isValid() && !request.folder.isEmpty() ? request.folder : lastFolder();
+    m_folder = request.folder.isValid() && !request.folder.isEmpty() ? request.folder : lastFolder(request);
     setReplaceQuestion({});
     m_browser->start(request.kind, m_folder.toLocalFile(), request.nameFilters, request.proposedName);
     emit isWaitingChanged();
@@ -57,6 +71,23 @@ QString DialogFileChooser::panelKind() const
         return QStringLiteral("openFolder");
     case FileChooserRequest::Kind::saveFile:
         return QStringLiteral("saveFile");
+    }
+    return {};
+}
+
+QString DialogFileChooser::title() const
+{
+    if (!m_request.title.isEmpty())
+        return m_request.title;
+    switch (m_request.kind) {
+    case FileChooserRequest::Kind::openFile:
+        return tr("Open File");
+    case FileChooserRequest::Kind::openFiles:
+        return tr("Open Files");
+    case FileChooserRequest::Kind::openFolder:
+        return tr("Choose Folder");
+    case FileChooserRequest::Kind::saveFile:
+        return tr("Save File");
     }
     return {};
 }
@@ -93,10 +124,51 @@ Settings& DialogFileChooser::settings() const
     return *m_settings;
 }
 
-QUrl DialogFileChooser::lastFolder() const
+QString DialogFileChooser::lastFolderKey(const FileChooserRequest& request)
 {
-    const std::optional<QString> stored
-        = settings().string(SettingsKeys::fileChooserLastFolder);
+    QString kind;
+    switch (request.kind) {
+    case FileChooserRequest::Kind::openFolder:
+        return SettingsKeys::fileChooserLastFolder + QStringLiteral(".folder");
+    case FileChooserRequest::Kind::openFile:
+    case FileChooserRequest::Kind::openFiles:
+        kind = QStringLiteral("open");
+        break;
+    case FileChooserRequest::Kind::saveFile:
+        kind = QStringLiteral("save");
+        break;
+    }
+    if (!request.nameFilters.isEmpty())
+        kind += QLatin1Char('.') + request.nameFilters.join(QLatin1Char(';'));
+    return SettingsKeys::fileChooserLastFolder + QLatin1Char('.') + kind;
+}
+
+bool DialogFileChooser::canCreateFolder() const
+{
+    return m_request.kind == FileChooserRequest::Kind::openFolder || m_request.kind == FileChooserRequest::Kind::saveFile;
+}
+
+bool DialogFileChooser::goToPath(const QString& typed)
+{
+    if (!m_pending)
+        return false;
+    if (m_browser->goTo(typed))
+        return true;
+    const QString file = m_browser->fileOfTypedPath(typed);
+    if (file.isEmpty())
+        return false;
+    if (m_request.kind == FileChooserRequest::Kind::saveFile && QFileInfo::exists(file)) {
+        m_browser->goTo(QFileInfo(file).absolutePath());
+        m_browser->setFileName(QFileInfo(file).fileName());
+        return true;
+    }
+    accept(QUrl::fromLocalFile(file));
+    return true;
+}
+
+QUrl DialogFileChooser::lastFolder(const FileChooserRequest& request) const
+{
+    const std::optional<QString> stored = settings().string(lastFolderKey(request));
     if (!stored || stored->isEmpty() || !QDir::isAbsolutePath(*stored))
         return QUrl::fromLocalFile(QDir::homePath());
     return QUrl::fromLocalFile(*stored);
@@ -162,7 +234,7 @@ void DialogFileChooser::acceptAll(const QList<QUrl>& locations)
             ? first.toLocalFile()
             : QFileInfo(first.toLocalFile()).absolutePath();
         if (!folder.isEmpty()) {
-            settings().setValue(SettingsKeys::fileChooserLastFolder, folder);
+            settings().setValue(lastFolderKey(m_request), folder);
             settings().sync();
         }
     }

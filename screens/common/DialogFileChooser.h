@@ -2,6 +2,7 @@
 
 #include "screens/common/FileChooser.h"
 #include "screens/common/FileChooserBrowser.h"
+#include "screens/common/NameDialogViewModel.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -35,6 +36,9 @@ class DialogFileChooser : public QObject, public FileChooser {
     Q_PROPERTY(wl::FileChooserBrowser* browser READ browser CONSTANT)
     // The question a save panel asks before it replaces an existing file; empty otherwise.
     Q_PROPERTY(QString replaceQuestion READ replaceQuestion NOTIFY replaceQuestionChanged)
+    // Folder and save panels offer "New Folder" in the folder shown, through this prompt.
+    Q_PROPERTY(bool canCreateFolder READ canCreateFolder NOTIFY panelRequested)
+    Q_PROPERTY(wl::NameDialogViewModel* newFolderDialog READ newFolderDialog CONSTANT)
 
 public:
     explicit DialogFileChooser(QObject* parent = nullptr);
@@ -48,7 +52,8 @@ public:
     bool isWaiting() const { return bool(m_pending); }
 
     QString panelKind() const;
-    QString title() const { return m_request.title; }
+    // The request's title, else one that names what the panel asks for.
+    QString title() const;
     QStringList nameFilters() const { return m_request.nameFilters; }
     QString acceptLabel() const { return m_request.acceptLabel; }
     QUrl folder() const { return m_folder; }
@@ -56,8 +61,15 @@ public:
     QString confirmLabel() const;
     FileChooserBrowser* browser() const { return m_browser; }
     QString replaceQuestion() const { return m_replaceQuestion; }
-    // The folder the next panel without a folder of its own starts in.
-    QUrl lastFolder() const;
+    bool canCreateFolder() const;
+    NameDialogViewModel* newFolderDialog() const { return m_newFolder; }
+    // The folder the next panel of this kind (a folder panel, or an open or save panel of
+    // these name filters) starts in when the request names none: where the last choice of
+    // a panel of that kind was made, at first the home folder. Each kind keeps its own, so
+    // a panel for pictures does not send the next one for routes into the pictures' folder.
+    QUrl lastFolder(const FileChooserRequest& request) const;
+    // The settings key of that folder.
+    static QString lastFolderKey(const FileChooserRequest& request);
 
     Q_INVOKABLE void accept(const QUrl& location);
     Q_INVOKABLE void acceptAll(const QList<QUrl>& locations);
@@ -69,6 +81,10 @@ public:
     Q_INVOKABLE void cancelReplace();
     // A double click or Return on a row: opens a folder, or chooses the file.
     Q_INVOKABLE void activateRow(int row);
+    // The path typed into the panel: a folder is shown; a file the panel can take is chosen
+    // (a save panel's existing file is named in the panel, to be confirmed and replaced);
+    // false for anything else.
+    Q_INVOKABLE bool goToPath(const QString& typed);
 
 signals:
     // A panel should open for the request the properties now describe.
@@ -86,6 +102,7 @@ private:
     QUrl m_folder;
     FilesCompletion m_pending;
     FileChooserBrowser* m_browser;
+    NameDialogViewModel* m_newFolder;
     // Made on first use when no settings were handed over.
     mutable Settings* m_settings = nullptr;
     mutable std::unique_ptr<Settings> m_ownSettings;

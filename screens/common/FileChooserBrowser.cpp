@@ -213,11 +213,40 @@ QStringList FileChooserBrowser::names() const
     return result;
 }
 
-bool FileChooserBrowser::goTo(const QString& path)
+QString FileChooserBrowser::expandedPath(const QString& typed)
 {
-    QString target = path.trimmed();
+    QString target = typed.trimmed();
     if (target == u"~" || target.startsWith(QStringLiteral("~/")))
         target = QDir::homePath() + target.mid(1);
+    return target;
+}
+
+QString FileChooserBrowser::fileOfTypedPath(const QString& path) const
+{
+    const QString target = expandedPath(path);
+    if (target.isEmpty() || !QDir::isAbsolutePath(target) || target.endsWith(u'/'))
+        return {};
+    const QFileInfo info(QDir::cleanPath(target));
+    Entry entry;
+    entry.name = info.fileName();
+    entry.path = info.absoluteFilePath();
+    switch (m_kind) {
+    case FileChooserRequest::Kind::openFolder:
+        return {};
+    case FileChooserRequest::Kind::openFile:
+    case FileChooserRequest::Kind::openFiles:
+        return info.isFile() && isChoosable(entry) ? entry.path : QString();
+    case FileChooserRequest::Kind::saveFile:
+        return safeComponent(entry.name).has_value() && QFileInfo(info.absolutePath()).isDir() && !info.isDir()
+            ? entry.path
+            : QString();
+    }
+    return {};
+}
+
+bool FileChooserBrowser::goTo(const QString& path)
+{
+    const QString target = expandedPath(path);
     if (target.isEmpty() || !QDir::isAbsolutePath(target) || !QFileInfo(target).isDir())
         return false;
     show(QDir::cleanPath(target));

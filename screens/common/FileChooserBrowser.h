@@ -88,6 +88,12 @@ public:
 
     // A typed path ("~" is the home folder): shown when it is a folder; false otherwise.
     Q_INVOKABLE bool goTo(const QString& path);
+    // A typed path of a file this panel can take: an existing file of the name filters for
+    // an open panel, a file name in an existing folder for a save panel. The path made
+    // absolute and clean; empty when the panel cannot take it.
+    QString fileOfTypedPath(const QString& path) const;
+    // A typed path with "~" standing for the home folder, trimmed.
+    static QString expandedPath(const QString& typed);
     Q_INVOKABLE void goUp();
     Q_INVOKABLE void goHome();
     Q_INVOKABLE void reload();

@@ -76,11 +76,18 @@ Item {
                     Layout.fillWidth: true
                     text: panels.browser.folder
                     selectByMouse: true
-                    // A typed path that is no folder stays for correcting, marked.
+                    // A typed folder is shown and a typed file the panel takes is chosen; any
+                    // other path stays for correcting, marked.
                     property bool refused: false
                     color: refused ? AppPalette.color("red") : palette.text
                     onTextEdited: refused = false
-                    onAccepted: refused = !panels.browser.goTo(text)
+                    onAccepted: refused = !panels.chooser.goToPath(text)
+                }
+                Button {
+                    objectName: "chooserNewFolderButton"
+                    visible: panels.chooser.canCreateFolder
+                    text: qsTr("New Folder")
+                    onClicked: panels.chooser.newFolderDialog.present()
                 }
                 CheckBox {
                     objectName: "chooserHiddenCheck"
@@ -227,6 +234,13 @@ Item {
             }
             onRejected: panel.close()
         }
+    }
+
+    NameAlert {
+        objectName: "chooserNewFolderAlert"
+        titleText: "New Folder"
+        fieldPlaceholder: "Folder name"
+        viewModel: panels.chooser.newFolderDialog
     }
 
     AlertDialog {

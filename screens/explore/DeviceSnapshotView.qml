@@ -227,7 +227,8 @@ SheetDialog {
                                 required property int index
                                 objectName: "snapshotErrorRow_" + index
                                 Layout.fillWidth: true
-                                text: qsTr("%1: %2").arg(modelData.path).arg(modelData.message)
+                                // Joined, not formatted: a path may hold "%1" of its own.
+                                text: modelData.path + ": " + modelData.message
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 font.pixelSize: 11

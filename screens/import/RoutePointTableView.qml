@@ -20,8 +20,17 @@ Item {
     readonly property var columnTitles: ["#", "Type", "Name", "Position", "Routing", "Level", "Scenic", "Popular", "Hills"]
     // Fixed widths; 0 marks the columns that share the rest by their ideal widths.
     readonly property var fixedWidths: [35, 90, 0, 0, 0, 90, 50, 50, 50]
-    readonly property var minimumWidths: [35, 90, 120, 170, 100, 90, 50, 50, 50]
-    readonly property var idealWidths: [35, 90, 180, 200, 130, 90, 50, 50, 50]
+    // The routing picker shows its longest choice ("Shorter Distance") whole.
+    readonly property real routingWidth: Math.max(100, routingProbe.implicitWidth + 8)
+    readonly property var minimumWidths: [35, 90, 120, 170, routingWidth, 90, 50, 50, 50]
+    readonly property var idealWidths: [35, 90, 180, 200, Math.max(130, routingWidth), 90, 50, 50, 50]
+
+    ComboBox {
+        id: routingProbe
+        visible: false
+        implicitContentWidthPolicy: ComboBox.WidestText
+        model: tableRoot.viewModel.routingModeTitles
+    }
 
     function columnWidth(column) {
         if (fixedWidths[column] > 0)
@@ -170,7 +179,7 @@ Item {
                 id: routingPicker
                 ComboBox {
                     objectName: "routingPicker_" + cell.row
-                    width: 120
+                    width: Math.max(routingProbe.implicitWidth, cell.width - 8)
                     model: tableRoot.viewModel.routingModeTitles
                     currentIndex: cell.choice
                     onActivated: index => tableRoot.viewModel.chooseRoutingMode(tableRoot.routeIndex, cell.pointId,

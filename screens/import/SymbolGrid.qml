@@ -24,6 +24,16 @@ GridView {
     cellHeight: 82
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
 
+    // A search that matches nothing says so, in place of an empty pane.
+    Label {
+        objectName: "symbolSearchNoResults"
+        parent: grid
+        anchors.centerIn: parent
+        visible: grid.count === 0 && grid.choices.searchText !== ""
+        text: "No results"
+        color: AppPalette.color("secondaryLabel")
+    }
+
     delegate: Item {
         id: cell
         required property string reference

@@ -27,6 +27,7 @@ Item {
         id: pickerModel
         objectName: "waypointSymbolPickerViewModel"
         onChosen: function(reference) { view.symbolChosen(reference) }
+        onSelectedTabChanged: if (selectedTab === "Custom") customSymbolTab.active = true
     }
 
     ColumnLayout {
@@ -81,14 +82,15 @@ Item {
 
         // Custom: the user's own symbols, browsed by the library's folders.
         Loader {
+            id: customSymbolTab
             objectName: "customSymbolTab"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: pickerModel.selectedTab === "Custom"
-            // Read from the library when the tab is first chosen, then kept while the picker is.
-            property bool chosenOnce: false
-            active: chosenOnce || pickerModel.selectedTab === "Custom"
-            onLoaded: chosenOnce = true
+            // Read from the library when the tab is first chosen, then kept while the picker
+            // is (switched on once, from the tab's change, never bound to what it loads).
+            active: false
+            Component.onCompleted: if (pickerModel.selectedTab === "Custom") active = true
             sourceComponent: CustomSymbolMiniLibraryView {
                 storageDirectory: pickerModel.customSymbolsDirectory
                 selectedSymbol: pickerModel.selectedSymbol

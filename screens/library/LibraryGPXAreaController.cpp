@@ -102,6 +102,7 @@ void LibraryGPXAreaController::importGPXFiles()
         return;
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::openFiles;
+    request.title = QStringLiteral("Import GPX File");
     request.nameFilters = { QStringLiteral("GPX files (*.gpx *.GPX)") };
     QPointer<LibraryGPXFilesViewModel> files = m_files;
     chooser->chooseFiles(request, [files](QList<QUrl> chosen) {

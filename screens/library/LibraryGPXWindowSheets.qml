@@ -12,7 +12,7 @@ Item {
     NameAlert {
         objectName: "libraryGPXNewFolderAlert"
         titleText: "New Folder"
-        fieldPlaceholder: "Folder name"
+        fieldPlaceholder: "Folder Name"
         viewModel: sheets.controller.folderCommands.newFolder
     }
     DeleteConfirmationAlerts {

@@ -92,6 +92,8 @@ void LibraryPOIAreaController::setUp()
     connect(m_area, &LibraryPOIAreaViewModel::loadedContentChanged, this, &AreaController::selectionChanged);
     // The places found take the details pane while the open package's list is searched.
     connect(m_area, &LibraryPOIAreaViewModel::searchStateChanged, this, &AreaController::selectionChanged);
+    setMapSearch(m_area->mapSearchVM());
+    connect(m_area, &LibraryPOIAreaViewModel::searchStateChanged, this, &AreaController::mapSearchChanged);
     // Every list opened from the folder browser starts with an empty search.
     connect(m_area, &LibraryPOIAreaViewModel::isShowingWaypointListChanged, this, [this] {
         if (!m_area->isShowingWaypointList())
@@ -389,6 +391,16 @@ void LibraryPOIAreaController::shownChanged()
 {
     if (isShown())
         m_area->requestReload();
+}
+
+bool LibraryPOIAreaController::showsMapSearchBar() const
+{
+    return m_area->isEditActive();
+}
+
+bool LibraryPOIAreaController::isMapSearchDisabled() const
+{
+    return m_area->isPackageBusy();
 }
 
 } // namespace wl

@@ -123,6 +123,9 @@ public:
     bool hasSelection() const override { return m_area->hasSelectedWaypoint(); }
     QString selectionKey() const override;
     void registerSteps(AreaStepRegistry& registry) override;
+    // The map's search bar shows while an open package's waypoint list is edited.
+    bool showsMapSearchBar() const override;
+    bool isMapSearchDisabled() const override;
 
 signals:
     void sourceChanged();

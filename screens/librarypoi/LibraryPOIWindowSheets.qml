@@ -15,7 +15,7 @@ Item {
     NameAlert {
         objectName: "libraryPOINewFolderAlert"
         titleText: "New Folder"
-        fieldPlaceholder: "Folder name"
+        fieldPlaceholder: "Folder Name"
         viewModel: sheets.controller.folderCommands.newFolder
     }
     NameAlert {

@@ -236,6 +236,7 @@ void GeneratePOIEntryTable::chooseImage(int row)
         return;
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::openFile;
+    request.title = QStringLiteral("Choose Image");
     request.nameFilters = { QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.gif)") };
     const QUuid id = entryID(row);
     m_chooser->choose(request, [model = m_model, id](std::optional<QUrl> chosen) {
@@ -256,6 +257,7 @@ void GeneratePOIEntryTable::chooseAudio(int row)
         return;
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::openFile;
+    request.title = QStringLiteral("Choose Sound");
     request.nameFilters = { QStringLiteral("MP3 audio (*.mp3)") };
     const QUuid id = entryID(row);
     m_chooser->choose(request, [model = m_model, id](std::optional<QUrl> chosen) {

@@ -29,7 +29,8 @@ SheetDialog {
         sheet.storage = "internal"
         sheet.libraryFormat = "package"
     }
-    onDismissed: viewModel.dismiss()
+    // A sheet closed by the model (its file dropped) has nothing left to dismiss.
+    onDismissed: if (viewModel.hasPickedFile) viewModel.dismiss()
     // Plain Escape does not close it; Ctrl+Escape is "Cancel".
     closePolicy: Popup.NoAutoClose
 

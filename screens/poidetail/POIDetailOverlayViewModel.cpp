@@ -404,6 +404,7 @@ void POIDetailOverlayViewModel::chooseImage()
         return;
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::openFile;
+    request.title = QStringLiteral("Choose Image");
     request.nameFilters = { QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)") };
     QPointer<POIDetailOverlayViewModel> self(this);
     chooser->choose(request, [self](std::optional<QUrl> chosen) {
@@ -425,6 +426,7 @@ void POIDetailOverlayViewModel::chooseAudio()
         return;
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::openFile;
+    request.title = QStringLiteral("Choose Sound");
     request.nameFilters = { QStringLiteral("MP3 audio (*.mp3)") };
     QPointer<POIDetailOverlayViewModel> self(this);
     chooser->choose(request, [self](std::optional<QUrl> chosen) {

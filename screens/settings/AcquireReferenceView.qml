@@ -13,8 +13,10 @@ SheetDialog {
     // Called 0.3 s after "Continue to Import" closed the sheet, when set.
     property var successAction: null
 
+    // 480 × 340, taller where the state shown needs more room (the idle state's text and
+    // rows push its button onto the footer's divider otherwise).
     width: 480
-    height: 340
+    height: Math.min(Math.max(340, sheetContent.implicitHeight), parent ? parent.height - 32 : 340)
 
     Timer {
         id: continueTimer
@@ -23,6 +25,7 @@ SheetDialog {
     }
 
     ColumnLayout {
+        id: sheetContent
         anchors.fill: parent
         spacing: 0
 

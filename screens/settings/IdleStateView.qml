@@ -8,7 +8,12 @@ Item {
     id: view
     property AcquireReferenceViewModel viewModel
 
+    // As tall as its content with the default padding, so that the sheet makes room for it.
+    implicitWidth: content.implicitWidth + 24
+    implicitHeight: content.implicitHeight + 24
+
     ColumnLayout {
+        id: content
         anchors.centerIn: parent
         spacing: 12
         TintedIcon {

@@ -14,7 +14,7 @@ Item {
     NameAlert {
         objectName: "libraryThemesNewFolderAlert"
         titleText: "New Folder"
-        fieldPlaceholder: "Folder name"
+        fieldPlaceholder: "Folder Name"
         viewModel: sheets.controller.folderCommands.newFolder
     }
     DeleteConfirmationAlerts {

@@ -54,6 +54,8 @@ SheetDialog {
             Label { text: "Storage" }
             ComboBox {
                 objectName: "themeCopyStorage"
+                // Wide enough for "Internal Storage" whichever choice is shown.
+                implicitContentWidthPolicy: ComboBox.WidestText
                 textRole: "title"
                 valueRole: "value"
                 model: [{ title: "Internal Storage", value: "internal" }, { title: "SD Card", value: "sdCard" }]

@@ -102,9 +102,16 @@ Rectangle {
                             onTextEdited: view.detail.editLocale = text
                         }
                         Label { text: "Version"; color: palette.placeholderText }
+                        // The version fields as wide as their placeholders, which name them.
+                        TextMetrics {
+                            id: versionMetrics
+                            font: majorField.font
+                            text: "Minor"
+                        }
                         TextField {
+                            id: majorField
                             objectName: "themeEditMajor"
-                            Layout.preferredWidth: 40
+                            Layout.preferredWidth: Math.ceil(versionMetrics.advanceWidth) + leftPadding + rightPadding + 4
                             placeholderText: "Major"
                             text: view.detail.editVersionMajor
                             onTextEdited: view.detail.editVersionMajor = text
@@ -112,7 +119,7 @@ Rectangle {
                         Label { text: "."; color: palette.placeholderText }
                         TextField {
                             objectName: "themeEditMinor"
-                            Layout.preferredWidth: 40
+                            Layout.preferredWidth: Math.ceil(versionMetrics.advanceWidth) + leftPadding + rightPadding + 4
                             placeholderText: "Minor"
                             text: view.detail.editVersionMinor
                             onTextEdited: view.detail.editVersionMinor = text

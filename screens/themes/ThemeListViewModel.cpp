@@ -261,8 +261,8 @@ QCoro::Task<std::optional<ThemeDocument>> ThemeListViewModel::loadThemeContent(
         co_return std::nullopt;
     }
     log(QStringLiteral("parse OK title=%1 styles=%2")
-            .arg(document && document->title ? *document->title : QStringLiteral("nil"))
-            .arg(document ? document->styles.size() : 0));
+            .arg(document && document->title ? *document->title : QStringLiteral("nil"),
+                QString::number(document ? document->styles.size() : 0)));
     co_return document;
 }
 

@@ -254,13 +254,17 @@ Pane {
         objectName: "tripBusyCover"
         anchors.fill: parent
         visible: overlay.detail.isFixing
-        color: Qt.rgba(0, 0, 0, 0.25)
+        color: Qt.rgba(0, 0, 0, 0.3)
         MouseArea { anchors.fill: parent }
         Column {
             anchors.centerIn: parent
             spacing: 8
             BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
-            Label { text: "Applying fixes..." }
+            Label {
+                objectName: "tripBusyLabel"
+                text: "Applying fixes..."
+                color: "white"
+            }
         }
     }
 

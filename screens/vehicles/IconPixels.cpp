@@ -1,10 +1,36 @@
 #include "screens/vehicles/IconPixels.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wl {
+
+namespace {
+
+// Keeps what `painter` draws inside the item's rectangle with its corners cut round.
+void clipToRoundedCorners(QPainter* painter, QSizeF size, double radius)
+{
+    if (!(radius > 0))
+        return;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+    painter->setClipPath(path);
+}
+
+// Sets `field` to a radius that is a finite number, not below 0; true when it changed.
+bool takeRadius(double& field, double radius)
+{
+    const double value = std::isfinite(radius) ? std::max(radius, 0.0) : 0.0;
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+} // namespace
 
 IconImage::IconImage(QQuickItem* parent)
     : QQuickPaintedItem(parent)
@@ -30,6 +56,14 @@ void IconImage::setAccessibleName(const QString& name)
     emit accessibleNameChanged();
 }
 
+void IconImage::setCornerRadius(double radius)
+{
+    if (!takeRadius(m_cornerRadius, radius))
+        return;
+    emit cornerRadiusChanged();
+    update();
+}
+
 QRectF IconImage::fittedRect(QSizeF imageSize, QSizeF itemSize)
 {
     if (imageSize.isEmpty() || itemSize.isEmpty())
@@ -45,6 +79,7 @@ void IconImage::paint(QPainter* painter)
         return;
     // Nearest-neighbour sampling: the painter's smooth transform stays off.
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    clipToRoundedCorners(painter, size(), m_cornerRadius);
     painter->drawImage(fittedRect(m_image.size(), size()), m_image);
 }
 
@@ -60,6 +95,14 @@ void CheckerboardView::setSquareSize(double size)
         return;
     m_squareSize = size;
     emit squareSizeChanged();
+    update();
+}
+
+void CheckerboardView::setCornerRadius(double radius)
+{
+    if (!takeRadius(m_cornerRadius, radius))
+        return;
+    emit cornerRadiusChanged();
     update();
 }
 
@@ -82,6 +125,7 @@ void CheckerboardView::paint(QPainter* painter)
 {
     const QColor light = lightColor();
     const QColor dark = darkColor();
+    clipToRoundedCorners(painter, size(), m_cornerRadius);
     for (const Square& square : squares(width(), height(), m_squareSize))
         painter->fillRect(square.rect, square.light ? light : dark);
 }

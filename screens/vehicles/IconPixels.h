@@ -20,6 +20,9 @@ class IconImage : public QQuickPaintedItem {
     Q_PROPERTY(QVariant image READ imageValue WRITE setImageValue NOTIFY imageChanged)
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
     Q_PROPERTY(QString accessibleName READ accessibleName WRITE setAccessibleName NOTIFY accessibleNameChanged)
+    // The item's corners are cut round with this radius (a clip on a rounded Rectangle only
+    // clips to its bounding box).
+    Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
 
 public:
     explicit IconImage(QQuickItem* parent = nullptr);
@@ -31,6 +34,8 @@ public:
     bool hasImage() const { return !m_image.isNull(); }
     QString accessibleName() const { return m_accessibleName; }
     void setAccessibleName(const QString& name);
+    double cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(double radius);
 
     // Where an image of `imageSize` lands in an item of `itemSize`.
     static QRectF fittedRect(QSizeF imageSize, QSizeF itemSize);
@@ -40,10 +45,12 @@ public:
 signals:
     void imageChanged();
     void accessibleNameChanged();
+    void cornerRadiusChanged();
 
 private:
     QImage m_image;
     QString m_accessibleName;
+    double m_cornerRadius = 0;
 };
 
 // The grey checkerboard behind icon images, so that transparent pixels show as a pattern:
@@ -53,12 +60,16 @@ class CheckerboardView : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double squareSize READ squareSize WRITE setSquareSize NOTIFY squareSizeChanged)
+    // As IconImage's: the board's corners cut round.
+    Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
 
 public:
     explicit CheckerboardView(QQuickItem* parent = nullptr);
 
     double squareSize() const { return m_squareSize; }
     void setSquareSize(double size);
+    double cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(double radius);
 
     struct Square {
         QRectF rect;
@@ -73,9 +84,11 @@ public:
 
 signals:
     void squareSizeChanged();
+    void cornerRadiusChanged();
 
 private:
     double m_squareSize = 8;
+    double m_cornerRadius = 0;
 };
 
 } // namespace wl

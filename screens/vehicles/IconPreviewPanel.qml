@@ -18,21 +18,20 @@ Column {
         width: panel.sideLength
         height: panel.sideLength
 
-        Rectangle {
-            id: clip
+        Item {
             anchors.fill: parent
-            radius: 8
-            clip: true
-            color: "transparent"
 
             CheckerboardView {
+                objectName: "iconPreviewBoard_" + panel.title
                 anchors.fill: parent
                 squareSize: 8
+                cornerRadius: 8
             }
             IconImage {
                 id: frame
                 objectName: "iconPreviewImage_" + panel.title
                 anchors.fill: parent
+                cornerRadius: 8
                 accessibleName: panel.title
                 Accessible.name: panel.title
             }

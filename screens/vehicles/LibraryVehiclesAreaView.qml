@@ -6,8 +6,8 @@ import Wanderloom.LibraryFolders
 import Wanderloom.Vehicles
 
 // The library's vehicles area of the content column: the path of the folder shown, its
-// sub-folders and vehicle icon files (with thumbnails), and "Create Vehicle…", "Import
-// Sprite Sheet…" and "Import SRF…" below.
+// sub-folders and vehicle icon files (with thumbnails), and "Create Vehicle...", "Import
+// Sprite Sheet..." and "Import SRF..." below.
 Item {
     id: area
     objectName: "libraryVehiclesAreaView"
@@ -152,7 +152,7 @@ Item {
                 objectName: "libraryCreateVehicleButton"
                 Layout.fillWidth: true
                 icon.source: AppIcons.url("cube.transparent")
-                text: "Create Vehicle…"
+                text: "Create Vehicle..."
                 enabled: !area.controller.detail.isImporting
                 onClicked: area.controller.createVehicle()
             }
@@ -160,7 +160,7 @@ Item {
                 objectName: "libraryImportSpriteSheetButton"
                 Layout.fillWidth: true
                 icon.source: AppIcons.url("photo")
-                text: "Import Sprite Sheet…"
+                text: "Import Sprite Sheet..."
                 enabled: !area.controller.detail.isImporting
                 onClicked: area.controller.importSpriteSheet()
             }
@@ -168,7 +168,7 @@ Item {
                 objectName: "libraryImportSRFButton"
                 Layout.fillWidth: true
                 icon.source: AppIcons.url("square.and.arrow.down")
-                text: "Import SRF…"
+                text: "Import SRF..."
                 onClicked: area.controller.importSRF()
             }
         }

@@ -13,7 +13,7 @@ Item {
     NameAlert {
         objectName: "libraryVehiclesNewFolderAlert"
         titleText: "New Folder"
-        fieldPlaceholder: "Folder name"
+        fieldPlaceholder: "Folder Name"
         viewModel: sheets.controller.folderCommands.newFolder
     }
     DeleteConfirmationAlerts {

@@ -205,7 +205,9 @@ SplitView {
                     }
                     Label {
                         objectName: "renderOutdatedText"
-                        visible: vm.isPreviewStale
+                        // Its line stays reserved, so that nothing below moves under the
+                        // pointer when it comes or goes.
+                        opacity: vm.isPreviewStale ? 1 : 0
                         text: "All-frame render outdated"
                         font.pixelSize: 10
                         color: "orange"

@@ -15,9 +15,11 @@ Rectangle {
 
     Label {
         objectName: "vehicleDetailPlaceholder"
-        anchors.centerIn: parent
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.margins: 12
         visible: !column.controller.hasDetailFile
-        text: "Select a vehicle file to see its frames"
+        text: "Select a vehicle file"
         color: palette.placeholderText
     }
     VehicleDetailView {

@@ -164,6 +164,7 @@ Rectangle {
                                 CheckerboardView {
                                     anchors.fill: parent
                                     squareSize: 8
+                                    cornerRadius: 8
                                 }
                                 Flickable {
                                     id: sheetScroll

@@ -16,9 +16,7 @@ QString VehicleThumbnails::keyForLocalFile(const QString& path)
     const QFileInfo info(path);
     const QString resolved = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
     return QStringLiteral("file:%1|%2|%3")
-        .arg(resolved)
-        .arg(info.size())
-        .arg(info.lastModified().toMSecsSinceEpoch());
+        .arg(resolved, QString::number(info.size()), QString::number(info.lastModified().toMSecsSinceEpoch()));
 }
 
 QString VehicleThumbnails::keyFor(const VehicleFileItem& item)

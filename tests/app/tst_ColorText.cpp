@@ -1,6 +1,7 @@
-#include "app/ColorText.h"
+#include "platform/ColorText.h"
 #include "screens/common/AppPalette.h"
 #include "screens/common/RouteMarkers.h"
+#include "screens/settings/RouteSettingsViewModel.h"
 #include "tests/support/TestSupport.h"
 
 #include <QGuiApplication>
@@ -48,8 +49,8 @@ private slots:
     {
         QTest::addColumn<QColor>("colour");
         QTest::addColumn<QString>("text");
-        QTest::newRow("GPX line default") << ColorText::defaultGPXTrackColor() << "#A378D1";
-        QTest::newRow("trip line default is the standard blue") << ColorText::defaultTripFileTrackColor() << "#007AFF";
+        QTest::newRow("GPX line default") << wl::RouteSettingsViewModel::defaultGPXTrackColor() << "#A378D1";
+        QTest::newRow("trip line default is the standard blue") << wl::RouteSettingsViewModel::defaultTripFileTrackColor() << "#007AFF";
         QTest::newRow("black") << QColor(0, 0, 0) << "#000000";
         QTest::newRow("white") << QColor(255, 255, 255) << "#FFFFFF";
         // 0.5 × 255 = 127.5 rounds away from zero.

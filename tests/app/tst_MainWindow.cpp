@@ -227,8 +227,18 @@ private slots:
         QTRY_VERIFY(snapshotItem->isEnabled());
         contentView->setProperty("snapshotAction", QVariant::fromValue(QJSValue(QJSValue::NullValue)));
         QTRY_VERIFY(!snapshotItem->isEnabled());
+        // The menu shows its one entry whole, with room for its text.
+        QQuickItem* toolsMenu = snapshotItem->parentItem();
+        while (toolsMenu && !QByteArray(toolsMenu->metaObject()->className()).contains("PopupItem"))
+            toolsMenu = toolsMenu->parentItem();
+        QVERIFY(toolsMenu);
+        QVERIFY(snapshotItem->height() >= 20);
+        QVERIFY(toolsMenu->height() >= snapshotItem->height());
+        QVERIFY(snapshotItem->width() >= snapshotItem->implicitWidth());
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("deviceSnapshotMenuItem")));
+        // Its title is not left highlighted, with the pointer still on it.
+        QTRY_VERIFY(!toolsItem->property("highlighted").toBool());
 
         // A navigator without its system folder offers the guide; its close button and
         // Escape close it.

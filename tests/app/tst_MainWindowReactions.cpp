@@ -134,6 +134,33 @@ private slots:
         QVERIFY(!asked.contains(QStringLiteral("resetFileManager")));
     }
 
+    // The Explore database going while Explore is shown moves the window to the area the
+    // navigator still offers; anywhere else, or when the database comes, the area stays.
+    void exploreDatabaseChange_data()
+    {
+        QTest::addColumn<DeviceArea>("shown");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<bool>("systemFolder");
+        QTest::addColumn<DeviceArea>("expected");
+        QTest::newRow("gone, system folder") << DeviceArea::explore << false << true << DeviceArea::trips;
+        QTest::newRow("gone, no system folder") << DeviceArea::explore << false << false << DeviceArea::routes;
+        QTest::newRow("came") << DeviceArea::explore << true << true << DeviceArea::explore;
+        QTest::newRow("gone, elsewhere") << DeviceArea::waypoints << false << true << DeviceArea::waypoints;
+    }
+    void exploreDatabaseChange()
+    {
+        QFETCH(DeviceArea, shown);
+        QFETCH(bool, available);
+        QFETCH(bool, systemFolder);
+        QFETCH(DeviceArea, expected);
+        AppState appState(m_settings.get());
+        appState.setSelectedArea(shown);
+        MainWindowReactions reactions;
+        reactions.setAppState(&appState);
+        reactions.handleExploreDatabaseChange(available, systemFolder);
+        QCOMPARE(appState.selectedArea(), expected);
+    }
+
     // Clearing the trip selection clears the map (every handler of the step, in order);
     // choosing a trip runs nothing.
     void tripSelectionClearsTheMapOnlyWhenCleared()

@@ -49,6 +49,30 @@ private slots:
         QTRY_VERIFY(settings->isVisible());
         QCOMPARE(windows->window(wl::settingsWindowId), settings);
     }
+
+    // "Quit" (Ctrl+Q) in the application menu closes the main window, and the extra windows
+    // with it.
+    void quitClosesTheApplicationsWindows()
+    {
+        QQmlApplicationEngine engine;
+        QQuickWindow* main = wl::loadMainWindow(engine);
+        QVERIFY(main);
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        auto* windows = main->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
+        QVERIFY(windows);
+        QObject* action = main->findChild<QObject*>(QStringLiteral("quitAction"));
+        QVERIFY(action);
+        QCOMPARE(action->property("text").toString(), QStringLiteral("Quit"));
+        QCOMPARE(action->property("shortcut").toString(), QStringLiteral("Ctrl+Q"));
+        windows->openWindow(wl::settingsWindowId);
+        QTRY_VERIFY(windows->window(wl::settingsWindowId) && windows->window(wl::settingsWindowId)->isVisible());
+
+        main->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!main->isVisible());
+        QTRY_VERIFY(!windows->window(wl::settingsWindowId) || !windows->window(wl::settingsWindowId)->isVisible());
+    }
 };
 
 int main(int argc, char** argv)

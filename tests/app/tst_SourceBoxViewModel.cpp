@@ -263,10 +263,12 @@ private slots:
         QCOMPARE(fileAnswers, (QList<QList<QUrl>> { {} }));
     }
 
-    // A panel starts in the folder its request names; otherwise where the last choice was
-    // made (the chosen folder, or the folder of the chosen file), at first in the home folder.
-    // Several files come back in the panel's order; a save panel proposes its file there.
-    void dialogChooserStartsWhereTheLastChoiceWasMade()
+    // A panel starts in the folder its request names; otherwise where the last choice of a
+    // panel of its kind was made (the chosen folder, or the folder of the chosen file), at
+    // first in the home folder: folder panels, and open and save panels of each set of name
+    // filters, keep a folder each. Several files come back in the panel's order; a save panel
+    // proposes its file there.
+    void dialogChooserStartsWhereTheLastChoiceOfItsKindWasMade()
     {
         wl::Settings settings(m_folder.filePath(QStringLiteral("last-choice.ini")));
         wl::DialogFileChooser chooser;
@@ -283,27 +285,48 @@ private slots:
         chooser.acceptAll(files);
         QCOMPARE(chosen, files);
 
-        chooser.chooseFiles(request(FileChooserRequest::Kind::openFolder, QStringLiteral("Download Here")), record);
-        QCOMPARE(chooser.folder(), QUrl::fromLocalFile(QStringLiteral("/rides")));
+        // A folder panel has not been used yet: the home folder.
+        const FileChooserRequest folderPanel = request(FileChooserRequest::Kind::openFolder, QStringLiteral("Download Here"));
+        chooser.chooseFiles(folderPanel, record);
+        QCOMPARE(chooser.folder(), home);
         chooser.accept(QUrl::fromLocalFile(QStringLiteral("/downloads/zumo")));
+        chooser.chooseFiles(folderPanel, record);
+        QCOMPARE(chooser.folder(), QUrl::fromLocalFile(QStringLiteral("/downloads/zumo")));
+        chooser.reject();
 
         FileChooserRequest save = request(FileChooserRequest::Kind::saveFile, QStringLiteral("Save Dump"));
         save.proposedName = QStringLiteral("Alps-dump.txt");
         chooser.chooseFiles(save, record);
         QCOMPARE(chooser.panelKind(), QStringLiteral("saveFile"));
-        QCOMPARE(chooser.folder(), QUrl::fromLocalFile(QStringLiteral("/downloads/zumo")));
-        QCOMPARE(chooser.proposedFile(), QUrl::fromLocalFile(QStringLiteral("/downloads/zumo/Alps-dump.txt")));
+        QCOMPARE(chooser.folder(), home);
+        QCOMPARE(chooser.proposedFile(), QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Alps-dump.txt")));
+        chooser.accept(QUrl::fromLocalFile(QStringLiteral("/dumps/Alps-dump.txt")));
+        chooser.chooseFiles(save, record);
+        QCOMPARE(chooser.proposedFile(), QUrl::fromLocalFile(QStringLiteral("/dumps/Alps-dump.txt")));
         chooser.reject();
-        QCOMPARE(chosen, QList<QUrl>());
 
-        FileChooserRequest named = request(FileChooserRequest::Kind::openFile, QStringLiteral("Open"));
+        // One file or several of the same filters are the same kind of panel; pictures are not.
+        chooser.chooseFiles(request(FileChooserRequest::Kind::openFile, QStringLiteral("Open")), record);
+        QCOMPARE(chooser.folder(), QUrl::fromLocalFile(QStringLiteral("/rides")));
+        chooser.reject();
+        FileChooserRequest pictures = request(FileChooserRequest::Kind::openFiles, QStringLiteral("Images"));
+        pictures.nameFilters = { QStringLiteral("Images (*.png *.bmp)") };
+        chooser.chooseFiles(pictures, record);
+        QCOMPARE(chooser.folder(), home);
+        chooser.accept(QUrl::fromLocalFile(QStringLiteral("/pictures/flag.png")));
+        chooser.chooseFiles(request(FileChooserRequest::Kind::openFiles, QStringLiteral("Upload")), record);
+        QCOMPARE(chooser.folder(), QUrl::fromLocalFile(QStringLiteral("/rides")));
+        chooser.reject();
+
+        FileChooserRequest named = request(FileChooserRequest::Kind::openFolder, QStringLiteral("Open"));
         named.folder = QUrl::fromLocalFile(QStringLiteral("/media/ZUMO"));
         chooser.chooseFiles(named, record);
         QCOMPARE(chooser.folder(), QUrl::fromLocalFile(QStringLiteral("/media/ZUMO")));
         QCOMPARE(chooser.proposedFile(), QUrl());
         chooser.reject();
         // A cancelled panel leaves the last folder as it was.
-        QCOMPARE(chooser.lastFolder(), QUrl::fromLocalFile(QStringLiteral("/downloads/zumo")));
+        QCOMPARE(chooser.lastFolder(folderPanel), QUrl::fromLocalFile(QStringLiteral("/downloads/zumo")));
+        QCOMPARE(chooser.lastFolder(pictures), QUrl::fromLocalFile(QStringLiteral("/pictures")));
     }
 
     // A chooser that offers one file at a time answers a request for several with that one.

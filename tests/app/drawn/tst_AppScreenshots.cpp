@@ -1,14 +1,19 @@
 // The main window as a rider finds it, against a sample simulated navigator (a zumo XT2 with a
-// trip, two routes and waypoints in its Current.gpx and a ride in its track log): each state
-// of the Trips, Routes, Waypoints and Track Logs areas is reached by clicks, checked to show
-// its lines on the map, and saved as screenshots/app-<state>.png. scripts/screenshots.sh runs
-// it under Xvfb for anyone who wants to look at the screens.
+// trip, two routes and waypoints in its Current.gpx, a ride in its track log, an Explore
+// database, a POI file, a map theme and a vehicle icon): each state of every device area and
+// library area, and each sheet and extra window a rider opens, is reached by clicks and saved
+// as screenshots/app-<state>.png; the map states are checked to show their lines.
+// scripts/screenshots.sh runs it under Xvfb for anyone who wants to look at the screens.
 #include "app/MainWindowLoader.h"
 #include "app/SourceBoxViewModel.h"
+#include "app/WindowManager.h"
+#include "screens/library/LibraryGPXFilesViewModel.h"
 #include "screens/map/MapCanvas.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/trips/TripListViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
+#include "tests/screens/explore/ExploreNavigator.h"
+#include "tests/screens/vehicles/DrawnVehicleIcon.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -145,6 +150,19 @@ QByteArray grimselTrip()
         allRoutesRecord({ routeHandle(line) }) });
 }
 
+// The first shown item whose object name starts with `prefix`.
+QQuickItem* findShownPrefixed(QQuickWindow* window, const QString& prefix)
+{
+    QList<QQuickItem*> pending { rootItem(window) };
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeFirst();
+        if (item->objectName().startsWith(prefix) && isShown(item))
+            return item;
+        pending += item->childItems();
+    }
+    return nullptr;
+}
+
 // How many pixels of the map look like a drawn line: strongly blue or purple, unlike the
 // background, the graticule and the panels.
 int linePixels(QQuickWindow* window, const QImage& image)
@@ -204,7 +222,17 @@ private slots:
         m_navigator->addFile(QStringLiteral(".System/Trips/Grimsel.trip"), grimselTrip());
         m_navigator->addFile(QStringLiteral("GPX/Current.gpx"), currentGPX());
         m_navigator->addFile(QStringLiteral("GPX/CurrentTrackLog.gpx"), trackLog());
-        m_navigator->addFolder(QStringLiteral("Vehicle"));
+        m_navigator->addFile(QStringLiteral("Vehicle/Tourer.srf"), drawnIcon(QColor(200, 40, 30)));
+        m_navigator->addFile(
+            QStringLiteral("POI/Cafés.gpi"), readFile(fixturePath(QStringLiteral("gpi/two-waypoints~hand.gpi"))));
+        m_navigator->addFile(
+            QStringLiteral("Themes/Map/Alpine.kmtf"), readFile(fixturePath(QStringLiteral("themes/extras~hand.kmtf"))));
+        {
+            QTemporaryDir folder;
+            const QString database = folder.filePath(QStringLiteral("Explore.db"));
+            buildDatabase(database, exploreDatabaseSql());
+            m_navigator->addFile(QStringLiteral(".System/SQLite/Explore.db"), readFile(database));
+        }
         m_navigator->activate();
 
         m_engine = std::make_unique<QQmlApplicationEngine>();
@@ -273,6 +301,137 @@ private slots:
         QTRY_VERIFY(m_map->trackLogPolyline());
         QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("trackLogDetailPanel"))));
         shoot(QStringLiteral("tracklog"), true);
+    }
+
+    void explore()
+    {
+        chooseArea(QStringLiteral("explore"));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("exploreCollectionRow_Alps")), 30000);
+        shoot(QStringLiteral("explore"), false);
+        click(m_window, findShownItem(m_window, QStringLiteral("exploreCollectionRow_Alps")));
+        QTRY_VERIFY(findShownItem(m_window, QStringLiteral("exploreItemRow_Ride 10")));
+        click(m_window, findShownItem(m_window, QStringLiteral("exploreItemRow_Ride 10")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("exploreTrackDetailPanel")), 15000);
+        shoot(QStringLiteral("explore-track"), false);
+        click(m_window, findShownItem(m_window, QStringLiteral("exploreItemRow_Ride")));
+        QTRY_VERIFY(findShownItem(m_window, QStringLiteral("exploreRoutePointTable")));
+        shoot(QStringLiteral("explore-route"), false);
+    }
+
+    void poi()
+    {
+        chooseArea(QStringLiteral("poi"));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("poiFileRow_Cafés")), 20000);
+        shoot(QStringLiteral("poi"), false);
+        click(m_window, findShownItem(m_window, QStringLiteral("poiFileRow_Cafés")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownPrefixed(m_window, QStringLiteral("poiWaypointRow_")), 20000);
+        shoot(QStringLiteral("poi-file"), false);
+        click(m_window, findShownPrefixed(m_window, QStringLiteral("poiWaypointRow_")));
+        shoot(QStringLiteral("poi-waypoint"), false);
+    }
+
+    void themes()
+    {
+        chooseArea(QStringLiteral("themes"));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("themeRow_Alpine")), 20000);
+        click(m_window, findShownItem(m_window, QStringLiteral("themeRow_Alpine")));
+        QTRY_VERIFY(findShownItem(m_window, QStringLiteral("themeDetailColumn")));
+        shoot(QStringLiteral("theme"), false);
+    }
+
+    void vehicles()
+    {
+        chooseArea(QStringLiteral("vehicles"));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("vehicleRow_Tourer")), 20000);
+        shoot(QStringLiteral("vehicles"), false);
+        click(m_window, findShownItem(m_window, QStringLiteral("vehicleRow_Tourer")));
+        QTRY_VERIFY_WITH_TIMEOUT(!isShown(findItem(m_window, QStringLiteral("vehicleDetailPlaceholder"))), 15000);
+        QTest::qWait(1000);
+        shoot(QStringLiteral("vehicle"), false);
+    }
+
+    void fileManager()
+    {
+        chooseArea(QStringLiteral("fileManager"));
+        QTest::qWait(2000);
+        shoot(QStringLiteral("file-manager"), false);
+    }
+
+    // The library's five areas; a GPX file put into the library is previewed on the map.
+    void library()
+    {
+        auto* gpxFiles = m_window->findChild<wl::LibraryGPXFilesViewModel*>(QStringLiteral("libraryGPXFilesViewModel"));
+        QVERIFY(gpxFiles);
+        QVERIFY(QDir().mkpath(gpxFiles->rootPath()));
+        writeFile(gpxFiles->rootPath() + QStringLiteral("/Alps.gpx"), currentGPX());
+        for (const char* area : { "gpxFiles", "poi", "themes", "vehicles", "symbols" }) {
+            const QString name = QString::fromLatin1(area);
+            QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("libraryRow_") + name)));
+            click(m_window, findItem(m_window, QStringLiteral("libraryRow_") + name));
+            QTest::qWait(1000);
+            if (name == QLatin1String("gpxFiles")) {
+                QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("libraryGPXRow_Alps")), 15000);
+                click(m_window, findShownItem(m_window, QStringLiteral("libraryGPXRow_Alps")));
+                QTest::qWait(1000);
+            }
+            saveScreenshot(m_window, QStringLiteral("app-library-") + name);
+        }
+    }
+
+    // The sheets of the main window a rider opens from its menu and sidebar.
+    void sheets()
+    {
+        QObject* contentView = m_window->findChild<QObject*>(QStringLiteral("contentView"));
+        QVERIFY(contentView);
+        chooseArea(QStringLiteral("trips"));
+        QVERIFY(QMetaObject::invokeMethod(contentView, "showDeviceSnapshot"));
+        QTRY_VERIFY(findShownItem(m_window, QStringLiteral("snapshotSelectionForm")));
+        QTest::qWait(500);
+        saveScreenshot(m_window, QStringLiteral("app-sheet-device-snapshot"));
+        contentView->setProperty("showDeviceSnapshotSheet", false);
+        QTRY_VERIFY(!findShownItem(m_window, QStringLiteral("snapshotSelectionForm")));
+
+        contentView->setProperty("showExtendedFeaturesSheet", true);
+        QTRY_VERIFY(findShownItem(m_window, QStringLiteral("extendedFeaturesScroll")));
+        QTest::qWait(500);
+        saveScreenshot(m_window, QStringLiteral("app-sheet-extended-features"));
+        contentView->setProperty("showExtendedFeaturesSheet", false);
+        QTRY_VERIFY(!findShownItem(m_window, QStringLiteral("extendedFeaturesScroll")));
+    }
+
+    // The extra windows: the GPX import (or the sheet that prepares the navigator for it),
+    // "Generate POI File", "Create Vehicle" and the settings, each as it opens.
+    void extraWindows()
+    {
+        auto* windows = m_window->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
+        QVERIFY(windows);
+        click(m_window, findItem(m_window, QStringLiteral("gpxImportButton")));
+        QTest::qWait(2000);
+        if (QQuickWindow* wizard = windows->window(QStringLiteral("gpx-import-wizard"));
+            wizard && wizard->isVisible()) {
+            saveScreenshot(wizard, QStringLiteral("app-window-gpx-import"));
+            wizard->close();
+        } else {
+            saveScreenshot(m_window, QStringLiteral("app-sheet-prepare-device"));
+            QTest::keyClick(m_window, Qt::Key_Escape);
+        }
+        const struct {
+            const char* id;
+            const char* shot;
+        } extra[] = { { "generate-poi-window", "app-window-generate-poi" },
+            { "vehicle-creation", "app-window-create-vehicle" }, { "settings", "app-window-settings" } };
+        for (const auto& window : extra) {
+            const QString id = QString::fromLatin1(window.id);
+            if (!windows->isRegistered(id))
+                continue;
+            QVERIFY(windows->openWindow(id));
+            QQuickWindow* opened = windows->window(id);
+            QVERIFY(opened);
+            QVERIFY(QTest::qWaitForWindowExposed(opened));
+            QTest::qWait(1000);
+            saveScreenshot(opened, QString::fromLatin1(window.shot));
+            opened->close();
+        }
     }
 };
 

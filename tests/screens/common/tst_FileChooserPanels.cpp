@@ -1,8 +1,9 @@
 // The app's file chooser with its real panel in a window, driven by clicks as a user would:
 // a folder panel chooses the folder it shows (one holding only files, an empty one) or the
-// folder selected in it; panels start in the home folder, then where the last choice was
-// made, also in a chooser made later over the same settings; an open panel of several files
-// takes every selected file; a save panel asks before it replaces a file.
+// folder selected in it; panels start in the home folder, then where the last choice of a
+// panel of their kind was made, also in a chooser made later over the same settings; an open
+// panel of several files takes every selected file; a save panel asks before it replaces a
+// file; a typed path of a file is chosen; folder panels make new folders.
 #include "platform/Settings.h"
 #include "screens/common/DialogFileChooser.h"
 #include "tests/support/ScreenTestSupport.h"
@@ -203,9 +204,10 @@ private slots:
         QCOMPARE(*answer, QList<QUrl> { QUrl::fromLocalFile(home(QStringLiteral("media/ZUMO"))) });
     }
 
-    // Panels start in the home folder; then where the last choice was made, also in a
-    // chooser made later over the same settings (the app started again); a cancelled panel
-    // changes nothing; a last folder that is gone gives the nearest folder above it.
+    // Panels start in the home folder; then where the last choice of a panel of their kind
+    // was made, also in a chooser made later over the same settings (the app started again;
+    // a folder panel keeps a folder of its own); a cancelled panel changes nothing; a last
+    // folder that is gone gives the nearest folder above it.
     void panelsStartInTheHomeFolderThenWhereTheLastChoiceWasMade()
     {
         QVERIFY(QDir().mkpath(home(QStringLiteral("rides/2026"))));
@@ -223,9 +225,9 @@ private slots:
 
         makeChooser();
         ask(request(FileChooserRequest::Kind::openFolder));
-        QCOMPARE(chooser->browser()->folder(), home(QStringLiteral("rides/2026")));
-        QVERIFY(chooser->browser()->goTo(QStringLiteral("~")));
-        QTRY_COMPARE(chooser->browser()->folder(), home());
+        QCOMPARE(chooser->browser()->folder(), home());
+        QVERIFY(chooser->browser()->goTo(home(QStringLiteral("rides"))));
+        QTRY_COMPARE(chooser->browser()->folder(), home(QStringLiteral("rides")));
         click(shown(QStringLiteral("chooserCancelButton")));
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, QList<QUrl> {});
@@ -236,6 +238,84 @@ private slots:
         QVERIFY(QDir(home(QStringLiteral("rides/2026"))).removeRecursively());
         ask(request(FileChooserRequest::Kind::openFiles));
         QCOMPARE(chooser->browser()->folder(), home(QStringLiteral("rides")));
+        chooser->reject();
+        ask(request(FileChooserRequest::Kind::openFolder));
+        QCOMPARE(chooser->browser()->folder(), home());
+        chooser->reject();
+    }
+
+    // A full path typed into the panel's field: a file the panel can take is chosen as if it
+    // were clicked; a file outside its filters, or one that is not there, stays marked for
+    // correcting; a folder is shown.
+    void aTypedPathOfAFileIsChosen_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen"); // empty: refused
+        QTest::addColumn<QString>("shownFolder"); // a folder shown instead
+        const int open = int(FileChooserRequest::Kind::openFile);
+        const int several = int(FileChooserRequest::Kind::openFiles);
+        const int save = int(FileChooserRequest::Kind::saveFile);
+        QTest::newRow("open") << open << "maps/alps.gpx" << "maps/alps.gpx" << "";
+        QTest::newRow("several") << several << "maps/alps.gpx" << "maps/alps.gpx" << "";
+        QTest::newRow("outside the filters") << open << "maps/notes.txt" << "" << "";
+        QTest::newRow("missing") << open << "maps/gone.gpx" << "" << "";
+        QTest::newRow("folder") << open << "maps" << "" << "maps";
+        QTest::newRow("save, new") << save << "maps/new.gpx" << "maps/new.gpx" << "";
+        QTest::newRow("save, no folder") << save << "nowhere/new.gpx" << "" << "";
+    }
+    void aTypedPathOfAFileIsChosen()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QFETCH(QString, shownFolder);
+        QVERIFY(QDir().mkpath(home(QStringLiteral("maps"))));
+        wl::test::writeFile(home(QStringLiteral("maps/alps.gpx")), "x");
+        wl::test::writeFile(home(QStringLiteral("maps/notes.txt")), "x");
+        FileChooserRequest asked = request(FileChooserRequest::Kind(kind));
+        asked.nameFilters = { QStringLiteral("GPX files (*.gpx)") };
+        ask(asked);
+        QQuickItem* field = shown(QStringLiteral("chooserPathField"));
+        QVERIFY(field);
+        field->forceActiveFocus();
+        field->setProperty("text", QString());
+        wl::test::typeText(window.get(), home(typed));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        if (!chosen.isEmpty()) {
+            QTRY_VERIFY(answer.has_value());
+            QCOMPARE(*answer, QList<QUrl> { QUrl::fromLocalFile(home(chosen)) });
+            return;
+        }
+        if (!shownFolder.isEmpty())
+            QTRY_COMPARE(chooser->browser()->folder(), home(shownFolder));
+        else
+            QTRY_VERIFY(field->property("refused").toBool());
+        QVERIFY(!answer.has_value());
+        chooser->reject();
+    }
+
+    // A folder panel (the snapshot's destination) offers "New Folder": the prompt makes the
+    // folder in the one shown and opens it, ready to be chosen.
+    void aFolderPanelMakesANewFolder()
+    {
+        QVERIFY(QDir().mkpath(home(QStringLiteral("snapshots"))));
+        ask(request(FileChooserRequest::Kind::openFolder, home(QStringLiteral("snapshots"))));
+        QVERIFY(shown(QStringLiteral("chooserNewFolderButton")));
+        click(shown(QStringLiteral("chooserNewFolderButton")));
+        QTRY_VERIFY(shown(QStringLiteral("alertTextField")));
+        wl::test::typeText(window.get(), QStringLiteral(" Zumo 2026 "));
+        click(shown(QStringLiteral("alertButton_Create")));
+        QTRY_COMPARE(chooser->browser()->folder(), home(QStringLiteral("snapshots/Zumo 2026")));
+        QVERIFY(QFileInfo(home(QStringLiteral("snapshots/Zumo 2026"))).isDir());
+        QTRY_VERIFY(!chooser->browser()->isListing());
+        click(shown(QStringLiteral("chooserConfirmButton")));
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, QList<QUrl> { QUrl::fromLocalFile(home(QStringLiteral("snapshots/Zumo 2026"))) });
+
+        // An open panel of files has none.
+        ask(request(FileChooserRequest::Kind::openFile, home(QStringLiteral("snapshots"))));
+        QVERIFY(!shown(QStringLiteral("chooserNewFolderButton")));
         chooser->reject();
     }
 

@@ -229,12 +229,14 @@ private slots:
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("snapshotResultPanel")));
     }
 
-    // Failed files: the orange line with both counts, and the "Errors" group lists each one.
+    // Failed files: the orange line with both counts, and the "Errors" group lists each one
+    // with its path as the navigator names it (a "%1" in a name is the name's own).
     void failedFilesAreListed()
     {
         wl::test::SimulatedNavigator navigator;
         wl::test::fillSnapshotNavigator(navigator);
-        navigator.setFaults(QJsonObject { { "downloadFails", QJsonArray { "Enduro.srf" } } });
+        navigator.addFile(QStringLiteral("GPX/Ride %1 50%.gpx"), "<gpx/>");
+        navigator.setFaults(QJsonObject { { "downloadFails", QJsonArray { "Enduro.srf", "Ride %1 50%.gpx" } } });
         navigator.activate();
 
         Window w;
@@ -249,13 +251,17 @@ private slots:
         startInto(w, folder.path());
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("snapshotResultPanel")), 30000);
         QCOMPARE(shownText(window, QStringLiteral("snapshotResultLabelText")),
-            QStringLiteral("Snapshot complete. 6 files transferred, 1 errors."));
+            QStringLiteral("Snapshot complete. 6 files transferred, 2 errors."));
         QVERIFY(findShownItem(window, QStringLiteral("snapshotErrorsGroup")));
         QVERIFY(!findShownItem(window, QStringLiteral("snapshotErrorRow_0")));
         click(window, findShownItem(window, QStringLiteral("snapshotErrorsDisclosure")));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("snapshotErrorRow_0")));
-        QVERIFY(
-            shownText(window, QStringLiteral("snapshotErrorRow_0")).startsWith(QStringLiteral("Vehicle/Enduro.srf: ")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("snapshotErrorRow_1")));
+        QStringList rows { shownText(window, QStringLiteral("snapshotErrorRow_0")),
+            shownText(window, QStringLiteral("snapshotErrorRow_1")) };
+        rows.sort();
+        QVERIFY2(rows.at(0).startsWith(QStringLiteral("GPX/Ride %1 50%.gpx: ")), qPrintable(rows.at(0)));
+        QVERIFY2(!rows.at(0).contains(QStringLiteral("%2")), qPrintable(rows.at(0)));
+        QVERIFY2(rows.at(1).startsWith(QStringLiteral("Vehicle/Enduro.srf: ")), qPrintable(rows.at(1)));
         QCOMPARE(findShownItem(window, QStringLiteral("snapshotFolderIcon_vehicle"))->property("iconName").toString(),
             QStringLiteral("xmark.circle.fill"));
         saveScreenshot(window, QStringLiteral("snapshot-errors"));

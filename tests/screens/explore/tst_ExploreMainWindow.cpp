@@ -2,8 +2,8 @@
 // source through the built engine library; its Explore.db is built from SQL with xt2 and xt3
 // track blobs. The area is reached from the sidebar, a collection opened, a track selected
 // (its line and profile, the slider moving the map's marker), a route (its line from the
-// trip file) and a waypoint; a download failure switched on while the app runs shows its
-// message in the area.
+// trip file) and a waypoint; a download failure switched on while the app runs takes the
+// area away and the window to Trips.
 #include "app/AppState.h"
 #include "app/MainWindowLoader.h"
 #include "app/SourceBoxViewModel.h"
@@ -172,13 +172,18 @@ private slots:
         saveScreenshot(window, QStringLiteral("explore-waypoint"));
 
         // ---- The navigator stops handing out its database; the device is read again ----
+        // The Explore row goes with the database, and the window moves to Trips with its row
+        // marked, in place of staying on an area the sidebar no longer offers.
         navigator.setFaults(QJsonObject { { "downloadFails", QJsonArray { QStringLiteral("Explore.db") } } });
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
         click(window, findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
-        QTRY_VERIFY_WITH_TIMEOUT(shownText(window, QStringLiteral("exploreCollectionsError"))
-                                     .startsWith(QStringLiteral("Failed to download Explore.db: ")),
+        QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("trips"));
+        QTRY_VERIFY_WITH_TIMEOUT(explore->errorMessageText().startsWith(
+                                     QStringLiteral("Failed to download Explore.db: ")),
             30000);
         QVERIFY(!explore->isDatabaseAvailable());
+        QVERIFY(!isShown(findItem(window, QStringLiteral("areaRow_explore"))));
+        QVERIFY(findShownItem(window, QStringLiteral("areaRow_trips"))->property("marked").toBool());
         QVERIFY(map->explorePolylines().isEmpty());
         settle(window);
         saveScreenshot(window, QStringLiteral("explore-download-failed"));

@@ -301,6 +301,7 @@ private slots:
         QVERIFY(!overlay.editDraft().toMap().value("imageURL").isNull());
         overlay.chooseImage();
         QCOMPARE(overlay.draftImage(), picture("red.png"));
+        QCOMPARE(chooser.requests.at(1).title, QStringLiteral("Choose Image"));
         overlay.clearImage();
         QVERIFY(overlay.editDraft().toMap().value("imageURL").isNull());
 
@@ -328,6 +329,8 @@ private slots:
         QVERIFY(overlay.draftAudioURL().isEmpty());
         QVERIFY(QFileInfo::exists(files.filePath("second.mp3")));
         QCOMPARE(chooser.requests.at(2).nameFilters, QStringList { "MP3 audio (*.mp3)" });
+        // The panel says what it is for.
+        QCOMPARE(chooser.requests.at(2).title, QStringLiteral("Choose Sound"));
     }
 
     void speechFromTheName()

@@ -281,6 +281,10 @@ private slots:
         sheet->setProperty("viewModel", QVariant::fromValue(&unconnected));
         QMetaObject::invokeMethod(sheet, "open");
         QTRY_VERIFY(findShown(host, "extractDeviceDataButton"));
+        // The button stands clear above the footer's divider and "Cancel".
+        QVERIFY(QQuickTest::qWaitForPolish(host));
+        QTRY_VERIFY(wl::test::sceneRect(findShown(host, "extractDeviceDataButton")).bottom() + 8
+            <= wl::test::sceneRect(findShown(host, "acquireReferenceCancelButton")).top() - 12);
         saveScreenshot(host, "prepare-idle");
         click(host, findShown(host, "extractDeviceDataButton"));
         QTRY_VERIFY(findShown(host, "tryAgainButton"));

@@ -226,6 +226,13 @@ private slots:
                 QJsonObject { { "uploadFails", QJsonArray { "alps.trip.*.tmp", "alps.trip" } } });
         }
         click(window, save);
+        // The busy cover: black at 30 %, its label in white.
+        const QColor cover = findItem(window, QStringLiteral("tripBusyCover"))->property("color").value<QColor>();
+        QCOMPARE(cover.rgb(), qRgb(0, 0, 0));
+        QCOMPARE(qRound(cover.alphaF() * 100), 30);
+        QCOMPARE(findItem(window, QStringLiteral("tripBusyLabel"))->property("color").value<QColor>(), QColor(Qt::white));
+        QCOMPARE(findItem(window, QStringLiteral("tripBusyLabel"))->property("text").toString(),
+            QStringLiteral("Applying fixes..."));
 
         QByteArray expected = original;
         captureStandardOutput([&] {

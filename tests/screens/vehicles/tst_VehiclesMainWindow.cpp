@@ -20,6 +20,7 @@
 #include "screens/vehicles/VehicleListViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/support/ScreenTestSupport.h"
+#include "tests/screens/vehicles/DrawnVehicleIcon.h"
 #include "tests/screens/vehicles/VehicleTestFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/vehicles/SharedFixtures.h"
@@ -48,37 +49,6 @@ using wl::test::shownText;
 
 namespace {
 
-// A small icon as a navigator holds one: each 3D frame a car-like shape turned to its
-// heading, each 2D frame a dot with a nose.
-QByteArray drawnIcon(QColor paint)
-{
-    const wl::SRFVariantLayout layout = wl::layoutOf(wl::SRFVariant::small);
-    QImage sheet(layout.sheetWidth(), layout.sheetHeight(), QImage::Format_ARGB32_Premultiplied);
-    sheet.fill(Qt::transparent);
-    QPainter painter(&sheet);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (int k = 0; k < 36; ++k) {
-        painter.save();
-        painter.translate(k * layout.frameSize3D + 40, 40);
-        painter.rotate(k * 10);
-        painter.setBrush(paint);
-        painter.setPen(Qt::black);
-        painter.drawRoundedRect(QRectF(-26, -14, 52, 28), 8, 8);
-        painter.setBrush(Qt::white);
-        painter.drawRect(QRectF(10, -10, 10, 20));
-        painter.restore();
-        painter.save();
-        painter.translate(k * layout.frameSize2D + 35, layout.frameSize3D + 35);
-        painter.rotate(k * 10);
-        painter.setBrush(paint);
-        painter.drawEllipse(QPointF(0, 0), 18, 18);
-        painter.drawPolygon(QPolygonF { QPointF(-8, -16), QPointF(8, -16), QPointF(0, -30) });
-        painter.restore();
-    }
-    painter.end();
-    return wl::SRFWriter::write(sheet, wl::SRFVariant::small, wl::SRFMetadata::forNewIcons());
-}
-
 // The first item of that name inside `row`.
 QQuickItem* inside(QQuickItem* row, const QString& name)
 {
@@ -104,7 +74,7 @@ void prepareNavigator(wl::test::SimulatedNavigator& navigator, const QStringList
     navigator.addFolder(QStringLiteral(".System/Trips"));
     navigator.addFolder(QStringLiteral("Vehicle"));
     for (const QString& icon : icons)
-        navigator.addFile(QStringLiteral("Vehicle/") + icon, drawnIcon(QColor(200, 40, 30)));
+        navigator.addFile(QStringLiteral("Vehicle/") + icon, wl::test::drawnIcon(QColor(200, 40, 30)));
     wl::test::writeVehicleSettings(navigator.storagePath() + QStringLiteral("/.System/SQLite/Settings.db"), vehiclePath);
     navigator.activate();
 }
@@ -174,7 +144,7 @@ private slots:
             QStringLiteral("activeVehicleMark"))));
 
         // A new icon and a new choice on the navigator: "Refresh Device" shows both.
-        navigator.addFile(QStringLiteral("Vehicle/Sport.srf"), drawnIcon(QColor(30, 160, 60)));
+        navigator.addFile(QStringLiteral("Vehicle/Sport.srf"), wl::test::drawnIcon(QColor(30, 160, 60)));
         wl::test::writeVehicleSettings(
             navigator.storagePath() + QStringLiteral("/.System/SQLite/Settings2.db"), QStringLiteral("/Vehicle/Sport.srf"));
         QVERIFY(QFile::remove(navigator.storagePath() + QStringLiteral("/.System/SQLite/Settings.db")));
@@ -231,9 +201,9 @@ private slots:
         auto* detail = window->findChild<wl::VehicleDetailViewModel*>(QStringLiteral("vehicleDetailViewModel"));
         QVERIFY(library && toolbar && detail);
         const QString picks = library->rootPath() + QStringLiteral("/Picks");
-        wl::test::writeNewFile(picks + QStringLiteral("/Alpha.srf"), drawnIcon(QColor(200, 40, 30)));
-        wl::test::writeNewFile(picks + QStringLiteral("/Beta.srf"), drawnIcon(QColor(30, 90, 200)));
-        wl::test::writeNewFile(picks + QStringLiteral("/Gamma.srf"), drawnIcon(QColor(30, 160, 60)));
+        wl::test::writeNewFile(picks + QStringLiteral("/Alpha.srf"), wl::test::drawnIcon(QColor(200, 40, 30)));
+        wl::test::writeNewFile(picks + QStringLiteral("/Beta.srf"), wl::test::drawnIcon(QColor(30, 90, 200)));
+        wl::test::writeNewFile(picks + QStringLiteral("/Gamma.srf"), wl::test::drawnIcon(QColor(30, 160, 60)));
         loadNavigator(window);
 
         click(window, findItem(window, QStringLiteral("libraryRow_vehicles")));
@@ -319,8 +289,8 @@ private slots:
         navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
             wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
         navigator.addFolder(QStringLiteral(".System/Trips"));
-        navigator.addFile(QStringLiteral("Vehicle/Touring.srf"), drawnIcon(QColor(200, 40, 30)));
-        navigator.addFile(QStringLiteral("Vehicle/Scooter.srf"), drawnIcon(QColor(30, 90, 200)));
+        navigator.addFile(QStringLiteral("Vehicle/Touring.srf"), wl::test::drawnIcon(QColor(200, 40, 30)));
+        navigator.addFile(QStringLiteral("Vehicle/Scooter.srf"), wl::test::drawnIcon(QColor(30, 90, 200)));
         wl::test::writeVehicleSettings(navigator.storagePath() + QStringLiteral("/.System/SQLite/Settings.db"),
             QStringLiteral("/Vehicle/Touring.srf"));
         navigator.activate();
