@@ -1,8 +1,10 @@
 #include "device/CurrentGPXFile.h"
 
+#include "formats/gpx/GPXFileLimits.h"
 #include "formats/gpx/GPXFileReadError.h"
 #include "formats/gpx/GPXParser.h"
 #include "platform/ConcurrentTask.h"
+#include "platform/GuardedFileRead.h"
 
 #include <QFile>
 
@@ -12,13 +14,11 @@ namespace {
 
 QByteArray readWholeFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw GPXFileReadError(path, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw GPXFileReadError(path, file.errorString());
-    return bytes;
+    QString error;
+    std::optional<QByteArray> bytes = tryReadRegularFile(path, maxGPXFileSize, error);
+    if (!bytes)
+        throw GPXFileReadError(path, error);
+    return std::move(*bytes);
 }
 
 } // namespace

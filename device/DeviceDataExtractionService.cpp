@@ -169,6 +169,9 @@ QCoro::Task<std::pair<std::optional<quint32>, std::optional<quint32>>> DeviceDat
     if (const VolumeSource* volume = std::get_if<VolumeSource>(&source)) {
         const QString root = volume->root;
         auto read = [root]() -> std::optional<QByteArray> {
+            // The first trip that can be read; when none can, the reason of the first that
+            // could not (one damaged or odd file must not hide the good trips beside it).
+            std::exception_ptr firstFailure;
             for (const QString& candidate : { QStringLiteral(".system/Trips"), QStringLiteral(".System/Trips") }) {
                 const QString folder = QDir(root).filePath(candidate);
                 if (!QFileInfo::exists(folder))
@@ -181,10 +184,18 @@ QCoro::Task<std::pair<std::optional<quint32>, std::optional<quint32>>> DeviceDat
                 for (const QFileInfo& entry : entries) {
                     // A file of the volume may be a FIFO or a huge file named *.trip: the
                     // guarded read fails on it at once instead of blocking the executor.
-                    if (entry.suffix().toLower() == QStringLiteral("trip"))
+                    if (entry.suffix().toLower() != QStringLiteral("trip"))
+                        continue;
+                    try {
                         return TripFileService::readTripFile(entry.absoluteFilePath());
+                    } catch (...) {
+                        if (!firstFailure)
+                            firstFailure = std::current_exception();
+                    }
                 }
             }
+            if (firstFailure)
+                std::rethrow_exception(firstFailure);
             return std::nullopt;
         };
         const std::optional<QByteArray> found = co_await m_executor.run(std::move(read));

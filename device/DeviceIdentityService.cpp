@@ -3,6 +3,7 @@
 #include "device/DeviceIdentityError.h"
 #include "device/GarminDeviceXMLParser.h"
 #include "mtp/MTPConfiguration.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 
 #include <QDir>
@@ -27,11 +28,9 @@ DeviceIdentityError tooLarge()
 // system's message.
 QByteArray readDescription(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("The file \u201C%1\u201D couldn\u2019t be read: %2")
-                                     .arg(QFileInfo(path).fileName(), file.errorString())
-                                     .toStdString());
+    QFile file;
+    if (const std::optional<QString> refusal = openRegularFile(file, path))
+        throw GuardedReadError(path, *refusal);
     if (file.size() > DeviceIdentityService::maxDescriptionSize)
         throw tooLarge();
     QByteArray data = file.read(DeviceIdentityService::maxDescriptionSize + 1);

@@ -4,6 +4,7 @@
 #include "device/GarminDeviceServiceError.h"
 #include "platform/AtomicFileWrite.h"
 #include "platform/FinderOrder.h"
+#include "platform/GuardedFileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,10 +77,12 @@ void install(const QString& localFilePath, const QString& folder, bool caseVaria
     GarminDeviceServiceError::UploadedFile kind = GarminDeviceServiceError::UploadedFile::trip)
 {
     const QString name = QFileInfo(localFilePath).fileName();
-    QFile source(localFilePath);
-    if (!source.open(QIODevice::ReadOnly))
-        throw GarminDeviceServiceError::uploadFailed(source.errorString(), kind);
+    QFile source;
+    if (const std::optional<QString> refusal = openRegularFile(source, localFilePath))
+        throw GarminDeviceServiceError::uploadFailed(*refusal, kind);
     const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        throw GarminDeviceServiceError::uploadFailed(source.errorString(), kind);
     const QString target = QDir(folder).filePath(name);
     if (const std::optional<QString> failure = writeFileAtomically(target, bytes))
         throw GarminDeviceServiceError::uploadFailed(*failure, kind);

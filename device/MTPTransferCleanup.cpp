@@ -62,7 +62,8 @@ bool isTransferFolder(const QFileInfo& entry)
     return parseUuid(entry.fileName()).has_value() || objectFolder.match(entry.fileName()).hasMatch();
 }
 
-// The file manager's working folders: "download_<UUID>", "upload_<UUID>" and the drag exports.
+// The working folders of a run: the file manager's "download_<UUID>", "upload_<UUID>" and
+// drag exports, the import wizard's staging folders and the vehicle uploads' folders.
 bool isWorkingFolder(const QFileInfo& entry)
 {
     if (!isRealFolder(entry))
@@ -70,7 +71,13 @@ bool isWorkingFolder(const QFileInfo& entry)
     const QString name = entry.fileName();
     if (name == MTPTransferCleanup::dragExportsFolderName)
         return true;
-    for (const QString& prefix : { MTPTransferCleanup::downloadFolderPrefix, MTPTransferCleanup::uploadFolderPrefix }) {
+    static const QRegularExpression vehicleUpload(QLatin1Char('^')
+        + QRegularExpression::escape(QString(MTPTransferCleanup::vehicleUploadFolderTemplate).remove(QLatin1Char('X')))
+        + QStringLiteral("[A-Za-z0-9]{6}$"));
+    if (vehicleUpload.match(name).hasMatch())
+        return true;
+    for (const QString& prefix : { MTPTransferCleanup::downloadFolderPrefix, MTPTransferCleanup::uploadFolderPrefix,
+             MTPTransferCleanup::wizardImportFolderPrefix }) {
         if (name.startsWith(prefix) && parseUuid(QStringView(name).mid(prefix.size())).has_value())
             return true;
     }

@@ -18,8 +18,9 @@ namespace wl {
 // still be in use; work outside the serializer (the file manager's own session) claims
 // each file or folder it stages, and a claimed entry stays until its claim goes.
 //
-// At launch no work of this run can be in flight, so the folders the file manager makes
-// for its transfers go too: "download_<UUID>", "upload_<UUID>" and the drag-export folder.
+// At launch no work of this run can be in flight, so the working folders of earlier runs go
+// too: the file manager's "download_<UUID>", "upload_<UUID>" and drag-export folder, the
+// import wizard's "WizardImport-<UUID>" and the vehicle upload's "vehicle-upload-XXXXXX".
 // No other folder is ever removed.
 class MTPTransferCleanup {
 public:
@@ -27,6 +28,10 @@ public:
     static inline const QString downloadFolderPrefix = QStringLiteral("download_");
     static inline const QString uploadFolderPrefix = QStringLiteral("upload_");
     static inline const QString dragExportsFolderName = QStringLiteral("DragExports");
+    // The import wizard's staging folder of one run over MTP: the prefix, then a UUID.
+    static inline const QString wizardImportFolderPrefix = QStringLiteral("WizardImport-");
+    // The vehicle upload's folder: a QTemporaryDir template (six random letters or digits).
+    static inline const QString vehicleUploadFolderTemplate = QStringLiteral("vehicle-upload-XXXXXX");
 
     // Ownership of one file or folder of the download folder by an operation in flight,
     // for as long as the claim lives. Claims nest: the same path may be claimed twice.

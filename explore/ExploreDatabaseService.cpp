@@ -3,6 +3,7 @@
 #include "explore/ExploreDatabaseError.h"
 #include "explore/ExploreRowDecoder.h"
 #include "platform/CancellationToken.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/UuidText.h"
 
 #include <QDir>
@@ -97,7 +98,9 @@ std::optional<QString> ExploreDatabaseService::findOnVolume(const QString& volum
     for (const QString& system : systemNames) {
         for (const QString& sqlite : sqliteNames) {
             const QString path = root.filePath(system + QLatin1Char('/') + sqlite + QStringLiteral("/Explore.db"));
-            if (QFileInfo::exists(path))
+            // A FIFO or a device under that name is no database, and copying one would wait
+            // for good; a link counts by what it leads to.
+            if (QFileInfo(path).isFile())
                 return path;
         }
     }
@@ -140,12 +143,12 @@ QCoro::Task<> ExploreDatabaseService::loadDatabase(TripSource source,
             if (!original)
                 throw ExploreDatabaseError(ExploreDatabaseError::Kind::databaseNotFound);
             const QString destination = makeTempDatabasePath();
-            QFile file(*original);
-            if (!file.copy(destination)) {
-                const QString reason = file.errorString();
+            try {
+                copyRegularFile(*original, destination);
+            } catch (const std::exception& error) {
                 removeCopy(destination);
                 throw ExploreDatabaseError(ExploreDatabaseError::Kind::fileOperationFailed,
-                    QStringLiteral("Could not copy %1: %2").arg(*original, reason));
+                    QStringLiteral("Could not copy %1: %2").arg(*original, QString::fromStdString(error.what())));
             }
             return destination;
         };

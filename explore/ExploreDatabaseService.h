@@ -56,7 +56,7 @@ public:
     // The statement that lists a collection's items.
     static QString itemsStatement(qint64 collectionId);
     // ".system", ".System", "system", "System" each with "SQLite", "SQlite", "sqlite": the
-    // first of these twelve places of the volume where Explore.db exists.
+    // first of these twelve places of the volume where Explore.db is a regular file.
     static std::optional<QString> findOnVolume(const QString& volumeRoot);
 
 private:

@@ -441,6 +441,20 @@ QByteArray clusterOnManyTracks(qint64 size)
     return "<gpx>" + route + "</rte>" + tracks + "</gpx>";
 }
 
+// Half the file one-point routes named R1, R2, ... at one spot, half one track whose
+// points all lie within 0.2 m of it: every route has every track point near its start.
+QByteArray routesAtOneCrowdedSpot(qint64 size)
+{
+    const Coordinate spot { 46.0, 7.0 };
+    QByteArray routes;
+    for (int i = 1; routes.size() < size / 2; ++i)
+        routes += "<rte><name>R" + QByteArray::number(i) + "</name>" + point("rtept", spot) + "</rte>";
+    QByteArray track = "<trk><name>T</name><trkseg>";
+    for (int i = 0; track.size() < size / 2; ++i)
+        track += point("trkpt", offsetBy(spot, 0.2 * std::cos(i), 0.2 * std::sin(i)));
+    return "<gpx>" + routes + track + "</trkseg></trk></gpx>";
+}
+
 void craftedAnalysis(benchmark::State& state, QByteArray (*make)(qint64))
 {
     const QByteArray data = make(state.range(0));
@@ -471,6 +485,10 @@ BENCHMARK_CAPTURE(craftedAnalysis, clusterInsideRing, clusterInsideRing)
     ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(craftedAnalysis, clusterOnManyTracks, clusterOnManyTracks)
+    ->Arg(256 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(craftedAnalysis, routesAtOneCrowdedSpot, routesAtOneCrowdedSpot)
     ->Arg(256 << 10)
     ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond);

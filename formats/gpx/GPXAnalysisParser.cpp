@@ -416,10 +416,16 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
         return RPXCorrelationResult { m_allTracks[*named].name, liesOn(*named) };
 
     // A track the route lies on has a point near the route's first point; of those tracks
-    // the first in the file that carries the whole route is the match.
+    // the first in the file that carries the whole route is the match. The tracks are
+    // collected, not their points: many routes that start in one crowded spot would
+    // otherwise each list every track point there.
     std::vector<qsizetype> candidates;
-    lookup.allPoints->forEachPointWithin(
-        route.routePointCoordinates.front(), [&](std::uint32_t point) { candidates.push_back(trackOfPoint(point)); });
+    auto collect = [&](std::uint32_t point) {
+        const qsizetype track = trackOfPoint(point);
+        candidates.push_back(track);
+        return m_allTracks[track].end;
+    };
+    lookup.allPoints->forEachRangeWithin(route.routePointCoordinates.front(), collect);
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (const qsizetype i : candidates) {

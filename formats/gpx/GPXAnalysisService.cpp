@@ -3,6 +3,7 @@
 #include "formats/gpx/GPXAnalysisParser.h"
 #include "formats/gpx/GPXFileReadError.h"
 #include "formats/gpx/GPXImportParserError.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
@@ -31,9 +32,9 @@ QCoro::Task<GPXAnalysisResult> GPXAnalysisService::analyze(QUrl fileUrl)
     const double tolerance = coordinateTolerance(m_settings);
     auto job = [fileUrl, tolerance] {
         const QString path = fileUrl.isLocalFile() ? fileUrl.toLocalFile() : fileUrl.path();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw GPXFileReadError(path, file.errorString());
+        QFile file;
+        if (const std::optional<QString> refusal = openRegularFile(file, path))
+            throw GPXFileReadError(path, *refusal);
         // Streamed from the file, so a large ride is never held in memory whole.
         try {
             return GPXAnalysisParser(fileUrl.fileName(), tolerance).parse(file);

@@ -1,23 +1,18 @@
 #pragma once
 
-#include <QString>
+#include "platform/GuardedFileRead.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace wl {
 
 // A GPX file that could not be read from disk; what() names the file and the reason.
-class GPXFileReadError : public std::runtime_error {
+class GPXFileReadError : public GuardedReadError {
 public:
-    GPXFileReadError(QString filePath, QString reason);
+    using GuardedReadError::GuardedReadError;
 
-    const QString& filePath() const { return m_filePath; }
-    const QString& reason() const { return m_reason; }
+    const QString& filePath() const { return path(); }
     QString errorDescription() const { return QString::fromUtf8(what()); }
-
-private:
-    QString m_filePath;
-    QString m_reason;
 };
 
 } // namespace wl

@@ -8,6 +8,7 @@
 #include "formats/gpx/TrackLogParserError.h"
 #include "platform/CLocale.h"
 #include "platform/ConcurrentTask.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/LargeList.h"
 
 #include <QBuffer>
@@ -56,9 +57,9 @@ QCoro::Task<QList<TrackLogSession>> TrackLogParserDelegate::parseConcurrently(QB
 QCoro::Task<QList<TrackLogSession>> TrackLogParserDelegate::readFile(QString filePath)
 {
     auto job = [filePath = std::move(filePath)] {
-        QFile file(filePath);
-        if (!file.open(QIODevice::ReadOnly))
-            throw GPXFileReadError(filePath, file.errorString());
+        QFile file;
+        if (const std::optional<QString> refusal = openRegularFile(file, filePath))
+            throw GPXFileReadError(filePath, *refusal);
         try {
             return parse(file);
         } catch (const TrackLogParserError&) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 namespace wl {
@@ -396,15 +397,27 @@ bool TrackProximityIndex::scanWithin(
                     e = std::lower_bound(entries.begin(), entries.end(), begin,
                         [](const Entry& entry, std::uint32_t position) { return entry.index < position; });
                 }
-                for (; e != entries.end() && e->index < end; ++e) {
+                while (e != entries.end() && e->index < end) {
                     ++m_visited;
                     const UnitVector& v = e->v;
                     const double chord2
                         = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y) + (v.z - p.z) * (v.z - p.z);
-                    if (chord2 > m_outsideChord2)
+                    if (chord2 > m_outsideChord2 || !within(position, e->index, chord2)) {
+                        ++e;
                         continue;
-                    if (within(position, e->index, chord2) && accept(*e))
-                        return true;
+                    }
+                    if constexpr (std::is_same_v<std::invoke_result_t<Accept&, const Entry&>, bool>) {
+                        if (accept(*e))
+                            return true;
+                        ++e;
+                    } else {
+                        // The accepting side names the first position it still wants: the
+                        // points in between are passed over in one step.
+                        const std::uint32_t resume = accept(*e);
+                        e = resume > e->index + 1 ? std::lower_bound(e + 1, entries.cend(), resume,
+                                [](const Entry& entry, std::uint32_t position) { return entry.index < position; })
+                                                  : e + 1;
+                    }
                 }
             }
         }
@@ -496,6 +509,12 @@ void TrackProximityIndex::forEachPointWithin(
             return false;
         },
         0, noCell);
+}
+
+void TrackProximityIndex::forEachRangeWithin(
+    const Coordinate& position, const std::function<std::uint32_t(std::uint32_t)>& visit) const
+{
+    scanWithin(position, [&](const Entry& e) { return visit(e.index); }, 0, noCell);
 }
 
 bool TrackProximityIndex::accepts(const Coordinate& position, const UnitVector& p, const Entry& e) const

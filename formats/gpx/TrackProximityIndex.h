@@ -71,6 +71,12 @@ public:
         qsizetype* askFirst = nullptr) const;
     // Calls `visit` with the position in the track of every point within the tolerance.
     void forEachPointWithin(const Coordinate& position, const std::function<void(std::uint32_t)>& visit) const;
+    // Calls `visit` with the position of a point within the tolerance, which answers the end
+    // of that point's range (its track, say): the points before that end are passed over
+    // unseen where they lie together in the grid. So the ranges near a crowded spot cost
+    // about one visit each, however many of their points crowd there. A range may still be
+    // named more than once (its points may lie in several cells of the grid).
+    void forEachRangeWithin(const Coordinate& position, const std::function<std::uint32_t(std::uint32_t)>& visit) const;
 
     // How many candidates so far were close enough to the tolerance to need the geodesic.
     std::uint64_t measuredCount() const { return m_measured; }

@@ -3,6 +3,7 @@
 #include "formats/trip/TripFileParser.h"
 #include "formats/trip/TripFileServiceError.h"
 #include "platform/AtomicFileWrite.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 #include "platform/StandardOutput.h"
 
@@ -11,68 +12,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace wl {
 
 namespace {
-
-// The whole file, or nothing with the platform's reason in `error`.
-//
-// Only regular files are opened: opening or reading a FIFO (or a device) named *.trip
-// would block the reading thread for good. The type is checked before the open and
-// again on the opened descriptor, so a FIFO swapped in between cannot block either
-// (O_NONBLOCK keeps that open from waiting for a writer). At most one byte past the cap
-// is read, so a file that grows after the size check is still refused, never read whole.
-std::optional<QByteArray> tryReadWholeFile(const QString& path, qint64 maxSize, QString& error)
-{
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        error = qt_error_string(EISDIR);
-        return std::nullopt;
-    }
-    if (info.exists() && !info.isFile()) {
-        error = TripFileService::notRegularFileReason;
-        return std::nullopt;
-    }
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        error = qt_error_string(errno);
-        return std::nullopt;
-    }
-    struct stat facts { };
-    if (::fstat(descriptor, &facts) != 0 || !S_ISREG(facts.st_mode)) {
-        ::close(descriptor);
-        error = TripFileService::notRegularFileReason;
-        return std::nullopt;
-    }
-    QFile file;
-    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        error = file.errorString();
-        return std::nullopt;
-    }
-    const QString tooLarge = QStringLiteral("The file is larger than %1 MB, far too large for a trip.")
-                                 .arg(QString::number(double(maxSize) / (1024 * 1024), 'g', 4));
-    if (file.size() > maxSize) {
-        error = tooLarge;
-        return std::nullopt;
-    }
-    QByteArray bytes = file.read(maxSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return std::nullopt;
-    }
-    if (bytes.size() > maxSize) {
-        error = tooLarge;
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 QByteArray readWholeFile(const QString& path)
 {
@@ -122,7 +64,7 @@ QList<TripItem> listTripsIn(const QString& folder)
         if (name == QLatin1String(".trip"))
             continue;
         QString error;
-        if (const std::optional<QByteArray> bytes = tryReadWholeFile(path, TripFileService::maxTripFileSize, error)) {
+        if (const std::optional<QByteArray> bytes = tryReadRegularFile(path, TripFileService::maxTripFileSize, error)) {
             items.append(itemFromSummary(path, *bytes));
             continue;
         }
@@ -145,7 +87,7 @@ TripFileService::TripFileService()
 QByteArray TripFileService::readTripFile(const QString& path, qint64 maxSize)
 {
     QString error;
-    std::optional<QByteArray> bytes = tryReadWholeFile(path, maxSize, error);
+    std::optional<QByteArray> bytes = tryReadRegularFile(path, maxSize, error);
     if (!bytes)
         throw TripFileServiceError::fileSystem(QStringLiteral("read"), path, error);
     return std::move(*bytes);

@@ -23,9 +23,6 @@ public:
     // Trips are tens of kilobytes; a file far larger than any trip is not read into
     // memory (a listing shows it with a warning).
     static constexpr qint64 maxTripFileSize = 64 * 1024 * 1024;
-    // Why a FIFO, socket or device named *.trip is never opened (a listing shows it with
-    // this warning; loading one fails with it).
-    static inline const QString notRegularFileReason = QStringLiteral("Not a regular file.");
 
     TripFileService();
 

@@ -198,6 +198,25 @@ private slots:
             qPrintable(failure));
     }
 
+    // Trips that cannot be read are passed over for one that can, whatever the listing's order.
+    void unreadableTripsArePassedOverForTheNext()
+    {
+        // Several of each, so that a listing order that happens to put the good trip first
+        // is unlikely to hide a reader that gives up at the first bad one.
+        for (const char* name : { "Folder", "Archive", "Old", "Saved", "Zed" })
+            QDir().mkpath(volume() + "/.System/Trips/" + name + ".trip");
+        const QString fifo = volume() + "/.System/Trips/Pipe.trip";
+        QVERIFY(wl::test::makeFifo(fifo));
+        wl::test::FifoWatch watch(fifo);
+        QFile huge(volume() + "/.System/Trips/Huge.trip");
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 30)); // sparse, nothing is written
+        huge.close();
+        addVolumeFile(".System/Trips/Ride.trip", xt2Trip());
+        QCOMPARE(awaitTask(m_service->checkTripFiles(VolumeSource { volume() })),
+            (std::pair<std::optional<quint32>, std::optional<quint32>>(3u, 2712847316u)));
+        QVERIFY2(!watch.wasOpened(), "the FIFO was opened");
+    }
+
     void singleValuesFromAVolumeLeaveNoFolderBehind()
     {
         QDir().mkpath(volume() + "/.System/SQlite");

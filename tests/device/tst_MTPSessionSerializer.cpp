@@ -163,6 +163,35 @@ private slots:
         MTPTransferCleanup::removeLeftoversAtLaunch(folder, serializer);
         QCOMPARE(left(), QStringList());
     }
+
+    // A killed run leaves the import wizard's and the vehicle upload's staging folders: they
+    // go at the next launch (never while a run may still use them); look-alikes stay.
+    void launchRemovesTheStagingFoldersOfAKilledRun()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("WanderloomMTPTrips"));
+        const QString uuid = QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+        const QStringList staging { "WizardImport-" + uuid, "vehicle-upload-a1B2c3" };
+        const QStringList lookalikes { "WizardImport-notes", "vehicle-upload-a1B2c3d", "vehicle-upload-a1-2c3" };
+        for (const QString& name : staging + lookalikes) {
+            QVERIFY(QDir().mkpath(folder + "/" + name));
+            wl::test::writeFile(folder + "/" + name + "/file.gpx", "gpx");
+        }
+        const auto left = [&] {
+            QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
+            names.sort();
+            return names;
+        };
+        const auto sorted = [](QStringList names) {
+            names.sort();
+            return names;
+        };
+        MTPSessionSerializer serializer;
+        MTPTransferCleanup::removeLeftoverFiles(folder, serializer);
+        QCOMPARE(left(), sorted(staging + lookalikes));
+        MTPTransferCleanup::removeLeftoversAtLaunch(folder, serializer);
+        QCOMPARE(left(), sorted(lookalikes));
+    }
 };
 
 WL_TEST_MAIN(MTPSessionSerializerTest)

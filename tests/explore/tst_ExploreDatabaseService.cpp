@@ -9,6 +9,7 @@
 #include "tests/device/SqlFixture.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/explore/TrackBlobBuilder.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -159,6 +160,36 @@ private slots:
                          TripSource::volume(QUrl::fromLocalFile(volume.path())), nullptr, std::nullopt)),
                 ExploreDatabaseError::Kind::databaseNotFound);
         }
+    }
+
+    // What is no regular file is passed over for the next place, never copied: copying a FIFO
+    // would wait for good and every later load would queue behind it.
+    void hostileEntriesAreNotTheDatabase_data() { addHostileEntryRows(); }
+    void hostileEntriesAreNotTheDatabase()
+    {
+        QFETCH(HostileEntry, entry);
+        QTemporaryDir volume;
+        const QString hostile = volume.filePath(QStringLiteral(".system/SQLite/Explore.db"));
+        QVERIFY(QDir().mkpath(QFileInfo(hostile).path()));
+        WL_MAKE_HOSTILE_ENTRY(entry, hostile);
+        const std::unique_ptr<FifoWatch> watch = watchHostileEntry(entry, hostile);
+
+        ExploreDatabaseService service(temporaryRoot());
+        const TripSource source = TripSource::volume(QUrl::fromLocalFile(volume.path()));
+        if (entry == HostileEntry::unreadable) {
+            QCOMPARE(exploreFailure(service.loadDatabase(source, nullptr, std::nullopt)),
+                ExploreDatabaseError::Kind::fileOperationFailed);
+        } else {
+            QCOMPARE(ExploreDatabaseService::findOnVolume(volume.path()), std::nullopt);
+            QCOMPARE(exploreFailure(service.loadDatabase(source, nullptr, std::nullopt)),
+                ExploreDatabaseError::Kind::databaseNotFound);
+            addDatabase(volume, QStringLiteral(".System/SQLite/Explore.db"), sampleDatabase(QStringLiteral("Next")));
+            awaitTask(service.loadDatabase(source, nullptr, std::nullopt));
+            const QList<ExploreCollection> collections = awaitTask(service.fetchCollections());
+            QVERIFY(std::any_of(collections.begin(), collections.end(),
+                [](const ExploreCollection& c) { return c.name == QStringLiteral("Next"); }));
+        }
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     void sourcesWithoutADatabase_data()

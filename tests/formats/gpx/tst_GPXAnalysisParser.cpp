@@ -16,6 +16,16 @@ namespace {
 
 using Points = QList<Coordinate>;
 
+// A point `metres` from 46 N 7 E on the bearing (radians; flat-earth steps, fine at these
+// distances).
+Coordinate near(double metres, double bearing)
+{
+    const double metresPerDegree = 6371008.8 * M_PI / 180.0;
+    const double eastScale = std::cos(46.0 * M_PI / 180.0);
+    return Coordinate { 46.0 + metres * std::cos(bearing) / metresPerDegree,
+        7.0 + metres * std::sin(bearing) / (metresPerDegree * eastScale) };
+}
+
 QByteArray pointsXml(const char* element, const Points& points)
 {
     QByteArray out;
@@ -469,12 +479,6 @@ private slots:
     {
         QFETCH(bool, ring);
         QFETCH(int, count);
-        const double metresPerDegree = 6371008.8 * M_PI / 180.0;
-        const double eastScale = std::cos(46.0 * M_PI / 180.0);
-        auto near = [&](double metres, double bearing) {
-            return Coordinate { 46.0 + metres * std::cos(bearing) / metresPerDegree,
-                7.0 + metres * std::sin(bearing) / (metresPerDegree * eastScale) };
-        };
         Points route;
         for (int i = 0; i < count; ++i)
             route << near(0.3 * std::abs(std::sin(i)), i);
@@ -503,6 +507,41 @@ private slots:
         }
         QVERIFY2(parser.proximityVisits() <= std::uint64_t(10 * (2 * count + 1)),
             qPrintable(QStringLiteral("%1 looks for %2 points").arg(parser.proximityVisits()).arg(2 * count + 1)));
+    }
+
+    // Many one-point routes that start in one crowded spot beside a long track whose points
+    // all lie there: each route looks at the track once, not at every point of it.
+    void routesStartingInOneCrowdedSpotLookAtEachTrackOnce_data()
+    {
+        QTest::addColumn<int>("routes");
+        QTest::addColumn<int>("points");
+        QTest::newRow("400 routes, 1600 points") << 400 << 1600;
+        QTest::newRow("1600 routes, 6400 points") << 1600 << 6400;
+    }
+    void routesStartingInOneCrowdedSpotLookAtEachTrackOnce()
+    {
+        QFETCH(int, routes);
+        QFETCH(int, points);
+        QByteArray gpx = "<gpx>";
+        for (int i = 1; i <= routes; ++i)
+            gpx += rte("R" + QByteArray::number(i), { near(0, 0) });
+        Points track;
+        for (int i = 0; i < points; ++i)
+            track << near(0.2 * std::abs(std::sin(i)), i);
+        gpx += trk("Crowd", { track }) + "</gpx>";
+        GPXAnalysisParser parser(QStringLiteral("crowded.gpx"), 10);
+        const GPXAnalysisResult r = parser.parse(gpx);
+        QCOMPARE(r.routes.size(), routes);
+        for (const GPXRouteDescriptor& route : r.routes) {
+            QVERIFY(route.rpxCorrelation && route.rpxCorrelation->canGenerateRPX);
+            QCOMPARE(route.rpxCorrelation->matchedTrackName, QStringLiteral("Crowd"));
+        }
+        QCOMPARE(parser.trackMeasurements(), std::uint64_t(routes));
+        // The grid's neighbourhood is 27 cells: at most one look per cell and route, and one
+        // per point for the index's own filing.
+        const std::uint64_t linear = std::uint64_t(routes) * 27 * 2 + std::uint64_t(points);
+        QVERIFY2(parser.proximityVisits() <= linear,
+            qPrintable(QStringLiteral("%1 looks for %2 routes and %3 points").arg(parser.proximityVisits()).arg(routes).arg(points)));
     }
 
     void toleranceIsInclusive()

@@ -1,0 +1,105 @@
+#include "platform/GuardedFileRead.h"
+#include "tests/support/HostileFiles.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTemporaryDir>
+
+using namespace wl;
+using namespace wl::test;
+
+class tst_GuardedFileRead : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refusesEveryEntryThatIsNoRegularFile_data() { addHostileEntryRows(); }
+    void refusesEveryEntryThatIsNoRegularFile()
+    {
+        QFETCH(HostileEntry, entry);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("x.gpx"));
+        WL_MAKE_HOSTILE_ENTRY(entry, path);
+        const std::unique_ptr<FifoWatch> watch = watchHostileEntry(entry, path);
+
+        try {
+            readRegularFile(path, 1024);
+            QFAIL("read");
+        } catch (const GuardedReadError& error) {
+            QCOMPARE(error.path(), path);
+            QCOMPARE(error.reason(), hostileEntryReason(entry));
+            QCOMPARE(QString::fromUtf8(error.what()),
+                QStringLiteral("The file \u201cx.gpx\u201d couldn\u2019t be read: ") + hostileEntryReason(entry));
+        }
+        QFile file;
+        QCOMPARE(openRegularFile(file, path), std::optional<QString>(hostileEntryReason(entry)));
+        QVERIFY(!file.isOpen());
+
+        const QString copy = folder.filePath(QStringLiteral("copy.db"));
+        QVERIFY_THROWS_EXCEPTION(GuardedReadError, copyRegularFile(path, copy));
+        QVERIFY2(!QFileInfo::exists(copy), "a copy was left behind");
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    void readsUpToTheLimitAndRefusesMore()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("ten.gpx"));
+        writeFile(path, "0123456789");
+        QCOMPARE(readRegularFile(path, 10), QByteArray("0123456789"));
+        QString error;
+        QCOMPARE(tryReadRegularFile(path, 9, error), std::nullopt);
+        QCOMPARE(error, fileTooLargeReason(9));
+
+        // A sparse file past the limit is refused by its size, never read.
+        QFile huge(folder.filePath(QStringLiteral("huge.gpx")));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(8) << 30));
+        huge.close();
+        QVERIFY_THROWS_EXCEPTION(GuardedReadError, readRegularFile(huge.fileName(), qint64(1) << 30));
+    }
+
+    void followsALinkToARegularFile()
+    {
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("target.gpx"));
+        writeFile(target, "<gpx/>");
+        const QString link = folder.filePath(QStringLiteral("link.gpx"));
+        QVERIFY(QFile::link(target, link));
+        QCOMPARE(readRegularFile(link, 100), QByteArray("<gpx/>"));
+        QFile file;
+        QCOMPARE(openRegularFile(file, link), std::nullopt);
+        QCOMPARE(file.readAll(), QByteArray("<gpx/>"));
+    }
+
+    void namesTheMissingFile()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("gone.gpx"));
+        try {
+            readRegularFile(path, 100);
+            QFAIL("read");
+        } catch (const GuardedReadError& error) {
+            QCOMPARE(error.reason(), qt_error_string(ENOENT));
+            QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("gone.gpx")), error.what());
+        }
+    }
+
+    void copiesARegularFileIntoANewOneOnly()
+    {
+        QTemporaryDir folder;
+        const QString source = folder.filePath(QStringLiteral("Explore.db"));
+        QByteArray bytes(3 << 20, '\0');
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7);
+        writeFile(source, bytes);
+        const QString copy = folder.filePath(QStringLiteral("copy.db"));
+        copyRegularFile(source, copy);
+        QCOMPARE(readFile(copy), bytes);
+
+        // An existing destination is never written over.
+        writeFile(copy, "keep");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, copyRegularFile(source, copy));
+        QCOMPARE(readFile(copy), QByteArray("keep"));
+    }
+};
+
+WL_TEST_MAIN(tst_GuardedFileRead)
+#include "tst_GuardedFileRead.moc"

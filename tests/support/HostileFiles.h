@@ -1,0 +1,105 @@
+#pragma once
+
+#include "tests/support/FifoWatch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QtTest/QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace wl::test {
+
+// Entries that a user or a navigator may hand over under a file's name but that must never
+// be opened as one: reading any of them could hold the reading thread for good, or fail.
+enum class HostileEntry { fifo, socket, linkToDevZero, folder, unreadable };
+
+// Makes `kind` at `path`; fails the calling test when the system refuses. Use it through
+// WL_MAKE_HOSTILE_ENTRY, which also skips the unreadable row where the test runs as root,
+// whom no permission bit keeps out.
+inline void makeHostileEntry(HostileEntry kind, const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    switch (kind) {
+    case HostileEntry::fifo:
+        QVERIFY2(::mkfifo(name.constData(), 0600) == 0, "mkfifo failed");
+        return;
+    case HostileEntry::socket: {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        QVERIFY2(size_t(name.size()) < sizeof(address.sun_path), "socket path too long");
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(descriptor >= 0);
+        const int bound = ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+        ::close(descriptor);
+        QVERIFY2(bound == 0, "bind failed");
+        return;
+    }
+    case HostileEntry::linkToDevZero:
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        return;
+    case HostileEntry::folder:
+        QVERIFY(QDir().mkpath(path));
+        return;
+    case HostileEntry::unreadable: {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<gpx/>");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+        return;
+    }
+    }
+}
+
+// A watch on the FIFO at `path` when `kind` is one (see FifoWatch), else none.
+inline std::unique_ptr<FifoWatch> watchHostileEntry(HostileEntry kind, const QString& path)
+{
+    return kind == HostileEntry::fifo ? std::make_unique<FifoWatch>(path) : nullptr;
+}
+
+// The reason a guarded read gives for `kind`.
+inline QString hostileEntryReason(HostileEntry kind)
+{
+    switch (kind) {
+    case HostileEntry::folder:
+        return qt_error_string(EISDIR);
+    case HostileEntry::unreadable:
+        return qt_error_string(EACCES);
+    default:
+        return QStringLiteral("Not a regular file.");
+    }
+}
+
+// The rows of a table over every hostile entry, in a column named "entry".
+inline void addHostileEntryRows()
+{
+    QTest::addColumn<HostileEntry>("entry");
+    QTest::newRow("FIFO") << HostileEntry::fifo;
+    QTest::newRow("socket") << HostileEntry::socket;
+    QTest::newRow("link to /dev/zero") << HostileEntry::linkToDevZero;
+    QTest::newRow("folder") << HostileEntry::folder;
+    QTest::newRow("unreadable file") << HostileEntry::unreadable;
+}
+
+} // namespace wl::test
+
+#define WL_MAKE_HOSTILE_ENTRY(kind, path)                                                                              \
+    do {                                                                                                               \
+        if ((kind) == wl::test::HostileEntry::unreadable && ::geteuid() == 0)                                          \
+            QSKIP("Runs as root, whom a file without read permission does not keep out.");                            \
+        wl::test::makeHostileEntry((kind), (path));                                                                    \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
+Q_DECLARE_METATYPE(wl::test::HostileEntry)
