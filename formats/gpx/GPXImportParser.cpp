@@ -5,6 +5,11 @@
 #include "formats/gpx/GPXDialect.h"
 #include "formats/gpx/GPXTime.h"
 
+#include <QFileDevice>
+
+#include <cstring>
+#include <string_view>
+
 namespace wl {
 
 namespace {
@@ -49,6 +54,36 @@ std::optional<QString> unlessEmpty(const QString& text)
     return text;
 }
 
+// A tag name ends here: a blank, the end of the tag or of an empty element.
+bool endsName(std::string_view rest)
+{
+    return !rest.empty()
+        && (rest.front() == '>' || rest.front() == '/' || rest.front() == ' ' || rest.front() == '\t'
+            || rest.front() == '\n' || rest.front() == '\r');
+}
+
+// The number of trkpt start tags after each trkseg start tag, in document order: what each
+// track segment's list will hold, known before the list starts to fill. The bytes are only
+// looked at, not read as XML, so a comment or a CDATA section holding such tags (or a
+// point dropped for want of a position) can make a count too high or too low; the counts
+// only size the lists, never decide what they hold.
+std::vector<qsizetype> trackSegmentSizes(std::string_view bytes)
+{
+    std::vector<qsizetype> sizes;
+    constexpr std::string_view tag = "<trk";
+    for (std::size_t at = bytes.find(tag); at != std::string_view::npos; at = bytes.find(tag, at)) {
+        at += tag.size();
+        const std::string_view rest = bytes.substr(at);
+        if (rest.starts_with("pt") && endsName(rest.substr(2))) {
+            if (!sizes.empty())
+                ++sizes.back();
+        } else if (rest.starts_with("seg") && endsName(rest.substr(3))) {
+            sizes.push_back(0);
+        }
+    }
+    return sizes;
+}
+
 } // namespace
 
 GPXImportParser::GPXImportParser(ImportDefaults defaults)
@@ -58,14 +93,39 @@ GPXImportParser::GPXImportParser(ImportDefaults defaults)
 
 GPXImportDocument GPXImportParser::parse(const QByteArray& data)
 {
+    countSegmentPoints(data);
     GPXEventReader::readAlongside(data, *this);
     return takeDocument();
 }
 
 GPXImportDocument GPXImportParser::parse(QIODevice& device)
 {
+    countSegmentPoints(device);
     GPXEventReader::readAlongside(device, *this);
     return takeDocument();
+}
+
+void GPXImportParser::countSegmentPoints(QByteArrayView bytes)
+{
+    m_segmentSizes = trackSegmentSizes(std::string_view(bytes.data(), std::size_t(bytes.size())));
+}
+
+void GPXImportParser::countSegmentPoints(QIODevice& device)
+{
+    // A file is looked at where it lies, through a mapping: nothing is read twice. Other
+    // devices are read without counts, their lists grow as they fill.
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    if (!file || file->isSequential())
+        return;
+    const qint64 offset = file->pos();
+    const qint64 size = file->size() - offset;
+    if (size <= 0)
+        return;
+    uchar* mapped = file->map(offset, size);
+    if (!mapped)
+        return;
+    countSegmentPoints(QByteArrayView(reinterpret_cast<const char*>(mapped), size));
+    file->unmap(mapped);
 }
 
 GPXImportDocument GPXImportParser::takeDocument()
@@ -176,6 +236,12 @@ void GPXImportParser::dispatchStart(QStringView name, const GPXAttributes& attri
     } else if (name == u"trkseg") {
         m_parsingTrackSegment = true;
         m_trackPoints.clear();
+        // Room for the points counted beforehand: they are built where they stay. Its pages
+        // are faulted in ahead of the points on another thread (m_prefaulter), the first
+        // large one too.
+        if (m_segmentsStarted < m_segmentSizes.size())
+            reserveLargeList(m_trackPoints, m_segmentSizes[m_segmentsStarted], FirstLargePage::leave);
+        ++m_segmentsStarted;
     } else if (name == u"extensions") {
         m_parsingExtensions = true;
     } else if (name == u"trp:Trip") {
@@ -257,9 +323,9 @@ void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool dire
 {
     if (name == u"trkpt") {
         if (m_trackPointLat && m_trackPointLon) {
-            appendToLargeList(m_trackPoints,
-                GPXTrackPoint { Coordinate { *m_trackPointLat, *m_trackPointLon }, m_trackPointElevation,
-                    m_trackPointTime, unlessEmpty(m_trackPointExtra.xml) });
+            emplaceInLargeList(m_trackPoints, Coordinate { *m_trackPointLat, *m_trackPointLon }, m_trackPointElevation,
+                m_trackPointTime, unlessEmpty(m_trackPointExtra.xml));
+            m_prefaulter.ahead(m_trackPoints);
         }
         m_parsingTrackPoint = false;
     } else if (name == u"ele") {
@@ -316,6 +382,7 @@ void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool dire
         m_routes.append(ParsedRoute { m_routeName, m_routePoints, m_routeTransportMode });
         m_parsingRoute = false;
     } else if (name == u"trkseg") {
+        m_prefaulter.finish(m_trackPoints, true);
         m_trackSegments.append(GPXTrackSegment { std::move(m_trackPoints) });
         m_trackPoints.clear();
         m_parsingTrackSegment = false;
