@@ -7,7 +7,8 @@
 
 #include <QFileDevice>
 
-#include <cstring>
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace wl {
@@ -62,16 +63,16 @@ bool endsName(std::string_view rest)
             || rest.front() == '\n' || rest.front() == '\r');
 }
 
-// The number of trkpt start tags after each trkseg start tag, in document order: what each
-// track segment's list will hold, known before the list starts to fill. The bytes are only
-// looked at, not read as XML, so a comment or a CDATA section holding such tags (or a
-// point dropped for want of a position) can make a count too high or too low; the counts
-// only size the lists, never decide what they hold.
-std::vector<qsizetype> trackSegmentSizes(std::string_view bytes)
+// Counts the trkpt start tags after each trkseg start tag, in document order, into
+// `sizes`: what each track segment's list will hold, known before the list starts to fill.
+// The bytes are only looked at, not read as XML, so a comment or a CDATA section holding
+// such tags (or a point dropped for want of a position) can make a count too high or too
+// low; the counts only size the lists, never decide what they hold. Only tags that start
+// before `limit` count, and only those whose name ends within the bytes.
+void countSegmentPoints(std::string_view bytes, std::size_t limit, std::vector<qsizetype>& sizes)
 {
-    std::vector<qsizetype> sizes;
     constexpr std::string_view tag = "<trk";
-    for (std::size_t at = bytes.find(tag); at != std::string_view::npos; at = bytes.find(tag, at)) {
+    for (std::size_t at = bytes.find(tag); at < limit; at = bytes.find(tag, at)) {
         at += tag.size();
         const std::string_view rest = bytes.substr(at);
         if (rest.starts_with("pt") && endsName(rest.substr(2))) {
@@ -81,8 +82,10 @@ std::vector<qsizetype> trackSegmentSizes(std::string_view bytes)
             sizes.push_back(0);
         }
     }
-    return sizes;
 }
+
+// The longest tag counted, with the character after its name: "<trkseg>".
+constexpr std::size_t longestCountedTag = 8;
 
 } // namespace
 
@@ -107,25 +110,40 @@ GPXImportDocument GPXImportParser::parse(QIODevice& device)
 
 void GPXImportParser::countSegmentPoints(QByteArrayView bytes)
 {
-    m_segmentSizes = trackSegmentSizes(std::string_view(bytes.data(), std::size_t(bytes.size())));
+    m_segmentSizes.clear();
+    wl::countSegmentPoints(std::string_view(bytes.data(), std::size_t(bytes.size())), std::size_t(bytes.size()),
+        m_segmentSizes);
 }
 
 void GPXImportParser::countSegmentPoints(QIODevice& device)
 {
-    // A file is looked at where it lies, through a mapping: nothing is read twice. Other
-    // devices are read without counts, their lists grow as they fill.
+    // A file is read once ahead of the parse, piece by piece, and then from where it was
+    // again (it sits in the system's cache by then). Devices that cannot go back are read
+    // without counts: their lists grow as they fill.
+    m_segmentSizes.clear();
     auto* file = qobject_cast<QFileDevice*>(&device);
     if (!file || file->isSequential())
         return;
-    const qint64 offset = file->pos();
-    const qint64 size = file->size() - offset;
-    if (size <= 0)
-        return;
-    uchar* mapped = file->map(offset, size);
-    if (!mapped)
-        return;
-    countSegmentPoints(QByteArrayView(reinterpret_cast<const char*>(mapped), size));
-    file->unmap(mapped);
+    const qint64 start = file->pos();
+    constexpr qsizetype piece = 1024 * 1024;
+    // What a piece leaves unlooked at (a tag it may cut) goes in front of the next one.
+    std::string bytes;
+    bytes.reserve(std::size_t(piece) + longestCountedTag);
+    for (;;) {
+        const std::size_t kept = bytes.size();
+        bytes.resize(kept + std::size_t(piece));
+        const qint64 got = file->read(bytes.data() + kept, piece);
+        bytes.resize(kept + std::size_t(std::max<qint64>(got, 0)));
+        const bool last = got <= 0;
+        const std::size_t limit = last ? bytes.size() : bytes.size() - std::min(bytes.size(), longestCountedTag);
+        wl::countSegmentPoints(bytes, limit, m_segmentSizes);
+        if (last)
+            break;
+        bytes.erase(0, limit);
+    }
+    // A read error leaves the counts as far as they got; the parse meets it again.
+    if (!file->seek(start))
+        m_segmentSizes.clear();
 }
 
 GPXImportDocument GPXImportParser::takeDocument()

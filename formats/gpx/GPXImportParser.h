@@ -27,8 +27,8 @@ namespace wl {
 // well-formed XML. A file of a megabyte or more is parsed on the calling thread while a
 // second thread builds the records (GPXEventReader::readAlongside); parse() returns once
 // both are done. The points of each track segment are built in place in a list that has
-// room for all of them from the start (their number is counted in the bytes beforehand),
-// so a long ride's points are never moved as the list grows.
+// room for all of them from the start (their number is counted in the bytes beforehand:
+// a file is read twice), so a long ride's points are never moved as the list grows.
 class GPXImportParser : private GPXEventHandler {
 public:
     explicit GPXImportParser(ImportDefaults defaults);
@@ -142,7 +142,7 @@ private:
     std::optional<QDateTime> m_trackPointTime;
     Capture m_trackPointExtra;
     // How many points each track segment of the document holds, in document order, as
-    // counted beforehand (see trackSegmentSizes), and how many segments have started.
+    // counted beforehand (see countSegmentPoints), and how many segments have started.
     std::vector<qsizetype> m_segmentSizes;
     std::size_t m_segmentsStarted = 0;
     // Declared last: its thread ends before the lists it works on are freed.
