@@ -28,7 +28,13 @@ namespace wl {
 //
 // Only for a list whose elements start at the front of its block: one that has grown at
 // its end only, never prepended to or shortened at its front (Qt then moves the start).
-template <typename T> void preferLargePages(QList<T>& list)
+// What becomes of the first large page of a fresh block, which the allocation has already
+// mapped in small pages: turned into a large page at once (`collapse`), or left to be
+// faulted in as it is, for a list whose pages another thread faults in ahead of it
+// (collapsing zeroes a whole large page on the calling thread).
+enum class FirstLargePage { collapse, leave };
+
+template <typename T> void preferLargePages(QList<T>& list, FirstLargePage first = FirstLargePage::collapse)
 {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
     // Qt puts its 16-byte array header right in front of the elements of this alignment.
@@ -42,9 +48,9 @@ template <typename T> void preferLargePages(QList<T>& list)
         const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
         if (page == 0)
             return;
-        const std::uintptr_t first = begin / page * page;
+        const std::uintptr_t from = begin / page * page;
         const std::uintptr_t last = (end + page - 1) / page * page;
-        if (::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0)
+        if (::madvise(reinterpret_cast<void*>(from), last - from, MADV_HUGEPAGE) != 0)
             return;
         // The allocation has already written the headers, so the first large page of a
         // block that starts on one is mapped in small pages before the advice can act;
@@ -53,11 +59,12 @@ template <typename T> void preferLargePages(QList<T>& list)
         // (MADV_COLLAPSE, Linux 6.1; older kernels refuse it and nothing changes.)
         constexpr int collapse = 25;
         constexpr std::uintptr_t largePage = 2 * 1024 * 1024;
-        if (list.isEmpty() && first % largePage == 0 && last - first >= largePage)
-            ::madvise(reinterpret_cast<void*>(first), largePage, collapse);
+        if (first == FirstLargePage::collapse && list.isEmpty() && from % largePage == 0 && last - from >= largePage)
+            ::madvise(reinterpret_cast<void*>(from), largePage, collapse);
     }
 #else
     Q_UNUSED(list);
+    Q_UNUSED(first);
 #endif
 }
 
@@ -88,7 +95,8 @@ inline constexpr qsizetype blockOverhead = 16 + 2 + 24;
 // largelist above and preferLargePages); a smaller list just reserves `count`. The
 // elements move to the new block; a list that shares them with a copy leaves the copy
 // as it was.
-template <typename T> void reserveLargeList(QList<T>& list, qsizetype count)
+template <typename T>
+void reserveLargeList(QList<T>& list, qsizetype count, FirstLargePage first = FirstLargePage::collapse)
 {
     if (count <= list.capacity())
         return;
@@ -101,32 +109,40 @@ template <typename T> void reserveLargeList(QList<T>& list, qsizetype count)
     QList<T> larger;
     larger.reserve((pages * largelist::largePage - largelist::blockOverhead) / qsizetype(sizeof(T)));
     // Advised while only the headers are written, so that the elements land in large pages.
-    preferLargePages(larger);
+    preferLargePages(larger, first);
     larger.append(std::move(list));
     list = std::move(larger);
 }
 
-// Appends to a list that may grow to many megabytes and is only ever appended to. A
-// small list grows as append() grows it. A full list past a few hundred kilobytes moves
-// to a new block of a whole number of large pages at least twice as large (see
-// reserveLargeList): the elements written from then on cost a page fault per 2 MiB
-// instead of per 4 KiB. Past a few megabytes it grows as append() grows it again, each
-// new block advised (see largelist::remapFrom). The list ends with at most one large
-// page it did not need (2 MiB), and room it never wrote, which takes no memory.
+// Builds an element in place at the end of a list that may grow to many megabytes and is
+// only ever appended to. A small list grows as emplaceBack() grows it. A full list past a
+// few hundred kilobytes moves to a new block of a whole number of large pages at least
+// twice as large (see reserveLargeList): the elements written from then on cost a page
+// fault per 2 MiB instead of per 4 KiB. Past a few megabytes it grows as emplaceBack()
+// grows it again, each new block advised (see largelist::remapFrom). The list ends with at
+// most one large page it did not need (2 MiB), and room it never wrote, which takes no
+// memory. A list reserved with room enough (reserveLargeList) never moves.
 //
-// `value` must not be an element of the list itself.
-template <typename T, typename Value> void appendToLargeList(QList<T>& list, Value&& value)
+// The arguments must not refer to elements of the list itself.
+template <typename T, typename... Args> T& emplaceInLargeList(QList<T>& list, Args&&... args)
 {
     const qsizetype capacityBefore = list.capacity();
     const qsizetype bytes = capacityBefore * qsizetype(sizeof(T));
     if (list.size() == capacityBefore && bytes >= largelist::from && bytes < largelist::remapFrom) {
         reserveLargeList(list, 2 * capacityBefore + 1);
-        list.append(std::forward<Value>(value));
-        return;
+        return list.emplaceBack(std::forward<Args>(args)...);
     }
-    list.append(std::forward<Value>(value));
+    T& element = list.emplaceBack(std::forward<Args>(args)...);
     if (list.capacity() != capacityBefore && bytes >= largelist::remapFrom)
         preferLargePages(list);
+    return element;
+}
+
+// Appends a value to a list that may grow to many megabytes (see emplaceInLargeList).
+// `value` must not be an element of the list itself.
+template <typename T, typename Value> void appendToLargeList(QList<T>& list, Value&& value)
+{
+    emplaceInLargeList(list, std::forward<Value>(value));
 }
 
 } // namespace wl

@@ -222,26 +222,7 @@ void TrackLogParserDelegate::finishTrackPoint()
         TrackLogPoint { coordinate, m_trkptEle, std::move(timestamp), 0, m_trkptCourse, m_trkptSpeed, m_trkptLean,
             m_trkptAccel, m_trkptTimestampMs });
     m_legs.add(coordinate);
-    prefaultAhead();
-}
-
-// A long track's points fill blocks of fresh memory (see appendToLargeList); the pages up
-// to a large page ahead of the last point are faulted in meanwhile on another thread.
-void TrackLogParserDelegate::prefaultAhead()
-{
-    const TrackLogPoint* block = m_trackPoints.constData();
-    const auto* end = reinterpret_cast<const char*>(block + m_trackPoints.size());
-    if (block != m_prefaultBlock) {
-        m_prefaultBlock = block;
-        m_prefaultedTo = end;
-    }
-    const auto* capacityEnd = reinterpret_cast<const char*>(block + m_trackPoints.capacity());
-    const qsizetype bytes = m_trackPoints.capacity() * qsizetype(sizeof(TrackLogPoint));
-    if (bytes < largelist::from || m_prefaultedTo >= capacityEnd || m_prefaultedTo - end >= largelist::largePage / 2)
-        return;
-    const char* next = std::min(capacityEnd, end + largelist::largePage);
-    m_prefaulter.prefault(std::max(m_prefaultedTo, end), next);
-    m_prefaultedTo = next;
+    m_prefaulter.ahead(m_trackPoints);
 }
 
 namespace {
@@ -275,13 +256,7 @@ void TrackLogParserDelegate::finishTrack()
     // before) moves to a block of its own size.
     const bool squeeze = m_trackPoints.capacity() * qsizetype(sizeof(TrackLogPoint)) >= largelist::from
         && m_trackPoints.size() < m_trackPoints.capacity() / 2;
-    if (m_trackPoints.constData() == m_prefaultBlock) {
-        // The room faulted in ahead that no point took is given back; a block about to be
-        // freed is not, as its memory may belong to another block by then.
-        if (!squeeze)
-            m_prefaulter.release(m_trackPoints.constData() + m_trackPoints.size(), m_prefaultedTo);
-        m_prefaultBlock = nullptr;
-    }
+    m_prefaulter.finish(m_trackPoints, !squeeze);
     if (squeeze)
         m_trackPoints.squeeze();
     TrackLogSession session;

@@ -66,7 +66,6 @@ private:
 
     void finishTrackPoint();
     void finishTrack();
-    void prefaultAhead();
 
     QList<TrackLogSession> m_sessions;
     // UTF-8.
@@ -94,11 +93,9 @@ private:
     bool m_insideExtensions = false;
     bool m_insideTrackPointExtension = false;
     bool m_insideTrackMotoExtension = false;
-    // The block of m_trackPoints whose pages are faulted in ahead of the points, and how
-    // far. Declared last, so that its thread ends before any list it works on is freed.
-    const TrackLogPoint* m_prefaultBlock = nullptr;
-    const char* m_prefaultedTo = nullptr;
-    PagePrefaulter m_prefaulter;
+    // The pages of m_trackPoints faulted in ahead of the points. Declared last, so that its
+    // thread ends before any list it works on is freed.
+    ListPrefaulter<TrackLogPoint> m_prefaulter;
 };
 
 } // namespace wl

@@ -2,8 +2,11 @@
 
 #include "formats/gpx/GPXDialect.h"
 #include "model/GPXImportSession.h"
+#include "platform/RandomUuids.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -33,29 +36,39 @@ WaypointStepViewModel::WaypointStepViewModel(
 
     QList<GPXImportWaypoint> built;
     if (document) {
-        for (GPXImportWaypoint waypoint : document->waypoints) {
+        qsizetype count = document->waypoints.size();
+        for (const auto& route : document->routes)
+            count += route.points.size();
+        // Built in one go: a file of tens of thousands of route points never holds up the
+        // window for long as its list grows or its ids are drawn.
+        built.reserve(count);
+        for (const GPXImportWaypoint& read : document->waypoints) {
+            GPXImportWaypoint& waypoint = built.emplaceBack(read);
             waypoint.sourceType = WaypointSourceType::standalone;
             waypoint.proximityAlertDistance = storedDistance;
-            built.append(std::move(waypoint));
         }
         const QString defaultSymbol
             = m_settings.string(SettingsKeys::importDefaultSymbol).value_or(defaultWaypointSymbol);
+        const QString routePointName = QStringLiteral("Route Point");
+        RandomUuids ids;
         for (const auto& route : document->routes) {
             for (const auto& point : route.points) {
-                GPXImportWaypoint waypoint;
-                waypoint.name = point.name.value_or(QStringLiteral("Route Point"));
-                waypoint.editedName = waypoint.name;
-                waypoint.coordinate = point.coordinate;
-                waypoint.symbol = point.symbol;
-                waypoint.resolvedSymbol = point.symbol.value_or(defaultSymbol);
-                waypoint.poiSymbol = std::nullopt;
-                waypoint.sourceType
-                    = point.isViaPoint ? WaypointSourceType::routePointVia : WaypointSourceType::routePointShaping;
-                waypoint.shouldImport = true;
-                waypoint.proximityAlertEnabled = false;
-                waypoint.proximityAlertDistance = storedDistance;
-                waypoint.duplicateStatus = WaypointDuplicateStatus::none;
-                built.append(std::move(waypoint));
+                const QString name = point.name.value_or(routePointName);
+                built.append(GPXImportWaypoint {
+                    .id = ids.next(),
+                    .name = name,
+                    .editedName = name,
+                    .coordinate = point.coordinate,
+                    .symbol = point.symbol,
+                    .resolvedSymbol = point.symbol.value_or(defaultSymbol),
+                    .poiSymbol = std::nullopt,
+                    .sourceType
+                    = point.isViaPoint ? WaypointSourceType::routePointVia : WaypointSourceType::routePointShaping,
+                    .shouldImport = true,
+                    .proximityAlertEnabled = false,
+                    .proximityAlertDistance = storedDistance,
+                    .duplicateStatus = WaypointDuplicateStatus::none,
+                });
             }
         }
     }
@@ -334,26 +347,39 @@ void WaypointStepViewModel::commitDistanceEdit()
 
 void WaypointStepViewModel::checkDuplicates(const std::optional<QList<ExistingDeviceWaypoint>>& existing)
 {
-    // A copy: the session's list may change while observers of each mark run.
+    // A copy: the session's list may change while observers of the marks run.
     const QList<ExistingDeviceWaypoint> onDevice = existing ? *existing : m_session->existingDeviceWaypoints();
-    QStringList deviceNames;
-    deviceNames.reserve(onDevice.size());
-    for (const auto& entry : onDevice)
-        deviceNames.append(normalisedName(entry.name));
-    for (qsizetype i = 0; i < m_waypoints.size(); ++i) {
-        const QString name = normalisedName(m_waypoints.at(i).editedName);
-        const qsizetype match = deviceNames.indexOf(name);
+    // The first of the navigator's waypoints with a name answers for it. Looked up by name,
+    // so the check grows with the two lists, not with their product.
+    QHash<QString, qsizetype> firstWithName;
+    firstWithName.reserve(onDevice.size());
+    for (qsizetype i = 0; i < onDevice.size(); ++i) {
+        const QString name = normalisedName(onDevice.at(i).name);
+        if (!firstWithName.contains(name))
+            firstWithName.insert(name, i);
+    }
+    bool changed = false;
+    for (GPXImportWaypoint& waypoint : m_waypoints) {
         WaypointDuplicateStatus status = WaypointDuplicateStatus::none;
-        if (match >= 0) {
-            const auto& entry = onDevice.at(match);
-            const auto& coordinate = m_waypoints.at(i).coordinate;
-            const bool samePosition = std::abs(entry.lat - coordinate.latitude) < 0.0001
-                && std::abs(entry.lon - coordinate.longitude) < 0.0001;
-            status = samePosition ? WaypointDuplicateStatus::existsSamePosition
-                                  : WaypointDuplicateStatus::existsDifferentPosition;
+        if (!firstWithName.isEmpty()) {
+            if (const auto match = firstWithName.constFind(normalisedName(waypoint.editedName));
+                match != firstWithName.cend()) {
+                const auto& entry = onDevice.at(*match);
+                const bool samePosition = std::abs(entry.lat - waypoint.coordinate.latitude) < 0.0001
+                    && std::abs(entry.lon - waypoint.coordinate.longitude) < 0.0001;
+                status = samePosition ? WaypointDuplicateStatus::existsSamePosition
+                                      : WaypointDuplicateStatus::existsDifferentPosition;
+            }
         }
-        m_waypoints[i].duplicateStatus = status;
+        changed = changed || waypoint.duplicateStatus != status;
+        waypoint.duplicateStatus = status;
+    }
+    // One announcement for all marks: observers redraw once.
+    if (changed)
         emit waypointsChanged();
+    if (!m_duplicatesMarked) {
+        m_duplicatesMarked = true;
+        emit duplicatesMarkedChanged();
     }
 }
 

@@ -116,6 +116,8 @@ public:
     // Marks every waypoint whose name the navigator already holds; nothing means the
     // session's existingDeviceWaypoints.
     void checkDuplicates(const std::optional<QList<ExistingDeviceWaypoint>>& existing = std::nullopt);
+    // The marks of a duplicate check are in place (false until the first check ends).
+    bool duplicatesMarked() const { return m_duplicatesMarked; }
 
     // Each sets one field on every waypoint, hidden ones included.
     Q_INVOKABLE void setImportForAll(bool on);
@@ -154,6 +156,7 @@ signals:
     void sourcesChanged();
     void exportChanged();
     void editingChanged();
+    void duplicatesMarkedChanged();
 
 private:
     QUuid editingNameIDOrNull() const { return m_editingNameID.value_or(QUuid()); }
@@ -177,6 +180,7 @@ private:
     QString m_editingNameBuffer;
     std::optional<QUuid> m_editingDistanceID;
     QString m_editingDistanceBuffer;
+    bool m_duplicatesMarked = false;
     std::shared_ptr<GPXImportSession> m_session;
     const Settings& m_settings;
 };

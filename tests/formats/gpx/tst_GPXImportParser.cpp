@@ -4,6 +4,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace wl;
 
@@ -364,6 +366,52 @@ private slots:
         cut.setData(xml.left(xml.size() - 40));
         QVERIFY(cut.open(QIODevice::ReadOnly));
         QVERIFY_THROWS_EXCEPTION(GPXImportParserError, GPXImportParser(defaults()).parse(cut));
+    }
+
+    // The points of each segment are counted in the bytes before the read to size its list;
+    // tags inside comments make the counts wrong (a segment with none counted, one with
+    // fewer, one with far more), and the points still come out as written, from a file as
+    // from memory.
+    void miscountedSegmentsReadAsWritten()
+    {
+        auto points = [](int first, int count) {
+            QByteArray xml;
+            for (int i = first; i < first + count; ++i)
+                xml += cformat("<trkpt lat=\"%.6f\" lon=\"8\"><ele>%d</ele></trkpt>\n", 40.0 + i * 1e-5, i).toUtf8();
+            return xml;
+        };
+        QByteArray fakes = "<!--";
+        for (int i = 0; i < 50'000; ++i)
+            fakes += "<trkpt lat=\"1\" lon=\"1\"/>";
+        fakes += "-->";
+        const QByteArray body = "<!-- <trkseg> --><trk><trkseg>" + points(0, 30'000) + "</trkseg></trk>"
+            + "<trk><trkseg>" + points(30'000, 40'000) + "<trkpt lon=\"8\"/></trkseg></trk>"
+            + "<trk><trkseg>" + points(70'000, 5) + fakes + "</trkseg></trk>";
+        const QByteArray xml = gpxStart + body + "\n</gpx>\n";
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("ride.gpx")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(xml), xml.size());
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const GPXImportDocument fromFile = GPXImportParser(defaults()).parse(file);
+        const GPXImportDocument fromMemory = read(body);
+        for (const GPXImportDocument* doc : { &fromFile, &fromMemory }) {
+            QCOMPARE(doc->tracks.size(), 3);
+            const QList<int> expected { 30'000, 40'000, 5 };
+            int index = 0;
+            for (qsizetype t = 0; t < 3; ++t) {
+                QCOMPARE(doc->tracks[t].segments.size(), 1);
+                const QList<GPXTrackPoint>& read = doc->tracks[t].segments[0].points;
+                QCOMPARE(read.size(), expected[t]);
+                for (const GPXTrackPoint& point : read) {
+                    if (point.elevation != std::optional<double>(index)
+                        || point.coordinate != (Coordinate { cformat("%.6f", 40.0 + index * 1e-5).toDouble(), 8 }))
+                        QFAIL(qPrintable(QStringLiteral("point %1 of track %2 differs").arg(index).arg(t)));
+                    ++index;
+                }
+            }
+        }
     }
 
     void metadata()
