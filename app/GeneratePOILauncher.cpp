@@ -80,6 +80,14 @@ void GeneratePOILauncher::connectPOIAreas()
     });
 }
 
+void GeneratePOILauncher::clearCompletionMessage()
+{
+    if (m_completionMessage.isEmpty())
+        return;
+    m_completionMessage.clear();
+    emit completionMessageChanged();
+}
+
 void GeneratePOILauncher::registerWindow()
 {
     if (!m_windows)
@@ -140,6 +148,12 @@ void GeneratePOILauncher::open(GeneratePOITarget target, std::optional<QStringLi
     auto onComplete = [self = QPointer<GeneratePOILauncher>(this), opening = *m_opening] {
         if (!self || !self->m_model)
             return;
+        // The window closes at once: the main window says where the file went.
+        if (const QString& message = self->m_model->completionMessage();
+            !message.isEmpty() && message != self->m_completionMessage) {
+            self->m_completionMessage = message;
+            emit self->completionMessageChanged();
+        }
         const QStringList written = self->m_model->session()->libraryTargetFolder().value_or(QStringList());
         refresh(self, opening, written);
     };

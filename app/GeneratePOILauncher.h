@@ -58,6 +58,8 @@ class GeneratePOILauncher : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(wl::WindowManager* windowManager READ windowManager WRITE setWindowManager)
     Q_PROPERTY(wl::MainWindowAreas* areas MEMBER m_areas)
+    // What the last generation wrote where, once its window closed; empty when said.
+    Q_PROPERTY(QString completionMessage READ completionMessage NOTIFY completionMessageChanged)
 
 public:
     explicit GeneratePOILauncher(QObject* parent = nullptr);
@@ -74,6 +76,9 @@ public:
     Q_INVOKABLE void openGeneratePOIWindow(const QString& target, const QStringList& libraryFolder);
     void open(GeneratePOITarget target, std::optional<QStringList> libraryFolder);
 
+    const QString& completionMessage() const { return m_completionMessage; }
+    Q_INVOKABLE void clearCompletionMessage();
+
     void classBegin() override { }
     void componentComplete() override;
 
@@ -82,6 +87,7 @@ signals:
     void windowPresented();
     // A refresh after a generation has ended, saying which lists it reloaded.
     void refreshFinished(bool deviceListReloaded, bool libraryFolderReloaded);
+    void completionMessageChanged();
 
 private:
     // What the main window showed when the window was opened.
@@ -106,6 +112,7 @@ private:
     POIListRefreshHooks m_hooks;
     std::optional<Opening> m_opening;
     bool m_observing = false;
+    QString m_completionMessage;
 };
 
 } // namespace wl

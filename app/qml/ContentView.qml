@@ -106,6 +106,12 @@ Item {
         windowManager: windowManager
         areas: areas
     }
+    MessageAlert {
+        objectName: "generatePOICompletionAlert"
+        titleText: "POI File Saved"
+        text: generatePOILauncher.completionMessage !== "" ? generatePOILauncher.completionMessage : null
+        onCleared: generatePOILauncher.clearCompletionMessage()
+    }
     // Opens "Generate POI File" for the target ("device" or "library") and the library folder
     // (names below the library's POI folder).
     function openGeneratePOIWindow(target, libraryFolder) {

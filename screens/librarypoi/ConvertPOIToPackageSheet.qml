@@ -41,6 +41,16 @@ SheetDialog {
             wrapMode: Text.Wrap
             color: palette.placeholderText
         }
+        Label {
+            objectName: "convertPOINotCarried"
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.fillWidth: true
+            text: "A package cannot hold everything a POI file can: the points' addresses and contact data, "
+                  + "pictures after the first of a point and other records of the file are not carried over."
+            wrapMode: Text.Wrap
+            color: palette.placeholderText
+        }
         RowLayout {
             visible: sheet.viewModel.isConverting
             Layout.leftMargin: 16

@@ -279,6 +279,10 @@ void LibraryPOIAreaController::closeWaypoint()
 
 QCoro::Task<> LibraryPOIAreaController::reveal(QUrl file)
 {
+    // An edit or a save under way is the rider's work: showing the new file would throw it
+    // away, so the area stays as it is (the file is in the list once the rider moves on).
+    if (m_area->isPackageBusy())
+        co_return;
     QPointer<LibraryPOIAreaController> self(this);
     const QString root = QDir(m_area->rootPath()).canonicalPath();
     const QFileInfo info(file.toLocalFile());
@@ -290,7 +294,7 @@ QCoro::Task<> LibraryPOIAreaController::reveal(QUrl file)
     m_area->setShowingWaypointList(false);
     m_area->setCurrentPath(path);
     co_await m_area->reload();
-    if (!self)
+    if (!self || m_area->isPackageBusy())
         co_return;
     const QString name = info.fileName();
     if (info.suffix().compare(QStringLiteral("wlpoi"), Qt::CaseInsensitive) == 0)

@@ -23,30 +23,7 @@ namespace {
     throw std::runtime_error(text.toStdString());
 }
 
-QString childFolder(const QString& parent, const QString& name)
-{
-    if (const std::optional<QString> found = findChildCaseInsensitive(parent, name)) {
-        if (!QFileInfo(*found).isDir())
-            fail(QStringLiteral("\"%1\" on the navigator is not a folder.").arg(*found));
-        return *found;
-    }
-    const QString made = QDir(parent).filePath(name);
-    if (!QDir().mkdir(made) && !QFileInfo(made).isDir())
-        fail(QStringLiteral("The folder \"%1\" could not be created.").arg(made));
-    return made;
-}
-
 } // namespace
-
-QString POIFileTransfer::makePOIFolder(const QString& volumeRoot, POIStorageLocation storage)
-{
-    if (!QFileInfo(volumeRoot).isDir())
-        fail(QStringLiteral("The volume \"%1\" is not available.").arg(volumeRoot));
-    QString parent = volumeRoot;
-    if (storage == POIStorageLocation::sdCard)
-        parent = childFolder(parent, QStringLiteral("Garmin"));
-    return childFolder(parent, QStringLiteral("POI"));
-}
 
 QCoro::Task<> POIFileTransfer::uploadGPI(
     QByteArray data, QString fileName, POIStorageLocation storage, std::optional<QUrl> volumeURL) const
@@ -56,8 +33,8 @@ QCoro::Task<> POIFileTransfer::uploadGPI(
         fail(QStringLiteral("\"%1\" cannot be used as a file name.").arg(fileName));
 
     if (volumeURL) {
+        // The volume service makes the POI folder where the storage has none.
         const QString root = volumeURL->toLocalFile();
-        makePOIFolder(root, storage);
         const std::unique_ptr<QTemporaryDir> staging = AppFolders::makeTemporaryFolder(QStringLiteral("poi-send"));
         const QString staged = staging->filePath(fileName);
         if (const std::optional<QString> failure = writeFileAtomically(staged, data))

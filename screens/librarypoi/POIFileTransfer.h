@@ -34,10 +34,6 @@ struct POIFileTransfer {
     // or std::runtime_error for a refused name or a local write.
     QCoro::Task<> uploadGPI(QByteArray data, QString fileName, POIStorageLocation storage,
         std::optional<QUrl> volumeURL) const;
-
-    // The POI folder of the storage on the volume, made (with Garmin) when missing; existing
-    // folders are found without regard to case. Throws std::runtime_error.
-    static QString makePOIFolder(const QString& volumeRoot, POIStorageLocation storage);
 };
 
 } // namespace wl

@@ -3,6 +3,7 @@
 // simulated zumo XT2 and to a mounted volume.
 #include "LibraryPOITestLibrary.h"
 
+#include "formats/audio/TTSPCMRecorder.h"
 #include "model/LibraryPOIStoreError.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -513,6 +514,39 @@ private slots:
     }
 
     // ---- File options and TourGuide audio ----
+
+    // The synthesizer's speech reaches the package as spoken: through the waypoint editor's
+    // "Generate audio from the waypoint name (TTS)" and through the file's spoken names.
+    void spokenNamesReachThePackageAsSpoken()
+    {
+        Library t;
+        auto services = t.services();
+        services.speech = [](QString text) { return TTSPCMRecorder::synthesizeMP3(std::move(text)); };
+        t.model = std::make_unique<LibraryPOIAreaViewModel>(services, t.root());
+        t.writePackage(QStringLiteral("Tour.wlpoi"),
+            { Library::waypoint(QStringLiteral("Castle gate"), 45, 8), Library::waypoint(QStringLiteral("Old bridge"), 45.1, 8.1) });
+        t.openPackage(QStringLiteral("Tour.wlpoi"));
+
+        t.model->beginEditWaypoint(t.model->loadedPackage()->waypoints.at(0));
+        const QUrl rendered = awaitTask(t.model->renderSpeech(QStringLiteral("Castle gate")));
+        t.model->setDraftValue(QStringLiteral("audioURL"), rendered);
+        awaitTask(t.model->saveWaypointEdit());
+        QVERIFY2(!t.model->errorMessage(), qPrintable(t.model->errorMessageText()));
+
+        awaitTask(t.model->beginEditPackageFile());
+        t.model->setFileOption(QStringLiteral("fileType"), QStringLiteral("TourGuide"));
+        t.model->setFileOption(QStringLiteral("autoGenerateTTS"), true);
+        awaitTask(t.model->applyFileOptions());
+        QVERIFY2(!t.model->errorMessage(), qPrintable(t.model->errorMessageText()));
+
+        const POIPackage saved = t.readPackage(QStringLiteral("Tour.wlpoi"));
+        for (const POIPackageWaypoint& point : saved.waypoints) {
+            QVERIFY2(point.audioRelativePath, qPrintable(point.name));
+            const QByteArray mp3 = test::readFile(t.path(QStringLiteral("Tour.wlpoi/") + *point.audioRelativePath));
+            const std::optional<QString> mismatch = test::spokenAlertMismatch(mp3, point.name);
+            QVERIFY2(!mismatch, qPrintable(point.name + QStringLiteral(": ") + mismatch.value_or(QString())));
+        }
+    }
 
     void fileOptionsSetTypeCategoryAndSpokenAudio()
     {

@@ -8,6 +8,7 @@
 #include "app/MainWindowLoader.h"
 #include "app/WindowManager.h"
 #include "formats/gpi/GPIFileBuilder.h"
+#include "formats/poi/POIPackageStore.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "screens/common/AppIcons.h"
@@ -15,10 +16,12 @@
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 #include "screens/librarypoi/POIListViewModel.h"
 #include "screens/map/MapViewModel.h"
+#include "screens/poi/GeneratePOIWindowViewModel.h"
 #include "screens/trips/TripListViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/formats/gpi/GPITestEnvironment.h"
 #include "tests/screens/map/LoopbackGeocoder.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -31,6 +34,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
@@ -146,6 +150,12 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("poiGenerateButton")));
         generateFrom(windows, gpx);
         QVERIFY(QFile::exists(navigator.storagePath() + QStringLiteral("/POI/Ride.gpi")));
+        // The window closed; the main window says where the file went.
+        QTRY_COMPARE(shownText(window, QStringLiteral("alertTitle")), QStringLiteral("POI File Saved"));
+        QCOMPARE(shownText(window, QStringLiteral("alertMessage")),
+            QStringLiteral("\"Ride.gpi\" was saved on the navigator in POI (Internal Storage)."));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertButton_OK")));
         // The refresh lists the navigator's POI files again.
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiFileRow_Ride")), 20000);
         saveScreenshot(window, QStringLiteral("poi-device-generated"));
@@ -188,6 +198,111 @@ private slots:
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryPOIRow_Tours")));
         QVERIFY(!QFileInfo::exists(library->rootPath() + QStringLiteral("/Tours")));
         QVERIFY(findShownItem(window, QStringLiteral("libraryPOIEmpty")));
+    }
+
+    // Closing "Generate POI File" with edited rows asks first ("Keep Editing" keeps the window
+    // and the edit); a generation into the library while a package waypoint is being edited
+    // in the main window leaves that edit where it is.
+    void editsAreNotDroppedUnasked()
+    {
+        const QString gpx = m_home.filePath(QStringLiteral("Edits.gpx"));
+        wl::test::writeFile(gpx, rideGPX);
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        window->resize(1280, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
+        auto* windows = window->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
+        auto* launcher = window->findChild<wl::GeneratePOILauncher*>(QStringLiteral("generatePOILauncher"));
+        QVERIFY(appState && library && windows && launcher);
+
+        // A package of the library, one of its waypoints open for editing.
+        QVERIFY(QDir().mkpath(library->rootPath()));
+        wl::POIPackage package;
+        package.url = QUrl::fromLocalFile(library->rootPath() + QStringLiteral("/Keep.wlpoi"));
+        wl::POIPackageWaypoint point;
+        point.name = QStringLiteral("Summit");
+        point.coordinate = { 46.5, 8.5 };
+        package.waypoints.append(point);
+        wl::test::awaitTask(wl::POIPackageStore::shared().save(package, package.url));
+        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
+        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("poi"));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Keep.wlpoi")));
+        wl::test::awaitTask(library->openPackage(QStringLiteral("Keep.wlpoi")));
+        QTRY_COMPARE(library->loadedFileKindText(), QStringLiteral("package"));
+        library->beginEditWaypoint(library->loadedPackage()->waypoints.at(0));
+        library->setDraftValue(QStringLiteral("name"), QStringLiteral("Summit, not saved yet"));
+        QVERIFY(library->isEditingPackageWaypoint());
+
+        launcher->openGeneratePOIWindow(QStringLiteral("library"), {});
+        QQuickWindow* generateWindow = nullptr;
+        QTRY_VERIFY((generateWindow = windows->window(wl::generatePOIWindowId)) && generateWindow->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(generateWindow));
+        auto* chooser = generateWindow->findChild<wl::DialogFileChooser*>(QStringLiteral("generatePOIFileChooser"));
+        QVERIFY(chooser);
+        click(generateWindow, findShownItem(generateWindow, QStringLiteral("selectGPXFileButton")));
+        QTRY_VERIFY(chooser->isWaiting());
+        chooser->accept(QUrl::fromLocalFile(gpx));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(generateWindow, QStringLiteral("entryArea")), 10000);
+
+        // A row renamed: Cancel asks; "Keep Editing" keeps the window and the name.
+        wl::GeneratePOIWindowViewModel* model = launcher->viewModel();
+        model->setEntryName(model->session()->entries().at(0).id, QStringLiteral("Hut, renamed"));
+        click(generateWindow, findShownItem(generateWindow, QStringLiteral("cancelButton")));
+        QTRY_COMPARE(shownText(generateWindow, QStringLiteral("alertTitle")), QStringLiteral("Discard Changes?"));
+        saveScreenshot(generateWindow, QStringLiteral("generate-poi-discard-edits"));
+        click(generateWindow, findShownItem(generateWindow, QStringLiteral("alertButton_Keep Editing")));
+        QTRY_VERIFY(!findShownItem(generateWindow, QStringLiteral("alertButton_Keep Editing")));
+        QVERIFY(generateWindow->isVisible());
+        QCOMPARE(model->session()->entries().at(0).name, QStringLiteral("Hut, renamed"));
+        // The window's own close asks as well.
+        generateWindow->close();
+        QTRY_COMPARE(shownText(generateWindow, QStringLiteral("alertTitle")), QStringLiteral("Discard Changes?"));
+        QVERIFY(generateWindow->isVisible());
+        click(generateWindow, findShownItem(generateWindow, QStringLiteral("alertButton_Keep Editing")));
+        QTRY_VERIFY(!findShownItem(generateWindow, QStringLiteral("alertButton_Keep Editing")));
+
+        // Generated into the library: the package is written, the open edit stays as it was.
+        QTRY_VERIFY(findShownItem(generateWindow, QStringLiteral("generateButton"))->isEnabled());
+        click(generateWindow, findShownItem(generateWindow, QStringLiteral("generateButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!generateWindow->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(library->rootPath() + QStringLiteral("/Edits.wlpoi")).isDir(), 20000);
+        QSignalSpy refreshed(launcher, &wl::GeneratePOILauncher::refreshFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() > 0 || library->listedFiles().size() == 2, 20000);
+        QTest::qWait(300);
+        QVERIFY(library->isEditingPackageWaypoint());
+        QCOMPARE(library->loadedPackageURL(), package.url);
+        QCOMPARE(library->editingPackageWaypointDraft()->name, QStringLiteral("Summit, not saved yet"));
+
+        // Discarded once asked: the window closes.
+        launcher->openGeneratePOIWindow(QStringLiteral("library"), {});
+        QTRY_VERIFY(generateWindow->isVisible());
+        click(generateWindow, findShownItem(generateWindow, QStringLiteral("selectGPXFileButton")));
+        QTRY_VERIFY(chooser->isWaiting());
+        chooser->accept(QUrl::fromLocalFile(gpx));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(generateWindow, QStringLiteral("entryArea")), 10000);
+        // A failure list of thousands of lines scrolls inside the alert; OK stays in the window.
+        QStringList failures;
+        for (int i = 0; i < 2500; ++i)
+            failures.append(QStringLiteral("Stop %1: image (\"stop-%1.jpg\" could not be read as a picture)").arg(i));
+        model->session()->setErrorMessage(wl::GeneratePOIWindowViewModel::partialExportMessage(2500, 2500, failures));
+        QTRY_VERIFY(findShownItem(generateWindow, QStringLiteral("alertButton_OK")));
+        QTest::qWait(300); // the alert's entrance
+        const QRectF ok = findShownItem(generateWindow, QStringLiteral("alertButton_OK"))
+                              ->mapRectToScene(QRectF(QPointF(), findShownItem(generateWindow, QStringLiteral("alertButton_OK"))->size()));
+        QVERIFY2(ok.top() >= 0 && ok.bottom() <= generateWindow->height(),
+            qPrintable(QStringLiteral("OK at %1..%2 in a window %3 high").arg(ok.top()).arg(ok.bottom()).arg(generateWindow->height())));
+        saveScreenshot(generateWindow, QStringLiteral("generate-poi-long-failure-list"));
+        click(generateWindow, findShownItem(generateWindow, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!model->session()->errorMessage());
+
+        model->setEntryName(model->session()->entries().at(1).id, QStringLiteral("Pass, renamed"));
+        click(generateWindow, findShownItem(generateWindow, QStringLiteral("cancelButton")));
+        QTRY_VERIFY(findShownItem(generateWindow, QStringLiteral("alertButton_Discard")));
+        click(generateWindow, findShownItem(generateWindow, QStringLiteral("alertButton_Discard")));
+        QTRY_VERIFY(!generateWindow->isVisible());
     }
 
     void everyIconThePOIScreensUseExists()
@@ -296,6 +411,9 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("libraryPOIConvertButton")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("convertPOIConfirm")));
         QCOMPARE(shownText(window, QStringLiteral("convertPOITitle")), QStringLiteral("Convert \"Lakes.gpi\""));
+        // Before converting, the sheet says what a package cannot take over.
+        QVERIFY2(shownText(window, QStringLiteral("convertPOINotCarried")).contains(QStringLiteral("addresses and contact data")),
+            qPrintable(shownText(window, QStringLiteral("convertPOINotCarried"))));
         click(window, findShownItem(window, QStringLiteral("convertPOIConfirm")));
         QTRY_COMPARE_WITH_TIMEOUT(
             shownText(window, QStringLiteral("convertPOIConfirm")), QStringLiteral("Done"), 20000);
