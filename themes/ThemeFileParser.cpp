@@ -233,4 +233,15 @@ QByteArray ThemeFileParser::write(const ThemeDocument& document)
     return xml.serialize(XmlDocument::Layout::indented);
 }
 
+ThemeDocument ThemeFileParser::asWritten(const ThemeDocument& document)
+{
+    try {
+        if (std::optional<ThemeDocument> read = parse(write(document)))
+            return std::move(*read);
+    } catch (const std::exception&) {
+        // The writer's output always reads back; should it not, the document stays as it is.
+    }
+    return document;
+}
+
 } // namespace wl

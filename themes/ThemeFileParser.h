@@ -24,6 +24,10 @@ public:
 
     // The canonical file: UTF-8, XML declaration, one element per line. Cannot fail.
     static QByteArray write(const ThemeDocument& document);
+
+    // The document as its written file reads back: what the canonical file cannot hold is
+    // gone. A screen shows a saved theme this way, as the file now is.
+    static ThemeDocument asWritten(const ThemeDocument& document);
 };
 
 } // namespace wl

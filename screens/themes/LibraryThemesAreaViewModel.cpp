@@ -310,7 +310,7 @@ void LibraryThemesAreaViewModel::saveDocumentToFile(const ThemeDocument& documen
     if (const std::optional<QString> failure = writeFileAtomically(path, ThemeFileParser::write(document)))
         throw std::runtime_error(failure->toStdString());
     if (selectedFilePath() == path)
-        setLoadedDocument(document);
+        setLoadedDocument(ThemeFileParser::asWritten(document));
 }
 
 void LibraryThemesAreaViewModel::duplicateTheme(

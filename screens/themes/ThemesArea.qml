@@ -107,4 +107,25 @@ ColumnLayout {
             }
         }
     }
+
+    Pane {
+        // A copy being written onto the navigator shows as running until it is there.
+        objectName: "themeCopyProgress"
+        Layout.fillWidth: true
+        visible: area.controller.copyProgress !== ""
+        padding: 8
+        background: Rectangle { color: area.palette.button }
+        RowLayout {
+            width: parent.width
+            BusyIndicator { implicitWidth: 24; implicitHeight: 24; running: parent.visible }
+            Label {
+                objectName: "themeCopyProgressText"
+                Layout.fillWidth: true
+                text: area.controller.copyProgress
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                font.pixelSize: 11
+            }
+        }
+    }
 }

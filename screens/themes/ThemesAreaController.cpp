@@ -30,13 +30,14 @@ ThemesAreaController::ThemesAreaController(QObject* parent)
         co_await list->saveTheme(document, item, list->volumeURL());
     });
     connect(m_detail, &ThemeDetailViewModel::saved, this, [this](const ThemeFileItem& item, const ThemeDocument& document) {
-        if (!m_selected || m_selected->id != item.id)
-            return;
-        m_loadedDocument = document;
-        showDetail();
-        // Over MTP the theme is a new object now: the list is read again.
+        // Over MTP the theme is a new object now: the list is read again, also when another
+        // theme was chosen meanwhile, so that no row keeps the id of the deleted object.
         if (item.mtpMetadata)
             m_list->loadThemes();
+        if (!m_selected || m_selected->id != item.id)
+            return;
+        m_loadedDocument = ThemeFileParser::asWritten(document);
+        showDetail();
     });
     // The theme chosen stays chosen across listings (by name), with what the new listing
     // says of it; a theme no longer listed is no longer chosen.
@@ -71,6 +72,13 @@ void ThemesAreaController::setTripList(TripListViewModel* tripList)
         return;
     connect(tripList, &TripListViewModel::activeSourceChanged, this, &ThemesAreaController::sourceChanged);
     connect(tripList, &TripListViewModel::loadFinished, this, &ThemesAreaController::sourceChanged);
+    // "Refresh Device" loads the source again: the themes shown are listed again with it.
+    connect(tripList, &TripListViewModel::loadFinished, this, [this] {
+        if (!isShown())
+            return;
+        followSource();
+        m_list->loadThemes();
+    });
     followSource();
 }
 
@@ -181,13 +189,22 @@ void ThemesAreaController::copyTheme(const QString& name, const QString& storage
 QCoro::Task<> ThemesAreaController::runCopy(ThemeDocument document, QString name, ThemeStorageLocation storage)
 {
     QPointer<ThemesAreaController> self(this);
+    m_copyProgress = QStringLiteral("Copying \"%1\" to the %2...")
+                         .arg(name,
+                             storage == ThemeStorageLocation::sdCard ? QStringLiteral("SD card")
+                                                                     : QStringLiteral("internal storage"));
+    emit copyProgressChanged();
     QString failure;
     try {
         co_await m_list->copyTheme(document, name, storage, m_list->volumeURL());
     } catch (...) {
         failure = errorDescription(std::current_exception());
     }
-    if (self && !failure.isEmpty())
+    if (!self)
+        co_return;
+    m_copyProgress.clear();
+    emit copyProgressChanged();
+    if (!failure.isEmpty())
         setAlert(QStringLiteral("Copy Failed"), failure);
 }
 

@@ -45,6 +45,8 @@ class ThemesAreaController : public AreaController {
     // The failure of the last copy or save into the library, for the window's alert.
     Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertChanged)
     Q_PROPERTY(QString alertText READ alertText NOTIFY alertChanged)
+    // While a copy is written: what is written where; empty otherwise.
+    Q_PROPERTY(QString copyProgress READ copyProgress NOTIFY copyProgressChanged)
 
 public:
     explicit ThemesAreaController(QObject* parent = nullptr);
@@ -56,6 +58,7 @@ public:
     void setLibraryRoot(QString root) { m_libraryRoot = std::move(root); }
 
     QString selectedThemeId() const;
+    const QString& copyProgress() const { return m_copyProgress; }
     bool hasSelectedTheme() const { return m_selected.has_value(); }
     const std::optional<ThemeFileItem>& selectedTheme() const { return m_selected; }
     const std::optional<ThemeDocument>& loadedDocument() const { return m_loadedDocument; }
@@ -94,6 +97,7 @@ signals:
     void sourceChanged();
     void sheetsChanged();
     void alertChanged();
+    void copyProgressChanged();
     // A theme was written into the library's folder `folder`.
     void savedToLibrary(const QString& folder);
 
@@ -120,6 +124,7 @@ private:
     QString m_libraryRoot;
     QString m_alertTitle;
     QString m_alertText;
+    QString m_copyProgress;
 };
 
 } // namespace wl

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 namespace wl {
 
@@ -134,10 +135,17 @@ void TripDetailViewModel::selectTrip(const QString& tripId)
             }
         }
     }
-    // Another trip would drop the unsaved drafts of this one: the rider is asked first, as
-    // when closing. A save under way keeps its drafts until it ends, so it is not asked about.
     const bool otherTrip = row != m_tripIndex || row < 0;
-    if (otherTrip && m_isEditMode && !m_isFixing && !m_routePoints->drafts().isEmpty()) {
+    if (otherTrip && m_isFixing) {
+        // A write under way keeps this trip, and its drafts, open until it ends: then the pick
+        // is opened if the write worked, or dropped so that its failure and the drafts stay
+        // with the trip they belong to.
+        m_tripAfterWrite = tripId;
+        return;
+    }
+    // Another trip would drop the unsaved drafts of this one: the rider is asked first, as
+    // when closing.
+    if (otherTrip && m_isEditMode && !m_routePoints->drafts().isEmpty()) {
         setDiscardAlert(true, false);
         m_pendingTripId = tripId;
         return;
@@ -186,6 +194,7 @@ void TripDetailViewModel::openTrip(std::optional<TripItem> trip)
 {
     m_trip = std::move(trip);
     ++m_generation;
+    m_tripAfterWrite.reset();
     setEditMode(false);
     setDiscardAlert(false, false);
     m_routePoints->setPoints({});
@@ -566,11 +575,26 @@ void TripDetailViewModel::dismissFixError()
     emit editChanged();
 }
 
-void TripDetailViewModel::failSave(const QPointer<TripDetailViewModel>& self, const QString& text)
+void TripDetailViewModel::failSave(
+    const QPointer<TripDetailViewModel>& self, quint64 generation, const QString& tripName, const QString& text)
 {
     if (!self)
         return;
-    self->setFixing(false, text);
+    self->m_tripAfterWrite.reset();
+    const QString shown = self->m_generation == generation
+        ? text
+        : QStringLiteral("The trip \"%1\" was not written: %2").arg(tripName, text);
+    self->setFixing(false, shown);
+    emit self->saveFinished();
+}
+
+void TripDetailViewModel::finishSave(const QPointer<TripDetailViewModel>& self)
+{
+    if (!self)
+        return;
+    self->setFixing(false, std::nullopt);
+    if (const std::optional<QString> picked = std::exchange(self->m_tripAfterWrite, std::nullopt))
+        self->selectTrip(*picked);
     emit self->saveFinished();
 }
 
@@ -592,6 +616,7 @@ void TripDetailViewModel::saveRoutePreferences()
 QCoro::Task<> TripDetailViewModel::runSave(QPointer<TripDetailViewModel> self, quint64 generation)
 {
     const QString path = self->m_trip->fileURL.toLocalFile();
+    const QString tripName = self->m_trip->name;
     const QList<WaypointDisplayItem> points = self->m_details->waypoints;
     const QHash<QUuid, RoutePrefsEdit> drafts = self->m_routePoints->drafts();
     const std::optional<MTPTripMetadata> metadata = self->m_currentMtpMetadata;
@@ -613,23 +638,22 @@ QCoro::Task<> TripDetailViewModel::runSave(QPointer<TripDetailViewModel> self, q
             modifications.insert(modifications.end(), patch.begin(), patch.end());
         }
     } catch (...) {
-        failSave(self, errorDescription(std::current_exception()));
+        failSave(self, generation, tripName, errorDescription(std::current_exception()));
         co_return;
     }
     if (!self)
         co_return;
     if (modifications.empty()) {
-        self->setFixing(false, std::nullopt);
         if (self->m_generation == generation)
             self->setEditMode(false);
-        emit self->saveFinished();
+        finishSave(self);
         co_return;
     }
 
     const std::optional<QString> failure
         = co_await patchAndWriteBack(self, generation, path, std::move(modifications), metadata, serial, list);
     if (failure) {
-        failSave(self, *failure);
+        failSave(self, generation, tripName, *failure);
         co_return;
     }
     if (!self)
@@ -638,8 +662,7 @@ QCoro::Task<> TripDetailViewModel::runSave(QPointer<TripDetailViewModel> self, q
         self->setEditMode(false);
         self->reload();
     }
-    self->setFixing(false, std::nullopt);
-    emit self->saveFinished();
+    finishSave(self);
 }
 
 } // namespace wl
@@ -769,6 +792,7 @@ void TripDetailViewModel::applyFix(
 QCoro::Task<> TripDetailViewModel::runFix(QPointer<TripDetailViewModel> self, quint64 generation, FixConfiguration fix)
 {
     const QString path = self->m_trip->fileURL.toLocalFile();
+    const QString tripName = self->m_trip->name;
     const QUuid tripId = self->m_trip->id;
     const std::optional<qint64> importedOffset = self->m_trip->mImportedOffset;
     const std::optional<MTPTripMetadata> metadata = self->m_currentMtpMetadata;
@@ -789,20 +813,19 @@ QCoro::Task<> TripDetailViewModel::runFix(QPointer<TripDetailViewModel> self, qu
             modifications.insert(modifications.end(), repair.begin(), repair.end());
         }
     } catch (...) {
-        failSave(self, errorDescription(std::current_exception()));
+        failSave(self, generation, tripName, errorDescription(std::current_exception()));
         co_return;
     }
     if (!self)
         co_return;
     if (modifications.empty()) {
-        self->setFixing(false, std::nullopt);
-        emit self->saveFinished();
+        finishSave(self);
         co_return;
     }
     const std::optional<QString> failure
         = co_await patchAndWriteBack(self, generation, path, std::move(modifications), metadata, serial, list);
     if (failure) {
-        failSave(self, *failure);
+        failSave(self, generation, tripName, *failure);
         co_return;
     }
     // The row stops showing the trip as imported only once the reset byte was written to the
@@ -813,8 +836,7 @@ QCoro::Task<> TripDetailViewModel::runFix(QPointer<TripDetailViewModel> self, qu
         co_return;
     if (self->m_generation == generation)
         self->reload();
-    self->setFixing(false, std::nullopt);
-    emit self->saveFinished();
+    finishSave(self);
 }
 
 } // namespace wl

@@ -103,6 +103,8 @@ public:
     QString selectedTripId() const;
     // Opens the listed trip with this id text; an id the list does not hold closes the trip.
     // With unsaved drafts in edit mode it asks first ("Discard Changes?"); Discard then opens it.
+    // While a save or fix runs, the open trip keeps its drafts: the pick is opened once the
+    // write has succeeded and dropped when it failed.
     Q_INVOKABLE void selectTrip(const QString& tripId);
     Q_INVOKABLE void clearSelection() { setTripIndex(-1); }
     // The map that shows the open trip's line and route points; not owned.
@@ -258,7 +260,12 @@ private:
         QString path, std::vector<TripFileModification> modifications, std::optional<MTPTripMetadata> metadata,
         std::optional<QString> serial, QPointer<TripListViewModel> list);
     static QCoro::Task<> runFix(QPointer<TripDetailViewModel> self, quint64 generation, FixConfiguration fix);
-    static void failSave(const QPointer<TripDetailViewModel>& self, const QString& text);
+    // Ends a failed save or fix of the trip `tripName` opened under `generation`: the failure
+    // names that trip when another one (or the same one afresh) is open by now.
+    static void failSave(
+        const QPointer<TripDetailViewModel>& self, quint64 generation, const QString& tripName, const QString& text);
+    // Ends a save or fix that worked: the trip picked meanwhile is opened.
+    static void finishSave(const QPointer<TripDetailViewModel>& self);
     static QCoro::Task<> runLoad(QPointer<TripDetailViewModel> self, QString path, quint64 generation);
     static QCoro::Task<> runSave(QPointer<TripDetailViewModel> self, quint64 generation);
 
@@ -287,6 +294,8 @@ private:
     bool m_pendingCloseAction = false;
     // The trip picked while the alert asks; opened when the drafts are discarded.
     std::optional<QString> m_pendingTripId;
+    // The trip picked while a save or fix ran.
+    std::optional<QString> m_tripAfterWrite;
     RoutePointListModel* m_routePoints = nullptr;
     std::optional<MTPTripMetadata> m_currentMtpMetadata;
     // The serial of the navigator the open trip was listed from, taken when it was opened.

@@ -217,7 +217,7 @@ bool LibraryVehiclesAreaController::canSaveOnDevice() const
 void LibraryVehiclesAreaController::saveOnDevice()
 {
     if (canSaveOnDevice())
-        m_library->uploadToDevice(sourceVolumeURL());
+        m_library->uploadToDevice(sourceVolumeURL(), m_tripList ? m_tripList->acceptedDeviceSerial() : std::nullopt);
 }
 
 } // namespace wl

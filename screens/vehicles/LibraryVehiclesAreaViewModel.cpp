@@ -352,7 +352,7 @@ QCoro::Task<> LibraryVehiclesAreaViewModel::refreshIfShowing(QUrl savedFileURL)
         co_await refreshListing();
 }
 
-QCoro::Task<> LibraryVehiclesAreaViewModel::uploadToDevice(std::optional<QUrl> volumeURL)
+QCoro::Task<> LibraryVehiclesAreaViewModel::uploadToDevice(std::optional<QUrl> volumeURL, std::optional<QString> deviceSerial)
 {
     if (!m_selectedItem || m_selectedItem->kind() != LibraryVehicleItem::Kind::file || m_isUploading)
         co_return;
@@ -373,7 +373,7 @@ QCoro::Task<> LibraryVehiclesAreaViewModel::uploadToDevice(std::optional<QUrl> v
         std::shared_ptr<GarminDeviceService> service = m_deviceService;
         const QString downloads = m_downloadDirectory;
         const QByteArray bytes = co_await VehicleFileDelivery::readLocalFile(*folder + QLatin1Char('/') + name);
-        co_await VehicleFileDelivery::sendToNavigator(bytes, name, volumeURL, service, downloads);
+        co_await VehicleFileDelivery::sendToNavigator(bytes, name, volumeURL, service, downloads, deviceSerial);
     } catch (...) {
         failure = errorDescription(std::current_exception());
     }

@@ -103,9 +103,9 @@ public:
     QCoro::Task<> importVehicle(QUrl url);
     QCoro::Task<> refreshIfShowing(QUrl savedFileURL);
     // Sends the selected file into the navigator's "Vehicle" folder: onto the volume when
-    // given, else over MTP. The outcome shows in uploadMessage: "Vehicle file saved to
+    // given, else over MTP to the navigator with `deviceSerial`. The outcome shows in uploadMessage: "Vehicle file saved to
     // device." or "Save failed: " and the reason.
-    QCoro::Task<> uploadToDevice(std::optional<QUrl> volumeURL);
+    QCoro::Task<> uploadToDevice(std::optional<QUrl> volumeURL, std::optional<QString> deviceSerial = std::nullopt);
 
 signals:
     void listingChanged();

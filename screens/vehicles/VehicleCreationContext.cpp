@@ -9,10 +9,11 @@ VehicleCreationContext::VehicleCreationContext(QObject* parent)
 {
 }
 
-void VehicleCreationContext::prepare(std::optional<QUrl> volumeURL, bool isMTP)
+void VehicleCreationContext::prepare(std::optional<QUrl> volumeURL, bool isMTP, std::optional<QString> deviceSerial)
 {
     m_volumeURL = std::move(volumeURL);
     m_isMTP = isMTP;
+    m_deviceSerial = std::move(deviceSerial);
     m_target = VehicleCreationTarget::device();
     m_onVehicleSaved = nullptr;
     emit targetChanged();

@@ -30,13 +30,16 @@ public:
 
     const std::optional<QUrl>& volumeURL() const { return m_volumeURL; }
     bool isMTP() const { return m_isMTP; }
+    // The navigator the user accepted, which an MTP save goes to.
+    const std::optional<QString>& deviceSerial() const { return m_deviceSerial; }
     const VehicleCreationTarget& target() const { return m_target; }
     bool isLibraryTarget() const { return m_target.kind() == VehicleCreationTarget::Kind::library; }
     QStringList targetPath() const { return m_target.path(); }
     const std::function<void(QUrl)>& onVehicleSaved() const { return m_onVehicleSaved; }
 
-    // The navigator's vehicles: onto the volume when given, else over MTP.
-    void prepare(std::optional<QUrl> volumeURL, bool isMTP);
+    // The navigator's vehicles: onto the volume when given, else over MTP to the navigator
+    // with `deviceSerial`.
+    void prepare(std::optional<QUrl> volumeURL, bool isMTP, std::optional<QString> deviceSerial = std::nullopt);
     // A folder of the library (names below its vehicles folder); `onSaved` hears of every
     // file saved there.
     void prepareForLibrary(QStringList path, std::function<void(QUrl)> onSaved);
@@ -49,10 +52,13 @@ public:
 
 signals:
     void targetChanged();
+    // A vehicle was saved onto the navigator (the lists that show its vehicles read it again).
+    void savedToDevice();
 
 private:
     std::optional<QUrl> m_volumeURL;
     bool m_isMTP = false;
+    std::optional<QString> m_deviceSerial;
     VehicleCreationTarget m_target = VehicleCreationTarget::device();
     std::function<void(QUrl)> m_onVehicleSaved;
     QString m_libraryRoot;

@@ -246,6 +246,19 @@ SplitView {
                         enabled: vm.canSave
                         onClicked: vm.startSave()
                     }
+                    RowLayout {
+                        // A save to the navigator can take a while: it shows as running.
+                        objectName: "vehicleSaveProgress"
+                        visible: vm.isWriting
+                        Layout.fillWidth: true
+                        BusyIndicator { implicitWidth: 24; implicitHeight: 24; running: vm.isWriting }
+                        Label {
+                            objectName: "vehicleSaveProgressText"
+                            Layout.fillWidth: true
+                            text: "Saving to " + (view.context.isLibraryTarget ? "Library" : "Device") + "..."
+                            font.pixelSize: 11
+                        }
+                    }
                 }
             }
         }

@@ -577,11 +577,13 @@ QCoro::Task<> VehicleCreationViewModel::saveVehicle(QPointer<VehicleCreationCont
         co_return;
     std::optional<QString> failure = outcome.error;
     std::optional<QUrl> savedToLibrary;
+    bool savedToDevice = false;
     if (!failure && !context)
         failure = QStringLiteral("there is no place to save the vehicle to.");
     if (!failure) {
         const VehicleCreationTarget target = context->target();
         const std::optional<QUrl> volumeURL = context->volumeURL();
+        const std::optional<QString> deviceSerial = context->deviceSerial();
         try {
             if (target.kind() == VehicleCreationTarget::Kind::library) {
                 const std::optional<QString> folder = LibraryFolders::folderInside(context->libraryRoot(), target.path());
@@ -590,7 +592,9 @@ QCoro::Task<> VehicleCreationViewModel::saveVehicle(QPointer<VehicleCreationCont
                 savedToLibrary = QUrl::fromLocalFile(VehicleFileDelivery::writeIntoFolder(*folder, *fileName, outcome.bytes));
             } else {
                 std::shared_ptr<GarminDeviceService> service = deviceService();
-                co_await VehicleFileDelivery::sendToNavigator(outcome.bytes, *fileName, volumeURL, service, m_downloadDirectory);
+                co_await VehicleFileDelivery::sendToNavigator(
+                    outcome.bytes, *fileName, volumeURL, service, m_downloadDirectory, deviceSerial);
+                savedToDevice = true;
             }
         } catch (...) {
             failure = errorDescription(std::current_exception());
@@ -607,6 +611,8 @@ QCoro::Task<> VehicleCreationViewModel::saveVehicle(QPointer<VehicleCreationCont
     emit saveStateChanged();
     if (savedToLibrary && context && context->onVehicleSaved())
         context->onVehicleSaved()(*savedToLibrary);
+    else if (savedToDevice && context)
+        emit context->savedToDevice();
     emit saveFinished();
 }
 

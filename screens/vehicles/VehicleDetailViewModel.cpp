@@ -87,9 +87,8 @@ void VehicleDetailViewModel::setExportError(const QString& text)
     emit exportStateChanged();
 }
 
-QCoro::Task<> VehicleDetailViewModel::load(VehicleFileItem vehicleFile, std::optional<QUrl> volumeURL)
+QCoro::Task<> VehicleDetailViewModel::load(VehicleFileItem vehicleFile, std::optional<QString> deviceSerial)
 {
-    Q_UNUSED(volumeURL) // files on a volume are read by their own URL
     QPointer self(this);
     const quint64 generation = ++m_loadGeneration;
     ++m_frameGeneration;
@@ -111,7 +110,7 @@ QCoro::Task<> VehicleDetailViewModel::load(VehicleFileItem vehicleFile, std::opt
     QByteArray bytes;
     try {
         std::shared_ptr<GarminDeviceService> service = deviceService();
-        bytes = co_await VehicleFileDelivery::readVehicleFile(vehicleFile, service, m_downloadDirectory);
+        bytes = co_await VehicleFileDelivery::readVehicleFile(vehicleFile, service, m_downloadDirectory, deviceSerial);
     } catch (...) {
         failure = errorDescription(std::current_exception());
     }
@@ -306,16 +305,17 @@ void VehicleDetailViewModel::chooseSheet(std::function<void(ChosenSheet)> done)
 }
 
 void VehicleDetailViewModel::importSpriteSheet(
-    QList<VehicleFileItem> existingVehicles, std::optional<QUrl> volumeURL, std::function<void()> onImported)
+    QList<VehicleFileItem> existingVehicles, std::optional<QUrl> volumeURL, std::function<void()> onImported,
+    std::optional<QString> deviceSerial)
 {
-    chooseSheet([self = QPointer(this), existingVehicles, volumeURL, onImported](ChosenSheet sheet) {
+    chooseSheet([self = QPointer(this), existingVehicles, volumeURL, onImported, deviceSerial](ChosenSheet sheet) {
         if (!self)
             return;
         if (existingVehicles.isEmpty()) {
             self->setImportError(QStringLiteral("No existing vehicle file found to copy metadata from."));
             return;
         }
-        self->importToNavigator(std::move(sheet), existingVehicles.first(), volumeURL, onImported);
+        self->importToNavigator(std::move(sheet), existingVehicles.first(), volumeURL, deviceSerial, onImported);
     });
 }
 
@@ -352,7 +352,8 @@ QCoro::Task<Built> buildFile(QImage image, SRFVariant variant, SRFMetadata metad
 } // namespace
 
 QCoro::Task<> VehicleDetailViewModel::importToNavigator(
-    ChosenSheet sheet, VehicleFileItem model, std::optional<QUrl> volumeURL, std::function<void()> onImported)
+    ChosenSheet sheet, VehicleFileItem model, std::optional<QUrl> volumeURL, std::optional<QString> deviceSerial,
+    std::function<void()> onImported)
 {
     QPointer self(this);
     m_isImporting = true;
@@ -360,13 +361,15 @@ QCoro::Task<> VehicleDetailViewModel::importToNavigator(
     std::optional<QString> failure;
     try {
         std::shared_ptr<GarminDeviceService> service = deviceService();
-        const QByteArray modelBytes = co_await VehicleFileDelivery::readVehicleFile(model, service, m_downloadDirectory);
+        const QByteArray modelBytes
+            = co_await VehicleFileDelivery::readVehicleFile(model, service, m_downloadDirectory, deviceSerial);
         const SRFMetadata metadata = SRFParser::parse(modelBytes).metadata;
         Built built = co_await buildFile(sheet.image, sheet.variant, metadata);
         if (built.error)
             throw std::runtime_error(built.error->toStdString());
         printLine(QStringLiteral("[VehicleDetailViewModel] Built SRF: %1 bytes for %2").arg(built.bytes.size()).arg(sheet.fileName));
-        co_await VehicleFileDelivery::sendToNavigator(built.bytes, sheet.fileName, volumeURL, service, m_downloadDirectory);
+        co_await VehicleFileDelivery::sendToNavigator(
+            built.bytes, sheet.fileName, volumeURL, service, m_downloadDirectory, deviceSerial);
     } catch (...) {
         failure = errorDescription(std::current_exception());
     }

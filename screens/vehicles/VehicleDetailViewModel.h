@@ -77,16 +77,19 @@ public:
     // The bytes of the file last read, unchanged ("Save to Library" writes them).
     const std::optional<QByteArray>& rawData() const { return m_rawData; }
 
-    QCoro::Task<> load(VehicleFileItem vehicleFile, std::optional<QUrl> volumeURL);
+    // A file with only an MTP location is read from the navigator with `deviceSerial` (the
+    // accepted one); a file on a volume by its own URL.
+    QCoro::Task<> load(VehicleFileItem vehicleFile, std::optional<QString> deviceSerial);
     Q_INVOKABLE void reset();
     void updateFrameImages();
     void updateSpriteSheetImage();
     // The save panel, then the sheet as PNG; a failed write shows in exportError.
     Q_INVOKABLE void exportSpriteSheet(const QString& name);
     // The open panel, then a new icon in the navigator's "Vehicle" folder (the volume's
-    // when given, else over MTP) with the header values of the first listed vehicle.
+    // when given, else over MTP to the navigator with `deviceSerial`) with the header values of
+    // the first listed vehicle.
     void importSpriteSheet(QList<VehicleFileItem> existingVehicles, std::optional<QUrl> volumeURL,
-        std::function<void()> onImported);
+        std::function<void()> onImported, std::optional<QString> deviceSerial = std::nullopt);
     // The open panel, then a new icon in the library folder `folder`.
     void importSpriteSheetToLibrary(QStringList existingFileNames, QString folder, std::function<void()> onImported);
 
@@ -116,7 +119,7 @@ private:
     // when the panel was cancelled or the file refused (importError then says why).
     void chooseSheet(std::function<void(ChosenSheet)> done);
     QCoro::Task<> importToNavigator(ChosenSheet sheet, VehicleFileItem model, std::optional<QUrl> volumeURL,
-        std::function<void()> onImported);
+        std::optional<QString> deviceSerial, std::function<void()> onImported);
     QCoro::Task<> importToLibrary(ChosenSheet sheet, QString modelPath, QString folder, std::function<void()> onImported);
     void finishImport(std::optional<QString> failure, const std::function<void()>& onImported);
     std::shared_ptr<GarminDeviceService> deviceService();

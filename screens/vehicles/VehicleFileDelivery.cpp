@@ -69,7 +69,7 @@ QString writeIntoFolder(const QString& folder, const QString& fileName, const QB
 }
 
 QCoro::Task<> sendToNavigator(QByteArray bytes, QString fileName, std::optional<QUrl> volumeURL,
-    std::shared_ptr<GarminDeviceService> service, QString downloadDirectory)
+    std::shared_ptr<GarminDeviceService> service, QString downloadDirectory, std::optional<QString> deviceSerial)
 {
     if (volumeURL) {
         const QString root = volumeURL->toLocalFile();
@@ -90,7 +90,7 @@ QCoro::Task<> sendToNavigator(QByteArray bytes, QString fileName, std::optional<
     if (!temporary.isValid())
         throw std::runtime_error(("Could not create a temporary folder: " + temporary.errorString()).toStdString());
     const QString localPath = writeIntoFolder(temporary.path(), fileName, bytes);
-    co_await service->uploadVehicleFile(localPath, downloadDirectory);
+    co_await service->uploadVehicleFile(localPath, downloadDirectory, deviceSerial);
 }
 
 QCoro::Task<QByteArray> readLocalFile(QString path)
@@ -115,14 +115,14 @@ QCoro::Task<QByteArray> readLocalFile(QString path)
 }
 
 QCoro::Task<QByteArray> readVehicleFile(VehicleFileItem item, std::shared_ptr<GarminDeviceService> service,
-    QString downloadDirectory)
+    QString downloadDirectory, std::optional<QString> deviceSerial)
 {
     if (item.fileURL)
         co_return co_await readLocalFile(item.fileURL->toLocalFile());
     if (!item.mtpMetadata)
         throw std::runtime_error("No file URL or MTP metadata available");
     const QString local = co_await service->downloadVehicleFile(
-        *item.mtpMetadata, item.name + QStringLiteral(".srf"), downloadDirectory);
+        *item.mtpMetadata, item.name + QStringLiteral(".srf"), downloadDirectory, deviceSerial);
     QByteArray bytes = co_await readLocalFile(local);
     QFile::remove(local);
     co_return bytes;

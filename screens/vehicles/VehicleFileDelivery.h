@@ -39,15 +39,17 @@ QString writeIntoFolder(const QString& folder, const QString& fileName, const QB
 // Into the "Vehicle" folder of the navigator: on the mounted volume `volumeURL` (folder
 // found without regard to case, created when missing; the old file stays whole until the
 // new one is complete), or over MTP when there is none, from a private temporary copy that
-// is removed afterwards whatever the outcome.
+// is removed afterwards whatever the outcome. Over MTP only the navigator with
+// `deviceSerial` (the one the user accepted) is written, never another one beside it.
 QCoro::Task<> sendToNavigator(QByteArray bytes, QString fileName, std::optional<QUrl> volumeURL,
-    std::shared_ptr<GarminDeviceService> service, QString downloadDirectory);
+    std::shared_ptr<GarminDeviceService> service, QString downloadDirectory, std::optional<QString> deviceSerial);
 
 // The bytes of a vehicle icon file of a list: read from its URL when it has one, else
 // downloaded from the navigator over MTP into the download folder and read there (the
-// local copy is removed after a successful read). An item with neither throws.
+// local copy is removed after a successful read) with `deviceSerial`. An item with neither
+// throws.
 QCoro::Task<QByteArray> readVehicleFile(VehicleFileItem item, std::shared_ptr<GarminDeviceService> service,
-    QString downloadDirectory);
+    QString downloadDirectory, std::optional<QString> deviceSerial);
 // The whole file at `path`, read on a worker; throws with the file system's words.
 QCoro::Task<QByteArray> readLocalFile(QString path);
 

@@ -34,11 +34,12 @@ std::optional<QUrl> VehicleListViewModel::volumeURL() const
     return std::nullopt;
 }
 
-void VehicleListViewModel::updateSource(std::optional<TripSource> source)
+void VehicleListViewModel::updateSource(std::optional<TripSource> source, std::optional<QString> deviceSerial)
 {
-    if (m_source == source)
+    if (m_source == source && m_deviceSerial == deviceSerial)
         return;
     m_source = std::move(source);
+    m_deviceSerial = std::move(deviceSerial);
     // What an older source's listing still brings is dropped.
     ++m_generation;
     if (!m_source || (m_source->kind() != TripSource::Kind::mtp && m_source->kind() != TripSource::Kind::volume))
@@ -143,8 +144,9 @@ QCoro::Task<> VehicleListViewModel::loadVehicles()
             m_downloadDirectory = VehicleFileDelivery::applicationDownloadDirectory();
         std::shared_ptr<GarminDeviceService> service = m_deviceService;
         const QString downloads = m_downloadDirectory;
+        const std::optional<QString> serial = m_deviceSerial;
         try {
-            const std::optional<dravon::MTPDevice> device = co_await service->findDevice(downloads);
+            const std::optional<dravon::MTPDevice> device = co_await service->findDevice(downloads, serial);
             if (!device) {
                 failure = QStringLiteral("No device found");
             } else {
@@ -187,6 +189,7 @@ QCoro::Task<> VehicleListViewModel::loadThumbnails(quint64 generation)
     const QList<VehicleFileItem> files = m_vehicleFiles;
     std::shared_ptr<GarminDeviceService> service = m_deviceService;
     const QString downloads = m_downloadDirectory;
+    const std::optional<QString> serial = m_deviceSerial;
     for (const VehicleFileItem& item : files) {
         const QString key = VehicleThumbnails::keyFor(item);
         if (m_thumbnails.contains(key))
@@ -194,7 +197,7 @@ QCoro::Task<> VehicleListViewModel::loadThumbnails(quint64 generation)
         std::optional<QString> failure;
         VehicleThumbnails::Made made;
         try {
-            const QByteArray bytes = co_await VehicleFileDelivery::readVehicleFile(item, service, downloads);
+            const QByteArray bytes = co_await VehicleFileDelivery::readVehicleFile(item, service, downloads, serial);
             made = co_await VehicleThumbnails::make(bytes);
             failure = made.error;
         } catch (...) {

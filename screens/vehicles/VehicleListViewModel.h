@@ -44,7 +44,10 @@ public:
 
     const std::optional<TripSource>& source() const { return m_source; }
     // The main window's active source; only a volume or an MTP navigator has vehicles.
-    void updateSource(std::optional<TripSource> source);
+    // `deviceSerial`: the navigator the user accepted, which MTP work goes to (the first one
+    // found only when none is given).
+    void updateSource(std::optional<TripSource> source, std::optional<QString> deviceSerial = std::nullopt);
+    const std::optional<QString>& deviceSerial() const { return m_deviceSerial; }
     std::optional<QUrl> volumeURL() const;
 
     bool isLoading() const { return m_isLoading; }
@@ -76,6 +79,7 @@ private:
     void publish(QList<VehicleFileItem> files, std::optional<QString> error);
 
     std::optional<TripSource> m_source;
+    std::optional<QString> m_deviceSerial;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
     QList<VehicleFileItem> m_vehicleFiles;

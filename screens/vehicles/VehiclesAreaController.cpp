@@ -19,9 +19,14 @@ VehiclesAreaController::VehiclesAreaController(QObject* parent)
     m_list->setObjectName(QStringLiteral("vehicleListViewModel"));
     m_detail->setObjectName(QStringLiteral("vehicleDetailViewModel"));
     m_context->setObjectName(QStringLiteral("vehicleCreationContext"));
+    connect(m_context, &VehicleCreationContext::savedToDevice, this, [this] {
+        // The new vehicle shows in the list at once.
+        if (isShown())
+            m_list->startLoading();
+    });
     connect(m_list, &VehicleListViewModel::selectionChanged, this, [this] {
         if (const std::optional<VehicleFileItem>& file = m_list->selectedFile())
-            m_detail->load(*file, volumeURL());
+            m_detail->load(*file, m_list->deviceSerial());
         emit selectionChanged();
     });
 }
@@ -64,6 +69,8 @@ void VehiclesAreaController::setTripList(TripListViewModel* tripList)
     m_tripList = tripList;
     if (m_tripList) {
         connect(m_tripList, &TripListViewModel::activeSourceChanged, this, &VehiclesAreaController::sourceChanged);
+        connect(
+            m_tripList, &TripListViewModel::acceptedDeviceSerialChanged, this, &VehiclesAreaController::sourceChanged);
         connect(m_tripList, &TripListViewModel::loadFinished, this, &VehiclesAreaController::sourceReloaded);
     }
     sourceChanged();
@@ -82,7 +89,8 @@ void VehiclesAreaController::sourceReloaded()
 
 void VehiclesAreaController::sourceChanged()
 {
-    m_list->updateSource(m_tripList ? m_tripList->activeSource() : std::nullopt);
+    m_list->updateSource(m_tripList ? m_tripList->activeSource() : std::nullopt,
+        m_tripList ? m_tripList->acceptedDeviceSerial() : std::nullopt);
 }
 
 void VehiclesAreaController::setFileChooser(QObject* chooser)
@@ -146,16 +154,19 @@ void VehiclesAreaController::closeDetail()
 void VehiclesAreaController::createVehicle()
 {
     const std::optional<TripSource>& source = m_list->source();
-    m_context->prepare(volumeURL(), source && source->kind() == TripSource::Kind::mtp);
+    m_context->prepare(volumeURL(), source && source->kind() == TripSource::Kind::mtp, m_list->deviceSerial());
     openCreationWindow();
 }
 
 void VehiclesAreaController::importVehicle()
 {
-    m_detail->importSpriteSheet(m_list->vehicleFiles(), volumeURL(), [list = QPointer(m_list)] {
-        if (list)
-            list->startLoading();
-    });
+    m_detail->importSpriteSheet(
+        m_list->vehicleFiles(), volumeURL(),
+        [list = QPointer(m_list)] {
+            if (list)
+                list->startLoading();
+        },
+        m_list->deviceSerial());
 }
 
 QObject* VehiclesAreaController::libraryPicker() const

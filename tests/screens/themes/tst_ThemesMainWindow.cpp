@@ -323,6 +323,98 @@ private slots:
         QCOMPARE(wl::test::readFile(navigator.storagePath() + QStringLiteral("/Themes/Map/Alpine.kmtf")), before);
     }
 
+    // The list and the detail show the navigator as it is: "Refresh Device" lists a theme
+    // added meanwhile; a theme saved while another one was chosen opens again afterwards
+    // (its row holds the new object's id); and the theme shown after a save is the file as
+    // written, without a value the canonical file cannot hold (a day-only secondary colour).
+    void theThemesShownAreTheNavigatorsAsTheyAre()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
+            wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
+        navigator.addFolder(QStringLiteral(".System/Trips"));
+        navigator.addFile(QStringLiteral("Themes/Map/Alpine.kmtf"), fixture(QStringLiteral("canonical~hand.kmtf")));
+        navigator.addFile(QStringLiteral("Themes/Map/Coast.kmtf"), fixture(QStringLiteral("canonical~hand.kmtf")));
+        navigator.activate();
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        window->resize(1280, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* themes = window->findChild<wl::ThemeListViewModel*>(QStringLiteral("themeListViewModel"));
+        auto* detail = window->findChild<wl::ThemeDetailViewModel*>(QStringLiteral("deviceThemeDetailViewModel"));
+        QVERIFY(trips && themes && detail);
+        QVERIFY(wl::test::loadOverMTP(window, trips));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_themes"))));
+        click(window, findItem(window, QStringLiteral("areaRow_themes")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Coast")), 20000);
+
+        // A theme added on the navigator shows after "Refresh Device".
+        navigator.addFile(QStringLiteral("Themes/Map/Added.kmtf"), fixture(QStringLiteral("canonical~hand.kmtf")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_refreshDevice"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Added")), 20000);
+
+        // Alpine edited (a day-only secondary colour for the second style, a new primary for
+        // the first) and saved over a slow navigator; Coast is chosen while the save runs.
+        click(window, findShownItem(window, QStringLiteral("themeRow_Alpine")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeEditButton")), 20000);
+        click(window, findShownItem(window, QStringLiteral("themeEditButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("styleField_1_secondaryDay")));
+        retype(window, findShownItem(window, QStringLiteral("styleField_0_primaryDay")), QStringLiteral("#12AB34"));
+        retype(window, findShownItem(window, QStringLiteral("styleField_1_secondaryDay")), QStringLiteral("#ABCDEF"));
+        QTRY_COMPARE(detail->editDocument()->styles[1].secondaryDay, std::optional<QString>(QStringLiteral("#ABCDEF")));
+        navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "upload", 400 } } } });
+        navigator.write();
+        click(window, findShownItem(window, QStringLiteral("themeSaveButton")));
+        QTRY_VERIFY(detail->isSaving());
+        click(window, findShownItem(window, QStringLiteral("themeRow_Coast")));
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isSaving(), 30000);
+        QCOMPARE(detail->saveError(), QString());
+        navigator.setFaults(QJsonObject {});
+        navigator.write();
+        const std::optional<wl::ThemeDocument> written = wl::ThemeFileParser::parse(
+            wl::test::readFile(navigator.storagePath() + QStringLiteral("/Themes/Map/Alpine.kmtf")));
+        QVERIFY(written);
+        QCOMPARE(written->styles[0].primaryDay, QStringLiteral("#12AB34"));
+        QVERIFY(!written->styles[1].secondaryDay);
+
+        // Alpine opens again from the list read after the save.
+        QTRY_VERIFY_WITH_TIMEOUT(!themes->isLoading(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownText(window, QStringLiteral("themeTitle")), QStringLiteral("Alpine Night"), 20000);
+        click(window, findShownItem(window, QStringLiteral("themeRow_Alpine")));
+        QTRY_COMPARE_WITH_TIMEOUT(detail->contentState(), QStringLiteral("table"), 20000);
+        QCOMPARE(detail->document()->styles[0].primaryDay, QStringLiteral("#12AB34"));
+
+        // Saved while shown: the detail shows the file as written.
+        click(window, findShownItem(window, QStringLiteral("themeEditButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("styleField_1_secondaryDay")));
+        retype(window, findShownItem(window, QStringLiteral("styleField_1_secondaryDay")), QStringLiteral("#ABCDEF"));
+        QTRY_COMPARE(detail->editDocument()->styles[1].secondaryDay, std::optional<QString>(QStringLiteral("#ABCDEF")));
+        click(window, findShownItem(window, QStringLiteral("themeSaveButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isEditMode() && !detail->isSaving(), 30000);
+        QCOMPARE(detail->saveError(), QString());
+        QTRY_VERIFY(detail->document());
+        QVERIFY(!detail->document()->styles[1].secondaryDay);
+
+        // A copy over a slow navigator shows as running until it is there.
+        click(window, findShownItem(window, QStringLiteral("themeCopyButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("themeCopyName")));
+        retype(window, findShownItem(window, QStringLiteral("themeCopyName")), QStringLiteral("Alpine Evening"));
+        navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "upload", 500 } } } });
+        navigator.write();
+        click(window, findShownItem(window, QStringLiteral("themeCopyConfirm")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("themeCopyProgress")));
+        QCOMPARE(shownText(window, QStringLiteral("themeCopyProgressText")),
+            QStringLiteral("Copying \"Alpine Evening\" to the internal storage..."));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Alpine Evening")), 30000);
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("themeCopyProgress")));
+        navigator.setFaults(QJsonObject {});
+        navigator.write();
+    }
+
     // Library > Themes without a navigator: "New Folder" creates a folder, opens empty each
     // time and says once why a taken name is refused; "Delete Selected" asks before it
     // deletes, warns about a folder with contents (a hidden file counts) and says once why a

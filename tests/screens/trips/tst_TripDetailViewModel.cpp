@@ -436,6 +436,67 @@ private slots:
         QVERIFY(!f->viewModel->cachedObjectId(QStringLiteral("3400000001"), QStringLiteral("alps.trip")));
     }
 
+    // Another trip picked while a save of drafts runs: the open trip keeps its drafts until the
+    // save ends; a failed save shows its failure over the trip it belongs to, with the drafts
+    // still there, and a save that worked opens the trip picked meanwhile.
+    void aTripPickedWhileASaveRunsWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("uploadFails");
+        QTest::newRow("save fails") << true;
+        QTest::newRow("save works") << false;
+    }
+    void aTripPickedWhileASaveRunsWaitsForIt()
+    {
+        QFETCH(bool, uploadFails);
+        const QByteArray original = TripListFixture::adventurousTrip(QStringLiteral("Alps"));
+        f->device.navigator.addFile(".System/Trips/alps.trip", original);
+        f->device.navigator.addFile(".System/Trips/bravo.trip", TripListFixture::adventurousTrip(QStringLiteral("Bravo")));
+        f->device.navigator.activate();
+        QVERIFY(f->load([&] { f->viewModel->loadFromMTP(); }));
+        QString bravo;
+        for (const TripItem& trip : f->viewModel->trips()->items()) {
+            if (trip.name == QStringLiteral("Bravo"))
+                bravo = uuidText(trip.id);
+        }
+        QVERIFY(!bravo.isEmpty());
+        int alps = -1;
+        for (qsizetype i = 0; i < f->viewModel->trips()->items().size(); ++i) {
+            if (f->viewModel->trips()->items().at(i).name == QStringLiteral("Alps"))
+                alps = int(i);
+        }
+        QVERIFY(open(alps));
+        if (uploadFails)
+            f->device.navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "alps.trip.*.tmp", "alps.trip" } } });
+        editFirstViaPoint();
+
+        QSignalSpy finished(detail.get(), &TripDetailViewModel::saveFinished);
+        captureStandardOutput([&] {
+            detail->saveRoutePreferences();
+            QVERIFY(detail->isFixing());
+            detail->selectTrip(bravo);
+            QVERIFY(!detail->showDiscardChangesAlert());
+            QCOMPARE(detail->headerTripName(), QStringLiteral("Alps"));
+            QVERIFY(detail->hasDrafts());
+            QVERIFY(!finished.isEmpty() || finished.wait(30000));
+        });
+        QVERIFY(!detail->isFixing());
+        if (uploadFails) {
+            QVERIFY2(detail->fixError().startsWith(QStringLiteral("Pre-flight check failed: ")),
+                qPrintable(detail->fixError()));
+            QCOMPARE(detail->tripIndex(), alps);
+            QCOMPARE(detail->headerTripName(), QStringLiteral("Alps"));
+            QVERIFY(detail->isEditMode());
+            QVERIFY(detail->hasDrafts());
+            QCOMPARE(f->device.deviceFile(".System/Trips/alps.trip"), original);
+        } else {
+            QCOMPARE(detail->fixError(), QString());
+            QCOMPARE(f->device.deviceFile(".System/Trips/alps.trip"), patched(original, 0, 4, true, false, false));
+            QCOMPARE(detail->selectedTripId(), bravo);
+            QTRY_COMPARE(detail->headerTripName(), QStringLiteral("Bravo"));
+            QVERIFY(!detail->hasDrafts());
+        }
+    }
+
     // Fixing an imported trip of the navigator: the reset byte and the repair patches reach
     // the navigator, and only then does the list row stop showing the trip as imported; with
     // the upload refused the row stays imported.

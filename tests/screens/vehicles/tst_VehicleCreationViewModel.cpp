@@ -14,6 +14,8 @@
 #include "vehicles/SRFParser.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -160,36 +162,56 @@ private slots:
     }
 
     // Over MTP onto a simulated zumo XT2: the icon lands in its Vehicle folder, and a
-    // navigator without one refuses the save with the device service's words.
+    // navigator without one refuses the save with the device service's words. With two
+    // navigators attached, only the accepted one (listed second) gets the icon.
     void saveOverMTP_data()
     {
         QTest::addColumn<bool>("hasVehicleFolder");
-        QTest::newRow("Vehicle folder") << true;
-        QTest::newRow("no Vehicle folder") << false;
+        QTest::addColumn<bool>("secondAccepted");
+        QTest::newRow("Vehicle folder") << true << false;
+        QTest::newRow("no Vehicle folder") << false << false;
+        QTest::newRow("the second of two navigators accepted") << true << true;
     }
     void saveOverMTP()
     {
         QFETCH(bool, hasVehicleFolder);
+        QFETCH(bool, secondAccepted);
+        const QByteArray old = wl::test::readFile(wl::test::fixturePath(QStringLiteral("vehicles/two-strips-small~hand.srf")));
         wl::test::SimulatedNavigator navigator;
         if (hasVehicleFolder)
-            navigator.addFile(QStringLiteral("Vehicle/Old.srf"), wl::test::readFile(wl::test::fixturePath(QStringLiteral("vehicles/two-strips-small~hand.srf"))));
+            navigator.addFile(QStringLiteral("Vehicle/Old.srf"), old);
+        std::optional<QString> serial;
+        QString folder = QStringLiteral("internal");
+        if (secondAccepted) {
+            serial = QStringLiteral("3400000002");
+            folder = QStringLiteral("second");
+            navigator.addDevice(QJsonObject { { "name", "zumo XT" }, { "manufacturer", "Garmin" }, { "model", "zumo XT" },
+                { "serialNumber", *serial },
+                { "storages",
+                    QJsonArray { wl::test::SimulatedNavigator::storage(196609, QStringLiteral("Internal Storage"), folder) } } });
+            navigator.addFile(QStringLiteral("Vehicle/Old.srf"), old, 1700000000, folder);
+        }
         navigator.activate();
         VehicleCreationContext context;
-        context.prepare(std::nullopt, true);
+        context.prepare(std::nullopt, true, serial);
         VehicleCreationViewModel vm;
         vm.setContext(&context);
         loadSmall(vm, handFixture(QStringLiteral("box~hand.usda")));
         vm.setVehicleName(QStringLiteral("Scout"));
         wl::test::awaitTask(vm.saveVehicle(&context));
-        const QString written = navigator.storagePath() + QStringLiteral("/Vehicle/Scout.srf");
+        const QString written = navigator.storagePath(folder) + QStringLiteral("/Vehicle/Scout.srf");
         if (hasVehicleFolder) {
             QVERIFY2(vm.writeSuccess(), qPrintable(vm.writeError()));
             QCOMPARE(readBack(written).second, (std::pair<qint64, qint64>(2880, 150)));
-            QVERIFY(QFileInfo::exists(navigator.storagePath() + QStringLiteral("/Vehicle/Old.srf")));
+            QVERIFY(QFileInfo::exists(navigator.storagePath(folder) + QStringLiteral("/Vehicle/Old.srf")));
         } else {
             QVERIFY(!vm.writeSuccess());
             QCOMPARE(vm.writeError(), QStringLiteral("Save failed: Failed to upload vehicle file to device: Vehicle folder not found"));
             QVERIFY(!QFileInfo::exists(written));
+        }
+        if (secondAccepted) {
+            QCOMPARE(QDir(navigator.storagePath() + QStringLiteral("/Vehicle")).entryList(QDir::Files),
+                QStringList { QStringLiteral("Old.srf") });
         }
         QVERIFY(!vm.isWriting());
     }

@@ -19,6 +19,7 @@
 #include "screens/vehicles/VehicleIcons.h"
 #include "screens/vehicles/VehicleListViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/screens/vehicles/DrawnVehicleIcon.h"
 #include "tests/screens/vehicles/VehicleTestFiles.h"
@@ -182,6 +183,110 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("vehicleRow_Sport")), 20000);
         QVERIFY(!findShownItem(window, QStringLiteral("vehicleListError")));
+    }
+
+    // Two navigators attached, the accepted one listed second by the scan: the Vehicles area
+    // lists the accepted one's icons with its active mark, opens them from it, and the
+    // library's "Save on Device" writes into its Vehicle folder only.
+    void theVehicleAreasActOnTheAcceptedOfTwoNavigators()
+    {
+        wl::test::SimulatedNavigator navigator;
+        prepareNavigator(navigator, { QStringLiteral("Accepted.srf"), QStringLiteral("Spare.srf") },
+            QStringLiteral("/Vehicle/Accepted.srf"));
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* list = window->findChild<wl::VehicleListViewModel*>(QStringLiteral("vehicleListViewModel"));
+        auto* detail = window->findChild<wl::VehicleDetailViewModel*>(QStringLiteral("vehicleDetailViewModel"));
+        auto* library = window->findChild<wl::LibraryVehiclesAreaViewModel*>(QStringLiteral("libraryVehiclesAreaViewModel"));
+        QVERIFY(trips && list && detail && library);
+        loadNavigator(window);
+        QCOMPARE(trips->acceptedDeviceSerial(), std::optional<QString>(QStringLiteral("3400000001")));
+
+        // Another navigator is attached and comes first in every scan from now on.
+        const QJsonObject accepted = navigator.description();
+        QJsonObject other = accepted;
+        other[QStringLiteral("serialNumber")] = QStringLiteral("3400000009");
+        other[QStringLiteral("storages")] = QJsonArray { wl::test::SimulatedNavigator::storage(
+            131073, QStringLiteral("Internal Storage"), QStringLiteral("other")) };
+        other[QStringLiteral("additionalDevices")] = QJsonArray { accepted };
+        navigator.description() = other;
+        navigator.addFile(QStringLiteral("Vehicle/Other.srf"), drawnIcon(QColor(30, 90, 200)), 1700000000,
+            QStringLiteral("other"));
+        navigator.addFile(QStringLiteral("Vehicle/Spare.srf"), drawnIcon(QColor(30, 90, 200)), 1700000000,
+            QStringLiteral("other"));
+        wl::test::writeVehicleSettings(
+            navigator.storagePath(QStringLiteral("other")) + QStringLiteral("/.System/SQLite/Settings.db"),
+            QStringLiteral("/Vehicle/Spare.srf"));
+        navigator.write();
+
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_vehicles"))));
+        click(window, findItem(window, QStringLiteral("areaRow_vehicles")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("vehicleRow_Accepted")), 20000);
+        QTRY_VERIFY(!list->isLoading());
+        QVERIFY(!findShownItem(window, QStringLiteral("vehicleRow_Other")));
+        QVERIFY(isShown(inside(findShownItem(window, QStringLiteral("vehicleRow_Accepted")),
+            QStringLiteral("activeVehicleMark"))));
+        QVERIFY(!isShown(inside(findShownItem(window, QStringLiteral("vehicleRow_Spare")),
+            QStringLiteral("activeVehicleMark"))));
+        QTRY_COMPARE_WITH_TIMEOUT(list->thumbnails().size(), 2, 20000);
+
+        // Create Vehicle, "Save to Device" over a slow navigator: the save shows as running,
+        // the icon lands on the accepted navigator and the list shows it at once.
+        auto* windows = window->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
+        QVERIFY(windows);
+        click(window, findShownItem(window, QStringLiteral("createVehicleButton")));
+        QTRY_VERIFY(windows->window(QStringLiteral("vehicle-creation")));
+        QQuickWindow* creation = windows->window(QStringLiteral("vehicle-creation"));
+        QVERIFY(QTest::qWaitForWindowExposed(creation));
+        auto* vm = creation->findChild<wl::VehicleCreationViewModel*>(QStringLiteral("vehicleCreationViewModel"));
+        QVERIFY(vm);
+        vm->setVariant(wl::SRFVariant::small);
+        wl::test::awaitTask(vm->loadModel(
+            QUrl::fromLocalFile(wl::test::fixturePath(QStringLiteral("vehicles/box~hand.usda")))));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->hasRenderResult() && !vm->isRendering(), 180000);
+        click(creation, findShownItem(creation, QStringLiteral("vehicleNameField")));
+        wl::test::typeText(creation, QStringLiteral("Scout"));
+        QTRY_VERIFY(findShownItem(creation, QStringLiteral("saveVehicleButton"))->isEnabled());
+        QCOMPARE(shownText(creation, QStringLiteral("saveVehicleButton")), QStringLiteral("Save to Device"));
+        navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "upload", 500 } } } });
+        navigator.write();
+        click(creation, findShownItem(creation, QStringLiteral("saveVehicleButton")));
+        QTRY_VERIFY(findShownItem(creation, QStringLiteral("vehicleSaveProgress")));
+        QCOMPARE(shownText(creation, QStringLiteral("vehicleSaveProgressText")), QStringLiteral("Saving to Device..."));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->writeSuccess(), 30000);
+        QVERIFY(!findShownItem(creation, QStringLiteral("vehicleSaveProgress")));
+        navigator.setFaults(QJsonObject {});
+        navigator.write();
+        QVERIFY(QFileInfo::exists(navigator.storagePath() + QStringLiteral("/Vehicle/Scout.srf")));
+        QVERIFY(!QFileInfo::exists(navigator.storagePath(QStringLiteral("other")) + QStringLiteral("/Vehicle/Scout.srf")));
+        QTRY_VERIFY(findShownItem(creation, QStringLiteral("alertButton_OK")));
+        click(creation, findShownItem(creation, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!creation->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("vehicleRow_Scout")), 20000);
+
+        // The detail reads the file from the accepted navigator.
+        click(window, findShownItem(window, QStringLiteral("vehicleRow_Accepted")));
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoading() && detail->rawData(), 20000);
+        QCOMPARE(*detail->rawData(), wl::test::readFile(navigator.storagePath() + QStringLiteral("/Vehicle/Accepted.srf")));
+
+        // Library > Vehicles, "Save on Device": onto the accepted navigator only.
+        const QString picked = library->rootPath() + QStringLiteral("/Beta.srf");
+        wl::test::writeNewFile(picked, drawnIcon(QColor(30, 160, 60)));
+        click(window, findItem(window, QStringLiteral("libraryRow_vehicles")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryVehicleRow_Beta.srf")));
+        click(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Beta.srf")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shownText(window, QStringLiteral("alertMessage")), QStringLiteral("Vehicle file saved to device."), 20000);
+        QCOMPARE(wl::test::readFile(navigator.storagePath() + QStringLiteral("/Vehicle/Beta.srf")), wl::test::readFile(picked));
+        QCOMPARE(QDir(navigator.storagePath(QStringLiteral("other")) + QStringLiteral("/Vehicle")).entryList(QDir::Files),
+            (QStringList { QStringLiteral("Other.srf"), QStringLiteral("Spare.srf") }));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
     }
 
     // Library > Vehicles: a folder opened from its context menu; two rows picked with shift
