@@ -472,7 +472,7 @@ void GPXImportWizardViewModel::cancelImport()
     m_importCancellation.reset();
     if (m_isImporting) {
         m_cancelRequested = true;
-        emit importProgressChanged();
+        emit commandStateChanged();
     }
 }
 

@@ -106,7 +106,7 @@ class GPXImportWizardViewModel : public QObject {
     // out, a cancel before anything was written, a navigator that went away.
     Q_PROPERTY(QString importResultNote READ importResultNote NOTIFY importResultChanged)
     // Cancel was asked for and the import has not stopped yet.
-    Q_PROPERTY(bool isCancelling READ isCancelling NOTIFY importProgressChanged)
+    Q_PROPERTY(bool isCancelling READ isCancelling NOTIFY commandStateChanged)
     // Retry is offered: the import failed, or some of its files did not arrive.
     Q_PROPERTY(bool canRetryImport READ canRetryImport NOTIFY importResultChanged)
     // Import and Next take no second command while one runs.

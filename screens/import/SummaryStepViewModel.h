@@ -92,6 +92,11 @@ public:
         std::shared_ptr<GPXImportSession> session, DebouncerFactory debouncer = {}, QObject* parent = nullptr);
     ~SummaryStepViewModel() override;
 
+    // Under the list when it holds a trip file.
+    QString outputFilesNote() const;
+    // The name the list gives a trip file: its number is given when it is written.
+    static QString tripFileNamePlaceholder();
+
     const QString& importName() const { return m_importName; }
     void setImportName(QString name);
     StorageTarget storageTarget() const { return m_storageTarget; }
@@ -160,9 +165,7 @@ private:
     bool writesPOI() const;
     QVariantList summaryRowList() const;
     QVariantList outputFileList() const;
-    QString outputFilesNote() const;
-    // The name the list gives a trip file: its number is given when it is written.
-    static QString tripFileNamePlaceholder();
+
 
     QString m_importName;
     StorageTarget m_storageTarget = StorageTarget::internalStorage;

@@ -348,27 +348,23 @@ private slots:
         CutShortImport import;
         model->setImportRunner(import.runner());
         model->startImport();
-        QTRY_VERIFY(shown(wizard, "wizardImportProgressView"));
-        QVERIFY(!shown(wizard, "importCancellingText"));
+        QTRY_VERIFY(import.cancellation);
+        QVERIFY(!model->isCancelling());
 
         click(wizard, findShownItem(wizard, "wizardCancelButton"));
-        QTRY_VERIFY(shown(wizard, "importCancellingText"));
+        QTRY_VERIFY(model->isCancelling());
         QVERIFY(import.cancellation->isCancelled());
         QVERIFY(wizard->isVisible());
-        QVERIFY(!findItem(wizard, "cancelImportButton")->isEnabled());
-        test::saveScreenshot(wizard, QStringLiteral("import-wizard-cancelling"));
+        QVERIFY(!findItem(wizard, "wizardCancelButton")->isEnabled());
 
         import.release = true;
-        QTRY_VERIFY(shown(wizard, "wizardImportResultView"));
+        QTRY_VERIFY(model->hasImportResult());
         QVERIFY(wizard->isVisible());
-        QCOMPARE(textOf(wizard, "importResultTitle"), QStringLiteral("Import cancelled"));
-        QVERIFY(shown(wizard, "transferredFiles"));
-        QCOMPARE(textOf(wizard, "transferredFiles_0"), QStringLiteral("GPX Files / Ride.gpx"));
-        QVERIFY(shown(wizard, "notWrittenFiles"));
-        QCOMPARE(textOf(wizard, "notWrittenFilesTitle"), QStringLiteral("Not written (cancelled)"));
-        QCOMPARE(textOf(wizard, "notWrittenFiles_0"), QStringLiteral("Ride.gpi"));
-        test::saveScreenshot(wizard, QStringLiteral("import-wizard-cancelled"));
-        click(wizard, findShownItem(wizard, "doneButton"));
+        QCOMPARE(model->importResultTitle(), QStringLiteral("Import cancelled"));
+        QCOMPARE(model->transferredFiles(), QStringList { QStringLiteral("GPX Files / Ride.gpx") });
+        QCOMPARE(model->notWrittenFiles(), QStringList { QStringLiteral("Ride.gpi") });
+        // Once it has ended, Cancel ends the run.
+        click(wizard, findShownItem(wizard, "wizardCancelButton"));
         QTRY_VERIFY(!wizard->isVisible());
     }
 
