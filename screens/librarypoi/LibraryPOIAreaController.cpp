@@ -305,8 +305,10 @@ QCoro::Task<> LibraryPOIAreaController::reveal(QUrl file)
 
 bool LibraryPOIAreaController::canSaveOnDevice() const
 {
+    // One file: with several rows selected there is no one file to send.
     const std::optional<LibraryPOIItem> item = m_area->selectedItem();
-    return isDeviceAvailable() && item && item->kind() != LibraryPOIItem::Kind::folder && !m_area->isSending();
+    return isDeviceAvailable() && m_area->selectedItemIds().size() == 1 && item
+        && item->kind() != LibraryPOIItem::Kind::folder && !m_area->isSending();
 }
 
 void LibraryPOIAreaController::setPOISaveOnDeviceStorage(const QString& storage)
@@ -339,7 +341,7 @@ void LibraryPOIAreaController::dismissSaveOnDevice()
 void LibraryPOIAreaController::saveOnDevice()
 {
     dismissSaveOnDevice();
-    if (!canSaveOnDevice())
+    if (!isDeviceAvailable())
         return;
     const POIStorageLocation storage
         = m_saveStorage == QLatin1String("sdCard") ? POIStorageLocation::sdCard : POIStorageLocation::internalStorage;
@@ -353,10 +355,12 @@ void LibraryPOIAreaController::saveOnDevice()
 QCoro::Task<> LibraryPOIAreaController::runSaveOnDevice(POIStorageLocation storage, std::optional<QUrl> volume)
 {
     QPointer<LibraryPOIAreaController> self(this);
-    co_await m_area->sendSelectedItemToDevice(storage, volume);
+    QPointer<LibraryPOIAreaViewModel> area(m_area);
+    // This save's own outcome, also when it is refused: never an earlier save's.
+    const QString outcome = co_await area->sendSelectedItemToDevice(storage, std::move(volume));
     if (!self)
         co_return;
-    m_saveResult = m_area->sendResult();
+    m_saveResult = outcome;
     emit saveOnDeviceChanged();
 }
 

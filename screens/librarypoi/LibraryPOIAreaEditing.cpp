@@ -342,13 +342,10 @@ void LibraryPOIAreaViewModel::beginEditWaypointById(const QString& id)
 void LibraryPOIAreaViewModel::resetWaypointFocus()
 {
     const bool wasNew = m_isNewPackageWaypointDraft;
-    setEditingFlags(false, false, false);
-    setEditingPackageFileOptions(POIPackageFileEditOptions::defaultOptions());
-    setEditingPackageWaypointDraft(std::nullopt);
+    endEditing();
+    // The waypoint that was never saved leaves the overlay.
     if (wasNew)
         setSelectedWaypoint(std::nullopt);
-    endMapEditing();
-    cleanupTempFiles();
 }
 
 QCoro::Task<> LibraryPOIAreaViewModel::saveWaypointEdit()

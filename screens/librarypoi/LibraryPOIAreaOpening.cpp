@@ -28,6 +28,7 @@ struct ReadResult {
 QCoro::Task<> LibraryPOIAreaViewModel::openGPIFile(QString name)
 {
     const quint64 generation = ++m_contentGeneration;
+    beginOpening(LibraryPOIItem::gpiFile(name).id());
     setSelectionSilently({ LibraryPOIItem::gpiFile(name).id() });
     setShowingWaypointList(false);
     m_waypointModel->setWaypoints({});
@@ -77,6 +78,7 @@ QCoro::Task<> LibraryPOIAreaViewModel::openGPIFile(QString name)
 QCoro::Task<> LibraryPOIAreaViewModel::openPackage(QString name)
 {
     const quint64 generation = ++m_contentGeneration;
+    beginOpening(LibraryPOIItem::packageFile(name).id());
     setSelectionSilently({ LibraryPOIItem::packageFile(name).id() });
     setShowingWaypointList(false);
     m_waypointModel->setWaypoints({});

@@ -46,11 +46,22 @@ QCoro::Task<> LibraryPOIAreaViewModel::uploadGPI(
     co_await sender.uploadGPI(std::move(data), std::move(fileName), storage, std::move(volumeURL));
 }
 
-QCoro::Task<> LibraryPOIAreaViewModel::sendSelectedItemToDevice(POIStorageLocation storage, std::optional<QUrl> volumeURL)
+QCoro::Task<QString> LibraryPOIAreaViewModel::sendSelectedItemToDevice(
+    POIStorageLocation storage, std::optional<QUrl> volumeURL)
 {
+    // A running send keeps its own outcome; this one is refused with its own.
+    if (m_isSending)
+        co_return QStringLiteral("Save failed: Another POI file is being saved to the device. Try again when it is done.");
     const std::optional<LibraryPOIItem> item = selectedItem();
-    if (m_isSending || m_selectedItemIds.size() != 1 || !item || item->kind() == LibraryPOIItem::Kind::folder)
-        co_return;
+    if (m_selectedItemIds.size() != 1 || !item || item->kind() == LibraryPOIItem::Kind::folder) {
+        // A copy: this library's co_return moves from a non-const lvalue it is given.
+        const QString refusal = QStringLiteral("Save failed: Select one POI file or package to save on the device.");
+        m_lastSendSucceeded = false;
+        m_sentFileName.clear();
+        m_sendResult = refusal;
+        emit sendingChanged();
+        co_return refusal;
+    }
     const QString name = item->name();
     m_isSending = true;
     m_sendResult.clear();
@@ -82,12 +93,15 @@ QCoro::Task<> LibraryPOIAreaViewModel::sendSelectedItemToDevice(POIStorageLocati
     } catch (...) {
         failure = errorDescription(std::current_exception());
     }
+    const QString outcome
+        = succeeded ? QStringLiteral("POI file saved to device.") : QStringLiteral("Save failed: ") + failure;
     if (!self)
-        co_return;
+        co_return outcome;
     m_isSending = false;
     m_lastSendSucceeded = succeeded;
-    m_sendResult = succeeded ? QStringLiteral("POI file saved to device.") : QStringLiteral("Save failed: ") + failure;
+    m_sendResult = outcome;
     emit sendingChanged();
+    co_return outcome;
 }
 
 void LibraryPOIAreaViewModel::requestSendToDevice(bool sdCard, const QUrl& volumeURL)

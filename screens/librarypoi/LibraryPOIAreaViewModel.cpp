@@ -400,14 +400,29 @@ void LibraryPOIAreaViewModel::clearLoadedContent()
     setLoadingContent(false);
     m_loadedPackage.reset();
     m_loadedFileKind.reset();
+    m_openedItemId.reset();
     emit loadedContentChanged();
+    endEditing();
+    m_mapSearch->setQuery(QString());
+    m_mapSearch->clear();
+}
+
+void LibraryPOIAreaViewModel::endEditing()
+{
     setEditingFlags(false, false, false);
     setEditingPackageFileOptions(POIPackageFileEditOptions::defaultOptions());
     setEditingPackageWaypointDraft(std::nullopt);
     endMapEditing();
-    m_mapSearch->setQuery(QString());
-    m_mapSearch->clear();
     cleanupTempFiles();
+}
+
+void LibraryPOIAreaViewModel::beginOpening(const QString& itemId)
+{
+    if (m_openedItemId != itemId) {
+        endEditing();
+        setSelectedWaypoint(std::nullopt);
+    }
+    m_openedItemId = itemId;
 }
 
 std::optional<QString> LibraryPOIAreaViewModel::entryPath(const QString& name) const

@@ -248,8 +248,10 @@ public:
         std::optional<QUrl> volumeURL);
     // The toolbar's command for the one selected file: the GPI file as it is, a package built
     // into "<name>.gpi". The outcome goes to sendResult: "POI file saved to device." or
-    // "Save failed: " and the reason; sentFileName names the file on the navigator.
-    QCoro::Task<> sendSelectedItemToDevice(POIStorageLocation storage, std::optional<QUrl> volumeURL);
+    // "Save failed: " and the reason; sentFileName names the file on the navigator. Anything
+    // but one selected file is refused with a result of its own. Returns this send's outcome
+    // (also when it was refused because another send runs, which keeps sendResult).
+    QCoro::Task<QString> sendSelectedItemToDevice(POIStorageLocation storage, std::optional<QUrl> volumeURL);
     Q_INVOKABLE void requestSendToDevice(bool sdCard, const QUrl& volumeURL);
     bool isSending() const { return m_isSending; }
     const QString& sendResult() const { return m_sendResult; }
@@ -307,6 +309,11 @@ private:
     void showOnMap(const QList<POIAnnotation>& annotations);
     void clearMapPOIs();
     void endMapEditing();
+    // Leaves file-option and waypoint editing without saving; the draft's rendered audio goes.
+    void endEditing();
+    // An open of the file `itemId`: an edit of another file ends first, and that file's
+    // waypoint leaves the overlay, so a draft is never saved into a package it was not made in.
+    void beginOpening(const QString& itemId);
     // The listed entry of this kind and name, as a path inside the folder shown.
     std::optional<QString> listedPath(LibraryPOIItem::Kind kind, const QString& name) const;
     std::optional<QString> entryPath(const QString& name) const;
@@ -343,6 +350,8 @@ private:
     QList<QUrl> m_temporaryFiles;
     std::vector<TemporaryAudioFile> m_renderedAudio;
     bool m_isNewPackageWaypointDraft = false;
+    // The file the loaded content (and any edit of it) belongs to.
+    std::optional<QString> m_openedItemId;
     LibraryPOIMapSearchViewModel* m_mapSearch;
     QPointer<MapViewModel> m_map;
     QMetaObject::Connection m_mapEditingConnection;

@@ -31,6 +31,8 @@ ColumnLayout {
                 objectName: "libraryPOIWaypointBack"
                 icon.source: AppIcons.url("chevron.left")
                 flat: true
+                // An edit belongs to this file: it is saved or cancelled before another is opened.
+                enabled: !view.area.isPackageBusy
                 onClicked: view.area.isShowingWaypointList = false
             }
             Label {

@@ -80,6 +80,7 @@ bool SymbolImportViewModel::canAdd() const
 
 void SymbolImportViewModel::reset()
 {
+    ++m_sheet;
     ++m_run;
     m_fileURL.clear();
     m_fileName.clear();
@@ -274,6 +275,9 @@ QCoro::Task<> SymbolImportViewModel::save()
     const QUuid destination = m_destination;
     const bool outline = m_useOutline;
     const QByteArray bmp = m_result->bmpFile;
+    // The sheet this save was started from: once it is cancelled and opened again, the save
+    // still ends in the library, but neither closes the new sheet nor says anything there.
+    const quint64 sheet = m_sheet;
     std::optional<QString> failure;
     try {
         // The store checks the folder and the name, writes both files and the index in one
@@ -282,23 +286,27 @@ QCoro::Task<> SymbolImportViewModel::save()
     } catch (const std::exception& error) {
         failure = QString::fromStdString(error.what());
     }
+    const auto ownSheet = [&self, sheet] { return self && self->m_sheet == sheet; };
     if (failure) {
-        if (self) {
+        if (ownSheet()) {
             m_isSaving = false;
             m_saveError = *failure;
             emit changed();
-            emit saveFinished();
         }
+        if (self)
+            emit saveFinished();
         co_return;
     }
     if (library)
         co_await library->reload();
-    if (library)
+    if (library && ownSheet())
         library->setShowImportSheet(false);
     if (!self)
         co_return;
-    m_isSaving = false;
-    emit changed();
+    if (ownSheet()) {
+        m_isSaving = false;
+        emit changed();
+    }
     emit saveFinished();
 }
 

@@ -124,6 +124,8 @@ private:
     std::optional<CustomSymbolConverter::ConversionResult> m_result;
     // The result belongs to the run of this number; a later run drops an earlier one.
     quint64 m_run = 0;
+    // Counts the openings of the sheet: a save finishing later belongs to the one it began in.
+    quint64 m_sheet = 0;
     quint64 m_previewFile = 0;
     std::unique_ptr<QTemporaryDir> m_previewFolder;
 };

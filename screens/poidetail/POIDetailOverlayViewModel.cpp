@@ -84,6 +84,14 @@ void POIDetailOverlayViewModel::setEditDraft(const QVariant& draft)
     const QVariant value = plain.typeId() == QMetaType::QVariantMap ? plain : QVariant();
     if (m_editDraft == value)
         return;
+    // An edit that ends, or a draft of another waypoint, is another edit: speech still being
+    // rendered for the one before is not for it.
+    const bool anotherEdit
+        = !value.isValid() || value.toMap().value(QStringLiteral("id")) != m_editDraft.toMap().value(QStringLiteral("id"));
+    if (anotherEdit) {
+        ++m_edit;
+        m_isGeneratingAudio = false;
+    }
     m_editDraft = value;
     emit editDraftChanged();
 }
@@ -461,6 +469,7 @@ QCoro::Task<> POIDetailOverlayViewModel::generate(QString name)
 {
     QPointer<POISpeechSource> speech = m_speech;
     QPointer<POIDetailOverlayViewModel> self(this);
+    const quint64 edit = m_edit;
     setGenerating(true);
     std::optional<QUrl> rendered;
     QString failure;
@@ -470,6 +479,10 @@ QCoro::Task<> POIDetailOverlayViewModel::generate(QString name)
         failure = QString::fromStdString(error.what());
     }
     if (!self)
+        co_return;
+    // The edit it was asked for has ended: neither the sound nor its failure belongs to the
+    // draft open now, nor does its end to that draft's own generation.
+    if (edit != m_edit)
         co_return;
     if (rendered) {
         m_playback->stop();

@@ -184,6 +184,8 @@ private:
     FileChooserHandle m_chooser;
     POIAudioPlaybackController* m_playback;
     bool m_isGeneratingAudio = false;
+    // Counts the edits shown: a sound rendered for an earlier one is dropped.
+    quint64 m_edit = 0;
     QString m_audioGenerationError;
 };
 

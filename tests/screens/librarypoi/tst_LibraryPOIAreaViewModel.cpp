@@ -5,9 +5,11 @@
 
 #include "formats/audio/TTSPCMRecorder.h"
 #include "model/LibraryPOIStoreError.h"
+#include "model/POIPackageStoreError.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "screens/common/NameDialogViewModel.h"
+#include "screens/librarypoi/POIPackageWorkingCopy.h"
 #include "screens/map/LibraryPOIMapSearchViewModel.h"
 #include "tests/screens/library/LibraryFolderNameRows.h"
 
@@ -513,6 +515,78 @@ private slots:
         QCOMPARE(t.readPackage(QStringLiteral("Cafes.wlpoi")).waypoints.size(), 1);
     }
 
+    // An edit belongs to the file it was begun in: opening another file ends it (its rendered
+    // audio goes, its waypoint leaves the overlay), so a later Save writes into no package.
+    void openingAnotherFileEndsTheEdit_data()
+    {
+        QTest::addColumn<bool>("newWaypoint");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("new waypoint, package") << true << QStringLiteral("p/Lakes.wlpoi");
+        QTest::newRow("new waypoint, GPI file") << true << QStringLiteral("g/Rivers.gpi");
+        QTest::newRow("existing waypoint, package") << false << QStringLiteral("p/Lakes.wlpoi");
+        QTest::newRow("existing waypoint, GPI file") << false << QStringLiteral("g/Rivers.gpi");
+    }
+    void openingAnotherFileEndsTheEdit()
+    {
+        QFETCH(bool, newWaypoint);
+        QFETCH(QString, opened);
+        Library t;
+        t.writePackage(QStringLiteral("Alps.wlpoi"), { Library::waypoint(QStringLiteral("Pass"), 46, 8) });
+        t.writePackage(QStringLiteral("Lakes.wlpoi"), { Library::waypoint(QStringLiteral("Shore"), 45, 9) });
+        t.writeGPI(QStringLiteral("Rivers.gpi"), Library::points(1, QStringLiteral("Ford")));
+        t.openPackage(QStringLiteral("Alps.wlpoi"));
+        if (newWaypoint) {
+            t.model->addWaypointAt();
+        } else {
+            t.model->selectWaypoint(t.model->loadedWaypoints().at(0));
+            t.model->beginEditWaypoint(t.model->loadedPackage()->waypoints.at(0));
+        }
+        t.model->setDraftValue(QStringLiteral("name"), QStringLiteral("Draft"));
+        const QString rendered = t.files.filePath(QStringLiteral("rendered.mp3"));
+        test::writeFile(rendered, "sound");
+        t.model->addTemporaryFile(QUrl::fromLocalFile(rendered));
+        QVERIFY(t.model->isEditingPackageWaypoint());
+
+        const QString name = opened.mid(2);
+        awaitTask(opened.startsWith(u'p') ? t.model->openPackage(name) : t.model->openGPIFile(name));
+        QVERIFY(!t.model->isEditingPackageWaypoint());
+        QVERIFY(!t.model->isNewPackageWaypointDraft());
+        QVERIFY(!t.model->editingPackageWaypointDraft());
+        QVERIFY(!t.model->selectedWaypoint());
+        QCOMPARE(t.map.editingMode(), MapEditingMode::none);
+        QVERIFY(!QFileInfo::exists(rendered));
+
+        awaitTask(t.model->saveWaypointEdit());
+        const auto pointsOf = [&t](const QString& package) {
+            QStringList names;
+            for (const POIPackageWaypoint& waypoint : t.readPackage(package).waypoints)
+                names.append(waypoint.name);
+            return names;
+        };
+        QCOMPARE(pointsOf(QStringLiteral("Lakes.wlpoi")), QStringList { "Shore" });
+        QCOMPARE(pointsOf(QStringLiteral("Alps.wlpoi")), QStringList { "Pass" });
+    }
+
+    // A package deleted while its edit was being saved stays deleted: the saved copy does not
+    // take its place, and nothing of the edit stays behind.
+    void aPackageDeletedWhileSavedStaysGone()
+    {
+        Library t;
+        t.writePackage(QStringLiteral("Cafes.wlpoi"), { Library::waypoint(QStringLiteral("Espresso"), 45, 8) });
+        const QUrl url = QUrl::fromLocalFile(t.path(QStringLiteral("Cafes.wlpoi")));
+        std::shared_ptr<POIPackageWorkingCopy> copy = awaitTask(POIPackageWorkingCopy::make(url));
+        POIPackage package = t.readPackage(QStringLiteral("Cafes.wlpoi"));
+        package.url = copy->url();
+        package.waypoints[0].name = QStringLiteral("Changed");
+        awaitTask(t.store.save(package, copy->url()));
+        QVERIFY(QDir(t.path(QStringLiteral("Cafes.wlpoi"))).removeRecursively());
+        QVERIFY_THROWS_EXCEPTION(POIPackageStoreError, copy->commit());
+        QVERIFY(!QFileInfo::exists(t.path(QStringLiteral("Cafes.wlpoi"))));
+        copy.reset();
+        QVERIFY(t.leftovers().isEmpty());
+        QVERIFY(QDir(t.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+
     // ---- File options and TourGuide audio ----
 
     // The synthesizer's speech reaches the package as spoken: through the waypoint editor's
@@ -655,6 +729,30 @@ private slots:
         QCOMPARE(t.device.deviceFile(QStringLiteral("POI/Alps.gpi")), test::readFile(gpi));
         // Nothing stays behind in the download folder.
         QVERIFY(QDir(t.device.downloadDirectory()).entryList({ QStringLiteral("poi-send-*") }, QDir::Dirs).isEmpty());
+    }
+
+    // Several rows selected: nothing is sent, and the outcome says so instead of repeating
+    // the previous send's.
+    void aSendOfSeveralRowsIsRefusedWithItsOwnResult()
+    {
+        Library t;
+        t.device.navigator.addFolder(QStringLiteral("POI"));
+        t.writePackage(QStringLiteral("Cafes.wlpoi"), { Library::waypoint(QStringLiteral("Espresso"), 45, 8) });
+        t.writeGPI(QStringLiteral("Alps.gpi"), Library::points(2, QStringLiteral("Pass")));
+        t.reload();
+        t.model->setSelectedItemIds({ QStringLiteral("p/Cafes.wlpoi") });
+        QCOMPARE(awaitTask(t.model->sendSelectedItemToDevice(POIStorageLocation::internalStorage, std::nullopt)),
+            QStringLiteral("POI file saved to device."));
+        const qsizetype uploads = t.device.operationNames(QStringLiteral("upload")).size();
+
+        t.model->setSelectedItemIds({ QStringLiteral("p/Cafes.wlpoi"), QStringLiteral("g/Alps.gpi") });
+        const QString outcome
+            = awaitTask(t.model->sendSelectedItemToDevice(POIStorageLocation::internalStorage, std::nullopt));
+        QVERIFY2(outcome.startsWith(QStringLiteral("Save failed: ")), qPrintable(outcome));
+        QCOMPARE(t.model->sendResult(), outcome);
+        QVERIFY(!t.model->lastSendSucceeded());
+        QCOMPARE(t.device.operationNames(QStringLiteral("upload")).size(), uploads);
+        QVERIFY(!QFileInfo::exists(t.device.navigator.storagePath() + QStringLiteral("/POI/Alps.gpi")));
     }
 
     void aSendFailingHalfWayLeavesTheOldFile()

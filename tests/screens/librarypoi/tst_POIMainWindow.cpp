@@ -13,6 +13,8 @@
 #include "platform/SettingsKeys.h"
 #include "screens/common/AppIcons.h"
 #include "screens/common/DialogFileChooser.h"
+#include "formats/poi/POIPackageStore.h"
+#include "screens/librarypoi/LibraryPOIAreaController.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 #include "screens/librarypoi/POIListViewModel.h"
 #include "screens/map/MapViewModel.h"
@@ -98,6 +100,24 @@ void generateFrom(wl::WindowManager* windows, const QString& gpx)
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
 }
 
+// A zumo XT2 as the simulated navigator describes itself, with its trip folder.
+void describeZumoXT2(wl::test::SimulatedNavigator& navigator)
+{
+    navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
+        wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
+    navigator.addFolder(QStringLiteral(".System/Trips"));
+}
+
+// The main window, shown at 1280 × 800; none when it could not be shown.
+QQuickWindow* showMainWindow(QQmlApplicationEngine& engine)
+{
+    QQuickWindow* window = wl::loadMainWindow(engine);
+    if (!window)
+        return nullptr;
+    window->resize(1280, 800);
+    return QTest::qWaitForWindowExposed(window) ? window : nullptr;
+}
+
 } // namespace
 
 class POIMainWindowTest : public QObject {
@@ -125,17 +145,13 @@ private slots:
         const QString gpx = m_home.filePath(QStringLiteral("Ride.gpx"));
         wl::test::writeFile(gpx, rideGPX);
         wl::test::SimulatedNavigator navigator;
-        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
-            wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
-        navigator.addFolder(QStringLiteral(".System/Trips"));
+        describeZumoXT2(navigator);
         navigator.addFolder(QStringLiteral("POI"));
         navigator.activate();
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = showMainWindow(engine);
         QVERIFY(window);
-        window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
@@ -303,6 +319,99 @@ private slots:
         QTRY_VERIFY(findShownItem(generateWindow, QStringLiteral("alertButton_Discard")));
         click(generateWindow, findShownItem(generateWindow, QStringLiteral("alertButton_Discard")));
         QTRY_VERIFY(!generateWindow->isVisible());
+    // A package's waypoint edit belongs to that package: the list's back button waits for
+    // Save or Cancel, and a package opened meanwhile (as a generated one is revealed) ends
+    // the edit, so its Save never writes the draft into the other package. With two rows
+    // selected "Save on Device" has no one file to send: the toolbar button is off, and a
+    // save asked for anyway says so instead of an earlier save's outcome.
+    void anEditStaysWithItsPackageAndSeveralRowsAreNotSent()
+    {
+        wl::test::SimulatedNavigator navigator;
+        describeZumoXT2(navigator);
+        navigator.addFolder(QStringLiteral("POI"));
+        navigator.activate();
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = showMainWindow(engine);
+        QVERIFY(window);
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
+        QVERIFY(trips && library);
+        auto* controller = qobject_cast<wl::LibraryPOIAreaController*>(library->parent());
+        QVERIFY(controller);
+        wl::POIPackageStore store;
+        const auto writePackage = [&](const QString& name, const QString& point) {
+            wl::POIPackage package;
+            package.url = QUrl::fromLocalFile(library->rootPath() + QLatin1Char('/') + name);
+            wl::POIPackageWaypoint waypoint;
+            waypoint.name = point;
+            waypoint.coordinate = { 46.5, 8.25 };
+            package.waypoints = { waypoint };
+            wl::test::awaitTask(store.save(package, package.url));
+        };
+        const auto pointsOf = [&](const QString& name) {
+            QStringList names;
+            const wl::POIPackage package = wl::test::awaitTask(
+                store.load(QUrl::fromLocalFile(library->rootPath() + QLatin1Char('/') + name)));
+            for (const wl::POIPackageWaypoint& waypoint : package.waypoints)
+                names.append(waypoint.name);
+            return names;
+        };
+        QVERIFY(QDir().mkpath(library->rootPath()));
+        writePackage(QStringLiteral("Dolomites.wlpoi"), QStringLiteral("Pass"));
+        writePackage(QStringLiteral("Coast.wlpoi"), QStringLiteral("Shore"));
+        QVERIFY(wl::test::loadOverMTP(window, trips));
+
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_poi"))));
+        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Coast.wlpoi")));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+            wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_Dolomites.wlpoi"))));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiWaypointRow_Pass")), 20000);
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryPOIAddWaypoint"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_libraryPOIAddWaypoint")));
+        QTRY_VERIFY(library->isEditingPackageWaypoint());
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("overlaySaveButton")));
+        QVERIFY(!findShownItem(window, QStringLiteral("libraryPOIWaypointBack"))->isEnabled());
+
+        library->openPackage(QStringLiteral("Coast.wlpoi"));
+        QTRY_VERIFY_WITH_TIMEOUT(library->loadedPackage() && library->waypointModel()->count() == 1, 20000);
+        QCOMPARE(library->loadedPackage()->url.fileName(), QStringLiteral("Coast.wlpoi"));
+        QVERIFY(!library->isEditingPackageWaypoint());
+        QVERIFY(!library->editingPackageWaypointDraft());
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("overlaySaveButton")));
+        library->requestSaveWaypointEdit();
+        settle(window);
+        QCOMPARE(pointsOf(QStringLiteral("Coast.wlpoi")), QStringList { "Shore" });
+        QCOMPARE(pointsOf(QStringLiteral("Dolomites.wlpoi")), QStringList { "Pass" });
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Dolomites.wlpoi")));
+
+        // One package sent: its outcome shown and dismissed.
+        click(window, findShownItem(window, QStringLiteral("libraryPOIRow_Dolomites.wlpoi")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
+        click(window, findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shownText(window, QStringLiteral("alertMessage")), QStringLiteral("POI file saved to device."), 30000);
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
+        QVERIFY(QFile::exists(navigator.storagePath() + QStringLiteral("/POI/Dolomites.gpi")));
+
+        // Both rows selected (the list binds its selection to the area).
+        library->setSelectedItemIdList({ QStringLiteral("p/Dolomites.wlpoi"), QStringLiteral("p/Coast.wlpoi") });
+        QTRY_COMPARE(library->selectedItemIds().size(), 2);
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
+        controller->saveOnDevice();
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("alertMessage")), 10000);
+        QVERIFY2(shownText(window, QStringLiteral("alertMessage")).startsWith(QStringLiteral("Save failed: ")),
+            qPrintable(shownText(window, QStringLiteral("alertMessage"))));
+        QVERIFY(!QFile::exists(navigator.storagePath() + QStringLiteral("/POI/Coast.gpi")));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
+        // The library is the next test's too.
+        QVERIFY(QDir(library->rootPath() + QStringLiteral("/Dolomites.wlpoi")).removeRecursively());
+        QVERIFY(QDir(library->rootPath() + QStringLiteral("/Coast.wlpoi")).removeRecursively());
     }
 
     void everyIconThePOIScreensUseExists()
@@ -331,17 +440,13 @@ private slots:
         wl::Settings().setValue(wl::SettingsKeys::mapGeocoderEndpoint, geocoder.endpoint());
 
         wl::test::SimulatedNavigator navigator;
-        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
-            wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
-        navigator.addFolder(QStringLiteral(".System/Trips"));
+        describeZumoXT2(navigator);
         navigator.addFile(QStringLiteral("POI/Alps.gpi"), gpi);
         navigator.activate();
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = showMainWindow(engine);
         QVERIFY(window);
-        window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* list = window->findChild<wl::POIListViewModel*>(QStringLiteral("poiListViewModel"));

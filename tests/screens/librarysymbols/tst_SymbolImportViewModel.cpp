@@ -157,6 +157,47 @@ private slots:
 
     // The name is checked in the destination only, without regard to case; the outline that
     // is stored is the one whose bitmap is stored.
+    // A save still running when the sheet is cancelled and opened again ends in the library,
+    // but neither closes the new sheet nor puts its outcome there.
+    void aSaveEndingAfterCancelLeavesTheNewSheetAlone_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("failed") << true;
+    }
+    void aSaveEndingAfterCancelLeavesTheNewSheetAlone()
+    {
+        QFETCH(bool, fails);
+        test::SymbolLibrary library;
+        LibrarySymbolsViewModel model(library.folder);
+        awaitTask(model.load());
+        SymbolImportViewModel importer(&model);
+        model.setShowImportSheet(true);
+        importer.reset();
+        importer.selectFile(QUrl::fromLocalFile(test::writeSymbolPicture(library.root.filePath(u"camp.png"_s))));
+        QVERIFY(waitForConversion(importer));
+        QVERIFY(importer.canAdd());
+        if (fails)
+            QVERIFY(library.blockSaves());
+
+        QCoro::Task<> saving = importer.save();
+        QVERIFY(importer.isSaving());
+        importer.cancel();
+        QVERIFY(!model.showImportSheet());
+        model.setShowImportSheet(true);
+        importer.reset();
+        awaitTask(std::move(saving));
+        if (fails)
+            QVERIFY(library.unblockSaves());
+
+        QVERIFY(model.showImportSheet());
+        QCOMPARE(importer.saveError(), QString());
+        QVERIFY(!importer.isSaving());
+        QVERIFY(!importer.hasFile());
+        const CustomSymbolIndex index = awaitTask(model.store().index());
+        QCOMPARE(index.entries.size(), fails ? 0 : 1);
+    }
+
     void aTakenNameOrAVanishedFolderLeavesNothingBehind()
     {
         test::SymbolLibrary library;

@@ -374,6 +374,47 @@ private slots:
         QVERIFY(overlay.audioGenerationError().isEmpty());
     }
 
+    // Speech asked for in one edit and delivered after it ended (another waypoint's draft
+    // opened, or the same waypoint cancelled and opened again) lands in no draft, and its
+    // failure is not said over the new edit.
+    void speechOfAnEndedEditGoesNowhere_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("sameWaypointAgain");
+        QTest::newRow("another waypoint") << "Pass" << false;
+        QTest::newRow("cancelled and reopened") << "Pass" << true;
+        QTest::newRow("failure, another waypoint") << "mute" << false;
+        QTest::newRow("failure, cancelled and reopened") << "mute" << true;
+    }
+    void speechOfAnEndedEditGoesNowhere()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, sameWaypointAgain);
+        GatedSpeech speech;
+        speech.folder = files.path();
+        POIDetailOverlayViewModel overlay;
+        overlay.setSpeechSource(&speech);
+        overlay.setEditDraft(draftRecord(name));
+        keepEdits(overlay);
+        overlay.generateAudioFromName();
+        QVERIFY(overlay.isGeneratingAudio());
+        QVariantMap next = draftRecord(QStringLiteral("Hut"));
+        if (sameWaypointAgain)
+            overlay.setEditDraft(QVariant());
+        else
+            next[QStringLiteral("id")] = QStringLiteral("B");
+        overlay.setEditDraft(next);
+        // The new edit may have its own speech at once.
+        QVERIFY(!overlay.isGeneratingAudio());
+        QVERIFY(overlay.canGenerateAudio());
+        emit speech.released();
+        QCoreApplication::processEvents();
+        QVERIFY(!overlay.isGeneratingAudio());
+        QCOMPARE(overlay.draftAudioURL(), QUrl());
+        QCOMPARE(overlay.editDraft().toMap().value(QStringLiteral("audioURL")), QVariant());
+        QCOMPARE(overlay.audioGenerationError(), QString());
+    }
+
     void anotherWaypointStopsTheSound()
     {
         POIDetailOverlayViewModel overlay;
