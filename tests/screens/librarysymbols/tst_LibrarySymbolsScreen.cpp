@@ -161,7 +161,7 @@ private slots:
         // The folder's own view, in the navigator's form.
         click(window, findShownItem(window, u"folderRow_Fuel"_s));
         QTRY_VERIFY(shown(window, u"renameFolderButton"_s));
-        QVERIFY(shown(window, u"symbolCell_Fuel stop"_s));
+        QTRY_VERIFY(shown(window, u"symbolCell_Fuel stop"_s));
         click(window, findShownItem(window, u"previewMode_Device"_s));
         QTRY_VERIFY(findShownItem(window, u"symbolPicture"_s)->property("source").toString().endsWith(u"_80.bmp"_s));
         QTRY_COMPARE(findShownItem(window, u"symbolPicture"_s)->property("status").toInt(), 1); // Ready
