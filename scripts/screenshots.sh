@@ -28,7 +28,7 @@ mkdir -p "$out"
 
 # Everything runs with its own settings and caches, so the rider's own are never touched.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
-export QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 LC_ALL=C.UTF-8 TZ=UTC
+export QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 LC_ALL=C.UTF-8 TZ=UTC WL_FIXTURES="$root/tests/fixtures"
 unset QT_QUICK_BACKEND QSG_RHI_BACKEND
 mkdir -p "$HOME"
 

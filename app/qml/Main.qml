@@ -34,8 +34,12 @@ ApplicationWindow {
         Menu {
             objectName: "applicationMenu"
             title: "Wanderloom"
+            // As wide as its widest entry: the style's menu takes its width from the entries
+            // only once it has been laid out, and opens too narrow for them before.
+            width: Math.max(implicitWidth, settingsItem.implicitWidth + leftPadding + rightPadding)
             onClosed: menuBar.clearHighlight()
             MenuItem {
+                id: settingsItem
                 action: openSettingsAction
             }
             MenuSeparator {}
@@ -48,9 +52,11 @@ ApplicationWindow {
         Menu {
             objectName: "toolsMenu"
             title: "Tools"
+            width: Math.max(implicitWidth, deviceSnapshotItem.implicitWidth + leftPadding + rightPadding)
             onClosed: menuBar.clearHighlight()
 
             MenuItem {
+                id: deviceSnapshotItem
                 objectName: "deviceSnapshotMenuItem"
                 text: "Device Snapshot\u2026"
                 enabled: typeof window.triggerSnapshot === "function"

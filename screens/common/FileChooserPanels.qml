@@ -74,6 +74,8 @@ Item {
                     id: pathField
                     objectName: "chooserPathField"
                     Layout.fillWidth: true
+                    // The rest of the row, however long the path: the buttons keep their place.
+                    Layout.preferredWidth: 100
                     text: panels.browser.folder
                     selectByMouse: true
                     // A typed folder is shown and a typed file the panel takes is chosen; any
