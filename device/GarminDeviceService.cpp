@@ -255,7 +255,7 @@ QCoro::Task<QList<TripItem>> GarminDeviceService::listTripFiles(
         co_return {};
     }
     const MTPStorage storage = device.storageInfo().front();
-    log(QStringLiteral("Storage: %1 (id: %2)").arg(storage.description()).arg(storage.storageId()));
+    log(QStringLiteral("Storage: %1 (id: %2)").arg(storage.description(), QString::number(storage.storageId())));
     const std::shared_ptr<MTPSession> session = client.session();
     const std::vector<MTPFile> root
         = co_await session->listFiles(storage.storageId(), MTPConfiguration::rootDirectoryId);
@@ -302,7 +302,7 @@ QCoro::Task<QList<TripItem>> GarminDeviceService::downloadTripFiles(std::vector<
         std::exception_ptr failure;
         try {
             path = localCopyPath(base, storageId, file.objectId(), file.name());
-            log(QStringLiteral("Downloading %1 (id: %2)").arg(file.name()).arg(file.objectId()));
+            log(QStringLiteral("Downloading %1 (id: %2)").arg(file.name(), QString::number(file.objectId())));
             co_await session->download(file.objectId(), path, true);
             QFile local(path);
             if (!local.open(QIODevice::ReadOnly))

@@ -200,8 +200,7 @@ QCoro::Task<> SafeWriteSettler::restore(SafeWriteTransaction entry, quint32 fold
         = fileNamed(co_await m_session->listFilesFresh(entry.storageId, folderId), name);
     if (!back || back->size() != quint64(size))
         throw failure(QStringLiteral("%1 is not on the navigator with its %2 bytes after the upload of its backup.")
-                          .arg(name)
-                          .arg(size));
+                          .arg(name, QString::number(size)));
 }
 
 void SafeWriteSettler::release(SafeWriteTransaction& entry)
