@@ -4,6 +4,7 @@
 
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
+#include "device/MTPTransferCleanup.h"
 #include "model/GPXImportSession.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPSession.h"
@@ -225,7 +226,8 @@ QCoro::Task<Result> runMTPDelivery(MTPRun run)
     const MTPDevice device = *accepted;
 
     const QString staging
-        = QDir(run.services.downloadDirectory).filePath(u"WizardImport-"_s + uuidText(run.services.newId()));
+        = QDir(run.services.downloadDirectory)
+              .filePath(MTPTransferCleanup::wizardImportFolderPrefix + uuidText(run.services.newId()));
     if (run.session)
         keepWithSession(*run.session, staging);
     std::optional<dravon::MTPClient> client;

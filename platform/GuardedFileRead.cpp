@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -62,7 +63,20 @@ std::optional<QByteArray> tryReadRegularFile(const QString& path, qint64 maxSize
         error = fileTooLargeReason(maxSize);
         return std::nullopt;
     }
-    QByteArray bytes = file.read(maxSize + 1);
+    // In pieces no larger than what is left of the file: a read asks for its whole length
+    // in memory at once, and the limit may be a gigabyte.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(file.size()));
+    for (;;) {
+        const qint64 room = maxSize + 1 - bytes.size();
+        const qint64 left = std::max<qint64>(file.size() - bytes.size(), 0) + 1;
+        const QByteArray piece = file.read(std::min({ room, left, qint64(1) << 20 }));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+        if (bytes.size() > maxSize)
+            break;
+    }
     if (file.error() != QFileDevice::NoError) {
         error = file.errorString();
         return std::nullopt;

@@ -146,10 +146,10 @@ float VehicleModelRenderer::autoFitScale(const ModelEntity& entity, SRFVariant v
     return h > 0 ? valuesFor(variant).autoFitRadius / h : 1.0f;
 }
 
-VehicleModelRenderer::ModelEntity VehicleModelRenderer::readModel(const QUrl& url)
+VehicleModelRenderer::ModelEntity VehicleModelRenderer::readModel(const QUrl& url, const std::atomic_bool* cancelled)
 {
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
-    return std::make_shared<const usd::VehicleModel>(usd::UsdModelReader::load(path));
+    return std::make_shared<const usd::VehicleModel>(usd::UsdModelReader::load(path, cancelled));
 }
 
 QCoro::Task<VehicleModelRenderer::ModelEntity> VehicleModelRenderer::loadModel(QUrl url)

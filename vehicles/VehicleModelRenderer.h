@@ -88,8 +88,8 @@ public:
     // and returns the model itself. A failure leaves the renderer as it was.
     QCoro::Task<ModelEntity> loadModel(QUrl url);
     // The reading part of loadModel, on the caller's thread (any thread). Throws the
-    // model's read error.
-    static ModelEntity readModel(const QUrl& url);
+    // model's read error, or CancelledError once `cancelled` (when given) is set.
+    static ModelEntity readModel(const QUrl& url, const std::atomic_bool* cancelled = nullptr);
     // Builds the scene around a model already read, without the warm-up; nothing when the
     // scene already holds that model. With readModel this lets a renderer that one worker
     // thread owns draw a model that another thread read.

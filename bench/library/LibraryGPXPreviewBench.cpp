@@ -1,8 +1,11 @@
+// Two shapes of the GPX library's work.
+//
 // A GPX file of about 100 MB (one long track, waypoints and a route) opened in the GPX
 // library's full preview: the time until the preview is there, and the longest time the
 // GUI thread's event loop went without turning meanwhile (a timer ticks every 5 ms), which
 // stays small because the file is read and parsed on the pool.
 #include "screens/library/LibraryGPXFilesViewModel.h"
+#include "screens/map/MapViewModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -93,6 +97,85 @@ void BM_PreviewOf100MBFile(benchmark::State& state)
     state.counters["longest_gui_stall_ms"] = double(longestStall);
 }
 BENCHMARK(BM_PreviewOf100MBFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A folder of 2,000 GPX files of about 20 KB each (a route and a track): the time the
+// listing takes, the time until the quick look of the file selected first is on the map,
+// and the time until the analyses behind the content symbols of every file have ended.
+// The quick look goes before the analyses still queued: "analyses_left_at_look" says how
+// many had not ended when it was drawn.
+constexpr int folderFileCount = 2000;
+
+void writeSmallGPX(const QString& path, int number)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the benchmark file");
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"bench\" "
+                      "xmlns=\"http://www.topografix.com/GPX/1/1\">\n<rte><name>Route "
+        + QByteArray::number(number) + "</name>\n";
+    for (int i = 0; i < 20; ++i)
+        text += QStringLiteral("<rtept lat=\"%1\" lon=\"%2\"/>\n")
+                    .arg(46.0 + number * 0.001 + i * 0.0005, 0, 'f', 6)
+                    .arg(8.0 + i * 0.0005, 0, 'f', 6)
+                    .toUtf8();
+    text += "</rte>\n<trk><name>Ride</name><trkseg>\n";
+    for (int i = 0; text.size() < 20 * 1024; ++i)
+        text += QStringLiteral("<trkpt lat=\"%1\" lon=\"%2\"><ele>%3</ele></trkpt>\n")
+                    .arg(46.0 + number * 0.001 + i * 0.00001, 0, 'f', 6)
+                    .arg(8.0 + i * 0.00001, 0, 'f', 6)
+                    .arg(500 + i % 700)
+                    .toUtf8();
+    text += "</trkseg></trk>\n</gpx>\n";
+    file.write(text);
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+void BM_FolderOf2000Files(benchmark::State& state)
+{
+    QTemporaryDir library;
+    for (int i = 0; i < folderFileCount; ++i)
+        writeSmallGPX(library.filePath(QStringLiteral("ride-%1.gpx").arg(i, 4, 10, QLatin1Char('0'))), i);
+    double listing = 0;
+    double look = 0;
+    double allAnalyses = 0;
+    double leftAtLook = 0;
+    for (auto _ : state) {
+        wl::MapViewModel map(nullptr);
+        map.setAnimateCamera(false);
+        wl::LibraryGPXFilesViewModel model(library.path());
+        model.setMapViewModel(&map);
+        QElapsedTimer timer;
+        timer.start();
+        model.reload();
+        listing = double(timer.nsecsElapsed()) / 1e6;
+        if (model.listedFiles().size() != folderFileCount)
+            state.SkipWithError("the folder was not listed whole");
+        model.setSelectedItemIdList({ QStringLiteral("f/ride-0000.gpx") });
+        if (!waitFor([&] { return !map.explorePolylinesValue().isEmpty(); }, 600000))
+            state.SkipWithError("the quick look did not arrive");
+        look = double(timer.nsecsElapsed()) / 1e6;
+        leftAtLook = double(folderFileCount - model.contentTypeMap().size());
+        if (!waitFor([&] { return model.contentTypeMap().size() == folderFileCount; }, 600000))
+            state.SkipWithError("the analyses did not end");
+        allAnalyses = double(timer.nsecsElapsed()) / 1e6;
+    }
+    state.counters["listing_ms"] = listing;
+    state.counters["quick_look_ms"] = look;
+    state.counters["all_analyses_ms"] = allAnalyses;
+    state.counters["analyses_left_at_look"] = leftAtLook;
+}
+BENCHMARK(BM_FolderOf2000Files)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

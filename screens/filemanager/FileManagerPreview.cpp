@@ -5,6 +5,7 @@
 #include "formats/gpx/GPXPreviewParser.h"
 #include "mtp/MTPConfiguration.h"
 #include "platform/ConcurrentTask.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/UuidText.h"
 #include "screens/filemanager/GPXPreviewOverlays.h"
 #include "screens/map/MapViewModel.h"
@@ -31,12 +32,7 @@ constexpr qint64 maxPreviewFileSize = 256 * 1024 * 1024;
 
 GPXPreviewDocument readPreview(const QString& path, const QString& fileName)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    if (file.size() > maxPreviewFileSize)
-        throw std::runtime_error("The file is too large to preview.");
-    const QByteArray data = file.readAll();
+    const QByteArray data = readRegularFile(path, maxPreviewFileSize);
     GPXPreviewParser parser;
     return parser.parse(data, fileName);
 }

@@ -260,7 +260,7 @@ QCoro::Task<> FileManagerViewModel::connectDevice(MTPDevice device)
     QPointer<FileManagerViewModel> self(this);
     setLoading(true);
     setErrorMessage(std::nullopt);
-    setFailures(std::nullopt, std::nullopt, false);
+    setFailures(std::nullopt, m_commandError, false);
     setItems({});
     setStorages({});
     setNavigationStack({});
@@ -297,7 +297,7 @@ QCoro::Task<> FileManagerViewModel::loadDevice()
     QPointer<FileManagerViewModel> self(this);
     setLoading(true);
     setErrorMessage(std::nullopt);
-    setFailures(std::nullopt, std::nullopt, false);
+    setFailures(std::nullopt, m_commandError, false);
     setItems({});
     setStorages({});
     setNavigationStack({});
@@ -331,19 +331,21 @@ QCoro::Task<> FileManagerViewModel::loadDevice()
 
 QCoro::Task<> FileManagerViewModel::disconnectDevice()
 {
-    QPointer<FileManagerViewModel> self(this);
     // Whatever the old session still delivers is dropped from here on.
-    const quint64 generation = ++m_sessionGeneration;
+    ++m_sessionGeneration;
     ++m_listingGeneration;
-    if (std::shared_ptr<dravon::MTPSession> old = session())
-        co_await old->disconnect();
-    if (!self || generation != m_sessionGeneration)
-        co_return;
+    const std::shared_ptr<dravon::MTPSession> old = session();
+    // The model lets go of the old session at once, not once it has closed: a transfer can
+    // hold it for a while, and entering the area again meanwhile must find no device and
+    // connect anew rather than keep one that is about to go.
     const bool hadDevice = m_mtpDevice.has_value();
     m_mtpClient.reset();
     m_mtpDevice.reset();
     if (hadDevice)
         emit deviceChanged();
+    // A preview is of the old navigator's file.
+    if (m_gpxPreview || m_isLoadingPreview)
+        closePreview();
     setStorages({});
     setStorageIndex(0);
     setNavigationStack({});
@@ -351,9 +353,12 @@ QCoro::Task<> FileManagerViewModel::disconnectDevice()
     setSelectedItemIds({});
     clearDragExports();
     setErrorMessage(std::nullopt);
-    setFailures(std::nullopt, std::nullopt, false);
+    // The last command's failure stays until the user has read it, wherever they went.
+    setFailures(std::nullopt, m_commandError, false);
     setLoading(false);
     setOperationInProgress(false);
+    if (old)
+        co_await old->disconnect();
 }
 
 QCoro::Task<> FileManagerViewModel::loadCurrentFolder()

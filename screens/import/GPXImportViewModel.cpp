@@ -4,12 +4,14 @@
 #include "device/DeviceIdentityService.h"
 #include "device/GPXImportService.h"
 #include "device/GarminDeviceServiceError.h"
+#include "formats/gpx/GPXFileLimits.h"
 #include "formats/gpx/GPXImportParser.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "formats/trip/TripFileNamer.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPSession.h"
 #include "platform/ConcurrentTask.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -52,17 +54,12 @@ QString displayText(GarminDeviceType type)
 
 QByteArray readWholeFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QString error;
+    std::optional<QByteArray> bytes = tryReadRegularFile(path, maxGPXFileSize, error);
+    if (!bytes)
         throw std::runtime_error(
-            (u"The file "_s + QFileInfo(path).fileName() + u" could not be read: "_s + file.errorString())
-                .toStdString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(
-            (u"The file "_s + QFileInfo(path).fileName() + u" could not be read: "_s + file.errorString())
-                .toStdString());
-    return bytes;
+            (u"The file "_s + QFileInfo(path).fileName() + u" could not be read: "_s + error).toStdString());
+    return std::move(*bytes);
 }
 
 } // namespace
@@ -349,10 +346,8 @@ QCoro::Task<std::optional<QByteArray>> GPXImportViewModel::currentGPXBytes()
         const std::optional<QString> path = findPathCaseInsensitive(m_volumeURL->toLocalFile(), u"GPX/Current.gpx");
         if (!path)
             co_return std::nullopt;
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly))
-            co_return std::nullopt;
-        co_return file.readAll();
+        QString error;
+        co_return tryReadRegularFile(*path, maxGPXFileSize, error);
     }
     if (m_mtpClient && m_mtpDevice) {
         const std::shared_ptr<dravon::MTPSession> session = m_mtpClient->session();

@@ -5,6 +5,7 @@
 #include "formats/trip/ReferenceTripManager.h"
 #include "model/GPXImportSession.h"
 #include "platform/ConcurrentTask.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "platform/ThreadBoundShared.h"
@@ -333,9 +334,9 @@ QCoro::Task<> GPXImportWizardViewModel::runLoad(QPointer<GPXImportWizardViewMode
     const ImportDefaults defaults = importDefaults(self->m_settings);
     auto parse = [url, defaults, cancellation] {
         const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw GPXFileReadError(path, file.errorString());
+        QFile file;
+        if (const std::optional<QString> refusal = openRegularFile(file, path))
+            throw GPXFileReadError(path, *refusal);
         // Read piece by piece: a large file never sits in memory whole beside its document.
         CancellableReader reader(file, cancellation);
         auto document = std::make_shared<GPXImportDocument>(GPXImportParser(defaults).parse(reader));

@@ -69,7 +69,12 @@ void LibraryGPXAreaController::setUp()
     connect(m_files, &LibraryGPXFilesViewModel::importFailed, this, &LibraryGPXAreaController::setImportError);
     connect(m_files, &LibraryGPXFilesViewModel::selectedPreviewItemChanged, this, &AreaController::selectionChanged);
     connect(m_files, &LibraryGPXFilesViewModel::gpxPreviewChanged, this, &AreaController::selectionChanged);
-    connect(m_files, &LibraryGPXFilesViewModel::contentTypesChanged, this, &LibraryGPXAreaController::saveSheetChanged);
+    // Only the file of the "Save on Device" sheet matters to it (and the toolbar): the other
+    // files' results, thousands in a large folder, change nothing there.
+    connect(m_files, &LibraryGPXFilesViewModel::contentTypesChanged, this, [this](const QString& name) {
+        if (name == m_saveFileName)
+            emit saveSheetChanged();
+    });
 }
 
 void LibraryGPXAreaController::setMapViewModel(MapViewModel* map)

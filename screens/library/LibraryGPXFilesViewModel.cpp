@@ -1,10 +1,11 @@
 #include "screens/library/LibraryGPXFilesViewModel.h"
 
 #include "device/GarminDeviceServiceError.h"
-#include "formats/gpx/GPXAnalysisParser.h"
 #include "formats/gpx/GPXPreviewParser.h"
+#include "formats/gpx/GPXFileLimits.h"
 #include "model/LibraryGPXStoreError.h"
 #include "platform/ConcurrentTask.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/UuidText.h"
 #include "screens/filemanager/GPXPreviewItemListModel.h"
 #include "screens/filemanager/GPXPreviewOverlays.h"
@@ -26,20 +27,9 @@ namespace {
 const QSet<GPXPreviewItemType> allTypes { GPXPreviewItemType::waypoint, GPXPreviewItemType::track,
     GPXPreviewItemType::route };
 
-// Far beyond any route file; a larger file is not read into memory.
-constexpr qint64 maxFileSize = qint64(1) << 30;
-
 QByteArray readWhole(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    if (file.size() > maxFileSize)
-        throw std::runtime_error("The file is too large to read.");
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(file.errorString().toStdString());
-    return data;
+    return readRegularFile(path, maxGPXFileSize);
 }
 
 // Why the file is not a GPX document, or nothing when it is one: its first element must be
@@ -291,6 +281,12 @@ void LibraryGPXFilesViewModel::reload()
         m_listedFiles = files;
         m_itemModel->setItems(items(), m_contentTypes);
         emit listingChanged();
+        // The analyses of a folder left behind are no longer wanted.
+        const QString folder = currentDirectory();
+        if (folder != m_analysedFolder) {
+            m_analysedFolder = folder;
+            m_analyses.moveOn();
+        }
         for (const QString& name : std::as_const(m_listedFiles)) {
             if (!m_contentTypes.contains(name))
                 analyse(QDir(folder).filePath(name), name);
@@ -303,33 +299,29 @@ void LibraryGPXFilesViewModel::reload()
 
 void LibraryGPXFilesViewModel::analyse(const QString& path, const QString& name)
 {
-    // One analysis per file at a time; a failed one is tried again by the next listing.
-    if (m_analysing.contains(path))
+    // One analysis per file and round at a time; a failed one is tried again by the next
+    // listing, a dropped one when its folder is listed again.
+    const quint64 round = m_analyses.round();
+    if (const auto running = m_analysing.constFind(path); running != m_analysing.cend() && *running == round)
         return;
-    m_analysing.insert(path);
-    QPointer<LibraryGPXFilesViewModel> self(this);
-    auto job = [path, name] {
-        const QByteArray data = readWhole(path);
-        GPXAnalysisParser parser(name, 50.0);
-        const GPXAnalysisResult result = parser.parse(data);
-        return GPXContentTypes { result.waypointCount > 0, !result.routes.isEmpty(), !result.tracks.isEmpty() };
-    };
-    auto run = [](QPointer<LibraryGPXFilesViewModel> self, QString path, QString name, auto job) -> QCoro::Task<> {
-        std::optional<GPXContentTypes> types;
-        try {
-            types = co_await runConcurrently(std::move(job));
-        } catch (...) {
-        }
+    m_analysing.insert(path, round);
+    auto run = [](QPointer<LibraryGPXFilesViewModel> self, LibraryGPXAnalysisQueue* queue, QString path, QString name,
+                   quint64 round) -> QCoro::Task<> {
+        const std::optional<GPXContentTypes> types = co_await queue->analyse(path, name);
         if (!self)
             co_return;
-        self->m_analysing.remove(path);
+        if (const auto running = self->m_analysing.constFind(path);
+            running != self->m_analysing.cend() && *running == round)
+            self->m_analysing.erase(running);
         if (!types)
             co_return;
+        // Only the row of this file changes: a folder of thousands of files gets thousands
+        // of these.
         self->m_contentTypes.insert(name, *types);
-        self->m_itemModel->updateContentTypes(self->m_contentTypes);
-        emit self->contentTypesChanged();
+        self->m_itemModel->updateContentType(name, *types);
+        emit self->contentTypesChanged(name);
     };
-    run(self, path, name, std::move(job));
+    run(QPointer<LibraryGPXFilesViewModel>(this), &m_analyses, path, name, round);
 }
 
 void LibraryGPXFilesViewModel::navigateInto(const QString& name)

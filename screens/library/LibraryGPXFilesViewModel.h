@@ -5,6 +5,7 @@
 #include "model/GPXPreviewItem.h"
 #include "model/LibraryGPXItem.h"
 #include "screens/filemanager/GPXPreviewItemListModel.h"
+#include "screens/library/LibraryGPXAnalysisQueue.h"
 #include "screens/library/LibraryGPXItemListModel.h"
 
 #include <QHash>
@@ -172,7 +173,8 @@ signals:
     void isLoadingPreviewChanged();
     void gpxPreviewFiltersChanged();
     void selectedPreviewItemChanged();
-    void contentTypesChanged();
+    // The content types of the listed file of this name arrived.
+    void contentTypesChanged(const QString& name);
     // One file of importFiles could not be imported.
     void importFailed(const QString& message);
     // The map was drawn for a quick look (for tests and the window).
@@ -198,7 +200,11 @@ private:
     QStringList m_listedFolders;
     QStringList m_listedFiles;
     QHash<QString, GPXContentTypes> m_contentTypes;
-    QSet<QString> m_analysing;
+    // The files whose analysis is queued or running, with its round of the queue.
+    QHash<QString, quint64> m_analysing;
+    LibraryGPXAnalysisQueue m_analyses;
+    // The folder whose files the queue analyses.
+    QString m_analysedFolder;
     QSet<QString> m_selectedItemIds;
     // Where a Shift click's run starts: the row clicked last.
     QString m_selectionAnchor;

@@ -59,16 +59,21 @@ void LibraryGPXItemListModel::setItems(QList<LibraryGPXItem> items, const QHash<
     beginResetModel();
     m_items = std::move(items);
     m_contentTypes = contentTypes;
+    m_fileRows.clear();
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i).kind() == LibraryGPXItem::Kind::file)
+            m_fileRows.insert(m_items.at(i).name(), int(i));
+    }
     endResetModel();
     if (countChanges)
         emit countChanged();
 }
 
-void LibraryGPXItemListModel::updateContentTypes(const QHash<QString, GPXContentTypes>& contentTypes)
+void LibraryGPXItemListModel::updateContentType(const QString& fileName, const GPXContentTypes& types)
 {
-    m_contentTypes = contentTypes;
-    if (!m_items.isEmpty())
-        emit dataChanged(index(0), index(int(m_items.size()) - 1), { contentSymbolsRole });
+    m_contentTypes.insert(fileName, types);
+    if (const auto row = m_fileRows.constFind(fileName); row != m_fileRows.cend())
+        emit dataChanged(index(*row), index(*row), { contentSymbolsRole });
 }
 
 int LibraryGPXItemListModel::rowOf(const QString& id) const

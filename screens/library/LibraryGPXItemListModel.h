@@ -28,8 +28,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     void setItems(QList<LibraryGPXItem> items, const QHash<QString, GPXContentTypes>& contentTypes);
-    // A file's content types arrived: its row shows them.
-    void updateContentTypes(const QHash<QString, GPXContentTypes>& contentTypes);
+    // A file's content types arrived: its row alone shows them.
+    void updateContentType(const QString& fileName, const GPXContentTypes& types);
     const QList<LibraryGPXItem>& items() const { return m_items; }
     int count() const { return int(m_items.size()); }
     Q_INVOKABLE int rowOf(const QString& id) const;
@@ -43,6 +43,8 @@ signals:
 private:
     QList<LibraryGPXItem> m_items;
     QHash<QString, GPXContentTypes> m_contentTypes;
+    // The row of each file, by name.
+    QHash<QString, int> m_fileRows;
 };
 
 } // namespace wl

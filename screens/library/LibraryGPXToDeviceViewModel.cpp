@@ -13,7 +13,9 @@
 #include "mtp/MTPSession.h"
 #include "mtp/MTPTemporaryFileManager.h"
 #include "platform/AtomicFileWrite.h"
+#include "formats/gpx/GPXFileLimits.h"
 #include "platform/ConcurrentTask.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -40,15 +42,7 @@ const QString failedPrefix = u"Transfer failed: "_s;
 
 QByteArray readWhole(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            (u"The file \""_s + QFileInfo(path).fileName() + u"\" couldn't be read: "_s + file.errorString())
-                .toStdString());
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(file.errorString().toStdString());
-    return data;
+    return readRegularFile(path, maxGPXFileSize);
 }
 
 // The folder below `root` along `components`, each found without regard to case and made

@@ -109,7 +109,9 @@ Listing list(const QString& root, const QString& folder)
                                      .arg(QFileInfo(folder).fileName())
                                      .toStdString());
     Listing listing;
-    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
+    // FIFOs, sockets and devices are never listed (nor links to them): a library file is
+    // read, previewed and copied, and reading one of those would wait for good.
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo& entry : entries) {
         if (entry.fileName().startsWith(QLatin1Char('.')) || entry.isHidden())
             continue;
@@ -119,7 +121,7 @@ Listing list(const QString& root, const QString& folder)
             continue;
         if (entry.isDir())
             listing.folders.append(entry.fileName());
-        else
+        else if (entry.isFile())
             listing.files.append(entry.fileName());
     }
     return listing;

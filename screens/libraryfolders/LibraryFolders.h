@@ -47,8 +47,9 @@ std::optional<QString> enterRefusal(const QString& root, const QStringList& path
 std::optional<QString> folderInside(const QString& root, const QStringList& path);
 
 // One listing of a library folder: its visible sub-folders and its visible files, in the
-// order the file system gives them. Hidden entries are skipped, and so is every entry
-// that is a symbolic link to a place outside `root`. Throws std::runtime_error with the
+// order the file system gives them; "files" are regular files only, never a FIFO, socket or
+// device. Hidden entries are skipped, and so is every entry that is a symbolic link to a
+// place outside `root`. Throws std::runtime_error with the
 // file system's words when the folder cannot be listed.
 struct Listing {
     QStringList folders;

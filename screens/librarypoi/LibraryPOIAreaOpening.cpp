@@ -5,6 +5,7 @@
 #include "formats/gpi/GPIFileParser.h"
 #include "formats/poi/POIPackageStore.h"
 #include "platform/ConcurrentTask.h"
+#include "platform/GuardedFileRead.h"
 #include "screens/map/LibraryPOIMapSearchViewModel.h"
 #include "screens/map/MapViewModel.h"
 #include "symbols/POISymbolBitmapCache.h"
@@ -45,8 +46,8 @@ QCoro::Task<> LibraryPOIAreaViewModel::openGPIFile(QString name)
         // the window. The markers are made there too.
         auto job = [filePath = *path, scope]() -> ReadResult {
             ReadResult read;
-            QFile file(filePath);
-            if (!file.open(QIODevice::ReadOnly))
+            QFile file;
+            if (openRegularFile(file, filePath))
                 return read;
             std::optional<GPIFileParser::Result> parsed = GPIFileParser::parseFile(file, scope);
             if (!parsed)

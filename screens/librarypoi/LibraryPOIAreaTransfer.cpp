@@ -5,6 +5,7 @@
 #include "device/GarminDeviceServiceError.h"
 #include "formats/poi/POIPackageGPIBuilder.h"
 #include "formats/poi/POIPackageStore.h"
+#include "platform/GuardedFileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,9 +82,9 @@ QCoro::Task<QString> LibraryPOIAreaViewModel::sendSelectedItemToDevice(
             const std::optional<QString> path = listedPath(LibraryPOIItem::Kind::gpiFile, name);
             if (!path)
                 throw std::runtime_error(QStringLiteral("\"%1\" is no longer in this folder.").arg(name).toStdString());
-            QFile file(*path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw std::runtime_error(file.errorString().toStdString());
+            QFile file;
+            if (const std::optional<QString> refusal = openRegularFile(file, *path))
+                throw GuardedReadError(*path, *refusal);
             QByteArray bytes = file.readAll();
             if (file.error() != QFileDevice::NoError)
                 throw std::runtime_error(file.errorString().toStdString());

@@ -8,6 +8,7 @@
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPTemporaryFileManager.h"
 #include "platform/ConcurrentTask.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -40,9 +41,9 @@ QCoro::Task<ParseOutcome> parseOffThread(QString path)
 {
     auto job = [path]() -> ParseOutcome {
         ParseOutcome outcome;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            outcome.failure = file.errorString();
+        QFile file;
+        if (const std::optional<QString> refusal = openRegularFile(file, path)) {
+            outcome.failure = *refusal;
             return outcome;
         }
         const POISymbolBitmapCache::Scope scope { POISymbolBitmapCache::Category::session,

@@ -16,6 +16,7 @@
 #include "platform/AppFolders.h"
 #include "platform/AtomicFileWrite.h"
 #include "platform/ConcurrentTask.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -38,6 +39,11 @@ namespace wl {
 namespace {
 
 const QString logTag = QStringLiteral("[GeneratePOI] ");
+
+// Far beyond any GPX file of places; a larger source is refused rather than read into memory.
+constexpr qint64 maxSourceFileSize = qint64(256) << 20;
+// Far beyond any spoken alert; the package holds every sound in memory at once.
+constexpr qint64 maxAudioFileSize = qint64(64) << 20;
 
 QString currentErrorText()
 {
@@ -173,16 +179,7 @@ QCoro::Task<> GeneratePOIWindowViewModel::loadSource(QUrl url)
 
     const QString path = url.toLocalFile();
     auto readJob = [path]() -> GPXImportDocument {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("The file \"%1\" could not be opened: %2")
-                                         .arg(QFileInfo(path).fileName(), file.errorString())
-                                         .toStdString());
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw std::runtime_error(QStringLiteral("The file \"%1\" could not be read: %2")
-                                         .arg(QFileInfo(path).fileName(), file.errorString())
-                                         .toStdString());
+        const QByteArray bytes = readRegularFile(path, maxSourceFileSize);
         GPXImportParser parser(poiImportDefaults());
         return parser.parse(bytes);
     };
@@ -764,16 +761,11 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
             } else {
                 auto sound = sounds.find(path);
                 if (sound == sounds.end()) {
-                    QFile file(path);
-                    std::optional<QByteArray> bytes;
-                    if (file.open(QIODevice::ReadOnly)) {
-                        bytes = file.readAll();
-                        if (file.error() != QFileDevice::NoError)
-                            bytes.reset();
-                    }
+                    QString error;
+                    const std::optional<QByteArray> bytes = tryReadRegularFile(path, maxAudioFileSize, error);
                     if (!bytes)
                         printLine(logTag + QStringLiteral("Audio load failed for \"") + row.name + QStringLiteral("\" (")
-                            + path + QStringLiteral("): ") + file.errorString());
+                            + path + QStringLiteral("): ") + error);
                     sound = sounds.insert(path, bytes);
                 }
                 if (*sound)

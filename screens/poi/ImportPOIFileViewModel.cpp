@@ -3,9 +3,11 @@
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
 #include "device/GarminVolumeFileService.h"
+#include "formats/gpi/GPIFileParser.h"
 #include "formats/poi/POIPackageConverter.h"
 #include "formats/poi/POIPackageStore.h"
 #include "platform/AtomicFileWrite.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "screens/poi/GeneratePOIWindowViewModel.h"
@@ -29,13 +31,11 @@ namespace {
 
 QByteArray readWhole(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("The file \"%1\" could not be read: %2").arg(QFileInfo(path).fileName(), file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("The file \"%1\" could not be read: %2").arg(QFileInfo(path).fileName(), file.errorString()));
-    return bytes;
+    QString error;
+    std::optional<QByteArray> bytes = tryReadRegularFile(path, GPIFileParser::maximumFileSize, error);
+    if (!bytes)
+        fail(QStringLiteral("The file \"%1\" could not be read: %2").arg(QFileInfo(path).fileName(), error));
+    return std::move(*bytes);
 }
 
 void makeFolder(const QString& folder)

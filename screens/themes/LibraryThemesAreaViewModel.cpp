@@ -7,6 +7,7 @@
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPTemporaryFileManager.h"
 #include "platform/AtomicFileWrite.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
@@ -244,8 +245,8 @@ QCoro::Task<> LibraryThemesAreaViewModel::loadFile(QString path, quint64 generat
 {
     QPointer<LibraryThemesAreaViewModel> self(this);
     auto job = [path]() -> std::optional<ThemeDocument> {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (openRegularFile(file, path))
             return std::nullopt;
         try {
             return ThemeFileParser::parse(file.readAll());
@@ -355,9 +356,9 @@ QCoro::Task<> LibraryThemesAreaViewModel::uploadToDevice(
     if (!path)
         co_return;
     const QString fileName = m_selectedItem->name();
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
+    QFile file;
+    if (const std::optional<QString> refusal = openRegularFile(file, *path))
+        throw GuardedReadError(*path, *refusal);
     const QByteArray bytes = file.readAll();
     file.close();
     if (volumeRoot) {

@@ -6,6 +6,7 @@
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPTemporaryFileManager.h"
 #include "platform/AtomicFileWrite.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -223,9 +224,9 @@ QCoro::Task<std::optional<ThemeDocument>> ThemeListViewModel::loadThemeContent(
     if (item->fileURL) {
         const QString path = item->fileURL->toLocalFile();
         log(QStringLiteral("Volume fileURL=%1 securityScoped=%2").arg(path, volume ? QStringLiteral("true") : QStringLiteral("false")));
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            log(QStringLiteral("Volume read failed %1").arg(file.errorString()));
+        QFile file;
+        if (const std::optional<QString> refusal = openRegularFile(file, path)) {
+            log(QStringLiteral("Volume read failed %1").arg(*refusal));
             co_return std::nullopt;
         }
         bytes = file.readAll();

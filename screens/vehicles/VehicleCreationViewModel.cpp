@@ -66,7 +66,10 @@ VehicleCreationViewModel::VehicleCreationViewModel(QObject* parent)
 
 VehicleCreationViewModel::~VehicleCreationViewModel()
 {
-    // A full render still running stops at its next frame; its result has nowhere to go.
+    // A model read or a full render still running stops at its next checkpoint; its result
+    // has nowhere to go.
+    if (m_loadCancel)
+        m_loadCancel->store(true);
     if (m_renderCancel)
         m_renderCancel->store(true);
 }
@@ -349,6 +352,11 @@ QCoro::Task<> VehicleCreationViewModel::loadModel(QUrl url)
 {
     QPointer self(this);
     const quint64 load = ++m_loadGeneration;
+    // A read still running is overtaken by this one: it stops and lets go of its memory.
+    if (m_loadCancel)
+        m_loadCancel->store(true);
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    m_loadCancel = cancel;
     m_modelLoadError.reset();
     m_modelFileName = url.fileName();
     emit stateChanged();
@@ -357,9 +365,9 @@ QCoro::Task<> VehicleCreationViewModel::loadModel(QUrl url)
         Entity model;
         std::optional<QString> error;
     };
-    auto job = [url]() -> Outcome {
+    auto job = [url, cancel]() -> Outcome {
         try {
-            return { VehicleModelRenderer::readModel(url), std::nullopt };
+            return { VehicleModelRenderer::readModel(url, cancel.get()), std::nullopt };
         } catch (...) {
             return { nullptr, errorDescription(std::current_exception()) };
         }

@@ -214,6 +214,8 @@ private:
     // overtaken.
     quint64 m_settingsGeneration = 0;
     std::shared_ptr<std::atomic_bool> m_renderCancel;
+    // Set to stop the model read in flight.
+    std::shared_ptr<std::atomic_bool> m_loadCancel;
     quint64 m_renderRun = 0;
 
     int m_previewFrameIndex = 0;

@@ -3,6 +3,7 @@
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
 #include "platform/AtomicFileWrite.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/StandardOutput.h"
 #include "screens/vehicles/GuiThreadResult.h"
 #include "screens/vehicles/VehicleFileDelivery.h"
@@ -24,8 +25,37 @@ namespace {
 
 constexpr QSize smallSheet { 2880, 150 };
 constexpr QSize largeSheet { 7920, 440 };
+// Far beyond any PNG of a sheet of these sizes; a larger file is refused unread.
+constexpr qint64 maxSheetFileSize = qint64(64) << 20;
 
 } // namespace
+
+VehicleDetailViewModel::DecodedSheet VehicleDetailViewModel::decodeSheet(const QString& path)
+{
+    const auto failedRead = [] { return DecodedSheet { std::nullopt, QStringLiteral("Failed to read the selected PNG file.") }; };
+    QString error;
+    std::optional<QByteArray> bytes = tryReadRegularFile(path, maxSheetFileSize, error);
+    if (!bytes)
+        return failedRead();
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The size is checked from the header before anything is decoded, so a sheet of the
+    // wrong size is refused without decoding it.
+    if (!reader.canRead())
+        return failedRead();
+    const QSize size = reader.size();
+    if (size.isValid() && !variantForSheetSize(size))
+        return { std::nullopt, invalidSizeMessage(size) };
+    QImage image = reader.read();
+    if (image.isNull())
+        return failedRead();
+    const std::optional<SRFVariant> variant = variantForSheetSize(image.size());
+    if (!variant)
+        return { std::nullopt, invalidSizeMessage(image.size()) };
+    return { ChosenSheet { std::move(image), *variant, QFileInfo(path).completeBaseName() + QStringLiteral(".srf") },
+        std::nullopt };
+}
 
 VehicleDetailViewModel::VehicleDetailViewModel(QObject* parent)
     : QObject(parent)
@@ -226,20 +256,24 @@ void VehicleDetailViewModel::exportSpriteSheet(const QString& name)
     chooser->choose(request, [self = QPointer(this), sheet = m_spriteSheet](std::optional<QUrl> url) {
         if (!self || !url)
             return;
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        std::optional<QString> failure;
-        if (!writer.write(sheet))
-            failure = QStringLiteral("The sprite sheet could not be encoded as PNG: ") + writer.errorString();
-        else
-            failure = writeFileAtomically(url->toLocalFile(), png);
-        if (failure) {
-            printLine(QStringLiteral("[VehicleDetailViewModel] Export failed: ") + *failure);
-            self->setExportError(QStringLiteral("Export failed: ") + *failure);
-        }
-        emit self->exportFinished();
+        // A large sheet takes the better part of a second to encode: on the pool, with the
+        // write, so the window stays responsive.
+        auto job = [sheet, path = url->toLocalFile()]() -> std::optional<QString> {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "png");
+            if (!writer.write(sheet))
+                return QStringLiteral("The sprite sheet could not be encoded as PNG: ") + writer.errorString();
+            return writeFileAtomically(path, png);
+        };
+        runThenOnGuiThread(self, std::move(job), [self](std::optional<QString> failure) {
+            if (failure) {
+                printLine(QStringLiteral("[VehicleDetailViewModel] Export failed: ") + *failure);
+                self->setExportError(QStringLiteral("Export failed: ") + *failure);
+            }
+            emit self->exportFinished();
+        });
     });
 }
 
@@ -277,30 +311,16 @@ void VehicleDetailViewModel::chooseSheet(std::function<void(ChosenSheet)> done)
     chooser->choose(request, [self = QPointer(this), done = std::move(done)](std::optional<QUrl> url) {
         if (!self || !url)
             return;
-        QImageReader reader(url->toLocalFile());
-        // The size is checked from the header before anything is decoded, so a sheet of
-        // the wrong size is refused without decoding it.
-        if (!reader.canRead()) {
-            self->setImportError(QStringLiteral("Failed to read the selected PNG file."));
-            return;
-        }
-        const QSize size = reader.size();
-        const std::optional<SRFVariant> variant = variantForSheetSize(size);
-        if (size.isValid() && !variant) {
-            self->setImportError(invalidSizeMessage(size));
-            return;
-        }
-        QImage image = reader.read();
-        if (image.isNull()) {
-            self->setImportError(QStringLiteral("Failed to read the selected PNG file."));
-            return;
-        }
-        const std::optional<SRFVariant> decodedVariant = variantForSheetSize(image.size());
-        if (!decodedVariant) {
-            self->setImportError(invalidSizeMessage(image.size()));
-            return;
-        }
-        done({ std::move(image), *decodedVariant, QFileInfo(url->toLocalFile()).completeBaseName() + QStringLiteral(".srf") });
+        // Read and decoded on the pool: a large sheet takes a while to decode, and the file
+        // is the user's (it may be no regular file at all).
+        auto job = [path = url->toLocalFile()] { return decodeSheet(path); };
+        runThenOnGuiThread(self, std::move(job), [self, done](DecodedSheet decoded) {
+            if (decoded.error) {
+                self->setImportError(*decoded.error);
+                return;
+            }
+            done(std::move(*decoded.sheet));
+        });
     });
 }
 

@@ -115,8 +115,15 @@ private:
         SRFVariant variant;
         QString fileName;
     };
-    // The open panel and the checks of the chosen PNG; `done` gets the sheet, or nothing
-    // when the panel was cancelled or the file refused (importError then says why).
+    struct DecodedSheet {
+        std::optional<ChosenSheet> sheet;
+        std::optional<QString> error; // for importError
+    };
+    // The chosen PNG read, checked and decoded (any thread).
+    static DecodedSheet decodeSheet(const QString& path);
+    // The open panel and the checks of the chosen PNG; `done` gets the sheet later, on the
+    // GUI thread, or never when the panel was cancelled or the file refused (importError
+    // then says why).
     void chooseSheet(std::function<void(ChosenSheet)> done);
     QCoro::Task<> importToNavigator(ChosenSheet sheet, VehicleFileItem model, std::optional<QUrl> volumeURL,
         std::optional<QString> deviceSerial, std::function<void()> onImported);

@@ -2,7 +2,9 @@
 
 #include "device/GarminDeviceService.h"
 #include "device/GarminVolumeFileService.h"
+#include "device/MTPTransferCleanup.h"
 #include "platform/AtomicFileWrite.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -86,7 +88,7 @@ QCoro::Task<> sendToNavigator(QByteArray bytes, QString fileName, std::optional<
     // MTP layer uploads from), so that two saves never share it; it goes with the folder.
     if (!QDir().mkpath(downloadDirectory))
         throw std::runtime_error(QStringLiteral("The download folder could not be created.").toStdString());
-    QTemporaryDir temporary(QDir(downloadDirectory).filePath(QStringLiteral("vehicle-upload-XXXXXX")));
+    QTemporaryDir temporary(QDir(downloadDirectory).filePath(MTPTransferCleanup::vehicleUploadFolderTemplate));
     if (!temporary.isValid())
         throw std::runtime_error(("Could not create a temporary folder: " + temporary.errorString()).toStdString());
     const QString localPath = writeIntoFolder(temporary.path(), fileName, bytes);
@@ -100,13 +102,13 @@ QCoro::Task<QByteArray> readLocalFile(QString path)
         std::optional<QString> error;
     };
     auto job = [path]() -> Outcome {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return { {}, QStringLiteral("The file \"%1\" could not be read: %2").arg(QFileInfo(path).fileName(), file.errorString()) };
-        QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return { {}, QStringLiteral("The file \"%1\" could not be read: %2").arg(QFileInfo(path).fileName(), file.errorString()) };
-        return { std::move(bytes), std::nullopt };
+        // Far beyond any vehicle icon; a larger file is refused rather than read.
+        constexpr qint64 maxVehicleFileSize = qint64(64) << 20;
+        QString error;
+        std::optional<QByteArray> bytes = tryReadRegularFile(path, maxVehicleFileSize, error);
+        if (!bytes)
+            return { {}, QStringLiteral("The file \"%1\" could not be read: %2").arg(QFileInfo(path).fileName(), error) };
+        return { std::move(*bytes), std::nullopt };
     };
     Outcome outcome = co_await QtConcurrent::run(std::move(job));
     if (outcome.error)

@@ -1,3 +1,5 @@
+#include "platform/CancellationToken.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/vehicles/SharedFixtures.h"
 #include "tests/vehicles/UsdcCrateBuilder.h"
@@ -779,6 +781,32 @@ def Xform "Parent" {
         const QString message
             = readError([] { UsdModelReader::load(QStringLiteral("/nonexistent/folder/model.usdz")); });
         QVERIFY(message.startsWith(QStringLiteral("The model file model.usdz cannot be opened: ")));
+    }
+
+    // What is no regular file is never opened: a FIFO would hold the reading thread for good.
+    void hostileEntriesAreRefused_data() { wl::test::addHostileEntryRows(); }
+    void hostileEntriesAreRefused()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("model.usdz"));
+        WL_MAKE_HOSTILE_ENTRY(entry, path);
+        const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, path);
+        QCOMPARE(readError([&] { UsdModelReader::load(path); }),
+            QStringLiteral("The model file model.usdz cannot be opened: ") + wl::test::hostileEntryReason(entry));
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // A read nobody wants any more stops at once.
+    void aCancelledReadStops()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("box.usda"));
+        wl::test::writeFile(path, wl::test::readFile(wl::test::fixturePath(QStringLiteral("vehicles/box~hand.usda"))));
+        std::atomic_bool cancelled { false };
+        QVERIFY(UsdModelReader::load(path, &cancelled).triangleCount() > 0);
+        cancelled = true;
+        QVERIFY_THROWS_EXCEPTION(wl::CancelledError, UsdModelReader::load(path, &cancelled));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "vehicles/usd/UsdModelReader.h"
 
+#include "platform/CancellationToken.h"
+#include "platform/GuardedFileRead.h"
 #include "vehicles/usd/UsdMeshExtractor.h"
 #include "vehicles/usd/UsdReadError.h"
 #include "vehicles/usd/UsdaParser.h"
@@ -106,26 +108,40 @@ VehicleModel UsdModelReader::loadBytes(const QByteArray& bytes, const QString& f
         const QString target = QFileInfo(QDir(folder).filePath(QString::fromStdString(*inside))).canonicalFilePath();
         if (root.isEmpty() || !target.startsWith(root + QLatin1Char('/')))
             return std::nullopt;
-        QFile file(target);
-        if (file.size() > maxFileSize || !file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return file.readAll();
+        QString error;
+        return tryReadRegularFile(target, maxFileSize, error);
     };
     return UsdMeshExtractor::extract(layer, resolve);
 }
 
-VehicleModel UsdModelReader::load(const QString& filePath)
+VehicleModel UsdModelReader::load(const QString& filePath, const std::atomic_bool* cancelled)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto checkpoint = [cancelled] {
+        if (cancelled && cancelled->load(std::memory_order_acquire))
+            throw CancelledError();
+    };
+    checkpoint();
+    QFile file;
+    if (const std::optional<QString> refusal = openRegularFile(file, filePath))
         throw UsdReadError("The model file " + QFileInfo(filePath).fileName().toStdString()
-            + " cannot be opened: " + file.errorString().toStdString());
+            + " cannot be opened: " + refusal->toStdString());
     if (file.size() > maxFileSize)
         throw UsdReadError("The model file is larger than 1 GB and is not read.");
-    QByteArray bytes = file.readAll();
+    // Read in pieces, so that a read nobody wants any more stops soon and lets go of its memory.
+    constexpr qint64 piece = qint64(8) << 20;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(file.size()));
+    while (bytes.size() < file.size()) {
+        checkpoint();
+        const QByteArray read = file.read(std::min(piece, file.size() - bytes.size()));
+        if (read.isEmpty())
+            break;
+        bytes += read;
+    }
     if (bytes.size() != file.size())
         throw UsdReadError("The model file " + QFileInfo(filePath).fileName().toStdString()
             + " cannot be read: " + file.errorString().toStdString());
+    checkpoint();
     return loadBytes(bytes, QFileInfo(filePath).absolutePath());
 }
 

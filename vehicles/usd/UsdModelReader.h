@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 namespace wl::usd {
 
 // Opens a 3D model file: a package (USDZ, whose first entry is the root layer), a binary
@@ -15,7 +17,9 @@ namespace wl::usd {
 // for the user.
 class UsdModelReader {
 public:
-    static VehicleModel load(const QString& filePath);
+    // `cancelled`, when given, is looked at while the file is read: once it is set the read
+    // stops and CancelledError is thrown.
+    static VehicleModel load(const QString& filePath, const std::atomic_bool* cancelled = nullptr);
     // The same for a file's bytes; `folder` is where a loose layer's textures lie (empty:
     // none are read).
     static VehicleModel loadBytes(const QByteArray& bytes, const QString& folder);

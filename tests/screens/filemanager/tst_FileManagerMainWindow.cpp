@@ -282,6 +282,61 @@ private slots:
         model->setFileChooserObject(nullptr);
     }
 
+    // Leaving the area and coming back while a transfer still holds the old session lists the
+    // navigator again; the failure of the last command is still there to be read.
+    void reenteringWhileATransferRunsListsTheNavigatorAgain()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFile("GPX/ride.gpx", "<gpx/>");
+        navigator.activate();
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        wl::FileManagerViewModel* model = enterFileManager(window);
+        QVERIFY(appState && model);
+        wl::test::ScriptedFileChooser chooser;
+        model->setFileChooserObject(&chooser);
+        QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("Downloads"))));
+        const QString upload = m_home.filePath(QStringLiteral("Downloads/tour.gpx"));
+        wl::test::writeFile(upload, "<gpx/>");
+        const auto leaveAndReturn = [&] {
+            clickItem(window, findItem(window, QStringLiteral("areaRow_routes")));
+            QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("routes"));
+            clickItem(window, findItem(window, QStringLiteral("areaRow_fileManager")));
+            QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("fileManager"));
+        };
+
+        // A failed upload: its message outlives a visit to another area.
+        navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "*.gpx" } } });
+        navigator.write();
+        chooser.fileAnswers = { { QUrl::fromLocalFile(upload) } };
+        clickItem(window, findItem(window, QStringLiteral("toolbar_uploadFiles")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("commandErrorBar"))), 15000);
+        const QString failure = model->commandErrorText();
+        QVERIFY(failure.startsWith(QStringLiteral("Upload failed for tour.gpx: ")));
+        leaveAndReturn();
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(nameCell(window, model, QStringLiteral("GPX"))), 15000);
+        QCOMPARE(model->commandErrorText(), failure);
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("commandErrorBar"))));
+        clickItem(window, findItem(window, QStringLiteral("commandErrorDismiss")));
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("commandErrorBar"))));
+
+        // An upload that takes its time: the area is left and entered again meanwhile.
+        navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "upload", 2000 } } } });
+        navigator.write();
+        chooser.fileAnswers = { { QUrl::fromLocalFile(upload) } };
+        clickItem(window, findItem(window, QStringLiteral("toolbar_uploadFiles")));
+        QTRY_VERIFY(model->isOperationInProgress());
+        leaveAndReturn();
+        QTRY_VERIFY_WITH_TIMEOUT(model->hasDevice() && model->isFolderListed(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(nameCell(window, model, QStringLiteral("GPX"))), 15000);
+        QVERIFY(!model->hasFolderError());
+        model->setFileChooserObject(nullptr);
+    }
+
     // The window's own panels: "Upload Files to Device" starts in the home folder and takes
     // several files; the download folder panel starts where that choice was made and
     // chooses the empty folder it shows.

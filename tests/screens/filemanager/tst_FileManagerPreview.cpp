@@ -131,8 +131,16 @@ private slots:
         QVERIFY(downloadFolderEntries().filter("gpx_preview_").isEmpty());
         QVERIFY(!f->model->isLoadingPreview());
 
-        // Disconnecting keeps the preview; closing it clears the map.
+        // Disconnecting (the area left, or another navigator chosen) drops the preview of the
+        // old navigator's file and clears the map; closing the preview does the same.
+        QVERIFY(!map->exploreAnnotations().isEmpty());
         awaitTask(f->model->disconnectDevice());
+        QVERIFY(!f->model->hasPreview());
+        QVERIFY(map->exploreAnnotations().isEmpty());
+        QVERIFY(map->explorePolylines().isEmpty());
+        f->connect();
+        awaitTask(f->model->openFolder(*f->row("GPX")));
+        awaitTask(f->model->previewGPX(*f->row("Alps.gpx")));
         QVERIFY(f->model->hasPreview());
         f->model->closePreview();
         QVERIFY(!f->model->hasPreview());

@@ -293,6 +293,16 @@ private slots:
         f->model->dismissCommandError();
         QVERIFY(!f->model->hasCommandError());
 
+        // Leaving the area and coming back keeps it too.
+        failedUpload();
+        const std::optional<QString> failure = f->model->commandError();
+        awaitTask(f->model->disconnectDevice());
+        QCOMPARE(f->model->commandError(), failure);
+        f->connect();
+        QCOMPARE(f->model->commandError(), failure);
+        QVERIFY(f->model->isFolderListed());
+        f->model->dismissCommandError();
+
         failedUpload();
         awaitTask(f->model->createFolder(QStringLiteral("Tours")));
         QVERIFY(!f->model->hasCommandError());

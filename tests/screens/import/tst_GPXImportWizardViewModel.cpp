@@ -6,6 +6,7 @@
 #include "screens/import/WaypointStepViewModel.h"
 #include "tests/import/ImportFixture.h"
 #include "tests/support/HeldPool.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -109,6 +110,8 @@ private slots:
     void loadsFixtures();
     void loadFailures_data();
     void loadFailures();
+    void hostileEntriesAreRefused_data();
+    void hostileEntriesAreRefused();
     void loadWithoutFileDoesNothing();
     void newerLoadWins();
     void nextWaitsForTheParse();
@@ -375,6 +378,35 @@ void tst_GPXImportWizardViewModel::loadFailures()
     QVERIFY(!model.canProceed());
     model.goToNextStep();
     QCOMPARE(model.currentStep(), WizardStep::fileAndCheck);
+}
+
+void tst_GPXImportWizardViewModel::hostileEntriesAreRefused_data()
+{
+    test::addHostileEntryRows();
+}
+
+// Neither the analysis nor the parse opens what is not a regular file: either would hold a
+// thread of the pool for good.
+void tst_GPXImportWizardViewModel::hostileEntriesAreRefused()
+{
+    QFETCH(test::HostileEntry, entry);
+    const QString path = m_folder->filePath(u"x.gpx"_s);
+    WL_MAKE_HOSTILE_ENTRY(entry, path);
+    const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, path);
+
+    GPXImportWizardViewModel model(*m_settings);
+    const auto session = model.session();
+    session->setSourceFileURL(QUrl::fromLocalFile(path));
+    QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
+    model.loadFile();
+    QVERIFY(finished.wait(loadTimeout));
+    QCOMPARE(session->analysisError(),
+        std::optional<QString>(u"The file \u201cx.gpx\u201d couldn\u2019t be read: "_s + test::hostileEntryReason(entry)));
+    QVERIFY(!session->parsedDocument());
+    QVERIFY(!model.canProceed());
+    // The parse started beside the analysis has ended too.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(loadTimeout));
+    QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
 }
 
 void tst_GPXImportWizardViewModel::loadWithoutFileDoesNothing()

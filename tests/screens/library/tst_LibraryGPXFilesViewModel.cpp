@@ -7,11 +7,13 @@
 #include "screens/map/MapViewModel.h"
 #include "tests/screens/library/LibraryFolderNameRows.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,6 +91,66 @@ private slots:
         QCOMPARE(model.listedFiles(), (QStringList { "A.gpx", "b.gpx", "route.GPX", "Trip 9.gpx", "Trip 10.gpx" }));
         QCOMPARE(model.itemModel()->count(), 8);
         QCOMPARE(model.items().first(), LibraryGPXItem::folder("alpha"));
+    }
+
+    // Only regular files are listed, analysed and previewed: reading a FIFO or a device would
+    // hold a thread of the pool for good. A folder keeps its place among the folders.
+    void hostileEntriesAreNeitherListedNorRead_data() { wl::test::addHostileEntryRows(); }
+    void hostileEntriesAreNeitherListedNorRead()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        Library library;
+        const QString listed = library.root() + QStringLiteral("/x.gpx");
+        WL_MAKE_HOSTILE_ENTRY(entry, listed);
+        const std::unique_ptr<wl::test::FifoWatch> listedWatch = wl::test::watchHostileEntry(entry, listed);
+        // Listed as a file, then swapped for the entry before its preview.
+        library.add(QStringLiteral("y.gpx"), alpsRide());
+        LibraryGPXFilesViewModel model(library.root());
+        model.reload();
+        const bool isFolder = entry == wl::test::HostileEntry::folder;
+        const bool isFile = entry == wl::test::HostileEntry::unreadable;
+        QCOMPARE(model.listedFolders(), (isFolder ? QStringList { "x.gpx" } : QStringList {}));
+        QCOMPARE(model.listedFiles(), (isFile ? QStringList { "x.gpx", "y.gpx" } : QStringList { "y.gpx" }));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+
+        const QString swapped = library.root() + QStringLiteral("/y.gpx");
+        QVERIFY(QFile::remove(swapped));
+        WL_MAKE_HOSTILE_ENTRY(entry, swapped);
+        const std::unique_ptr<wl::test::FifoWatch> swappedWatch = wl::test::watchHostileEntry(entry, swapped);
+        awaitTask(model.loadPreview(QStringLiteral("y.gpx")));
+        QVERIFY(!model.hasPreview());
+        QCOMPARE(model.errorMessage(), QStringLiteral("Could not parse GPX file \"y.gpx\"."));
+        QVERIFY2(!listedWatch || !listedWatch->wasOpened(), "the listed FIFO was opened");
+        QVERIFY2(!swappedWatch || !swappedWatch->wasOpened(), "the swapped-in FIFO was opened");
+    }
+
+    // Each analysis result changes its own row and nothing else: in a folder of thousands
+    // of files, a result that redrew every row would make the listing quadratic.
+    void eachAnalysisChangesItsOwnRowOnly()
+    {
+        Library library;
+        library.folder(QStringLiteral("sub"));
+        for (int i = 0; i < 20; ++i)
+            library.add(QStringLiteral("r%1.gpx").arg(i), alpsRide());
+        LibraryGPXFilesViewModel model(library.root());
+        QSignalSpy changed(model.itemModel(), &QAbstractItemModel::dataChanged);
+        QSignalSpy results(&model, &LibraryGPXFilesViewModel::contentTypesChanged);
+        model.reload();
+        QTRY_COMPARE(model.contentTypeMap().size(), 20);
+        QCOMPARE(results.size(), 20);
+        QCOMPARE(changed.size(), 20);
+        QSet<int> rows;
+        for (const QList<QVariant>& signal : std::as_const(changed)) {
+            const QModelIndex first = signal.at(0).toModelIndex();
+            QCOMPARE(signal.at(1).toModelIndex(), first);
+            rows.insert(first.row());
+        }
+        QCOMPARE(rows.size(), 20);
+        QVERIFY(!rows.contains(0)); // the folder's row
+        for (int row : std::as_const(rows))
+            QVERIFY(!model.itemModel()->data(model.itemModel()->index(row), LibraryGPXItemListModel::contentSymbolsRole)
+                         .toStringList()
+                         .isEmpty());
     }
 
     void linksLeadingOutOfTheLibraryAreNeverListedEnteredOrRemoved()

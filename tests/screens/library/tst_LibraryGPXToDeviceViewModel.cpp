@@ -7,6 +7,7 @@
 #include "screens/library/LibraryGPXToDeviceViewModel.h"
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -147,6 +148,22 @@ private slots:
             QStringLiteral("Transfer failed: No device data found for device: 3400000001. Connect the device and "
                            "extract data once via Settings or the import sheet."));
         QCOMPARE(t.device.deviceFile(QStringLiteral("GPX/alps.gpx")), QByteArray("<missing>"));
+    }
+
+    void hostileFilesAreRefusedBeforeAnythingIsWritten_data() { wl::test::addHostileEntryRows(); }
+    void hostileFilesAreRefusedBeforeAnythingIsWritten()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        Transfer t;
+        QVERIFY(QFile::remove(t.gpxPath()));
+        WL_MAKE_HOSTILE_ENTRY(entry, t.gpxPath());
+        const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, t.gpxPath());
+        t.send({});
+        QCOMPARE(t.model.transferResult(),
+            QStringLiteral("Transfer failed: The file \u201calps.gpx\u201d couldn\u2019t be read: ")
+                + wl::test::hostileEntryReason(entry));
+        QCOMPARE(t.device.deviceFile(QStringLiteral("GPX/alps.gpx")), QByteArray("<missing>"));
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     void outcomeSaysWhetherTripsWereMade_data()

@@ -15,6 +15,7 @@
 #include "tests/screens/poi/GeneratePOITestServices.h"
 #include "tests/formats/audio/AudioTestSupport.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/screens/poi/GatedSpeech.h"
 #include "tests/support/TestSupport.h"
 
@@ -192,6 +193,36 @@ private slots:
         load(QStringLiteral("good.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1)));
         QVERIFY(!session->errorMessage());
         QCOMPARE(rows().size(), 1);
+    }
+
+    void hostileSourcesAreRefused_data() { test::addHostileEntryRows(); }
+    void hostileSourcesAreRefused()
+    {
+        QFETCH(test::HostileEntry, entry);
+        const QString path = workPath(QStringLiteral("x.gpx"));
+        WL_MAKE_HOSTILE_ENTRY(entry, path);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, path);
+        awaitTask(model->loadSource(QUrl::fromLocalFile(path)));
+        GeneratePOISession* session = model->session();
+        QCOMPARE(session->errorMessage(),
+            std::optional<QString>(QStringLiteral("The file \u201cx.gpx\u201d couldn\u2019t be read: ")
+                + test::hostileEntryReason(entry)));
+        QVERIFY(!session->sourceFileURL());
+        QVERIFY(!session->isLoadingFile());
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    void oversizedSourceIsRefusedUnread()
+    {
+        const QString path = workPath(QStringLiteral("huge.gpx"));
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(4) << 30)); // sparse, nothing is written
+        huge.close();
+        awaitTask(model->loadSource(QUrl::fromLocalFile(path)));
+        const std::optional<QString> error = model->session()->errorMessage();
+        QVERIFY(error);
+        QVERIFY2(error->contains(QStringLiteral("huge.gpx")) && error->contains(QStringLiteral("too large")),
+            qPrintable(*error));
     }
 
     void tourGuideLoadTurnsOnAlertsOfVisibleRowsOnly()

@@ -8,6 +8,7 @@
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/HeldPool.h"
 #include "tests/screens/vehicles/VehicleTestFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/vehicles/SharedFixtures.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 using wl::SRFVariant;
@@ -280,6 +282,29 @@ private slots:
         QCOMPARE(vm.renderError(), QString());
         QCOMPARE(vm.renderResult()->spriteSheet, before);
         QVERIFY(vm.isPreviewStale());
+    }
+
+    // The window closes while a full render or a model read runs: the work stops and lands
+    // nowhere (the sanitizers see any touch of the gone model).
+    void destroyedWhileARenderOrAReadRuns()
+    {
+        auto vm = std::make_unique<VehicleCreationViewModel>();
+        loadSmall(*vm, handFixture(QStringLiteral("box~hand.usda")));
+        vm->setLightingEnabled(false);
+        vm->startRender();
+        QVERIFY(vm->isRendering());
+        vm.reset();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(renderTimeout));
+        QCoreApplication::processEvents();
+
+        vm = std::make_unique<VehicleCreationViewModel>();
+        {
+            wl::test::HeldPool held;
+            vm->loadModel(handFixture(QStringLiteral("wedge~hand.usda")));
+            vm.reset();
+        }
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(renderTimeout));
+        QCoreApplication::processEvents();
     }
 
     // A burst of slider moves: one preview renders at a time, only the last setting's

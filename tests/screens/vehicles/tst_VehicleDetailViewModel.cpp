@@ -6,6 +6,8 @@
 #include "screens/vehicles/VehicleDetailViewModel.h"
 #include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/HeldPool.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/screens/vehicles/VehicleTestFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/vehicles/SRFBytes.h"
@@ -130,7 +132,16 @@ private slots:
         vm.setFileChooser(&chooser);
         wl::test::awaitTask(vm.load(localItem(wl::test::fixturePath(kFixture), QStringLiteral("Rider")), std::nullopt));
         QTRY_VERIFY(!vm.spriteSheetImage().isNull());
-        vm.exportSpriteSheet(QStringLiteral("Rider"));
+        QSignalSpy finished(&vm, &VehicleDetailViewModel::exportFinished);
+        {
+            // Encoded and written on the pool, never on the GUI thread.
+            wl::test::HeldPool held;
+            vm.exportSpriteSheet(QStringLiteral("Rider"));
+            QCoreApplication::processEvents();
+            QVERIFY(!QFileInfo::exists(target));
+            QVERIFY(finished.isEmpty());
+        }
+        QVERIFY(finished.wait(20000));
         QCOMPARE(chooser.requests.size(), 1);
         QCOMPARE(chooser.requests.first().proposedName, QStringLiteral("Rider-spritesheet.png"));
         QImage written(target);
@@ -140,6 +151,7 @@ private slots:
         // A place that cannot be written says so.
         chooser.answers.push_back(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing/out.png"))));
         vm.exportSpriteSheet(QStringLiteral("Rider"));
+        QVERIFY(finished.wait(20000));
         QVERIFY(vm.exportError().startsWith(QStringLiteral("Export failed: ")));
     }
 
@@ -181,10 +193,17 @@ private slots:
         vm.setFileChooser(&chooser);
         int imported = 0;
         QSignalSpy finished(&vm, &VehicleDetailViewModel::importFinished);
-        vm.importSpriteSheetToLibrary(existing, library.path(), [&] { ++imported; });
+        {
+            // Read and decoded on the pool, never on the GUI thread.
+            wl::test::HeldPool held;
+            vm.importSpriteSheetToLibrary(existing, library.path(), [&] { ++imported; });
+            QCoreApplication::processEvents();
+            QCOMPARE(vm.importError(), QString());
+            QVERIFY(!vm.isImporting());
+        }
         const QString written = library.filePath(QStringLiteral("MyBike.srf"));
         if (!error.isEmpty()) {
-            QCOMPARE(vm.importError(), error);
+            QTRY_COMPARE(vm.importError(), error);
             QVERIFY(!vm.isImporting());
             QVERIFY(!QFileInfo::exists(written));
             QCOMPARE(imported, 0);
@@ -227,13 +246,32 @@ private slots:
         vm.importSpriteSheet(listed, QUrl::fromLocalFile(volume.path()), nullptr);
         const QString written = volume.filePath(QStringLiteral("Vehicle/MyBike.srf"));
         if (!hasVehicles) {
-            QCOMPARE(vm.importError(), QStringLiteral("No existing vehicle file found to copy metadata from."));
+            QTRY_COMPARE(vm.importError(), QStringLiteral("No existing vehicle file found to copy metadata from."));
             QVERIFY(!QFileInfo::exists(written));
             return;
         }
         QTRY_VERIFY(!finished.isEmpty());
         QVERIFY2(vm.importSuccess(), qPrintable(vm.importError()));
         QCOMPARE(wl::SRFParser::parse(wl::test::readFile(written)).variant, SRFVariant::large);
+    }
+
+    void hostileSheetsAreRefusedUnopened_data() { wl::test::addHostileEntryRows(); }
+    void hostileSheetsAreRefusedUnopened()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        QTemporaryDir dir;
+        QTemporaryDir library;
+        const QString path = dir.filePath(QStringLiteral("MyBike.png"));
+        WL_MAKE_HOSTILE_ENTRY(entry, path);
+        const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, path);
+        wl::test::ScriptedFileChooser chooser;
+        chooser.answers.push_back(QUrl::fromLocalFile(path));
+        VehicleDetailViewModel vm;
+        vm.setFileChooser(&chooser);
+        vm.importSpriteSheetToLibrary({}, library.path(), nullptr);
+        QTRY_COMPARE(vm.importError(), QStringLiteral("Failed to read the selected PNG file."));
+        QVERIFY(!QFileInfo::exists(library.filePath(QStringLiteral("MyBike.srf"))));
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     void aPanelCancelledClearsTheLastOutcome()
