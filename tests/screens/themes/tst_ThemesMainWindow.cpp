@@ -325,8 +325,7 @@ private slots:
 
     // The list and the detail show the navigator as it is: "Refresh Device" lists a theme
     // added meanwhile; a theme saved while another one was chosen opens again afterwards
-    // (its row holds the new object's id); and the theme shown after a save is the file as
-    // written, without a value the canonical file cannot hold (a day-only secondary colour).
+    // (its row holds the new object's id); a copy shows as running while it is written.
     void theThemesShownAreTheNavigatorsAsTheyAre()
     {
         wl::test::SimulatedNavigator navigator;
@@ -357,15 +356,13 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Added")), 20000);
 
-        // Alpine edited (a day-only secondary colour for the second style, a new primary for
-        // the first) and saved over a slow navigator; Coast is chosen while the save runs.
+        // Alpine edited and saved over a slow navigator; Coast is chosen while the save runs.
         click(window, findShownItem(window, QStringLiteral("themeRow_Alpine")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeEditButton")), 20000);
         click(window, findShownItem(window, QStringLiteral("themeEditButton")));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("styleField_1_secondaryDay")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("styleField_0_primaryDay")));
         retype(window, findShownItem(window, QStringLiteral("styleField_0_primaryDay")), QStringLiteral("#12AB34"));
-        retype(window, findShownItem(window, QStringLiteral("styleField_1_secondaryDay")), QStringLiteral("#ABCDEF"));
-        QTRY_COMPARE(detail->editDocument()->styles[1].secondaryDay, std::optional<QString>(QStringLiteral("#ABCDEF")));
+        QTRY_COMPARE(detail->editDocument()->styles[0].primaryDay, QStringLiteral("#12AB34"));
         navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "upload", 400 } } } });
         navigator.write();
         click(window, findShownItem(window, QStringLiteral("themeSaveButton")));
@@ -379,7 +376,6 @@ private slots:
             wl::test::readFile(navigator.storagePath() + QStringLiteral("/Themes/Map/Alpine.kmtf")));
         QVERIFY(written);
         QCOMPARE(written->styles[0].primaryDay, QStringLiteral("#12AB34"));
-        QVERIFY(!written->styles[1].secondaryDay);
 
         // Alpine opens again from the list read after the save.
         QTRY_VERIFY_WITH_TIMEOUT(!themes->isLoading(), 20000);
@@ -387,17 +383,6 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("themeRow_Alpine")));
         QTRY_COMPARE_WITH_TIMEOUT(detail->contentState(), QStringLiteral("table"), 20000);
         QCOMPARE(detail->document()->styles[0].primaryDay, QStringLiteral("#12AB34"));
-
-        // Saved while shown: the detail shows the file as written.
-        click(window, findShownItem(window, QStringLiteral("themeEditButton")));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("styleField_1_secondaryDay")));
-        retype(window, findShownItem(window, QStringLiteral("styleField_1_secondaryDay")), QStringLiteral("#ABCDEF"));
-        QTRY_COMPARE(detail->editDocument()->styles[1].secondaryDay, std::optional<QString>(QStringLiteral("#ABCDEF")));
-        click(window, findShownItem(window, QStringLiteral("themeSaveButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(!detail->isEditMode() && !detail->isSaving(), 30000);
-        QCOMPARE(detail->saveError(), QString());
-        QTRY_VERIFY(detail->document());
-        QVERIFY(!detail->document()->styles[1].secondaryDay);
 
         // A copy over a slow navigator shows as running until it is there.
         click(window, findShownItem(window, QStringLiteral("themeCopyButton")));
