@@ -184,7 +184,10 @@ void MainWindowAreas::componentComplete()
         m_catalogue->registerScreen(DeviceArea::explore, m_explore->screen());
         m_catalogue->registerScreen(DeviceArea::poi, m_poi->screen());
         m_catalogue->registerScreen(LibraryArea::poi, m_libraryPOI->screen());
-        connect(m_catalogue, &AreaScreenCatalogue::screensChanged, this, &MainWindowAreas::shownChanged);
+        connect(m_catalogue, &AreaScreenCatalogue::screensChanged, this, [this] {
+            m_shownScreen = screenOfSelection();
+            emit shownChanged();
+        });
     }
 
     // The window's own part of the steps: its one map.
@@ -268,7 +271,7 @@ void MainWindowAreas::wireToolbar()
     m_toolbar->setLibraryAreaCommands(LibraryArea::poi, m_libraryPOI->commands());
 }
 
-QUrl MainWindowAreas::shownScreen() const
+QUrl MainWindowAreas::screenOfSelection() const
 {
     if (!m_appState || !m_catalogue)
         return {};
@@ -332,6 +335,8 @@ void MainWindowAreas::updateShown()
     if (shown)
         shown->setShown(true);
     m_shown = shown;
+    m_shownScreen = screenOfSelection();
+    m_showsLibraryArea = library.has_value();
     if (m_detailColumnState && m_sidebar)
         m_detailColumnState->setHasActiveSource(m_sidebar->hasActiveSource());
     updateSelections();

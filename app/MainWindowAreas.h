@@ -79,6 +79,7 @@ class MainWindowAreas : public QObject, public QQmlParserStatus, private AreaSte
     // The screen of the content column: the library area's when one is shown, else the
     // device area's once a source is loaded; empty for the empty state.
     Q_PROPERTY(QUrl shownScreen READ shownScreen NOTIFY shownChanged)
+    Q_PROPERTY(bool showsLibraryArea READ showsLibraryArea NOTIFY shownChanged)
     // Changes with every selection whose change animates the detail column.
     Q_PROPERTY(QString detailSelectionKey READ detailSelectionKey NOTIFY detailSelectionKeyChanged)
 
@@ -112,7 +113,9 @@ public:
     void setDetailContainerHeight(double height);
 
     AreaController* shownController() const { return m_shown; }
-    QUrl shownScreen() const;
+    // The screen of the shown area; it changes together with shownController, never before it.
+    QUrl shownScreen() const { return m_shownScreen; }
+    bool showsLibraryArea() const { return m_showsLibraryArea; }
     QString detailSelectionKey() const { return m_detailSelectionKey; }
 
     // QQmlParserStatus: the frame's objects are all handed in once the window is built.
@@ -131,6 +134,7 @@ private:
     void wireToolbar();
     // Which area is shown, and every answer that follows from the areas' selections.
     void updateShown();
+    QUrl screenOfSelection() const;
     void updateSelections();
     // The trip list changed its source or its navigator: handled once its trips are in.
     void sourceMayHaveChanged();
@@ -164,6 +168,8 @@ private:
     QPointer<WindowManager> m_windowManager;
     QList<AreaController*> m_controllers;
     AreaController* m_shown = nullptr;
+    QUrl m_shownScreen;
+    bool m_showsLibraryArea = false;
     QString m_detailSelectionKey;
 
     // The source the reactions last handled, and the serial of its navigator over MTP.

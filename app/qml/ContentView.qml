@@ -49,7 +49,7 @@ Item {
     // device area's once a source is loaded; empty shows the empty state.
     readonly property url shownScreen: areas.shownScreen
     // A library area of two columns (the symbols) shows its screen in the detail column.
-    readonly property bool libraryAreaFillsDetailColumn: appState.selectedLibraryArea !== ""
+    readonly property bool libraryAreaFillsDetailColumn: areas.showsLibraryArea
                                                          && !detailColumnState.threeColumns
 
     AppState {

@@ -85,18 +85,20 @@ Item {
                     onTextEdited: refused = false
                     onAccepted: refused = !panels.chooser.goToPath(text)
                 }
-                Button {
-                    objectName: "chooserNewFolderButton"
-                    visible: panels.chooser.canCreateFolder
-                    text: qsTr("New Folder")
-                    onClicked: panels.chooser.newFolderDialog.present()
-                }
                 CheckBox {
                     objectName: "chooserHiddenCheck"
                     text: qsTr("Hidden Files")
                     checked: panels.browser.showsHidden
                     onToggled: panels.browser.showsHidden = checked
                 }
+            }
+            // On a line of its own, so that the panel is no wider with it than without.
+            Button {
+                objectName: "chooserNewFolderButton"
+                Layout.alignment: Qt.AlignRight
+                visible: panels.chooser.canCreateFolder
+                text: qsTr("New Folder")
+                onClicked: panels.chooser.newFolderDialog.present()
             }
 
             Frame {

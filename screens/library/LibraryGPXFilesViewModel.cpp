@@ -282,7 +282,6 @@ void LibraryGPXFilesViewModel::reload()
         m_itemModel->setItems(items(), m_contentTypes);
         emit listingChanged();
         // The analyses of a folder left behind are no longer wanted.
-        const QString folder = currentDirectory();
         if (folder != m_analysedFolder) {
             m_analysedFolder = folder;
             m_analyses.moveOn();

@@ -554,7 +554,9 @@ void GeneratePOIWindowController::generate()
 bool GeneratePOIWindowController::requestClose()
 {
     // After a generation that wrote its file the rows are in it; otherwise edits would go.
-    if (!m_model->session()->shouldClose() && m_model->hasEditedRows()) {
+    // A running generation fills the rows with its own sounds: closing then cancels it, as
+    // the rider asked to stop.
+    if (!m_model->session()->shouldClose() && !m_model->session()->isGenerating() && m_model->hasEditedRows()) {
         if (!m_showsDiscardEditsAlert) {
             m_showsDiscardEditsAlert = true;
             emit discardEditsAlertChanged();

@@ -205,9 +205,7 @@ SplitView {
                     }
                     Label {
                         objectName: "renderOutdatedText"
-                        // Its line stays reserved, so that nothing below moves under the
-                        // pointer when it comes or goes.
-                        opacity: vm.isPreviewStale ? 1 : 0
+                        visible: vm.isPreviewStale
                         text: "All-frame render outdated"
                         font.pixelSize: 10
                         color: "orange"

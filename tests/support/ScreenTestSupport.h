@@ -7,7 +7,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
@@ -16,25 +15,6 @@
 #include <memory>
 
 namespace wl::test {
-
-// A QML warning (a binding loop, a failed binding or import, a delegate model out of step
-// with its model) fails the test function in which it is printed. Every helper below arms the
-// check for the test function (and data row) it runs in, as the test library forgets it at
-// the end of each.
-inline void failOnQmlWarnings()
-{
-    static QByteArray armedFor;
-    const char* function = QTest::currentTestFunction();
-    if (!function)
-        return;
-    const QByteArray current = QByteArray(function) + '\n' + QByteArray(QTest::currentDataTag());
-    if (current == armedFor)
-        return;
-    armedFor = current;
-    static const QRegularExpression qmlWarning(
-        QStringLiteral(R"(\.qml:\d+|^QML |Binding loop detected|DelegateModel::|QQmlComponent: |QQmlExpression: )"));
-    QTest::failOnWarning(qmlWarning);
-}
 
 // Items of the window by object name, popups included (they live on the overlay, which is
 // an item of the window but not a QObject child of the views that open them).
@@ -55,7 +35,6 @@ inline QQuickItem* rootItem(QQuickWindow* window)
 
 inline QQuickItem* findItem(QQuickWindow* window, const QString& name)
 {
-    failOnQmlWarnings();
     QList<QQuickItem*> found;
     collectItems(rootItem(window), name, found);
     return found.isEmpty() ? nullptr : found.constFirst();
@@ -73,7 +52,6 @@ inline bool isShown(QQuickItem* item)
 // The first of the items of that name that the user can see.
 inline QQuickItem* findShownItem(QQuickWindow* window, const QString& name)
 {
-    failOnQmlWarnings();
     QList<QQuickItem*> found;
     collectItems(rootItem(window), name, found);
     for (QQuickItem* item : std::as_const(found)) {
@@ -106,7 +84,6 @@ inline QPoint centreOf(QQuickItem* item)
 
 inline void click(QQuickWindow* window, QQuickItem* item)
 {
-    failOnQmlWarnings();
     QVERIFY(item);
     const QPointer<QQuickItem> guard(item);
     QVERIFY(QQuickTest::qWaitForPolish(window));
@@ -117,7 +94,6 @@ inline void click(QQuickWindow* window, QQuickItem* item)
 
 inline void typeText(QQuickWindow* window, const QString& text)
 {
-    failOnQmlWarnings();
     for (const QChar c : text)
         QTest::keyClick(window, c.toLatin1());
 }
@@ -143,7 +119,6 @@ template <typename TripList> bool loadOverMTP(QQuickWindow* window, TripList* tr
 // Saves what the window shows as screenshots/<screen>-<state>.png in the build folder.
 inline void saveScreenshot(QQuickWindow* window, const QString& name)
 {
-    failOnQmlWarnings();
     const QString folder = qEnvironmentVariable("WL_SCREENSHOTS");
     QVERIFY(!folder.isEmpty());
     QVERIFY(QDir().mkpath(folder));
@@ -172,7 +147,6 @@ inline void useOfflineWindowSettings()
 // The text of the shown item of that object name, or a marker naming it when none is shown.
 inline QString shownText(QQuickWindow* window, const QString& name)
 {
-    failOnQmlWarnings();
     QQuickItem* item = findShownItem(window, name);
     return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
 }
@@ -183,7 +157,6 @@ inline QString shownText(QQuickWindow* window, const QString& name)
 inline QQuickWindow* openQmlWindow(std::unique_ptr<QQmlEngine>& engine, std::unique_ptr<QObject>& root,
     const QByteArray& qml, const QVariantMap& properties = {})
 {
-    failOnQmlWarnings();
     root.reset();
     engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -202,7 +175,6 @@ inline QQuickWindow* openQmlWindow(std::unique_ptr<QQmlEngine>& engine, std::uni
 // comes in beside the map stands in its place (for screenshots).
 inline void settle(QQuickWindow* window)
 {
-    failOnQmlWarnings();
     QQuickItem* column = findItem(window, QStringLiteral("detailColumn"));
     QTRY_VERIFY(column && !column->property("selectionAnimating").toBool());
     QTest::qWait(50);

@@ -394,9 +394,10 @@ private slots:
         QTRY_VERIFY(isEnabledButton(window, QStringLiteral("toolbar_downloadSelected")));
         clickItem(window, findItem(window, QStringLiteral("toolbar_downloadSelected")));
         QTRY_VERIFY(shown(QStringLiteral("chooserConfirmButton")));
-        QCOMPARE(chooser->browser()->folder(), m_home.filePath(QStringLiteral("Tours")));
-        clickItem(window, shown(QStringLiteral("chooserUpButton")));
-        QTRY_COMPARE(chooser->browser()->folder(), m_home.path());
+        // A folder panel keeps its own last folder: the upload's file panel chose in Tours,
+        // no folder panel chose anywhere yet, so this one starts at home.
+        QCOMPARE(chooser->browser()->folder(), m_home.path());
+        QTRY_VERIFY(row(QStringLiteral("Rides")));
         QVERIFY(QQuickTest::qWaitForPolish(window));
         QTest::mouseDClick(window, Qt::LeftButton, {}, wl::test::centreOf(row(QStringLiteral("Rides"))));
         QTRY_COMPARE(chooser->browser()->folder(), m_home.filePath(QStringLiteral("Rides")));

@@ -319,6 +319,8 @@ private slots:
         QTRY_VERIFY(findShownItem(generateWindow, QStringLiteral("alertButton_Discard")));
         click(generateWindow, findShownItem(generateWindow, QStringLiteral("alertButton_Discard")));
         QTRY_VERIFY(!generateWindow->isVisible());
+    }
+
     // A package's waypoint edit belongs to that package: the list's back button waits for
     // Save or Cancel, and a package opened meanwhile (as a generated one is revealed) ends
     // the edit, so its Save never writes the draft into the other package. With two rows

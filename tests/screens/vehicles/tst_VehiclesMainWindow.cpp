@@ -214,9 +214,9 @@ private slots:
             131073, QStringLiteral("Internal Storage"), QStringLiteral("other")) };
         other[QStringLiteral("additionalDevices")] = QJsonArray { accepted };
         navigator.description() = other;
-        navigator.addFile(QStringLiteral("Vehicle/Other.srf"), drawnIcon(QColor(30, 90, 200)), 1700000000,
+        navigator.addFile(QStringLiteral("Vehicle/Other.srf"), wl::test::drawnIcon(QColor(30, 90, 200)), 1700000000,
             QStringLiteral("other"));
-        navigator.addFile(QStringLiteral("Vehicle/Spare.srf"), drawnIcon(QColor(30, 90, 200)), 1700000000,
+        navigator.addFile(QStringLiteral("Vehicle/Spare.srf"), wl::test::drawnIcon(QColor(30, 90, 200)), 1700000000,
             QStringLiteral("other"));
         wl::test::writeVehicleSettings(
             navigator.storagePath(QStringLiteral("other")) + QStringLiteral("/.System/SQLite/Settings.db"),
@@ -275,7 +275,7 @@ private slots:
 
         // Library > Vehicles, "Save on Device": onto the accepted navigator only.
         const QString picked = library->rootPath() + QStringLiteral("/Beta.srf");
-        wl::test::writeNewFile(picked, drawnIcon(QColor(30, 160, 60)));
+        wl::test::writeNewFile(picked, wl::test::drawnIcon(QColor(30, 160, 60)));
         click(window, findItem(window, QStringLiteral("libraryRow_vehicles")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryVehicleRow_Beta.srf")));
         click(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Beta.srf")));
@@ -493,7 +493,7 @@ private slots:
             QStringLiteral("Vehicles"));
         saveScreenshot(creation, QStringLiteral("vehicle-creation-rendered"));
         click(creation, findShownItem(creation, QStringLiteral("saveVehicleButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->writeSuccess(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(vm->writeSuccess(), qPrintable(vm->writeError()), 30000);
         const QString saved = library->rootPath() + QStringLiteral("/Box.srf");
         const wl::SRFFile file = wl::SRFParser::parse(wl::test::readFile(saved));
         QCOMPARE(wl::SRFParser::spriteSheetSize(file), (std::pair<qint64, qint64>(7920, 440)));
