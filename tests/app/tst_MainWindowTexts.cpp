@@ -68,7 +68,7 @@ private slots:
         QTRY_VERIFY(!findShownItem(m_window, QStringLiteral("alertTextField")));
     }
 
-    // The library vehicles area: its placeholder and its three buttons, in the Part's words.
+    // The library vehicles area: its placeholder and its three buttons, as the rider reads them.
     void libraryVehiclesTexts_data()
     {
         QTest::addColumn<QString>("item");
