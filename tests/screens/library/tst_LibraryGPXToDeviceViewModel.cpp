@@ -277,28 +277,36 @@ private slots:
         QThreadPool* pool = QThreadPool::globalInstance();
         const int threads = pool->maxThreadCount();
         pool->setMaxThreadCount(1);
+        QSemaphore first;
         QSemaphore holding;
         QSemaphore release;
         struct Guard {
+            QSemaphore& first;
             QSemaphore& release;
             QThreadPool* pool;
             int threads;
             ~Guard()
             {
+                first.release();
                 release.release();
                 pool->waitForDone();
                 pool->setMaxThreadCount(threads);
             }
-        } guard { release, pool, threads };
+        } guard { first, release, pool, threads };
+        // The pool's one thread waits first, so that the read of the library file queues behind
+        // it (a read done before the transfer awaits it would let the write start at once), and
+        // the hold queues behind the read: once the hold runs the read is done, and the write
+        // the transfer asks for next waits behind the hold.
+        auto wait = [&first] { first.acquire(); };
+        const QFuture<void> waited = QtConcurrent::run(pool, std::move(wait));
         QCoro::Task<> transfer = t.model.transfer(
             t.gpxPath(), LibraryGPXTransferOptions {}, volume.path(), Transfer::identity(), true, std::nullopt);
-        // Queued behind the read of the library file: once it runs, the read is done and the
-        // pool's one thread is held.
         auto hold = [&holding, &release] {
             holding.release();
             release.acquire();
         };
         const QFuture<void> held = QtConcurrent::run(pool, std::move(hold));
+        first.release();
         holding.acquire();
         QTest::qWait(300);
         QVERIFY2(t.model.isTransferring(), qPrintable(t.model.transferResult()));
