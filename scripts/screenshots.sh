@@ -32,11 +32,20 @@ export QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 LC_ALL=C.UTF-8 TZ=UTC WL_
 unset QT_QUICK_BACKEND QSG_RHI_BACKEND
 mkdir -p "$HOME"
 
-# The application itself, as it starts.
+# The application itself, as it starts: taken once its window has drawn something (a busy
+# machine can take far longer than usual to show the first frame), at most after two minutes.
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     "$1" & pid=$!
-    sleep 12
-    import -window root "$2/app-launch.png"
+    for ((i = 0; i < 60; i++)); do
+        sleep 2
+        import -window root "$2/app-launch.png"
+        mean=$(convert "$2/app-launch.png" -colorspace Gray -format "%[fx:mean]" info:)
+        if awk -v m="$mean" "BEGIN { exit !(m > 0.05) }"; then
+            sleep 3
+            import -window root "$2/app-launch.png"
+            break
+        fi
+    done
     kill -TERM "$pid"
     wait "$pid"
 ' _ "$app" "$out"

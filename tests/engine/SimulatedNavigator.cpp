@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QSaveFile>
 
 namespace wl::test {
 
@@ -55,7 +56,11 @@ void SimulatedNavigator::addDevice(const QJsonObject& device)
 
 void SimulatedNavigator::write() const
 {
-    writeFile(root() + "/device.json", QJsonDocument(m_description).toJson());
+    // The engine may read the description at any moment (a scan of the app under test): it is
+    // replaced whole, so that a read never finds it half written.
+    QSaveFile file(root() + "/device.json");
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(m_description).toJson()) < 0 || !file.commit())
+        qFatal("cannot write the simulated device's description in %s", qPrintable(root()));
 }
 
 void SimulatedNavigator::activate()
