@@ -134,6 +134,31 @@ private slots:
         QTEST(ThemeText::versionLine(document), "expected");
     }
 
+    // The file line says where the file lies: a storage of the navigator, or the place the
+    // detail was given (a library file lies in no storage of the navigator).
+    void fileLine_data()
+    {
+        QTest::addColumn<int>("storage");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("internal storage") << int(ThemeStorageLocation::internalStorage) << "" << "Alpine.kmtf · Internal Storage";
+        QTest::newRow("SD card") << int(ThemeStorageLocation::sdCard) << "" << "Alpine.kmtf · SD Card";
+        QTest::newRow("library file") << int(ThemeStorageLocation::internalStorage) << "Library" << "Alpine.kmtf · Library";
+        QTest::newRow("library file made on the card") << int(ThemeStorageLocation::sdCard) << "Library" << "Alpine.kmtf · Library";
+    }
+
+    void fileLine()
+    {
+        QFETCH(int, storage);
+        QFETCH(QString, place);
+        ThemeDetailViewModel detail;
+        detail.setPlaceName(place);
+        ThemeFileItem item = itemNamed(QStringLiteral("Alpine"));
+        item.storageLocation = ThemeStorageLocation(storage);
+        detail.show(item, documentTitled(QStringLiteral("Alpine Night")), false);
+        QTEST(detail.fileLine(), "expected");
+    }
+
     void header()
     {
         ThemeDetailViewModel detail;
