@@ -474,6 +474,13 @@ private slots:
             "themeEditMinor" };
         for (const QString& name : fields)
             QCOMPARE(cutText(findShownItem(window, name)), QString());
+        // The editing table's style names, and its colour fields beside them.
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("styleField_0_primaryDay")));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        for (int row = 0; findShownItem(window, QStringLiteral("styleLabel_%1").arg(row)); ++row)
+            QCOMPARE(cutText(findShownItem(window, QStringLiteral("styleLabel_%1").arg(row))), QString());
+        for (const char* field : { "primaryDay", "secondaryDay", "primaryNight", "secondaryNight" })
+            QCOMPARE(cutText(findShownItem(window, QStringLiteral("styleField_0_") + QLatin1String(field))), QString());
         for (const QString& name : fields)
             retype(window, findShownItem(window, name), QString());
         for (const QString& name : fields) {
