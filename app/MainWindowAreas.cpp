@@ -144,7 +144,7 @@ void MainWindowAreas::setWindowManagerObject(QObject* windows)
     // The "Create Vehicle" window, over the context both vehicles areas prepare.
     WindowManager::WindowLayout layout;
     layout.source = QUrl(QStringLiteral("qrc:/qt/qml/Wanderloom/Vehicles/VehicleCreationWindow.qml"));
-    layout.size = QSize(900, 640);
+    layout.size = QSize(900, 650);
     layout.minimumSize = QSize(700, 500);
     layout.initialProperties.insert(
         QStringLiteral("context"), QVariant::fromValue<QObject*>(m_vehicles->creationContext()));

@@ -164,10 +164,40 @@ bool isInsideAny(const QUrl& file, const QStringList& folders)
     return false;
 }
 
+QString unknownSymbolsNotice(const QStringList& names)
+{
+    if (names.isEmpty())
+        return {};
+    // A file of many points may name many unknown symbols: a few are enough to recognise.
+    constexpr qsizetype listed = 3;
+    QStringList quoted;
+    for (const QString& name : names.mid(0, listed))
+        quoted.append(u'"' + name + u'"');
+    QString list = quoted.join(QStringLiteral(", "));
+    if (names.size() > listed)
+        list += QStringLiteral(" and %1 more").arg(names.size() - listed);
+    const QString became = QStringLiteral(" became \"") + WaypointSymbolRegistry::defaultSymbolName()
+        + QStringLiteral("\": the navigator does not know ");
+    return names.size() == 1 ? QStringLiteral("Symbol ") + list + became + QStringLiteral("it.")
+                             : QStringLiteral("Symbols ") + list + became + QStringLiteral("them.");
+}
+
 Result build(const GPXImportDocument& document, const QString& assetFolder, const QStringList& readableFolders,
     const QSet<QString>& knownNames)
 {
     Result result;
+    // A symbol the file names that the catalogue does not hold. A point without one of its
+    // own is no news (a waypoint's stand-in "Waypoint" is none of the navigator's either).
+    QSet<QString> unknownSeen;
+    const auto resolve = [&](const QString& text, const std::optional<QString>& own) {
+        const QString symbol = resolveSymbol(text, knownNames);
+        const QString trimmed = trimSpacesAndTabs(text);
+        if (own && !trimSpacesAndTabs(*own).isEmpty() && symbol != trimmed && !unknownSeen.contains(trimmed)) {
+            unknownSeen.insert(trimmed);
+            result.unknownSymbols.append(trimmed);
+        }
+        return symbol;
+    };
     qsizetype count = document.waypoints.size();
     for (const GPXImportRoute& route : document.routes)
         count += route.points.size();
@@ -177,7 +207,7 @@ Result build(const GPXImportDocument& document, const QString& assetFolder, cons
         const QString name = waypoint.editedName.isEmpty() ? waypoint.name : waypoint.editedName;
         PointLinks links = pointLinks(name, waypoint.extraFieldsXML, assetFolder, readableFolders);
         result.rows.append(makeRow(name, POIPointKind::waypoint, waypoint.coordinate,
-            resolveSymbol(waypoint.resolvedSymbol, knownNames), waypoint.comment, waypoint.description, links.assets));
+            resolve(waypoint.resolvedSymbol, waypoint.symbol), waypoint.comment, waypoint.description, links.assets));
         addRefused(result, links.refused);
     }
     for (const GPXImportRoute& route : document.routes) {
@@ -190,7 +220,7 @@ Result build(const GPXImportDocument& document, const QString& assetFolder, cons
                 kind = point.isViaPoint ? POIPointKind::viaPoint : POIPointKind::shapingPoint;
             PointLinks links = pointLinks(name, point.extraFieldsXML, assetFolder, readableFolders);
             result.rows.append(makeRow(name, kind, point.coordinate,
-                resolveSymbol(point.symbol.value_or(QString()), knownNames), point.comment, point.description,
+                resolve(point.symbol.value_or(QString()), point.symbol), point.comment, point.description,
                 links.assets));
             addRefused(result, links.refused);
         }

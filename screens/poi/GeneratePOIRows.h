@@ -38,6 +38,9 @@ struct RefusedLink {
 struct Result {
     QList<GeneratePOIEntry> rows;
     QList<RefusedLink> refused;
+    // Symbol names of the file that the navigator does not know (each once, in file order):
+    // their rows got "Flag, Blue".
+    QStringList unknownSymbols;
 };
 
 // The href values of the link elements of a text, in order.
@@ -57,6 +60,10 @@ QString resolveSymbol(const QString& text, const QSet<QString>& knownNames);
 
 // The navigator's catalogue names, for resolveSymbol.
 QSet<QString> knownSymbolNames();
+
+// What the window tells the rider of the unknown symbol names of a load: which they were
+// and what they became; empty when there were none.
+QString unknownSymbolsNotice(const QStringList& names);
 
 // Whether a file may be read: it lies inside one of the folders once `..` steps are removed
 // and symbolic links resolved.

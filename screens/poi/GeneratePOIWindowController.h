@@ -76,6 +76,7 @@ class GeneratePOIWindowController : public QObject {
     Q_PROPERTY(bool showsAutoGenerateItem READ showsAutoGenerateItem NOTIFY changed)
     Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY changed)
     Q_PROPERTY(QString progressText READ progressText NOTIFY changed)
+    Q_PROPERTY(QString unknownSymbolsNotice READ unknownSymbolsNotice NOTIFY changed)
     // Footer.
     Q_PROPERTY(bool isGenerating READ isGenerating NOTIFY changed)
     Q_PROPERTY(bool canGenerate READ canGenerate NOTIFY changed)
@@ -147,6 +148,7 @@ public:
     bool showsAutoGenerateItem() const;
     bool showsProgress() const;
     QString progressText() const;
+    const QString& unknownSymbolsNotice() const { return m_model->unknownSymbolsNotice(); }
     bool isGenerating() const;
     bool canGenerate() const;
     bool hasError() const;

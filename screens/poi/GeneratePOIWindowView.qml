@@ -164,6 +164,29 @@ Item {
                         view.showDistanceAlert = true
                     }
                 }
+                // Symbols of the file the navigator does not know: what they became.
+                RowLayout {
+                    objectName: "unknownSymbolsNotice"
+                    visible: view.controller.unknownSymbolsNotice !== ""
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.bottomMargin: 8
+                    spacing: 6
+                    AppIcon {
+                        iconName: "exclamationmark.triangle.fill"
+                        size: 14
+                        color: AppPalette.color("orange")
+                    }
+                    Label {
+                        objectName: "unknownSymbolsNoticeText"
+                        Layout.fillWidth: true
+                        text: view.controller.unknownSymbolsNotice
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 11
+                    }
+                }
                 GeneratePOIEntryTableView {
                     Layout.fillWidth: true
                     Layout.fillHeight: true

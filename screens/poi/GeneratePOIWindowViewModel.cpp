@@ -135,6 +135,7 @@ void GeneratePOIWindowViewModel::prepareForWindow(GeneratePOITarget defaultTarge
     m_assetFolder.clear();
     m_pickedFiles.clear();
     setRefusedLinks({});
+    setUnknownSymbolsNotice(QString());
     m_session->reset(defaultTarget, isDeviceConnected, isSDCardAvailable, std::move(tripSource), std::move(volumeURL),
         std::move(libraryTargetFolder));
     m_onGenerateComplete = std::move(onGenerateComplete);
@@ -175,6 +176,7 @@ QCoro::Task<> GeneratePOIWindowViewModel::loadSource(QUrl url)
     m_refusedLinks.clear();
     m_pickedFiles.clear();
     setRefusedLinks({});
+    setUnknownSymbolsNotice(QString());
     m_assetFolder = QFileInfo(url.toLocalFile()).absolutePath();
 
     const QString path = url.toLocalFile();
@@ -232,6 +234,7 @@ QCoro::Task<> GeneratePOIWindowViewModel::loadSource(QUrl url)
     for (const GeneratePOIRows::RefusedLink& link : std::as_const(built.refused))
         m_refusedLinks[link.rowId].append(link);
     setRefusedLinks(built.refused);
+    setUnknownSymbolsNotice(GeneratePOIRows::unknownSymbolsNotice(built.unknownSymbols));
     m_loadedRows = session.entries();
     requestAssetAccess(QUrl::fromLocalFile(m_assetFolder), built.rows);
     session.setIsLoadingFile(false);
@@ -258,6 +261,7 @@ void GeneratePOIWindowViewModel::clearSource()
     m_assetFolder.clear();
     m_pickedFiles.clear();
     setRefusedLinks({});
+    setUnknownSymbolsNotice(QString());
 }
 
 void GeneratePOIWindowViewModel::cleanupTempFiles()
@@ -284,6 +288,14 @@ QList<QUrl> GeneratePOIWindowViewModel::tempFilesToCleanUp() const
     for (auto it = m_spokenAlerts.cbegin(); it != m_spokenAlerts.cend(); ++it)
         urls.append(QUrl::fromLocalFile(it.key()));
     return urls;
+}
+
+void GeneratePOIWindowViewModel::setUnknownSymbolsNotice(const QString& notice)
+{
+    if (notice == m_unknownSymbolsNotice)
+        return;
+    m_unknownSymbolsNotice = notice;
+    emit changed();
 }
 
 void GeneratePOIWindowViewModel::setRefusedLinks(const QList<GeneratePOIRows::RefusedLink>& refused)

@@ -113,6 +113,9 @@ public:
     bool hasEditedRows() const;
     // Linked files of the last load that were refused, one message each.
     const QStringList& refusedAssetMessages() const { return m_refusedAssetMessages; }
+    // Which symbol names of the loaded file the navigator does not know and what they
+    // became; empty when there were none.
+    const QString& unknownSymbolsNotice() const { return m_unknownSymbolsNotice; }
 
     // ---- Linked files ----
     void requestAssetAccess(const QUrl& assetFolder, const QList<GeneratePOIEntry>& rows);
@@ -185,6 +188,7 @@ private:
     template <typename Edit> void editVisible(Edit edit);
     QStringList readableFolders() const;
     void setRefusedLinks(const QList<GeneratePOIRows::RefusedLink>& refused);
+    void setUnknownSymbolsNotice(const QString& notice);
     void setAudioRunning(bool running);
     // Clears the busy flag and the progress when the run still owns them.
     void releaseBusy(quint64 run);
@@ -218,6 +222,7 @@ private:
     // Links of the current load refused for their place; a later grant may take them.
     QHash<QUuid, QList<GeneratePOIRows::RefusedLink>> m_refusedLinks;
     QStringList m_refusedAssetMessages;
+    QString m_unknownSymbolsNotice;
 
     quint64 m_loadGeneration = 0;
     quint64 m_audioGeneration = 0;

@@ -16,6 +16,21 @@ RowLayout {
 
     spacing: 4
 
+    // The tooltips name the tags themselves ("Wrap in <b>…</b>"): shown as text, never as
+    // markup that would swallow them.
+    component TagToolTip: ToolTip {
+        id: tip
+        required property Button button
+        visible: button.hovered
+        contentItem: Text {
+            text: tip.text
+            textFormat: Text.PlainText
+            font: tip.font
+            wrapMode: Text.Wrap
+            color: tip.palette.toolTipText
+        }
+    }
+
     Repeater {
         model: [
             { tag: "p", label: "¶" },
@@ -32,8 +47,10 @@ RowLayout {
             padding: 4
             implicitWidth: 32
             implicitHeight: 24
-            ToolTip.visible: hovered
-            ToolTip.text: "Wrap in <" + modelData.tag + ">…</" + modelData.tag + ">"
+            TagToolTip {
+                button: parent
+                text: "Wrap in <" + parent.modelData.tag + ">…</" + parent.modelData.tag + ">"
+            }
             onClicked: toolbar.edited(POIDescriptionMarkup.wrapped(toolbar.text, modelData.tag))
         }
     }
@@ -45,8 +62,10 @@ RowLayout {
         icon.source: AppIcons.url("bold")
         icon.width: 14
         icon.height: 14
-        ToolTip.visible: hovered
-        ToolTip.text: "Wrap in <b>…</b>"
+        TagToolTip {
+            button: parent
+            text: "Wrap in <b>…</b>"
+        }
         onClicked: toolbar.edited(POIDescriptionMarkup.wrapped(toolbar.text, "b"))
     }
     Button {
@@ -57,8 +76,10 @@ RowLayout {
         icon.source: AppIcons.url("return")
         icon.width: 14
         icon.height: 14
-        ToolTip.visible: hovered
-        ToolTip.text: "Insert <br/> at the end"
+        TagToolTip {
+            button: parent
+            text: "Insert <br/> at the end"
+        }
         onClicked: toolbar.edited(POIDescriptionMarkup.withLineBreak(toolbar.text))
     }
     Item { Layout.fillWidth: true }

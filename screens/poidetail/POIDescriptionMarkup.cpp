@@ -31,6 +31,28 @@ const QSet<QString>& droppedWithContent()
     return names;
 }
 
+// Every other element of HTML, current or old: the tag goes, its text stays. A name that is
+// none of these (as in "Open <daily>") is no markup but text a rider typed, and is shown so.
+const QSet<QString>& otherHTMLElements()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> set;
+        for (const char* name :
+            { "abbr", "acronym", "address", "applet", "area", "article", "aside", "base", "basefont", "bdi", "bdo",
+                "bgsound", "big", "blink", "body", "button", "canvas", "caption", "center", "cite", "col", "colgroup",
+                "data", "datalist", "dd", "del", "details", "dfn", "dialog", "dir", "dl", "dt", "fieldset",
+                "figcaption", "figure", "font", "footer", "form", "frame", "frameset", "header", "hgroup", "html",
+                "image", "img", "input", "ins", "isindex", "kbd", "keygen", "label", "legend", "link", "listing",
+                "main", "map", "mark", "marquee", "menu", "menuitem", "meta", "meter", "nav", "nobr", "noembed",
+                "noframes", "optgroup", "option", "output", "param", "picture", "plaintext", "portal", "progress", "q",
+                "rb", "rp", "rt", "rtc", "ruby", "samp", "search", "section", "slot", "source", "spacer", "strike",
+                "summary", "tfoot", "time", "track", "tt", "var", "wbr", "xmp" })
+            set.insert(QString::fromLatin1(name));
+        return set;
+    }();
+    return names;
+}
+
 bool isNameStart(QChar c)
 {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
@@ -245,8 +267,11 @@ std::optional<QString> richText(const QString& description)
             }
             continue;
         }
-        if (!keptElements().contains(name))
+        if (!keptElements().contains(name)) {
+            if (!otherHTMLElements().contains(name))
+                appendText(out, description.mid(open, close + 1 - open));
             continue;
+        }
         if (closing)
             out += QStringLiteral("</") + name + QLatin1Char('>');
         else if (name == QLatin1String("br") || name == QLatin1String("hr"))

@@ -14,7 +14,8 @@ namespace wl {
 // headings, line breaks, emphasis, lists, quotes, code, tables and links. Every attribute is
 // dropped except the target of a link, and a link survives only towards http, https or
 // mailto; images, styles, scripts and every other element that could load or run something
-// go, scripts and styles with their content. Unknown elements give way to their text.
+// go, scripts and styles with their content. Other elements of HTML give way to their text;
+// a tag whose name is no element of HTML ("<daily>") is text and is shown as it was typed.
 namespace POIDescriptionMarkup {
 
 // The rich text to show, or nothing when the description has no "<" (it is shown as it

@@ -52,28 +52,32 @@ ColumnLayout {
     }
 
     RowLayout {
+        id: symbolRow
         objectName: "overlaySymbolSection"
         visible: sections.viewModel.showsSymbolSection
         spacing: 8
+        readonly property int symbolSize: 40
         Label {
             text: "Symbol"
             Layout.preferredWidth: 80
         }
+        // A navigator's symbol bitmap is a few pixels or a large picture; it stands in the
+        // same square as the catalogue symbol's thumbnail beside it, its pixels kept sharp
+        // when it is drawn larger.
         Image {
             objectName: "overlaySymbolImage"
             visible: sections.viewModel.symbolImage.toString() !== ""
             source: visible ? POISymbolThumbnails.symbolFile(sections.viewModel.symbolImage) : ""
             fillMode: Image.PreserveAspectFit
-            Layout.maximumWidth: 120
-            Layout.maximumHeight: 120
-            Layout.preferredWidth: Math.min(120, implicitWidth)
-            Layout.preferredHeight: Math.min(120, implicitHeight)
+            smooth: implicitWidth > symbolRow.symbolSize || implicitHeight > symbolRow.symbolSize
+            Layout.preferredWidth: symbolRow.symbolSize
+            Layout.preferredHeight: symbolRow.symbolSize
         }
         POISymbolThumbnailView {
             objectName: "overlaySymbolThumbnail"
             visible: sections.viewModel.symbolImage.toString() === "" && sections.viewModel.symbolName !== ""
             symbolName: sections.viewModel.symbolName
-            size: 40
+            size: symbolRow.symbolSize
             packageURL: sections.packageURL
         }
     }

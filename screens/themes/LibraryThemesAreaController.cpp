@@ -32,6 +32,7 @@ void LibraryThemesAreaController::setUp()
 {
     QPointer<LibraryThemesAreaViewModel> themes = m_themes;
     m_detail->setOffersCopy(true);
+    m_detail->setPlaceName(QStringLiteral("Library"));
     m_detail->setSaveOperation([themes](ThemeDocument document, ThemeFileItem item) -> QCoro::Task<void> {
         if (!themes || !item.fileURL)
             throw std::runtime_error("The theme file is no longer in the library.");

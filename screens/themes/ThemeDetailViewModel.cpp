@@ -30,6 +30,12 @@ void ThemeDetailViewModel::setOffersSaveToLibrary(bool on)
     emit themeChanged();
 }
 
+void ThemeDetailViewModel::setPlaceName(const QString& name)
+{
+    m_placeName = name;
+    emit themeChanged();
+}
+
 void ThemeDetailViewModel::show(std::optional<ThemeFileItem> item, std::optional<ThemeDocument> document, bool isLoading)
 {
     const bool otherTheme = (item ? item->id : QUuid()) != (m_item ? m_item->id : QUuid());
@@ -60,7 +66,9 @@ QString ThemeDetailViewModel::descriptionText() const
 
 QString ThemeDetailViewModel::fileLine() const
 {
-    return m_item ? ThemeText::fileLine(*m_item) : QString();
+    if (!m_item)
+        return {};
+    return m_placeName.isEmpty() ? ThemeText::fileLine(*m_item) : ThemeText::fileLine(*m_item, m_placeName);
 }
 
 QString ThemeDetailViewModel::versionLine() const

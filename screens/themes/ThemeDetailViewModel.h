@@ -66,6 +66,9 @@ public:
     void setSaveOperation(SaveOperation operation);
     void setOffersCopy(bool on);
     void setOffersSaveToLibrary(bool on);
+    // Where the shown theme files lie when that is not a storage of the navigator (the
+    // library): the file line names this place instead of the item's storage location.
+    void setPlaceName(const QString& name);
 
     // The theme shown. Another theme file (another id) ends an edit.
     void show(std::optional<ThemeFileItem> item, std::optional<ThemeDocument> document, bool isLoading);
@@ -147,6 +150,7 @@ private:
     SaveOperation m_save;
     bool m_offersCopy = false;
     bool m_offersSaveToLibrary = false;
+    QString m_placeName;
     ThemeStyleTableModel* m_styles;
 };
 

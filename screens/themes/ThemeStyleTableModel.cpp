@@ -54,12 +54,22 @@ qreal ThemeStyleTableModel::columnWidth(int column, qreal available, bool editin
     if (column < 0 || column >= columnTotal)
         return 0;
     const qreal* minimum = minimumWidths[editing ? 1 : 0];
-    if (column != styleColumn)
-        return minimum[column];
     qreal others = 0;
     for (int c = styleColumn + 1; c < columnTotal; ++c)
         others += minimum[c];
-    const qreal left = available - others;
+    // Short of room, the editing table's colour columns give up their extra width (down to
+    // the read-only table's, which still holds the picker and the field) before the style
+    // names narrow.
+    const qreal* readOnly = minimumWidths[0];
+    const qreal shortfall = minimum[styleColumn] - (available - others);
+    qreal colour = minimum[dayColumn];
+    if (shortfall > 0)
+        colour = std::max(readOnly[dayColumn], colour - shortfall / 2);
+    if (column == dayColumn || column == nightColumn)
+        return colour;
+    if (column != styleColumn)
+        return minimum[column];
+    const qreal left = available - others + 2 * (minimum[dayColumn] - colour);
     return left >= minimum[styleColumn] ? left : std::max(narrowestStyle, left);
 }
 

@@ -49,9 +49,10 @@ public:
 
     // The width of a column in a table `available` pixels wide: every column at least its
     // minimum (the colour columns are wider while editing, for the picker and the field),
-    // the style column taking what is left. In a narrow table the style names give way
-    // first, down to `narrowestStyle`, so the colour and value fields stay whole; below
-    // that the table scrolls sideways.
+    // the style column taking what is left. In a narrow table the editing colour columns
+    // give up their extra width first, then the style names give way, down to
+    // `narrowestStyle`, so the colour and value fields stay whole; below that the table
+    // scrolls sideways.
     Q_INVOKABLE static qreal columnWidth(int column, qreal available, bool editing);
     static constexpr qreal narrowestStyle = 100;
 

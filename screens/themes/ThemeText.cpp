@@ -53,7 +53,12 @@ QString fieldDisplayName(const QString& field)
 
 QString fileLine(const ThemeFileItem& item)
 {
-    return item.name + QStringLiteral(".kmtf · ") + displayName(item.storageLocation);
+    return fileLine(item, displayName(item.storageLocation));
+}
+
+QString fileLine(const ThemeFileItem& item, const QString& place)
+{
+    return item.name + QStringLiteral(".kmtf · ") + place;
 }
 
 QString versionLine(const std::optional<ThemeDocument>& document)

@@ -28,8 +28,9 @@ QString hexString(const QColor& color);
 // every word is capitalised and the words joined with single spaces.
 QString fieldDisplayName(const QString& field);
 
-// "Alpine.kmtf · Internal Storage".
+// "Alpine.kmtf · Internal Storage"; with a place, "Alpine.kmtf · " and the place.
 QString fileLine(const ThemeFileItem& item);
+QString fileLine(const ThemeFileItem& item, const QString& place);
 
 // "· v2.0 · en", "· en", or empty when the document has neither a major version nor a locale.
 QString versionLine(const std::optional<ThemeDocument>& document);

@@ -123,7 +123,8 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: area.controller.copyProgress
                 textFormat: Text.PlainText
-                elide: Text.ElideMiddle
+                // The list is narrow: the line takes a second row rather than lose the name.
+                wrapMode: Text.Wrap
                 font.pixelSize: 11
             }
         }

@@ -193,26 +193,41 @@ SplitView {
                             onClicked: vm.cancelRender()
                         }
                     }
-                    Button {
-                        objectName: "renderAllFramesButton"
+                    // The outdated line stands under the button in the gap before the divider,
+                    // outside the layout: nothing below moves when it comes or goes, and the
+                    // pane needs no room of its own for it.
+                    Item {
                         Layout.fillWidth: true
                         visible: !vm.isRendering
-                        highlighted: true
-                        icon.source: AppIcons.url("paintbrush")
-                        text: "Render All Frames"
-                        enabled: vm.isModelLoaded && !vm.isRendering
-                        onClicked: vm.startRender()
-                    }
-                    Label {
-                        objectName: "renderOutdatedText"
-                        visible: vm.isPreviewStale
-                        text: "All-frame render outdated"
-                        font.pixelSize: 10
-                        color: "orange"
+                        implicitHeight: renderButton.implicitHeight
+                        Button {
+                            id: renderButton
+                            objectName: "renderAllFramesButton"
+                            width: parent.width
+                            highlighted: true
+                            icon.source: AppIcons.url("paintbrush")
+                            text: "Render All Frames"
+                            enabled: vm.isModelLoaded && !vm.isRendering
+                            onClicked: vm.startRender()
+                        }
+                        Label {
+                            objectName: "renderOutdatedText"
+                            y: renderButton.height + 1
+                            visible: vm.isPreviewStale
+                            text: "All-frame render outdated"
+                            font.pixelSize: 10
+                            color: "orange"
+                        }
                     }
                 }
 
-                Rectangle { visible: vm.isModelLoaded; Layout.fillWidth: true; implicitHeight: 1; color: palette.mid }
+                Rectangle {
+                    objectName: "saveSectionDivider"
+                    visible: vm.isModelLoaded
+                    Layout.fillWidth: true
+                    implicitHeight: 1
+                    color: palette.mid
+                }
 
                 ColumnLayout {
                     visible: vm.isModelLoaded

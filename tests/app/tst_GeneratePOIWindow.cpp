@@ -71,7 +71,7 @@ const char* rideGPX = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
                       "<wpt lat=\"47.25\" lon=\"11.5\"><name>Hut</name><sym>Anchor</sym></wpt>\n"
                       "<wpt lat=\"47.5\" lon=\"11.75\"><name>Pass</name></wpt>\n"
-                      "<wpt lat=\"46.75\" lon=\"10.5\"><name>Lake</name></wpt>\n"
+                      "<wpt lat=\"46.75\" lon=\"10.5\"><name>Lake</name><sym>Biergarten</sym></wpt>\n"
                       "<rte><name>Loop</name><rtept lat=\"47\" lon=\"11\"><name>R1</name></rtept></rte>\n"
                       "</gpx>\n";
 
@@ -187,7 +187,7 @@ private slots:
     void everyIconOfTheWindowExists()
     {
         for (const char* name : { "doc.text", "xmark.circle.fill", "mappin.circle", "tv", "sdcard", "externaldrive",
-                 "books.vertical", "square.and.arrow.down", "photo", "waveform" })
+                 "books.vertical", "square.and.arrow.down", "photo", "waveform", "exclamationmark.triangle.fill" })
             QVERIFY2(IconSet::iconURL(QString::fromLatin1(name)), name);
     }
 
@@ -223,6 +223,13 @@ private slots:
         QCOMPARE(textOf(window, QStringLiteral("entryColumnTitle_1")), QStringLiteral("Name"));
         QTRY_COMPARE(textOf(window, QStringLiteral("position_0")), QStringLiteral("47.25000, 11.50000"));
         QCOMPARE(textOf(window, QStringLiteral("symbolLabel_0")), QStringLiteral("Anchor"));
+        // The lake's symbol is none of the navigator's: the window says what it became.
+        QCOMPARE(textOf(window, QStringLiteral("symbolLabel_2")), QStringLiteral("Flag, Blue"));
+        QVERIFY(shown(window, QStringLiteral("unknownSymbolsNotice")));
+        QCOMPARE(textOf(window, QStringLiteral("unknownSymbolsNoticeText")),
+            QStringLiteral("Symbol \"Biergarten\" became \"Flag, Blue\": the navigator does not know it."));
+        QQuickItem* notice = findShownItem(window, QStringLiteral("unknownSymbolsNoticeText"));
+        QVERIFY(notice->implicitWidth() <= notice->width());
 
         // Two rows: a new name, and an alert switched on; then one distance for all.
         typeInto(window, QStringLiteral("nameField_1"), QStringLiteral("Summit"));

@@ -1,6 +1,6 @@
 // The import wizard's waypoints step in the running main window, with a simulated
 // navigator that already holds one of the file's waypoint names: the table of the file's
-// waypoints, a row renamed in place, an alert distance beyond what a POI file holds, and
+// waypoints with the badge's message while the pointer rests on it, a row renamed in place, an alert distance beyond what a POI file holds, and
 // one symbol for every waypoint chosen in the picker.
 #include "app/GPXImportLauncher.h"
 #include "app/MainWindowLoader.h"
@@ -41,6 +41,21 @@ QString textOf(QQuickWindow* window, const QString& name)
 bool shown(QQuickWindow* window, const QString& name)
 {
     return findShownItem(window, name) != nullptr;
+}
+
+// The text item the user sees with exactly this text (popups included), or none.
+QQuickItem* shownTextItem(QQuickWindow* window, const QString& text)
+{
+    QQuickItem* found = nullptr;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!found && item->inherits("QQuickText") && item->property("text").toString() == text
+            && wl::test::isShown(item))
+            found = item;
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(wl::test::rootItem(window));
+    return found;
 }
 
 // Replaces the text of the focused field with `text` and presses Return.
@@ -117,6 +132,19 @@ private slots:
         QVERIFY(!shown(wizard, u"waypointName_2"_s));
         QTRY_VERIFY(shown(wizard, u"duplicateBadge_0"_s));
         QVERIFY(!shown(wizard, u"duplicateBadge_1"_s));
+        // The badge says what it means while the pointer rests on it, and only then.
+        const QString different = u"Waypoint name already exists on device with different coordinates. The device "
+                                  "will rename this waypoint on import."_s;
+        QVERIFY(!shownTextItem(wizard, different));
+        QTest::mouseMove(wizard, test::centreOf(findShownItem(wizard, u"duplicateBadge_0"_s)));
+        QTRY_VERIFY(shownTextItem(wizard, different));
+        QTest::qWait(300);
+        QQuickItem* message = shownTextItem(wizard, different);
+        QVERIFY2(message, "the message went while the pointer stayed on the badge");
+        QVERIFY(QRectF(0, 0, wizard->width(), wizard->height()).contains(test::sceneRect(message)));
+        test::saveScreenshot(wizard, u"import-wizard-waypoints-duplicate"_s);
+        QTest::mouseMove(wizard, test::centreOf(findShownItem(wizard, u"waypointPosition_1"_s)));
+        QTRY_VERIFY(!shownTextItem(wizard, different));
         QCOMPARE(textOf(wizard, u"importAllButton"_s), u"Deselect all"_s);
         QVERIFY(shown(wizard, u"changeAllSymbolsButton"_s));
         QVERIFY(!findShownItem(wizard, u"sourceViaPoints"_s)->isEnabled()); // route points not included

@@ -178,6 +178,41 @@ private slots:
         QVERIFY(!session->errorMessage());
     }
 
+    // A symbol name of the file that the navigator does not know becomes "Flag, Blue", and
+    // the window says which names did; a point without a symbol of its own is no news.
+    void unknownSymbolsAreNamedWithWhatTheyBecame_data()
+    {
+        QTest::addColumn<QString>("points");
+        QTest::addColumn<QString>("notice");
+        const auto sym = [](const QString& name) { return QStringLiteral("<sym>%1</sym>").arg(name); };
+        const QString route = QStringLiteral("<rte><name>R</name><rtept lat=\"1\" lon=\"1\">%1</rtept></rte>\n");
+        QTest::newRow("known, absent and blank") << waypoint("NoSym", 47, 11) + waypoint("Anchor", 47, 11, sym("Anchor"))
+                + waypoint("Blank", 47, 11, sym("  ")) + waypoint("Custom", 47, 11, sym("Custom:x")) + route.arg(QString())
+                                                 << "";
+        QTest::newRow("one name, case counts") << waypoint("Lower", 47, 11, sym("anchor"))
+                                               << "Symbol \"anchor\" became \"Flag, Blue\": the navigator does not know it.";
+        QTest::newRow("each name once, route points too")
+            << waypoint("A", 47, 11, sym(" Zeltplatz ")) + waypoint("B", 47, 11, sym("Zeltplatz"))
+                + route.arg(sym("Tent"))
+            << "Symbols \"Zeltplatz\", \"Tent\" became \"Flag, Blue\": the navigator does not know them.";
+        QTest::newRow("many names") << waypoint("1", 47, 11, sym("One")) + waypoint("2", 47, 11, sym("Two"))
+                + waypoint("3", 47, 11, sym("Three")) + waypoint("4", 47, 11, sym("Four"))
+                + waypoint("5", 47, 11, sym("Five"))
+                                    << "Symbols \"One\", \"Two\", \"Three\" and 2 more became \"Flag, Blue\": the "
+                                       "navigator does not know them.";
+    }
+
+    void unknownSymbolsAreNamedWithWhatTheyBecame()
+    {
+        QFETCH(QString, points);
+        QFETCH(QString, notice);
+        load(QStringLiteral("ride/Symbols.gpx"), gpxWithWaypoints(points));
+        QVERIFY(!rows().isEmpty());
+        QCOMPARE(model->unknownSymbolsNotice(), notice);
+        model->clearSource();
+        QCOMPARE(model->unknownSymbolsNotice(), QString());
+    }
+
     void loadFailureLeavesNoSourceAndTheReason()
     {
         load(QStringLiteral("broken.gpx"), QStringLiteral("<gpx><wpt lat=\"1\""));

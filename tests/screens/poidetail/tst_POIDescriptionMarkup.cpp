@@ -27,6 +27,10 @@ private slots:
         QTest::newRow("style with content") << "<style>p{background:url(http://x)}</style><p>x</p>" << "<p>x</p>";
         QTest::newRow("unknown element keeps its text") << "<font color=red>Red</font> <blink>on</blink>"
                                                         << "Red on";
+        QTest::newRow("typed tag that is no element") << "<b>Open <daily></b>" << "<b>Open &lt;daily&gt;</b>";
+        QTest::newRow("typed closing tag and attributes") << "<p>Hours</daily> <Dawn till=\"dusk\"></p>"
+                                                          << "<p>Hours&lt;/daily&gt; &lt;Dawn till=\"dusk\"&gt;</p>";
+        QTest::newRow("typed tag among the toolbar's") << "<h1><x-ray></h1><br/>" << "<h1>&lt;x-ray&gt;</h1><br/>";
         QTest::newRow("comment and doctype") << "<!DOCTYPE html><!-- <img src=x> -->text" << "text";
         QTest::newRow("https link") << "<a href=\"https://example.org/a?b=1&amp;c=2\" target=_blank>site</a>"
                                     << "<a href=\"https://example.org/a?b=1&amp;c=2\">site</a>";

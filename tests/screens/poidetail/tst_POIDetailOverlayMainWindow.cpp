@@ -2,13 +2,18 @@
 // of its waypoints picked; the overlay shows it in the details pane, edits its name and
 // description, takes an image from the window's open panel and saves it into the package,
 // which the package store reads back; its sound plays through a fake player and stops when
-// another waypoint is picked.
+// another waypoint is picked. The description's toolbar names its tags in its tooltips, and a
+// tag the rider typed that is no markup shows as typed. A waypoint of a GPI file on the
+// navigator shows its symbol bitmap in the symbol row's square, whatever its pixel size.
 #include "FakeAudioPlayer.h"
 #include "app/AppState.h"
 #include "app/MainWindowLoader.h"
 #include "formats/poi/POIPackageStore.h"
 #include "screens/common/DialogFileChooser.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
+#include "screens/librarypoi/POIListViewModel.h"
+#include "screens/trips/TripListViewModel.h"
+#include "tests/engine/SimulatedNavigator.h"
 #include "tests/formats/audio/AudioTestSupport.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ScreenTestSupport.h"
@@ -21,6 +26,9 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QTextDocument>
 #include <QtQuickTest/quicktest.h>
 
 using namespace wl;
@@ -39,6 +47,33 @@ POIPackageWaypoint waypoint(const QString& name, double latitude, double longitu
     point.name = name;
     point.coordinate = { latitude, longitude };
     return point;
+}
+
+// The text items the user sees whose text is `text` (tooltips included: they lie on the
+// window's overlay).
+QList<QQuickItem*> shownTextItems(QQuickWindow* window, const QString& text)
+{
+    QList<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->inherits("QQuickText") && item->property("text").toString() == text && isShown(item))
+            found.append(item);
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(test::rootItem(window));
+    return found;
+}
+
+// What a rich-text label shows, as plain text.
+QString shownPlainText(QQuickItem* label)
+{
+    if (!label)
+        return QStringLiteral("<not shown>");
+    if (label->property("textFormat").toInt() != Qt::RichText)
+        return label->property("text").toString();
+    QTextDocument document;
+    document.setHtml(label->property("text").toString());
+    return document.toPlainText();
 }
 
 } // namespace
@@ -68,6 +103,9 @@ private slots:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".local/share"))));
         test::useOfflineWindowSettings();
+        // A desktop whose controls follow the pointer (the offscreen platform's do not), so
+        // that the tooltips show.
+        QGuiApplication::styleHints()->setUseHoverEffects(true);
     }
 
     void cleanup() { POIAudioPlayers::setFactory({}); }
@@ -118,10 +156,21 @@ private slots:
 
         typeInto(window, QStringLiteral("overlayNameField"), QStringLiteral(" Bar"));
         QTRY_COMPARE(shownText(window, QStringLiteral("overlayTitle")), QStringLiteral("Espresso Bar"));
-        typeInto(window, QStringLiteral("overlayDescriptionEditor"), QStringLiteral("Open daily"));
+        typeInto(window, QStringLiteral("overlayDescriptionEditor"), QStringLiteral("Open <daily>"));
+        // Each button of the toolbar names its tags in its tooltip, shown as text.
+        const QList<std::pair<QString, QString>> toolTips { { "htmlWrap_p", "Wrap in <p>…</p>" },
+            { "htmlWrap_h1", "Wrap in <h1>…</h1>" }, { "htmlWrap_h2", "Wrap in <h2>…</h2>" },
+            { "htmlWrap_h3", "Wrap in <h3>…</h3>" }, { "htmlWrap_b", "Wrap in <b>…</b>" },
+            { "htmlLineBreak", "Insert <br/> at the end" } };
+        for (const auto& [button, toolTip] : toolTips) {
+            QTest::mouseMove(window, test::centreOf(findShownItem(window, button)));
+            QTRY_VERIFY2(shownTextItems(window, toolTip).size() == 1, qPrintable(toolTip));
+            QCOMPARE(shownTextItems(window, toolTip).constFirst()->property("textFormat").toInt(), int(Qt::PlainText));
+        }
+        saveScreenshot(window, QStringLiteral("poi-detail-overlay-window-tooltip"));
         click(window, findShownItem(window, QStringLiteral("htmlWrap_h2")));
         QTRY_COMPARE(
-            shownText(window, QStringLiteral("overlayDescriptionEditor")), QStringLiteral("<h2>Open daily</h2>"));
+            shownText(window, QStringLiteral("overlayDescriptionEditor")), QStringLiteral("<h2>Open <daily></h2>"));
 
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);
@@ -140,11 +189,16 @@ private slots:
         QCOMPARE(saved.waypoints.size(), 2);
         const POIPackageWaypoint& edited = saved.waypoints.at(0);
         QCOMPARE(edited.name, QStringLiteral("Espresso Bar"));
-        QCOMPARE(edited.description, std::optional<QString>(QStringLiteral("<h2>Open daily</h2>")));
+        QCOMPARE(edited.description, std::optional<QString>(QStringLiteral("<h2>Open <daily></h2>")));
         QVERIFY(edited.imageRelativePath);
         QVERIFY(QImage(saved.assetURL(*edited.imageRelativePath)->toLocalFile()).width() > 0);
         QTRY_VERIFY(findShownItem(window, QStringLiteral("poiWaypointRow_Espresso Bar")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayImageCell")));
+        // The heading the toolbar made, and the rider's "<daily>" as typed.
+        QQuickItem* description = findShownItem(window, QStringLiteral("overlayDescription"));
+        QTRY_COMPARE(shownPlainText(description), QStringLiteral("Open <daily>"));
+        QCOMPARE(description->property("textFormat").toInt(), int(Qt::RichText));
+        QVERIFY(description->property("text").toString().contains(QStringLiteral("<h2>")));
         saveScreenshot(window, QStringLiteral("poi-detail-overlay-window-saved"));
 
         // The other waypoint's sound plays, and stops when another waypoint is picked.
@@ -157,6 +211,54 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("poiWaypointRow_Espresso Bar")));
         QTRY_COMPARE(shownText(window, QStringLiteral("overlayTitle")), QStringLiteral("Espresso Bar"));
         QCOMPARE(players->stops, 1);
+    }
+
+    // A waypoint of a GPI file on the navigator: its symbol bitmap, 2 by 2 or 1 by 1 pixels,
+    // fills the symbol row's square.
+    void showsADeviceWaypointsSymbolInTheRowsSquare()
+    {
+        test::SimulatedNavigator navigator;
+        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
+            test::readFile(test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
+        navigator.addFolder(QStringLiteral(".System/Trips"));
+        navigator.addFile(
+            QStringLiteral("POI/Two.gpi"), test::readFile(test::fixturePath(QStringLiteral("gpi/two-waypoints~hand.gpi"))));
+        navigator.activate();
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        window->resize(1200, 760);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* appState = window->findChild<AppState*>(QStringLiteral("appState"));
+        auto* trips = window->findChild<TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* list = window->findChild<POIListViewModel*>(QStringLiteral("poiListViewModel"));
+        QVERIFY(appState && trips && list);
+        QVERIFY(test::loadOverMTP(window, trips));
+
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_poi"))));
+        click(window, findItem(window, QStringLiteral("areaRow_poi")));
+        QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("poi"));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiFileRow_Two")), 20000);
+        click(window, findShownItem(window, QStringLiteral("poiFileRow_Two")));
+        for (const QString& name : { QStringLiteral("Fuel stop"), QStringLiteral("Pass") }) {
+            QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiWaypointRow_") + name), 20000);
+            click(window, findShownItem(window, QStringLiteral("poiWaypointRow_") + name));
+            QTRY_COMPARE(shownText(window, QStringLiteral("overlayTitle")), name);
+            test::settle(window);
+            QQuickItem* symbol = findShownItem(window, QStringLiteral("overlaySymbolImage"));
+            QVERIFY2(symbol, qPrintable(name));
+            QTRY_COMPARE(symbol->property("status").toInt(), 1); // Image.Ready
+            QVERIFY(QQuickTest::qWaitForPolish(window));
+            QCOMPARE(symbol->width(), 40.0);
+            QCOMPARE(symbol->height(), 40.0);
+            QCOMPARE(symbol->property("paintedWidth").toReal(), 40.0);
+            QCOMPARE(symbol->property("paintedHeight").toReal(), 40.0);
+            // Beside the label, inside the details pane.
+            QQuickItem* row = findShownItem(window, QStringLiteral("overlaySymbolSection"));
+            QVERIFY(row && test::sceneRect(row).contains(test::sceneRect(symbol)));
+        }
+        saveScreenshot(window, QStringLiteral("poi-detail-overlay-window-device-symbol"));
     }
 };
 

@@ -4,6 +4,7 @@
 // waypoint's sound plays through a fake player, stops when another waypoint is shown and
 // says so when its file is gone. The waypoint's pictures show as rounded cells, one for each
 // file that can be decoded; a deletion the package refuses leaves the waypoint where it was.
+// A symbol bitmap of any pixel size stands in the symbol row's square.
 #include "FakeAudioPlayer.h"
 #include "screens/common/RoundedImage.h"
 #include "tests/screens/common/ScriptedFileChooser.h"
@@ -393,6 +394,53 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(t->readPackage(QStringLiteral("Cafes.wlpoi")).waypoints.size(), 1, 20000);
         QTRY_VERIFY(!t->model->hasSelectedWaypoint());
         QVERIFY(t->model->errorMessageText().isEmpty());
+    }
+
+    // A symbol bitmap of any pixel size stands in the symbol row's 40-point square, its
+    // proportions kept.
+    void drawsASymbolBitmapInTheRowsSquare_data()
+    {
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<QSizeF>("drawn");
+        QTest::newRow("2 x 2, a speck") << QSize(2, 2) << QSizeF(40, 40);
+        QTest::newRow("24 x 24") << QSize(24, 24) << QSizeF(40, 40);
+        QTest::newRow("80 x 80") << QSize(80, 80) << QSizeF(40, 40);
+        QTest::newRow("wide 120 x 30") << QSize(120, 30) << QSizeF(40, 10);
+        QTest::newRow("tall 20 x 40") << QSize(20, 40) << QSizeF(20, 40);
+    }
+
+    void drawsASymbolBitmapInTheRowsSquare()
+    {
+        QFETCH(QSize, pixels);
+        QFETCH(QSizeF, drawn);
+        QImage bitmap(pixels, QImage::Format_RGB32);
+        bitmap.fill(Qt::red);
+        const QString file = t->files.filePath(QStringLiteral("symbol-%1x%2.png").arg(pixels.width()).arg(pixels.height()));
+        QVERIFY(bitmap.save(file));
+        root.reset();
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.PoiDetail\n"
+                          "ApplicationWindow { width: 460; height: 500; visible: true\n"
+                          "  required property var record\n"
+                          "  POIDetailOverlayView { anchors.fill: parent; waypoint: record } }",
+            QUrl());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        const QVariantMap record { { QStringLiteral("id"), QStringLiteral("A") },
+            { QStringLiteral("name"), QStringLiteral("Fuel") }, { QStringLiteral("latitude"), 46.5 },
+            { QStringLiteral("longitude"), 7.25 }, { QStringLiteral("symbolImageURL"), QUrl::fromLocalFile(file) } };
+        root.reset(component.createWithInitialProperties({ { QStringLiteral("record"), record } }));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        window = qobject_cast<QQuickWindow*>(root.get());
+        QVERIFY(window && QTest::qWaitForWindowExposed(window));
+
+        QQuickItem* symbol = findShownItem(window, QStringLiteral("overlaySymbolImage"));
+        QVERIFY(symbol);
+        QTRY_COMPARE(symbol->property("status").toInt(), 1); // Image.Ready
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QCOMPARE(QSizeF(symbol->width(), symbol->height()), QSizeF(40, 40));
+        QCOMPARE(QSizeF(symbol->property("paintedWidth").toReal(), symbol->property("paintedHeight").toReal()), drawn);
+        // Drawn where it stands: the middle of the square shows the bitmap.
+        QCOMPARE(shownAt(symbol, QPointF(20, 20)), QColor(Qt::red));
     }
 
     void showsEachReadablePictureAsARoundedCell()

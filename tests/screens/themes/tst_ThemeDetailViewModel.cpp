@@ -134,6 +134,31 @@ private slots:
         QTEST(ThemeText::versionLine(document), "expected");
     }
 
+    // The file line says where the file lies: a storage of the navigator, or the place the
+    // detail was given (a library file lies in no storage of the navigator).
+    void fileLine_data()
+    {
+        QTest::addColumn<int>("storage");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("internal storage") << int(ThemeStorageLocation::internalStorage) << "" << "Alpine.kmtf · Internal Storage";
+        QTest::newRow("SD card") << int(ThemeStorageLocation::sdCard) << "" << "Alpine.kmtf · SD Card";
+        QTest::newRow("library file") << int(ThemeStorageLocation::internalStorage) << "Library" << "Alpine.kmtf · Library";
+        QTest::newRow("library file made on the card") << int(ThemeStorageLocation::sdCard) << "Library" << "Alpine.kmtf · Library";
+    }
+
+    void fileLine()
+    {
+        QFETCH(int, storage);
+        QFETCH(QString, place);
+        ThemeDetailViewModel detail;
+        detail.setPlaceName(place);
+        ThemeFileItem item = itemNamed(QStringLiteral("Alpine"));
+        item.storageLocation = ThemeStorageLocation(storage);
+        detail.show(item, documentTitled(QStringLiteral("Alpine Night")), false);
+        QTEST(detail.fileLine(), "expected");
+    }
+
     void header()
     {
         ThemeDetailViewModel detail;
@@ -202,8 +227,9 @@ private slots:
         QCOMPARE(reset.size(), 1);
     }
 
-    // Style, day, night, scale and border widths; the style column takes what is left and
-    // gives way first, down to 100, in a narrow table.
+    // Style, day, night, scale and border widths; the style column takes what is left. In a
+    // narrow table the editing colour columns give way to their read-only width first, then
+    // the style column, down to 100.
     void columnWidths_data()
     {
         QTest::addColumn<qreal>("available");
@@ -212,7 +238,10 @@ private slots:
         QTest::newRow("wide, read-only") << qreal(900) << false << QList<qreal> { 480, 140, 140, 70, 70 };
         QTest::newRow("wide, editing") << qreal(900) << true << QList<qreal> { 440, 160, 160, 70, 70 };
         QTest::newRow("just wide enough") << qreal(600) << false << QList<qreal> { 180, 140, 140, 70, 70 };
-        QTest::newRow("narrow: the style gives way") << qreal(520) << true << QList<qreal> { 100, 160, 160, 70, 70 };
+        QTest::newRow("editing, short of room: the colours give way") << qreal(620) << true
+                                                                      << QList<qreal> { 180, 150, 150, 70, 70 };
+        QTest::newRow("editing, the default window's pane") << qreal(560) << true << QList<qreal> { 140, 140, 140, 70, 70 };
+        QTest::newRow("narrow: then the style gives way") << qreal(520) << true << QList<qreal> { 100, 140, 140, 70, 70 };
         QTest::newRow("narrower: the style stays at 100") << qreal(300) << false << QList<qreal> { 100, 140, 140, 70, 70 };
         QTest::newRow("between") << qreal(560) << false << QList<qreal> { 140, 140, 140, 70, 70 };
     }

@@ -2,7 +2,8 @@
 // area, a theme opened and a style colour changed and saved back to the navigator (the file
 // there is the canonical rewrite with the new colour), copied under a new name, saved into
 // the library and duplicated there; then a save while the engine's uploads fail keeps the
-// navigator's theme and says why.
+// navigator's theme and says why. At the window's default size no text of the theme screens
+// is cut.
 #include "app/AppState.h"
 #include "app/MainWindowLoader.h"
 #include "screens/common/AppIcons.h"
@@ -77,6 +78,35 @@ void acknowledgeTheOneAlert(QQuickWindow* window, const QString& title, const QS
 QByteArray fixture(const QString& name)
 {
     return wl::test::readFile(wl::test::fixturePath(QStringLiteral("themes/") + name));
+}
+
+// Whether the user reads the whole of what an item shows: a label's text, a field's text
+// or, while it is empty, its placeholder. Names what is cut when it is not.
+QString cutText(QQuickItem* item)
+{
+    if (!item)
+        return QStringLiteral("<not shown>");
+    const QString text = item->property("text").toString();
+    if (item->inherits("QQuickText")) {
+        // Elided, or on one line wider than its place (a wrapped text takes more lines).
+        const bool oneLine = item->property("wrapMode").toInt() == 0;
+        const bool cut = item->property("truncated").toBool() || (oneLine && item->implicitWidth() > item->width() + 0.5);
+        return cut ? text : QString();
+    }
+    if (item->inherits("QQuickTextInput")) {
+        const qreal room = item->width() - item->property("leftPadding").toReal() - item->property("rightPadding").toReal();
+        if (!text.isEmpty())
+            return item->property("contentWidth").toReal() <= room + 0.5 ? QString() : text;
+        // The placeholder is a text item of the field's own.
+        for (QQuickItem* child : item->childItems()) {
+            if (child->inherits("QQuickText") && child->isVisible())
+                return cutText(child);
+        }
+        return QString();
+    }
+    if (item->inherits("QQuickComboBox"))
+        return cutText(item->property("contentItem").value<QQuickItem*>());
+    return QStringLiteral("<no text item>");
 }
 
 // Replaces the text of a shown field as a user types it: select all, then the characters.
@@ -229,6 +259,8 @@ private slots:
         QCOMPARE(shownText(window, QStringLiteral("themeDetailPlaceholder")), QStringLiteral("Select a theme file"));
         click(window, findShownItem(window, QStringLiteral("libraryThemeRow_Alpine.kmtf")));
         QTRY_COMPARE(shownText(window, QStringLiteral("themeTitle")), QStringLiteral("Alpine Night"));
+        // The file lies in the library, on no storage of the navigator.
+        QCOMPARE(shownText(window, QStringLiteral("themeFileLine")), QStringLiteral("Alpine.kmtf · Library"));
         QVERIFY(!findShownItem(window, QStringLiteral("themeSaveToLibraryButton")));
         saveScreenshot(window, QStringLiteral("themes-library-detail"));
         click(window, findShownItem(window, QStringLiteral("themeCopyButton")));
@@ -396,6 +428,86 @@ private slots:
             QStringLiteral("Copying \"Alpine Evening\" to the internal storage..."));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Alpine Evening")), 30000);
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("themeCopyProgress")));
+        navigator.setFaults(QJsonObject {});
+        navigator.write();
+    }
+
+    // At the window's default size nothing the theme screens write is cut: the style names,
+    // the header lines, the metadata editor's fields and their placeholders, and the copy
+    // sheet with its storage choice and its progress line.
+    void everyTextFitsAtTheDefaultSize()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
+            wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
+        navigator.addFolder(QStringLiteral(".System/Trips"));
+        navigator.addFile(QStringLiteral("Themes/Map/Alpine.kmtf"), fixture(QStringLiteral("canonical~hand.kmtf")));
+        navigator.activate();
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        window->resize(1200, 760);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        QVERIFY(trips);
+        QVERIFY(wl::test::loadOverMTP(window, trips));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_themes"))));
+        click(window, findItem(window, QStringLiteral("areaRow_themes")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Alpine")), 20000);
+        click(window, findShownItem(window, QStringLiteral("themeRow_Alpine")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("styleLabel_1")), 20000);
+        wl::test::settle(window);
+
+        QCOMPARE(shownText(window, QStringLiteral("styleLabel_0")), QStringLiteral("Road.motorway"));
+        for (int row = 0; findShownItem(window, QStringLiteral("styleLabel_%1").arg(row)); ++row)
+            QCOMPARE(cutText(findShownItem(window, QStringLiteral("styleLabel_%1").arg(row))), QString());
+        for (const char* name : { "themeTitle", "themeFileLine", "themeVersionLine" })
+            QCOMPARE(cutText(findShownItem(window, QString::fromLatin1(name))), QString());
+        saveScreenshot(window, QStringLiteral("themes-detail-1200x760"));
+
+        // The metadata editor: its fields as the theme fills them, then emptied to their
+        // placeholders.
+        click(window, findShownItem(window, QStringLiteral("themeEditButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("themeEditMinor")));
+        const QStringList fields { "themeEditTitle", "themeEditDescription", "themeEditLocale", "themeEditMajor",
+            "themeEditMinor" };
+        for (const QString& name : fields)
+            QCOMPARE(cutText(findShownItem(window, name)), QString());
+        // The editing table's style names, and its colour fields beside them.
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("styleField_0_primaryDay")));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        for (int row = 0; findShownItem(window, QStringLiteral("styleLabel_%1").arg(row)); ++row)
+            QCOMPARE(cutText(findShownItem(window, QStringLiteral("styleLabel_%1").arg(row))), QString());
+        for (const char* field : { "primaryDay", "secondaryDay", "primaryNight", "secondaryNight" })
+            QCOMPARE(cutText(findShownItem(window, QStringLiteral("styleField_0_") + QLatin1String(field))), QString());
+        for (const QString& name : fields)
+            retype(window, findShownItem(window, name), QString());
+        for (const QString& name : fields) {
+            QCOMPARE(shownText(window, name), QString());
+            QCOMPARE(cutText(findShownItem(window, name)), QString());
+        }
+        saveScreenshot(window, QStringLiteral("themes-editing-placeholders-1200x760"));
+        click(window, findShownItem(window, QStringLiteral("themeCancelButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("themeCopyButton")));
+
+        // The copy sheet, and the line that shows while the copy is written.
+        click(window, findShownItem(window, QStringLiteral("themeCopyButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("themeCopyStorage")));
+        QQuickItem* storage = findShownItem(window, QStringLiteral("themeCopyStorage"));
+        QCOMPARE(storage->property("displayText").toString(), QStringLiteral("Internal Storage"));
+        QCOMPARE(cutText(storage), QString());
+        QCOMPARE(cutText(findShownItem(window, QStringLiteral("themeCopyName"))), QString());
+        saveScreenshot(window, QStringLiteral("themes-copy-sheet-1200x760"));
+        navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "upload", 800 } } } });
+        navigator.write();
+        click(window, findShownItem(window, QStringLiteral("themeCopyConfirm")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("themeCopyProgressText")));
+        QCOMPARE(shownText(window, QStringLiteral("themeCopyProgressText")),
+            QStringLiteral("Copying \"Alpine Copy\" to the internal storage..."));
+        QCOMPARE(cutText(findShownItem(window, QStringLiteral("themeCopyProgressText"))), QString());
+        saveScreenshot(window, QStringLiteral("themes-copying-1200x760"));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Alpine Copy")), 30000);
         navigator.setFaults(QJsonObject {});
         navigator.write();
     }

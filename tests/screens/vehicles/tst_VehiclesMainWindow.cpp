@@ -31,8 +31,10 @@
 #include <QPainter>
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -481,6 +483,13 @@ private slots:
         click(creation, findShownItem(creation, QStringLiteral("selectModelButton")));
         QTRY_VERIFY(modelChooser->isWaiting());
         modelChooser->accept(QUrl::fromLocalFile(wl::test::sharedFixture(QStringLiteral("BoxAnimated.usdz"))));
+        // While the frames render, the progress line has room for its longest text.
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(creation, QStringLiteral("renderProgressText")), 60000);
+        QQuickItem* progress = findShownItem(creation, QStringLiteral("renderProgressText"));
+        const QString longest = QStringLiteral("Rendering %1 / %1…").arg(vm->renderTotal());
+        QVERIFY2(QFontMetricsF(progress->property("font").value<QFont>()).horizontalAdvance(longest) <= progress->width(),
+            qPrintable(longest));
+        QVERIFY(progress->implicitWidth() <= progress->width());
         QTRY_VERIFY_WITH_TIMEOUT(vm->hasRenderResult() && !vm->isRendering(), 180000);
         QTRY_VERIFY(findShownItem(creation, QStringLiteral("iconPreviewImage_3D View")));
         // The large icon's top view for the heading is rendered after the frames.
@@ -488,6 +497,41 @@ private slots:
         click(creation, findShownItem(creation, QStringLiteral("vehicleNameField")));
         wl::test::typeText(creation, QStringLiteral("Box"));
         QTRY_COMPARE(vm->vehicleName(), QStringLiteral("Box"));
+        QTRY_VERIFY(findShownItem(creation, QStringLiteral("saveVehicleButton"))->isEnabled());
+
+        // At the window's own size the whole pane shows, "Save to Library" included; a changed
+        // setting brings the outdated line under "Render All Frames", and nothing moves for it.
+        QCOMPARE(creation->size(), QSize(900, 650));
+        const auto wholeInWindow = [creation](const QString& name) {
+            QQuickItem* item = findShownItem(creation, name);
+            return item && QRectF(0, 0, creation->width(), creation->height()).contains(wl::test::sceneRect(item));
+        };
+        const QStringList pane { "vehicleNameField", "libraryFolderButton", "saveVehicleButton", "renderAllFramesButton" };
+        QMap<QString, QRectF> placed;
+        for (const QString& name : pane) {
+            QVERIFY2(wholeInWindow(name), qPrintable(name));
+            placed[name] = wl::test::sceneRect(findShownItem(creation, name));
+        }
+        QVERIFY(!findShownItem(creation, QStringLiteral("renderOutdatedText")));
+        vm->setScale(1.5);
+        QTRY_VERIFY(vm->isPreviewStale());
+        QTRY_VERIFY(findShownItem(creation, QStringLiteral("renderOutdatedText")));
+        QVERIFY(QQuickTest::qWaitForPolish(creation));
+        for (const QString& name : pane) {
+            QVERIFY2(wholeInWindow(name), qPrintable(name));
+            QCOMPARE(wl::test::sceneRect(findShownItem(creation, name)), placed[name]);
+        }
+        QVERIFY(!findShownItem(creation, QStringLiteral("saveVehicleButton"))->isEnabled());
+        const QRectF outdated = wl::test::sceneRect(findShownItem(creation, QStringLiteral("renderOutdatedText")));
+        QVERIFY(outdated.top() >= placed[QStringLiteral("renderAllFramesButton")].bottom());
+        QVERIFY(outdated.bottom() <= wl::test::sceneRect(findShownItem(creation, QStringLiteral("saveSectionDivider"))).top());
+        QVERIFY(wholeInWindow(QStringLiteral("renderOutdatedText")));
+        saveScreenshot(creation, QStringLiteral("vehicle-creation-outdated"));
+        // Rendered again, the line goes and the icon may be saved.
+        click(creation, findShownItem(creation, QStringLiteral("renderAllFramesButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->hasRenderResult() && !vm->isRendering() && !vm->isPreviewStale(), 180000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isPreviewInFlight(), 30000);
+        QVERIFY(!findShownItem(creation, QStringLiteral("renderOutdatedText")));
         QTRY_VERIFY(findShownItem(creation, QStringLiteral("saveVehicleButton"))->isEnabled());
         QCOMPARE(findShownItem(creation, QStringLiteral("libraryFolderButton"))->property("text").toString(),
             QStringLiteral("Vehicles"));
