@@ -221,9 +221,17 @@ ColumnLayout {
                     }
                 }
 
+                // A tap point carries no keyboard modifiers in Qt 6.4: a handler of its own
+                // takes the control clicks, another the plain ones.
                 TapHandler {
                     acceptedButtons: Qt.LeftButton
-                    onTapped: (point, button) => view.grid.tap(cell.symbolId, (point.modifiers & Qt.ControlModifier) !== 0)
+                    acceptedModifiers: Qt.ControlModifier
+                    onTapped: view.grid.tap(cell.symbolId, true)
+                }
+                TapHandler {
+                    acceptedButtons: Qt.LeftButton
+                    acceptedModifiers: Qt.NoModifier
+                    onTapped: view.grid.tap(cell.symbolId, false)
                 }
                 TapHandler {
                     acceptedButtons: Qt.RightButton
