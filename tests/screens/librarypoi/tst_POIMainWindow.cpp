@@ -108,6 +108,18 @@ void describeZumoXT2(wl::test::SimulatedNavigator& navigator)
     navigator.addFolder(QStringLiteral(".System/Trips"));
 }
 
+// A package of one point in the library's root folder.
+void writeLibraryPackage(wl::POIPackageStore& store, const QString& root, const QString& name, const QString& point)
+{
+    wl::POIPackage package;
+    package.url = QUrl::fromLocalFile(root + QLatin1Char('/') + name);
+    wl::POIPackageWaypoint waypoint;
+    waypoint.name = point;
+    waypoint.coordinate = { 46.5, 8.25 };
+    package.waypoints = { waypoint };
+    wl::test::awaitTask(store.save(package, package.url));
+}
+
 // The main window, shown at 1280 × 800; none when it could not be shown.
 QQuickWindow* showMainWindow(QQmlApplicationEngine& engine)
 {
@@ -343,13 +355,7 @@ private slots:
         QVERIFY(controller);
         wl::POIPackageStore store;
         const auto writePackage = [&](const QString& name, const QString& point) {
-            wl::POIPackage package;
-            package.url = QUrl::fromLocalFile(library->rootPath() + QLatin1Char('/') + name);
-            wl::POIPackageWaypoint waypoint;
-            waypoint.name = point;
-            waypoint.coordinate = { 46.5, 8.25 };
-            package.waypoints = { waypoint };
-            wl::test::awaitTask(store.save(package, package.url));
+            writeLibraryPackage(store, library->rootPath(), name, point);
         };
         const auto pointsOf = [&](const QString& name) {
             QStringList names;
@@ -432,15 +438,8 @@ private slots:
         const QStringList names { "Alps.wlpoi", "Coast.wlpoi", "Dolomites.wlpoi", "Lakes.wlpoi" };
         QVERIFY(QDir().mkpath(library->rootPath()));
         wl::POIPackageStore store;
-        for (const QString& name : names) {
-            wl::POIPackage package;
-            package.url = QUrl::fromLocalFile(library->rootPath() + QLatin1Char('/') + name);
-            wl::POIPackageWaypoint waypoint;
-            waypoint.name = QStringLiteral("Point");
-            waypoint.coordinate = { 46.5, 8.25 };
-            package.waypoints = { waypoint };
-            wl::test::awaitTask(store.save(package, package.url));
-        }
+        for (const QString& name : names)
+            writeLibraryPackage(store, library->rootPath(), name, QStringLiteral("Point"));
         QVERIFY(wl::test::loadOverMTP(window, trips));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_poi"))));
         click(window, findItem(window, QStringLiteral("libraryRow_poi")));
