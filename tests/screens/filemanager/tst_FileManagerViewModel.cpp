@@ -496,19 +496,28 @@ private slots:
     }
 
     // A navigator disconnected while a transfer runs, and another one connected at once:
-    // the transfer ends after the file on its way, so nothing is sent to, fetched from or
+    // the transfer ends after the step on its way, so nothing is sent to, fetched from or
     // deleted on the navigator now shown, and the message names what was left out. The
     // navigator now shown keeps its own state.
     void aTransferStopsWhenItsNavigatorIsDisconnected_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::newRow("upload") << QStringLiteral("upload");
-        QTest::newRow("download") << QStringLiteral("download");
-        QTest::newRow("delete") << QStringLiteral("delete");
+        // The engine call that is under way when the navigator goes (it is slowed down).
+        QTest::addColumn<QString>("underWay");
+        QTest::addColumn<QStringList>("leftOut");
+        QTest::newRow("upload") << QStringLiteral("upload") << QStringLiteral("upload")
+                                << QStringList { "b.gpx", "c.gpx" };
+        QTest::newRow("download") << QStringLiteral("download") << QStringLiteral("download")
+                                  << QStringList { "b.gpx", "c.gpx" };
+        // A deletion first lists the folder afresh to check the ids.
+        QTest::newRow("delete") << QStringLiteral("delete") << QStringLiteral("list")
+                                << QStringList { "a.gpx", "b.gpx", "c.gpx" };
     }
     void aTransferStopsWhenItsNavigatorIsDisconnected()
     {
         QFETCH(QString, command);
+        QFETCH(QString, underWay);
+        QFETCH(QStringList, leftOut);
         const QStringList names { "a.gpx", "b.gpx", "c.gpx" };
         f->device.addSecondNavigator();
         const QString second = QString::fromLatin1(wl::test::DeviceServiceFixture::kSecondFolder);
@@ -519,10 +528,10 @@ private slots:
             f->device.navigator.addFile(name, "second " + name.toUtf8(), 1700000000, second);
         }
         f->device.navigator.activate();
-        const dravon::MTPDevice secondNavigator = f->device.device(QString::fromLatin1(wl::test::DeviceServiceFixture::kSecondSerial));
+        const QString secondSerial = QString::fromLatin1(wl::test::DeviceServiceFixture::kSecondSerial);
+        const dravon::MTPDevice secondNavigator = f->device.device(secondSerial);
         f->connect();
-        // Each engine call of the transfer takes long enough for the swap to happen meanwhile.
-        f->device.navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { command, 600 } } } });
+        f->device.navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { underWay, 600 } } } });
         QTemporaryDir destination;
         QStringList uploads;
         for (const QString& name : names) {
@@ -535,17 +544,18 @@ private slots:
         QCoro::Task<> transfer = command == "upload" ? f->model->upload(uploads)
             : command == "download"                 ? f->model->downloadSelected(destination.path())
                                                     : f->model->deleteSelected();
-        QTest::qWait(150);
+        // The transfer's first engine call is queued on its session already: the
+        // disconnect's comes after it.
         QCoro::Task<> gone = f->model->disconnectDevice();
         QCoro::Task<> back = f->model->connectDevice(secondNavigator);
         awaitTask(std::move(transfer));
         awaitTask(std::move(gone));
         awaitTask(std::move(back));
 
-        QCOMPARE(f->device.navigator.operations(command).size(), 1);
+        QCOMPARE(f->device.navigator.operations(command).size(), 3 - leftOut.size());
         QCOMPARE(f->model->commandError(),
-            std::optional<QString>(FileManagerViewModel::sessionLostMessage(command.left(1).toUpper() + command.mid(1),
-                command + (command == "delete" ? "d" : "ed"), { "b.gpx", "c.gpx" })));
+            std::optional<QString>(FileManagerViewModel::sessionLostMessage(
+                command.left(1).toUpper() + command.mid(1), command + (command == "delete" ? "d" : "ed"), leftOut)));
         QCOMPARE(f->device.deviceFolder("", second), names);
         for (const QString& name : names)
             QCOMPARE(f->device.deviceFile(name, second), "second " + name.toUtf8());
@@ -557,11 +567,11 @@ private slots:
             QCOMPARE(readFile(destination.filePath("a.gpx")), QByteArray("first a.gpx"));
             QCOMPARE(f->device.deviceFolder(""), names);
         } else {
-            QCOMPARE(f->device.deviceFolder(""), (QStringList { "b.gpx", "c.gpx" }));
+            QCOMPARE(f->device.deviceFolder(""), names);
         }
 
         // The navigator now shown is listed and free for the next command.
-        QCOMPARE(f->model->mtpDevice()->serialNumber(), QString::fromLatin1(wl::test::DeviceServiceFixture::kSecondSerial));
+        QCOMPARE(f->model->mtpDevice()->serialNumber(), secondSerial);
         QCOMPARE(f->names(), names);
         QVERIFY(f->model->isFolderListed());
         QVERIFY(!f->model->isOperationInProgress());
@@ -576,8 +586,10 @@ private slots:
         const dravon::MTPDevice device = f->device.device();
         std::vector<std::shared_ptr<dravon::MTPSession>> sessions;
         std::function<void()> whileBuilding;
-        const GarminDeviceService::ClientFactory clients = wl::test::simulatedNavigatorClients(f->device.navigator.root());
-        f->model->setDeviceAccess(std::shared_ptr<GarminDeviceService>(f->device.service.get(), [](GarminDeviceService*) {}),
+        const GarminDeviceService::ClientFactory clients
+            = wl::test::simulatedNavigatorClients(f->device.navigator.root());
+        f->model->setDeviceAccess(
+            std::shared_ptr<GarminDeviceService>(f->device.service.get(), [](GarminDeviceService*) {}),
             [&](const QString& folder, std::shared_ptr<dravon::MTPTemporaryFileManager> files) {
                 dravon::MTPClient client = clients(folder, std::move(files));
                 sessions.push_back(client.session());
