@@ -85,7 +85,8 @@ QStringList namesFrom(const std::vector<FileManagerItem>& rows, size_t first)
 
 } // namespace
 
-QString FileManagerViewModel::sessionLostMessage(const QString& command, const QString& done, const QStringList& leftOut)
+QString FileManagerViewModel::sessionLostMessage(
+    const QString& command, const QString& done, const QStringList& leftOut)
 {
     return command + QStringLiteral(" stopped: the navigator was disconnected. Not ") + done + QStringLiteral(": ")
         + leftOut.join(QStringLiteral(", ")) + QLatin1Char('.');

@@ -184,8 +184,8 @@ void LibraryPOIAreaViewModel::clickRow(const QString& id, int modifiers)
     if (row < 0)
         return;
     RowSelection selection { m_selectedItemIds, m_selectionAnchor };
-    selection.click(row, int(ids.size()), Qt::KeyboardModifiers::fromInt(modifiers),
-        [&ids](int at) { return ids.value(at); });
+    selection.click(
+        row, int(ids.size()), Qt::KeyboardModifiers::fromInt(modifiers), [&ids](int at) { return ids.value(at); });
     m_selectionAnchor = selection.anchor;
     setSelectedItemIds(selection.ids);
 }

@@ -542,8 +542,8 @@ private slots:
         f->select(names);
 
         QCoro::Task<> transfer = command == "upload" ? f->model->upload(uploads)
-            : command == "download"                 ? f->model->downloadSelected(destination.path())
-                                                    : f->model->deleteSelected();
+            : command == "download"                  ? f->model->downloadSelected(destination.path())
+                                                     : f->model->deleteSelected();
         // The transfer's first engine call is queued on its session already: the
         // disconnect's comes after it.
         QCoro::Task<> gone = f->model->disconnectDevice();

@@ -192,17 +192,20 @@ private slots:
 
         show(first);
         QTRY_VERIFY(model.listedContentTypes(QStringLiteral("ride.gpx")).has_value());
-        QCOMPARE(model.listedContentTypes(QStringLiteral("ride.gpx")), std::optional(GPXContentTypes { true, false, false }));
+        QCOMPARE(model.listedContentTypes(QStringLiteral("ride.gpx")),
+            std::optional(GPXContentTypes { true, false, false }));
         QCOMPARE(shownSymbols(), QStringList { "mappin.and.ellipse" });
 
         show(second);
         QTRY_VERIFY(model.listedContentTypes(QStringLiteral("ride.gpx")).has_value());
-        QCOMPARE(model.listedContentTypes(QStringLiteral("ride.gpx")), std::optional(GPXContentTypes { true, true, true }));
+        QCOMPARE(
+            model.listedContentTypes(QStringLiteral("ride.gpx")), std::optional(GPXContentTypes { true, true, true }));
         QTRY_COMPARE(shownSymbols().size(), 3);
 
         // Back in the first folder, its file still shows its own contents.
         show(first);
-        QCOMPARE(model.listedContentTypes(QStringLiteral("ride.gpx")), std::optional(GPXContentTypes { true, false, false }));
+        QCOMPARE(model.listedContentTypes(QStringLiteral("ride.gpx")),
+            std::optional(GPXContentTypes { true, false, false }));
         QCOMPARE(shownSymbols(), QStringList { "mappin.and.ellipse" });
         QCOMPARE(model.contentTypeMap().size(), 2);
     }
@@ -407,7 +410,8 @@ private slots:
         QCOMPARE(wl::test::readFile(library.root() + QStringLiteral("/Sub/Tour.gpx")), alpsRide());
         // Its contents are found in the background and kept for that file.
         QTRY_VERIFY(model.listedContentTypes(QStringLiteral("Tour.gpx")).has_value());
-        QCOMPARE(model.listedContentTypes(QStringLiteral("Tour.gpx")), std::optional(GPXContentTypes { true, true, true }));
+        QCOMPARE(
+            model.listedContentTypes(QStringLiteral("Tour.gpx")), std::optional(GPXContentTypes { true, true, true }));
         QCOMPARE(model.itemModel()->data(model.itemModel()->index(0), LibraryGPXItemListModel::contentSymbolsRole)
                      .toStringList()
                      .size(),
