@@ -221,8 +221,9 @@ ColumnLayout {
                     }
                 }
 
-                // A tap point carries no keyboard modifiers in Qt 6.4: a handler of its own
-                // takes the control clicks, another the plain ones.
+                // A tap point carries no keyboard modifiers in Qt 6.4, and a handler accepts one
+                // exact set of them: one handler takes the control clicks, the others the
+                // clicks without control.
                 TapHandler {
                     acceptedButtons: Qt.LeftButton
                     acceptedModifiers: Qt.ControlModifier
@@ -231,6 +232,11 @@ ColumnLayout {
                 TapHandler {
                     acceptedButtons: Qt.LeftButton
                     acceptedModifiers: Qt.NoModifier
+                    onTapped: view.grid.tap(cell.symbolId, false)
+                }
+                TapHandler {
+                    acceptedButtons: Qt.LeftButton
+                    acceptedModifiers: Qt.ShiftModifier
                     onTapped: view.grid.tap(cell.symbolId, false)
                 }
                 TapHandler {

@@ -238,6 +238,10 @@ private slots:
         clickCell(u"Camp"_s, Qt::NoModifier);
         QTRY_COMPARE(grid->property("renameCandidateName").toString(), u"Camp"_s);
         QCOMPARE(selected(), 1);
+        // A shift click is a click without control.
+        clickCell(u"Water"_s, Qt::ShiftModifier);
+        QTRY_COMPARE(grid->property("renameCandidateName").toString(), u"Water"_s);
+        QCOMPARE(selected(), 1);
     }
 };
 
