@@ -73,7 +73,31 @@ std::optional<QString> replaceFile(const QString& source, const QString& target)
     return std::nullopt;
 }
 
+QStringList namesFrom(const std::vector<FileManagerItem>& rows, size_t first)
+{
+    QStringList names;
+    for (size_t i = first; i < rows.size(); ++i) {
+        if (rows[i].node.mtpFile())
+            names.append(rows[i].name);
+    }
+    return names;
+}
+
 } // namespace
+
+QString FileManagerViewModel::sessionLostMessage(
+    const QString& command, const QString& done, const QStringList& leftOut)
+{
+    return command + QStringLiteral(" stopped: the navigator was disconnected. Not ") + done + QStringLiteral(": ")
+        + leftOut.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
+void FileManagerViewModel::reportSessionLost(const QString& command, const QString& done, const QStringList& leftOut)
+{
+    // Only what stayed undone is news: a batch whose last step ran says nothing more.
+    if (!leftOut.isEmpty())
+        reportCommandFailure(sessionLostMessage(command, done, leftOut));
+}
 
 QString FileManagerViewModel::describe(std::exception_ptr error)
 {
@@ -87,6 +111,7 @@ QCoro::Task<> FileManagerViewModel::createFolder(QString name)
     const std::shared_ptr<dravon::MTPSession> current = session();
     if (!current || trimmedBlanks(name).isEmpty())
         co_return;
+    const quint64 generation = m_sessionGeneration;
     setOperationInProgress(true);
     setErrorMessage(std::nullopt);
     beginCommand();
@@ -98,13 +123,17 @@ QCoro::Task<> FileManagerViewModel::createFolder(QString name)
     }
     if (!self)
         co_return;
-    if (failure) {
+    if (failure)
         reportCommandFailure(*failure);
+    // Another session's folder and flags are not this command's to touch.
+    if (generation != m_sessionGeneration)
+        co_return;
+    if (failure) {
         setOperationInProgress(false);
         co_return;
     }
     co_await loadCurrentFolder();
-    if (self)
+    if (self && generation == m_sessionGeneration)
         setOperationInProgress(false);
 }
 
@@ -119,10 +148,12 @@ QCoro::Task<> FileManagerViewModel::downloadSelected(QString destinationFolder)
     }
     if (rows.empty() || !current)
         co_return;
+    const quint64 generation = m_sessionGeneration;
     setOperationInProgress(true);
     beginCommand();
     QDir().mkpath(MTPConfiguration::mtpDownloadDirectory());
-    for (const FileManagerItem& row : rows) {
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const FileManagerItem& row = rows[index];
         const MTPFile* file = row.node.mtpFile();
         if (!file)
             continue;
@@ -148,19 +179,30 @@ QCoro::Task<> FileManagerViewModel::downloadSelected(QString destinationFolder)
         }
         if (!self)
             co_return;
+        const bool overtaken = generation != m_sessionGeneration;
         if (failure) {
             if (!workFolder.isEmpty())
                 QDir(workFolder).removeRecursively();
+            if (overtaken) {
+                reportSessionLost(QStringLiteral("Download"), QStringLiteral("downloaded"), namesFrom(rows, index));
+                co_return;
+            }
             reportCommandFailure(failurePrefix + *failure);
             continue;
         }
+        // The file came from the navigator it was listed on, so it is put in place even
+        // when that navigator has gone meanwhile; nothing after it is fetched then.
         if (const std::optional<QString> replaceFailure
             = replaceFile(workFolder + QLatin1Char('/') + *localName, *target)) {
             // The fetched copy stays in the download folder.
             reportCommandFailure(failurePrefix + *replaceFailure);
-            continue;
+        } else {
+            QDir(workFolder).removeRecursively();
         }
-        QDir(workFolder).removeRecursively();
+        if (overtaken) {
+            reportSessionLost(QStringLiteral("Download"), QStringLiteral("downloaded"), namesFrom(rows, index + 1));
+            co_return;
+        }
     }
     setSelectedItemIds({});
     setOperationInProgress(false);
@@ -172,10 +214,12 @@ QCoro::Task<> FileManagerViewModel::upload(QStringList filePaths)
     const std::shared_ptr<dravon::MTPSession> current = session();
     if (!current || filePaths.isEmpty())
         co_return;
+    const quint64 generation = m_sessionGeneration;
     setOperationInProgress(true);
     setErrorMessage(std::nullopt);
     beginCommand();
-    for (const QString& path : filePaths) {
+    for (qsizetype index = 0; index < filePaths.size(); ++index) {
+        const QString path = filePaths[index];
         const QString fileName = QFileInfo(path).fileName();
         std::optional<QString> stagingFolder;
         std::optional<MTPTransferCleanup::Claim> staging;
@@ -193,11 +237,20 @@ QCoro::Task<> FileManagerViewModel::upload(QStringList filePaths)
             QDir(*stagingFolder).removeRecursively();
         if (!self)
             co_return;
+        // The folder ids of the files still to go belong to another session, or to none:
+        // they would be sent to whatever device that session reaches.
+        if (generation != m_sessionGeneration) {
+            QStringList leftOut;
+            for (qsizetype rest = failure ? index : index + 1; rest < filePaths.size(); ++rest)
+                leftOut.append(QFileInfo(filePaths[rest]).fileName());
+            reportSessionLost(QStringLiteral("Upload"), QStringLiteral("uploaded"), leftOut);
+            co_return;
+        }
         if (failure)
             reportCommandFailure(uploadErrorMessage(failure, fileName));
     }
     co_await loadCurrentFolder();
-    if (self)
+    if (self && generation == m_sessionGeneration)
         setOperationInProgress(false);
 }
 
@@ -255,12 +308,14 @@ QCoro::Task<> FileManagerViewModel::deleteSelected()
     if (!current)
         co_return;
     const std::vector<FileManagerItem> rows = selectedRows();
+    const quint64 generation = m_sessionGeneration;
     setOperationInProgress(true);
     beginCommand();
     // Each folder the rows were listed from is listed afresh once: an object is deleted only
     // while its id still names the same object (name, kind, folder) it named in the listing.
     QMap<std::pair<quint32, quint32>, std::vector<MTPFile>> freshListings;
-    for (const FileManagerItem& row : rows) {
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const FileManagerItem& row = rows[index];
         const MTPFile* file = row.node.mtpFile();
         if (!file)
             continue;
@@ -277,6 +332,11 @@ QCoro::Task<> FileManagerViewModel::deleteSelected()
         }
         if (!self)
             co_return;
+        // An object id means nothing on another session's device.
+        if (generation != m_sessionGeneration) {
+            reportSessionLost(QStringLiteral("Delete"), QStringLiteral("deleted"), namesFrom(rows, index));
+            co_return;
+        }
         if (failure) {
             reportCommandFailure(failurePrefix + *failure);
             continue;
@@ -300,11 +360,16 @@ QCoro::Task<> FileManagerViewModel::deleteSelected()
         }
         if (!self)
             co_return;
+        if (generation != m_sessionGeneration) {
+            reportSessionLost(
+                QStringLiteral("Delete"), QStringLiteral("deleted"), namesFrom(rows, failure ? index : index + 1));
+            co_return;
+        }
         if (failure)
             reportCommandFailure(failurePrefix + *failure);
     }
     co_await loadCurrentFolder();
-    if (self)
+    if (self && generation == m_sessionGeneration)
         setOperationInProgress(false);
 }
 

@@ -279,8 +279,12 @@ QCoro::Task<> FileManagerViewModel::connectDevice(MTPDevice device)
         = m_clientFactory(MTPConfiguration::mtpDownloadDirectory(), dravon::MTPTemporaryFileManager::shared());
     std::shared_ptr<dravon::MTPSession> newSession = client.session();
     co_await newSession->connect(device);
-    if (!self || generation != m_sessionGeneration)
+    if (!self || generation != m_sessionGeneration) {
+        // A newer connect or a disconnect took over meanwhile: nobody will ever use or close
+        // this session, so it lets go of the device now.
+        co_await newSession->disconnect();
         co_return;
+    }
     m_mtpClient = client;
     m_mtpDevice = device;
     emit deviceChanged();

@@ -189,6 +189,9 @@ public:
     // Inside Downloads, Desktop, Documents or the download folder, component by component.
     static bool isAllowedUploadLocation(const QString& path);
     static QString uploadErrorMessage(std::exception_ptr error, const QString& fileName);
+    // What a transfer says when a disconnect or another connect ended its session before its
+    // last step: the command ("Upload"), what did not happen ("uploaded") and to which names.
+    static QString sessionLostMessage(const QString& command, const QString& done, const QStringList& leftOut);
     // A failure's own text ("Unknown error" for anything that is not a std::exception).
     static QString describe(std::exception_ptr error);
     // Removes export folders whose date lies more than a day before `now`; never fails.
@@ -275,6 +278,9 @@ private:
     void reportCommandFailure(const QString& message);
     // A file command starts: the failure of the previous one goes.
     void beginCommand();
+    // A transfer's session was ended or replaced before its last step: it stops there, and
+    // the names it left undone (if any) become the command's failure.
+    void reportSessionLost(const QString& command, const QString& done, const QStringList& leftOut);
     void setFailures(std::optional<QString> folderError, std::optional<QString> commandError, bool folderListed);
     void setItems(std::vector<FileManagerItem> items);
     void setNavigationStack(QList<FileManagerBreadcrumb> stack);

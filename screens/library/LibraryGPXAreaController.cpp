@@ -71,8 +71,8 @@ void LibraryGPXAreaController::setUp()
     connect(m_files, &LibraryGPXFilesViewModel::gpxPreviewChanged, this, &AreaController::selectionChanged);
     // Only the file of the "Save on Device" sheet matters to it (and the toolbar): the other
     // files' results, thousands in a large folder, change nothing there.
-    connect(m_files, &LibraryGPXFilesViewModel::contentTypesChanged, this, [this](const QString& name) {
-        if (name == m_saveFileName)
+    connect(m_files, &LibraryGPXFilesViewModel::contentTypesChanged, this, [this](const QString& path) {
+        if (path == m_savePath)
             emit saveSheetChanged();
     });
 }
@@ -160,7 +160,7 @@ bool LibraryGPXAreaController::canUseCustomFolder() const
 
 bool LibraryGPXAreaController::hasRoutes() const
 {
-    return m_files && m_files->contentTypeMap().value(m_saveFileName).hasRoutes;
+    return m_files && m_files->contentTypeMap().value(m_savePath).hasRoutes;
 }
 
 bool LibraryGPXAreaController::canSaveOnDevice() const

@@ -226,6 +226,15 @@ std::optional<QString> LibraryGPXFilesViewModel::listedFilePath(const QString& n
     return QDir(*folder).filePath(name);
 }
 
+std::optional<GPXContentTypes> LibraryGPXFilesViewModel::listedContentTypes(const QString& name) const
+{
+    const std::optional<QString> path = listedFilePath(name);
+    if (!path)
+        return std::nullopt;
+    const auto found = m_contentTypes.constFind(*path);
+    return found == m_contentTypes.cend() ? std::nullopt : std::optional<GPXContentTypes>(*found);
+}
+
 QString LibraryGPXFilesViewModel::primaryActionFor(const QStringList& ids) const
 {
     const std::optional<LibraryGPXItem> item = resolve(QSet<QString>(ids.begin(), ids.end()));
@@ -279,7 +288,7 @@ void LibraryGPXFilesViewModel::reload()
         LibraryFolders::sortLocalizedStandard(files);
         m_listedFolders = folders;
         m_listedFiles = files;
-        m_itemModel->setItems(items(), m_contentTypes);
+        m_itemModel->setItems(items(), folder, m_contentTypes);
         emit listingChanged();
         // The analyses of a folder left behind are no longer wanted.
         if (folder != m_analysedFolder) {
@@ -287,8 +296,9 @@ void LibraryGPXFilesViewModel::reload()
             m_analyses.moveOn();
         }
         for (const QString& name : std::as_const(m_listedFiles)) {
-            if (!m_contentTypes.contains(name))
-                analyse(QDir(folder).filePath(name), name);
+            const QString path = QDir(folder).filePath(name);
+            if (!m_contentTypes.contains(path))
+                analyse(path, name);
         }
     } catch (const std::exception& error) {
         setErrorMessage(QString::fromStdString(error.what()));
@@ -316,9 +326,9 @@ void LibraryGPXFilesViewModel::analyse(const QString& path, const QString& name)
             co_return;
         // Only the row of this file changes: a folder of thousands of files gets thousands
         // of these.
-        self->m_contentTypes.insert(name, *types);
-        self->m_itemModel->updateContentType(name, *types);
-        emit self->contentTypesChanged(name);
+        self->m_contentTypes.insert(path, *types);
+        self->m_itemModel->updateContentType(path, *types);
+        emit self->contentTypesChanged(path);
     };
     run(QPointer<LibraryGPXFilesViewModel>(this), &m_analyses, path, name, round);
 }

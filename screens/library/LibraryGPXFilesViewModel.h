@@ -84,7 +84,11 @@ public:
     const QStringList& listedFiles() const { return m_listedFiles; }
     QList<LibraryGPXItem> items() const;
     LibraryGPXItemListModel* itemModel() const { return m_itemModel; }
+    // What each analysed file holds, by the file's path: files of one name in different
+    // folders are different files.
     const QHash<QString, GPXContentTypes>& contentTypeMap() const { return m_contentTypes; }
+    // What the listed file of this name in the shown folder holds, once it is analysed.
+    std::optional<GPXContentTypes> listedContentTypes(const QString& name) const;
 
     const QSet<QString>& selectedItemIds() const { return m_selectedItemIds; }
     void setSelectedItemIds(const QSet<QString>& ids);
@@ -173,8 +177,8 @@ signals:
     void isLoadingPreviewChanged();
     void gpxPreviewFiltersChanged();
     void selectedPreviewItemChanged();
-    // The content types of the listed file of this name arrived.
-    void contentTypesChanged(const QString& name);
+    // The content types of the file at this path arrived.
+    void contentTypesChanged(const QString& path);
     // One file of importFiles could not be imported.
     void importFailed(const QString& message);
     // The map was drawn for a quick look (for tests and the window).

@@ -1,5 +1,7 @@
 #include "screens/library/LibraryGPXItemListModel.h"
 
+#include <QDir>
+
 namespace wl {
 
 LibraryGPXItemListModel::LibraryGPXItemListModel(QObject* parent)
@@ -39,7 +41,7 @@ QVariant LibraryGPXItemListModel::data(const QModelIndex& index, int role) const
     case isFolderRole:
         return isFolder;
     case contentSymbolsRole: {
-        const auto found = m_contentTypes.constFind(item.name());
+        const auto found = m_contentTypes.constFind(QDir(m_folder).filePath(item.name()));
         return isFolder || found == m_contentTypes.cend() ? QStringList() : contentSymbols(*found);
     }
     default:
@@ -53,26 +55,28 @@ QHash<int, QByteArray> LibraryGPXItemListModel::roleNames() const
         { contentSymbolsRole, "contentSymbols" } };
 }
 
-void LibraryGPXItemListModel::setItems(QList<LibraryGPXItem> items, const QHash<QString, GPXContentTypes>& contentTypes)
+void LibraryGPXItemListModel::setItems(
+    QList<LibraryGPXItem> items, const QString& folder, const QHash<QString, GPXContentTypes>& contentTypes)
 {
     const bool countChanges = items.size() != m_items.size();
     beginResetModel();
     m_items = std::move(items);
+    m_folder = folder;
     m_contentTypes = contentTypes;
     m_fileRows.clear();
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         if (m_items.at(i).kind() == LibraryGPXItem::Kind::file)
-            m_fileRows.insert(m_items.at(i).name(), int(i));
+            m_fileRows.insert(QDir(m_folder).filePath(m_items.at(i).name()), int(i));
     }
     endResetModel();
     if (countChanges)
         emit countChanged();
 }
 
-void LibraryGPXItemListModel::updateContentType(const QString& fileName, const GPXContentTypes& types)
+void LibraryGPXItemListModel::updateContentType(const QString& path, const GPXContentTypes& types)
 {
-    m_contentTypes.insert(fileName, types);
-    if (const auto row = m_fileRows.constFind(fileName); row != m_fileRows.cend())
+    m_contentTypes.insert(path, types);
+    if (const auto row = m_fileRows.constFind(path); row != m_fileRows.cend())
         emit dataChanged(index(*row), index(*row), { contentSymbolsRole });
 }
 

@@ -27,9 +27,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void setItems(QList<LibraryGPXItem> items, const QHash<QString, GPXContentTypes>& contentTypes);
-    // A file's content types arrived: its row alone shows them.
-    void updateContentType(const QString& fileName, const GPXContentTypes& types);
+    // The rows of `folder`; `contentTypes` is keyed by file path.
+    void setItems(
+        QList<LibraryGPXItem> items, const QString& folder, const QHash<QString, GPXContentTypes>& contentTypes);
+    // The content types of the file at `path` arrived: its row alone shows them, when it is
+    // a row of the listed folder.
+    void updateContentType(const QString& path, const GPXContentTypes& types);
     const QList<LibraryGPXItem>& items() const { return m_items; }
     int count() const { return int(m_items.size()); }
     Q_INVOKABLE int rowOf(const QString& id) const;
@@ -42,8 +45,9 @@ signals:
 
 private:
     QList<LibraryGPXItem> m_items;
+    QString m_folder;
     QHash<QString, GPXContentTypes> m_contentTypes;
-    // The row of each file, by name.
+    // The row of each file, by path.
     QHash<QString, int> m_fileRows;
 };
 

@@ -109,23 +109,15 @@ Item {
                             color: row.selected ? palette.highlightedText : palette.text
                         }
                     }
-                    TapHandler {
+                    // A tap point carries no keyboard modifiers in Qt 6.4; the mouse event does.
+                    MouseArea {
+                        anchors.fill: parent
                         acceptedButtons: Qt.LeftButton
-                        onTapped: (eventPoint, button) => {
-                            const id = row.modelData.id
-                            if (eventPoint.modifiers & Qt.ControlModifier) {
-                                const ids = view.area.selectedItemIds.slice()
-                                const at = ids.indexOf(id)
-                                if (at >= 0)
-                                    ids.splice(at, 1)
-                                else
-                                    ids.push(id)
-                                view.area.selectedItemIds = ids
-                            } else {
-                                view.area.selectedItemIds = [id]
-                            }
+                        onClicked: mouse => {
+                            table.forceActiveFocus()
+                            view.area.clickRow(row.modelData.id, mouse.modifiers)
                         }
-                        onDoubleTapped: view.controller.openItem(row.modelData.id)
+                        onDoubleClicked: view.controller.openItem(row.modelData.id)
                     }
                     TapHandler {
                         acceptedButtons: Qt.RightButton

@@ -14,6 +14,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "platform/UuidText.h"
+#include "screens/common/RowSelection.h"
 #include "screens/libraryfolders/LibraryFolders.h"
 #include "screens/map/LibraryPOIMapSearchViewModel.h"
 #include "screens/map/MapViewModel.h"
@@ -172,6 +173,21 @@ void LibraryPOIAreaViewModel::setSelectedItemIds(const QSet<QString>& ids)
         openGPIFile(item->name());
     else if (item->kind() == LibraryPOIItem::Kind::packageFile)
         openPackage(item->name());
+}
+
+void LibraryPOIAreaViewModel::clickRow(const QString& id, int modifiers)
+{
+    QStringList ids;
+    for (const LibraryPOIItem& item : allItems())
+        ids.append(item.id());
+    const int row = int(ids.indexOf(id));
+    if (row < 0)
+        return;
+    RowSelection selection { m_selectedItemIds, m_selectionAnchor };
+    selection.click(
+        row, int(ids.size()), Qt::KeyboardModifiers::fromInt(modifiers), [&ids](int at) { return ids.value(at); });
+    m_selectionAnchor = selection.anchor;
+    setSelectedItemIds(selection.ids);
 }
 
 QStringList LibraryPOIAreaViewModel::selectedItemIdList() const

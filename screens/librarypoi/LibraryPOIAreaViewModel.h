@@ -150,6 +150,9 @@ public:
     void setSelectedItemIds(const QSet<QString>& ids);
     QStringList selectedItemIdList() const;
     void setSelectedItemIdList(const QStringList& ids);
+    // A click on the row of this id: alone, added or removed (control), or a range from the
+    // row clicked last (shift); the selection then changes as setSelectedItemIds says.
+    Q_INVOKABLE void clickRow(const QString& id, int modifiers);
     // The listed item of the selection (the smallest id of several, so the choice is stable).
     std::optional<LibraryPOIItem> selectedItem() const;
     QString selectedItemId() const;
@@ -334,6 +337,8 @@ private:
     QStringList m_listedFolders;
     QList<LibraryPOIItem> m_listedFiles;
     QSet<QString> m_selectedItemIds;
+    // Where a shift click's range starts: the row clicked last.
+    int m_selectionAnchor = -1;
     POIWaypointListModel* m_waypointModel;
     bool m_isLoadingContent = false;
     bool m_isShowingWaypointList = false;

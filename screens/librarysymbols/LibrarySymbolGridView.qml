@@ -221,9 +221,23 @@ ColumnLayout {
                     }
                 }
 
+                // A tap point carries no keyboard modifiers in Qt 6.4, and a handler accepts one
+                // exact set of them: one handler takes the control clicks, the others the
+                // clicks without control.
                 TapHandler {
                     acceptedButtons: Qt.LeftButton
-                    onTapped: (point, button) => view.grid.tap(cell.symbolId, (point.modifiers & Qt.ControlModifier) !== 0)
+                    acceptedModifiers: Qt.ControlModifier
+                    onTapped: view.grid.tap(cell.symbolId, true)
+                }
+                TapHandler {
+                    acceptedButtons: Qt.LeftButton
+                    acceptedModifiers: Qt.NoModifier
+                    onTapped: view.grid.tap(cell.symbolId, false)
+                }
+                TapHandler {
+                    acceptedButtons: Qt.LeftButton
+                    acceptedModifiers: Qt.ShiftModifier
+                    onTapped: view.grid.tap(cell.symbolId, false)
                 }
                 TapHandler {
                     acceptedButtons: Qt.RightButton

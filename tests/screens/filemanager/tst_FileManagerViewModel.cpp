@@ -495,6 +495,131 @@ private slots:
         QCOMPARE(f->device.deviceFolder(""), (QStringList { "c.gpx", "d.gpx", "locked.gpx" }));
     }
 
+    // A navigator disconnected while a transfer runs, and another one connected at once:
+    // the transfer ends after the step on its way, so nothing is sent to, fetched from or
+    // deleted on the navigator now shown, and the message names what was left out. The
+    // navigator now shown keeps its own state.
+    void aTransferStopsWhenItsNavigatorIsDisconnected_data()
+    {
+        QTest::addColumn<QString>("command");
+        // The engine call that is under way when the navigator goes (it is slowed down).
+        QTest::addColumn<QString>("underWay");
+        QTest::addColumn<QStringList>("leftOut");
+        QTest::newRow("upload") << QStringLiteral("upload") << QStringLiteral("upload")
+                                << QStringList { "b.gpx", "c.gpx" };
+        QTest::newRow("download") << QStringLiteral("download") << QStringLiteral("download")
+                                  << QStringList { "b.gpx", "c.gpx" };
+        // A deletion first lists the folder afresh to check the ids.
+        QTest::newRow("delete") << QStringLiteral("delete") << QStringLiteral("list")
+                                << QStringList { "a.gpx", "b.gpx", "c.gpx" };
+    }
+    void aTransferStopsWhenItsNavigatorIsDisconnected()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, underWay);
+        QFETCH(QStringList, leftOut);
+        const QStringList names { "a.gpx", "b.gpx", "c.gpx" };
+        f->device.addSecondNavigator();
+        const QString second = QString::fromLatin1(wl::test::DeviceServiceFixture::kSecondFolder);
+        for (const QString& name : names) {
+            // Uploads go to a navigator that does not hold these names yet.
+            if (command != "upload")
+                f->device.navigator.addFile(name, "first " + name.toUtf8());
+            f->device.navigator.addFile(name, "second " + name.toUtf8(), 1700000000, second);
+        }
+        f->device.navigator.activate();
+        const QString secondSerial = QString::fromLatin1(wl::test::DeviceServiceFixture::kSecondSerial);
+        const dravon::MTPDevice secondNavigator = f->device.device(secondSerial);
+        f->connect();
+        f->device.navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { underWay, 600 } } } });
+        QTemporaryDir destination;
+        QStringList uploads;
+        for (const QString& name : names) {
+            uploads.append(f->home() + "/Downloads/outgoing/" + name);
+            QDir().mkpath(QFileInfo(uploads.last()).path());
+            writeFile(uploads.last(), "local " + name.toUtf8());
+        }
+        f->select(names);
+
+        QCoro::Task<> transfer = command == "upload" ? f->model->upload(uploads)
+            : command == "download"                  ? f->model->downloadSelected(destination.path())
+                                                     : f->model->deleteSelected();
+        // The transfer's first engine call is queued on its session already: the
+        // disconnect's comes after it.
+        QCoro::Task<> gone = f->model->disconnectDevice();
+        QCoro::Task<> back = f->model->connectDevice(secondNavigator);
+        awaitTask(std::move(transfer));
+        awaitTask(std::move(gone));
+        awaitTask(std::move(back));
+
+        QCOMPARE(f->device.navigator.operations(command).size(), 3 - leftOut.size());
+        QCOMPARE(f->model->commandError(),
+            std::optional<QString>(FileManagerViewModel::sessionLostMessage(
+                command.left(1).toUpper() + command.mid(1), command + (command == "delete" ? "d" : "ed"), leftOut)));
+        QCOMPARE(f->device.deviceFolder("", second), names);
+        for (const QString& name : names)
+            QCOMPARE(f->device.deviceFile(name, second), "second " + name.toUtf8());
+        if (command == "upload") {
+            QCOMPARE(f->device.deviceFolder(""), QStringList { "a.gpx" });
+            QCOMPARE(f->device.deviceFile("a.gpx"), QByteArray("local a.gpx"));
+        } else if (command == "download") {
+            QCOMPARE(entries(destination.path()), QStringList { "a.gpx" });
+            QCOMPARE(readFile(destination.filePath("a.gpx")), QByteArray("first a.gpx"));
+            QCOMPARE(f->device.deviceFolder(""), names);
+        } else {
+            QCOMPARE(f->device.deviceFolder(""), names);
+        }
+
+        // The navigator now shown is listed and free for the next command.
+        QCOMPARE(f->model->mtpDevice()->serialNumber(), secondSerial);
+        QCOMPARE(f->names(), names);
+        QVERIFY(f->model->isFolderListed());
+        QVERIFY(!f->model->isOperationInProgress());
+    }
+
+    // A connect that a newer connect or a disconnect overtook before its session was ready
+    // closes that session: only the session of the shown navigator stays with the device.
+    void anOvertakenConnectClosesItsSession()
+    {
+        f->device.navigator.addFile("a.gpx", "a");
+        f->device.navigator.activate();
+        const dravon::MTPDevice device = f->device.device();
+        std::vector<std::shared_ptr<dravon::MTPSession>> sessions;
+        std::function<void()> whileBuilding;
+        const GarminDeviceService::ClientFactory clients
+            = wl::test::simulatedNavigatorClients(f->device.navigator.root());
+        f->model->setDeviceAccess(
+            std::shared_ptr<GarminDeviceService>(f->device.service.get(), [](GarminDeviceService*) {}),
+            [&](const QString& folder, std::shared_ptr<dravon::MTPTemporaryFileManager> files) {
+                dravon::MTPClient client = clients(folder, std::move(files));
+                sessions.push_back(client.session());
+                // What the user does while this session is being made ready.
+                if (std::function<void()> action = std::exchange(whileBuilding, {}))
+                    action();
+                return client;
+            });
+        const auto connected = [](const std::shared_ptr<dravon::MTPSession>& session) {
+            return awaitTask(session->currentDevice()).has_value();
+        };
+
+        std::optional<QCoro::Task<>> newer;
+        whileBuilding = [&] { newer.emplace(f->model->connectDevice(device)); };
+        awaitTask(f->model->connectDevice(device));
+        awaitTask(std::move(*newer));
+        QCOMPARE(sessions.size(), size_t(2));
+        QVERIFY(!connected(sessions[0]));
+        QVERIFY(connected(sessions[1]));
+        QCOMPARE(f->names(), QStringList { "a.gpx" });
+
+        std::optional<QCoro::Task<>> leaving;
+        whileBuilding = [&] { leaving.emplace(f->model->disconnectDevice()); };
+        awaitTask(f->model->connectDevice(device));
+        awaitTask(std::move(*leaving));
+        QCOMPARE(sessions.size(), size_t(3));
+        QVERIFY(!connected(sessions[2]));
+        QVERIFY(!f->model->hasDevice());
+    }
+
     // ---- Drag export and drops ----
 
     // The file manager's session runs outside the serializer, so it claims what it stages in

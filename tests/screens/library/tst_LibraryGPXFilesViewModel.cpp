@@ -153,6 +153,63 @@ private slots:
                          .isEmpty());
     }
 
+    // Files of one name in different folders are different files: each shows what it holds
+    // itself, whichever folder was listed first.
+    void filesOfOneNameInTwoFoldersKeepTheirOwnContents_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("root, then a subfolder") << QString() << QStringLiteral("Sub");
+        QTest::newRow("a subfolder, then the root") << QStringLiteral("Sub") << QString();
+        QTest::newRow("two sibling folders") << QStringLiteral("Sub") << QStringLiteral("Other");
+        QTest::newRow("a folder and one inside it") << QStringLiteral("Sub") << QStringLiteral("Sub/Deeper");
+    }
+    void filesOfOneNameInTwoFoldersKeepTheirOwnContents()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const QByteArray waypointOnly = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+                                        "xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"46.5\" lon=\"9.5\">"
+                                        "<name>Pass</name></wpt></gpx>\n";
+        const auto inFolder = [](const QString& folder) {
+            return folder.isEmpty() ? QStringLiteral("ride.gpx") : folder + QStringLiteral("/ride.gpx");
+        };
+        Library library;
+        library.add(inFolder(first), waypointOnly);
+        library.add(inFolder(second), alpsRide());
+        LibraryGPXFilesViewModel model(library.root());
+        const auto show = [&](const QString& folder) {
+            model.navigateToDepth(0);
+            for (const QString& name : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+                model.navigateInto(name);
+            QCOMPARE(model.listedFiles(), QStringList { "ride.gpx" });
+        };
+        const auto shownSymbols = [&] {
+            const int row = model.itemModel()->rowOf(QStringLiteral("f/ride.gpx"));
+            return model.itemModel()->data(model.itemModel()->index(row), LibraryGPXItemListModel::contentSymbolsRole)
+                .toStringList();
+        };
+
+        show(first);
+        QTRY_VERIFY(model.listedContentTypes(QStringLiteral("ride.gpx")).has_value());
+        QCOMPARE(model.listedContentTypes(QStringLiteral("ride.gpx")),
+            std::optional(GPXContentTypes { true, false, false }));
+        QCOMPARE(shownSymbols(), QStringList { "mappin.and.ellipse" });
+
+        show(second);
+        QTRY_VERIFY(model.listedContentTypes(QStringLiteral("ride.gpx")).has_value());
+        QCOMPARE(
+            model.listedContentTypes(QStringLiteral("ride.gpx")), std::optional(GPXContentTypes { true, true, true }));
+        QTRY_COMPARE(shownSymbols().size(), 3);
+
+        // Back in the first folder, its file still shows its own contents.
+        show(first);
+        QCOMPARE(model.listedContentTypes(QStringLiteral("ride.gpx")),
+            std::optional(GPXContentTypes { true, false, false }));
+        QCOMPARE(shownSymbols(), QStringList { "mappin.and.ellipse" });
+        QCOMPARE(model.contentTypeMap().size(), 2);
+    }
+
     void linksLeadingOutOfTheLibraryAreNeverListedEnteredOrRemoved()
     {
         Library library;
@@ -351,9 +408,10 @@ private slots:
         awaitTask(model.importFile(tour));
         QCOMPARE(model.listedFiles(), (QStringList { "Tour.gpx" }));
         QCOMPARE(wl::test::readFile(library.root() + QStringLiteral("/Sub/Tour.gpx")), alpsRide());
-        // Its contents are found in the background and kept per name.
-        QTRY_VERIFY(model.contentTypeMap().contains(QStringLiteral("Tour.gpx")));
-        QCOMPARE(model.contentTypeMap().value(QStringLiteral("Tour.gpx")), (GPXContentTypes { true, true, true }));
+        // Its contents are found in the background and kept for that file.
+        QTRY_VERIFY(model.listedContentTypes(QStringLiteral("Tour.gpx")).has_value());
+        QCOMPARE(
+            model.listedContentTypes(QStringLiteral("Tour.gpx")), std::optional(GPXContentTypes { true, true, true }));
         QCOMPARE(model.itemModel()->data(model.itemModel()->index(0), LibraryGPXItemListModel::contentSymbolsRole)
                      .toStringList()
                      .size(),

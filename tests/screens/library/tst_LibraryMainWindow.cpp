@@ -149,7 +149,8 @@ private slots:
         chooser->acceptAll({ QUrl::fromLocalFile(source) });
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXRow_alps.gpx")));
         // Its content symbols arrive from the background analysis: waypoints, routes, tracks.
-        QTRY_COMPARE(files->contentTypeMap().value(QStringLiteral("alps.gpx")), (wl::GPXContentTypes { true, true, true }));
+        QTRY_COMPARE(files->listedContentTypes(QStringLiteral("alps.gpx")),
+            std::optional<wl::GPXContentTypes>(wl::GPXContentTypes { true, true, true }));
 
         // A click looks at the file on the map.
         QCOMPARE(toolbar->enabledButtonIds(), (QStringList { "libraryNewFolder" }));

@@ -108,6 +108,18 @@ void describeZumoXT2(wl::test::SimulatedNavigator& navigator)
     navigator.addFolder(QStringLiteral(".System/Trips"));
 }
 
+// A package of one point in the library's root folder.
+void writeLibraryPackage(wl::POIPackageStore& store, const QString& root, const QString& name, const QString& point)
+{
+    wl::POIPackage package;
+    package.url = QUrl::fromLocalFile(root + QLatin1Char('/') + name);
+    wl::POIPackageWaypoint waypoint;
+    waypoint.name = point;
+    waypoint.coordinate = { 46.5, 8.25 };
+    package.waypoints = { waypoint };
+    wl::test::awaitTask(store.save(package, package.url));
+}
+
 // The main window, shown at 1280 × 800; none when it could not be shown.
 QQuickWindow* showMainWindow(QQmlApplicationEngine& engine)
 {
@@ -343,13 +355,7 @@ private slots:
         QVERIFY(controller);
         wl::POIPackageStore store;
         const auto writePackage = [&](const QString& name, const QString& point) {
-            wl::POIPackage package;
-            package.url = QUrl::fromLocalFile(library->rootPath() + QLatin1Char('/') + name);
-            wl::POIPackageWaypoint waypoint;
-            waypoint.name = point;
-            waypoint.coordinate = { 46.5, 8.25 };
-            package.waypoints = { waypoint };
-            wl::test::awaitTask(store.save(package, package.url));
+            writeLibraryPackage(store, library->rootPath(), name, point);
         };
         const auto pointsOf = [&](const QString& name) {
             QStringList names;
@@ -414,6 +420,61 @@ private slots:
         // The library is the next test's too.
         QVERIFY(QDir(library->rootPath() + QStringLiteral("/Dolomites.wlpoi")).removeRecursively());
         QVERIFY(QDir(library->rootPath() + QStringLiteral("/Coast.wlpoi")).removeRecursively());
+    }
+
+    // The library's file list picks rows as file lists do: a click alone, a control click
+    // adds or removes one row, a shift click takes the run from the row clicked last.
+    void libraryRowsArePickedWithControlAndShiftClicks()
+    {
+        wl::test::SimulatedNavigator navigator;
+        describeZumoXT2(navigator);
+        navigator.activate();
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = showMainWindow(engine);
+        QVERIFY(window);
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
+        QVERIFY(trips && library);
+        const QStringList names { "Alps.wlpoi", "Coast.wlpoi", "Dolomites.wlpoi", "Lakes.wlpoi" };
+        QVERIFY(QDir().mkpath(library->rootPath()));
+        wl::POIPackageStore store;
+        for (const QString& name : names)
+            writeLibraryPackage(store, library->rootPath(), name, QStringLiteral("Point"));
+        QVERIFY(wl::test::loadOverMTP(window, trips));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_poi"))));
+        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.wlpoi")));
+
+        const auto clickRow = [&](const QString& name, Qt::KeyboardModifiers modifiers) {
+            QTest::mouseClick(window, Qt::LeftButton, modifiers,
+                wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_") + name)));
+        };
+        const auto shownSelected = [&] {
+            QStringList selected;
+            for (const QString& name : names) {
+                if (findShownItem(window, QStringLiteral("libraryPOIRow_") + name)->property("selected").toBool())
+                    selected.append(name);
+            }
+            return selected;
+        };
+        clickRow(QStringLiteral("Alps.wlpoi"), Qt::NoModifier);
+        QTRY_COMPARE(shownSelected(), QStringList { "Alps.wlpoi" });
+        clickRow(QStringLiteral("Dolomites.wlpoi"), Qt::ControlModifier);
+        QTRY_COMPARE(shownSelected(), (QStringList { "Alps.wlpoi", "Dolomites.wlpoi" }));
+        QCOMPARE(library->selectedItemIdList(), (QStringList { "p/Alps.wlpoi", "p/Dolomites.wlpoi" }));
+        clickRow(QStringLiteral("Alps.wlpoi"), Qt::ControlModifier);
+        QTRY_COMPARE(shownSelected(), QStringList { "Dolomites.wlpoi" });
+        clickRow(QStringLiteral("Coast.wlpoi"), Qt::NoModifier);
+        QTRY_COMPARE(shownSelected(), QStringList { "Coast.wlpoi" });
+        clickRow(QStringLiteral("Lakes.wlpoi"), Qt::ShiftModifier);
+        QTRY_COMPARE(shownSelected(), (QStringList { "Coast.wlpoi", "Dolomites.wlpoi", "Lakes.wlpoi" }));
+        saveScreenshot(window, QStringLiteral("library-poi-several-rows"));
+        clickRow(QStringLiteral("Alps.wlpoi"), Qt::NoModifier);
+        QTRY_COMPARE(shownSelected(), QStringList { "Alps.wlpoi" });
+
+        // The library is the next test's too.
+        for (const QString& name : names)
+            QVERIFY(QDir(library->rootPath() + QLatin1Char('/') + name).removeRecursively());
     }
 
     void everyIconThePOIScreensUseExists()

@@ -12,6 +12,7 @@
 #include "symbols/CustomSymbolStore.h"
 #include "tests/app/ImportWizardDriver.h"
 #include "tests/engine/SimulatedNavigator.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -197,6 +198,50 @@ private slots:
 
         wizard->close();
         QTRY_VERIFY(!wizard->isVisible());
+    }
+
+    // A control click adds a symbol to the selection or takes it out; a plain click picks
+    // one symbol alone.
+    void controlClicksPickSeveralSymbols()
+    {
+        const QByteArray png = test::readFile(test::fixturePath(u"librarysymbols/fuel-stop~hand.png"_s));
+        {
+            const std::shared_ptr<CustomSymbolStore> store = CustomSymbolStore::shared();
+            for (const QString& name : { u"Camp"_s, u"Water"_s })
+                test::awaitTask(store->addEntry(name, CustomSymbolStore::rootFolderId(), false, png, "BM"));
+        }
+        QQmlApplicationEngine engine;
+        const test::ImportMainWindow main = test::openImportMainWindow(engine);
+        QVERIFY(main);
+        QQuickWindow* window = main.window;
+        window->resize(1280, 800);
+        QTRY_VERIFY(shown(window, u"libraryRow_symbols"_s));
+        click(window, findShownItem(window, u"libraryRow_symbols"_s));
+        QTRY_VERIFY(shown(window, u"symbolCell_Camp"_s) && shown(window, u"symbolCell_Water"_s));
+        QObject* grid = findShownItem(window, u"librarySymbolGridView"_s)->property("grid").value<QObject*>();
+        QVERIFY(grid);
+        const auto clickCell = [&](const QString& name, Qt::KeyboardModifiers modifiers) {
+            QTest::mouseClick(
+                window, Qt::LeftButton, modifiers, test::centreOf(findShownItem(window, u"symbolCell_"_s + name)));
+        };
+        const auto selected = [&] { return grid->property("selectionCount").toInt(); };
+
+        clickCell(u"Camp"_s, Qt::NoModifier);
+        QTRY_COMPARE(selected(), 1);
+        clickCell(u"Water"_s, Qt::ControlModifier);
+        QTRY_COMPARE(selected(), 2);
+        QTRY_VERIFY(shown(window, u"moveSymbolsButton"_s) && !shown(window, u"renameSymbolButton"_s));
+        test::saveScreenshot(window, u"library-symbols-two-selected"_s);
+        clickCell(u"Camp"_s, Qt::ControlModifier);
+        QTRY_COMPARE(selected(), 1);
+        QCOMPARE(grid->property("renameCandidateName").toString(), u"Water"_s);
+        clickCell(u"Camp"_s, Qt::NoModifier);
+        QTRY_COMPARE(grid->property("renameCandidateName").toString(), u"Camp"_s);
+        QCOMPARE(selected(), 1);
+        // A shift click is a click without control.
+        clickCell(u"Water"_s, Qt::ShiftModifier);
+        QTRY_COMPARE(grid->property("renameCandidateName").toString(), u"Water"_s);
+        QCOMPARE(selected(), 1);
     }
 };
 
