@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 
@@ -56,6 +57,16 @@ void writeLargeGPI(const QString& path)
         throw std::runtime_error("cannot write the benchmark file");
 }
 
+// CPU time of the calling thread so far, in milliseconds. Beside a gap of the GUI thread's
+// event loop it tells the thread's own work from the time the system gave to other programs
+// (on a busy machine the gaps grow with the load, the work does not).
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Items of the window by object name.
 QQuickItem* findItem(QQuickItem* item, const QString& name)
 {
@@ -73,7 +84,8 @@ QQuickItem* findItem(QQuickItem* item, const QString& name)
 // both in a window beside each other, with the first frame drawn after the list model was
 // filled. Measured: the whole wait, and the longest time the GUI thread's event loop went
 // without turning on the way (a 1 ms timer measures the gaps), the list's reset and sort
-// and the map's update included.
+// and the map's update included, with the CPU time the thread itself spent in its longest
+// such gap.
 void BM_Open50000PointGPIFile(benchmark::State& state)
 {
     QTemporaryDir library;
@@ -141,11 +153,13 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
     // The first opening also makes the list's and the markers' delegates for the first time.
     double firstStallMs = 0;
     double laterStallMs = 0;
+    double longestBusyMs = 0;
     bool first = true;
     for (auto _ : state) {
         double longestStallMs = 0;
         QEventLoop loop;
         QElapsedTimer sinceLastTurn;
+        double cpuAtLastTurn = 0;
         bool loaded = false;
         bool shown = false;
         QMetaObject::Connection loadedConnection
@@ -164,7 +178,11 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             longestStallMs = std::max(longestStallMs, sinceLastTurn.nsecsElapsed() / 1e6);
+        longestBusyMs = std::max(longestBusyMs, threadCpuMs() - cpuAtLastTurn);
             sinceLastTurn.restart();
+            const double cpu = threadCpuMs();
+            longestBusyMs = std::max(longestBusyMs, cpu - cpuAtLastTurn);
+            cpuAtLastTurn = cpu;
         });
         QTimer giveUp;
         giveUp.setSingleShot(true);
@@ -172,6 +190,7 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         giveUp.start(60000);
         ticker.start();
         sinceLastTurn.start();
+        cpuAtLastTurn = threadCpuMs();
         controller.openItem(fileId);
         loop.exec();
         ticker.stop();
@@ -201,6 +220,8 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
     state.counters["longest_gui_stall_ms"] = std::max(firstStallMs, laterStallMs);
     state.counters["first_opening_stall_ms"] = firstStallMs;
     state.counters["later_openings_stall_ms"] = laterStallMs;
+    // The GUI thread's own work in its longest stretch without a turn (see threadCpuMs).
+    state.counters["longest_gui_busy_ms"] = longestBusyMs;
 }
 BENCHMARK(BM_Open50000PointGPIFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -170,6 +171,16 @@ QList<wl::ExistingDeviceWaypoint> navigatorWaypoints()
     return waypoints;
 }
 
+// CPU time of the calling thread so far, in milliseconds. Beside a gap of the GUI thread's
+// event loop it tells the thread's own work from the time the system gave to other programs
+// (on a busy machine the gaps grow with the load, the work does not).
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Items of the window by object name, popups included.
 QQuickItem* findItem(QQuickItem* item, const QString& name)
 {
@@ -191,7 +202,8 @@ bool firstOpeningInProcess = true;
 // the navigator's 1,000 waypoints are done: the analysis and the import read off the GUI
 // thread, then Next, the data step's page with its step model built, and the duplicate
 // check. Measured: the whole wait, the part from Next on, and the longest time the GUI
-// thread's event loop went without turning on the way (a 1 ms timer measures the gaps).
+// thread's event loop went without turning on the way (a 1 ms timer measures the gaps),
+// with the CPU time the thread itself spent in its longest such gap.
 // The goal: no gap over 16 ms, and the first opening in a process no more than 50 ms
 // slower than the later ones (`firstOpeningMs` only for the benchmark that ran first).
 void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
@@ -232,6 +244,7 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
     wl::WizardDeviceContext navigator;
     navigator.existingWaypoints = navigatorWaypoints();
     double longestStallMs = 0;
+    double longestBusyMs = 0;
     std::vector<double> openings;
     std::vector<double> fromNext;
     for (auto _ : state) {
@@ -241,6 +254,7 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         QElapsedTimer sinceStart;
         QElapsedTimer sinceNext;
         QElapsedTimer sinceLastTurn;
+        double cpuAtLastTurn = 0;
         bool nextPressed = false;
         bool waitingForFrame = false;
         auto pageReady = [&] {
@@ -266,7 +280,11 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             longestStallMs = std::max(longestStallMs, sinceLastTurn.nsecsElapsed() / 1e6);
+        longestBusyMs = std::max(longestBusyMs, threadCpuMs() - cpuAtLastTurn);
             sinceLastTurn.restart();
+            const double cpu = threadCpuMs();
+            longestBusyMs = std::max(longestBusyMs, cpu - cpuAtLastTurn);
+            cpuAtLastTurn = cpu;
             // The page and its marks are there: the wait ends with the next frame drawn.
             if (nextPressed && !waitingForFrame && sinceNext.isValid() && pageReady()) {
                 waitingForFrame = true;
@@ -279,6 +297,7 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         giveUp.start(120000);
         ticker.start();
         sinceLastTurn.start();
+        cpuAtLastTurn = threadCpuMs();
         sinceStart.start();
         model.loadDroppedFile(QUrl::fromLocalFile(path));
         loop.exec();
@@ -301,6 +320,8 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
     };
     state.counters["fileMB"] = double(size) / 1e6;
     state.counters["longestGuiStallMs"] = longestStallMs;
+    // The GUI thread's own work in its longest stretch without a turn (see threadCpuMs).
+    state.counters["longestGuiBusyMs"] = longestBusyMs;
     state.counters["nextToShownMs"] = mean(fromNext, 0);
     if (firstOpeningInProcess && !openings.empty()) {
         state.counters["firstOpeningMs"] = openings.front();
