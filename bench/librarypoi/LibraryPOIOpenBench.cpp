@@ -2,6 +2,7 @@
 // writer): the file opened from its row until its waypoint list and the map with its markers
 // are drawn in a window, with the longest time the GUI thread's event loop went without
 // turning meanwhile; and the list's search per keystroke.
+#include "bench/GuiThread.h"
 #include "formats/gpi/GPIFileBuilder.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -27,7 +28,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <stdexcept>
 
@@ -55,28 +55,6 @@ void writeLargeGPI(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(builder.buildNow(QStringLiteral("Bench"), entries, false)) < 0)
         throw std::runtime_error("cannot write the benchmark file");
-}
-
-// CPU time of the calling thread so far, in milliseconds. Beside a gap of the GUI thread's
-// event loop it tells the thread's own work from the time the system gave to other programs
-// (on a busy machine the gaps grow with the load, the work does not).
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// Items of the window by object name.
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 // The file opened from its row, as the area's screen opens it, until the rider sees the
@@ -178,9 +156,9 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             longestStallMs = std::max(longestStallMs, sinceLastTurn.nsecsElapsed() / 1e6);
-        longestBusyMs = std::max(longestBusyMs, threadCpuMs() - cpuAtLastTurn);
+        longestBusyMs = std::max(longestBusyMs, wl::bench::threadCpuMs() - cpuAtLastTurn);
             sinceLastTurn.restart();
-            const double cpu = threadCpuMs();
+            const double cpu = wl::bench::threadCpuMs();
             longestBusyMs = std::max(longestBusyMs, cpu - cpuAtLastTurn);
             cpuAtLastTurn = cpu;
         });
@@ -190,7 +168,7 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         giveUp.start(60000);
         ticker.start();
         sinceLastTurn.start();
-        cpuAtLastTurn = threadCpuMs();
+        cpuAtLastTurn = wl::bench::threadCpuMs();
         controller.openItem(fileId);
         loop.exec();
         ticker.stop();
@@ -199,7 +177,7 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         QObject::disconnect(frames);
         (first ? firstStallMs : laterStallMs) = std::max(first ? firstStallMs : laterStallMs, longestStallMs);
         first = false;
-        const QQuickItem* list = findItem(window->contentItem(), QStringLiteral("libraryPOIWaypointListView"));
+        const QQuickItem* list = wl::bench::findItem(window->contentItem(), QStringLiteral("libraryPOIWaypointListView"));
         if (!shown || !list || controller.waypointRows()->count() != pointCount || !map.poiAnnotations()
             || map.poiAnnotations()->size() != pointCount) {
             state.SkipWithError("the list and the map were not shown");

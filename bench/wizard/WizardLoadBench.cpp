@@ -2,6 +2,7 @@
 // whole load, and the longest time the GUI thread's event loop went without turning
 // meanwhile (a 1 ms timer measures the gaps), which is what the user feels. Then a file
 // dropped on the wizard's window until its data step is on screen.
+#include "bench/GuiThread.h"
 #include "model/GPXImportSession.h"
 #include "platform/Settings.h"
 #include "screens/import/GPXImportWizardViewModel.h"
@@ -22,7 +23,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -171,28 +171,6 @@ QList<wl::ExistingDeviceWaypoint> navigatorWaypoints()
     return waypoints;
 }
 
-// CPU time of the calling thread so far, in milliseconds. Beside a gap of the GUI thread's
-// event loop it tells the thread's own work from the time the system gave to other programs
-// (on a busy machine the gaps grow with the load, the work does not).
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// Items of the window by object name, popups included.
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // No wizard window was opened in this process before: the first opening pays for loading
 // the screens' code, which later ones find ready.
 bool firstOpeningInProcess = true;
@@ -258,7 +236,7 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         bool nextPressed = false;
         bool waitingForFrame = false;
         auto pageReady = [&] {
-            QQuickItem* page = findItem(root, QStringLiteral("wizardWaypointsStepView"));
+            QQuickItem* page = wl::bench::findItem(root, QStringLiteral("wizardWaypointsStepView"));
             auto* pageModel = page ? page->findChild<wl::WizardWaypointsStepViewModel*>() : nullptr;
             return pageModel && pageModel->step() && pageModel->step()->duplicatesMarked();
         };
@@ -280,9 +258,9 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             longestStallMs = std::max(longestStallMs, sinceLastTurn.nsecsElapsed() / 1e6);
-        longestBusyMs = std::max(longestBusyMs, threadCpuMs() - cpuAtLastTurn);
+        longestBusyMs = std::max(longestBusyMs, wl::bench::threadCpuMs() - cpuAtLastTurn);
             sinceLastTurn.restart();
-            const double cpu = threadCpuMs();
+            const double cpu = wl::bench::threadCpuMs();
             longestBusyMs = std::max(longestBusyMs, cpu - cpuAtLastTurn);
             cpuAtLastTurn = cpu;
             // The page and its marks are there: the wait ends with the next frame drawn.
@@ -297,7 +275,7 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         giveUp.start(120000);
         ticker.start();
         sinceLastTurn.start();
-        cpuAtLastTurn = threadCpuMs();
+        cpuAtLastTurn = wl::bench::threadCpuMs();
         sinceStart.start();
         model.loadDroppedFile(QUrl::fromLocalFile(path));
         loop.exec();
