@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <ctime>
+#include <memory>
 
 namespace wl::bench {
 
@@ -17,6 +22,33 @@ inline double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// The longest time the GUI thread's event loop went without turning (a 1 ms timer calls
+// turn() on each turn, and the measured stretch ends with one more), and the CPU time the
+// thread itself spent in its longest such gap.
+class EventLoopGaps {
+public:
+    void start()
+    {
+        m_sinceTurn.start();
+        m_cpuAtTurn = threadCpuMs();
+    }
+    void turn()
+    {
+        longestStallMs = std::max(longestStallMs, double(m_sinceTurn.nsecsElapsed()) / 1e6);
+        m_sinceTurn.restart();
+        const double cpu = threadCpuMs();
+        longestBusyMs = std::max(longestBusyMs, cpu - m_cpuAtTurn);
+        m_cpuAtTurn = cpu;
+    }
+
+    double longestStallMs = 0;
+    double longestBusyMs = 0;
+
+private:
+    QElapsedTimer m_sinceTurn;
+    double m_cpuAtTurn = 0;
+};
+
 // Items of a window by object name, popups included.
 inline QQuickItem* findItem(QQuickItem* item, const QString& name)
 {
@@ -27,6 +59,17 @@ inline QQuickItem* findItem(QQuickItem* item, const QString& name)
             return found;
     }
     return nullptr;
+}
+
+// A window of `size` showing `content` over all of it (offscreen in the benchmarks).
+inline std::unique_ptr<QQuickWindow> showInWindow(QQuickItem* content, QSize size)
+{
+    auto window = std::make_unique<QQuickWindow>();
+    window->resize(size);
+    content->setParentItem(window->contentItem());
+    content->setSize(QSizeF(size));
+    window->show();
+    return window;
 }
 
 } // namespace wl::bench

@@ -114,11 +114,7 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         state.SkipWithError(qPrintable(component.errorString()));
         return;
     }
-    auto window = std::make_unique<QQuickWindow>();
-    window->resize(1280, 720);
-    content->setParentItem(window->contentItem());
-    content->setSize(QSizeF(1280, 720));
-    window->show();
+    std::unique_ptr<QQuickWindow> window = wl::bench::showInWindow(content, QSize(1280, 720));
     // The window as the rider finds it before choosing the file: drawn once.
     {
         QEventLoop loop;
@@ -134,10 +130,8 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
     double longestBusyMs = 0;
     bool first = true;
     for (auto _ : state) {
-        double longestStallMs = 0;
+        wl::bench::EventLoopGaps gaps;
         QEventLoop loop;
-        QElapsedTimer sinceLastTurn;
-        double cpuAtLastTurn = 0;
         bool loaded = false;
         bool shown = false;
         QMetaObject::Connection loadedConnection
@@ -154,28 +148,22 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         });
         QTimer ticker;
         ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestStallMs = std::max(longestStallMs, sinceLastTurn.nsecsElapsed() / 1e6);
-        longestBusyMs = std::max(longestBusyMs, wl::bench::threadCpuMs() - cpuAtLastTurn);
-            sinceLastTurn.restart();
-            const double cpu = wl::bench::threadCpuMs();
-            longestBusyMs = std::max(longestBusyMs, cpu - cpuAtLastTurn);
-            cpuAtLastTurn = cpu;
-        });
+        QObject::connect(&ticker, &QTimer::timeout, [&] { gaps.turn(); });
         QTimer giveUp;
         giveUp.setSingleShot(true);
         QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
         giveUp.start(60000);
         ticker.start();
-        sinceLastTurn.start();
-        cpuAtLastTurn = wl::bench::threadCpuMs();
+        gaps.start();
         controller.openItem(fileId);
         loop.exec();
         ticker.stop();
-        longestStallMs = std::max(longestStallMs, sinceLastTurn.nsecsElapsed() / 1e6);
+        gaps.turn();
         QObject::disconnect(loadedConnection);
         QObject::disconnect(frames);
-        (first ? firstStallMs : laterStallMs) = std::max(first ? firstStallMs : laterStallMs, longestStallMs);
+        double& stallMs = first ? firstStallMs : laterStallMs;
+        stallMs = std::max(stallMs, gaps.longestStallMs);
+        longestBusyMs = std::max(longestBusyMs, gaps.longestBusyMs);
         first = false;
         const QQuickItem* list = wl::bench::findItem(window->contentItem(), QStringLiteral("libraryPOIWaypointListView"));
         if (!shown || !list || controller.waypointRows()->count() != pointCount || !map.poiAnnotations()
@@ -198,7 +186,7 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
     state.counters["longest_gui_stall_ms"] = std::max(firstStallMs, laterStallMs);
     state.counters["first_opening_stall_ms"] = firstStallMs;
     state.counters["later_openings_stall_ms"] = laterStallMs;
-    // The GUI thread's own work in its longest stretch without a turn (see threadCpuMs).
+    // The GUI thread's own work in its longest stretch without a turn (see wl::bench::EventLoopGaps).
     state.counters["longest_gui_busy_ms"] = longestBusyMs;
 }
 BENCHMARK(BM_Open50000PointGPIFile)->Unit(benchmark::kMillisecond)->Iterations(3);

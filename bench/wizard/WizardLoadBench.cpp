@@ -212,17 +212,12 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         state.SkipWithError(qPrintable(component.errorString()));
         return;
     }
-    auto window = std::make_unique<QQuickWindow>();
-    window->resize(1060, 680);
-    frame->setParentItem(window->contentItem());
-    frame->setSize(QSizeF(1060, 680));
-    window->show();
+    std::unique_ptr<QQuickWindow> window = wl::bench::showInWindow(frame, QSize(1060, 680));
     QQuickItem* root = window->contentItem();
 
     wl::WizardDeviceContext navigator;
     navigator.existingWaypoints = navigatorWaypoints();
-    double longestStallMs = 0;
-    double longestBusyMs = 0;
+    wl::bench::EventLoopGaps gaps;
     std::vector<double> openings;
     std::vector<double> fromNext;
     for (auto _ : state) {
@@ -231,8 +226,6 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         QEventLoop loop;
         QElapsedTimer sinceStart;
         QElapsedTimer sinceNext;
-        QElapsedTimer sinceLastTurn;
-        double cpuAtLastTurn = 0;
         bool nextPressed = false;
         bool waitingForFrame = false;
         auto pageReady = [&] {
@@ -257,12 +250,7 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         QTimer ticker;
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestStallMs = std::max(longestStallMs, sinceLastTurn.nsecsElapsed() / 1e6);
-        longestBusyMs = std::max(longestBusyMs, wl::bench::threadCpuMs() - cpuAtLastTurn);
-            sinceLastTurn.restart();
-            const double cpu = wl::bench::threadCpuMs();
-            longestBusyMs = std::max(longestBusyMs, cpu - cpuAtLastTurn);
-            cpuAtLastTurn = cpu;
+            gaps.turn();
             // The page and its marks are there: the wait ends with the next frame drawn.
             if (nextPressed && !waitingForFrame && sinceNext.isValid() && pageReady()) {
                 waitingForFrame = true;
@@ -274,14 +262,13 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
         giveUp.start(120000);
         ticker.start();
-        sinceLastTurn.start();
-        cpuAtLastTurn = wl::bench::threadCpuMs();
+        gaps.start();
         sinceStart.start();
         model.loadDroppedFile(QUrl::fromLocalFile(path));
         loop.exec();
         ticker.stop();
         QObject::disconnect(frames);
-        longestStallMs = std::max(longestStallMs, sinceLastTurn.nsecsElapsed() / 1e6);
+        gaps.turn();
         if (!waitingForFrame || model.currentStep() != wl::WizardStep::dataAndPreparation) {
             state.SkipWithError("the data step was not shown");
             return;
@@ -297,9 +284,9 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         return values.size() > from ? sum / double(values.size() - from) : 0.0;
     };
     state.counters["fileMB"] = double(size) / 1e6;
-    state.counters["longestGuiStallMs"] = longestStallMs;
-    // The GUI thread's own work in its longest stretch without a turn (see threadCpuMs).
-    state.counters["longestGuiBusyMs"] = longestBusyMs;
+    state.counters["longestGuiStallMs"] = gaps.longestStallMs;
+    // The GUI thread's own work in its longest stretch without a turn (see wl::bench::EventLoopGaps).
+    state.counters["longestGuiBusyMs"] = gaps.longestBusyMs;
     state.counters["nextToShownMs"] = mean(fromNext, 0);
     if (firstOpeningInProcess && !openings.empty()) {
         state.counters["firstOpeningMs"] = openings.front();
