@@ -127,7 +127,8 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
     // The first opening also makes the list's and the markers' delegates for the first time.
     double firstStallMs = 0;
     double laterStallMs = 0;
-    double longestBusyMs = 0;
+    double firstBusyMs = 0;
+    double laterBusyMs = 0;
     bool first = true;
     for (auto _ : state) {
         wl::bench::EventLoopGaps gaps;
@@ -163,7 +164,8 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         QObject::disconnect(frames);
         double& stallMs = first ? firstStallMs : laterStallMs;
         stallMs = std::max(stallMs, gaps.longestStallMs);
-        longestBusyMs = std::max(longestBusyMs, gaps.longestBusyMs);
+        double& busyMs = first ? firstBusyMs : laterBusyMs;
+        busyMs = std::max(busyMs, gaps.longestBusyMs);
         first = false;
         const QQuickItem* list = wl::bench::findItem(window->contentItem(), QStringLiteral("libraryPOIWaypointListView"));
         if (!shown || !list || controller.waypointRows()->count() != pointCount || !map.poiAnnotations()
@@ -187,7 +189,8 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
     state.counters["first_opening_stall_ms"] = firstStallMs;
     state.counters["later_openings_stall_ms"] = laterStallMs;
     // The GUI thread's own work in its longest stretch without a turn (see wl::bench::EventLoopGaps).
-    state.counters["longest_gui_busy_ms"] = longestBusyMs;
+    state.counters["first_opening_busy_ms"] = firstBusyMs;
+    state.counters["later_openings_busy_ms"] = laterBusyMs;
 }
 BENCHMARK(BM_Open50000PointGPIFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
