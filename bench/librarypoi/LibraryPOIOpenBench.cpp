@@ -1,10 +1,15 @@
 // The library POI area over a GPI file of 50,000 points (written by the application's GPI
-// writer): the file opened into the waypoint list (the time until the list model is filled,
-// and the longest time the GUI thread's event loop went without turning meanwhile, which stays
-// small because the file is read and parsed on the pool), and the list's search per keystroke.
+// writer): the file opened from its row until its waypoint list and the map with its markers
+// are drawn in a window, with the longest time the GUI thread's event loop went without
+// turning meanwhile; and the list's search per keystroke.
+#include "bench/GuiThread.h"
 #include "formats/gpi/GPIFileBuilder.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "screens/librarypoi/LibraryPOIAreaController.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 #include "screens/librarypoi/POIWaypointFilterModel.h"
+#include "screens/map/MapViewModel.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
 #include <benchmark/benchmark.h>
@@ -14,11 +19,16 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -47,49 +57,140 @@ void writeLargeGPI(const QString& path)
         throw std::runtime_error("cannot write the benchmark file");
 }
 
+// The file opened from its row, as the area's screen opens it, until the rider sees the
+// result: the waypoint list (its rows sorted by name) and the map with the file's markers,
+// both in a window beside each other, with the first frame drawn after the list model was
+// filled. Measured: the whole wait, and the longest time the GUI thread's event loop went
+// without turning on the way (a 1 ms timer measures the gaps), the list's reset and sort
+// and the map's update included, with the CPU time the thread itself spent in its longest
+// such gap.
 void BM_Open50000PointGPIFile(benchmark::State& state)
 {
     QTemporaryDir library;
     writeLargeGPI(library.filePath(QStringLiteral("Large.gpi")));
-    wl::LibraryPOIAreaViewModel model(library.path());
-    qint64 longestStall = 0;
+    // The map's tiles come from a closed port on this machine: the benchmark never reaches
+    // the network.
+    wl::Settings settings(library.filePath(QStringLiteral("settings.ini")));
+    settings.setValue(wl::SettingsKeys::mapTileUrlTemplate, QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png"));
+    wl::MapViewModel map(&settings);
+    map.setAnimateCamera(false);
+    wl::LibraryPOIAreaViewModel area(library.path());
+    wl::LibraryPOIAreaViewModel* model = &area;
+    wl::LibraryPOIAreaController controller(model, nullptr);
+    controller.setMapViewModel(&map);
     {
         QEventLoop loop;
         auto listing = [&]() -> QCoro::Task<> {
-            co_await model.reload();
+            co_await model->reload();
             loop.quit();
         };
         QCoro::Task<> listed = listing();
-        if (model.allItems().isEmpty())
+        if (model->allItems().isEmpty())
             loop.exec();
     }
-    for (auto _ : state) {
+    if (model->allItems().size() != 1) {
+        state.SkipWithError("the file was not listed");
+        return;
+    }
+    const QString fileId = model->allItems().constFirst().id();
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Wanderloom.LibraryPOI\nimport Wanderloom.Map\n"
+                      "Item {\n"
+                      "    id: root\n"
+                      "    required property LibraryPOIAreaController controller\n"
+                      "    required property MapViewModel map\n"
+                      "    LibraryPOIAreaContentView { width: 420; height: root.height; controller: root.controller }\n"
+                      "    MapContainerView { x: 420; width: root.width - 420; height: root.height; viewModel: root.map }\n"
+                      "}\n",
+        QUrl());
+    std::unique_ptr<QObject> view(component.createWithInitialProperties(
+        { { QStringLiteral("controller"), QVariant::fromValue<QObject*>(&controller) },
+            { QStringLiteral("map"), QVariant::fromValue<QObject*>(&map) } }));
+    auto* content = qobject_cast<QQuickItem*>(view.get());
+    if (!content) {
+        state.SkipWithError(qPrintable(component.errorString()));
+        return;
+    }
+    std::unique_ptr<QQuickWindow> window = wl::bench::showInWindow(content, QSize(1280, 720));
+    // The window as the rider finds it before choosing the file: drawn once.
+    {
         QEventLoop loop;
-        QElapsedTimer sinceTick;
-        qint64 stall = 0;
-        QTimer ticker;
-        ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] { stall = std::max(stall, sinceTick.restart()); });
-        bool done = false;
-        auto run = [&]() -> QCoro::Task<> {
-            QCoro::Task<> open = model.openGPIFile(QStringLiteral("Large.gpi"));
-            co_await std::move(open);
-            done = true;
-            loop.quit();
-        };
-        sinceTick.start();
-        ticker.start();
-        QCoro::Task<> running = run();
-        if (!done)
-            loop.exec();
-        ticker.stop();
-        longestStall = std::max(longestStall, stall);
-        if (model.waypointModel()->rowCount() != pointCount)
-            state.SkipWithError("the list was not filled");
-        model.clearLoadedContent();
+        QObject::connect(window.get(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        window->requestUpdate();
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
     }
-    // Milliseconds; the GUI thread's longest pause while the file was read and parsed.
-    state.counters["longest_gui_stall_ms"] = double(longestStall);
+
+    // The first opening also makes the list's and the markers' delegates for the first time.
+    double firstStallMs = 0;
+    double laterStallMs = 0;
+    double firstBusyMs = 0;
+    double laterBusyMs = 0;
+    bool first = true;
+    for (auto _ : state) {
+        wl::bench::EventLoopGaps gaps;
+        QEventLoop loop;
+        bool loaded = false;
+        bool shown = false;
+        QMetaObject::Connection loadedConnection
+            = QObject::connect(model, &wl::LibraryPOIAreaViewModel::contentLoaded, &loop, [&] {
+                  loaded = true;
+                  window->requestUpdate();
+              });
+        // The list and the map are drawn in the frame after the list was filled.
+        QMetaObject::Connection frames = QObject::connect(window.get(), &QQuickWindow::frameSwapped, &loop, [&] {
+            if (!loaded || shown)
+                return;
+            shown = true;
+            loop.quit();
+        });
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { gaps.turn(); });
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+        giveUp.start(60000);
+        ticker.start();
+        gaps.start();
+        controller.openItem(fileId);
+        loop.exec();
+        ticker.stop();
+        gaps.turn();
+        QObject::disconnect(loadedConnection);
+        QObject::disconnect(frames);
+        double& stallMs = first ? firstStallMs : laterStallMs;
+        stallMs = std::max(stallMs, gaps.longestStallMs);
+        double& busyMs = first ? firstBusyMs : laterBusyMs;
+        busyMs = std::max(busyMs, gaps.longestBusyMs);
+        first = false;
+        const QQuickItem* list = wl::bench::findItem(window->contentItem(), QStringLiteral("libraryPOIWaypointListView"));
+        if (!shown || !list || controller.waypointRows()->count() != pointCount || !map.poiAnnotations()
+            || map.poiAnnotations()->size() != pointCount) {
+            state.SkipWithError("the list and the map were not shown");
+            return;
+        }
+        state.PauseTiming();
+        // Back to the folder, drawn, for the next opening.
+        model->clearLoadedContent();
+        map.showPOIs({});
+        QEventLoop back;
+        QObject::connect(window.get(), &QQuickWindow::frameSwapped, &back, &QEventLoop::quit);
+        window->requestUpdate();
+        QTimer::singleShot(5000, &back, &QEventLoop::quit);
+        back.exec();
+        state.ResumeTiming();
+    }
+    window->close();
+    state.counters["longest_gui_stall_ms"] = std::max(firstStallMs, laterStallMs);
+    state.counters["first_opening_stall_ms"] = firstStallMs;
+    state.counters["later_openings_stall_ms"] = laterStallMs;
+    // The GUI thread's own work in its longest stretch without a turn (see wl::bench::EventLoopGaps).
+    state.counters["first_opening_busy_ms"] = firstBusyMs;
+    state.counters["later_openings_busy_ms"] = laterBusyMs;
 }
 BENCHMARK(BM_Open50000PointGPIFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -123,6 +224,7 @@ BENCHMARK(BM_Filter50000PointsPerKeystroke)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QStandardPaths::setTestModeEnabled(true);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

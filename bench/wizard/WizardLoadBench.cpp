@@ -2,6 +2,7 @@
 // whole load, and the longest time the GUI thread's event loop went without turning
 // meanwhile (a 1 ms timer measures the gaps), which is what the user feels. Then a file
 // dropped on the wizard's window until its data step is on screen.
+#include "bench/GuiThread.h"
 #include "model/GPXImportSession.h"
 #include "platform/Settings.h"
 #include "screens/import/GPXImportWizardViewModel.h"
@@ -170,18 +171,6 @@ QList<wl::ExistingDeviceWaypoint> navigatorWaypoints()
     return waypoints;
 }
 
-// Items of the window by object name, popups included.
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // No wizard window was opened in this process before: the first opening pays for loading
 // the screens' code, which later ones find ready.
 bool firstOpeningInProcess = true;
@@ -191,7 +180,8 @@ bool firstOpeningInProcess = true;
 // the navigator's 1,000 waypoints are done: the analysis and the import read off the GUI
 // thread, then Next, the data step's page with its step model built, and the duplicate
 // check. Measured: the whole wait, the part from Next on, and the longest time the GUI
-// thread's event loop went without turning on the way (a 1 ms timer measures the gaps).
+// thread's event loop went without turning on the way (a 1 ms timer measures the gaps),
+// with the CPU time the thread itself spent in its longest such gap.
 // The goal: no gap over 16 ms, and the first opening in a process no more than 50 ms
 // slower than the later ones (`firstOpeningMs` only for the benchmark that ran first).
 void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
@@ -222,16 +212,12 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         state.SkipWithError(qPrintable(component.errorString()));
         return;
     }
-    auto window = std::make_unique<QQuickWindow>();
-    window->resize(1060, 680);
-    frame->setParentItem(window->contentItem());
-    frame->setSize(QSizeF(1060, 680));
-    window->show();
+    std::unique_ptr<QQuickWindow> window = wl::bench::showInWindow(frame, QSize(1060, 680));
     QQuickItem* root = window->contentItem();
 
     wl::WizardDeviceContext navigator;
     navigator.existingWaypoints = navigatorWaypoints();
-    double longestStallMs = 0;
+    wl::bench::EventLoopGaps gaps;
     std::vector<double> openings;
     std::vector<double> fromNext;
     for (auto _ : state) {
@@ -240,11 +226,10 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         QEventLoop loop;
         QElapsedTimer sinceStart;
         QElapsedTimer sinceNext;
-        QElapsedTimer sinceLastTurn;
         bool nextPressed = false;
         bool waitingForFrame = false;
         auto pageReady = [&] {
-            QQuickItem* page = findItem(root, QStringLiteral("wizardWaypointsStepView"));
+            QQuickItem* page = wl::bench::findItem(root, QStringLiteral("wizardWaypointsStepView"));
             auto* pageModel = page ? page->findChild<wl::WizardWaypointsStepViewModel*>() : nullptr;
             return pageModel && pageModel->step() && pageModel->step()->duplicatesMarked();
         };
@@ -265,8 +250,7 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         QTimer ticker;
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestStallMs = std::max(longestStallMs, sinceLastTurn.nsecsElapsed() / 1e6);
-            sinceLastTurn.restart();
+            gaps.turn();
             // The page and its marks are there: the wait ends with the next frame drawn.
             if (nextPressed && !waitingForFrame && sinceNext.isValid() && pageReady()) {
                 waitingForFrame = true;
@@ -278,13 +262,13 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
         giveUp.start(120000);
         ticker.start();
-        sinceLastTurn.start();
+        gaps.start();
         sinceStart.start();
         model.loadDroppedFile(QUrl::fromLocalFile(path));
         loop.exec();
         ticker.stop();
         QObject::disconnect(frames);
-        longestStallMs = std::max(longestStallMs, sinceLastTurn.nsecsElapsed() / 1e6);
+        gaps.turn();
         if (!waitingForFrame || model.currentStep() != wl::WizardStep::dataAndPreparation) {
             state.SkipWithError("the data step was not shown");
             return;
@@ -300,7 +284,9 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         return values.size() > from ? sum / double(values.size() - from) : 0.0;
     };
     state.counters["fileMB"] = double(size) / 1e6;
-    state.counters["longestGuiStallMs"] = longestStallMs;
+    state.counters["longestGuiStallMs"] = gaps.longestStallMs;
+    // The GUI thread's own work in its longest stretch without a turn (see wl::bench::EventLoopGaps).
+    state.counters["longestGuiBusyMs"] = gaps.longestBusyMs;
     state.counters["nextToShownMs"] = mean(fromNext, 0);
     if (firstOpeningInProcess && !openings.empty()) {
         state.counters["firstOpeningMs"] = openings.front();

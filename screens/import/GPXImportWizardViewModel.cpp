@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <exception>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace wl {
@@ -143,6 +144,7 @@ void GPXImportWizardViewModel::setSession(std::shared_ptr<GPXImportSession> sess
     if (m_session)
         disconnect(m_session.get(), nullptr, this, nullptr);
     m_session = std::move(session);
+    m_preparedWaypoints.reset();
     connect(
         m_session.get(), &GPXImportSession::analysisResultChanged, this, &GPXImportWizardViewModel::canProceedChanged);
     connect(
@@ -246,11 +248,26 @@ void GPXImportWizardViewModel::goToPreviousStep()
     }
 }
 
+std::optional<StartingWaypoints> GPXImportWizardViewModel::takeStartingWaypoints()
+{
+    std::optional<PreparedWaypoints> prepared = std::exchange(m_preparedWaypoints, std::nullopt);
+    if (!prepared || prepared->session != m_session.get() || !m_session->parsedDocument())
+        return std::nullopt;
+    // A document set on the session by other means has other points.
+    const GPXImportDocument& document = *m_session->parsedDocument();
+    qsizetype count = document.waypoints.size();
+    for (const auto& route : document.routes)
+        count += route.points.size();
+    if (count != prepared->list.waypoints.size())
+        return std::nullopt;
+    return std::move(prepared->list);
+}
+
 void GPXImportWizardViewModel::prepareStepConfigurations()
 {
     const auto session = m_session;
     if (!session->waypointConfiguration())
-        WaypointStepViewModel(session, m_settings).writeToSession();
+        WaypointStepViewModel(session, m_settings, takeStartingWaypoints()).writeToSession();
     if (!session->routeConfiguration())
         session->setRouteConfiguration(GPXRouteImportConfig { RouteStepViewModel(session).routes() });
     if (!session->trackConfiguration())
@@ -291,6 +308,7 @@ void GPXImportWizardViewModel::loadFile()
     session.setAnalysisResult(std::nullopt);
     session.setAnalysisError(std::nullopt);
     session.setParsedDocument(std::nullopt);
+    m_preparedWaypoints.reset();
     session.setWaypointConfiguration(std::nullopt);
     session.setRouteConfiguration(std::nullopt);
     session.setTrackConfiguration(std::nullopt);
@@ -332,21 +350,29 @@ QCoro::Task<> GPXImportWizardViewModel::runLoad(QPointer<GPXImportWizardViewMode
     // The document comes back behind a pointer: a future hands its result out as a copy,
     // and copying a large document would hold the GUI thread as long as reading it.
     const ImportDefaults defaults = importDefaults(self->m_settings);
-    auto parse = [url, defaults, cancellation] {
+    const StartingWaypoints startingSettings = WaypointStepViewModel::startingSettings(self->m_settings);
+    struct Parsed {
+        GPXImportDocument document;
+        StartingWaypoints waypoints;
+    };
+    auto parse = [url, defaults, startingSettings, cancellation] {
         const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
         QFile file;
         if (const std::optional<QString> refusal = openRegularFile(file, path))
             throw GPXFileReadError(path, *refusal);
         // Read piece by piece: a large file never sits in memory whole beside its document.
         CancellableReader reader(file, cancellation);
-        auto document = std::make_shared<GPXImportDocument>(GPXImportParser(defaults).parse(reader));
+        auto parsed = std::make_shared<Parsed>(Parsed { GPXImportParser(defaults).parse(reader), {} });
         cancellation.throwIfCancelled();
         // The parser sees a failed read as the end of the file; only the file can tell.
         if (file.error() != QFileDevice::NoError)
             throw GPXFileReadError(path, file.errorString());
-        return document;
+        // The waypoints page's list too: made on the GUI thread, a file of tens of thousands
+        // of route points would hold up the window when the page opens.
+        parsed->waypoints = WaypointStepViewModel::startingList(parsed->document, startingSettings);
+        return parsed;
     };
-    StartedJob<std::shared_ptr<GPXImportDocument>> parsing = startConcurrently(std::move(parse));
+    StartedJob<std::shared_ptr<Parsed>> parsing = startConcurrently(std::move(parse));
 
     std::shared_ptr<GPXAnalysisService> analysisService = self->m_analysisService;
     std::optional<GPXAnalysisResult> analysis;
@@ -370,19 +396,21 @@ QCoro::Task<> GPXImportWizardViewModel::runLoad(QPointer<GPXImportWizardViewMode
     }
     session->setAnalysisResult(std::move(analysis));
 
-    std::shared_ptr<GPXImportDocument> document;
+    std::shared_ptr<Parsed> parsed;
     std::exception_ptr parseError;
     try {
-        document = co_await parsing.result();
+        parsed = co_await parsing.result();
     } catch (...) {
         parseError = std::current_exception();
     }
     if (!isCurrent())
         co_return;
-    if (parseError)
+    if (parseError) {
         session->setAnalysisError(describe(parseError));
-    else
-        session->setParsedDocument(std::move(*document));
+    } else {
+        session->setParsedDocument(std::move(parsed->document));
+        self->m_preparedWaypoints = PreparedWaypoints { session.get(), std::move(parsed->waypoints) };
+    }
     self->setIsAnalysing(false);
     emit self->fileStateChanged();
     emit self->loadFinished();

@@ -11,6 +11,7 @@
 #include "screens/common/FileChooser.h"
 #include "screens/import/RouteStepViewModel.h"
 #include "screens/import/TrackStepViewModel.h"
+#include "screens/import/WaypointStepViewModel.h"
 #include "screens/import/SummaryStepViewModel.h"
 #include "screens/import/WizardStep.h"
 
@@ -132,6 +133,10 @@ public:
 
     // The settings the step models of a run read their defaults from.
     Settings& settings() const { return m_settings; }
+    // The waypoints page's starting list, made beside the read of the session's file, handed
+    // out once (the page's edits then change the only copy); nothing once the session or its
+    // file changed.
+    std::optional<StartingWaypoints> takeStartingWaypoints();
     void setFilePanel(FilePanel panel) { m_filePanel = std::move(panel); }
     QObject* fileChooser() const { return m_fileChooser.object(); }
     // Shows selectFile's panel through the given chooser (a FileChooser) while it lives.
@@ -308,6 +313,12 @@ private:
     FileChooserHandle m_fileChooser;
     ImportRunner m_importRunner;
     quint64 m_loadGeneration = 0;
+    // Made by the last load for the session it names.
+    struct PreparedWaypoints {
+        const GPXImportSession* session = nullptr;
+        StartingWaypoints list;
+    };
+    std::optional<PreparedWaypoints> m_preparedWaypoints;
     // Stops the read of the latest load's file.
     CancellationToken m_loadCancellation;
     quint64 m_importRun = 0;

@@ -25,53 +25,73 @@ QString normalisedName(const QString& name)
 
 } // namespace
 
-WaypointStepViewModel::WaypointStepViewModel(
-    std::shared_ptr<GPXImportSession> session, const Settings& settings, QObject* parent)
+StartingWaypoints WaypointStepViewModel::startingSettings(const Settings& settings)
+{
+    StartingWaypoints made;
+    made.proximityAlertDistance = settings.integer(SettingsKeys::importDefaultProximityAlertDistance)
+                                      .value_or(defaultProximityDistance);
+    made.defaultSymbol = settings.string(SettingsKeys::importDefaultSymbol).value_or(defaultWaypointSymbol);
+    return made;
+}
+
+StartingWaypoints WaypointStepViewModel::startingList(const GPXImportDocument& document, StartingWaypoints made)
+{
+    const qint64 storedDistance = made.proximityAlertDistance;
+    QList<GPXImportWaypoint>& built = made.waypoints;
+    built.clear();
+    qsizetype count = document.waypoints.size();
+    for (const auto& route : document.routes)
+        count += route.points.size();
+    // Built in one go: a file of tens of thousands of route points never holds up the
+    // window for long as its list grows or its ids are drawn.
+    built.reserve(count);
+    for (const GPXImportWaypoint& read : document.waypoints) {
+        GPXImportWaypoint& waypoint = built.emplaceBack(read);
+        waypoint.sourceType = WaypointSourceType::standalone;
+        waypoint.proximityAlertDistance = storedDistance;
+    }
+    const QString& defaultSymbol = made.defaultSymbol;
+    const QString routePointName = QStringLiteral("Route Point");
+    RandomUuids ids;
+    for (const auto& route : document.routes) {
+        for (const auto& point : route.points) {
+            const QString name = point.name.value_or(routePointName);
+            built.append(GPXImportWaypoint {
+                .id = ids.next(),
+                .name = name,
+                .editedName = name,
+                .coordinate = point.coordinate,
+                .symbol = point.symbol,
+                .resolvedSymbol = point.symbol.value_or(defaultSymbol),
+                .poiSymbol = std::nullopt,
+                .sourceType
+                = point.isViaPoint ? WaypointSourceType::routePointVia : WaypointSourceType::routePointShaping,
+                .shouldImport = true,
+                .proximityAlertEnabled = false,
+                .proximityAlertDistance = storedDistance,
+                .duplicateStatus = WaypointDuplicateStatus::none,
+            });
+        }
+    }
+    return made;
+}
+
+WaypointStepViewModel::WaypointStepViewModel(std::shared_ptr<GPXImportSession> session, const Settings& settings,
+    std::optional<StartingWaypoints> prepared, QObject* parent)
     : QObject(parent)
     , m_session(std::move(session))
     , m_settings(settings)
 {
-    const qint64 storedDistance = storedProximityDistance();
+    StartingWaypoints starting = startingSettings(m_settings);
+    const qint64 storedDistance = starting.proximityAlertDistance;
     const auto& document = m_session->parsedDocument();
 
     QList<GPXImportWaypoint> built;
-    if (document) {
-        qsizetype count = document->waypoints.size();
-        for (const auto& route : document->routes)
-            count += route.points.size();
-        // Built in one go: a file of tens of thousands of route points never holds up the
-        // window for long as its list grows or its ids are drawn.
-        built.reserve(count);
-        for (const GPXImportWaypoint& read : document->waypoints) {
-            GPXImportWaypoint& waypoint = built.emplaceBack(read);
-            waypoint.sourceType = WaypointSourceType::standalone;
-            waypoint.proximityAlertDistance = storedDistance;
-        }
-        const QString defaultSymbol
-            = m_settings.string(SettingsKeys::importDefaultSymbol).value_or(defaultWaypointSymbol);
-        const QString routePointName = QStringLiteral("Route Point");
-        RandomUuids ids;
-        for (const auto& route : document->routes) {
-            for (const auto& point : route.points) {
-                const QString name = point.name.value_or(routePointName);
-                built.append(GPXImportWaypoint {
-                    .id = ids.next(),
-                    .name = name,
-                    .editedName = name,
-                    .coordinate = point.coordinate,
-                    .symbol = point.symbol,
-                    .resolvedSymbol = point.symbol.value_or(defaultSymbol),
-                    .poiSymbol = std::nullopt,
-                    .sourceType
-                    = point.isViaPoint ? WaypointSourceType::routePointVia : WaypointSourceType::routePointShaping,
-                    .shouldImport = true,
-                    .proximityAlertEnabled = false,
-                    .proximityAlertDistance = storedDistance,
-                    .duplicateStatus = WaypointDuplicateStatus::none,
-                });
-            }
-        }
-    }
+    if (prepared && prepared->proximityAlertDistance == starting.proximityAlertDistance
+        && prepared->defaultSymbol == starting.defaultSymbol)
+        built = std::move(prepared->waypoints);
+    else if (document)
+        built = startingList(*document, std::move(starting)).waypoints;
 
     bool standaloneDefault = true;
     bool routePointsDefault = false;
@@ -108,7 +128,7 @@ WaypointStepViewModel::~WaypointStepViewModel() = default;
 
 qint64 WaypointStepViewModel::storedProximityDistance() const
 {
-    return m_settings.integer(SettingsKeys::importDefaultProximityAlertDistance).value_or(defaultProximityDistance);
+    return startingSettings(m_settings).proximityAlertDistance;
 }
 
 QString WaypointStepViewModel::cleanedName(const QString& text)

@@ -17,6 +17,14 @@ namespace wl {
 
 class Settings;
 
+// The list a waypoints page starts from when the session holds none of its own, made ahead
+// of the page (see WaypointStepViewModel::startingList), with the settings it was made with.
+struct StartingWaypoints {
+    QList<GPXImportWaypoint> waypoints;
+    qint64 proximityAlertDistance = 0;
+    QString defaultSymbol;
+};
+
 // The waypoints page of the import wizard: every point of the file that can become a
 // waypoint (its standalone waypoints, then the points of all its routes), the choices of
 // which sources are imported and how (GPX waypoints, a POI file and its categories), the
@@ -57,8 +65,10 @@ public:
     static constexpr qint64 maximumProximityDistance = 65535;
 
     // Reads "import.defaultProximityAlertDistance" and "import.defaultSymbol" from `settings`.
-    WaypointStepViewModel(
-        std::shared_ptr<GPXImportSession> session, const Settings& settings, QObject* parent = nullptr);
+    // `prepared`, made ahead from the session's document, saves building the starting list
+    // here; it is used only while those settings still say what it was made with.
+    WaypointStepViewModel(std::shared_ptr<GPXImportSession> session, const Settings& settings,
+        std::optional<StartingWaypoints> prepared = std::nullopt, QObject* parent = nullptr);
     ~WaypointStepViewModel() override;
 
     bool isEnabled() const { return m_isEnabled; }
@@ -94,6 +104,12 @@ public:
     const std::shared_ptr<GPXImportSession>& session() const { return m_session; }
     // "import.defaultProximityAlertDistance", 100 when absent.
     qint64 storedProximityDistance() const;
+    // The settings a starting list is made with (its list left empty).
+    static StartingWaypoints startingSettings(const Settings& settings);
+    // The starting list of a document: its waypoints, then the points of all its routes, each
+    // route point with a new id, with the alert distance and default symbol of `made`. Safe
+    // on any thread, so a large file's list is made beside its read.
+    static StartingWaypoints startingList(const GPXImportDocument& document, StartingWaypoints made);
 
     // The source choices let this waypoint through.
     bool admits(const GPXImportWaypoint& waypoint) const;

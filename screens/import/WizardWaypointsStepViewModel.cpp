@@ -47,7 +47,7 @@ void WizardWaypointsStepViewModel::setWizard(GPXImportWizardViewModel* wizard)
     if (!wizard || m_wizard)
         return;
     m_wizard = wizard;
-    setStep(std::make_unique<WaypointStepViewModel>(wizard->session(), wizard->settings()));
+    setStep(std::make_unique<WaypointStepViewModel>(wizard->session(), wizard->settings(), wizard->takeStartingWaypoints()));
 }
 
 void WizardWaypointsStepViewModel::setStep(std::unique_ptr<WaypointStepViewModel> step, QString customSymbolsDirectory)

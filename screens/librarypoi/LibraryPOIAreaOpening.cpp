@@ -14,12 +14,16 @@
 #include <QDir>
 #include <QFile>
 
+#include <vector>
+
 namespace wl {
 
 namespace {
 
 struct ReadResult {
     QList<ParsedPOIWaypoint> waypoints;
+    // The list's name order, sorted here rather than on the GUI thread.
+    std::vector<int> nameOrder;
     QList<POIAnnotation> annotations;
     bool succeeded = false;
 };
@@ -53,6 +57,7 @@ QCoro::Task<> LibraryPOIAreaViewModel::openGPIFile(QString name)
             if (!parsed)
                 return read;
             read.waypoints = std::move(parsed->waypoints);
+            read.nameOrder = POIWaypointListModel::nameOrder(read.waypoints);
             read.annotations = LibraryPOIWaypoints::annotations(read.waypoints);
             read.succeeded = true;
             return read;
@@ -70,7 +75,7 @@ QCoro::Task<> LibraryPOIAreaViewModel::openGPIFile(QString name)
         emit contentLoaded();
         co_return;
     }
-    m_waypointModel->setWaypoints(std::move(result.waypoints));
+    m_waypointModel->setWaypoints(std::move(result.waypoints), std::move(result.nameOrder));
     setLoadingContent(false);
     showOnMap(result.annotations);
     emit contentLoaded();
@@ -116,6 +121,7 @@ QCoro::Task<> LibraryPOIAreaViewModel::openPackage(QString name)
     auto convert = [loadedPackage = *package, sources, registry = m_services.symbols]() -> ReadResult {
         ReadResult read;
         read.waypoints = LibraryPOIWaypoints::parsedPOIWaypoints(loadedPackage, sources);
+        read.nameOrder = POIWaypointListModel::nameOrder(read.waypoints);
         read.annotations = LibraryPOIWaypoints::annotations(read.waypoints);
         read.succeeded = true;
         return read;
@@ -124,7 +130,7 @@ QCoro::Task<> LibraryPOIAreaViewModel::openPackage(QString name)
     if (!self || generation != m_contentGeneration)
         co_return;
     setLoadedPackage(std::move(package));
-    m_waypointModel->setWaypoints(std::move(result.waypoints));
+    m_waypointModel->setWaypoints(std::move(result.waypoints), std::move(result.nameOrder));
     setLoadingContent(false);
     showOnMap(result.annotations);
     emit contentLoaded();

@@ -1,10 +1,5 @@
 #include "screens/librarypoi/POIWaypointFilterModel.h"
 
-#include <QCollator>
-
-#include <algorithm>
-#include <numeric>
-
 namespace wl {
 
 POIWaypointFilterModel::POIWaypointFilterModel(QObject* parent)
@@ -43,19 +38,12 @@ void POIWaypointFilterModel::sortSource()
 {
     const QList<ParsedPOIWaypoint> empty;
     const QList<ParsedPOIWaypoint>& waypoints = m_source ? m_source->waypoints() : empty;
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setIgnorePunctuation(false);
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(size_t(waypoints.size()));
-    for (const ParsedPOIWaypoint& waypoint : waypoints)
-        keys.push_back(collator.sortKey(waypoint.name));
-    m_sorted.resize(keys.size());
-    std::iota(m_sorted.begin(), m_sorted.end(), 0);
-    std::stable_sort(m_sorted.begin(), m_sorted.end(), [&keys](int a, int b) {
-        return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
-    });
+    // A large file's order is worked out on the pool while it is read; sorting it here would
+    // hold up the window.
+    if (m_source && m_source->givenNameOrder().size() == size_t(waypoints.size()))
+        m_sorted = m_source->givenNameOrder();
+    else
+        m_sorted = POIWaypointListModel::nameOrder(waypoints);
     applyFilter();
 }
 

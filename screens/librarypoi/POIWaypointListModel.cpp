@@ -1,5 +1,10 @@
 #include "screens/librarypoi/POIWaypointListModel.h"
 
+#include <QCollator>
+
+#include <algorithm>
+#include <numeric>
+
 namespace wl {
 
 int POIWaypointListModel::rowCount(const QModelIndex& parent) const
@@ -45,14 +50,33 @@ QHash<int, QByteArray> POIWaypointListModel::roleNames() const
         { hasAudioRole, "hasAudio" } };
 }
 
-void POIWaypointListModel::setWaypoints(QList<ParsedPOIWaypoint> waypoints)
+void POIWaypointListModel::setWaypoints(QList<ParsedPOIWaypoint> waypoints, std::vector<int> nameOrder)
 {
     const bool countChanges = waypoints.size() != m_waypoints.size();
     beginResetModel();
     m_waypoints = std::move(waypoints);
+    m_nameOrder = nameOrder.size() == size_t(m_waypoints.size()) ? std::move(nameOrder) : std::vector<int>();
     endResetModel();
     if (countChanges)
         emit countChanged();
+}
+
+std::vector<int> POIWaypointListModel::nameOrder(const QList<ParsedPOIWaypoint>& waypoints)
+{
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setIgnorePunctuation(false);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(waypoints.size()));
+    for (const ParsedPOIWaypoint& waypoint : waypoints)
+        keys.push_back(collator.sortKey(waypoint.name));
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+        return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
+    });
+    return order;
 }
 
 int POIWaypointListModel::rowOf(const QString& id) const

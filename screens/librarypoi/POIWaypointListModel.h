@@ -6,6 +6,8 @@
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
+#include <vector>
+
 namespace wl {
 
 // The waypoints of one opened POI file or package, in file order, for the waypoint list.
@@ -39,7 +41,14 @@ public:
 
     int count() const { return int(m_waypoints.size()); }
     const QList<ParsedPOIWaypoint>& waypoints() const { return m_waypoints; }
-    void setWaypoints(QList<ParsedPOIWaypoint> waypoints);
+    // `nameOrder`, when given, is nameOrder(waypoints) worked out beforehand (off the GUI
+    // thread, for a large file): the sorted list takes it instead of sorting again.
+    void setWaypoints(QList<ParsedPOIWaypoint> waypoints, std::vector<int> nameOrder = {});
+    // The rows in the file browser's name order (letters without regard to case, digit runs
+    // by value; stable). Safe on any thread.
+    static std::vector<int> nameOrder(const QList<ParsedPOIWaypoint>& waypoints);
+    // The order handed in with the waypoints; empty when none was.
+    const std::vector<int>& givenNameOrder() const { return m_nameOrder; }
     // The row of the point with this id, or -1.
     Q_INVOKABLE int rowOf(const QString& id) const;
 
@@ -48,6 +57,7 @@ signals:
 
 private:
     QList<ParsedPOIWaypoint> m_waypoints;
+    std::vector<int> m_nameOrder;
 };
 
 } // namespace wl

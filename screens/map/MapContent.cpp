@@ -3,6 +3,8 @@
 #include "platform/UuidText.h"
 #include "screens/map/MapSymbolPictures.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace wl {
@@ -163,7 +165,31 @@ MapAnnotation movedWaypointMarker(const WaypointAnnotation& w, const Coordinate&
     return m;
 }
 
-MapAnnotation poiMarker(const POIAnnotation& p, MapSymbolPictures* pictures)
+// The picture of each symbol file, looked up once per list of markers: the tens of thousands
+// of points of one POI file share a handful of symbol files.
+class POIFilePictures {
+public:
+    explicit POIFilePictures(MapSymbolPictures* pictures)
+        : m_pictures(pictures)
+    {
+    }
+
+    QUrl operator()(const QUrl& file)
+    {
+        if (!m_pictures)
+            return file;
+        const auto known = m_known.constFind(file);
+        if (known != m_known.cend())
+            return *known;
+        return *m_known.insert(file, m_pictures->forPOIFile(file));
+    }
+
+private:
+    MapSymbolPictures* m_pictures;
+    QHash<QUrl, QUrl> m_known;
+};
+
+MapAnnotation poiMarker(const POIAnnotation& p, POIFilePictures& pictures)
 {
     MapAnnotation m;
     m.key = QStringLiteral("poi:") + uuidText(p.id);
@@ -173,7 +199,7 @@ MapAnnotation poiMarker(const POIAnnotation& p, MapSymbolPictures* pictures)
     m.size = 32;
     // Symbol files are often the navigator's BMP files, which only the symbol reader reads.
     if (p.symbolImageURL)
-        m.image = pictures ? pictures->forPOIFile(*p.symbolImageURL) : *p.symbolImageURL;
+        m.image = pictures(*p.symbolImageURL);
     m.glyph = p.sfSymbol;
     m.glyphColour = red;
     m.glyphSize = 18;
@@ -309,8 +335,10 @@ std::vector<MapAnnotation> MapContent::annotations(const MapViewModel& model, Ma
         }
     }
     if (model.poiAnnotations()) {
+        result.reserve(result.size() + std::size_t(model.poiAnnotations()->size()));
+        POIFilePictures pictureOf(pictures);
         for (const POIAnnotation& p : *model.poiAnnotations())
-            addIfPosition(result, poiMarker(p, pictures));
+            addIfPosition(result, poiMarker(p, pictureOf));
     }
     for (const POIMapSearchAnnotation& a : model.mapSearchAnnotations())
         addIfPosition(result, searchMarker(a));

@@ -69,6 +69,8 @@ class tst_WaypointStepViewModel : public QObject {
 private slots:
     void init();
     void buildsCandidates();
+    void preparedListHoldsWhileItsSettingsDo_data();
+    void preparedListHoldsWhileItsSettingsDo();
     void sourceDefaultsFromAnalysis_data();
     void sourceDefaultsFromAnalysis();
     void categoryName_data();
@@ -125,6 +127,47 @@ void tst_WaypointStepViewModel::buildsCandidates()
     QVERIFY(model.hasViaAndShapingPoints());
     // Building writes nothing into the session.
     QVERIFY(!session->waypointConfiguration());
+}
+
+void tst_WaypointStepViewModel::preparedListHoldsWhileItsSettingsDo_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("changedTo");
+    QTest::addColumn<bool>("prepared");
+
+    QTest::newRow("settings unchanged") << QString() << QVariant() << true;
+    QTest::newRow("default symbol changed since") << u"import.defaultSymbol"_s << QVariant(u"Flag, Blue"_s) << false;
+    QTest::newRow("alert distance changed since")
+        << u"import.defaultProximityAlertDistance"_s << QVariant(75) << false;
+}
+
+// A list made ahead (beside the file's read) is the page's list only while the settings
+// still say what it was made with; else the page builds its own under the settings of now.
+void tst_WaypointStepViewModel::preparedListHoldsWhileItsSettingsDo()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, changedTo);
+    QFETCH(bool, prepared);
+    m_settings->setValue(u"import.defaultProximityAlertDistance"_s, 250);
+    m_settings->setValue(u"import.defaultSymbol"_s, u"Flag, Red"_s);
+    auto session = test::makeSession();
+    session->setParsedDocument(documentWithRoutes());
+    const StartingWaypoints made
+        = WaypointStepViewModel::startingList(*session->parsedDocument(), WaypointStepViewModel::startingSettings(*m_settings));
+    QCOMPARE(editedNames(made.waypoints),
+        (QStringList { u"Hut"_s, u"Pass"_s, u"Start"_s, u"Bend"_s, u"Route Point"_s, u""_s }));
+    QCOMPARE(made.waypoints.at(4).resolvedSymbol, u"Flag, Red"_s);
+    if (!key.isEmpty())
+        m_settings->setValue(key, changedTo);
+
+    WaypointStepViewModel model(session, *m_settings, made);
+    const auto& list = model.waypoints();
+    QCOMPARE(editedNames(list), editedNames(made.waypoints));
+    // Route points get new ids whenever a list is built: the same ids tell the list made ahead.
+    QCOMPARE(list.at(4).id == made.waypoints.at(4).id, prepared);
+    QCOMPARE(list.at(4).resolvedSymbol, m_settings->string(u"import.defaultSymbol"_s).value_or(QString()));
+    for (const auto& w : list)
+        QCOMPARE(w.proximityAlertDistance, m_settings->integer(u"import.defaultProximityAlertDistance"_s).value_or(0));
 }
 
 void tst_WaypointStepViewModel::sourceDefaultsFromAnalysis_data()

@@ -78,6 +78,26 @@ private slots:
         // The file's own order stays as it was read.
         for (int row = 0; row < names.size(); ++row)
             QCOMPARE(source.waypoints().at(row).name, names.at(row));
+
+        // The same with the order worked out ahead, as a large file's read does on the pool.
+        POIWaypointListModel sortedAhead;
+        sortedAhead.setWaypoints(waypoints(names), POIWaypointListModel::nameOrder(waypoints(names)));
+        POIWaypointFilterModel rows;
+        rows.setSource(&sortedAhead);
+        rows.setSearchText(search);
+        QCOMPARE(shownNames(rows), shown);
+    }
+
+    // An order that does not fit the points handed in (another file's) is not taken: the
+    // list sorts them itself.
+    void orderOfOtherPointsIsNotTaken()
+    {
+        POIWaypointListModel source;
+        POIWaypointFilterModel model;
+        model.setSource(&source);
+        source.setWaypoints(waypoints({ "Lake", "Bridge", "Barn" }), { 0, 1 });
+        QCOMPARE(shownNames(model), (QStringList { "Barn", "Bridge", "Lake" }));
+        QVERIFY(source.givenNameOrder().empty());
     }
 
     // A newly opened file is sorted again and filtered by the search still typed; clearing

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSize>
+#include <QString>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+
+namespace wl::bench {
+
+// CPU time of the calling thread so far, in milliseconds. Beside a gap of the GUI thread's
+// event loop it tells the thread's own work from the time the system gave to other programs
+// (on a busy machine the gaps grow with the load, the work does not).
+inline double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The longest time the GUI thread's event loop went without turning (a 1 ms timer calls
+// turn() on each turn, and the measured stretch ends with one more), and the CPU time the
+// thread itself spent in its longest such gap.
+class EventLoopGaps {
+public:
+    void start()
+    {
+        m_sinceTurn.start();
+        m_cpuAtTurn = threadCpuMs();
+    }
+    void turn()
+    {
+        longestStallMs = std::max(longestStallMs, double(m_sinceTurn.nsecsElapsed()) / 1e6);
+        m_sinceTurn.restart();
+        const double cpu = threadCpuMs();
+        longestBusyMs = std::max(longestBusyMs, cpu - m_cpuAtTurn);
+        m_cpuAtTurn = cpu;
+    }
+
+    double longestStallMs = 0;
+    double longestBusyMs = 0;
+
+private:
+    QElapsedTimer m_sinceTurn;
+    double m_cpuAtTurn = 0;
+};
+
+// Items of a window by object name, popups included.
+inline QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// A window of `size` showing `content` over all of it (offscreen in the benchmarks).
+inline std::unique_ptr<QQuickWindow> showInWindow(QQuickItem* content, QSize size)
+{
+    auto window = std::make_unique<QQuickWindow>();
+    window->resize(size);
+    content->setParentItem(window->contentItem());
+    content->setSize(QSizeF(size));
+    window->show();
+    return window;
+}
+
+} // namespace wl::bench
