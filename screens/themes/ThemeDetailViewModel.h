@@ -47,6 +47,8 @@ class ThemeDetailViewModel : public QObject {
     Q_PROPERTY(bool canSaveToLibrary READ canSaveToLibrary NOTIFY themeChanged)
     Q_PROPERTY(bool isEditMode READ isEditMode NOTIFY editChanged)
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+    // While a save runs: "Saving to Device..." for a theme on the navigator, else "Saving...".
+    Q_PROPERTY(QString savingText READ savingText NOTIFY isSavingChanged)
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
     // The working copy's metadata; an empty text stores the field as absent.
     Q_PROPERTY(QString editTitle READ editTitle WRITE setEditTitle NOTIFY editChanged)
@@ -66,6 +68,8 @@ public:
     void setSaveOperation(SaveOperation operation);
     void setOffersCopy(bool on);
     void setOffersSaveToLibrary(bool on);
+    // Whether the themes shown lie on the navigator (for the words of a save under way).
+    void setSavesOnDevice(bool on) { m_savesOnDevice = on; }
 
     // The theme shown. Another theme file (another id) ends an edit.
     void show(std::optional<ThemeFileItem> item, std::optional<ThemeDocument> document, bool isLoading);
@@ -86,6 +90,7 @@ public:
     bool canSaveToLibrary() const { return m_offersSaveToLibrary && m_document; }
     bool isEditMode() const { return m_isEditMode; }
     bool isSaving() const { return m_isSaving; }
+    QString savingText() const;
     const QString& saveError() const { return m_saveError; }
     ThemeStyleTableModel* styles() const { return m_styles; }
 
@@ -147,6 +152,7 @@ private:
     SaveOperation m_save;
     bool m_offersCopy = false;
     bool m_offersSaveToLibrary = false;
+    bool m_savesOnDevice = false;
     ThemeStyleTableModel* m_styles;
 };
 
