@@ -75,12 +75,14 @@ class Bench {
 public:
     Bench()
     {
-        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"), fixture(QStringLiteral("device/zumo-xt2~hand.xml")));
+        navigator.addFile(
+            QStringLiteral("Garmin/GarminDevice.xml"), fixture(QStringLiteral("device/zumo-xt2~hand.xml")));
         navigator.addFolder(QStringLiteral(".System/Trips"));
         navigator.addFolder(QStringLiteral("Vehicle"));
         navigator.addFolder(QStringLiteral("POI"));
         navigator.addFolder(QStringLiteral("GPX"));
-        navigator.addFile(QStringLiteral("Themes/Map/Alpine.kmtf"), fixture(QStringLiteral("themes/canonical~hand.kmtf")));
+        navigator.addFile(
+            QStringLiteral("Themes/Map/Alpine.kmtf"), fixture(QStringLiteral("themes/canonical~hand.kmtf")));
         navigator.activate();
     }
 
@@ -102,12 +104,14 @@ public:
         auto* gpx = window->findChild<wl::LibraryGPXFilesViewModel*>(QStringLiteral("libraryGPXFilesViewModel"));
         if (!trips || !toolbar || !detail || !themes || !vehicles || !poi || !gpx)
             return false;
-        wl::test::writeFile(themes->rootPath() + QStringLiteral("/Coast.kmtf"),
-            fixture(QStringLiteral("themes/canonical~hand.kmtf")));
+        wl::test::writeFile(
+            themes->rootPath() + QStringLiteral("/Coast.kmtf"), fixture(QStringLiteral("themes/canonical~hand.kmtf")));
         wl::test::writeFile(vehicles->rootPath() + QStringLiteral("/Beta.srf"),
             fixture(QStringLiteral("vehicles/two-strips-small~hand.srf")));
-        wl::test::writeFile(poi->rootPath() + QStringLiteral("/Cafes.gpi"), fixture(QStringLiteral("gpi/one-waypoint~hand.gpi")));
-        wl::test::writeFile(gpx->rootPath() + QStringLiteral("/alps.gpx"), fixture(QStringLiteral("gpx/alps-ride~hand.gpx")));
+        wl::test::writeFile(
+            poi->rootPath() + QStringLiteral("/Cafes.gpi"), fixture(QStringLiteral("gpi/one-waypoint~hand.gpi")));
+        wl::test::writeFile(
+            gpx->rootPath() + QStringLiteral("/alps.gpx"), fixture(QStringLiteral("gpx/alps-ride~hand.gpx")));
         return wl::test::loadOverMTP(window, trips);
     }
 
@@ -172,8 +176,9 @@ public:
         if (write == libraryGPX)
             return isShown(findItem(window, QStringLiteral("saveSheetProgress"))) ? QStringLiteral("Transferring...")
                                                                                   : QString();
-        return isShown(findItem(window, QStringLiteral("toolbarBusy"))) ? shownText(window, QStringLiteral("toolbarBusyText"))
-                                                                         : QString();
+        return isShown(findItem(window, QStringLiteral("toolbarBusy")))
+            ? shownText(window, QStringLiteral("toolbarBusyText"))
+            : QString();
     }
     bool startIsOff(const QString& write) const
     {
@@ -271,7 +276,8 @@ private slots:
         click(bench.window, start);
         QTRY_COMPARE_WITH_TIMEOUT(bench.busyText(write), expectedBusyText(write), 10000);
         QVERIFY(bench.startIsOff(write));
-        saveScreenshot(bench.window, QStringLiteral("navigator-write-running-") + QString(write).replace(QLatin1Char(' '), QLatin1Char('-')));
+        saveScreenshot(bench.window,
+            QStringLiteral("navigator-write-running-") + QString(write).replace(QLatin1Char(' '), QLatin1Char('-')));
         // Still running while the navigator has not got the file.
         QVERIFY(contentOf(target) == before);
 
@@ -323,7 +329,8 @@ private slots:
             // The library stays, with the failure of its write.
             QTRY_VERIFY_WITH_TIMEOUT(showsAlertStartingWith(window, QStringLiteral("Save failed: ")), 30000);
         }
-        saveScreenshot(window, QStringLiteral("navigator-pulled-") + QString(write).replace(QLatin1Char(' '), QLatin1Char('-')));
+        saveScreenshot(
+            window, QStringLiteral("navigator-pulled-") + QString(write).replace(QLatin1Char(' '), QLatin1Char('-')));
         // Nothing claims the write went through, and nothing of it reached the navigator.
         QVERIFY2(!showsAlertStartingWith(window, QStringLiteral("Theme file saved")),
             qPrintable(shownAlertTexts(window).join(QLatin1Char('|'))));

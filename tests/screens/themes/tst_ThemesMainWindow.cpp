@@ -79,6 +79,27 @@ QByteArray fixture(const QString& name)
     return wl::test::readFile(wl::test::fixturePath(QStringLiteral("themes/") + name));
 }
 
+// A zumo XT2 with a trips folder and these themes (all of one fixture), used from the next scan on.
+void activateNavigator(wl::test::SimulatedNavigator& navigator, const QStringList& themes, const QString& theme)
+{
+    navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
+        wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
+    navigator.addFolder(QStringLiteral(".System/Trips"));
+    for (const QString& name : themes)
+        navigator.addFile(QStringLiteral("Themes/Map/") + name + QStringLiteral(".kmtf"), fixture(theme));
+    navigator.activate();
+}
+
+// The main window, shown at 1280 × 800; none when it cannot be made or shown.
+QQuickWindow* openMainWindow(QQmlApplicationEngine& engine)
+{
+    QQuickWindow* window = wl::loadMainWindow(engine);
+    if (!window)
+        return nullptr;
+    window->resize(1280, 800);
+    return QTest::qWaitForWindowExposed(window) ? window : nullptr;
+}
+
 // Replaces the text of a shown field as a user types it: select all, then the characters.
 void retype(QQuickWindow* window, QQuickItem* field, const QString& text)
 {
@@ -116,17 +137,10 @@ private slots:
     void editCopySaveToLibraryAndDuplicate()
     {
         wl::test::SimulatedNavigator navigator;
-        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
-            wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
-        navigator.addFolder(QStringLiteral(".System/Trips"));
-        navigator.addFile(QStringLiteral("Themes/Map/Alpine.kmtf"), fixture(QStringLiteral("canonical~hand.kmtf")));
-        navigator.activate();
-
+        activateNavigator(navigator, { QStringLiteral("Alpine") }, QStringLiteral("canonical~hand.kmtf"));
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = openMainWindow(engine);
         QVERIFY(window);
-        window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* themes = window->findChild<wl::ThemeListViewModel*>(QStringLiteral("themeListViewModel"));
@@ -329,18 +343,11 @@ private slots:
     void theThemesShownAreTheNavigatorsAsTheyAre()
     {
         wl::test::SimulatedNavigator navigator;
-        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
-            wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
-        navigator.addFolder(QStringLiteral(".System/Trips"));
-        navigator.addFile(QStringLiteral("Themes/Map/Alpine.kmtf"), fixture(QStringLiteral("canonical~hand.kmtf")));
-        navigator.addFile(QStringLiteral("Themes/Map/Coast.kmtf"), fixture(QStringLiteral("canonical~hand.kmtf")));
-        navigator.activate();
-
+        activateNavigator(
+            navigator, { QStringLiteral("Alpine"), QStringLiteral("Coast") }, QStringLiteral("canonical~hand.kmtf"));
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = openMainWindow(engine);
         QVERIFY(window);
-        window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* themes = window->findChild<wl::ThemeListViewModel*>(QStringLiteral("themeListViewModel"));
         auto* detail = window->findChild<wl::ThemeDetailViewModel*>(QStringLiteral("deviceThemeDetailViewModel"));
@@ -414,17 +421,10 @@ private slots:
     {
         QFETCH(bool, onNavigator);
         wl::test::SimulatedNavigator navigator;
-        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
-            wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
-        navigator.addFolder(QStringLiteral(".System/Trips"));
-        navigator.addFile(QStringLiteral("Themes/Map/Alpine.kmtf"), fixture(QStringLiteral("extras~hand.kmtf")));
-        navigator.activate();
-
+        activateNavigator(navigator, { QStringLiteral("Alpine") }, QStringLiteral("extras~hand.kmtf"));
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = openMainWindow(engine);
         QVERIFY(window);
-        window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* library = window->findChild<wl::LibraryThemesAreaViewModel*>(QStringLiteral("libraryThemesAreaViewModel"));
         auto* detail = window->findChild<wl::ThemeDetailViewModel*>(
