@@ -37,6 +37,12 @@ void MainToolbarViewModel::updateButtons()
         m_buttons->setCommands(currentButtons());
     } while (m_buttonsOutdated);
     m_updatingButtons = false;
+    const AreaCommands* shown = shownAreaCommands();
+    const QString busy = shown ? shown->busyText() : QString();
+    if (busy != m_busyText) {
+        m_busyText = busy;
+        emit busyTextChanged();
+    }
 }
 
 void MainToolbarViewModel::watch(QObject* object)

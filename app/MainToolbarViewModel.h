@@ -37,6 +37,8 @@ class MainToolbarViewModel : public QObject {
     // The window's TripListViewModel (read: isLoading; called: refresh).
     Q_PROPERTY(QObject* tripList READ tripList WRITE setTripList NOTIFY inputsChanged)
     Q_PROPERTY(wl::ToolbarButtonModel* buttons READ buttons CONSTANT)
+    // What a command of the shown area is doing while it runs (AreaCommands::busyText).
+    Q_PROPERTY(QString busyText READ busyText NOTIFY busyTextChanged)
 
 public:
     using LinkOpener = std::function<void(const QUrl&)>;
@@ -61,6 +63,7 @@ public:
     void setLinkOpener(LinkOpener opener) { m_openLink = std::move(opener); }
 
     ToolbarButtonModel* buttons() const { return m_buttons; }
+    const QString& busyText() const { return m_busyText; }
     // The buttons' ids in order, and the ids of the enabled ones (for tests and logs).
     QStringList buttonIds() const;
     QStringList enabledButtonIds() const;
@@ -76,6 +79,7 @@ signals:
     void inputsChanged();
     // Something the buttons are worked out from changed; the rows follow at once.
     void buttonsChanged();
+    void busyTextChanged();
 
 private:
     using Button = ToolbarCommand;
@@ -98,6 +102,7 @@ private:
     std::unique_ptr<Settings> m_ownSettings;
     LinkOpener m_openLink;
     ToolbarButtonModel* m_buttons;
+    QString m_busyText;
     // A change announced while the rows change (a delegate reading a property that says it
     // changed) is applied after them, not within.
     bool m_updatingButtons = false;

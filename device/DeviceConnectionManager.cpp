@@ -147,6 +147,14 @@ void DeviceConnectionManager::handleDeviceRemoved(const DeviceIdentity& device)
     }
 }
 
+void DeviceConnectionManager::handleNavigatorLost()
+{
+    log(QStringLiteral("Navigator in use no longer found"));
+    if (m_state.kind() == DeviceConnectionState::Kind::connected)
+        setState(DeviceConnectionState::disconnecting(*m_state.device()));
+    setShowDisconnectAlert(true);
+}
+
 void DeviceConnectionManager::confirmConnection()
 {
     if (m_state.kind() != DeviceConnectionState::Kind::usbDetected)

@@ -56,6 +56,10 @@ public:
     // What the event task does with each event; public so the states can be driven directly.
     void handleDeviceAdded(const DeviceIdentity& device);
     void handleDeviceRemoved(const DeviceIdentity& device);
+    // The navigator in use is gone without a word from the bus (work on it failed and a scan no
+    // longer finds it): told as its removal, with the "Device Disconnected" alert; a
+    // connection in hand moves to disconnecting.
+    void handleNavigatorLost();
 
 signals:
     void stateChanged();

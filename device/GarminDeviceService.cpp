@@ -152,8 +152,10 @@ QCoro::Task<MTPDevice> GarminDeviceService::requireDevice(
 {
     const std::vector<MTPDevice> navigators = co_await scanNavigators(downloadDirectory);
     const std::optional<MTPDevice> device = pickNavigator(navigators, serial);
-    if (!device)
+    if (!device) {
+        m_serializer->reportFailure();
         throw GarminDeviceServiceError::deviceNotFound();
+    }
     co_return *device;
 }
 

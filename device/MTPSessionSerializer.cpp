@@ -25,4 +25,26 @@ QFuture<void> MTPSessionSerializer::chainGate()
     return gate;
 }
 
+int MTPSessionSerializer::addFailureListener(FailureListener listener)
+{
+    const int key = ++m_nextListenerKey;
+    m_failureListeners.emplace(key, std::move(listener));
+    return key;
+}
+
+void MTPSessionSerializer::removeFailureListener(int key)
+{
+    m_failureListeners.erase(key);
+}
+
+void MTPSessionSerializer::reportFailure()
+{
+    // A listener may add or remove listeners: the ones of this moment are called.
+    const std::map<int, FailureListener> listeners = m_failureListeners;
+    for (const auto& [key, listener] : listeners) {
+        if (m_failureListeners.contains(key))
+            listener();
+    }
+}
+
 } // namespace wl

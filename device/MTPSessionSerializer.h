@@ -5,6 +5,9 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
+#include <exception>
+#include <functional>
+#include <map>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -16,7 +19,12 @@ namespace wl {
 // kept apart, so a sequence that waits on the device may overlap the next one (the engine
 // serialises its own calls, so two sessions cannot corrupt each other's transfer).
 //
-// Lives on the GUI thread: `run` is called and its operation resumes there.
+// A sequence that ends in an error is also told to the failure listeners before the error
+// reaches its caller: a failed write is how the window learns that its navigator may have been
+// pulled without a word from the bus, and it then looks whether the navigator is still there.
+//
+// Lives on the GUI thread: `run` is called and its operation resumes there, and the listeners
+// are called there.
 class MTPSessionSerializer {
 public:
     MTPSessionSerializer();
@@ -35,8 +43,23 @@ public:
         ++m_inFlight;
         const InFlight guard { this };
         co_await gate;
-        co_return co_await operation();
+        std::exception_ptr failure;
+        try {
+            co_return co_await operation();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        reportFailure();
+        std::rethrow_exception(failure);
     }
+
+    using FailureListener = std::function<void()>;
+    // Returns the listener's key for removeFailureListener. A listener must not throw.
+    int addFailureListener(FailureListener listener);
+    void removeFailureListener(int key);
+    // Tells the listeners that MTP work failed; `run` does it for every failed sequence, a
+    // service for a failure met outside one (its navigator not found by a scan).
+    void reportFailure();
 
     // Sequences that have entered `run` and not yet left it (waiting or working).
     int inFlight() const { return m_inFlight; }
@@ -52,6 +75,8 @@ private:
 
     QFuture<void> m_tail;
     int m_inFlight = 0;
+    std::map<int, FailureListener> m_failureListeners;
+    int m_nextListenerKey = 0;
 };
 
 } // namespace wl

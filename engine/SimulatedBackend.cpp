@@ -75,7 +75,7 @@ bool SimulatedBackend::isPresent(int64_t device) const
 SimulatedBackend::StorageRef SimulatedBackend::presentStorage(
     const SimulatedDescription& description, int64_t device, uint32_t storageId) const
 {
-    if (!isPresent(device))
+    if (!isPresent(device) || description.faults.unplugged)
         return {};
     for (const SimulatedDevice& candidate : description.devices) {
         if (candidate.id != device)
@@ -131,6 +131,14 @@ std::optional<SimulatedBackend::ObjectRef> SimulatedBackend::resolveObject(
     if (!fs::is_directory(status) && !fs::is_regular_file(status))
         return std::nullopt;
     return object;
+}
+
+bool SimulatedBackend::pulledMeanwhile() const
+{
+    // The description is read again: a test pulls the navigator while a call waits out its delay.
+    const auto now = SimulatedDescription::load(m_folder);
+    const auto* description = std::get_if<SimulatedDescription>(&now);
+    return description && description->faults.unplugged;
 }
 
 void SimulatedBackend::wait(int64_t milliseconds, const TransferControl* control)
@@ -192,6 +200,12 @@ std::optional<std::vector<DeviceRecord>> SimulatedBackend::scan()
         finish(entry, false, "fault");
         return std::nullopt;
     }
+    if (description->faults.unplugged) {
+        m_present.clear();
+        entry["devices"] = 0;
+        finish(entry, true, "ok");
+        return std::vector<DeviceRecord> {};
+    }
     std::vector<DeviceRecord> devices;
     std::vector<int64_t> present;
     for (const SimulatedDevice& device : description->devices) {
@@ -241,6 +255,10 @@ ListOutcome SimulatedBackend::listFiles(int64_t device, uint32_t storageId, uint
     entry["name"] = parent->name;
     const SimulatedFaults& faults = description->faults;
     wait(faults.delayFor("list"), nullptr);
+    if (pulledMeanwhile()) {
+        finish(entry, false, "failed", "the device was unplugged");
+        return DeviceUnreachable {};
+    }
     if (SimulatedFaults::names(faults.listNull, parent->name)) {
         finish(entry, false, "fault", "device unreachable");
         return DeviceUnreachable{};
@@ -307,6 +325,8 @@ uint32_t SimulatedBackend::createFolder(int64_t device, uint32_t storageId, uint
     if (!isSafeComponent(name))
         return finish(entry, false, "failed", "not a usable folder name"), 0;
     wait(description->faults.delayFor("createFolder"), nullptr);
+    if (pulledMeanwhile())
+        return finish(entry, false, "failed", "the device was unplugged"), 0;
     if (SimulatedFaults::names(description->faults.createFolderFails, name))
         return finish(entry, false, "fault"), 0;
     const fs::path path = parent->path / name;
@@ -333,6 +353,8 @@ bool SimulatedBackend::deleteObject(int64_t device, uint32_t objectId)
         return finish(entry, false, "failed", "no such object on the device");
     entry["name"] = object->name;
     wait(description->faults.delayFor("delete"), nullptr);
+    if (pulledMeanwhile())
+        return finish(entry, false, "failed", "the device was unplugged");
     if (SimulatedFaults::names(description->faults.deleteFails, object->name))
         return finish(entry, false, "fault");
     std::error_code error;
@@ -364,6 +386,8 @@ bool SimulatedBackend::downloadFile(
     if (!destination.valid())
         return finish(entry, false, "failed", "unusable destination path");
     wait(description->faults.delayFor("download"), &control);
+    if (!control.cancelled() && pulledMeanwhile())
+        return finish(entry, false, "failed", "the device was unplugged");
     std::string reason;
     if (control.cancelled() || !copyFile(object->path, destination.partialPath(), control, reason)) {
         if (control.cancelled())
@@ -412,6 +436,8 @@ bool SimulatedBackend::uploadFile(int64_t device, uint32_t storageId, uint32_t p
     if (!destination.valid())
         return finish(entry, false, "failed", "cannot write into the parent folder");
     wait(description->faults.delayFor("upload"), &control);
+    if (!control.cancelled() && pulledMeanwhile())
+        return finish(entry, false, "failed", "the device was unplugged");
     std::string reason;
     if (control.cancelled() || !copyFile(source, destination.partialPath(), control, reason)) {
         if (control.cancelled())
@@ -446,7 +472,7 @@ bool SimulatedBackend::resetDeviceCache()
     auto description = load(entry);
     if (!description)
         return false;
-    if (m_present.empty())
+    if (m_present.empty() || description->faults.unplugged)
         return finish(entry, false, "failed", "no device present");
     wait(description->faults.delayFor("reset"), nullptr);
     if (description->faults.resetFails)

@@ -48,6 +48,8 @@ private:
 
     std::optional<SimulatedDescription> load(nlohmann::json& entry);
     bool isPresent(int64_t device) const;
+    // Whether the navigator is pulled by now (the "unplugged" switch set since the call began).
+    bool pulledMeanwhile() const;
     StorageRef presentStorage(const SimulatedDescription& description, int64_t device, uint32_t storageId) const;
     std::optional<ObjectRef> resolveObject(
         const SimulatedDescription& description, int64_t device, uint32_t objectId) const;

@@ -139,6 +139,7 @@ SimulatedFaults readFaults(const json& object)
     faults.deleteFails = optionalNames(object, "deleteFails");
     faults.refreshFails = optionalBool(object, "refreshFails", "faults");
     faults.resetFails = optionalBool(object, "resetFails", "faults");
+    faults.unplugged = optionalBool(object, "unplugged", "faults");
     if (auto delays = object.find("delayMilliseconds"); delays != object.end()) {
         if (!delays->is_object())
             throw DescriptionError("faults: \"delayMilliseconds\" must be an object");

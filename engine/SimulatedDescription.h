@@ -29,6 +29,9 @@ namespace wl::engine {
 //                                          (every name list may hold patterns with "*" and "?", e.g. "*.tmp")
 //       "downloadFails": ["a.trip"], "uploadFails": [], "createFolderFails": [], "deleteFails": [],
 //       "refreshFails": false, "resetFails": false,
+//       "unplugged": false,    (the navigator is pulled: scans report no device, every call on one
+//                               fails as on a device that is gone, and a transfer or listing under
+//                               way when it is set fails at the end of its delay)
 //       "delayMilliseconds": {"scan": 0, "list": 0, "createFolder": 0, "delete": 0,
 //                             "download": 0, "upload": 0, "refresh": 0, "reset": 0}
 //     }
@@ -65,6 +68,7 @@ struct SimulatedFaults {
     std::set<std::string> deleteFails;
     bool refreshFails = false;
     bool resetFails = false;
+    bool unplugged = false;
     std::map<std::string, int64_t> delayMilliseconds;
 
     int64_t delayFor(const std::string& operation) const;

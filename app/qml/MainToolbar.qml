@@ -19,6 +19,24 @@ ToolBar {
         anchors.fill: parent
         spacing: 4
 
+        // A command of the area at work (a write onto the navigator): what it does, until it ends.
+        RowLayout {
+            objectName: "toolbarBusy"
+            visible: toolbar.viewModel.busyText !== ""
+            spacing: 6
+            BusyIndicator {
+                implicitWidth: 20
+                implicitHeight: 20
+                running: parent.visible
+            }
+            Label {
+                objectName: "toolbarBusyText"
+                text: toolbar.viewModel.busyText
+                textFormat: Text.PlainText
+                color: palette.placeholderText
+                elide: Text.ElideRight
+            }
+        }
         Item { Layout.fillWidth: true }
         Loader {
             objectName: "toolbarPrincipal"

@@ -50,6 +50,9 @@ public:
     virtual std::optional<GPXPreviewItem> routeForHandOff() const { return std::nullopt; }
     // Runs one of `commands()`; the toolbar calls it only for a shown, enabled command.
     virtual void trigger(const QString& id) = 0;
+    // What one of the commands is doing while it runs (a write onto the navigator, say),
+    // shown by the toolbar beside the buttons; empty while none runs.
+    virtual QString busyText() const { return {}; }
 
 signals:
     // Any of the above may have changed.

@@ -37,6 +37,8 @@ public:
         // Whether "Save on Device" can run now (a source is loaded and a file is selected).
         std::function<bool()> canSaveOnDevice;
         std::function<void()> saveOnDevice;
+        // What runs while "Save on Device" writes (see AreaCommands::busyText); unset: nothing.
+        std::function<QString()> busyText;
         NameDialogViewModel::CreateOperation createFolder;
         DeleteConfirmationViewModel::DeleteOperation deleteEntry;
     };
@@ -51,6 +53,7 @@ public:
 
     QList<ToolbarCommand> commands() const override;
     void trigger(const QString& id) override;
+    QString busyText() const override { return m_hooks.busyText ? m_hooks.busyText() : QString(); }
 
     static inline const QString newFolderId = QStringLiteral("libraryNewFolder");
     static inline const QString deleteSelectedId = QStringLiteral("libraryDeleteSelected");

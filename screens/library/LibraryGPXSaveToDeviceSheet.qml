@@ -112,6 +112,7 @@ SheetDialog {
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: palette.mid }
 
         RowLayout {
+            objectName: "saveSheetProgress"
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             visible: sheet.vm.isTransferring

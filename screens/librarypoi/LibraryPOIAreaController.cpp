@@ -120,6 +120,7 @@ void LibraryPOIAreaController::setUp()
     };
     hooks.canSaveOnDevice = [this] { return canSaveOnDevice(); };
     hooks.saveOnDevice = [this] { presentSaveOnDevice(); };
+    hooks.busyText = [area] { return area && area->isSending() ? QStringLiteral("Saving to Device...") : QString(); };
     hooks.createFolder = [area](QString name) -> QCoro::Task<void> {
         if (area)
             co_await area->createFolder(name);

@@ -63,6 +63,7 @@ void LibraryThemesAreaController::setUp()
     };
     hooks.canSaveOnDevice = [this] { return canSaveOnDevice(); };
     hooks.saveOnDevice = [this] { presentSaveOnDevice(); };
+    hooks.busyText = [this] { return m_isSavingOnDevice ? QStringLiteral("Saving to Device...") : QString(); };
     hooks.createFolder = [themes](QString name) -> QCoro::Task<void> {
         if (themes)
             themes->createFolder(name);
@@ -80,6 +81,8 @@ void LibraryThemesAreaController::setUp()
     };
     m_commands = new LibraryFolderCommands(std::move(hooks), this);
     m_commands->follow(m_themes);
+    // "Save on Device" is disabled, and the toolbar says it runs, from its start to its end.
+    connect(this, &LibraryThemesAreaController::saveOnDeviceChanged, m_commands, &AreaCommands::commandsChanged);
     connect(m_themes, &LibraryThemesAreaViewModel::selectedItemChanged, m_commands, &AreaCommands::commandsChanged);
     // A refused or failed "New Folder" is told by the prompt's own alert; a failed delete has
     // no alert of its own and goes to the area's "Error" alert.

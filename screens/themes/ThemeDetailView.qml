@@ -164,6 +164,21 @@ Rectangle {
                         icon.color: palette.placeholderText
                         onClicked: view.detail.close()
                     }
+                    RowLayout {
+                        objectName: "themeSaveProgress"
+                        visible: view.detail.isSaving
+                        spacing: 6
+                        BusyIndicator {
+                            implicitWidth: 20
+                            implicitHeight: 20
+                            running: parent.visible
+                        }
+                        Label {
+                            objectName: "themeSaveProgressText"
+                            text: view.detail.savingText
+                            color: palette.placeholderText
+                        }
+                    }
                     Button {
                         objectName: "themeCancelButton"
                         visible: view.detail.isEditMode

@@ -185,6 +185,13 @@ QCoro::Task<> ThemeDetailViewModel::save()
     setSaving(false);
 }
 
+QString ThemeDetailViewModel::savingText() const
+{
+    if (!m_isSaving)
+        return {};
+    return m_savesOnDevice ? QStringLiteral("Saving to Device...") : QStringLiteral("Saving...");
+}
+
 void ThemeDetailViewModel::dismissSaveError()
 {
     setSaveError(QString());

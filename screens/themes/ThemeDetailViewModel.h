@@ -47,6 +47,8 @@ class ThemeDetailViewModel : public QObject {
     Q_PROPERTY(bool canSaveToLibrary READ canSaveToLibrary NOTIFY themeChanged)
     Q_PROPERTY(bool isEditMode READ isEditMode NOTIFY editChanged)
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+    // While a save runs: "Saving to Device..." for a theme on the navigator, else "Saving...".
+    Q_PROPERTY(QString savingText READ savingText NOTIFY isSavingChanged)
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
     // The working copy's metadata; an empty text stores the field as absent.
     Q_PROPERTY(QString editTitle READ editTitle WRITE setEditTitle NOTIFY editChanged)
@@ -69,6 +71,8 @@ public:
     // Where the shown theme files lie when that is not a storage of the navigator (the
     // library): the file line names this place instead of the item's storage location.
     void setPlaceName(const QString& name);
+    // Whether the themes shown lie on the navigator (for the words of a save under way).
+    void setSavesOnDevice(bool on) { m_savesOnDevice = on; }
 
     // The theme shown. Another theme file (another id) ends an edit.
     void show(std::optional<ThemeFileItem> item, std::optional<ThemeDocument> document, bool isLoading);
@@ -89,6 +93,7 @@ public:
     bool canSaveToLibrary() const { return m_offersSaveToLibrary && m_document; }
     bool isEditMode() const { return m_isEditMode; }
     bool isSaving() const { return m_isSaving; }
+    QString savingText() const;
     const QString& saveError() const { return m_saveError; }
     ThemeStyleTableModel* styles() const { return m_styles; }
 
@@ -151,6 +156,7 @@ private:
     bool m_offersCopy = false;
     bool m_offersSaveToLibrary = false;
     QString m_placeName;
+    bool m_savesOnDevice = false;
     ThemeStyleTableModel* m_styles;
 };
 

@@ -151,11 +151,13 @@ Rectangle {
                     readonly property bool hasSecondary: day ? cell.hasSecondaryDay : cell.hasSecondaryNight
                     spacing: 4
                     ThemeColorSwatch {
+                        objectName: "styleSwatch_" + cell.row + "_" + parent.primaryField
                         visible: !table.editing
                         detail: table.detail
                         colorText: parent.primaryText
                     }
                     ThemeColorSwatch {
+                        objectName: "styleSwatch_" + cell.row + "_" + parent.secondaryField
                         visible: !table.editing && parent.hasSecondary && parent.secondaryText !== ""
                         detail: table.detail
                         colorText: parent.secondaryText

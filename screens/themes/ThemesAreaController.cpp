@@ -23,6 +23,7 @@ ThemesAreaController::ThemesAreaController(QObject* parent)
     m_detail->setObjectName(QStringLiteral("deviceThemeDetailViewModel"));
     m_detail->setOffersCopy(true);
     m_detail->setOffersSaveToLibrary(true);
+    m_detail->setSavesOnDevice(true);
     QPointer<ThemeListViewModel> list = m_list;
     m_detail->setSaveOperation([list](ThemeDocument document, ThemeFileItem item) -> QCoro::Task<void> {
         if (!list)

@@ -108,10 +108,16 @@ TripListViewModel::TripListViewModel(TripListDependencies deps, QObject* parent)
 {
     GPXFileCache::invalidateOnCurrentGPXChange(*m_garminService, m_gpxFileCache);
     observeConnection();
+    QPointer<TripListViewModel> self(this);
+    m_failureListener = m_serializer->addFailureListener([self] {
+        if (self)
+            self->checkNavigatorPresence();
+    });
 }
 
 TripListViewModel::~TripListViewModel()
 {
+    m_serializer->removeFailureListener(m_failureListener);
     if (m_mtpConnectionTask)
         m_mtpConnectionTask->cancel();
     if (TripSourceBox* box = sourceBoxInterface())
@@ -370,6 +376,55 @@ bool TripListViewModel::isStale(const std::optional<quint64>& generation) const
         return true;
     const DeviceConnectionState::Kind kind = m_connectionManager->state().kind();
     return kind != DeviceConnectionState::Kind::connecting && kind != DeviceConnectionState::Kind::connected;
+}
+
+// ---- A navigator gone without a word from the bus ----
+
+void TripListViewModel::checkNavigatorPresence()
+{
+    if (m_isCheckingPresence || !m_activeSource || m_activeSource->kind() != TripSource::Kind::mtp)
+        return;
+    m_isCheckingPresence = true;
+    runPresenceCheck(QPointer<TripListViewModel>(this), m_loadTicket, m_acceptedDeviceSerial);
+}
+
+QCoro::Task<> TripListViewModel::runPresenceCheck(
+    QPointer<TripListViewModel> self, quint64 ticket, std::optional<QString> serial)
+{
+    const std::shared_ptr<GarminDeviceService> service = self->m_garminService;
+    const QString downloadDirectory = self->m_downloadDirectory;
+    std::optional<bool> present;
+    try {
+        const std::vector<dravon::MTPDevice> navigators = co_await service->scanNavigators(downloadDirectory);
+        present = GarminDeviceService::pickNavigator(navigators, serial).has_value();
+    } catch (...) {
+        // A scan that fails says nothing either way; the next failure looks again.
+    }
+    if (!self)
+        co_return;
+    self->m_isCheckingPresence = false;
+    // A source loaded or dropped meanwhile has been looked at by its own load.
+    if (!present || *present || !self->isCurrent(ticket) || !self->m_activeSource
+        || self->m_activeSource->kind() != TripSource::Kind::mtp)
+        co_return;
+    self->navigatorLost();
+}
+
+void TripListViewModel::navigatorLost()
+{
+    printLine(QStringLiteral("[TripListViewModel] Navigator ") + activeSourceName()
+        + QStringLiteral(" no longer found: its source is dropped"));
+    const QString name = activeSourceName();
+    const bool connected = m_connectionManager->state().kind() == DeviceConnectionState::Kind::connected;
+    m_connectionManager->handleNavigatorLost();
+    // A navigator loaded without the bus's word has no USB name: the alert names the source.
+    if (m_disconnectedDeviceName.isEmpty()) {
+        m_disconnectedDeviceName = name;
+        emit connectionChanged();
+    }
+    // A connection in hand is ended by its disconnecting state, as for a pulled cable.
+    if (!connected)
+        disconnect();
 }
 
 // ---- Loads ----

@@ -235,6 +235,13 @@ private:
     // Keeps the local copies of the navigator's rows shown from the download folder's clean-up.
     std::vector<MTPTransferCleanup::Claim> claimShownCopies() const;
 
+    // Work on the navigator failed: a scan looks whether it is still attached; when it is not,
+    // the window is told as by its removal from the bus and its source is dropped.
+    void checkNavigatorPresence();
+    static QCoro::Task<> runPresenceCheck(
+        QPointer<TripListViewModel> self, quint64 ticket, std::optional<QString> serial);
+    void navigatorLost();
+
     static QCoro::Task<> runMTPLoad(QPointer<TripListViewModel> self, std::optional<quint64> generation,
         std::optional<QString> serial, quint64 ticket, CancellationToken token);
     static QCoro::Task<> runVolumeLoad(QPointer<TripListViewModel> self, QUrl url, quint64 ticket);
@@ -264,6 +271,8 @@ private:
     quint64 m_loadTicket = 0;
     std::optional<QString> m_acceptedDeviceSerial;
     QString m_disconnectedDeviceName;
+    int m_failureListener = 0;
+    bool m_isCheckingPresence = false;
     // Serial → local file name → object id.
     QHash<QString, QHash<QString, quint32>> m_objectIdCache;
     QPointer<QObject> m_sourceBoxObject;

@@ -46,6 +46,9 @@ LibraryVehiclesAreaController::LibraryVehiclesAreaController(
     };
     hooks.canSaveOnDevice = [this] { return canSaveOnDevice(); };
     hooks.saveOnDevice = [this] { saveOnDevice(); };
+    hooks.busyText = [library] {
+        return library && library->isUploading() ? QStringLiteral("Saving to Device...") : QString();
+    };
     hooks.createFolder = [library](QString name) -> QCoro::Task<void> {
         if (library)
             co_await library->createFolder(name);

@@ -106,6 +106,8 @@ void apply(DeviceConnectionManager& m, const QString& event)
         m.handleDeviceRemoved(kR);
     else if (event == u"removed(n)")
         m.handleDeviceRemoved(kN);
+    else if (event == u"lost")
+        m.handleNavigatorLost();
     else if (event == u"confirm")
         m.confirmConnection();
     else if (event == u"cancel")
@@ -210,6 +212,8 @@ private slots:
                     "state=error(Device disconnected during connection); detected=-", "state=disconnecting(r); alert=1",
                     "", "" } },
             { "removed(n)", { "", "", "", "", "", "" } },
+            // Work on the navigator failed and a scan no longer finds it: told as its removal.
+            { "lost", { "alert=1", "alert=1", "alert=1", "state=disconnecting(d); alert=1", "alert=1", "alert=1" } },
             { "confirm", { "", "state=connecting(d); sheet=0; gen=+1", "", "", "", "" } },
             { "cancel", { "", "state=idle; sheet=0", "", "", "", "" } },
             { "success",

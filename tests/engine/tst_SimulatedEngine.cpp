@@ -433,6 +433,40 @@ private slots:
             QCOMPARE(nav.operations("download").last()["result"].toString(), "fault");
     }
 
+    // The navigator pulled: scans no longer report it and nothing reaches it; an upload that
+    // is under way when it is pulled fails and leaves nothing behind.
+    void unplugged_navigatorIsGone()
+    {
+        SimulatedNavigator nav;
+        standardNavigator(nav);
+        const uint32_t gpx = idAt("GPX");
+        QTemporaryDir source;
+        const QString path = source.path() + "/Alps.gpx";
+        wl::test::writeFile(path, "ALPS");
+        const QByteArray bytes = path.toUtf8();
+
+        nav.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "upload", 600 } } } });
+        std::atomic<int32_t> result { -100 };
+        std::thread transfer([&] { result = k->uploadFile(SimulatedNavigator::kStorage, gpx, bytes.constData(), kTask); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        nav.setFaults(QJsonObject { { "unplugged", true } });
+        transfer.join();
+        QCOMPARE(result.load(), 0);
+        QCOMPARE(nav.operations("upload").last()["reason"].toString(), QStringLiteral("the device was unplugged"));
+        QCOMPARE(QDir(nav.storagePath() + "/GPX").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { "Current.gpx" });
+
+        QVERIFY(!k->listText(SimulatedNavigator::kStorage, gpx));
+        QCOMPARE(k->scanText(), std::optional<QByteArray>("[]"));
+        QVERIFY(!k->listText(SimulatedNavigator::kStorage, kRoot));
+        QCOMPARE(k->uploadFile(SimulatedNavigator::kStorage, 0, bytes.constData(), kTask), 0);
+
+        // Plugged in again, it is found by the next scan.
+        nav.setFaults(QJsonObject {});
+        QCOMPARE(parseArray(k->scanText()).size(), 1);
+        QVERIFY(k->listText(SimulatedNavigator::kStorage, kRoot));
+    }
+
     void downloadFile_cancelledByTaskId_data()
     {
         QTest::addColumn<bool>("cancelFirst");

@@ -92,6 +92,13 @@ private slots:
                            "style 'rail' scale=nil border=nil primary=''/'' secondary=nil/nil"));
         QCOMPARE(
             ThemeFileParser::write(*document), test::readFile(test::fixturePath("themes/extras-rewritten~hand.kmtf")));
+        // As a screen shows it once saved: the secondary colour by day alone is gone.
+        QCOMPARE(describe(ThemeFileParser::asWritten(*document)),
+            QStringLiteral("title='Coast\n Road'\ndescription=nil\nlocale='de_DE'\nversion='2'/nil\n"
+                           "presentation=' coast '\n"
+                           "style 'road.primary' scale=nil border=nil primary='#112233'/'#445566' "
+                           "secondary=nil/nil\n"
+                           "style 'rail' scale=nil border=nil primary=''/'' secondary=nil/nil"));
     }
 
     void readingRules_data()

@@ -109,6 +109,27 @@ QString cutText(QQuickItem* item)
     return QStringLiteral("<no text item>");
 }
 
+// A zumo XT2 with a trips folder and these themes (all of one fixture), used from the next scan on.
+void activateNavigator(wl::test::SimulatedNavigator& navigator, const QStringList& themes, const QString& theme)
+{
+    navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
+        wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
+    navigator.addFolder(QStringLiteral(".System/Trips"));
+    for (const QString& name : themes)
+        navigator.addFile(QStringLiteral("Themes/Map/") + name + QStringLiteral(".kmtf"), fixture(theme));
+    navigator.activate();
+}
+
+// The main window, shown at 1280 × 800; none when it cannot be made or shown.
+QQuickWindow* openMainWindow(QQmlApplicationEngine& engine)
+{
+    QQuickWindow* window = wl::loadMainWindow(engine);
+    if (!window)
+        return nullptr;
+    window->resize(1280, 800);
+    return QTest::qWaitForWindowExposed(window) ? window : nullptr;
+}
+
 // Replaces the text of a shown field as a user types it: select all, then the characters.
 void retype(QQuickWindow* window, QQuickItem* field, const QString& text)
 {
@@ -146,17 +167,10 @@ private slots:
     void editCopySaveToLibraryAndDuplicate()
     {
         wl::test::SimulatedNavigator navigator;
-        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
-            wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
-        navigator.addFolder(QStringLiteral(".System/Trips"));
-        navigator.addFile(QStringLiteral("Themes/Map/Alpine.kmtf"), fixture(QStringLiteral("canonical~hand.kmtf")));
-        navigator.activate();
-
+        activateNavigator(navigator, { QStringLiteral("Alpine") }, QStringLiteral("canonical~hand.kmtf"));
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = openMainWindow(engine);
         QVERIFY(window);
-        window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* themes = window->findChild<wl::ThemeListViewModel*>(QStringLiteral("themeListViewModel"));
@@ -361,18 +375,11 @@ private slots:
     void theThemesShownAreTheNavigatorsAsTheyAre()
     {
         wl::test::SimulatedNavigator navigator;
-        navigator.addFile(QStringLiteral("Garmin/GarminDevice.xml"),
-            wl::test::readFile(wl::test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
-        navigator.addFolder(QStringLiteral(".System/Trips"));
-        navigator.addFile(QStringLiteral("Themes/Map/Alpine.kmtf"), fixture(QStringLiteral("canonical~hand.kmtf")));
-        navigator.addFile(QStringLiteral("Themes/Map/Coast.kmtf"), fixture(QStringLiteral("canonical~hand.kmtf")));
-        navigator.activate();
-
+        activateNavigator(
+            navigator, { QStringLiteral("Alpine"), QStringLiteral("Coast") }, QStringLiteral("canonical~hand.kmtf"));
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = openMainWindow(engine);
         QVERIFY(window);
-        window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* themes = window->findChild<wl::ThemeListViewModel*>(QStringLiteral("themeListViewModel"));
         auto* detail = window->findChild<wl::ThemeDetailViewModel*>(QStringLiteral("deviceThemeDetailViewModel"));
@@ -510,6 +517,80 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Alpine Copy")), 30000);
         navigator.setFaults(QJsonObject {});
         navigator.write();
+    }
+
+    // A theme whose first style has a secondary colour by day only: the canonical file has no
+    // room for half a pair, so a save drops it. After the save the detail shows the file as it
+    // now reads (no secondary swatch), on the navigator as in the library.
+    void aSavedThemeShowsAsItsFileNowReads_data()
+    {
+        QTest::addColumn<bool>("onNavigator");
+        QTest::newRow("on the navigator") << true;
+        QTest::newRow("in the library") << false;
+    }
+
+    void aSavedThemeShowsAsItsFileNowReads()
+    {
+        QFETCH(bool, onNavigator);
+        wl::test::SimulatedNavigator navigator;
+        activateNavigator(navigator, { QStringLiteral("Alpine") }, QStringLiteral("extras~hand.kmtf"));
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = openMainWindow(engine);
+        QVERIFY(window);
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* library = window->findChild<wl::LibraryThemesAreaViewModel*>(QStringLiteral("libraryThemesAreaViewModel"));
+        auto* detail = window->findChild<wl::ThemeDetailViewModel*>(
+            onNavigator ? QStringLiteral("deviceThemeDetailViewModel") : QStringLiteral("libraryThemeDetailViewModel"));
+        QVERIFY(trips && library && detail);
+
+        QString file;
+        if (onNavigator) {
+            file = navigator.storagePath() + QStringLiteral("/Themes/Map/Alpine.kmtf");
+            QVERIFY(wl::test::loadOverMTP(window, trips));
+            QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_themes"))));
+            click(window, findItem(window, QStringLiteral("areaRow_themes")));
+            QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Alpine")), 20000);
+            click(window, findShownItem(window, QStringLiteral("themeRow_Alpine")));
+        } else {
+            file = library->rootPath() + QStringLiteral("/Alpine.kmtf");
+            QVERIFY(QDir().mkpath(library->rootPath()));
+            wl::test::writeFile(file, fixture(QStringLiteral("extras~hand.kmtf")));
+            QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_themes"))));
+            click(window, findItem(window, QStringLiteral("libraryRow_themes")));
+            QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryThemeRow_Alpine.kmtf")));
+            click(window, findShownItem(window, QStringLiteral("libraryThemeRow_Alpine.kmtf")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("styleSwatch_0_secondaryDay")), 20000);
+        QCOMPARE(findShownItem(window, QStringLiteral("styleSwatch_0_secondaryDay"))->property("colorText").toString(),
+            QStringLiteral("#778899"));
+
+        click(window, findShownItem(window, QStringLiteral("themeEditButton")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("styleField_0_primaryDay")));
+        retype(window, findShownItem(window, QStringLiteral("styleField_0_primaryDay")), QStringLiteral("#ABCDEF"));
+        QTRY_COMPARE(detail->editDocument()->styles[0].primaryDay, QStringLiteral("#ABCDEF"));
+        click(window, findShownItem(window, QStringLiteral("themeSaveButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isEditMode(), 30000);
+        QCOMPARE(detail->saveError(), QString());
+        QCOMPARE(wl::test::readFile(file), fixture(QStringLiteral("extras-recoloured~hand.kmtf")));
+
+        // The detail holds what the file holds, and shows it: the new day colour, no
+        // secondary colour by day, as when the theme is opened again.
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("styleSwatch_0_primaryDay")));
+        QTRY_COMPARE(findShownItem(window, QStringLiteral("styleSwatch_0_primaryDay"))->property("colorText").toString(),
+            QStringLiteral("#ABCDEF"));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("styleSwatch_0_secondaryDay")));
+        QVERIFY(detail->document());
+        QCOMPARE(detail->document()->styles[0].secondaryDay, std::nullopt);
+        QCOMPARE(wl::ThemeFileParser::write(*detail->document()), wl::test::readFile(file));
+        if (onNavigator) {
+            // Also once the list, read again after the save, has been taken in.
+            QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Alpine")), 20000);
+            QTest::qWait(300);
+            QVERIFY(!findShownItem(window, QStringLiteral("styleSwatch_0_secondaryDay")));
+            QCOMPARE(detail->document()->styles[0].secondaryDay, std::nullopt);
+        }
+        saveScreenshot(window,
+            onNavigator ? QStringLiteral("themes-saved-as-written") : QStringLiteral("themes-library-saved-as-written"));
     }
 
     // Library > Themes without a navigator: "New Folder" creates a folder, opens empty each

@@ -1,0 +1,360 @@
+// Writes onto a simulated navigator from the running main window, over a slow navigator: each
+// write the rider starts from a screen shows that it runs (a busy text, its start button off)
+// until it ends; and a navigator pulled while a write runs shows as gone in the sidebar, with
+// the write failed and nothing claiming it went through.
+#include "app/MainToolbarViewModel.h"
+#include "app/MainWindowLoader.h"
+#include "screens/library/LibraryGPXFilesViewModel.h"
+#include "screens/librarypoi/LibraryPOIAreaViewModel.h"
+#include "screens/themes/LibraryThemesAreaViewModel.h"
+#include "screens/themes/ThemeDetailViewModel.h"
+#include "screens/trips/TripListViewModel.h"
+#include "screens/vehicles/LibraryVehiclesAreaViewModel.h"
+#include "tests/engine/SimulatedNavigator.h"
+#include "tests/support/ScreenTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
+
+#include <algorithm>
+#include <optional>
+
+using wl::test::click;
+using wl::test::findItem;
+using wl::test::findShownItem;
+using wl::test::isShown;
+using wl::test::saveScreenshot;
+using wl::test::shownText;
+
+namespace {
+
+QByteArray fixture(const QString& name)
+{
+    return wl::test::readFile(wl::test::fixturePath(name));
+}
+
+// A file's bytes; none when there is no such file.
+std::optional<QByteArray> contentOf(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return wl::test::readFile(path);
+}
+
+// The writes a rider starts from a screen, by the row names of the tables below.
+const QString libraryTheme = QStringLiteral("library theme Save on Device");
+const QString libraryVehicle = QStringLiteral("library vehicle Save on Device");
+const QString libraryPOI = QStringLiteral("library POI Save on Device");
+const QString libraryGPX = QStringLiteral("library GPX Save on Device");
+const QString navigatorTheme = QStringLiteral("theme saved on the navigator");
+
+// What a write leaves on the navigator when it went through (below the storage folder).
+QString writtenFile(const QString& write)
+{
+    if (write == libraryTheme)
+        return QStringLiteral("Themes/Map/Coast.kmtf");
+    if (write == libraryVehicle)
+        return QStringLiteral("Vehicle/Beta.srf");
+    if (write == libraryPOI)
+        return QStringLiteral("POI/Cafes.gpi");
+    if (write == libraryGPX)
+        return QStringLiteral("GPX/alps.gpx");
+    return QStringLiteral("Themes/Map/Alpine.kmtf");
+}
+
+// One window over a navigator that holds a theme, with one file of each kind in the library.
+class Bench {
+public:
+    Bench()
+    {
+        navigator.addFile(
+            QStringLiteral("Garmin/GarminDevice.xml"), fixture(QStringLiteral("device/zumo-xt2~hand.xml")));
+        navigator.addFolder(QStringLiteral(".System/Trips"));
+        navigator.addFolder(QStringLiteral("Vehicle"));
+        navigator.addFolder(QStringLiteral("POI"));
+        navigator.addFolder(QStringLiteral("GPX"));
+        navigator.addFile(
+            QStringLiteral("Themes/Map/Alpine.kmtf"), fixture(QStringLiteral("themes/canonical~hand.kmtf")));
+        navigator.activate();
+    }
+
+    bool open()
+    {
+        window = wl::loadMainWindow(engine);
+        if (!window)
+            return false;
+        window->resize(1280, 800);
+        if (!QTest::qWaitForWindowExposed(window))
+            return false;
+        trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        toolbar = window->findChild<wl::MainToolbarViewModel*>(QStringLiteral("mainToolbarViewModel"));
+        detail = window->findChild<wl::ThemeDetailViewModel*>(QStringLiteral("deviceThemeDetailViewModel"));
+        auto* themes = window->findChild<wl::LibraryThemesAreaViewModel*>(QStringLiteral("libraryThemesAreaViewModel"));
+        auto* vehicles
+            = window->findChild<wl::LibraryVehiclesAreaViewModel*>(QStringLiteral("libraryVehiclesAreaViewModel"));
+        auto* poi = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
+        auto* gpx = window->findChild<wl::LibraryGPXFilesViewModel*>(QStringLiteral("libraryGPXFilesViewModel"));
+        if (!trips || !toolbar || !detail || !themes || !vehicles || !poi || !gpx)
+            return false;
+        wl::test::writeFile(
+            themes->rootPath() + QStringLiteral("/Coast.kmtf"), fixture(QStringLiteral("themes/canonical~hand.kmtf")));
+        wl::test::writeFile(vehicles->rootPath() + QStringLiteral("/Beta.srf"),
+            fixture(QStringLiteral("vehicles/two-strips-small~hand.srf")));
+        wl::test::writeFile(
+            poi->rootPath() + QStringLiteral("/Cafes.gpi"), fixture(QStringLiteral("gpi/one-waypoint~hand.gpi")));
+        wl::test::writeFile(
+            gpx->rootPath() + QStringLiteral("/alps.gpx"), fixture(QStringLiteral("gpx/alps-ride~hand.gpx")));
+        return wl::test::loadOverMTP(window, trips);
+    }
+
+    // Brings the write to the point where one click starts it; returns that button.
+    QQuickItem* prepare(const QString& write)
+    {
+        if (write == navigatorTheme) {
+            if (!QTest::qWaitFor([&] { return isShown(findItem(window, QStringLiteral("areaRow_themes"))); }, 20000))
+                return nullptr;
+            click(window, findItem(window, QStringLiteral("areaRow_themes")));
+            if (!QTest::qWaitFor([&] { return findShownItem(window, QStringLiteral("themeRow_Alpine")); }, 20000))
+                return nullptr;
+            click(window, findShownItem(window, QStringLiteral("themeRow_Alpine")));
+            if (!QTest::qWaitFor([&] { return findShownItem(window, QStringLiteral("themeEditButton")); }, 20000))
+                return nullptr;
+            click(window, findShownItem(window, QStringLiteral("themeEditButton")));
+            if (!QTest::qWaitFor([&] { return detail->isEditMode(); }, 5000))
+                return nullptr;
+            detail->setEditTitle(QStringLiteral("Alpine Dusk"));
+            return findShownItem(window, QStringLiteral("themeSaveButton"));
+        }
+        const QString area = write == libraryTheme ? QStringLiteral("themes")
+            : write == libraryVehicle              ? QStringLiteral("vehicles")
+            : write == libraryPOI                  ? QStringLiteral("poi")
+                                                   : QStringLiteral("gpxFiles");
+        const QString row = write == libraryTheme ? QStringLiteral("libraryThemeRow_Coast.kmtf")
+            : write == libraryVehicle             ? QStringLiteral("libraryVehicleRow_Beta.srf")
+            : write == libraryPOI                 ? QStringLiteral("libraryPOIRow_Cafes.gpi")
+                                                  : QStringLiteral("libraryGPXRow_alps.gpx");
+        if (!QTest::qWaitFor([&] { return isShown(findItem(window, QStringLiteral("libraryRow_") + area)); }, 20000))
+            return nullptr;
+        click(window, findItem(window, QStringLiteral("libraryRow_") + area));
+        if (!QTest::qWaitFor([&] { return findShownItem(window, row); }, 20000))
+            return nullptr;
+        click(window, findShownItem(window, row));
+        const auto saveOnDevice = [&] {
+            QQuickItem* button = findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"));
+            return button && button->isEnabled();
+        };
+        if (!QTest::qWaitFor(saveOnDevice, 20000))
+            return nullptr;
+        // The vehicle is sent at once; the others ask where first.
+        if (write == libraryVehicle)
+            return findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"));
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        const QString confirm = write == libraryTheme ? QStringLiteral("themeSaveOnDeviceSave")
+            : write == libraryPOI                     ? QStringLiteral("libraryPOISaveOnDeviceSave")
+                                                      : QStringLiteral("saveSheetSave");
+        if (!QTest::qWaitFor([&] { return findShownItem(window, confirm); }, 5000))
+            return nullptr;
+        return findShownItem(window, confirm);
+    }
+
+    // The busy text the write shows while it runs, and the button that started it (or the one
+    // that would start it again), which stays off meanwhile.
+    QString busyText(const QString& write) const
+    {
+        if (write == navigatorTheme)
+            return isShown(findItem(window, QStringLiteral("themeSaveProgress")))
+                ? shownText(window, QStringLiteral("themeSaveProgressText"))
+                : QString();
+        if (write == libraryGPX)
+            return isShown(findItem(window, QStringLiteral("saveSheetProgress"))) ? QStringLiteral("Transferring...")
+                                                                                  : QString();
+        return isShown(findItem(window, QStringLiteral("toolbarBusy")))
+            ? shownText(window, QStringLiteral("toolbarBusyText"))
+            : QString();
+    }
+    bool startIsOff(const QString& write) const
+    {
+        const QString start = write == navigatorTheme ? QStringLiteral("themeSaveButton")
+            : write == libraryGPX                     ? QStringLiteral("saveSheetSave")
+                                                      : QStringLiteral("toolbar_librarySaveOnDevice");
+        QQuickItem* button = findShownItem(window, start);
+        return button && !button->isEnabled();
+    }
+
+    void slowUploads(int milliseconds, bool unplugged = false)
+    {
+        QJsonObject faults { { "delayMilliseconds", QJsonObject { { "upload", milliseconds } } } };
+        if (unplugged)
+            faults.insert(QStringLiteral("unplugged"), true);
+        navigator.setFaults(faults);
+    }
+
+    wl::test::SimulatedNavigator navigator;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+    wl::TripListViewModel* trips = nullptr;
+    wl::MainToolbarViewModel* toolbar = nullptr;
+    wl::ThemeDetailViewModel* detail = nullptr;
+};
+
+// The texts of the alerts the window shows now (several may stand over each other).
+QStringList shownAlertTexts(QQuickWindow* window)
+{
+    QList<QQuickItem*> messages;
+    wl::test::collectItems(wl::test::rootItem(window), QStringLiteral("alertMessage"), messages);
+    QStringList texts;
+    for (QQuickItem* item : std::as_const(messages)) {
+        if (isShown(item))
+            texts.append(item->property("text").toString());
+    }
+    return texts;
+}
+
+bool showsAlertStartingWith(QQuickWindow* window, const QString& start)
+{
+    const QStringList texts = shownAlertTexts(window);
+    return std::any_of(texts.cbegin(), texts.cend(), [&](const QString& text) { return text.startsWith(start); });
+}
+
+QString expectedBusyText(const QString& write)
+{
+    return write == libraryGPX ? QStringLiteral("Transferring...") : QStringLiteral("Saving to Device...");
+}
+
+} // namespace
+
+class NavigatorWritesMainWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".local/share"))));
+        wl::test::useOfflineWindowSettings();
+    }
+
+    void cleanup()
+    {
+        // The library is the next row's too.
+        QDir(m_home.filePath(QStringLiteral(".local/share"))).removeRecursively();
+    }
+
+    void eachWriteShowsThatItRuns_data()
+    {
+        QTest::addColumn<QString>("write");
+        for (const QString& write : { libraryTheme, libraryVehicle, libraryPOI, libraryGPX, navigatorTheme })
+            QTest::newRow(qPrintable(write)) << write;
+    }
+
+    // Over a slow navigator: the busy text shows and the start is off until the file is there;
+    // then both go.
+    void eachWriteShowsThatItRuns()
+    {
+        QFETCH(QString, write);
+        Bench bench;
+        QVERIFY(bench.open());
+        QQuickItem* start = bench.prepare(write);
+        QVERIFY2(start, "the write could not be brought to its start");
+        QCOMPARE(bench.busyText(write), QString());
+        const QString target = bench.navigator.storagePath() + QLatin1Char('/') + writtenFile(write);
+        const std::optional<QByteArray> before = contentOf(target);
+
+        bench.slowUploads(1500);
+        click(bench.window, start);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.busyText(write), expectedBusyText(write), 10000);
+        QVERIFY(bench.startIsOff(write));
+        saveScreenshot(bench.window,
+            QStringLiteral("navigator-write-running-") + QString(write).replace(QLatin1Char(' '), QLatin1Char('-')));
+        // Still running while the navigator has not got the file.
+        QVERIFY(contentOf(target) == before);
+
+        QTRY_VERIFY_WITH_TIMEOUT(bench.busyText(write).isEmpty(), 30000);
+        QVERIFY(contentOf(target) && contentOf(target) != before);
+        bench.navigator.setFaults(QJsonObject {});
+    }
+
+    void aNavigatorPulledDuringAWriteShowsAsGone_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("library theme") << libraryTheme;
+        QTest::newRow("theme on the navigator") << navigatorTheme;
+    }
+
+    // The navigator is pulled while the write waits on it: the write fails and says so (or,
+    // where its area goes with the navigator, the window says the navigator went), the sidebar
+    // drops the navigator and its areas, and the navigator keeps what it had.
+    void aNavigatorPulledDuringAWriteShowsAsGone()
+    {
+        QFETCH(QString, write);
+        Bench bench;
+        QVERIFY(bench.open());
+        QQuickWindow* window = bench.window;
+        QVERIFY(isShown(findItem(window, QStringLiteral("loadedSourceFace"))));
+        QCOMPARE(shownText(window, QStringLiteral("dropSourceButton")), QStringLiteral("Disconnect"));
+        const QString name = bench.trips->activeSourceName();
+        QQuickItem* start = bench.prepare(write);
+        QVERIFY2(start, "the write could not be brought to its start");
+        const QString target = bench.navigator.storagePath() + QLatin1Char('/') + writtenFile(write);
+        const std::optional<QByteArray> before = contentOf(target);
+
+        bench.slowUploads(1500);
+        click(window, start);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.busyText(write), expectedBusyText(write), 10000);
+        bench.slowUploads(1500, true);
+
+        // The window says the navigator went, and the sidebar no longer offers it.
+        QTRY_VERIFY_WITH_TIMEOUT(bench.trips->showDisconnectAlert(), 30000);
+        QVERIFY(!name.isEmpty());
+        QTRY_VERIFY(shownAlertTexts(window).contains(name + QStringLiteral(" has been disconnected.")));
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("loadedSourceFace"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("loadButton"))));
+        QVERIFY(!bench.trips->hasActiveSource());
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("areaRow_themes"))));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("areaRow_trips"))));
+        QTRY_VERIFY(bench.busyText(write).isEmpty());
+        if (write == libraryTheme) {
+            // The library stays, with the failure of its write.
+            QTRY_VERIFY_WITH_TIMEOUT(showsAlertStartingWith(window, QStringLiteral("Save failed: ")), 30000);
+        }
+        saveScreenshot(
+            window, QStringLiteral("navigator-pulled-") + QString(write).replace(QLatin1Char(' '), QLatin1Char('-')));
+        // Nothing claims the write went through, and nothing of it reached the navigator.
+        QVERIFY2(!showsAlertStartingWith(window, QStringLiteral("Theme file saved")),
+            qPrintable(shownAlertTexts(window).join(QLatin1Char('|'))));
+        QVERIFY(contentOf(target) == before);
+        if (write == navigatorTheme)
+            QVERIFY(!bench.detail->isSaving());
+
+        // "OK" closes the alert; the navigator, plugged in again, loads as before.
+        bench.navigator.setFaults(QJsonObject {});
+        for (int alerts = 0; alerts < 4; ++alerts) {
+            // The alert on top is the last one opened.
+            QList<QQuickItem*> buttons;
+            wl::test::collectItems(wl::test::rootItem(window), QStringLiteral("alertButton_OK"), buttons);
+            buttons.removeIf([](QQuickItem* item) { return !isShown(item); });
+            if (buttons.isEmpty())
+                break;
+            click(window, buttons.constLast());
+            QTest::qWait(300);
+        }
+        QTRY_VERIFY(!bench.trips->showDisconnectAlert());
+        QVERIFY(wl::test::loadOverMTP(window, bench.trips));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_themes"))));
+    }
+};
+
+QTEST_MAIN(NavigatorWritesMainWindowTest)
+#include "tst_NavigatorWritesMainWindow.moc"
