@@ -122,8 +122,8 @@ std::optional<SafeWriteTransaction::Stage> SafeWriteTransaction::stageFromName(c
     return std::nullopt;
 }
 
-TransactionJournal::TransactionJournal(Settings& settings, QString storageKey)
-    : m_settings(settings)
+TransactionJournal::TransactionJournal(const Settings& settings, QString storageKey)
+    : m_settings(settings.sameStore())
     , m_storageKey(std::move(storageKey))
 {
 }
@@ -153,8 +153,8 @@ QList<SafeWriteTransaction> TransactionJournal::load() const
 {
     // What another process (an earlier run that ended in the middle of a write) left on disk
     // counts, not an older copy held in memory.
-    m_settings.sync();
-    const std::optional<QByteArray> stored = m_settings.data(m_storageKey);
+    m_settings->sync();
+    const std::optional<QByteArray> stored = m_settings->data(m_storageKey);
     if (!stored)
         return {};
     try {
@@ -166,11 +166,11 @@ QList<SafeWriteTransaction> TransactionJournal::load() const
         const QString base = m_storageKey + QStringLiteral(".unreadable-")
             + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
         QString key = base;
-        for (int n = 2; m_settings.contains(key); ++n)
+        for (int n = 2; m_settings->contains(key); ++n)
             key = base + QStringLiteral("-%1").arg(n);
-        m_settings.setValue(key, *stored);
-        m_settings.remove(m_storageKey);
-        m_settings.sync();
+        m_settings->setValue(key, *stored);
+        m_settings->remove(m_storageKey);
+        m_settings->sync();
         printLine(QStringLiteral("[TransactionJournal] The journal could not be read (") + error.message()
             + QStringLiteral("); it is kept under ") + key);
         return {};
@@ -179,10 +179,10 @@ QList<SafeWriteTransaction> TransactionJournal::load() const
 
 void TransactionJournal::save(const QList<SafeWriteTransaction>& transactions)
 {
-    m_settings.setValue(m_storageKey, encode(transactions));
+    m_settings->setValue(m_storageKey, encode(transactions));
     // On disk before the next step on the device: a write that ends with the process must
     // still be found at the next start.
-    m_settings.sync();
+    m_settings->sync();
 }
 
 void TransactionJournal::upsert(const SafeWriteTransaction& transaction)

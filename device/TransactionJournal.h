@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace wl {
 
 // The safe-write journal: a JSON array of transactions kept in the user defaults under one
@@ -15,9 +17,12 @@ namespace wl {
 // connect of their navigator settles them (SafeWriteSettler). A stored journal that cannot
 // be read is set aside under a new key, never written over. GUI thread only; every call runs
 // to its end without suspending, so journals on the same key never interleave their updates.
+//
+// The journal works on its own object over the store of `settings`: a write or a settle still
+// running when the owner of `settings` is gone (a window closed mid-write) keeps its journal.
 class TransactionJournal {
 public:
-    TransactionJournal(Settings& settings, QString storageKey);
+    TransactionJournal(const Settings& settings, QString storageKey);
 
     const QString& storageKey() const { return m_storageKey; }
 
@@ -36,7 +41,7 @@ public:
     static QList<SafeWriteTransaction> decode(const QByteArray& text);
 
 private:
-    Settings& m_settings;
+    std::unique_ptr<Settings> m_settings;
     QString m_storageKey;
 };
 

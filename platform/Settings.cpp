@@ -13,11 +13,17 @@ Settings::Settings(QObject* parent)
 
 Settings::Settings(const QString& filePath, QObject* parent)
     : QObject(parent)
+    , m_filePath(filePath)
     , m_store(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
 {
 }
 
 Settings::~Settings() = default;
+
+std::unique_ptr<Settings> Settings::sameStore() const
+{
+    return m_filePath.isEmpty() ? std::make_unique<Settings>() : std::make_unique<Settings>(m_filePath);
+}
 
 bool Settings::contains(const QString& key) const
 {

@@ -26,6 +26,11 @@ public:
     explicit Settings(const QString& filePath, QObject* parent = nullptr);
     ~Settings() override;
 
+    // Another object over the same store (the same file, or the application's own store):
+    // what one writes, the other reads at once. For those that must keep writing the store
+    // after whoever handed them this object is gone.
+    std::unique_ptr<Settings> sameStore() const;
+
     bool contains(const QString& key) const;
     QVariant value(const QString& key) const;
 
@@ -44,6 +49,8 @@ signals:
     void changed(const QString& key);
 
 private:
+    // Empty for the application's own store.
+    QString m_filePath;
     std::unique_ptr<QSettings> m_store;
 };
 

@@ -309,7 +309,10 @@ Item {
                 id: areaScreenLoader
                 objectName: "areaScreenLoader"
                 anchors.fill: parent
-                request: ({ url: root.libraryAreaFillsDetailColumn ? "" : root.shownScreen,
+                // The file and the controller are read from the areas in the same evaluation:
+                // an own property of the frame between them would keep the last area's file
+                // while the controller is already the next one's.
+                request: ({ url: root.libraryAreaFillsDetailColumn ? "" : areas.shownScreen,
                             controller: areas.shownController })
             }
         }
@@ -377,7 +380,7 @@ Item {
                 objectName: "areaColumnScreen"
                 anchors.fill: parent
                 request: ({ url: detailColumn.areaTakesColumn ? areas.shownController.columnScreen
-                                 : root.libraryAreaFillsDetailColumn ? root.shownScreen : "",
+                                 : root.libraryAreaFillsDetailColumn ? areas.shownScreen : "",
                             controller: areas.shownController })
             }
         }

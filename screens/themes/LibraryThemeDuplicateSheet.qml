@@ -16,7 +16,9 @@ SheetDialog {
     readonly property string trimmedName: nameField.text.replace(/^[ \t]+|[ \t]+$/g, "")
 
     shown: controller.showDuplicateSheet
-    onDismissed: controller.dismissDuplicate()
+    // A sheet closed by the controller (the copy made, another theme chosen) has nothing left
+    // to dismiss.
+    onDismissed: if (controller.showDuplicateSheet) controller.dismissDuplicate()
     onAboutToShow: {
         nameField.text = controller.duplicateDefaultName
         nameField.forceActiveFocus()

@@ -32,6 +32,7 @@ struct ImportMainWindow {
 inline ImportMainWindow openImportMainWindow(QQmlApplicationEngine& engine)
 {
     ImportMainWindow parts;
+    wl::test::failOnQmlWarnings();
     parts.window = wl::loadMainWindow(engine);
     if (!parts.window || !QTest::qWaitForWindowExposed(parts.window))
         return {};

@@ -2,6 +2,7 @@
 #include "app/DetailLayout.h"
 #include "platform/Settings.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ScreenTestSupport.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -174,6 +175,7 @@ private slots:
         state.setSelectedArea(wl::DeviceArea::routes);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        wl::test::failOnQmlWarnings();
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Wanderloom.App\n"
                           "DetailContainerView {\n"

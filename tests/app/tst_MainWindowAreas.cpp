@@ -12,6 +12,8 @@
 #include "screens/trips/TripListViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
+#include "tests/screens/explore/ExploreNavigator.h"
+#include "tests/screens/vehicles/DrawnVehicleIcon.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -38,6 +40,22 @@ QByteArray namedTrip(const QString& name)
     return tripFile({ stringRecord("mTripName", name),
         locationsRecord(
             { locationBlock(positionRecord(48.5, 11.25), 1), locationBlock(positionRecord(47.5, 11), 1) }) });
+}
+
+// The rows of the sidebar a rider can choose now, by object name ("areaRow_trips", ...).
+QStringList shownRows(QQuickWindow* window)
+{
+    QStringList rows;
+    QList<QQuickItem*> pending { test::rootItem(window) };
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeFirst();
+        const QString name = item->objectName();
+        if ((name.startsWith(QLatin1String("areaRow_")) || name.startsWith(QLatin1String("libraryRow_")))
+            && test::isShown(item) && !rows.contains(name))
+            rows.append(name);
+        pending += item->childItems();
+    }
+    return rows;
 }
 
 QStringList listedNames(const FileManagerViewModel* model)
@@ -218,6 +236,60 @@ private slots:
         QCOMPARE(m_appState->selectedAreaText(), QStringLiteral("trips"));
         QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("tripRow_Coast"))));
         QVERIFY(!isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
+    }
+
+    // Every area after every other, the navigator's and the library's alike: each view the
+    // frame makes for the area shown is made with that area's controller. (A view made with
+    // another area's controller prints QML warnings, which fail the test as well.)
+    void everyAreaIsShownWithItsOwnController()
+    {
+        test::SimulatedNavigator navigator;
+        navigator.addFile(".System/Trips/Alps.trip", namedTrip(QStringLiteral("Alps")));
+        navigator.addFile("GPX/Current.gpx", test::readFile(test::fixturePath(QStringLiteral("gpx/current-navigator~hand.gpx"))));
+        navigator.addFile("POI/Cafes.gpi", test::readFile(test::fixturePath(QStringLiteral("gpi/two-waypoints~hand.gpi"))));
+        navigator.addFile("Themes/Map/Alpine.kmtf", test::readFile(test::fixturePath(QStringLiteral("themes/extras~hand.kmtf"))));
+        navigator.addFile("Vehicle/Tourer.srf", test::drawnIcon(QColor(200, 40, 30)));
+        {
+            QTemporaryDir folder;
+            const QString database = folder.filePath(QStringLiteral("Explore.db"));
+            test::buildDatabase(database, test::exploreDatabaseSql());
+            navigator.addFile(".System/SQLite/Explore.db", test::readFile(database));
+        }
+        navigator.activate();
+        QVERIFY(openWindow());
+        QObject* areas = m_window->findChild<QObject*>(QStringLiteral("mainWindowAreas"));
+        QVERIFY(areas);
+        QVERIFY(test::loadOverMTP(m_window, m_trips));
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("areaRow_explore"))));
+
+        const QStringList rows = shownRows(m_window);
+        for (const char* row : { "areaRow_trips", "areaRow_routes", "areaRow_waypoints", "areaRow_trackLogs",
+                 "areaRow_fileManager", "areaRow_themes", "areaRow_vehicles", "areaRow_explore", "areaRow_poi",
+                 "libraryRow_gpxFiles", "libraryRow_poi", "libraryRow_themes", "libraryRow_vehicles",
+                 "libraryRow_symbols" })
+            QVERIFY2(rows.contains(QLatin1String(row)), row);
+        // Each row after each other one (and after itself).
+        QStringList walk;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            for (qsizetype j = i; j < rows.size(); ++j)
+                walk << rows[i] << rows[j];
+        }
+        for (const QString& row : std::as_const(walk)) {
+            click(m_window, findItem(m_window, row));
+            QTRY_VERIFY2(areas->property("shownController").value<QObject*>(), qPrintable(row));
+            QVERIFY(QQuickTest::qWaitForPolish(m_window));
+            auto* shown = areas->property("shownController").value<QObject*>();
+            for (const char* place : { "areaScreenLoader", "areaColumnScreen", "detailsPaneRow", "areaMapPanel" }) {
+                // The details pane's place exists only while the detail column shows details.
+                QQuickItem* loader = findItem(m_window, QLatin1String(place));
+                const auto* view = loader ? loader->property("item").value<QObject*>() : nullptr;
+                if (view)
+                    QVERIFY2(view->property("controller").value<QObject*>() == shown,
+                        qPrintable(row + QStringLiteral(": ") + QLatin1String(place)));
+            }
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 };
 

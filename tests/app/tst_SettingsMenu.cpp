@@ -2,6 +2,7 @@
 #include "app/SettingsWindowRegistration.h"
 #include "app/WindowManager.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ScreenTestSupport.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -19,6 +20,7 @@ private slots:
     void settingsOpensTheSettingsWindowByIdentifier()
     {
         QQmlApplicationEngine engine;
+        wl::test::failOnQmlWarnings();
         QQuickWindow* main = wl::loadMainWindow(engine);
         QVERIFY(main);
         QVERIFY(QTest::qWaitForWindowExposed(main));
@@ -55,6 +57,7 @@ private slots:
     void quitClosesTheApplicationsWindows()
     {
         QQmlApplicationEngine engine;
+        wl::test::failOnQmlWarnings();
         QQuickWindow* main = wl::loadMainWindow(engine);
         QVERIFY(main);
         QVERIFY(QTest::qWaitForWindowExposed(main));

@@ -71,6 +71,7 @@ class WizardDataStepPagesTest : public QObject {
         m_wizard->session()->setParsedDocument(document);
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(u"qrc:/qt/qml"_s);
+        wl::test::failOnQmlWarnings();
         QQmlComponent component(m_engine.get());
         component.setData(harness, QUrl());
         QObject* made = component.createWithInitialProperties({ { u"wizard"_s, QVariant::fromValue(m_wizard.get()) } });

@@ -441,6 +441,36 @@ private slots:
         QCOMPARE(QDir(f->backupDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
+    // A window that owns the settings its service's journal was made with may go while a write
+    // of it still settles an earlier interrupted write of the same file: the write ends, and the
+    // journal, rid of the settled entry, is in the store on disk.
+    void aWriteOutlivesTheSettingsItsJournalWasMadeWith()
+    {
+        f->navigator.addFile("POI/Alerts.gpi", "old");
+        f->navigator.activate();
+        SafeWriteTransaction earlier;
+        earlier.id = QUuid(QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
+        earlier.deviceId = QStringLiteral("3400000001");
+        earlier.filename = QStringLiteral("Alerts.gpi");
+        earlier.storageId = test::SimulatedNavigator::kStorage;
+        earlier.folderPath = QStringList { QStringLiteral("POI") };
+        earlier.timestamp = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        f->journal->upsert(earlier);
+        // Every listing takes a while, so the write is suspended on the navigator when the
+        // settings go, and settles the earlier write afterwards.
+        f->navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "list", 100 } } } });
+
+        QCoro::Task<> write = f->service->uploadPOIFile(
+            f->stage("Alerts.gpi", "new"), POIStorageLocation::internalStorage, f->downloadDirectory());
+        f->settings.reset();
+        awaitTask(std::move(write));
+
+        QCOMPARE(f->deviceFile("POI/Alerts.gpi"), QByteArray("new"));
+        QVERIFY(f->journal->load().empty());
+        const Settings stored(f->home() + QStringLiteral("/defaults.ini"));
+        QCOMPARE(stored.data(SettingsKeys::refinedSafeWriteTransactions), std::optional<QByteArray>("[]"));
+    }
+
     void aFailedUploadKeepsTheOldFile_data()
     {
         QTest::addColumn<QString>("kind");

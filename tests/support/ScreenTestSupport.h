@@ -7,14 +7,64 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest/QtTest>
 
 #include <memory>
 
 namespace wl::test {
+
+namespace detail {
+
+inline QtMessageHandler& handlerBeforeQmlWarningGuard()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+// What the QML engine, its items and its models say when a screen is wrong: a binding loop,
+// a failed binding, assignment or import, a required property left unset, a script error, a
+// delegate model out of step with its model.
+inline bool isQmlWarning(const QMessageLogContext& context, const QString& message)
+{
+    const QLatin1String category(context.category ? context.category : "");
+    if (category == QLatin1String("qml") || category == QLatin1String("js") || category.startsWith(QLatin1String("qt.qml")))
+        return true;
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(\.qml:\d+|^QML |^<Unknown File>|Binding loop detected|DelegateModel::|QQmlComponent: |QQmlExpression: |)"
+        R"(Cannot assign|Required property|TypeError|ReferenceError)"));
+    return pattern.match(message).hasMatch();
+}
+
+inline void qmlWarningGuard(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    // The test library itself fails the test on the warning, after its list of expected
+    // messages (QTest::ignoreMessage) has had its say.
+    if (type == QtWarningMsg && QTest::currentTestFunction() && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread() && isQmlWarning(context, message))
+        QTest::failOnWarning(QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(message))));
+    if (QtMessageHandler previous = handlerBeforeQmlWarningGuard())
+        previous(type, context, message);
+}
+
+} // namespace detail
+
+// From the first call on (inside a test function: the test library's own message handler is
+// in place then), every QML warning fails the test function in which it is printed, unless
+// the test declared it with QTest::ignoreMessage. The helpers below call it; a test that
+// makes a window without them calls it first.
+inline void failOnQmlWarnings()
+{
+    static bool installed = false;
+    if (installed || !QTest::currentTestFunction())
+        return;
+    installed = true;
+    detail::handlerBeforeQmlWarningGuard() = qInstallMessageHandler(detail::qmlWarningGuard);
+}
 
 // Items of the window by object name, popups included (they live on the overlay, which is
 // an item of the window but not a QObject child of the views that open them).
@@ -35,6 +85,7 @@ inline QQuickItem* rootItem(QQuickWindow* window)
 
 inline QQuickItem* findItem(QQuickWindow* window, const QString& name)
 {
+    failOnQmlWarnings();
     QList<QQuickItem*> found;
     collectItems(rootItem(window), name, found);
     return found.isEmpty() ? nullptr : found.constFirst();
@@ -52,6 +103,7 @@ inline bool isShown(QQuickItem* item)
 // The first of the items of that name that the user can see.
 inline QQuickItem* findShownItem(QQuickWindow* window, const QString& name)
 {
+    failOnQmlWarnings();
     QList<QQuickItem*> found;
     collectItems(rootItem(window), name, found);
     for (QQuickItem* item : std::as_const(found)) {
@@ -84,6 +136,7 @@ inline QPoint centreOf(QQuickItem* item)
 
 inline void click(QQuickWindow* window, QQuickItem* item)
 {
+    failOnQmlWarnings();
     QVERIFY(item);
     const QPointer<QQuickItem> guard(item);
     QVERIFY(QQuickTest::qWaitForPolish(window));
@@ -94,6 +147,7 @@ inline void click(QQuickWindow* window, QQuickItem* item)
 
 inline void typeText(QQuickWindow* window, const QString& text)
 {
+    failOnQmlWarnings();
     for (const QChar c : text)
         QTest::keyClick(window, c.toLatin1());
 }
@@ -111,6 +165,7 @@ inline int handledSourceChanges(QQuickWindow* window)
 // handled the new source (see above). False when it has not within `timeout` ms.
 template <typename TripList> bool loadOverMTP(QQuickWindow* window, TripList* trips, int timeout = 20000)
 {
+    failOnQmlWarnings();
     const int handled = handledSourceChanges(window);
     trips->loadFromMTP();
     return QTest::qWaitFor([&] { return handledSourceChanges(window) > handled; }, timeout);
@@ -119,6 +174,7 @@ template <typename TripList> bool loadOverMTP(QQuickWindow* window, TripList* tr
 // Saves what the window shows as screenshots/<screen>-<state>.png in the build folder.
 inline void saveScreenshot(QQuickWindow* window, const QString& name)
 {
+    failOnQmlWarnings();
     const QString folder = qEnvironmentVariable("WL_SCREENSHOTS");
     QVERIFY(!folder.isEmpty());
     QVERIFY(QDir().mkpath(folder));
@@ -134,6 +190,7 @@ inline void saveScreenshot(QQuickWindow* window, const QString& name)
 // as the process.
 inline void useOfflineWindowSettings()
 {
+    failOnQmlWarnings();
     static QTemporaryDir folder;
     QVERIFY(folder.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path()));
@@ -147,6 +204,7 @@ inline void useOfflineWindowSettings()
 // The text of the shown item of that object name, or a marker naming it when none is shown.
 inline QString shownText(QQuickWindow* window, const QString& name)
 {
+    failOnQmlWarnings();
     QQuickItem* item = findShownItem(window, name);
     return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
 }
@@ -157,6 +215,7 @@ inline QString shownText(QQuickWindow* window, const QString& name)
 inline QQuickWindow* openQmlWindow(std::unique_ptr<QQmlEngine>& engine, std::unique_ptr<QObject>& root,
     const QByteArray& qml, const QVariantMap& properties = {})
 {
+    failOnQmlWarnings();
     root.reset();
     engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -175,6 +234,7 @@ inline QQuickWindow* openQmlWindow(std::unique_ptr<QQmlEngine>& engine, std::uni
 // comes in beside the map stands in its place (for screenshots).
 inline void settle(QQuickWindow* window)
 {
+    failOnQmlWarnings();
     QQuickItem* column = findItem(window, QStringLiteral("detailColumn"));
     QTRY_VERIFY(column && !column->property("selectionAnimating").toBool());
     QTest::qWait(50);

@@ -94,6 +94,7 @@ class FileChooserPanelsTest : public QObject {
         }
         chooser = std::make_unique<wl::DialogFileChooser>();
         chooser->setSettings(settings.get());
+        wl::test::failOnQmlWarnings();
         QQmlComponent component(engine.get());
         component.setData("import Wanderloom.Common\nFileChooserPanels {}", QUrl());
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));

@@ -293,6 +293,7 @@ private slots:
         area.attach(confirmation);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        wl::test::failOnQmlWarnings();
         QQmlComponent component(&engine);
         component.setData(
             "import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.Common\n"

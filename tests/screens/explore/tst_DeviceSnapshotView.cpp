@@ -57,6 +57,7 @@ private slots:
     {
         m_model = std::make_unique<wl::DeviceSnapshotViewModel>();
         m_model->setSelection(wl::SnapshotSelection(QDateTime(QDate(2026, 6, 20), QTime(15, 30))));
+        wl::test::failOnQmlWarnings();
         QQmlComponent component(&m_engine);
         component.setData("import QtQuick.Controls\nimport Wanderloom.Explore\n"
                           "ApplicationWindow { width: 700; height: 720; visible: true\n"

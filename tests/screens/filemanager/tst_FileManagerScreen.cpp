@@ -114,6 +114,7 @@ private slots:
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         window = std::make_unique<QQuickWindow>();
         window->resize(960, 640);
+        wl::test::failOnQmlWarnings();
         QQmlComponent component(engine.get());
         component.setData("import Wanderloom.FileManager\nFileManagerArea {}", QUrl());
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));

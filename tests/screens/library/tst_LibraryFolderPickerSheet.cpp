@@ -35,6 +35,7 @@ private slots:
 
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        wl::test::failOnQmlWarnings();
         QQmlComponent component(&engine);
         component.setData("import QtQuick.Controls\nimport Wanderloom.LibraryFolders\n"
                           "ApplicationWindow { width: 800; height: 600; visible: true\n"
@@ -87,6 +88,7 @@ private slots:
     {
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        wl::test::failOnQmlWarnings();
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.Library\n"
                           "ApplicationWindow { width: 900; height: 400; visible: true\n"

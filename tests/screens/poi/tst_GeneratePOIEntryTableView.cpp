@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QRegularExpression>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -218,6 +219,8 @@ private slots:
     void aRowWithoutAnImageHasNoPreview()
     {
         test::writeFile(workPath(QStringLiteral("broken.png")), "not a picture");
+        // The thumbnail's image says once that it cannot read the file.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Image: Error decoding: .*broken\\.png")));
         model->setEntryImage(model->session()->entries().at(0).id, QUrl::fromLocalFile(workPath(QStringLiteral("broken.png"))));
         QTRY_VERIFY(!thumbnail(0));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("imagePlaceholder_0")));

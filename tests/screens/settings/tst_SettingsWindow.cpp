@@ -79,6 +79,7 @@ private slots:
     {
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        wl::test::failOnQmlWarnings();
         QQmlComponent component(m_engine.get());
         component.setData("import Wanderloom.Settings\nSettingsWindow {}", QUrl());
         QObject* created = component.create();
@@ -260,6 +261,7 @@ private slots:
         prepared.volumeURL = volume.path();
         AcquireReferenceViewModel unconnected(identity);
 
+        wl::test::failOnQmlWarnings();
         QQmlComponent component(m_engine.get());
         component.setData("import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.Settings\n"
                           "ApplicationWindow {\n"

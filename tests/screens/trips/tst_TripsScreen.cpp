@@ -95,6 +95,7 @@ class TripsScreenTest : public QObject {
         m_controller->setMapViewModel(m_map.get());
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        wl::test::failOnQmlWarnings();
         QQmlComponent component(m_engine.get());
         component.setData(harness, QUrl());
         if (component.isError()) {

@@ -1,6 +1,7 @@
 #include "screens/map/MapCanvas.h"
 #include "tests/screens/map/LoopbackTileServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ScreenTestSupport.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -70,6 +71,7 @@ void TestMapCanvasDrawing::init()
 {
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    wl::test::failOnQmlWarnings();
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Wanderloom.Map\n"
                       "Item { width: 400; height: 300\n"

@@ -10,6 +10,7 @@
 #include "tests/screens/map/LoopbackGeocoder.h"
 #include "tests/screens/map/LoopbackTileServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ScreenTestSupport.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -131,6 +132,7 @@ void TestMapContainerScreen::show(FakeLocationProvider* location, QSize size, bo
 {
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    wl::test::failOnQmlWarnings();
     QQmlComponent component(m_engine.get());
     // The places found stand where the window's details list them, here over the map.
     component.setData("import QtQuick\nimport Wanderloom.Map\n"
