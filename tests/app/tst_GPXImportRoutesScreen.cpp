@@ -75,6 +75,24 @@ class GPXImportRoutesScreenTest : public QObject {
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
 
+    // A zūmo XT2 with its trips folder and device data (routing per segment and trip files),
+    // attached, and the main window open; an empty window where either failed.
+    test::ImportMainWindow openOverXT2(test::SimulatedNavigator& navigator)
+    {
+        navigator.addFile("Garmin/GarminDevice.xml",
+            test::readFile(test::fixturePath(u"device/zumo-xt2~hand.xml"_s)));
+        navigator.addFolder(u".System/Trips"_s);
+        navigator.activate();
+        const std::optional<QString> folder = ReferenceTripManager::shared().deviceDirectory(u"3400000001"_s);
+        if (!folder || !QDir().mkpath(*folder))
+            return {};
+        test::writeFile(*folder + u"/device_data.json"_s, "{}");
+        m_engine = new QQmlApplicationEngine(this);
+        const test::ImportMainWindow main = test::openImportMainWindow(*m_engine);
+        m_window = main.window;
+        return main;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -93,19 +111,8 @@ private slots:
     void aLongRouteFillsThePageWithItsTable()
     {
         test::SimulatedNavigator navigator;
-        navigator.addFile("Garmin/GarminDevice.xml",
-            test::readFile(test::fixturePath(u"device/zumo-xt2~hand.xml"_s)));
-        navigator.addFolder(u".System/Trips"_s);
-        navigator.activate();
-        const std::optional<QString> folder = ReferenceTripManager::shared().deviceDirectory(u"3400000001"_s);
-        QVERIFY(folder);
-        QVERIFY(QDir().mkpath(*folder));
-        test::writeFile(*folder + u"/device_data.json"_s, "{}");
-
-        m_engine = new QQmlApplicationEngine(this);
-        const test::ImportMainWindow main = test::openImportMainWindow(*m_engine);
+        const test::ImportMainWindow main = openOverXT2(navigator);
         QVERIFY(main);
-        m_window = main.window;
         QVERIFY(test::loadOverMTP(m_window, main.trips));
         QQuickWindow* wizard = test::openWizardFromSidebar(main);
         QVERIFY(wizard);
@@ -150,21 +157,9 @@ private slots:
 
     void editsRoutesAndShowsTracks()
     {
-        // A zūmo XT2 with its trips folder and device data: routing per segment and trip files.
         test::SimulatedNavigator navigator;
-        navigator.addFile("Garmin/GarminDevice.xml",
-            test::readFile(test::fixturePath(u"device/zumo-xt2~hand.xml"_s)));
-        navigator.addFolder(u".System/Trips"_s);
-        navigator.activate();
-        const std::optional<QString> folder = ReferenceTripManager::shared().deviceDirectory(u"3400000001"_s);
-        QVERIFY(folder);
-        QVERIFY(QDir().mkpath(*folder));
-        test::writeFile(*folder + u"/device_data.json"_s, "{}");
-
-        m_engine = new QQmlApplicationEngine(this);
-        const test::ImportMainWindow main = test::openImportMainWindow(*m_engine);
+        const test::ImportMainWindow main = openOverXT2(navigator);
         QVERIFY(main);
-        m_window = main.window;
         TripListViewModel* trips = main.trips;
         GPXImportLauncher* launcher = main.launcher;
         QVERIFY(test::loadOverMTP(m_window, trips));

@@ -75,6 +75,20 @@ QString cutText(QQuickItem* label, const QRectF& room)
     return {};
 }
 
+// Loads the attached navigator over MTP in the main window and chooses the Explore area once
+// the window offers it.
+void enterExploreOverMTP(QQuickWindow* window)
+{
+    auto* sourceBox = window->findChild<SourceBoxViewModel*>(QStringLiteral("sourceBoxViewModel"));
+    auto* tripList = window->findChild<TripListViewModel*>(QStringLiteral("tripListViewModel"));
+    QVERIFY(sourceBox && tripList);
+    sourceBox->setSelectedMode(TripLoadingMode::mtp);
+    click(window, findItem(window, QStringLiteral("loadButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(tripList->activeSourceKind() == QLatin1String("mtp") && !tripList->isLoading(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("areaRow_explore"))), 30000);
+    click(window, findItem(window, QStringLiteral("areaRow_explore")));
+}
+
 } // namespace
 
 class ExploreMainWindowTest : public QObject {
@@ -104,21 +118,17 @@ private slots:
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->size(), QSize(1200, 760));
-        auto* sourceBox = window->findChild<SourceBoxViewModel*>(QStringLiteral("sourceBoxViewModel"));
-        auto* tripList = window->findChild<TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* panel = window->findChild<ExploreTrackPanelViewModel*>(QStringLiteral("exploreTrackPanelViewModel"));
         auto* map = window->findChild<MapViewModel*>(QStringLiteral("mapViewModel"));
         auto* appState = window->findChild<AppState*>(QStringLiteral("appState"));
-        QVERIFY(sourceBox && tripList && panel && map && appState);
+        QVERIFY(panel && map && appState);
         map->setAnimateCamera(false);
         appState->setLayoutMode(LayoutMode::sideBySide, DeviceArea::explore);
         appState->setSplitRatio(AppState::defaultSplitRatio, DeviceArea::explore);
 
-        sourceBox->setSelectedMode(TripLoadingMode::mtp);
-        click(window, findItem(window, QStringLiteral("loadButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(tripList->activeSourceKind() == QLatin1String("mtp") && !tripList->isLoading(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("areaRow_explore"))), 30000);
-        click(window, findItem(window, QStringLiteral("areaRow_explore")));
+        enterExploreOverMTP(window);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(findShownItem(window, QStringLiteral("exploreCollectionRow_Alps")));
         click(window, findShownItem(window, QStringLiteral("exploreCollectionRow_Alps")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("exploreItemRow_Ride 10")));
@@ -226,21 +236,17 @@ private slots:
         QQuickWindow* window = loadMainWindow(engine);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        auto* sourceBox = window->findChild<SourceBoxViewModel*>(QStringLiteral("sourceBoxViewModel"));
-        auto* tripList = window->findChild<TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* appState = window->findChild<AppState*>(QStringLiteral("appState"));
         auto* explore = window->findChild<ExploreViewModel*>(QStringLiteral("exploreViewModel"));
         auto* panel = window->findChild<ExploreTrackPanelViewModel*>(QStringLiteral("exploreTrackPanelViewModel"));
         auto* map = window->findChild<MapViewModel*>(QStringLiteral("mapViewModel"));
-        QVERIFY(sourceBox && tripList && appState && explore && panel && map);
+        QVERIFY(appState && explore && panel && map);
         map->setAnimateCamera(false);
 
         // ---- The navigator over MTP; its Explore database is read once its trips are in ----
-        sourceBox->setSelectedMode(TripLoadingMode::mtp);
-        click(window, findItem(window, QStringLiteral("loadButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(tripList->activeSourceKind() == QLatin1String("mtp") && !tripList->isLoading(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("areaRow_explore"))), 30000);
-        click(window, findItem(window, QStringLiteral("areaRow_explore")));
+        enterExploreOverMTP(window);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("explore"));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("exploreCollectionRow_Alps")));
         QVERIFY(findShownItem(window, QStringLiteral("exploreCollectionRow_Coast")));
