@@ -155,8 +155,13 @@ private slots:
                 scrollBar = child;
         }
         QVERIFY(scrollBar);
-        QTRY_VERIFY(wl::test::isShown(scrollBar));
+        QVERIFY(wl::test::isShown(scrollBar));
         QVERIFY(scrollBar->width() > 0 && scrollBar->property("size").toDouble() < 1);
+        // Its handle stays drawn while the page is still, not only while it moves.
+        auto* handle = scrollBar->property("contentItem").value<QQuickItem*>();
+        QVERIFY(handle);
+        QTest::qWait(500);
+        QVERIFY2(handle->opacity() > 0 && wl::test::isShown(handle), "the page's scroll bar is not drawn");
         QVERIFY(wl::test::sceneRect(findShownItem(wizard, u"bulkEditButton"_s)).right()
             <= wl::test::sceneRect(scrollBar).left() + 0.5);
         test::saveScreenshot(wizard, u"import-wizard-waypoints-options"_s);
