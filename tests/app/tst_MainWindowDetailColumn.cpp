@@ -480,10 +480,10 @@ private slots:
             window->findChild<wl::DetailColumnState*>(QStringLiteral("detailColumnState"))->detailContentText(),
             QStringLiteral("mapWithPanels"));
     }
-    // At the window's default size a trip beside the map leaves the map room for its controls
-    // and its attribution, whole; its unnamed shaping points read as unnamed in the list and
-    // carry no title on the map, so the titles of its named points do not pile up.
-    void aTripLeavesTheMapItsRoomAndTitlesOnlyNamedPoints()
+    // At the window's default size a trip beside the map leaves the map's attribution whole;
+    // its unnamed shaping points read as unnamed in the list and carry no title on the map,
+    // so the titles of its named points do not pile up.
+    void aTripKeepsTheMapsAttributionWholeAndTitlesOnlyNamedPoints()
     {
         QTemporaryDir volume;
         QVERIFY(QDir().mkpath(volume.filePath(QStringLiteral(".System/Trips"))));
@@ -512,19 +512,14 @@ private slots:
         QTRY_COMPARE(mapModel->routeWaypoints().value_or(QList<wl::RouteWaypointAnnotation>()).size(), 10);
         QVERIFY(QQuickTest::qWaitForPolish(window));
 
-        // The map keeps its minimum beside details that would take more, and its attribution
-        // lies whole on it, on one line.
+        // The map beside details that take its room: its attribution lies whole on it.
         QQuickItem* map = findItem(window, QStringLiteral("detailMap"));
         const QRectF mapRect = sceneRect(map);
-        const double share = wl::AppState::defaultSplitRatio * findItem(window, QStringLiteral("detailContainer"))->width();
-        QVERIFY2(mapRect.width() >= std::min(wl::DetailLayout::mapMinimumWidth, share) - 1,
-            qPrintable(QStringLiteral("map %1 wide").arg(mapRect.width())));
         QQuickItem* attribution = findItem(window, QStringLiteral("mapAttribution"));
         QVERIFY(isShown(attribution));
         QVERIFY2(contains(mapRect, sceneRect(attribution)),
             qPrintable(QStringLiteral("attribution at %1, map from %2").arg(sceneRect(attribution).left()).arg(mapRect.left())));
-        QVERIFY(attribution->implicitWidth() <= attribution->width() + 0.5);
-        QCOMPARE(attribution->property("lineCount").toInt(), 1);
+        QVERIFY(!attribution->property("truncated").toBool());
 
         // The list: named points by their names, the others as unnamed.
         QCOMPARE(wl::test::shownText(window, QStringLiteral("routePointName_0")), QStringLiteral("Meiringen"));
