@@ -36,7 +36,6 @@ public:
     bool showsSpeedChip() const override;
     bool showsLeanChip() const override;
     bool showsElevationChip() const override;
-    bool readoutClearsMapControls() const override { return false; }
     Q_INVOKABLE void scrub(double distance) override;
 
 private:

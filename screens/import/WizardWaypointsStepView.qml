@@ -80,11 +80,17 @@ Item {
             contentWidth: width
             contentHeight: Math.max(height, content.implicitHeight)
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            // Always in view while there is more below, so that the options under the table
+            // are seen to be there; the page keeps clear of it.
+            ScrollBar.vertical: ScrollBar {
+                id: pageScrollBar
+                objectName: "waypointsPageScrollBar"
+                policy: scroller.contentHeight > scroller.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
 
             ColumnLayout {
                 id: content
-                width: scroller.width
+                width: scroller.width - (pageScrollBar.policy === ScrollBar.AlwaysOn ? pageScrollBar.width : 0)
                 height: scroller.contentHeight
                 spacing: 0
 

@@ -126,6 +126,10 @@ Item {
         objectName: "mapAttribution"
         text: "© OpenStreetMap contributors"
         font.pixelSize: 10
+        // Whole on a map narrower than the line: it wraps rather than being cut at the edge.
+        width: Math.min(implicitWidth, parent.width)
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignRight
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.bottomMargin: mapCanvas.bottomRightClearance

@@ -23,19 +23,29 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        RowLayout {
+        // The three chips side by side, each in an equal share; on a map too narrow for that
+        // they stand below each other at the leading edge, whole, rather than overlapping.
+        GridLayout {
             id: readoutBar
             objectName: "trackReadoutBar"
-            Layout.fillWidth: true
-            Layout.leftMargin: root.panel.readoutClearsMapControls ? 8 : 16
-            Layout.rightMargin: root.panel.readoutClearsMapControls ? 8 + 80 : 16
-            Layout.topMargin: root.panel.readoutClearsMapControls ? 4 : 8
-            spacing: 0
+            readonly property real chipWidth: Math.max(speedChip.implicitWidth, leanChip.implicitWidth,
+                                                       elevationChip.implicitWidth)
+            readonly property real room: root.width - Layout.leftMargin - Layout.rightMargin
+            readonly property bool inOneRow: room >= 3 * chipWidth
+            Layout.fillWidth: inOneRow
+            // Clear of the map's controls at the trailing edge.
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8 + 80
+            Layout.topMargin: 4
+            columns: inOneRow ? 3 : 1
+            columnSpacing: 0
+            rowSpacing: 4
 
             Item {
                 Layout.fillWidth: true
-                Layout.preferredWidth: 1
+                Layout.preferredWidth: readoutBar.inOneRow ? 1 : speedChip.width
                 implicitHeight: speedChip.implicitHeight
+                visible: speedChip.visible || readoutBar.inOneRow
                 TrackValueChip {
                     id: speedChip
                     visible: root.panel.showsSpeedChip
@@ -48,28 +58,30 @@ Item {
             }
             Item {
                 Layout.fillWidth: true
-                Layout.preferredWidth: 1
+                Layout.preferredWidth: readoutBar.inOneRow ? 1 : leanChip.width
                 implicitHeight: leanChip.implicitHeight
+                visible: leanChip.visible || readoutBar.inOneRow
                 TrackValueChip {
                     id: leanChip
                     visible: root.panel.showsLeanChip
                     width: Math.min(implicitWidth, parent.width)
                     objectName: "trackLeanChip"
-                    anchors.horizontalCenter: parent.horizontalCenter
+                    x: readoutBar.inOneRow ? (parent.width - width) / 2 : 0
                     symbol: root.panel.leanIcon
                     value: root.panel.leanText
                 }
             }
             Item {
                 Layout.fillWidth: true
-                Layout.preferredWidth: 1
+                Layout.preferredWidth: readoutBar.inOneRow ? 1 : elevationChip.width
                 implicitHeight: elevationChip.implicitHeight
+                visible: elevationChip.visible || readoutBar.inOneRow
                 TrackValueChip {
                     id: elevationChip
                     visible: root.panel.showsElevationChip
                     width: Math.min(implicitWidth, parent.width)
                     objectName: "trackElevationChip"
-                    anchors.right: parent.right
+                    x: readoutBar.inOneRow ? parent.width - width : 0
                     symbol: "mountain.2"
                     value: root.panel.elevationText
                 }
@@ -105,25 +117,56 @@ Item {
                 anchors.margins: 12
                 spacing: 8
 
-                RowLayout {
+                // The statistics centred beside the picker; where the card is too narrow for
+                // all of them in one row they wrap into rows, and the picker takes a row of its
+                // own below them once it would leave them fewer than three to a row.
+                GridLayout {
+                    id: cardHeader
+                    objectName: "trackProfileCardHeader"
                     Layout.fillWidth: true
                     Layout.maximumWidth: cardColumn.width
-                    // The statistics centred in the room the picker leaves; a column too
-                    // narrow for all of them clips them at its edges.
+                    readonly property real pickerRoom: modePicker.visible ? modePicker.Layout.preferredWidth + columnSpacing : 0
+                    readonly property bool pickerBeside: statistics.columnsIn(cardColumn.width - pickerRoom)
+                                                         >= Math.min(3, statisticsRepeater.count)
+                    columns: pickerBeside ? 2 : 1
+                    columnSpacing: 8
+                    rowSpacing: 8
+
                     Item {
                         Layout.fillWidth: true
                         Layout.minimumWidth: 0
                         implicitHeight: statistics.implicitHeight
-                        clip: true
-                        RowLayout {
+                        GridLayout {
                             id: statistics
                             objectName: "trackStatisticsCards"
-                            anchors.centerIn: parent
-                            spacing: 16
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            // The widest card sets the width of every column.
+                            readonly property real cardWidth: {
+                                let widest = 60
+                                for (let i = 0; i < statisticsRepeater.count; ++i) {
+                                    const card = statisticsRepeater.itemAt(i)
+                                    if (card)
+                                        widest = Math.max(widest, card.implicitWidth)
+                                }
+                                return widest
+                            }
+                            // How many cards a row of that width holds, all of them at the most.
+                            function columnsIn(width) {
+                                const all = Math.max(1, statisticsRepeater.count)
+                                if (all * cardWidth + (all - 1) * 16 <= width)
+                                    return all
+                                return Math.max(1, Math.min(all, Math.floor((width + 8) / (cardWidth + 8))))
+                            }
+                            readonly property bool wraps: columns < statisticsRepeater.count
+                            columns: columnsIn(parent.width)
+                            columnSpacing: wraps ? 8 : 16
+                            rowSpacing: 6
                             Repeater {
+                                id: statisticsRepeater
                                 model: root.panel.statisticCards
                                 TrackStatisticCard {
                                     required property var modelData
+                                    Layout.preferredWidth: statistics.cardWidth
                                     symbol: modelData.icon
                                     value: modelData.value
                                     title: modelData.title
@@ -135,6 +178,7 @@ Item {
                         id: modePicker
                         objectName: "trackProfileModePicker"
                         Layout.preferredWidth: 110
+                        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                         visible: root.panel.showsModePicker
                         model: root.panel.modeOptions
                         textRole: "label"

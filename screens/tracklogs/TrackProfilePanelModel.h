@@ -30,8 +30,6 @@ class TrackProfilePanelModel : public QObject {
     Q_PROPERTY(bool showsSpeedChip READ showsSpeedChip NOTIFY sessionChanged)
     Q_PROPERTY(bool showsLeanChip READ showsLeanChip NOTIFY sessionChanged)
     Q_PROPERTY(bool showsElevationChip READ showsElevationChip NOTIFY sessionChanged)
-    // The readout keeps clear of the map's controls at its trailing end.
-    Q_PROPERTY(bool readoutClearsMapControls READ readoutClearsMapControls CONSTANT)
     Q_PROPERTY(double sliderDistance READ sliderDistance NOTIFY sliderDistanceChanged)
     Q_PROPERTY(QString profileMode READ profileModeText WRITE setProfileModeText NOTIFY profileModeChanged)
     Q_PROPERTY(bool hasCurrentPoint READ hasCurrentPoint NOTIFY currentPointChanged)
@@ -58,7 +56,6 @@ public:
     virtual bool showsSpeedChip() const { return true; }
     virtual bool showsLeanChip() const { return true; }
     virtual bool showsElevationChip() const { return true; }
-    virtual bool readoutClearsMapControls() const { return true; }
     // The slider's and the chart's action.
     Q_INVOKABLE virtual void scrub(double distance) = 0;
 

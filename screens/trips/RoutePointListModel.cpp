@@ -52,7 +52,9 @@ QVariant RoutePointListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
-        return point.name;
+        return point.isUnnamedShapingPoint() ? WaypointDisplayItem::unnamedText() : point.name;
+    case IsUnnamedRole:
+        return point.isUnnamedShapingPoint();
     case RoleTextRole:
         return roleText(point.role);
     case CoordinatesRole:
@@ -86,6 +88,7 @@ QHash<int, QByteArray> RoutePointListModel::roleNames() const
 {
     return {
         { NameRole, "name" },
+        { IsUnnamedRole, "isUnnamed" },
         { RoleTextRole, "roleText" },
         { CoordinatesRole, "coordinates" },
         { RoutingMethodRole, "routingMethod" },

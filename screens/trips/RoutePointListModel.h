@@ -42,6 +42,8 @@ public:
         // A via point with adventurous routing, whose preferences can be edited.
         IsEditableRole,
         HasDraftRole,
+        // A shaping point without a name of its own (see WaypointDisplayItem).
+        IsUnnamedRole,
     };
 
     explicit RoutePointListModel(QObject* parent = nullptr);

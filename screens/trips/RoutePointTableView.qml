@@ -163,6 +163,7 @@ Item {
                     required property bool isHills
                     required property bool isEditable
                     required property bool hasDraft
+                    required property bool isUnnamed
 
                     readonly property bool editing: table.isEditMode && isEditable
                     readonly property bool isShaping: roleText === "Shaping"
@@ -200,6 +201,7 @@ Item {
                                 text: row.name
                                 textFormat: Text.PlainText
                                 font.weight: row.isShaping ? Font.Normal : Font.Medium
+                                color: row.isUnnamed ? palette.placeholderText : palette.text
                                 elide: Text.ElideRight
                             }
                             Image {

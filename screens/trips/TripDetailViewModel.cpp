@@ -360,7 +360,8 @@ void TripDetailViewModel::sendRouteToMap()
     if (m_map) {
         QList<MapViewModel::RoutePointRow> rows;
         for (const WaypointDisplayItem& point : m_loadedWaypoints)
-            rows.append({ point.id, point.name, point.role, point.coordinates });
+            rows.append(
+                { point.id, point.isUnnamedShapingPoint() ? QString() : point.name, point.role, point.coordinates });
         m_map->showTripRoute(
             m_showTripFileTrack ? m_udbRoute : std::nullopt, m_showGPXTrack ? m_gpxRoute : std::nullopt, rows, 0);
     }

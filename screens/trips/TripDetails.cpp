@@ -213,7 +213,7 @@ QList<WaypointDisplayItem> TripDetails::waypointItems(const std::vector<TripFile
     qint64 k = 0;
     for (const auto* records : points) {
         WaypointDisplayItem row;
-        row.name = stringValue(QStringLiteral("mName"), *records).value_or(QStringLiteral("Unnamed Waypoint"));
+        row.name = stringValue(QStringLiteral("mName"), *records).value_or(WaypointDisplayItem::unnamedText());
         row.coordinates = positionText(*records);
         if (attributeValue(QStringLiteral("mAttr"), *records) != 0u) {
             row.role = WaypointRole::shaping;
@@ -247,6 +247,14 @@ QList<WaypointDisplayItem> TripDetails::waypointItems(const std::vector<TripFile
         rows.append(row);
     }
     return rows;
+}
+
+bool WaypointDisplayItem::isUnnamedShapingPoint() const
+{
+    if (role != WaypointRole::shaping)
+        return false;
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() || trimmed == QLatin1String("Waypoint") || trimmed == unnamedText();
 }
 
 QList<WaypointDisplayItem> WaypointDisplayItem::rowsForExploreRoute(const ExploreItem& item)

@@ -42,6 +42,13 @@ struct WaypointDisplayItem {
     // The rows of a route of the navigator's Explore collections, one per route point in
     // route order; a via point's routing choices come from the route's stored preferences.
     static QList<WaypointDisplayItem> rowsForExploreRoute(const ExploreItem& item);
+
+    // The name a point without one of its own reads as in the lists.
+    static QString unnamedText() { return QStringLiteral("Unnamed Waypoint"); }
+    // A shaping point that carries no name of its own: none in the file, a blank one, or the
+    // "Waypoint" that trips built from routes get for their unnamed points. Such points are
+    // many along a road; the map leaves them without a title and the lists call them unnamed.
+    bool isUnnamedShapingPoint() const;
 };
 
 // The header values of a trip.

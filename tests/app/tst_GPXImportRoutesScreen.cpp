@@ -75,6 +75,24 @@ class GPXImportRoutesScreenTest : public QObject {
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
 
+    // A zūmo XT2 with its trips folder and device data (routing per segment and trip files),
+    // attached, and the main window open; an empty window where either failed.
+    test::ImportMainWindow openOverXT2(test::SimulatedNavigator& navigator)
+    {
+        navigator.addFile("Garmin/GarminDevice.xml",
+            test::readFile(test::fixturePath(u"device/zumo-xt2~hand.xml"_s)));
+        navigator.addFolder(u".System/Trips"_s);
+        navigator.activate();
+        const std::optional<QString> folder = ReferenceTripManager::shared().deviceDirectory(u"3400000001"_s);
+        if (!folder || !QDir().mkpath(*folder))
+            return {};
+        test::writeFile(*folder + u"/device_data.json"_s, "{}");
+        m_engine = new QQmlApplicationEngine(this);
+        const test::ImportMainWindow main = test::openImportMainWindow(*m_engine);
+        m_window = main.window;
+        return main;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -88,23 +106,60 @@ private slots:
         m_window = nullptr;
     }
 
+    // A route of many points on the routes page: its table takes the room the page leaves
+    // it, down to the sections below it, and scrolls through the points that do not fit.
+    void aLongRouteFillsThePageWithItsTable()
+    {
+        test::SimulatedNavigator navigator;
+        const test::ImportMainWindow main = openOverXT2(navigator);
+        QVERIFY(main);
+        QVERIFY(test::loadOverMTP(m_window, main.trips));
+        QQuickWindow* wizard = test::openWizardFromSidebar(main);
+        QVERIFY(wizard);
+
+        QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                         "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\" creator=\"hand\" "
+                         "version=\"1.1\">\n  <rte>\n    <name>Long Day</name>\n";
+        for (int i = 0; i < 24; ++i)
+            gpx += u"    <rtept lat=\"%1\" lon=\"%2\"><name>Point %3</name></rtept>\n"_s.arg(46.5 + i * 0.01)
+                       .arg(8.0 + i * 0.01)
+                       .arg(i + 1)
+                       .toUtf8();
+        gpx += "  </rte>\n</gpx>\n";
+        const QString file = m_home.filePath(u"Long Day.gpx"_s);
+        test::writeFile(file, gpx);
+        QVERIFY(test::chooseWizardFile(wizard, file));
+        click(wizard, findShownItem(wizard, u"wizardNextButton"_s));
+        QTRY_VERIFY(shown(wizard, u"wizardDataAndPreparationStepView"_s));
+        click(wizard, findShownItem(wizard, u"dataSubStep_Routes"_s));
+        QTRY_VERIFY(shown(wizard, u"routePointTableView"_s));
+        QVERIFY(QQuickTest::qWaitForPolish(wizard));
+        test::saveScreenshot(wizard, u"import-wizard-routes-long"_s);
+
+        // The points do not all fit: the table scrolls, and nothing but the sections below it
+        // lies between its end and the page's.
+        QQuickItem* table = findShownItem(wizard, u"routePointTableView"_s);
+        QVERIFY(table->property("contentHeight").toDouble() > table->height());
+        const QRectF tab = wl::test::sceneRect(findShownItem(wizard, u"routeTabContentView"_s));
+        double lowest = wl::test::sceneRect(table).bottom();
+        QList<QQuickItem*> pending { findShownItem(wizard, u"routeTabContentView"_s) };
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeFirst();
+            if (!wl::test::isShown(item) || item->height() <= 0)
+                continue;
+            if (item->childItems().isEmpty() && !item->inherits("QQuickRectangle"))
+                lowest = std::max(lowest, wl::test::sceneRect(item).bottom());
+            pending += item->childItems();
+        }
+        QVERIFY2(tab.bottom() - lowest < 24, qPrintable(u"%1 empty below"_s.arg(tab.bottom() - lowest)));
+        QVERIFY2(table->height() >= 8 * 30, qPrintable(u"table %1 high"_s.arg(table->height())));
+    }
+
     void editsRoutesAndShowsTracks()
     {
-        // A zūmo XT2 with its trips folder and device data: routing per segment and trip files.
         test::SimulatedNavigator navigator;
-        navigator.addFile("Garmin/GarminDevice.xml",
-            test::readFile(test::fixturePath(u"device/zumo-xt2~hand.xml"_s)));
-        navigator.addFolder(u".System/Trips"_s);
-        navigator.activate();
-        const std::optional<QString> folder = ReferenceTripManager::shared().deviceDirectory(u"3400000001"_s);
-        QVERIFY(folder);
-        QVERIFY(QDir().mkpath(*folder));
-        test::writeFile(*folder + u"/device_data.json"_s, "{}");
-
-        m_engine = new QQmlApplicationEngine(this);
-        const test::ImportMainWindow main = test::openImportMainWindow(*m_engine);
+        const test::ImportMainWindow main = openOverXT2(navigator);
         QVERIFY(main);
-        m_window = main.window;
         TripListViewModel* trips = main.trips;
         GPXImportLauncher* launcher = main.launcher;
         QVERIFY(test::loadOverMTP(m_window, trips));

@@ -55,6 +55,31 @@ bool contains(const QRectF& outer, const QRectF& inner)
         && inner.right() <= outer.right() + 0.5 && inner.bottom() <= outer.bottom() + 0.5;
 }
 
+// A trip as a route of the GPX import becomes one: three via points and, between the first
+// two, shaping points a few hundred metres apart, named "Waypoint" where the route's points had
+// no name, and one without any name record.
+QByteArray tripWithShapingPoints()
+{
+    using namespace wl::test::trip;
+    const auto via = [](const QString& pointName, double lat, double lon) {
+        return locationBlock(
+            stringRecord("mName", pointName) + cardinalRecord("mAttr", 0) + positionRecord(lat, lon), 3);
+    };
+    const auto shaping = [](double lat, double lon) {
+        return locationBlock(stringRecord("mName", QStringLiteral("Waypoint")) + cardinalRecord("mAttr", 1)
+                + positionRecord(lat, lon),
+            3);
+    };
+    QList<QByteArray> locations { via(QStringLiteral("Meiringen"), 46.7270, 8.1860) };
+    for (int i = 1; i <= 6; ++i)
+        locations.append(shaping(46.7270 - i * 0.004, 8.1860 + i * 0.003));
+    locations.append(locationBlock(cardinalRecord("mAttr", 1) + positionRecord(46.69, 8.22), 2));
+    locations.append(via(QStringLiteral("Grimsel Pass"), 46.5610, 8.3370));
+    locations.append(via(QStringLiteral("Furka Pass"), 46.5725, 8.4150));
+    return tripFile(
+        { stringRecord("mTripName", QStringLiteral("Passes")), boolRecord("mImported", 0), locationsRecord(locations) });
+}
+
 } // namespace
 
 class MainWindowDetailColumnTest : public QObject {
@@ -454,6 +479,73 @@ private slots:
         QTRY_COMPARE(
             window->findChild<wl::DetailColumnState*>(QStringLiteral("detailColumnState"))->detailContentText(),
             QStringLiteral("mapWithPanels"));
+    }
+    // At the window's default size a trip beside the map leaves the map's attribution whole;
+    // its unnamed shaping points read as unnamed in the list and carry no title on the map,
+    // so the titles of its named points do not pile up.
+    void aTripKeepsTheMapsAttributionWholeAndTitlesOnlyNamedPoints()
+    {
+        QTemporaryDir volume;
+        QVERIFY(QDir().mkpath(volume.filePath(QStringLiteral(".System/Trips"))));
+        wl::test::writeFile(volume.filePath(QStringLiteral(".System/Trips/passes.trip")), tripWithShapingPoints());
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->size(), QSize(1200, 760));
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        QVERIFY(appState);
+        appState->setLayoutMode(wl::LayoutMode::sideBySide, wl::DeviceArea::trips);
+        appState->setSplitRatio(wl::AppState::defaultSplitRatio, wl::DeviceArea::trips);
+
+        const int handled = wl::test::handledSourceChanges(window);
+        QVERIFY(
+            QMetaObject::invokeMethod(tripList(window), "loadVolume", Q_ARG(QUrl, QUrl::fromLocalFile(volume.path()))));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripRow_Passes"))), 20000);
+        QTRY_VERIFY(wl::test::handledSourceChanges(window) > handled);
+        click(window, findItem(window, QStringLiteral("tripRow_Passes")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointRow_9"))));
+        QTRY_VERIFY(!findItem(window, QStringLiteral("detailColumn"))->property("selectionAnimating").toBool());
+        auto* mapModel = window->findChild<wl::MapViewModel*>(QStringLiteral("mapViewModel"));
+        QVERIFY(mapModel);
+        QTRY_COMPARE(mapModel->routeWaypoints().value_or(QList<wl::RouteWaypointAnnotation>()).size(), 10);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+
+        // The map beside details that take its room: its attribution lies whole on it.
+        QQuickItem* map = findItem(window, QStringLiteral("detailMap"));
+        const QRectF mapRect = sceneRect(map);
+        QQuickItem* attribution = findItem(window, QStringLiteral("mapAttribution"));
+        QVERIFY(isShown(attribution));
+        QVERIFY2(contains(mapRect, sceneRect(attribution)),
+            qPrintable(QStringLiteral("attribution at %1, map from %2").arg(sceneRect(attribution).left()).arg(mapRect.left())));
+        QVERIFY(!attribution->property("truncated").toBool());
+
+        // The list: named points by their names, the others as unnamed.
+        QCOMPARE(wl::test::shownText(window, QStringLiteral("routePointName_0")), QStringLiteral("Meiringen"));
+        for (int row = 1; row <= 7; ++row)
+            QCOMPARE(wl::test::shownText(window, QStringLiteral("routePointName_%1").arg(row)),
+                QStringLiteral("Unnamed Waypoint"));
+        QCOMPARE(wl::test::shownText(window, QStringLiteral("routePointName_8")), QStringLiteral("Grimsel Pass"));
+
+        // The map: no shown title names an unnamed point, and no two shown titles overlap.
+        const auto shownTitleItems = [map] {
+            QList<QQuickItem*> titles;
+            wl::test::collectItems(map, QStringLiteral("markerTitle"), titles);
+            titles.removeIf([](QQuickItem* title) { return !isShown(title); });
+            return titles;
+        };
+        // The named points keep theirs, as far as they have room.
+        QTRY_VERIFY(!shownTitleItems().isEmpty());
+        QList<QRectF> shownTitles;
+        for (QQuickItem* title : shownTitleItems()) {
+            const QString text = title->property("text").toString();
+            QVERIFY2(text != QLatin1String("Waypoint") && text != QLatin1String("Unnamed Waypoint"), qPrintable(text));
+            for (const QRectF& other : std::as_const(shownTitles))
+                QVERIFY2(!other.intersects(sceneRect(title)), qPrintable(text + QStringLiteral(" over another title")));
+            shownTitles.append(sceneRect(title));
+        }
+        saveScreenshot(window, QStringLiteral("main-trip-shaping-points"));
     }
 };
 

@@ -172,6 +172,27 @@ private slots:
         QVERIFY(shown(wizard, u"categoryPerSymbol"_s));
         QTRY_VERIFY(shown(wizard, u"alertCheck_0"_s));
         QVERIFY(shown(wizard, u"bulkEditButton"_s));
+        // The category options reach below the page: its scroll bar shows that there is more,
+        // and the page keeps clear of it.
+        QQuickItem* scroller = findShownItem(wizard, u"waypointsPageScroller"_s);
+        QVERIFY(scroller);
+        QVERIFY(scroller->property("contentHeight").toDouble() > scroller->height() + 1);
+        QQuickItem* scrollBar = nullptr;
+        for (QQuickItem* child : scroller->childItems()) {
+            if (child->inherits("QQuickScrollBar"))
+                scrollBar = child;
+        }
+        QVERIFY(scrollBar);
+        QVERIFY(wl::test::isShown(scrollBar));
+        QVERIFY(scrollBar->width() > 0 && scrollBar->property("size").toDouble() < 1);
+        // Its handle stays drawn while the page is still, not only while it moves.
+        auto* handle = scrollBar->property("contentItem").value<QQuickItem*>();
+        QVERIFY(handle);
+        QTest::qWait(500);
+        QVERIFY2(handle->opacity() > 0 && wl::test::isShown(handle), "the page's scroll bar is not drawn");
+        QVERIFY(wl::test::sceneRect(findShownItem(wizard, u"bulkEditButton"_s)).right()
+            <= wl::test::sceneRect(scrollBar).left() + 0.5);
+        test::saveScreenshot(wizard, u"import-wizard-waypoints-options"_s);
         QCOMPARE(textOf(wizard, u"alertsAllButton"_s), u"Select all alerts"_s);
         QVERIFY(!shown(wizard, u"waypointDistance_0"_s));
         click(wizard, findShownItem(wizard, u"alertCheck_0"_s));

@@ -45,6 +45,50 @@ bool hasLine(const MapViewModel& map, qint64 id, ExplorePolylineType type)
     return false;
 }
 
+// Whether `inner` lies within `outer`, up to rounding.
+bool contains(const QRectF& outer, const QRectF& inner)
+{
+    return inner.left() >= outer.left() - 0.5 && inner.top() >= outer.top() - 0.5
+        && inner.right() <= outer.right() + 0.5 && inner.bottom() <= outer.bottom() + 0.5;
+}
+
+bool overlap(const QRectF& a, const QRectF& b)
+{
+    return a.adjusted(0.5, 0.5, -0.5, -0.5).intersects(b.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+// The shown items of that name within `scope`.
+QList<QQuickItem*> shownItems(QQuickItem* scope, const QString& name)
+{
+    QList<QQuickItem*> items;
+    wl::test::collectItems(scope, name, items);
+    items.removeIf([](QQuickItem* item) { return !isShown(item); });
+    return items;
+}
+
+// A text shown whole: as wide as it needs and not cut by an item that clips it.
+QString cutText(QQuickItem* label, const QRectF& room)
+{
+    const QString text = label->property("text").toString();
+    if (label->implicitWidth() > label->width() + 0.5 || !contains(room, wl::test::sceneRect(label)))
+        return text;
+    return {};
+}
+
+// Loads the attached navigator over MTP in the main window and chooses the Explore area once
+// the window offers it.
+void enterExploreOverMTP(QQuickWindow* window)
+{
+    auto* sourceBox = window->findChild<SourceBoxViewModel*>(QStringLiteral("sourceBoxViewModel"));
+    auto* tripList = window->findChild<TripListViewModel*>(QStringLiteral("tripListViewModel"));
+    QVERIFY(sourceBox && tripList);
+    sourceBox->setSelectedMode(TripLoadingMode::mtp);
+    click(window, findItem(window, QStringLiteral("loadButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(tripList->activeSourceKind() == QLatin1String("mtp") && !tripList->isLoading(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("areaRow_explore"))), 30000);
+    click(window, findItem(window, QStringLiteral("areaRow_explore")));
+}
+
 } // namespace
 
 class ExploreMainWindowTest : public QObject {
@@ -57,6 +101,119 @@ private slots:
     {
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
         wl::test::useWindowHome(m_home);
+    }
+
+    // At the window's default size the profile of a track lies whole on the map beside the
+    // item's details: the chips clear of each other and of the map's controls, every statistic
+    // of the card whole and clear of the picker, no marker title on another or under the
+    // panel; after a scrub the chips show the point's values.
+    void aTrackProfileLiesWholeOnTheMapBesideTheDetails()
+    {
+        wl::test::SimulatedNavigator navigator;
+        wl::test::fillExploreNavigator(navigator);
+        navigator.activate();
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = loadMainWindow(engine);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->size(), QSize(1200, 760));
+        auto* panel = window->findChild<ExploreTrackPanelViewModel*>(QStringLiteral("exploreTrackPanelViewModel"));
+        auto* map = window->findChild<MapViewModel*>(QStringLiteral("mapViewModel"));
+        auto* appState = window->findChild<AppState*>(QStringLiteral("appState"));
+        QVERIFY(panel && map && appState);
+        map->setAnimateCamera(false);
+        appState->setLayoutMode(LayoutMode::sideBySide, DeviceArea::explore);
+        appState->setSplitRatio(AppState::defaultSplitRatio, DeviceArea::explore);
+
+        enterExploreOverMTP(window);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("exploreCollectionRow_Alps")));
+        click(window, findShownItem(window, QStringLiteral("exploreCollectionRow_Alps")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("exploreItemRow_Ride 10")));
+        click(window, findShownItem(window, QStringLiteral("exploreItemRow_Ride 10")));
+        QTRY_VERIFY(panel->isShown());
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("exploreTrackDetailPanel")));
+        QTRY_VERIFY(!findItem(window, QStringLiteral("detailColumn"))->property("selectionAnimating").toBool());
+        settle(window);
+
+        const QRectF mapRect = wl::test::sceneRect(findShownItem(window, QStringLiteral("detailMap")));
+        QQuickItem* card = findShownItem(window, QStringLiteral("trackProfileCard"));
+        QVERIFY(card);
+        const QRectF cardRect = wl::test::sceneRect(card);
+        QVERIFY(contains(mapRect, cardRect));
+
+        // The card: five statistics, each whole within the card, none on another or on the picker.
+        const QList<QQuickItem*> statistics = shownItems(card, QStringLiteral("trackStatisticCard"));
+        QCOMPARE(statistics.size(), 5);
+        const QRectF picker = wl::test::sceneRect(findShownItem(window, QStringLiteral("trackProfileModePicker")));
+        QVERIFY(contains(cardRect, picker));
+        QList<QRectF> placed { picker };
+        for (QQuickItem* statistic : statistics) {
+            const QRectF rect = wl::test::sceneRect(statistic);
+            for (const QString& name : { QStringLiteral("trackStatisticValue"), QStringLiteral("trackStatisticTitle") }) {
+                for (QQuickItem* label : shownItems(statistic, name))
+                    QVERIFY2(cutText(label, cardRect).isEmpty(), qPrintable(cutText(label, cardRect) + " is cut"));
+            }
+            for (const QRectF& other : std::as_const(placed))
+                QVERIFY2(!overlap(rect, other), qPrintable(statistic->property("title").toString()));
+            placed.append(rect);
+        }
+        QVERIFY(!overlap(wl::test::sceneRect(findShownItem(window, QStringLiteral("trackLogProfileView"))),
+            placed.constLast()));
+
+        // The chips: on the map, clear of each other and of the map's controls, their values whole.
+        const auto chipRects = [window] {
+            QList<QRectF> rects;
+            for (const QString& name : { QStringLiteral("trackSpeedChip"), QStringLiteral("trackLeanChip"),
+                     QStringLiteral("trackElevationChip") }) {
+                if (QQuickItem* chip = findShownItem(window, name))
+                    rects.append(wl::test::sceneRect(chip));
+            }
+            return rects;
+        };
+        const QList<QRectF> controls { wl::test::sceneRect(findShownItem(window, QStringLiteral("mapTypeButton"))),
+            wl::test::sceneRect(findShownItem(window, QStringLiteral("zoomInButton"))) };
+        const auto verifyChips = [&] {
+            const QList<QRectF> chips = chipRects();
+            QCOMPARE(chips.size(), 3);
+            for (qsizetype i = 0; i < chips.size(); ++i) {
+                QVERIFY(contains(mapRect, chips[i]));
+                for (qsizetype k = i + 1; k < chips.size(); ++k)
+                    QVERIFY2(!overlap(chips[i], chips[k]), qPrintable(QString::number(i)));
+                for (const QRectF& control : controls)
+                    QVERIFY(!overlap(chips[i], control));
+                QVERIFY(!overlap(chips[i], cardRect));
+            }
+            for (QQuickItem* text : shownItems(findShownItem(window, QStringLiteral("exploreTrackDetailPanel")),
+                     QStringLiteral("trackValueChipText")))
+                QVERIFY2(cutText(text, mapRect).isEmpty(), qPrintable(cutText(text, mapRect) + " is cut"));
+        };
+        verifyChips();
+        // No point is current before the first scrub; then each chip shows the point's value.
+        QCOMPARE(panel->speedText(), QStringLiteral("—"));
+        panel->scrub(panel->totalDistance() / 2);
+        QTRY_VERIFY(panel->speedText().endsWith(QStringLiteral(" km/h")));
+        QVERIFY(panel->leanText().endsWith(QStringLiteral("°")));
+        QVERIFY(panel->elevationText().endsWith(QStringLiteral(" m")));
+        settle(window);
+        verifyChips();
+
+        // The markers' titles: none on another, none under the chips or the card.
+        QList<QRectF> titles;
+        for (QQuickItem* title : shownItems(findShownItem(window, QStringLiteral("detailMap")),
+                 QStringLiteral("markerTitle"))) {
+            const QRectF rect = wl::test::sceneRect(title);
+            const QString text = title->property("text").toString();
+            for (const QRectF& other : std::as_const(titles))
+                QVERIFY2(!overlap(rect, other), qPrintable(text));
+            for (const QRectF& chip : chipRects())
+                QVERIFY2(!overlap(rect, chip), qPrintable(text));
+            QVERIFY2(!overlap(rect, cardRect), qPrintable(text));
+            titles.append(rect);
+        }
+        saveScreenshot(window, QStringLiteral("explore-track-default-size"));
     }
 
     void everyIconOfTheAreaExists()
@@ -79,21 +236,17 @@ private slots:
         QQuickWindow* window = loadMainWindow(engine);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        auto* sourceBox = window->findChild<SourceBoxViewModel*>(QStringLiteral("sourceBoxViewModel"));
-        auto* tripList = window->findChild<TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* appState = window->findChild<AppState*>(QStringLiteral("appState"));
         auto* explore = window->findChild<ExploreViewModel*>(QStringLiteral("exploreViewModel"));
         auto* panel = window->findChild<ExploreTrackPanelViewModel*>(QStringLiteral("exploreTrackPanelViewModel"));
         auto* map = window->findChild<MapViewModel*>(QStringLiteral("mapViewModel"));
-        QVERIFY(sourceBox && tripList && appState && explore && panel && map);
+        QVERIFY(appState && explore && panel && map);
         map->setAnimateCamera(false);
 
         // ---- The navigator over MTP; its Explore database is read once its trips are in ----
-        sourceBox->setSelectedMode(TripLoadingMode::mtp);
-        click(window, findItem(window, QStringLiteral("loadButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(tripList->activeSourceKind() == QLatin1String("mtp") && !tripList->isLoading(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("areaRow_explore"))), 30000);
-        click(window, findItem(window, QStringLiteral("areaRow_explore")));
+        enterExploreOverMTP(window);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("explore"));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("exploreCollectionRow_Alps")));
         QVERIFY(findShownItem(window, QStringLiteral("exploreCollectionRow_Coast")));
