@@ -240,10 +240,7 @@ private slots:
     void initTestCase()
     {
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".local/share"))));
-        wl::test::useOfflineWindowSettings();
+        wl::test::useWindowHome(m_home);
     }
 
     void cleanup()

@@ -247,6 +247,7 @@ inline void useWindowHome(const QTemporaryDir& home)
     QVERIFY(home.isValid());
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral(".cache"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral(".local/share"))));
     useOfflineWindowSettings();
 }
 
