@@ -19,6 +19,8 @@ SheetDialog {
     Pane {
         padding: 16
         contentWidth: 420
+        // The sheet's own frame shows through: a pane of its own would cover its border.
+        background: null
 
         ColumnLayout {
             width: parent.width

@@ -18,6 +18,8 @@ SheetDialog {
     Pane {
         width: 350
         padding: 30
+        // The sheet's own frame shows through: a pane of its own would cover its border.
+        background: null
 
         ColumnLayout {
             anchors.fill: parent
