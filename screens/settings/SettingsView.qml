@@ -32,7 +32,22 @@ Item {
             objectName: "settingsTabs"
             Layout.fillWidth: true
 
+            // Each tab is as wide as its title needs, and the room left over is shared out
+            // evenly: equal tabs would cut "Reference Trips" and "Import Defaults".
+            readonly property real titlesWidth: {
+                let sum = 0
+                for (let i = 0; i < tabRepeater.count; ++i) {
+                    const tab = tabRepeater.itemAt(i)
+                    if (tab)
+                        sum += tab.naturalWidth
+                }
+                return sum
+            }
+            readonly property real spareWidth: tabRepeater.count > 0
+                                               ? Math.max(0, (width - titlesWidth) / tabRepeater.count) : 0
+
             Repeater {
+                id: tabRepeater
                 model: [
                     { title: "Map", symbol: "map" },
                     { title: "Routes", symbol: "arrow.triangle.turn.up.right.diamond" },
@@ -51,6 +66,8 @@ Item {
                     font.pixelSize: 10
                     leftPadding: 2
                     rightPadding: 2
+                    readonly property real naturalWidth: implicitContentWidth + leftPadding + rightPadding
+                    width: naturalWidth + tabs.spareWidth
                     icon.source: AppIcons.url(modelData.symbol)
                     icon.width: 20
                     icon.height: 20

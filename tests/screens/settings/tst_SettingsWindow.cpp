@@ -111,6 +111,29 @@ private slots:
         QVERIFY(shownItem("alwaysLightAppearanceToggle"));
     }
 
+    // Every tab title is shown whole, and the tabs together fill the window's width.
+    void everyTabTitleFits()
+    {
+        QQuickItem* bar = findItem(window(), "settingsTabs");
+        QVERIFY(bar);
+        qreal right = 0;
+        for (const char* title :
+            { "Map", "Routes", "Reference Trips", "Import Defaults", "POI", "Kurviger", "Symbols" }) {
+            QQuickItem* tab = findItem(window(), QStringLiteral("settingsTab-") + QLatin1String(title));
+            QVERIFY2(tab, title);
+            QQuickItem* label = tab->property("contentItem").value<QQuickItem*>();
+            QVERIFY2(label, title);
+            const qreal room = tab->property("availableWidth").toReal();
+            QVERIFY2(room >= label->implicitWidth(),
+                qPrintable(QStringLiteral("%1: %2 of %3").arg(QLatin1String(title)).arg(room).arg(label->implicitWidth())));
+            // Neighbouring tabs share their one-pixel border.
+            QVERIFY2(tab->x() >= right - 1.5, title);
+            right = tab->x() + tab->width();
+        }
+        QVERIFY(right <= bar->width() + 0.5);
+        QVERIFY(right >= bar->width() - 8);
+    }
+
     void mapPane()
     {
         openTab("Map");
