@@ -116,41 +116,71 @@ Pane {
         }
 
         ListView {
+            id: routePoints
             objectName: "routePointTable"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: detail.isRoute && (detail.item.routePointRows ?? []).length > 0
             clip: true
             model: detail.isRoute ? (detail.item.routePointRows ?? []) : []
+
+            // The columns at their least widths; a wider view shares its extra room among the
+            // three text columns, a narrower one scrolls sideways.
+            readonly property int gap: 8
+            // An option column is 50 wide, or as wide as its bold title needs.
+            readonly property real optionWidth: Math.max(50, Math.ceil(popularTitle.advanceWidth) + 2)
+            readonly property var leastWidths: [150, 150, 120, optionWidth, optionWidth, optionWidth]
+            readonly property real leastTableWidth: 150 + 150 + 120 + 3 * optionWidth + 5 * gap
+            readonly property real extra: Math.max(0, width - leastTableWidth) / 3
+            readonly property real tableWidth: Math.max(width, leastTableWidth)
+            function columnWidth(column) {
+                return leastWidths[column] + (column < 3 ? extra : 0)
+            }
+            contentWidth: tableWidth
+
+            TextMetrics {
+                id: popularTitle
+                font.bold: true
+                text: qsTr("Popular")
+            }
+            flickableDirection: Flickable.AutoFlickIfNeeded
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.horizontal: ScrollBar {
+                objectName: "routePointTableSideways"
+                policy: routePoints.leastTableWidth > routePoints.width ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
+
             header: Row {
-                spacing: 8
+                spacing: routePoints.gap
                 Repeater {
                     model: [qsTr("Waypoint"), qsTr("Position"), qsTr("Routing"), qsTr("Scenic"), qsTr("Popular"),
                             qsTr("Hills")]
                     Label {
                         required property int index
                         required property string modelData
-                        width: index < 2 ? 140 : 70
+                        width: routePoints.columnWidth(index)
                         text: modelData
                         font.bold: true
+                        elide: Text.ElideRight
                     }
                 }
             }
             delegate: Rectangle {
                 required property int index
                 required property var modelData
-                width: ListView.view.width
+                width: routePoints.tableWidth
                 implicitHeight: 24
                 color: index % 2 === 0 ? palette.base : palette.alternateBase
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 8
-                    Label { width: 140; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight }
-                    Label { width: 140; text: modelData.coordinates }
-                    Label { width: 70; text: modelData.routing }
-                    Label { width: 70; text: modelData.isScenic ? "\u2713" : "" }
-                    Label { width: 70; text: modelData.isPopular ? "\u2713" : "" }
-                    Label { width: 70; text: modelData.isHills ? "\u2713" : "" }
+                    spacing: routePoints.gap
+                    Label { width: routePoints.columnWidth(0); text: modelData.name; textFormat: Text.PlainText
+                            elide: Text.ElideRight }
+                    Label { width: routePoints.columnWidth(1); text: modelData.coordinates }
+                    Label { width: routePoints.columnWidth(2); text: modelData.routing; elide: Text.ElideRight }
+                    Label { width: routePoints.columnWidth(3); text: modelData.isScenic ? "\u2713" : "" }
+                    Label { width: routePoints.columnWidth(4); text: modelData.isPopular ? "\u2713" : "" }
+                    Label { width: routePoints.columnWidth(5); text: modelData.isHills ? "\u2713" : "" }
                 }
             }
         }

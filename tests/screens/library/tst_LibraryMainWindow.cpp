@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QHash>
 #include <QJsonArray>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -27,6 +28,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
+
+#include <functional>
 
 using wl::test::click;
 using wl::test::findItem;
@@ -173,7 +176,35 @@ private slots:
         // The chosen item is a route: the toolbar offers the layout toggles and the planner.
         QCOMPARE(toolbar->buttonIds(),
             (QStringList { "toggleMapVisibility", "toggleLayoutOrientation", "openInKurviger" }));
+        // The details have slid in whole before the picture is taken.
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("detailContainer"))->property("animating").toBool());
         saveScreenshot(window, QStringLiteral("library-gpx-preview"));
+        // The route-point table is wider than the details beside the map: it scrolls sideways,
+        // and at its end its last column stands whole in view.
+        {
+            QQuickItem* table = findShownItem(window, QStringLiteral("routePointTable"));
+            QVERIFY(table);
+            QVERIFY(isShown(findItem(window, QStringLiteral("routePointTableSideways"))));
+            table->setProperty("contentX", table->property("contentWidth").toReal() - table->width());
+            QVERIFY(QQuickTest::qWaitForPolish(window));
+            QHash<QString, QQuickItem*> titles;
+            const std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+                const QString text = item->property("text").toString();
+                if (isShown(item) && QStringList { "Routing", "Scenic", "Popular", "Hills" }.contains(text))
+                    titles.insert(text, item);
+                for (QQuickItem* child : item->childItems())
+                    find(child);
+            };
+            find(table);
+            QCOMPARE(titles.size(), 4);
+            for (QQuickItem* title : std::as_const(titles))
+                QVERIFY2(title->implicitWidth() <= title->width(), qPrintable(title->property("text").toString()));
+            QQuickItem* hills = titles.value(QStringLiteral("Hills"));
+            const QRectF column = hills->mapRectToItem(table, QRectF(0, 0, hills->width(), hills->height()));
+            QVERIFY2(column.left() >= 0 && column.right() <= table->width() + 0.5,
+                qPrintable(QStringLiteral("%1..%2 of %3").arg(column.left()).arg(column.right()).arg(table->width())));
+            saveScreenshot(window, QStringLiteral("library-gpx-preview-scrolled"));
+        }
         click(window, findShownItem(window, QStringLiteral("previewBackButton")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXBrowser")));
 
