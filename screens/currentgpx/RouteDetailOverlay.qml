@@ -114,7 +114,13 @@ Pane {
             model: overlay.route.selectedRoutePoints
             headerPositioning: ListView.OverlayHeader
             ScrollBar.vertical: ScrollBar {}
-            ScrollBar.horizontal: ScrollBar {}
+            ScrollBar.horizontal: ScrollBar {
+                objectName: "routePointHorizontalScrollBar"
+                // Always in sight while the columns are wider than the panel, so that the rider
+                // sees there is more to the right.
+                visible: table.contentWidth > table.width + 0.5
+                policy: ScrollBar.AlwaysOn
+            }
 
             header: Rectangle {
                 z: 2

@@ -469,6 +469,11 @@ private slots:
         const double contentWidth = table->property("contentWidth").toDouble();
         QVERIFY2(contentWidth > table->width() + 1,
             qPrintable(QStringLiteral("%1 in %2").arg(contentWidth).arg(table->width())));
+        // Its scroll bar says so before the rider scrolls.
+        QQuickItem* sidewaysBar = findItem(window, QStringLiteral("routePointHorizontalScrollBar"));
+        QVERIFY(sidewaysBar);
+        QVERIFY(isShown(sidewaysBar));
+        QVERIFY(contains(overlay, sceneRect(sidewaysBar)));
         saveScreenshot(window, QStringLiteral("main-") + QTest::currentDataTag() + QStringLiteral("-narrow-pane"));
         table->setProperty("contentX", contentWidth - table->width());
         QVERIFY(QQuickTest::qWaitForPolish(window));
