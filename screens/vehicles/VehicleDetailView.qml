@@ -96,9 +96,15 @@ Rectangle {
                 color: palette.placeholderText
             }
             ScrollView {
+                id: detailScroll
                 anchors.fill: parent
                 visible: !view.viewModel.isLoading && view.viewModel.loadError === "" && view.viewModel.hasFile
                 contentWidth: availableWidth
+                // In sight while the detail is taller than the window, so that the sprite sheet's
+                // export below can be found.
+                ScrollBar.vertical.objectName: "vehicleDetailScrollBar"
+                ScrollBar.vertical.policy: detailScroll.contentHeight > detailScroll.availableHeight + 0.5
+                                           ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
                 ColumnLayout {
                     width: parent.width
@@ -173,7 +179,13 @@ Rectangle {
                                     contentWidth: sheetImage.width
                                     contentHeight: sheetImage.height
                                     flickableDirection: Flickable.HorizontalFlick
-                                    ScrollBar.horizontal: ScrollBar {}
+                                    ScrollBar.horizontal: ScrollBar {
+                                        objectName: "vehicleSpriteSheetScrollBar"
+                                        // In sight while the sheet is wider than its frame, so
+                                        // that the rest of the frames can be found.
+                                        visible: sheetScroll.contentWidth > sheetScroll.width + 0.5
+                                        policy: ScrollBar.AlwaysOn
+                                    }
                                     IconImage {
                                         id: sheetImage
                                         objectName: "vehicleSpriteSheetImage"

@@ -553,6 +553,13 @@ private slots:
                 && findShownItem(window, QStringLiteral("iconPreviewImage_3D View"))->property("hasImage").toBool(),
             20000);
         QTRY_VERIFY(!detail->spriteSheetImage().isNull());
+        // The large sheet is far wider than the detail: its scroll bar shows that more follows.
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("vehicleSpriteSheetScrollBar")));
+        // The detail is taller than the default window: its own scroll bar stays in sight.
+        QCOMPARE(window->height(), 760);
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("vehicleDetailScrollBar")));
+        QCOMPARE(findShownItem(window, QStringLiteral("vehicleDetailScrollBar"))->property("policy").toInt(),
+            int(Qt::ScrollBarAlwaysOn));
         saveScreenshot(window, QStringLiteral("library-vehicles-detail"));
     }
 };
