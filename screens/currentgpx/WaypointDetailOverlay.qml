@@ -92,5 +92,9 @@ Pane {
                 font.family: "monospace"
             }
         }
+        // A card taller than its content keeps the content at its top.
+        Item {
+            Layout.fillHeight: true
+        }
     }
 }

@@ -249,6 +249,14 @@ private slots:
         QTRY_VERIFY(findItem(m_window, QStringLiteral("waypointRow_Grimsel Hospiz"))->property("highlighted").toBool());
         // The details come in with a short fade; the picture shows them in full.
         QTRY_COMPARE(findItem(m_window, QStringLiteral("waypointDetailOverlay"))->opacity(), 1.0);
+        // However tall the card, its facts follow its title closely.
+        {
+            QVERIFY(QQuickTest::qWaitForPolish(m_window));
+            const QRectF close = wl::test::sceneRect(findItem(m_window, QStringLiteral("waypointDetailCloseButton")));
+            const QRectF name = wl::test::sceneRect(findItem(m_window, QStringLiteral("waypointDetailName")));
+            QVERIFY2(name.top() - close.bottom() < 60,
+                qPrintable(QStringLiteral("title ends at %1, name starts at %2").arg(close.bottom()).arg(name.top())));
+        }
         saveScreenshot(m_window, QStringLiteral("waypoints-detail"));
 
         click(m_window, findItem(m_window, QStringLiteral("waypointDetailCloseButton")));
