@@ -9,6 +9,7 @@
 #include "screens/librarypoi/LibraryPOIAreaController.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 #include "screens/librarypoi/POIWaypointFilterModel.h"
+#include "screens/map/MapCanvas.h"
 #include "screens/map/MapViewModel.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
@@ -60,9 +61,10 @@ void writeLargeGPI(const QString& path)
 // The file opened from its row, as the area's screen opens it, until the rider sees the
 // result: the waypoint list (its rows sorted by name) and the map with the file's markers,
 // both in a window beside each other, with the first frame drawn after the list model was
-// filled. Measured: the whole wait, and the longest time the GUI thread's event loop went
-// without turning on the way (a 1 ms timer measures the gaps), the list's reset and sort
-// and the map's update included, with the CPU time the thread itself spent in its longest
+// filled and the map's markers were all made (the dot of every point, and the delegate of
+// every marker in view). Measured: the whole wait, and the longest time the GUI thread's event
+// loop went without turning on the way (a 1 ms timer measures the gaps), the list's reset and
+// sort and the map's update included, with the CPU time the thread itself spent in its longest
 // such gap.
 void BM_Open50000PointGPIFile(benchmark::State& state)
 {
@@ -115,6 +117,11 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         return;
     }
     std::unique_ptr<QQuickWindow> window = wl::bench::showInWindow(content, QSize(1280, 720));
+    auto* canvas = qobject_cast<wl::MapCanvas*>(wl::bench::findItem(window->contentItem(), QStringLiteral("mapCanvas")));
+    if (!canvas) {
+        state.SkipWithError("the map has no canvas");
+        return;
+    }
     // The window as the rider finds it before choosing the file: drawn once.
     {
         QEventLoop loop;
@@ -140,9 +147,12 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
                   loaded = true;
                   window->requestUpdate();
               });
-        // The list and the map are drawn in the frame after the list was filled.
+        QMetaObject::Connection markersConnection = QObject::connect(
+            canvas, &wl::MapCanvas::markersCompleteChanged, &loop, [&] { window->requestUpdate(); });
+        // The list and the map are drawn in the frame after the list was filled and every
+        // marker of the map was made (its dot, and its delegate where it is in view).
         QMetaObject::Connection frames = QObject::connect(window.get(), &QQuickWindow::frameSwapped, &loop, [&] {
-            if (!loaded || shown)
+            if (!loaded || shown || !canvas->markersComplete())
                 return;
             shown = true;
             loop.quit();
@@ -161,6 +171,7 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         ticker.stop();
         gaps.turn();
         QObject::disconnect(loadedConnection);
+        QObject::disconnect(markersConnection);
         QObject::disconnect(frames);
         double& stallMs = first ? firstStallMs : laterStallMs;
         stallMs = std::max(stallMs, gaps.longestStallMs);
@@ -169,7 +180,8 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         first = false;
         const QQuickItem* list = wl::bench::findItem(window->contentItem(), QStringLiteral("libraryPOIWaypointListView"));
         if (!shown || !list || controller.waypointRows()->count() != pointCount || !map.poiAnnotations()
-            || map.poiAnnotations()->size() != pointCount) {
+            || map.poiAnnotations()->size() != pointCount
+            || canvas->annotations()->rowCount() != wl::MapAnnotationModel::maximumRows) {
             state.SkipWithError("the list and the map were not shown");
             return;
         }

@@ -28,9 +28,13 @@ Item {
     property url convertSource
     property url convertDestination
 
+    // Made the first time a file is opened and kept for the files opened after it, so that
+    // opening another file makes only its rows.
     Loader {
+        id: waypointList
         anchors.fill: parent
-        active: view.area.isShowingWaypointList
+        active: view.area.isShowingWaypointList || status !== Loader.Null
+        visible: view.area.isShowingWaypointList
         sourceComponent: LibraryPOIWaypointListView { controller: view.controller }
     }
 

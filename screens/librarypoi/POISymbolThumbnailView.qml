@@ -14,8 +14,12 @@ Item {
     property url packageURL
     // The icon's colour where no picture is found.
     property color iconColor: palette.windowText
+    // Whether the picture is looked up and drawn at all (a view that shows something else in
+    // its place, as a list row with a point's own symbol file does, turns it off).
+    property bool active: true
 
-    readonly property var picture: POISymbolThumbnails.picture(symbolName, packageURL)
+    readonly property var picture: active ? POISymbolThumbnails.picture(symbolName, packageURL)
+                                          : ({ source: "", iconName: "", reload: false })
     readonly property bool showsPicture: picture.source.toString() !== ""
                                          && image.status !== Image.Error
 
@@ -38,7 +42,7 @@ Item {
         objectName: "symbolThumbnailIcon"
         anchors.centerIn: parent
         visible: !thumbnail.showsPicture
-        iconName: thumbnail.showsPicture ? "" : (thumbnail.picture.iconName || "mappin")
+        iconName: thumbnail.showsPicture || !thumbnail.active ? "" : (thumbnail.picture.iconName || "mappin")
         size: Math.round(thumbnail.size)
         color: thumbnail.iconColor
     }

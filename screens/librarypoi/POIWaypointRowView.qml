@@ -39,9 +39,13 @@ ItemDelegate {
             Layout.preferredWidth: 20
             Layout.preferredHeight: 20
             fillMode: Image.Stretch
+            // Read beside the window's thread: a list of many rows opens at once.
+            asynchronous: true
         }
         POISymbolThumbnailView {
             visible: row.ownSymbol.toString() === ""
+            // Looked up only where it is shown.
+            active: row.ownSymbol.toString() === ""
             symbolName: row.symbolName !== "" ? row.symbolName : "Waypoint"
             size: 20
             packageURL: row.packageURL
@@ -57,7 +61,8 @@ ItemDelegate {
         AppIcon {
             objectName: "poiWaypointImagesBadge"
             visible: row.imageCount > 0
-            iconName: "photo"
+            // A hidden badge loads no icon: most rows show none.
+            iconName: row.imageCount > 0 ? "photo" : ""
             size: 12
             color: palette.placeholderText
             ToolTip.visible: imagesHover.hovered
@@ -67,7 +72,7 @@ ItemDelegate {
         AppIcon {
             objectName: "poiWaypointAudioBadge"
             visible: row.hasAudio
-            iconName: "waveform"
+            iconName: row.hasAudio ? "waveform" : ""
             size: 12
             color: palette.placeholderText
             ToolTip.visible: audioHover.hovered
@@ -80,7 +85,7 @@ ItemDelegate {
         AppIcon {
             objectName: "poiWaypointAlertBadge"
             visible: row.hasProximityAlert
-            iconName: "bell.badge.fill"
+            iconName: row.hasProximityAlert ? "bell.badge.fill" : ""
             size: 14
             color: AppPalette.color("orange")
         }

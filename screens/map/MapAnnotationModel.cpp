@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QRectF>
 
@@ -38,6 +39,9 @@ QString labelSideText(LabelSide side)
 MapAnnotationModel::MapAnnotationModel(QObject* parent)
     : QAbstractListModel(parent)
 {
+    m_nextSlice.setSingleShot(true);
+    m_nextSlice.setInterval(0);
+    connect(&m_nextSlice, &QTimer::timeout, this, &MapAnnotationModel::announceNewRows);
 }
 
 std::vector<MapAnnotationModel::Row> MapAnnotationModel::visibleRows(
@@ -86,6 +90,7 @@ void MapAnnotationModel::setAnnotations(std::vector<MapAnnotation> annotations, 
     }
     update(std::move(next), previousRow, change, &annotations);
     layOutTitles();
+    announceNewRows();
 }
 
 void MapAnnotationModel::cameraMoved(const MapCamera& camera)
@@ -104,6 +109,7 @@ void MapAnnotationModel::cameraMoved(const MapCamera& camera)
     }
     update(std::move(next), previousRow, change, nullptr);
     layOutTitles();
+    announceNewRows();
 }
 
 void MapAnnotationModel::setCoveredAreas(std::vector<QRectF> covered)
@@ -161,6 +167,8 @@ void MapAnnotationModel::layOutTitles()
     for (std::size_t row = 0; row < known; ++row)
         changed[row] = sides[row] != m_labelSides[row];
     m_labelSides = std::move(sides);
+    // Rows the views do not know yet show their side when they are announced.
+    changed.resize(std::min(changed.size(), m_announced));
     for (std::size_t row = 0; row < changed.size();) {
         if (!changed[row]) {
             ++row;
@@ -176,7 +184,7 @@ void MapAnnotationModel::layOutTitles()
 
 LabelSide MapAnnotationModel::labelSideOf(const QString& key) const
 {
-    const int row = rowOf(key);
+    const int row = anyRowOf(key);
     return row < 0 || static_cast<std::size_t>(row) >= m_labelSides.size() ? LabelSide::hidden
                                                                            : m_labelSides[static_cast<std::size_t>(row)];
 }
@@ -215,10 +223,7 @@ void MapAnnotationModel::update(std::vector<Row> next, const std::vector<int>& p
         std::size_t first = k - 1;
         while (first > coming.size() && free[first - 1] + 1 == free[first])
             --first;
-        beginRemoveRows({}, static_cast<int>(free[first]), static_cast<int>(free[k - 1]));
-        m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(free[first]),
-            m_rows.begin() + static_cast<std::ptrdiff_t>(free[k - 1]) + 1);
-        endRemoveRows();
+        dropRows(free[first], free[k - 1]);
         k = first;
     }
     free.resize(std::min(free.size(), coming.size()));
@@ -237,13 +242,10 @@ void MapAnnotationModel::update(std::vector<Row> next, const std::vector<int>& p
         m_rows[free[k]] = next[coming[k]];
         rowChange[free[k]] = Change::all;
     }
-    if (coming.size() > free.size()) {
-        const int first = static_cast<int>(m_rows.size());
-        beginInsertRows({}, first, first + static_cast<int>(coming.size() - free.size()) - 1);
-        for (std::size_t k = free.size(); k < coming.size(); ++k)
-            m_rows.push_back(next[coming[k]]);
-        endInsertRows();
-    }
+    // Rows added at the end are announced after the titles are laid out (announceNewRows).
+    for (std::size_t k = free.size(); k < coming.size(); ++k)
+        m_rows.push_back(next[coming[k]]);
+    rowChange.resize(std::min(rowChange.size(), m_announced));
     for (std::size_t row = 0; row < rowChange.size();) {
         const Change what = rowChange[row];
         std::size_t end = row + 1;
@@ -257,14 +259,67 @@ void MapAnnotationModel::update(std::vector<Row> next, const std::vector<int>& p
     }
 }
 
+void MapAnnotationModel::dropRows(std::size_t first, std::size_t last)
+{
+    if (last >= m_announced) {
+        const std::size_t from = std::max(first, m_announced);
+        m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(from),
+            m_rows.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        if (from == first)
+            return;
+        last = from - 1;
+    }
+    beginRemoveRows({}, static_cast<int>(first), static_cast<int>(last));
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(first),
+        m_rows.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    m_announced -= last - first + 1;
+    endRemoveRows();
+}
+
+void MapAnnotationModel::announceNewRows()
+{
+    m_nextSlice.stop();
+    if (m_announced < m_rows.size() && m_sliceBudget.count() <= 0) {
+        beginInsertRows({}, static_cast<int>(m_announced), static_cast<int>(m_rows.size()) - 1);
+        m_announced = m_rows.size();
+        endInsertRows();
+    } else if (m_announced < m_rows.size()) {
+        // A first small slice tells what a row costs the views; each further slice takes what
+        // the rest of the budget allows at that cost.
+        QElapsedTimer clock;
+        clock.start();
+        std::size_t slice = 4;
+        std::size_t announced = 0;
+        while (m_announced < m_rows.size()) {
+            const std::size_t count = std::min(slice, m_rows.size() - m_announced);
+            beginInsertRows({}, static_cast<int>(m_announced), static_cast<int>(m_announced + count) - 1);
+            m_announced += count;
+            endInsertRows();
+            announced += count;
+            const double spent = static_cast<double>(clock.nsecsElapsed());
+            const double perRow = spent / static_cast<double>(announced);
+            const double left = static_cast<double>(m_sliceBudget.count()) - spent;
+            if (left < perRow)
+                break;
+            slice = perRow > 0 ? static_cast<std::size_t>(left / perRow) : m_rows.size();
+        }
+        if (m_announced < m_rows.size())
+            m_nextSlice.start();
+    }
+    if (isComplete() != m_reportedComplete) {
+        m_reportedComplete = isComplete();
+        emit completeChanged();
+    }
+}
+
 int MapAnnotationModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_announced);
 }
 
 QVariant MapAnnotationModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= static_cast<int>(m_rows.size()))
+    if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= m_announced)
         return {};
     const Row& row = m_rows[static_cast<std::size_t>(index.row())];
     const MapAnnotation& a = m_all[row.index];
@@ -338,6 +393,12 @@ QHash<int, QByteArray> MapAnnotationModel::roleNames() const
 }
 
 int MapAnnotationModel::rowOf(const QString& key) const
+{
+    const int row = anyRowOf(key);
+    return static_cast<std::size_t>(row) < m_announced ? row : -1;
+}
+
+int MapAnnotationModel::anyRowOf(const QString& key) const
 {
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         if (m_all[m_rows[i].index].key == key)

@@ -8,8 +8,10 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <vector>
 
 namespace wl {
@@ -24,6 +26,8 @@ namespace wl {
 // Past `maximumRows` markers in view only the first the map lists are given delegates: the
 // canvas still draws a dot for every marker, so nothing disappears, and thousands of
 // delegates never stall a pan.
+// With a slice budget (see setSliceBudget) rows that come into the model reach the views a
+// slice at a time, so a view that makes a delegate per row never holds up the window for long.
 // Titles are laid out with every move (MapLabelLayout): `labelSide` says on which side of its
 // marker a title goes ("right", "left", "above", "below"), or "" where it would lie on another
 // title, stick out of the view or lie under what covers the map; then it is not shown.
@@ -31,6 +35,8 @@ class MapAnnotationModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The map canvas owns its markers")
+    // Whether every row the markers in view need has reached the views.
+    Q_PROPERTY(bool complete READ isComplete NOTIFY completeChanged)
 public:
     static constexpr int maximumRows = 400;
 
@@ -68,6 +74,12 @@ public:
     explicit MapAnnotationModel(QObject* parent = nullptr);
 
     void setAnnotations(std::vector<MapAnnotation> annotations, const MapCamera& camera);
+    // How long one turn of the event loop may spend announcing new rows (the views make their
+    // delegates while a row is announced). Rows beyond it are announced in later turns, the
+    // slice of each turn sized by what the earlier rows took. Zero (the default) announces
+    // every row at once.
+    void setSliceBudget(std::chrono::nanoseconds budget) { m_sliceBudget = budget; }
+    bool isComplete() const { return m_announced == m_rows.size(); }
     void cameraMoved(const MapCamera& camera);
     // What lies over the map (its controls, an area's panels), in view coordinates: no title
     // is put there.
@@ -80,8 +92,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // The row of a marker by its key, or -1 when it is not shown.
+    // The row of a marker by its key, or -1 when it is not shown (or its row has not yet
+    // reached the views).
     Q_INVOKABLE int rowOf(const QString& key) const;
+
+signals:
+    void completeChanged();
 
 private:
     struct Row {
@@ -96,8 +112,14 @@ private:
     void update(std::vector<Row> next, const std::vector<int>& previousRow, std::vector<Change> change,
         std::vector<MapAnnotation>* replacement);
 
+    // Removes rows first..last, announcing those the views know.
+    void dropRows(std::size_t first, std::size_t last);
+    // Announces rows the views do not know yet, as many as the slice budget allows.
+    void announceNewRows();
     // Lays the titles of the rows out again and announces the sides that changed.
     void layOutTitles();
+    // The row of a key among all rows, announced or not; -1 for none.
+    int anyRowOf(const QString& key) const;
     QSizeF titleSize(std::size_t index);
 
     std::vector<MapAnnotation> m_all;
@@ -106,6 +128,11 @@ private:
     std::vector<QSizeF> m_titleSizes; // per marker of m_all, measured when first shown
     std::vector<QRectF> m_covered;
     QSizeF m_viewport;
+    // Rows [0, m_announced) are the ones the views know; the rest wait for a later turn.
+    std::size_t m_announced = 0;
+    bool m_reportedComplete = true;
+    std::chrono::nanoseconds m_sliceBudget { 0 };
+    QTimer m_nextSlice;
 };
 
 } // namespace wl

@@ -9,6 +9,8 @@
 #include "screens/map/ScaleBarLength.h"
 
 #include <QDir>
+#include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGFlatColorMaterial>
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -134,6 +137,7 @@ MapCanvas::MapCanvas(QQuickItem* parent)
     , m_camera(QSizeF(256, 256), GeoPoint {}, 0)
     , m_annotations(new MapAnnotationModel(this))
 {
+    connect(m_annotations, &MapAnnotationModel::completeChanged, this, &MapCanvas::reportMarkersComplete);
     setFlag(ItemHasContents);
     setAcceptedMouseButtons(Qt::LeftButton);
     m_wheelSettle.setSingleShot(true);
@@ -327,15 +331,93 @@ void MapCanvas::rebuildContent()
         if (QQmlEngine* engine = qmlEngine(this)) {
             m_pictures = MapSymbolImageProvider::picturesOf(*engine);
             MapMarkerLook::install(*engine);
+            // The view makes a delegate per row: hundreds of them reach it over several turns
+            // of the event loop, so the window keeps answering meanwhile.
+            m_annotations->setSliceBudget(std::chrono::milliseconds(4));
         }
     }
-    std::vector<MapAnnotation> annotations = MapContent::annotations(*m_viewModel, m_pictures.get());
+    std::optional<std::vector<MapAnnotation>> poiMarkers = takePOIMarkersMadeAside();
+    std::vector<MapAnnotation> annotations
+        = MapContent::annotations(*m_viewModel, m_pictures.get(), poiMarkers ? &*poiMarkers : nullptr);
     std::vector<MapMarker> dots;
     dots.reserve(annotations.size());
     for (const MapAnnotation& a : annotations)
         dots.push_back({ a.position, a.fill.isValid() && a.fill.alpha() > 0 ? a.fill : a.glyphColour, 3 });
     setMapMarkers(std::move(dots));
     m_annotations->setAnnotations(std::move(annotations), m_camera);
+    reportMarkersComplete();
+}
+
+std::optional<std::vector<MapAnnotation>> MapCanvas::takePOIMarkersMadeAside()
+{
+    const std::optional<QList<POIAnnotation>>& pois = m_viewModel->poiAnnotations();
+    const auto same = [](const QList<POIAnnotation>& a, const QList<POIAnnotation>& b) {
+        return a.constData() == b.constData() && a.size() == b.size();
+    };
+    // Only a canvas whose markers are delegates of a view waits for them.
+    if (!pois || pois->size() < poiMarkersMadeAside || !m_pictures) {
+        m_poiMarkers.reset();
+        m_poiMarkersJob.reset();
+        m_poiMarkersJobSource = {};
+        return std::nullopt;
+    }
+    if (m_poiMarkers && same(m_poiMarkers->source, *pois)) {
+        if (m_poiMarkers->spare) {
+            std::vector<MapAnnotation> spare = std::move(*m_poiMarkers->spare);
+            m_poiMarkers->spare.reset();
+            return spare;
+        }
+        return m_poiMarkers->markers;
+    }
+    m_poiMarkers.reset();
+    if (m_poiMarkersJob && same(m_poiMarkersJobSource, *pois))
+        return std::vector<MapAnnotation>();
+    m_poiMarkersJobSource = *pois;
+    m_poiMarkersJob = std::make_unique<QFutureWatcher<POIMarkers>>();
+    connect(m_poiMarkersJob.get(), &QFutureWatcherBase::finished, this, [this] {
+        POIMarkers made = m_poiMarkersJob->future().takeResult();
+        m_poiMarkersJob.release()->deleteLater();
+        m_poiMarkersJobSource = {};
+        // A handful of symbol files serve the tens of thousands of points: each file's
+        // picture is looked up once.
+        for (const auto& [file, members] : made.files) {
+            const QUrl picture = m_pictures ? m_pictures->forPOIFile(file) : file;
+            for (const std::size_t member : members) {
+                made.markers[member].image = picture;
+                (*made.spare)[member].image = picture;
+            }
+        }
+        m_poiMarkers = std::move(made);
+        m_contentDirty = true;
+        polish();
+        reportMarkersComplete();
+    });
+    m_poiMarkersJob->setFuture(QtConcurrent::run([source = *pois] {
+        POIMarkers made { source, MapContent::poiMarkers(source), std::nullopt, {} };
+        QHash<QUrl, std::size_t> fileIndex;
+        for (std::size_t i = 0; i < made.markers.size(); ++i) {
+            const QUrl& file = made.markers[i].image;
+            if (file.isEmpty())
+                continue;
+            auto at = fileIndex.constFind(file);
+            if (at == fileIndex.cend()) {
+                at = fileIndex.insert(file, made.files.size());
+                made.files.push_back({ file, {} });
+            }
+            made.files[*at].second.push_back(i);
+        }
+        made.spare = made.markers;
+        return made;
+    }));
+    return std::vector<MapAnnotation>();
+}
+
+void MapCanvas::reportMarkersComplete()
+{
+    if (markersComplete() == m_reportedMarkersComplete)
+        return;
+    m_reportedMarkersComplete = markersComplete();
+    emit markersCompleteChanged();
 }
 
 MapCanvas::~MapCanvas() = default;
@@ -448,8 +530,11 @@ void MapCanvas::setMapLines(std::vector<MapLine> lines)
 
 void MapCanvas::setMapMarkers(std::vector<MapMarker> markers)
 {
+    // Drawn in the coming frames.
+    m_dotsPending = !markers.empty();
     m_vectors.setMarkers(std::move(markers));
     update();
+    reportMarkersComplete();
 }
 
 QVariantList MapCanvas::coveredAreas() const
@@ -767,6 +852,20 @@ QSGNode* MapCanvas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     if (vectors != root->vectors) {
         root->vectors = vectors;
         root->turn->appendChildNode(vectors);
+    }
+    // Dots left for later frames ask for the next one once this one is done (the GUI thread
+    // waits while this runs, so its state is read and written here safely).
+    const bool dotsPending = m_vectors.hasDotsToBuild();
+    if (dotsPending || m_dotsPending) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, dotsPending] {
+                m_dotsPending = dotsPending;
+                if (dotsPending)
+                    update();
+                reportMarkersComplete();
+            },
+            Qt::QueuedConnection);
     }
     return root;
 }

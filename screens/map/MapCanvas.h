@@ -10,6 +10,7 @@
 #include "screens/map/MapViewModel.h"
 
 #include <QColor>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
@@ -61,7 +62,14 @@ class MapCanvas : public QQuickItem {
     // bottom-left and bottom-right corners.
     Q_PROPERTY(double bottomLeftClearance READ bottomLeftClearance NOTIFY coveredAreasChanged)
     Q_PROPERTY(double bottomRightClearance READ bottomRightClearance NOTIFY coveredAreasChanged)
+    // Whether every marker of the model is drawn: none is still being made aside, the dots
+    // in view are all built, and every marker in view has its delegate's row.
+    Q_PROPERTY(bool markersComplete READ markersComplete NOTIFY markersCompleteChanged)
 public:
+    // From this many points of interest on, their markers are made on the thread pool: until
+    // they are, the map shows the rest of its content.
+    static constexpr qsizetype poiMarkersMadeAside = 1000;
+
     explicit MapCanvas(QQuickItem* parent = nullptr);
     ~MapCanvas() override;
 
@@ -100,6 +108,7 @@ public:
     MapViewModel* viewModel() const { return m_viewModel; }
     void setViewModel(MapViewModel* model);
     MapAnnotationModel* annotations() const { return m_annotations; }
+    bool markersComplete() const { return !m_poiMarkersJob && !m_dotsPending && m_annotations->isComplete(); }
     bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
 
     void setMapLines(std::vector<MapLine> lines);
@@ -128,6 +137,7 @@ signals:
     void markersChanged();
     void viewModelChanged();
     void coveredAreasChanged();
+    void markersCompleteChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
@@ -161,6 +171,11 @@ private:
     // The user (or a caller) moved the camera: the fit no longer stands.
     void leaveFit() { m_fit.reset(); }
     void rebuildContent();
+    // The markers of the model's points of interest where they are made aside, to be moved
+    // into the map's markers: those made for the model's list, or none while they are being
+    // made (the job is started here). Nothing where they are made with the rest.
+    std::optional<std::vector<MapAnnotation>> takePOIMarkersMadeAside();
+    void reportMarkersComplete();
     void animationStep(double progress);
     MapTileLoader* tileLoader();
 
@@ -187,6 +202,22 @@ private:
     QPointer<MapViewModel> m_viewModel;
     std::shared_ptr<MapSymbolPictures> m_pictures;
     MapAnnotationModel* m_annotations;
+    // Markers of points of interest made aside, with the list they were made of (kept, so
+    // that its data stays and is not taken for another list's).
+    struct POIMarkers {
+        QList<POIAnnotation> source;
+        std::vector<MapAnnotation> markers;
+        // A copy made beside them for the first showing, which takes it whole.
+        std::optional<std::vector<MapAnnotation>> spare;
+        // Each symbol file with the markers that show it.
+        std::vector<std::pair<QUrl, std::vector<std::size_t>>> files;
+    };
+    std::optional<POIMarkers> m_poiMarkers;
+    std::unique_ptr<QFutureWatcher<POIMarkers>> m_poiMarkersJob;
+    QList<POIAnnotation> m_poiMarkersJobSource;
+    bool m_reportedMarkersComplete = true;
+    // Dots not drawn yet: of markers just set, or left by a frame for the next ones.
+    bool m_dotsPending = false;
     bool m_contentDirty = false;
     bool m_regionPending = false;
     QVariantAnimation m_animation;

@@ -189,7 +189,7 @@ private:
     QHash<QUrl, QUrl> m_known;
 };
 
-MapAnnotation poiMarker(const POIAnnotation& p, POIFilePictures& pictures)
+MapAnnotation poiMarker(const POIAnnotation& p)
 {
     MapAnnotation m;
     m.key = QStringLiteral("poi:") + uuidText(p.id);
@@ -197,9 +197,10 @@ MapAnnotation poiMarker(const POIAnnotation& p, POIFilePictures& pictures)
     m.title = p.name;
     m.position = pointOf(p.coordinate);
     m.size = 32;
-    // Symbol files are often the navigator's BMP files, which only the symbol reader reads.
+    // Symbol files are often the navigator's BMP files, which only the symbol reader reads:
+    // the map shows its own picture of the file (see MapContent::annotations).
     if (p.symbolImageURL)
-        m.image = pictures(*p.symbolImageURL);
+        m.image = *p.symbolImageURL;
     m.glyph = p.sfSymbol;
     m.glyphColour = red;
     m.glyphSize = 18;
@@ -306,7 +307,17 @@ std::vector<MapLine> MapContent::lines(const MapViewModel& model, const MapViewM
     return result;
 }
 
-std::vector<MapAnnotation> MapContent::annotations(const MapViewModel& model, MapSymbolPictures* pictures)
+std::vector<MapAnnotation> MapContent::poiMarkers(const QList<POIAnnotation>& pois)
+{
+    std::vector<MapAnnotation> result;
+    result.reserve(std::size_t(pois.size()));
+    for (const POIAnnotation& p : pois)
+        addIfPosition(result, poiMarker(p));
+    return result;
+}
+
+std::vector<MapAnnotation> MapContent::annotations(
+    const MapViewModel& model, MapSymbolPictures* pictures, std::vector<MapAnnotation>* poiMarkers)
 {
     std::vector<MapAnnotation> result;
     if (pictures)
@@ -334,11 +345,21 @@ std::vector<MapAnnotation> MapContent::annotations(const MapViewModel& model, Ma
                 addIfPosition(result, movedWaypointMarker(*edited, *model.editingWaypointCoordinate()));
         }
     }
-    if (model.poiAnnotations()) {
+    if (poiMarkers && result.empty()) {
+        result = std::move(*poiMarkers);
+    } else if (poiMarkers) {
+        result.reserve(result.size() + poiMarkers->size());
+        result.insert(result.end(), std::make_move_iterator(poiMarkers->begin()),
+            std::make_move_iterator(poiMarkers->end()));
+    } else if (model.poiAnnotations()) {
         result.reserve(result.size() + std::size_t(model.poiAnnotations()->size()));
         POIFilePictures pictureOf(pictures);
-        for (const POIAnnotation& p : *model.poiAnnotations())
-            addIfPosition(result, poiMarker(p, pictureOf));
+        for (const POIAnnotation& p : *model.poiAnnotations()) {
+            MapAnnotation marker = poiMarker(p);
+            if (!marker.image.isEmpty())
+                marker.image = pictureOf(marker.image);
+            addIfPosition(result, std::move(marker));
+        }
     }
     for (const POIMapSearchAnnotation& a : model.mapSearchAnnotations())
         addIfPosition(result, searchMarker(a));

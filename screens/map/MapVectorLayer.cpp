@@ -65,6 +65,8 @@ public:
     QPointF anchor;
     double copyX = 0;
     bool built = false;
+    // A cell's markers whose dots are built so far (the first ones of `markers`).
+    std::size_t builtMarkers = 0;
     // What it is made of: a line's chunk, or a cell's markers.
     std::size_t line = 0;
     std::size_t part = 0;
@@ -346,13 +348,24 @@ QSGNode* MapVectorLayer::updateNode(QSGNode* old, const MapCamera& camera, QQuic
         const MapLineChunk& chunk = line.chunks.at(root->lines->wholeZoom)[piece->part][piece->chunk];
         piece->appendChildNode(stripNode(lineStrip(chunk.points, scale, piece->anchor, line.width), line.colour));
     }
+    std::size_t dotsLeft = dotsPerUpdate;
+    m_dotsPending = false;
     for (PieceNode* piece : root->markers->pieces) {
         if (!place(piece))
             continue;
-        piece->built = true;
+        if (dotsLeft == 0) {
+            m_dotsPending = true;
+            continue;
+        }
+        const std::size_t from = piece->builtMarkers;
+        const std::size_t to = std::min(piece->markers.size(), from + dotsLeft);
+        dotsLeft -= to - from;
+        piece->builtMarkers = to;
+        piece->built = to == piece->markers.size();
+        m_dotsPending = m_dotsPending || !piece->built;
         std::map<DotLook, std::vector<QPointF>> byLook;
-        for (const std::size_t index : piece->markers) {
-            const MapMarker& marker = m_markers[index];
+        for (std::size_t k = from; k < to; ++k) {
+            const MapMarker& marker = m_markers[piece->markers[k]];
             byLook[dotLook(marker)].push_back(webMercator::project(marker.position) * size - piece->anchor);
         }
         for (const auto& [look, centres] : byLook) {

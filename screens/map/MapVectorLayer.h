@@ -30,6 +30,9 @@ class MapVectorLayer {
 public:
     static constexpr std::size_t chunkPoints = 1024;
     static constexpr double chunkExtent = 2048;
+    // A view full of dots (tens of thousands of points) is built over several frames, this
+    // many dots a frame, so that no frame holds up the window for long.
+    static constexpr std::size_t dotsPerUpdate = 8000;
 
     void setLines(std::vector<MapLine> lines);
     void setMarkers(std::vector<MapMarker> markers);
@@ -38,6 +41,8 @@ public:
     // Brings the subtree made by an earlier call (or none) up to date for the camera; the
     // window makes the dots' textures.
     QSGNode* updateNode(QSGNode* old, const MapCamera& camera, QQuickWindow* window);
+    // Whether the last update left dots in view to build in a later one.
+    bool hasDotsToBuild() const { return m_dotsPending; }
 
 private:
     struct PreparedLine {
@@ -56,6 +61,7 @@ private:
     std::vector<MapMarker> m_markers;
     std::uint64_t m_lineGeneration = 1;
     std::uint64_t m_markerGeneration = 1;
+    bool m_dotsPending = false;
 };
 
 } // namespace wl

@@ -17,6 +17,7 @@
 #include "screens/librarypoi/LibraryPOIAreaController.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 #include "screens/librarypoi/POIListViewModel.h"
+#include "screens/librarypoi/POIWaypointListModel.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/poi/GeneratePOIWindowViewModel.h"
 #include "screens/trips/TripListViewModel.h"
@@ -37,6 +38,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
@@ -691,8 +693,33 @@ private slots:
         QCOMPARE(library->loadedPackage()->categoryMode.name(), QStringLiteral("Sights"));
         QCOMPARE(library->errorMessageText(), QString());
 
+        const QPointer<QQuickItem> waypointList = findShownItem(window, QStringLiteral("libraryPOIWaypointList"));
+        QVERIFY(waypointList);
         click(window, findShownItem(window, QStringLiteral("libraryPOIWaypointBack")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.gpi")));
+        QVERIFY(!findShownItem(window, QStringLiteral("libraryPOIWaypointList")));
+
+        // The GPI file opened next is listed in the list made for the package, with its own
+        // title, rows and options.
+        click(window, findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.gpi")));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+            wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.gpi"))));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shownText(window, QStringLiteral("libraryPOIWaypointTitle")), QStringLiteral("Lakes.gpi"), 20000);
+        QTRY_VERIFY(library->loadedFileKind() == wl::LibraryPOIFileKind::gpi && !library->isLoadingContent());
+        QCOMPARE(findShownItem(window, QStringLiteral("libraryPOIWaypointList")), waypointList.data());
+        {
+            QStringList names;
+            for (const int row : wl::POIWaypointListModel::nameOrder(library->loadedWaypoints()))
+                names.append(library->loadedWaypoints().at(row).name);
+            QCOMPARE(names.size(), 4);
+            QTRY_COMPARE(shownWaypointRows(window, QStringLiteral("libraryPOIWaypointList")), names);
+        }
+        QVERIFY(!findShownItem(window, QStringLiteral("libraryPOIPackageEdit")));
+        click(window, findShownItem(window, QStringLiteral("libraryPOIWaypointBack")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.wlpoi")));
+        click(window, findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.wlpoi")));
+        QTRY_COMPARE(library->selectedItemId(), QStringLiteral("p/Lakes.wlpoi"));
 
         // "Save on Device" of the package: built into "Lakes.gpi" on the internal storage.
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));

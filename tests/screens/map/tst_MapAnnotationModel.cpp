@@ -2,6 +2,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 
 #include <algorithm>
 
@@ -196,6 +198,8 @@ private slots:
     void titlesKeepOffTheEdgesAndWhatCoversTheMap();
     void newContentKeepsTheDelegatesOfMarkersStillShown_data();
     void newContentKeepsTheDelegatesOfMarkersStillShown();
+    void withABudgetRowsReachASlowViewInSlices_data();
+    void withABudgetRowsReachASlowViewInSlices();
 
 private:
     MapCamera m_camera { viewport, centre, zoom };
@@ -414,6 +418,82 @@ void TestMapAnnotationModel::newContentKeepsTheDelegatesOfMarkersStillShown()
             QStringLiteral("Renamed"));
     }
     verifyPositions(*m_model, m_camera);
+}
+
+void TestMapAnnotationModel::withABudgetRowsReachASlowViewInSlices_data()
+{
+    // What happens while rows are still to come: nothing, a pan east (the first markers
+    // leave, new ones come), or new content (half the markers gone, others new).
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("left alone") << QString();
+    QTest::newRow("a pan") << QStringLiteral("pan");
+    QTest::newRow("new content") << QStringLiteral("content");
+}
+
+// A view that takes 2 ms to make each delegate, and a budget of 5 ms: the rows reach it a
+// few at a time, one slice per turn of the event loop, and in the end it has every row, in
+// the model's order, with its title where the model says; a pan or new content on the way
+// keeps the view and the model in step.
+void TestMapAnnotationModel::withABudgetRowsReachASlowViewInSlices()
+{
+    QFETCH(QString, meanwhile);
+    const auto slowDelegate = [](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.nsecsElapsed() < 2'000'000) {
+            }
+        }
+    };
+    QObject::connect(m_model.get(), &QAbstractItemModel::rowsInserted, m_model.get(), slowDelegate);
+    QSignalSpy completeness(m_model.get(), &MapAnnotationModel::completeChanged);
+    m_model->setSliceBudget(std::chrono::milliseconds(5));
+    QList<int> xs;
+    for (int x = 0; x < 300; x += 5)
+        xs.append(x);
+    m_model->setAnnotations(row(m_camera, xs), m_camera);
+
+    // The first slice of four rows already spends more than the budget.
+    QCOMPARE(m_model->rowCount(), 4);
+    QVERIFY(!m_model->isComplete());
+    QCOMPARE(completeness.count(), 1);
+    QCOMPARE(m_model->rowOf(QStringLiteral("m0")), 0);
+    QCOMPARE(m_model->rowOf(QStringLiteral("m100")), -1);
+    QCOMPARE(m_delegates->keys(), modelKeys(*m_model));
+    QCoreApplication::processEvents();
+    QVERIFY(m_model->rowCount() > 4);
+    QVERIFY(m_model->rowCount() < xs.size());
+
+    MapCamera camera = m_camera;
+    QStringList expected;
+    for (int x : xs)
+        expected.append(QStringLiteral("m%1").arg(x));
+    if (meanwhile == QLatin1String("pan")) {
+        camera = panned(m_camera, 150);
+        m_model->cameraMoved(camera);
+        expected.clear();
+        for (int x : xs) {
+            if (x - 150 >= -64)
+                expected.append(QStringLiteral("m%1").arg(x));
+        }
+    } else if (meanwhile == QLatin1String("content")) {
+        QList<int> next;
+        for (int x = 150; x < 400; x += 5)
+            next.append(x);
+        m_model->setAnnotations(row(m_camera, next), m_camera);
+        expected.clear();
+        for (int x : next)
+            expected.append(QStringLiteral("m%1").arg(x));
+    }
+    QCOMPARE(m_delegates->keys(), modelKeys(*m_model));
+    QVERIFY(m_delegates->titlesFollowTheModel());
+
+    QTRY_VERIFY(m_model->isComplete());
+    QCOMPARE(completeness.count(), 2);
+    QCOMPARE(keysInStackOrder(*m_model), expected);
+    QCOMPARE(m_delegates->keys(), modelKeys(*m_model));
+    QVERIFY(m_delegates->titlesFollowTheModel());
+    verifyPositions(*m_model, camera);
 }
 
 WL_TEST_MAIN(TestMapAnnotationModel)

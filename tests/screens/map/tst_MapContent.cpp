@@ -39,6 +39,7 @@ private slots:
     void markersOfDifferentKindsNeverShareAKey();
     void theEditedWaypointIsDrawnOnlyWhereItIsBeingMoved();
     void pointsWithoutAPositionStayOffTheMap();
+    void poiMarkersMadeBeforehandStandForTheModels();
     void qmlSeesEveryChange();
     void symbolPicturesReplaceGlyphs_data();
     void symbolPicturesReplaceGlyphs();
@@ -193,6 +194,33 @@ void TestMapContent::pointsWithoutAPositionStayOffTheMap()
     QCOMPARE(annotations.size(), std::size_t(1));
     QCOMPARE(annotations[0].title, QStringLiteral("Start"));
     QCOMPARE(annotations[0].glyph, QStringLiteral("flag.circle.fill"));
+}
+
+// Markers of points of interest made beforehand (as the map makes them on the pool) take
+// their place among the model's other markers, as those made with the rest would; points
+// without a position are left out of them too.
+void TestMapContent::poiMarkersMadeBeforehandStandForTheModels()
+{
+    MapViewModel model(nullptr);
+    const QUrl symbol = QUrl::fromLocalFile(QStringLiteral("/symbols/fuel.bmp"));
+    const QList<wl::POIAnnotation> pois { { sharedId, QStringLiteral("Fuel"), { 47.1, 11.1 },
+                                              QStringLiteral("fuelpump.fill"), symbol },
+        { QUuid::createUuid(), QStringLiteral("Lost"), { notANumber, 11.2 }, QStringLiteral("mappin"), {} },
+        { QUuid::createUuid(), QStringLiteral("Hut"), { 47.3, 11.3 }, QStringLiteral("house.fill"), {} } };
+    model.showPOIs(pois);
+    model.showGPXPreview({}, { { 7, QStringLiteral("Pass"), { 46.5, 10.5 }, Qt::red, {}, {}, {} } }, false);
+    model.setTrackLogPositionMarker(wl::TrackLogPositionMarker { { 47.5, 11.5 }, 90 });
+    const std::vector<wl::MapAnnotation> together = wl::MapContent::annotations(model);
+
+    std::vector<wl::MapAnnotation> made = wl::MapContent::poiMarkers(pois);
+    QCOMPARE(keysOf(made),
+        (QStringList { QStringLiteral("poi:") + wl::uuidText(sharedId),
+            QStringLiteral("poi:") + wl::uuidText(pois[2].id) }));
+    QCOMPARE(made[0].image, symbol);
+    QVERIFY(made[1].image.isEmpty());
+    const std::vector<wl::MapAnnotation> apart = wl::MapContent::annotations(model, nullptr, &made);
+    QCOMPARE(keysOf(apart), keysOf(together));
+    QVERIFY(apart == together);
 }
 
 void TestMapContent::qmlSeesEveryChange()

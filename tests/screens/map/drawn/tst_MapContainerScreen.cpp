@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -73,6 +74,7 @@ private slots:
     void showsTrackAndMarkersFromTheModel();
     void markersShowTheirSymbolPictures();
     void markerDelegatesOutliveAPanAndADrag();
+    void aLargePOIListShowsEveryMarker();
     void trafficIsDrawnFromItsServerOrTheMapSaysItNeedsOne();
     void ctrlDragTurnsTheMapAndTheCompassTurnsItBack();
     void searchBarFindsFocusesAndClearsPlaces();
@@ -383,6 +385,75 @@ void TestMapContainerScreen::markerDelegatesOutliveAPanAndADrag()
     QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, grabbed + QPoint(90, 30));
     QCOMPARE(item(QStringLiteral("annotation_newWaypoint")), placed.data());
     m_map->endEditing();
+}
+
+// Thousands of points of interest: their markers are made aside and come in over a few turns,
+// and then every one is on the map, as a dot, and (the first the map lists in view, up to the
+// limit) as a delegate with its symbol picture; a list that replaces one still being made is
+// the one shown.
+void TestMapContainerScreen::aLargePOIListShowsEveryMarker()
+{
+    show(new FakeLocationProvider(true));
+    QImage symbol(16, 16, QImage::Format_ARGB32);
+    symbol.fill(QColor(20, 160, 60));
+    const QString symbolFile = m_folder->filePath(QStringLiteral("symbol.png"));
+    QVERIFY(symbol.save(symbolFile));
+    const auto grid = [&](const QString& prefix, int count) {
+        QList<wl::POIAnnotation> pois;
+        for (int i = 0; i < count; ++i) {
+            wl::POIAnnotation poi;
+            poi.id = QUuid::createUuidV5(QUuid(), prefix + QString::number(i));
+            poi.name = prefix + QString::number(i);
+            poi.coordinate = { 47.0 + (i / 60) * 0.004, 11.0 + (i % 60) * 0.004 };
+            poi.sfSymbol = QStringLiteral("mappin");
+            if (i % 2 == 0)
+                poi.symbolImageURL = QUrl::fromLocalFile(symbolFile);
+            pois.append(poi);
+        }
+        return pois;
+    };
+    const qsizetype count = 3 * wl::MapCanvas::poiMarkersMadeAside;
+    const QList<wl::POIAnnotation> first = grid(QStringLiteral("First "), int(count));
+    const QList<wl::POIAnnotation> second = grid(QStringLiteral("Second "), int(count));
+    m_map->showPOIs(first);
+    QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
+    QVERIFY(!m_canvas->markersComplete());
+    m_map->showPOIs(second);
+    QTRY_VERIFY_WITH_TIMEOUT(m_canvas->markersComplete(), 30000);
+
+    wl::MapAnnotationModel* rows = m_canvas->annotations();
+    QCOMPARE(rows->rowCount(), wl::MapAnnotationModel::maximumRows);
+    QCOMPARE(rows->annotations().size(), std::size_t(count));
+    QStringList expected;
+    for (const wl::POIAnnotation& poi : second) {
+        const QPointF at = m_canvas->pointFor(poi.coordinate.latitude, poi.coordinate.longitude);
+        if (QRectF(-64, -64, m_canvas->width() + 128, m_canvas->height() + 128).contains(at)
+            && expected.size() < wl::MapAnnotationModel::maximumRows)
+            expected.append(QStringLiteral("poi:") + wl::uuidText(poi.id));
+    }
+    QStringList shown;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        shown.append(rows->data(rows->index(row), wl::MapAnnotationModel::KeyRole).toString());
+    std::sort(expected.begin(), expected.end());
+    std::sort(shown.begin(), shown.end());
+    QCOMPARE(shown, expected);
+    // A delegate of a point with a symbol file shows the file's picture, one without it the glyph.
+    QQuickItem* withPicture = item(QStringLiteral("annotation_poi:") + wl::uuidText(second.at(0).id));
+    QVERIFY(withPicture);
+    QTRY_VERIFY(findItem(withPicture, QStringLiteral("markerPicture"))->isVisible());
+    QQuickItem* withGlyph = item(QStringLiteral("annotation_poi:") + wl::uuidText(second.at(1).id));
+    QVERIFY(withGlyph);
+    QVERIFY(!findItem(withGlyph, QStringLiteral("markerPicture"))->isVisible());
+    QVERIFY(findItem(withGlyph, QStringLiteral("markerDisc"))->isVisible());
+
+    // The last point lies where no delegate is: its red dot is drawn.
+    const wl::POIAnnotation& last = second.constLast();
+    const QPointF lastAt = m_canvas->pointFor(last.coordinate.latitude, last.coordinate.longitude);
+    QVERIFY(m_canvas->boundingRect().contains(lastAt));
+    const QImage image = grab();
+    saveScreenshot(image, QStringLiteral("container-many-pois"));
+    const QPoint dot = m_canvas->mapToScene(lastAt).toPoint();
+    QVERIFY2(near(image.pixelColor(dot), QColor(255, 59, 48), 60), qPrintable(image.pixelColor(dot).name()));
 }
 
 void TestMapContainerScreen::trafficIsDrawnFromItsServerOrTheMapSaysItNeedsOne()
