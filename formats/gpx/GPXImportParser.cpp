@@ -159,6 +159,8 @@ std::optional<GPXImportMetadata> GPXImportParser::gpx10Metadata() const
 
 GPXImportDocument GPXImportParser::takeDocument()
 {
+    // The caller may free the points as soon as it has them.
+    m_prefaulter.settle();
     GPXImportDocument document;
     document.waypoints = m_waypoints;
     document.routes.reserve(m_routes.size());
@@ -361,9 +363,8 @@ void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool dire
 {
     if (name == u"trkpt") {
         if (m_trackPointLat && m_trackPointLon) {
-            emplaceInLargeList(m_trackPoints, Coordinate { *m_trackPointLat, *m_trackPointLon }, m_trackPointElevation,
-                m_trackPointTime, unlessEmpty(m_trackPointExtra.xml));
-            m_prefaulter.ahead(m_trackPoints);
+            m_prefaulter.emplace(m_trackPoints, Coordinate { *m_trackPointLat, *m_trackPointLon },
+                m_trackPointElevation, m_trackPointTime, unlessEmpty(m_trackPointExtra.xml));
         }
         m_parsingTrackPoint = false;
     } else if (name == u"ele") {

@@ -218,11 +218,10 @@ void TrackLogParserDelegate::finishTrackPoint()
     }
 
     // The distance along the ride is filled in when the track ends (see finishTrack).
-    appendToLargeList(m_trackPoints,
+    m_prefaulter.emplace(m_trackPoints,
         TrackLogPoint { coordinate, m_trkptEle, std::move(timestamp), 0, m_trkptCourse, m_trkptSpeed, m_trkptLean,
             m_trkptAccel, m_trkptTimestampMs });
     m_legs.add(coordinate);
-    m_prefaulter.ahead(m_trackPoints);
 }
 
 namespace {
