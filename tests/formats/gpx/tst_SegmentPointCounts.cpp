@@ -79,9 +79,7 @@ private slots:
 
         QTemporaryDir folder;
         QFile file(folder.filePath(QStringLiteral("ride.gpx")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(xml), xml.size());
-        file.close();
+        test::writeFile(file.fileName(), xml);
         QVERIFY(file.open(QIODevice::ReadOnly));
         SegmentPointCounts fromFile;
         fromFile.count(file);
@@ -104,9 +102,7 @@ private slots:
         const QByteArray xml = segments({ points, 2 });
         QTemporaryDir folder;
         QFile file(folder.filePath(QStringLiteral("ride.gpx")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(before + xml), before.size() + xml.size());
-        file.close();
+        test::writeFile(file.fileName(), before + xml);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.seek(before.size()));
         SegmentPointCounts counts;
