@@ -271,6 +271,8 @@ void GPXImportParser::dispatchStart(QStringView name, const GPXAttributes& attri
         m_trackSegments.clear();
     } else if (name == u"trkseg") {
         m_parsingTrackSegment = true;
+        // Points read outside a segment are dropped, and their block may go.
+        m_prefaulter.finish(m_trackPoints, false);
         m_trackPoints.clear();
         // Room for the points counted beforehand: they are built where they stay. Its pages
         // are faulted in ahead of the points on another thread (m_prefaulter), the first

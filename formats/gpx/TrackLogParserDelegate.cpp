@@ -115,6 +115,9 @@ void TrackLogParserDelegate::startTag(QStringView qualifiedName, const GPXAttrib
     } else if (is(name, u"trk")) {
         m_insideTrack = true;
         m_trackName.reset();
+        // Points left from a track that did not end (one inside another) are dropped, and
+        // their block may go.
+        m_prefaulter.finish(m_trackPoints, false);
         m_trackPoints.clear();
         // A log's tracks are mostly of a length: room for as many points as the track
         // before saves growing the list (a copy of every point so far into fresh memory)
