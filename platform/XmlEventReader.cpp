@@ -707,16 +707,33 @@ private:
         putLength(0);
         const std::size_t lengthAt = m_block.size - sizeof(std::uint32_t);
         const std::size_t start = m_block.size;
+        auto ended = [&](const char* after) {
+            m_block.size = std::size_t(after - m_block.bytes.get());
+            const auto length = std::uint32_t(m_block.size - start - 1);
+            std::memcpy(m_block.bytes.get() + lengthAt, &length, sizeof length);
+        };
         for (;;) {
             char* out = m_block.bytes.get() + m_block.size;
             char* const limit = m_block.bytes.get() + m_block.capacity;
+            // Four bytes a round while the block has room for them: one test of the room
+            // for four copies. No byte past the null is read.
+            while (limit - out >= 4) {
+                for (int i = 0; i < 4; ++i) {
+                    const char c = text[i];
+                    out[i] = c;
+                    if (c == '\0') {
+                        ended(out + i + 1);
+                        return;
+                    }
+                }
+                out += 4;
+                text += 4;
+            }
             while (out != limit) {
                 const char c = *text++;
                 *out++ = c;
                 if (c == '\0') {
-                    m_block.size = std::size_t(out - m_block.bytes.get());
-                    const auto length = std::uint32_t(m_block.size - start - 1);
-                    std::memcpy(m_block.bytes.get() + lengthAt, &length, sizeof length);
+                    ended(out);
                     return;
                 }
             }

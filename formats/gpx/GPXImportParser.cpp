@@ -5,12 +5,7 @@
 #include "formats/gpx/GPXDialect.h"
 #include "formats/gpx/GPXTime.h"
 
-#include <QFileDevice>
 #include <QSet>
-
-#include <algorithm>
-#include <string>
-#include <string_view>
 
 namespace wl {
 
@@ -58,38 +53,6 @@ std::optional<QString> unlessEmpty(const QString& text)
     return text;
 }
 
-// A tag name ends here: a blank, the end of the tag or of an empty element.
-bool endsName(std::string_view rest)
-{
-    return !rest.empty()
-        && (rest.front() == '>' || rest.front() == '/' || rest.front() == ' ' || rest.front() == '\t'
-            || rest.front() == '\n' || rest.front() == '\r');
-}
-
-// Counts the trkpt start tags after each trkseg start tag, in document order, into
-// `sizes`: what each track segment's list will hold, known before the list starts to fill.
-// The bytes are only looked at, not read as XML, so a comment or a CDATA section holding
-// such tags (or a point dropped for want of a position) can make a count too high or too
-// low; the counts only size the lists, never decide what they hold. Only tags that start
-// before `limit` count, and only those whose name ends within the bytes.
-void countSegmentPoints(std::string_view bytes, std::size_t limit, std::vector<qsizetype>& sizes)
-{
-    constexpr std::string_view tag = "<trk";
-    for (std::size_t at = bytes.find(tag); at < limit; at = bytes.find(tag, at)) {
-        at += tag.size();
-        const std::string_view rest = bytes.substr(at);
-        if (rest.starts_with("pt") && endsName(rest.substr(2))) {
-            if (!sizes.empty())
-                ++sizes.back();
-        } else if (rest.starts_with("seg") && endsName(rest.substr(3))) {
-            sizes.push_back(0);
-        }
-    }
-}
-
-// The longest tag counted, with the character after its name: "<trkseg>".
-constexpr std::size_t longestCountedTag = 8;
-
 } // namespace
 
 GPXImportParser::GPXImportParser(ImportDefaults defaults)
@@ -99,15 +62,23 @@ GPXImportParser::GPXImportParser(ImportDefaults defaults)
 
 GPXImportDocument GPXImportParser::parse(const QByteArray& data)
 {
-    countSegmentPoints(data);
+    // Ends (its thread too) before the document's bytes can go.
+    SegmentPointCounts counts;
+    m_segmentCounts = &counts;
+    counts.count(data);
     GPXEventReader::readAlongside(data, *this);
+    m_segmentCounts = nullptr;
     return takeDocument();
 }
 
 GPXImportDocument GPXImportParser::parse(QIODevice& device)
 {
-    countSegmentPoints(device);
+    // Ends (its thread too) before the caller can close the device.
+    SegmentPointCounts counts;
+    m_segmentCounts = &counts;
+    counts.count(device);
     GPXEventReader::readAlongside(device, *this);
+    m_segmentCounts = nullptr;
     return takeDocument();
 }
 
@@ -186,46 +157,10 @@ std::optional<GPXImportMetadata> GPXImportParser::gpx10Metadata() const
     return metadata;
 }
 
-void GPXImportParser::countSegmentPoints(QByteArrayView bytes)
-{
-    m_segmentSizes.clear();
-    wl::countSegmentPoints(std::string_view(bytes.data(), std::size_t(bytes.size())), std::size_t(bytes.size()),
-        m_segmentSizes);
-}
-
-void GPXImportParser::countSegmentPoints(QIODevice& device)
-{
-    // A file is read once ahead of the parse, piece by piece, and then from where it was
-    // again (it sits in the system's cache by then). Devices that cannot go back are read
-    // without counts: their lists grow as they fill.
-    m_segmentSizes.clear();
-    auto* file = qobject_cast<QFileDevice*>(&device);
-    if (!file || file->isSequential())
-        return;
-    const qint64 start = file->pos();
-    constexpr qsizetype piece = 1024 * 1024;
-    // What a piece leaves unlooked at (a tag it may cut) goes in front of the next one.
-    std::string bytes;
-    bytes.reserve(std::size_t(piece) + longestCountedTag);
-    for (;;) {
-        const std::size_t kept = bytes.size();
-        bytes.resize(kept + std::size_t(piece));
-        const qint64 got = file->read(bytes.data() + kept, piece);
-        bytes.resize(kept + std::size_t(std::max<qint64>(got, 0)));
-        const bool last = got <= 0;
-        const std::size_t limit = last ? bytes.size() : bytes.size() - std::min(bytes.size(), longestCountedTag);
-        wl::countSegmentPoints(bytes, limit, m_segmentSizes);
-        if (last)
-            break;
-        bytes.erase(0, limit);
-    }
-    // A read error leaves the counts as far as they got; the parse meets it again.
-    if (!file->seek(start))
-        m_segmentSizes.clear();
-}
-
 GPXImportDocument GPXImportParser::takeDocument()
 {
+    // The caller may free the points as soon as it has them.
+    m_prefaulter.settle();
     GPXImportDocument document;
     document.waypoints = m_waypoints;
     document.routes.reserve(m_routes.size());
@@ -336,12 +271,16 @@ void GPXImportParser::dispatchStart(QStringView name, const GPXAttributes& attri
         m_trackSegments.clear();
     } else if (name == u"trkseg") {
         m_parsingTrackSegment = true;
+        // Points read outside a segment are dropped, and their block may go.
+        m_prefaulter.finish(m_trackPoints, false);
         m_trackPoints.clear();
         // Room for the points counted beforehand: they are built where they stay. Its pages
         // are faulted in ahead of the points on another thread (m_prefaulter), the first
         // large one too.
-        if (m_segmentsStarted < m_segmentSizes.size())
-            reserveLargeList(m_trackPoints, m_segmentSizes[m_segmentsStarted], FirstLargePage::leave);
+        if (m_segmentCounts) {
+            if (const auto points = m_segmentCounts->pointsOf(m_segmentsStarted))
+                reserveLargeList(m_trackPoints, *points, FirstLargePage::leave);
+        }
         ++m_segmentsStarted;
     } else if (name == u"extensions") {
         m_parsingExtensions = true;
@@ -426,9 +365,8 @@ void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool dire
 {
     if (name == u"trkpt") {
         if (m_trackPointLat && m_trackPointLon) {
-            emplaceInLargeList(m_trackPoints, Coordinate { *m_trackPointLat, *m_trackPointLon }, m_trackPointElevation,
-                m_trackPointTime, unlessEmpty(m_trackPointExtra.xml));
-            m_prefaulter.ahead(m_trackPoints);
+            m_prefaulter.emplace(m_trackPoints, Coordinate { *m_trackPointLat, *m_trackPointLon },
+                m_trackPointElevation, m_trackPointTime, unlessEmpty(m_trackPointExtra.xml));
         }
         m_parsingTrackPoint = false;
     } else if (name == u"ele") {

@@ -2,6 +2,7 @@
 
 #include "formats/gpx/GPXEventReader.h"
 #include "formats/gpx/PagePrefaulter.h"
+#include "formats/gpx/SegmentPointCounts.h"
 #include "model/GPXImportDocument.h"
 #include "model/ImportDefaults.h"
 
@@ -28,8 +29,9 @@ namespace wl {
 // well-formed XML. A file of a megabyte or more is parsed on the calling thread while a
 // second thread builds the records (GPXEventReader::readAlongside); parse() returns once
 // both are done. The points of each track segment are built in place in a list that has
-// room for all of them from the start (their number is counted in the bytes beforehand:
-// a file is read twice), so a long ride's points are never moved as the list grows.
+// room for all of them from the start (their number is counted in the bytes, on a third
+// thread that reads a large file a second time: see SegmentPointCounts), so a long ride's
+// points are never moved as the list grows.
 class GPXImportParser : private GPXEventHandler {
 public:
     explicit GPXImportParser(ImportDefaults defaults);
@@ -92,9 +94,6 @@ private:
     // The metadata of a GPX 1.0 file, from its document fields, in GPX 1.1 form.
     std::optional<GPXImportMetadata> gpx10Metadata() const;
     GPXImportDocument takeDocument();
-    // Counts the points of each track segment in the document's bytes.
-    void countSegmentPoints(QByteArrayView bytes);
-    void countSegmentPoints(QIODevice& device);
     GPXImportRoute convertRoute(const ParsedRoute& route) const;
 
     ImportDefaults m_defaults;
@@ -152,9 +151,9 @@ private:
     std::optional<double> m_trackPointLat, m_trackPointLon, m_trackPointElevation;
     std::optional<QDateTime> m_trackPointTime;
     Capture m_trackPointExtra;
-    // How many points each track segment of the document holds, in document order, as
-    // counted beforehand (see countSegmentPoints), and how many segments have started.
-    std::vector<qsizetype> m_segmentSizes;
+    // How many points each track segment of the document holds, counted during a parse,
+    // and how many segments have started.
+    SegmentPointCounts* m_segmentCounts = nullptr;
     std::size_t m_segmentsStarted = 0;
     // Declared last: its thread ends before the lists it works on are freed.
     ListPrefaulter<GPXTrackPoint> m_prefaulter;

@@ -33,6 +33,14 @@ void PagePrefaulter::release(const void* begin, const void* end)
         enqueue({ begin, end, true });
 }
 
+void PagePrefaulter::settle()
+{
+    if (!m_thread.joinable())
+        return;
+    std::unique_lock lock(m_mutex);
+    m_settled.wait(lock, [&] { return m_ranges.empty() && !m_working; });
+}
+
 void PagePrefaulter::enqueue(const Range& range)
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
@@ -67,16 +75,27 @@ void PagePrefaulter::work()
             return;
         const Range range = m_ranges.front();
         m_ranges.pop_front();
+        m_working = true;
         lock.unlock();
         const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(range.begin) + page - 1) / page * page;
         const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(range.end) / page * page;
         // Faulting in works as a write would, without writing: a page already there is
         // left as it is, and a range no longer mapped fails harmlessly (as does the whole
         // request on a kernel older than 5.14).
-        if (page != 0 && first < last)
-            ::madvise(
-                reinterpret_cast<void*>(first), last - first, range.release ? MADV_DONTNEED : MADV_POPULATE_WRITE);
+        if (page != 0 && first < last) {
+            const bool populated = ::madvise(reinterpret_cast<void*>(first), last - first,
+                                       range.release ? MADV_DONTNEED : MADV_POPULATE_WRITE)
+                == 0;
+            // Read, not written: the list's thread may be writing the same page by now.
+            if (populated && !range.release) {
+                for (std::uintptr_t at = first; at < last; at += page)
+                    static_cast<void>(*reinterpret_cast<const volatile char*>(at));
+            }
+        }
         lock.lock();
+        m_working = false;
+        if (m_ranges.empty())
+            m_settled.notify_all();
     }
 #endif
 }

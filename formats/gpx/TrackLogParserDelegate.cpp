@@ -115,6 +115,9 @@ void TrackLogParserDelegate::startTag(QStringView qualifiedName, const GPXAttrib
     } else if (is(name, u"trk")) {
         m_insideTrack = true;
         m_trackName.reset();
+        // Points left from a track that did not end (one inside another) are dropped, and
+        // their block may go.
+        m_prefaulter.finish(m_trackPoints, false);
         m_trackPoints.clear();
         // A log's tracks are mostly of a length: room for as many points as the track
         // before saves growing the list (a copy of every point so far into fresh memory)
@@ -218,11 +221,10 @@ void TrackLogParserDelegate::finishTrackPoint()
     }
 
     // The distance along the ride is filled in when the track ends (see finishTrack).
-    appendToLargeList(m_trackPoints,
+    m_prefaulter.emplace(m_trackPoints,
         TrackLogPoint { coordinate, m_trkptEle, std::move(timestamp), 0, m_trkptCourse, m_trkptSpeed, m_trkptLean,
             m_trkptAccel, m_trkptTimestampMs });
     m_legs.add(coordinate);
-    m_prefaulter.ahead(m_trackPoints);
 }
 
 namespace {

@@ -37,6 +37,15 @@ GPXImportRoutePoint readRoutePoint(const QByteArray& rtept)
     return doc.routes[0].points[0];
 }
 
+// Track points `first` to `first + count - 1`, each with its number as elevation.
+QByteArray numberedPoints(int first, int count)
+{
+    QByteArray xml;
+    for (int i = first; i < first + count; ++i)
+        xml += cformat("<trkpt lat=\"%.6f\" lon=\"8\"><ele>%d</ele></trkpt>\n", 40.0 + i * 1e-5, i).toUtf8();
+    return xml;
+}
+
 } // namespace
 
 class GPXImportParserTest : public QObject {
@@ -374,19 +383,13 @@ private slots:
     // from memory.
     void miscountedSegmentsReadAsWritten()
     {
-        auto points = [](int first, int count) {
-            QByteArray xml;
-            for (int i = first; i < first + count; ++i)
-                xml += cformat("<trkpt lat=\"%.6f\" lon=\"8\"><ele>%d</ele></trkpt>\n", 40.0 + i * 1e-5, i).toUtf8();
-            return xml;
-        };
         QByteArray fakes = "<!--";
         for (int i = 0; i < 50'000; ++i)
             fakes += "<trkpt lat=\"1\" lon=\"1\"/>";
         fakes += "-->";
-        const QByteArray body = "<!-- <trkseg> --><trk><trkseg>" + points(0, 30'000) + "</trkseg></trk>"
-            + "<trk><trkseg>" + points(30'000, 40'000) + "<trkpt lon=\"8\"/></trkseg></trk>"
-            + "<trk><trkseg>" + points(70'000, 5) + fakes + "</trkseg></trk>";
+        const QByteArray body = "<!-- <trkseg> --><trk><trkseg>" + numberedPoints(0, 30'000) + "</trkseg></trk>"
+            + "<trk><trkseg>" + numberedPoints(30'000, 40'000) + "<trkpt lon=\"8\"/></trkseg></trk>" + "<trk><trkseg>"
+            + numberedPoints(70'000, 5) + fakes + "</trkseg></trk>";
         const QByteArray xml = gpxStart + body + "\n</gpx>\n";
         QTemporaryDir folder;
         QFile file(folder.filePath(QStringLiteral("ride.gpx")));
@@ -411,6 +414,27 @@ private slots:
                     ++index;
                 }
             }
+        }
+    }
+
+    // Points outside any segment fill a list of their own, faulted in ahead like a
+    // segment's, that the next segment drops for a list of its size; the segments after
+    // it still come out as written.
+    void pointsOutsideSegmentsAreDropped()
+    {
+        for (int round = 0; round < 3; ++round) {
+            const GPXImportDocument doc
+                = read("<trk>" + numberedPoints(0, 20'000) + "<trkseg>" + numberedPoints(20'000, 90'000) + "</trkseg>"
+                    + numberedPoints(110'000, 30'000) + "<trkseg>" + numberedPoints(140'000, 3) + "</trkseg></trk>");
+            QCOMPARE(doc.tracks.size(), 1);
+            QCOMPARE(doc.tracks[0].segments.size(), 2);
+            const QList<GPXTrackPoint>& first = doc.tracks[0].segments[0].points;
+            QCOMPARE(first.size(), 90'000);
+            QCOMPARE(first.front().elevation, std::optional<double>(20'000));
+            QCOMPARE(first.back().elevation, std::optional<double>(109'999));
+            const QList<GPXTrackPoint>& second = doc.tracks[0].segments[1].points;
+            QCOMPARE(second.size(), 3);
+            QCOMPARE(second.front().elevation, std::optional<double>(140'000));
         }
     }
 
