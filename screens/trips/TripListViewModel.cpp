@@ -21,9 +21,20 @@
 #include <algorithm>
 #include <exception>
 
+#include <sys/stat.h>
+
 namespace wl {
 
 namespace {
+
+// Device and inode of the folder at `path`; none when there is no such folder.
+std::optional<std::pair<quint64, quint64>> folderIdentity(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return std::pair { quint64(info.st_dev), quint64(info.st_ino) };
+}
 
 // The first of the names that exists as a folder directly inside `root`, in the order given.
 bool hasFolder(const QString& root, const QStringList& names)
@@ -241,6 +252,7 @@ void TripListViewModel::setActiveSource(std::optional<TripSource> source)
     if (m_activeSource == source)
         return;
     m_activeSource = std::move(source);
+    watchVolume();
     if (!m_activeSource || m_activeSource->kind() != TripSource::Kind::mtp)
         setAcceptedDeviceSerial(std::nullopt);
     emit activeSourceChanged();
@@ -425,6 +437,37 @@ void TripListViewModel::navigatorLost()
     // A connection in hand is ended by its disconnecting state, as for a pulled cable.
     if (!connected)
         disconnect();
+}
+
+void TripListViewModel::watchVolume()
+{
+    if (m_volumeWatcher && !m_volumeWatcher->directories().isEmpty())
+        m_volumeWatcher->removePaths(m_volumeWatcher->directories());
+    m_volumeIdentity.reset();
+    const std::optional<QUrl> volume = volumeURL();
+    if (!volume)
+        return;
+    const QString root = volume->toLocalFile();
+    if (!m_volumeWatcher) {
+        m_volumeWatcher = new QFileSystemWatcher(this);
+        connect(m_volumeWatcher, &QFileSystemWatcher::directoryChanged, this, &TripListViewModel::checkVolumePresence);
+    }
+    m_volumeIdentity = folderIdentity(root);
+    if (m_volumeIdentity)
+        m_volumeWatcher->addPath(root);
+}
+
+void TripListViewModel::checkVolumePresence()
+{
+    const std::optional<QUrl> volume = volumeURL();
+    if (!volume || !m_volumeIdentity)
+        return;
+    const QString root = volume->toLocalFile();
+    if (QFileInfo(root).isDir() && folderIdentity(root) == m_volumeIdentity) {
+        // Only the volume's own entries changed.
+        return;
+    }
+    navigatorLost();
 }
 
 // ---- Loads ----
