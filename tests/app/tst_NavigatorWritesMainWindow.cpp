@@ -120,11 +120,15 @@ public:
             libraryFiles.value(libraryVehicle), fixture(QStringLiteral("vehicles/two-strips-small~hand.srf")));
         wl::test::writeFile(libraryFiles.value(libraryPOI), fixture(QStringLiteral("gpi/one-waypoint~hand.gpi")));
         wl::test::writeFile(libraryFiles.value(libraryGPX), fixture(QStringLiteral("gpx/alps-ride~hand.gpx")));
-        if (reach == Reach::mtp)
-            return wl::test::loadOverMTP(window, trips);
         const int handled = wl::test::handledSourceChanges(window);
-        trips->loadVolume(QUrl::fromLocalFile(navigator.storagePath()));
-        return QTest::qWaitFor([&] { return wl::test::handledSourceChanges(window) > handled; }, 20000);
+        if (reach == Reach::mtp)
+            trips->loadFromMTP();
+        else
+            trips->loadVolume(QUrl::fromLocalFile(navigator.storagePath()));
+        // The source is shown before its trips are listed: the writes start once the listing
+        // has ended, as they would on a navigator the rider has had open for a while.
+        return QTest::qWaitFor(
+            [&] { return wl::test::handledSourceChanges(window) > handled && !trips->isLoading(); }, 20000);
     }
 
     // Brings the write to the point where one click starts it; returns that button.

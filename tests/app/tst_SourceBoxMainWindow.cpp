@@ -185,6 +185,43 @@ private slots:
         saveScreenshot(window, QStringLiteral("sourcebox-loaded-error"));
     }
 
+    // A loaded navigator read again ("Refresh Device") keeps its areas shown, with a small
+    // mark in the source box while the reading runs: the scanning screen stands only where no
+    // source is shown.
+    void aRefreshKeepsTheAreasShown()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFile(QStringLiteral(".System/Trips/Alps.trip"), tripForVehicle(QStringLiteral("Alps")));
+        navigator.activate();
+
+        Window w;
+        loadNavigator(w);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = w.window;
+        QTRY_VERIFY(!w.tripList->isLoading());
+        QVERIFY(!isShown(findItem(window, QStringLiteral("sourceRefreshIndicator"))));
+
+        navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "list", 1500 } } } });
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("toolbar_refreshDevice"))));
+        click(window, findItem(window, QStringLiteral("toolbar_refreshDevice")));
+        QTRY_VERIFY(w.tripList->isLoading());
+        QVERIFY(!isShown(findItem(window, QStringLiteral("scanningIndicator"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("areasSection"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("areaRow_trips"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("sourceRefreshIndicator"))));
+        QVERIFY(findItem(window, QStringLiteral("sourceRefreshIndicator"))->property("running").toBool());
+        QVERIFY(isShown(findItem(window, QStringLiteral("loadedSourceFace"))));
+        QCOMPARE(textOf(window, QStringLiteral("loadedSourceName")), QStringLiteral("zumo XT2"));
+        saveScreenshot(window, QStringLiteral("sourcebox-refreshing"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!w.tripList->isLoading(), 30000);
+        QVERIFY(!isShown(findItem(window, QStringLiteral("sourceRefreshIndicator"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("areaRow_trips"))));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Alps"))));
+        navigator.setFaults(QJsonObject {});
+    }
+
     // The window's chooser opens its panel for the requests: "Load" of a volume shows the
     // folder panel in the home folder, a save request the file panel with the proposed name
     // in the folder it names; a cancelled panel loads nothing.
