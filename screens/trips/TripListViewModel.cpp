@@ -323,18 +323,23 @@ void TripListViewModel::observeConnection()
     // value is delivered, in order, even when the next one is already published.
     const auto deliver = [this] {
         const DeviceConnectionState state = m_connectionManager->state();
+        const quint64 ticket = m_loadTicket;
         QMetaObject::invokeMethod(
-            this, [this, state] { handleConnectionState(state); }, Qt::QueuedConnection);
+            this, [this, state, ticket] { handleConnectionState(state, ticket); }, Qt::QueuedConnection);
     };
     connect(manager, &DeviceConnectionManager::stateChanged, this, deliver);
     deliver();
     manager->startMonitoring();
 }
 
-void TripListViewModel::handleConnectionState(const DeviceConnectionState& state)
+void TripListViewModel::handleConnectionState(const DeviceConnectionState& state, quint64 loadAtPublish)
 {
     switch (state.kind()) {
     case DeviceConnectionState::Kind::connecting:
+        // A connection that failed or moved on before its turn came starts no load: its error,
+        // delivered next, is then still the newest load's word.
+        if (isStale(m_connectionManager->connectionGeneration()))
+            break;
         startMTPLoad(m_connectionManager->connectionGeneration());
         break;
     case DeviceConnectionState::Kind::disconnecting:
@@ -345,6 +350,11 @@ void TripListViewModel::handleConnectionState(const DeviceConnectionState& state
         disconnect();
         break;
     case DeviceConnectionState::Kind::error:
+        // The failure of an attempt that a newer load (a Retry) or a disconnect has replaced
+        // since: that one tells its own outcome, which a late word of the old attempt must not
+        // overwrite.
+        if (loadAtPublish != m_loadTicket)
+            break;
         setErrorMessage(state.message());
         break;
     case DeviceConnectionState::Kind::usbDetected:

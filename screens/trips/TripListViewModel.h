@@ -185,8 +185,9 @@ public:
     // none has been identified.
     Q_INVOKABLE QString detectedDeviceType() const;
 
-    // What the view model does with each published connection state.
-    void handleConnectionState(const DeviceConnectionState& state);
+    // What the view model does with each published connection state; `loadAtPublish` is the
+    // ticket of the load that was newest when the state was published.
+    void handleConnectionState(const DeviceConnectionState& state, quint64 loadAtPublish);
 
     // The list's order: by name, Unicode scalar values after canonical normalisation.
     static void sortByName(QList<TripItem>& items);
