@@ -4,7 +4,6 @@
 // the write failed and nothing claiming it went through; so does a navigator opened as a
 // mounted volume whose folder goes while a write waits on it.
 #include "app/MainToolbarViewModel.h"
-#include "app/MainWindowLoader.h"
 #include "screens/library/LibraryGPXFilesViewModel.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 #include "screens/themes/LibraryThemesAreaViewModel.h"
@@ -95,11 +94,8 @@ public:
 
     bool open()
     {
-        window = wl::loadMainWindow(engine);
+        window = wl::test::openMainWindow(engine, QSize(1280, 800));
         if (!window)
-            return false;
-        window->resize(1280, 800);
-        if (!QTest::qWaitForWindowExposed(window))
             return false;
         trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         toolbar = window->findChild<wl::MainToolbarViewModel*>(QStringLiteral("mainToolbarViewModel"));
