@@ -129,6 +129,17 @@ void GarminVolumeFileService::removeCaseVariants(const QString& writtenPath)
     }
 }
 
+QString GarminVolumeFileService::goneReason()
+{
+    return QStringLiteral("The navigator's volume is no longer there.");
+}
+
+void GarminVolumeFileService::requireVolume(const QString& volumeRoot, GarminDeviceServiceError::UploadedFile kind)
+{
+    if (!QFileInfo(volumeRoot).isDir())
+        throw GarminDeviceServiceError::uploadFailed(goneReason(), kind);
+}
+
 std::optional<QString> GarminVolumeFileService::findFolder(const QString& parent, const QStringList& candidates)
 {
     std::set<QString> names;
@@ -242,9 +253,7 @@ QCoro::Task<> GarminVolumeFileService::uploadPOIFile(
 {
     auto job = [localFilePath, volumeRoot, storage] {
         constexpr auto kind = GarminDeviceServiceError::UploadedFile::poiFile;
-        if (!QFileInfo(volumeRoot).isDir())
-            throw GarminDeviceServiceError::uploadFailed(
-                QStringLiteral("The volume \"%1\" is not available.").arg(volumeRoot), kind);
+        requireVolume(volumeRoot, kind);
         // A navigator or card without its POI folder gets one, as the navigator makes it
         // (found without regard to case where it is there).
         QString folder = volumeRoot;
@@ -271,6 +280,7 @@ QCoro::Task<> GarminVolumeFileService::uploadThemeFile(
     QString localFilePath, QString volumeRoot, ThemeStorageLocation storage)
 {
     auto job = [localFilePath, volumeRoot, storage] {
+        requireVolume(volumeRoot);
         const auto folder = walk(volumeRoot, themeSteps(storage));
         if (folder.index() == 1)
             throw GarminDeviceServiceError::uploadFailed(std::get<1>(folder));
@@ -282,6 +292,7 @@ QCoro::Task<> GarminVolumeFileService::uploadThemeFile(
 QCoro::Task<> GarminVolumeFileService::uploadVehicleFile(QString localFilePath, QString volumeRoot)
 {
     auto job = [localFilePath, volumeRoot] {
+        requireVolume(volumeRoot, GarminDeviceServiceError::UploadedFile::vehicle);
         const std::optional<QString> folder = findFolder(volumeRoot, GarminDeviceService::vehicleFolderNames);
         if (!folder)
             throw GarminDeviceServiceError::uploadFailed(
@@ -295,6 +306,7 @@ QCoro::Task<> GarminVolumeFileService::uploadGPXFile(
     QString localFilePath, QString volumeRoot, StorageTarget storageTarget, std::optional<QString> customFolderName)
 {
     auto job = [localFilePath, volumeRoot, storageTarget, customFolderName] {
+        requireVolume(volumeRoot);
         QString parent = volumeRoot;
         QString wanted = QStringLiteral("GPX");
         if (customFolderName) {
@@ -320,6 +332,7 @@ QCoro::Task<> GarminVolumeFileService::uploadGPXFile(
 QCoro::Task<> GarminVolumeFileService::uploadTripFile(QString localFilePath, QString volumeRoot)
 {
     auto job = [localFilePath, volumeRoot] {
+        requireVolume(volumeRoot);
         const std::optional<QString> system = findFolder(volumeRoot, GarminDeviceService::systemFolderNames);
         if (!system)
             throw GarminDeviceServiceError::uploadFailed(QStringLiteral(".System folder not found"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/GarminDeviceServiceError.h"
 #include "model/POIFileItem.h"
 #include "model/POIStorageLocation.h"
 #include "model/StorageTarget.h"
@@ -56,6 +57,13 @@ public:
     // The first folder below `parent` whose lower-cased name is one of the candidates',
     // in byte order of the names.
     static std::optional<QString> findFolder(const QString& parent, const QStringList& candidates);
+
+    // What a write onto a volume that is no longer there says: nothing is written then, and
+    // no folder of the volume is made anew (under its path lies the computer's own disk).
+    static QString goneReason();
+    // Throws uploadFailed with the reason above when `volumeRoot` is no folder any more.
+    static void requireVolume(const QString& volumeRoot,
+        GarminDeviceServiceError::UploadedFile kind = GarminDeviceServiceError::UploadedFile::trip);
 
 private:
     SerialExecutor m_executor;

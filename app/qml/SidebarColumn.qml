@@ -78,11 +78,13 @@ Pane {
             }
         }
 
-        // While a load runs, in place of the areas or the placeholder.
+        // While a load runs without a source, in place of the placeholder. A source being
+        // read again (a refresh, or after a write) keeps its areas; the source box marks the
+        // load.
         Item {
             id: scanningIndicator
             objectName: "scanningIndicator"
-            visible: sidebar.sourceBoxViewModel.isLoading
+            visible: sidebar.sourceBoxViewModel.isLoading && !sidebar.sidebarViewModel.hasActiveSource
             Layout.fillWidth: true
             Layout.fillHeight: true
 
@@ -142,7 +144,7 @@ Pane {
 
         ColumnLayout {
             objectName: "areasSection"
-            visible: !sidebar.sourceBoxViewModel.isLoading && sidebar.sidebarViewModel.hasActiveSource
+            visible: sidebar.sidebarViewModel.hasActiveSource
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 0

@@ -6,7 +6,7 @@ import Wanderloom.App
 import Wanderloom.Common
 
 // The source box: without a source the Load menu and the "Load" button; with one, the
-// source's kind and name and the button that drops it.
+// source's kind and name, a small mark while it is read again, and the button that drops it.
 ColumnLayout {
     id: box
     objectName: "sourceBox"
@@ -47,6 +47,16 @@ ColumnLayout {
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
+        }
+
+        // The source is being read again.
+        BusyIndicator {
+            objectName: "sourceRefreshIndicator"
+            visible: box.viewModel.isLoading
+            running: visible
+            Layout.preferredWidth: 20
+            Layout.preferredHeight: 20
+            padding: 0
         }
 
         Button {

@@ -3,6 +3,7 @@
 #include "device/GarminDeviceService.h"
 #include "device/DeviceIdentityService.h"
 #include "device/GarminDeviceServiceError.h"
+#include "device/GarminVolumeFileService.h"
 #include "device/StandaloneDeviceService.h"
 #include "formats/gpx/GPXImportParser.h"
 #include "formats/trip/ReferenceTripManager.h"
@@ -394,6 +395,9 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(QString localGPXPath, Librar
             auto write = [volume = *volumePath, folder, fileName, gpx, tripsFolder, trips] {
                 VolumeWrite done;
                 try {
+                    // Nothing of a volume pulled meanwhile is made anew where it was mounted.
+                    if (!QFileInfo(volume).isDir())
+                        throw std::runtime_error(GarminVolumeFileService::goneReason().toStdString());
                     const QString target = ensureFolder(volume, folder);
                     const std::optional<QString> path = joinInside(target, fileName);
                     if (!path)

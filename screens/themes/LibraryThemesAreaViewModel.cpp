@@ -2,6 +2,7 @@
 
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
+#include "device/GarminVolumeFileService.h"
 #include "device/StandaloneDeviceService.h"
 #include "model/LibraryThemesStoreError.h"
 #include "mtp/MTPConfiguration.h"
@@ -363,6 +364,10 @@ QCoro::Task<> LibraryThemesAreaViewModel::uploadToDevice(
     file.close();
     if (volumeRoot) {
         const QString root = volumeRoot->toLocalFile();
+        // A volume pulled meanwhile has left no folder under its path: its folders are not
+        // made anew there, on the computer's own disk.
+        if (!QFileInfo(root).isDir())
+            throw std::runtime_error(GarminVolumeFileService::goneReason().toStdString());
         QString folder = findPathCaseInsensitive(root, themesFolderPath(storage))
                              .value_or(directoryURL(storage, *volumeRoot).toLocalFile());
         if (!QDir().mkpath(folder))

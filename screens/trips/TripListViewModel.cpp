@@ -21,9 +21,20 @@
 #include <algorithm>
 #include <exception>
 
+#include <sys/stat.h>
+
 namespace wl {
 
 namespace {
+
+// Device and inode of the folder at `path`; none when there is no such folder.
+std::optional<std::pair<quint64, quint64>> folderIdentity(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return std::pair { quint64(info.st_dev), quint64(info.st_ino) };
+}
 
 // The first of the names that exists as a folder directly inside `root`, in the order given.
 bool hasFolder(const QString& root, const QStringList& names)
@@ -241,6 +252,7 @@ void TripListViewModel::setActiveSource(std::optional<TripSource> source)
     if (m_activeSource == source)
         return;
     m_activeSource = std::move(source);
+    watchVolume();
     if (!m_activeSource || m_activeSource->kind() != TripSource::Kind::mtp)
         setAcceptedDeviceSerial(std::nullopt);
     emit activeSourceChanged();
@@ -311,18 +323,23 @@ void TripListViewModel::observeConnection()
     // value is delivered, in order, even when the next one is already published.
     const auto deliver = [this] {
         const DeviceConnectionState state = m_connectionManager->state();
+        const quint64 ticket = m_loadTicket;
         QMetaObject::invokeMethod(
-            this, [this, state] { handleConnectionState(state); }, Qt::QueuedConnection);
+            this, [this, state, ticket] { handleConnectionState(state, ticket); }, Qt::QueuedConnection);
     };
     connect(manager, &DeviceConnectionManager::stateChanged, this, deliver);
     deliver();
     manager->startMonitoring();
 }
 
-void TripListViewModel::handleConnectionState(const DeviceConnectionState& state)
+void TripListViewModel::handleConnectionState(const DeviceConnectionState& state, quint64 loadAtPublish)
 {
     switch (state.kind()) {
     case DeviceConnectionState::Kind::connecting:
+        // A connection that failed or moved on before its turn came starts no load: its error,
+        // delivered next, is then still the newest load's word.
+        if (isStale(m_connectionManager->connectionGeneration()))
+            break;
         startMTPLoad(m_connectionManager->connectionGeneration());
         break;
     case DeviceConnectionState::Kind::disconnecting:
@@ -333,6 +350,11 @@ void TripListViewModel::handleConnectionState(const DeviceConnectionState& state
         disconnect();
         break;
     case DeviceConnectionState::Kind::error:
+        // The failure of an attempt that a newer load (a Retry) or a disconnect has replaced
+        // since: that one tells its own outcome, which a late word of the old attempt must not
+        // overwrite.
+        if (loadAtPublish != m_loadTicket)
+            break;
         setErrorMessage(state.message());
         break;
     case DeviceConnectionState::Kind::usbDetected:
@@ -425,6 +447,37 @@ void TripListViewModel::navigatorLost()
     // A connection in hand is ended by its disconnecting state, as for a pulled cable.
     if (!connected)
         disconnect();
+}
+
+void TripListViewModel::watchVolume()
+{
+    if (m_volumeWatcher && !m_volumeWatcher->directories().isEmpty())
+        m_volumeWatcher->removePaths(m_volumeWatcher->directories());
+    m_volumeIdentity.reset();
+    const std::optional<QUrl> volume = volumeURL();
+    if (!volume)
+        return;
+    const QString root = volume->toLocalFile();
+    if (!m_volumeWatcher) {
+        m_volumeWatcher = new QFileSystemWatcher(this);
+        connect(m_volumeWatcher, &QFileSystemWatcher::directoryChanged, this, &TripListViewModel::checkVolumePresence);
+    }
+    m_volumeIdentity = folderIdentity(root);
+    if (m_volumeIdentity)
+        m_volumeWatcher->addPath(root);
+}
+
+void TripListViewModel::checkVolumePresence()
+{
+    const std::optional<QUrl> volume = volumeURL();
+    if (!volume || !m_volumeIdentity)
+        return;
+    const QString root = volume->toLocalFile();
+    if (QFileInfo(root).isDir() && folderIdentity(root) == m_volumeIdentity) {
+        // Only the volume's own entries changed.
+        return;
+    }
+    navigatorLost();
 }
 
 // ---- Loads ----

@@ -19,6 +19,7 @@
 #include "screens/common/TripSourceLoader.h"
 #include "screens/trips/TripListModel.h"
 
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -31,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace wl {
@@ -183,8 +185,9 @@ public:
     // none has been identified.
     Q_INVOKABLE QString detectedDeviceType() const;
 
-    // What the view model does with each published connection state.
-    void handleConnectionState(const DeviceConnectionState& state);
+    // What the view model does with each published connection state; `loadAtPublish` is the
+    // ticket of the load that was newest when the state was published.
+    void handleConnectionState(const DeviceConnectionState& state, quint64 loadAtPublish);
 
     // The list's order: by name, Unicode scalar values after canonical normalisation.
     static void sortByName(QList<TripItem>& items);
@@ -241,6 +244,11 @@ private:
     static QCoro::Task<> runPresenceCheck(
         QPointer<TripListViewModel> self, quint64 ticket, std::optional<QString> serial);
     void navigatorLost();
+    // A volume source's folder is watched while it is the source: once nothing, or another
+    // folder (the mount point left by an unmounted volume), stands under its path, the
+    // navigator counts as pulled, as above.
+    void watchVolume();
+    void checkVolumePresence();
 
     static QCoro::Task<> runMTPLoad(QPointer<TripListViewModel> self, std::optional<quint64> generation,
         std::optional<QString> serial, quint64 ticket, CancellationToken token);
@@ -279,6 +287,9 @@ private:
     TripSourceBox* m_sourceBox = nullptr;
     QPointer<AreaScreenCatalogue> m_catalogue;
     std::shared_ptr<GPXFileCache> m_gpxFileCache = std::make_shared<GPXFileCache>();
+    QFileSystemWatcher* m_volumeWatcher = nullptr;
+    // Device and inode of the volume's folder when it became the source.
+    std::optional<std::pair<quint64, quint64>> m_volumeIdentity;
 };
 
 } // namespace wl

@@ -4,7 +4,6 @@
 // a generation, an upload refused by the navigator, and the POI lists refreshed only where
 // their source is still the one written to.
 #include "app/GeneratePOILauncher.h"
-#include "app/MainWindowLoader.h"
 #include "app/WindowManager.h"
 #include "formats/gpi/GPIFileParser.h"
 #include "formats/poi/POIPackageStore.h"
@@ -99,8 +98,8 @@ class GeneratePOIWindowTest : public QObject {
             test::readFile(test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
         m_navigator->activate();
         m_engine = new QQmlApplicationEngine(this);
-        m_window = wl::loadMainWindow(*m_engine);
-        QVERIFY(m_window && QTest::qWaitForWindowExposed(m_window));
+        m_window = wl::test::openMainWindow(*m_engine);
+        QVERIFY(m_window);
         m_trips = m_window->findChild<TripListViewModel*>(QStringLiteral("tripListViewModel"));
         m_launcher = m_window->findChild<GeneratePOILauncher*>(QStringLiteral("generatePOILauncher"));
         m_windows = m_window->findChild<WindowManager*>(QStringLiteral("windowManager"));

@@ -4,7 +4,6 @@
 // middle.
 #include "app/AppState.h"
 #include "app/MainToolbarViewModel.h"
-#include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"
 #include "screens/filemanager/FileManagerViewModel.h"
 #include "screens/tracklogs/TrackLogsViewModel.h"
@@ -83,9 +82,8 @@ private slots:
         wl::test::writeFile(trips + QStringLiteral("/alps.trip"), namedTrip(QStringLiteral("Alps")));
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* sidebar = window->findChild<wl::SidebarViewModel*>(QStringLiteral("sidebarViewModel"));
         auto* tripList = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
@@ -207,9 +205,8 @@ private slots:
         wl::test::writeFile(trips + QStringLiteral("/bend.trip"), namedTrip(QStringLiteral("Bend")));
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* tripList = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* toolbar = window->findChild<wl::MainToolbarViewModel*>(QStringLiteral("mainToolbarViewModel"));
@@ -281,9 +278,8 @@ private slots:
             wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpx/tracklog-navigator~hand.gpx"))));
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* tripList = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* trackLogs = window->findChild<wl::TrackLogsViewModel*>(QStringLiteral("trackLogsViewModel"));

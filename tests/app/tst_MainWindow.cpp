@@ -1,5 +1,4 @@
 #include "app/AppState.h"
-#include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"
 #include "app/SourceBoxViewModel.h"
 #include "screens/common/AreaScreenCatalogue.h"
@@ -72,9 +71,8 @@ private slots:
     void showsEmptyStateUntilASourceIsLoaded()
     {
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->title(), QStringLiteral("Wanderloom"));
 
         auto* label = window->findChild<QQuickItem*>(QStringLiteral("emptyStateLabel"));
@@ -88,9 +86,8 @@ private slots:
     void sidebarSwitchesAreasAndLoadsThroughTheChooser()
     {
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         // As narrow as the sidebar, the content column and the detail column at their
         // narrowest, side by side.
         QCOMPARE(window->minimumSize(), QSize(868, 500));
@@ -199,9 +196,8 @@ private slots:
     void opensAndClosesTheWindowsSheetsAndAlerts()
     {
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         QObject* contentView = window->findChild<QObject*>(QStringLiteral("contentView"));
         auto* sidebar = window->findChild<wl::SidebarViewModel*>(QStringLiteral("sidebarViewModel"));
         QVERIFY(contentView && sidebar);
@@ -296,9 +292,8 @@ private slots:
         QFETCH(bool, saves);
         QFETCH(QString, ran);
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         QObject* contentView = window->findChild<QObject*>(QStringLiteral("contentView"));
         QJSValue log = engine.newArray();
         engine.globalObject().setProperty(QStringLiteral("guardLog"), log);

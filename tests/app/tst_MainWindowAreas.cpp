@@ -3,7 +3,6 @@
 // listing) when it is entered, the selections and the map cleared, and a new navigator
 // over MTP resetting the file manager although the source's kind and name stay the same.
 #include "app/AppState.h"
-#include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"
 #include "screens/currentgpx/RoutesViewModel.h"
 #include "screens/filemanager/FileManagerViewModel.h"
@@ -84,8 +83,8 @@ class MainWindowAreasTest : public QObject {
     bool openWindow()
     {
         m_engine = new QQmlApplicationEngine(this);
-        m_window = wl::loadMainWindow(*m_engine);
-        if (!m_window || !QTest::qWaitForWindowExposed(m_window))
+        m_window = wl::test::openMainWindow(*m_engine);
+        if (!m_window)
             return false;
         m_appState = m_window->findChild<AppState*>(QStringLiteral("appState"));
         m_sidebar = m_window->findChild<SidebarViewModel*>(QStringLiteral("sidebarViewModel"));

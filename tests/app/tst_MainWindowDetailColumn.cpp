@@ -4,7 +4,6 @@
 #include "app/AppState.h"
 #include "app/DetailColumnState.h"
 #include "app/DetailLayout.h"
-#include "app/MainWindowLoader.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/trips/TripDetailViewModel.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
@@ -140,9 +139,8 @@ private slots:
         QVERIFY(!volume.isEmpty());
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* detail = window->findChild<wl::DetailColumnState*>(QStringLiteral("detailColumnState"));
         QVERIFY(appState && detail && tripList(window));
@@ -255,9 +253,8 @@ private slots:
         wl::test::writeFile(file, tripNamed(QStringLiteral("Ride")));
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* detail = window->findChild<wl::DetailColumnState*>(QStringLiteral("detailColumnState"));
         QObject* openTrip = window->findChild<QObject*>(QStringLiteral("tripDetailViewModel"));
         QVERIFY(detail && openTrip);
@@ -296,9 +293,8 @@ private slots:
         QVERIFY(!volume.isEmpty());
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* openTrip = window->findChild<wl::TripDetailViewModel*>(QStringLiteral("tripDetailViewModel"));
         QVERIFY(appState && openTrip);
@@ -422,9 +418,8 @@ private slots:
             wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpx/current-navigator~hand.gpx"))));
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         window->resize(window->minimumWidth(), window->height());
         QTRY_COMPARE(window->width(), window->minimumWidth());
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
@@ -495,9 +490,8 @@ private slots:
         wl::test::writeFile(volume.filePath(QStringLiteral(".System/Trips/passes.trip")), tripWithShapingPoints());
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->size(), QSize(1200, 760));
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         QVERIFY(appState);

@@ -2,7 +2,6 @@
 // prompts, the library vehicles area's placeholder and buttons, and the sidebar's order for a
 // navigator whose system folder is hidden; and a frame that leaves every area to its
 // controller.
-#include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -42,9 +41,8 @@ private slots:
         wl::test::useWindowHome(m_home);
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".local/share"))));
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_window = wl::loadMainWindow(*m_engine);
+        m_window = wl::test::openMainWindow(*m_engine);
         QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
     void cleanupTestCase() { m_engine.reset(); }
 

@@ -1,9 +1,9 @@
 // Writes onto a simulated navigator from the running main window, over a slow navigator: each
 // write the rider starts from a screen shows that it runs (a busy text, its start button off)
 // until it ends; and a navigator pulled while a write runs shows as gone in the sidebar, with
-// the write failed and nothing claiming it went through.
+// the write failed and nothing claiming it went through; so does a navigator opened as a
+// mounted volume whose folder goes while a write waits on it.
 #include "app/MainToolbarViewModel.h"
-#include "app/MainWindowLoader.h"
 #include "screens/library/LibraryGPXFilesViewModel.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 #include "screens/themes/LibraryThemesAreaViewModel.h"
@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -71,9 +72,13 @@ QString writtenFile(const QString& write)
 }
 
 // One window over a navigator that holds a theme, with one file of each kind in the library.
+// The navigator is reached over MTP, or opened as a mounted volume (its storage folder).
 class Bench {
 public:
-    Bench()
+    enum class Reach { mtp, volume };
+
+    explicit Bench(Reach reach = Reach::mtp)
+        : reach(reach)
     {
         navigator.addFile(
             QStringLiteral("Garmin/GarminDevice.xml"), fixture(QStringLiteral("device/zumo-xt2~hand.xml")));
@@ -83,16 +88,14 @@ public:
         navigator.addFolder(QStringLiteral("GPX"));
         navigator.addFile(
             QStringLiteral("Themes/Map/Alpine.kmtf"), fixture(QStringLiteral("themes/canonical~hand.kmtf")));
-        navigator.activate();
+        if (reach == Reach::mtp)
+            navigator.activate();
     }
 
     bool open()
     {
-        window = wl::loadMainWindow(engine);
+        window = wl::test::openMainWindow(engine, QSize(1280, 800));
         if (!window)
-            return false;
-        window->resize(1280, 800);
-        if (!QTest::qWaitForWindowExposed(window))
             return false;
         trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         toolbar = window->findChild<wl::MainToolbarViewModel*>(QStringLiteral("mainToolbarViewModel"));
@@ -104,15 +107,24 @@ public:
         auto* gpx = window->findChild<wl::LibraryGPXFilesViewModel*>(QStringLiteral("libraryGPXFilesViewModel"));
         if (!trips || !toolbar || !detail || !themes || !vehicles || !poi || !gpx)
             return false;
+        libraryFiles = { { libraryTheme, themes->rootPath() + QStringLiteral("/Coast.kmtf") },
+            { libraryVehicle, vehicles->rootPath() + QStringLiteral("/Beta.srf") },
+            { libraryPOI, poi->rootPath() + QStringLiteral("/Cafes.gpi") },
+            { libraryGPX, gpx->rootPath() + QStringLiteral("/alps.gpx") } };
+        wl::test::writeFile(libraryFiles.value(libraryTheme), fixture(QStringLiteral("themes/canonical~hand.kmtf")));
         wl::test::writeFile(
-            themes->rootPath() + QStringLiteral("/Coast.kmtf"), fixture(QStringLiteral("themes/canonical~hand.kmtf")));
-        wl::test::writeFile(vehicles->rootPath() + QStringLiteral("/Beta.srf"),
-            fixture(QStringLiteral("vehicles/two-strips-small~hand.srf")));
-        wl::test::writeFile(
-            poi->rootPath() + QStringLiteral("/Cafes.gpi"), fixture(QStringLiteral("gpi/one-waypoint~hand.gpi")));
-        wl::test::writeFile(
-            gpx->rootPath() + QStringLiteral("/alps.gpx"), fixture(QStringLiteral("gpx/alps-ride~hand.gpx")));
-        return wl::test::loadOverMTP(window, trips);
+            libraryFiles.value(libraryVehicle), fixture(QStringLiteral("vehicles/two-strips-small~hand.srf")));
+        wl::test::writeFile(libraryFiles.value(libraryPOI), fixture(QStringLiteral("gpi/one-waypoint~hand.gpi")));
+        wl::test::writeFile(libraryFiles.value(libraryGPX), fixture(QStringLiteral("gpx/alps-ride~hand.gpx")));
+        const int handled = wl::test::handledSourceChanges(window);
+        if (reach == Reach::mtp)
+            trips->loadFromMTP();
+        else
+            trips->loadVolume(QUrl::fromLocalFile(navigator.storagePath()));
+        // The source is shown before its trips are listed: the writes start once the listing
+        // has ended, as they would on a navigator the rider has had open for a while.
+        return QTest::qWaitFor(
+            [&] { return wl::test::handledSourceChanges(window) > handled && !trips->isLoading(); }, 20000);
     }
 
     // Brings the write to the point where one click starts it; returns that button.
@@ -197,7 +209,10 @@ public:
         navigator.setFaults(faults);
     }
 
+    const Reach reach;
     wl::test::SimulatedNavigator navigator;
+    // The library's file of each write, by the rows' names.
+    QHash<QString, QString> libraryFiles;
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
     wl::TripListViewModel* trips = nullptr;
@@ -350,6 +365,55 @@ private slots:
         QTRY_VERIFY(!bench.trips->showDisconnectAlert());
         QVERIFY(wl::test::loadOverMTP(window, bench.trips));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_themes"))));
+    }
+
+    // The navigator opened as a mounted volume is pulled between the rider's confirmation
+    // and the write: the write fails and says why, nothing claims it went through, no folder
+    // of the volume is made anew under its path, and the library keeps its file; the sidebar
+    // says the volume went and drops it with its areas.
+    void aVolumePulledBeforeAWriteShowsAsGone()
+    {
+        Bench bench(Bench::Reach::volume);
+        QVERIFY(bench.open());
+        QQuickWindow* window = bench.window;
+        QCOMPARE(bench.trips->activeSourceKind(), QStringLiteral("volume"));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("loadedSourceFace"))));
+        QCOMPARE(shownText(window, QStringLiteral("loadedSourceTitle")), QStringLiteral("Open Mounted Volume"));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_themes"))));
+        const QString name = bench.trips->activeSourceName();
+        QVERIFY(!name.isEmpty());
+        QQuickItem* start = bench.prepare(libraryTheme);
+        QVERIFY2(start, "the write could not be brought to its start");
+        const QString volume = bench.navigator.storagePath();
+        const QString libraryFile = bench.libraryFiles.value(libraryTheme);
+        const QByteArray libraryBytes = wl::test::readFile(libraryFile);
+
+        // Pulled, and the confirmation clicked before the window has heard of it (no turn of
+        // the event loop in between).
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        const QPoint confirm = wl::test::centreOf(start);
+        QVERIFY(QDir(volume).removeRecursively());
+        QTest::mouseClick(window, Qt::LeftButton, {}, confirm);
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shownAlertTexts(window).contains(QStringLiteral("Save failed: The navigator's volume is no longer there.")),
+            10000);
+        QVERIFY2(!showsAlertStartingWith(window, QStringLiteral("Theme file saved")),
+            qPrintable(shownAlertTexts(window).join(QLatin1Char('|'))));
+        QVERIFY(!QFileInfo::exists(volume));
+        QCOMPARE(wl::test::readFile(libraryFile), libraryBytes);
+
+        // The window says the volume went, and the sidebar no longer offers it.
+        QTRY_VERIFY_WITH_TIMEOUT(bench.trips->showDisconnectAlert(), 10000);
+        QTRY_VERIFY(shownAlertTexts(window).contains(name + QStringLiteral(" has been disconnected.")));
+        QVERIFY(!bench.trips->hasActiveSource());
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("loadedSourceFace"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("loadButton"))));
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("areaRow_themes"))));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("areaRow_trips"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("libraryRow_themes"))));
+        QVERIFY(bench.busyText(libraryTheme).isEmpty());
+        saveScreenshot(window, QStringLiteral("navigator-volume-pulled"));
     }
 };
 

@@ -1,4 +1,3 @@
-#include "app/MainWindowLoader.h"
 #include "app/SettingsWindowRegistration.h"
 #include "app/WindowManager.h"
 #include "tests/support/TestSupport.h"
@@ -21,9 +20,8 @@ private slots:
     {
         QQmlApplicationEngine engine;
         wl::test::failOnQmlWarnings();
-        QQuickWindow* main = wl::loadMainWindow(engine);
+        QQuickWindow* main = wl::test::openMainWindow(engine);
         QVERIFY(main);
-        QVERIFY(QTest::qWaitForWindowExposed(main));
         auto* windows = main->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
         QVERIFY(windows);
         QVERIFY(windows->isRegistered(wl::settingsWindowId));
@@ -58,9 +56,8 @@ private slots:
     {
         QQmlApplicationEngine engine;
         wl::test::failOnQmlWarnings();
-        QQuickWindow* main = wl::loadMainWindow(engine);
+        QQuickWindow* main = wl::test::openMainWindow(engine);
         QVERIFY(main);
-        QVERIFY(QTest::qWaitForWindowExposed(main));
         auto* windows = main->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
         QVERIFY(windows);
         QObject* action = main->findChild<QObject*>(QStringLiteral("quitAction"));

@@ -4,7 +4,6 @@
 // navigator shows its kind and name with "Disconnect", and a selected trip of a prepared
 // navigator gets its vehicle profile into the stored reference data.
 #include "screens/common/DialogFileChooser.h"
-#include "app/MainWindowLoader.h"
 #include "app/SourceBoxViewModel.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "screens/trips/TripListViewModel.h"
@@ -64,12 +63,19 @@ class SourceBoxMainWindowTest : public QObject {
 
     static bool open(Window& w)
     {
-        w.window = wl::loadMainWindow(w.engine);
-        if (!w.window || !QTest::qWaitForWindowExposed(w.window))
+        w.window = wl::test::openMainWindow(w.engine);
+        if (!w.window)
             return false;
         w.sourceBox = w.window->findChild<wl::SourceBoxViewModel*>(QStringLiteral("sourceBoxViewModel"));
         w.tripList = w.window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         return w.sourceBox && w.tripList;
+    }
+
+    // The navigator holds the trip "Alps" and answers the engine's next scans.
+    static void activateWithAlps(wl::test::SimulatedNavigator& navigator)
+    {
+        navigator.addFile(QStringLiteral(".System/Trips/Alps.trip"), tripForVehicle(QStringLiteral("Alps")));
+        navigator.activate();
     }
 
     // Opens the window and loads the active simulated navigator over MTP, until its trip
@@ -99,9 +105,8 @@ private slots:
     void aFailedLoadIsShownAndRetryLoadsTheNavigator()
     {
         wl::test::SimulatedNavigator navigator;
-        navigator.addFile(QStringLiteral(".System/Trips/Alps.trip"), tripForVehicle(QStringLiteral("Alps")));
         navigator.setFaults(QJsonObject { { "scanFails", true } });
-        navigator.activate();
+        activateWithAlps(navigator);
 
         Window w;
         QVERIFY(open(w));
@@ -166,8 +171,7 @@ private slots:
     void aFailedReloadOfALoadedSourceIsShown()
     {
         wl::test::SimulatedNavigator navigator;
-        navigator.addFile(QStringLiteral(".System/Trips/Alps.trip"), tripForVehicle(QStringLiteral("Alps")));
-        navigator.activate();
+        activateWithAlps(navigator);
 
         Window w;
         loadNavigator(w);
@@ -183,6 +187,42 @@ private slots:
         QCOMPARE(textOf(window, QStringLiteral("loadedSourceName")), QStringLiteral("zumo XT2"));
         QVERIFY(isShown(findItem(window, QStringLiteral("areasSection"))));
         saveScreenshot(window, QStringLiteral("sourcebox-loaded-error"));
+    }
+
+    // A loaded navigator read again ("Refresh Device") keeps its areas shown, with a small
+    // mark in the source box while the reading runs: the scanning screen stands only where no
+    // source is shown.
+    void aRefreshKeepsTheAreasShown()
+    {
+        wl::test::SimulatedNavigator navigator;
+        activateWithAlps(navigator);
+
+        Window w;
+        loadNavigator(w);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = w.window;
+        QTRY_VERIFY(!w.tripList->isLoading());
+        QVERIFY(!isShown(findItem(window, QStringLiteral("sourceRefreshIndicator"))));
+
+        navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "list", 1500 } } } });
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("toolbar_refreshDevice"))));
+        click(window, findItem(window, QStringLiteral("toolbar_refreshDevice")));
+        QTRY_VERIFY(w.tripList->isLoading());
+        QVERIFY(!isShown(findItem(window, QStringLiteral("scanningIndicator"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("areasSection"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("areaRow_trips"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("sourceRefreshIndicator"))));
+        QVERIFY(findItem(window, QStringLiteral("sourceRefreshIndicator"))->property("running").toBool());
+        QVERIFY(isShown(findItem(window, QStringLiteral("loadedSourceFace"))));
+        QCOMPARE(textOf(window, QStringLiteral("loadedSourceName")), QStringLiteral("zumo XT2"));
+        saveScreenshot(window, QStringLiteral("sourcebox-refreshing"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!w.tripList->isLoading(), 30000);
+        QVERIFY(!isShown(findItem(window, QStringLiteral("sourceRefreshIndicator"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("areaRow_trips"))));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Alps"))));
+        navigator.setFaults(QJsonObject {});
     }
 
     // The window's chooser opens its panel for the requests: "Load" of a volume shows the
@@ -237,8 +277,7 @@ private slots:
         QVERIFY(wl::test::awaitTask(references.loadDeviceData(kDeviceId)).vehicleProfiles.empty());
 
         wl::test::SimulatedNavigator navigator;
-        navigator.addFile(QStringLiteral(".System/Trips/Alps.trip"), tripForVehicle(QStringLiteral("Alps")));
-        navigator.activate();
+        activateWithAlps(navigator);
 
         Window w;
         loadNavigator(w);

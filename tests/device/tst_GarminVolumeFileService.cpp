@@ -190,6 +190,30 @@ private slots:
         QVERIFY(awaitTask(m_service.listVehicleFiles(root())).isEmpty());
     }
 
+    void aVolumeThatIsGoneTakesNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("lead");
+        const QString other = "Failed to upload trip to device: ";
+        QTest::newRow("POI") << "poi" << "Failed to upload POI file to device: ";
+        QTest::newRow("POI card") << "poiSD" << "Failed to upload POI file to device: ";
+        QTest::newRow("theme") << "theme" << other;
+        QTest::newRow("vehicle") << "vehicle" << "Failed to upload vehicle file to device: ";
+        QTest::newRow("trip") << "trip" << other;
+        QTest::newRow("GPX") << "gpx" << other;
+    }
+    // The volume's folder went (the navigator was pulled): every upload says so, and none
+    // makes the volume's folders anew under its path.
+    void aVolumeThatIsGoneTakesNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, lead);
+        const QString file = local("New.dat", "n");
+        QVERIFY(QDir(root()).removeRecursively());
+        QCOMPARE(upload(kind, file), lead + "The navigator's volume is no longer there.");
+        QVERIFY(!QFileInfo::exists(root()));
+    }
+
     void poiFoldersAreCreatedWhenMissing_data()
     {
         QTest::addColumn<QString>("kind");

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/MainWindowLoader.h"
+
 #include <QDir>
 #include <QImage>
 #include <QPointer>
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -169,6 +172,19 @@ template <typename TripList> bool loadOverMTP(QQuickWindow* window, TripList* tr
     const int handled = handledSourceChanges(window);
     trips->loadFromMTP();
     return QTest::qWaitFor([&] { return handledSourceChanges(window) > handled; }, timeout);
+}
+
+// The application's main window made by `engine`, at `size` when one is given (else at its
+// own size), shown and exposed; null when it could not be made or was not exposed.
+inline QQuickWindow* openMainWindow(QQmlApplicationEngine& engine, QSize size = QSize())
+{
+    failOnQmlWarnings();
+    QQuickWindow* window = wl::loadMainWindow(engine);
+    if (!window)
+        return nullptr;
+    if (size.isValid())
+        window->resize(size);
+    return QTest::qWaitForWindowExposed(window) ? window : nullptr;
 }
 
 // Saves what the window shows as screenshots/<screen>-<state>.png in the build folder.

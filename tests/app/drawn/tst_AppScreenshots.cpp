@@ -4,7 +4,6 @@
 // library area, and each sheet and extra window a rider opens, is reached by clicks and saved
 // as screenshots/app-<state>.png; the map states are checked to show their lines.
 // scripts/screenshots.sh runs it under Xvfb for anyone who wants to look at the screens.
-#include "app/MainWindowLoader.h"
 #include "app/SourceBoxViewModel.h"
 #include "app/WindowManager.h"
 #include "screens/library/LibraryGPXFilesViewModel.h"
@@ -236,9 +235,8 @@ private slots:
         m_navigator->activate();
 
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_window = wl::loadMainWindow(*m_engine);
+        m_window = wl::test::openMainWindow(*m_engine);
         QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
         m_map = m_window->findChild<wl::MapViewModel*>(QStringLiteral("mapViewModel"));
         QVERIFY(m_map);
         auto* sourceBox = m_window->findChild<wl::SourceBoxViewModel*>(QStringLiteral("sourceBoxViewModel"));

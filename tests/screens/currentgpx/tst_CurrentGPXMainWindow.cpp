@@ -2,7 +2,6 @@
 // reachable from the sidebar, listing Current.gpx, with the chosen item's details over the
 // map and its geometry on the map.
 #include "app/AppState.h"
-#include "app/MainWindowLoader.h"
 #include "screens/common/AppIcons.h"
 #include "screens/currentgpx/CurrentGPXIcons.h"
 #include "screens/currentgpx/RoutesViewModel.h"
@@ -85,10 +84,8 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
         m_engine = new QQmlApplicationEngine(this);
-        m_window = wl::loadMainWindow(*m_engine);
+        m_window = wl::test::openMainWindow(*m_engine, QSize(1280, 800));
         QVERIFY(m_window);
-        m_window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
         m_appState = m_window->findChild<AppState*>(QStringLiteral("appState"));
         m_trips = m_window->findChild<TripListViewModel*>(QStringLiteral("tripListViewModel"));
         m_map = m_window->findChild<MapViewModel*>(QStringLiteral("mapViewModel"));

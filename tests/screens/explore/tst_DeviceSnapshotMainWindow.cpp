@@ -2,7 +2,6 @@
 // the MTP source through the built engine library: two folders copied into a temporary
 // folder, a slow second run cancelled half-way (which leaves the mark of an unfinished
 // snapshot), and a run started right after the cancel that shows nothing of the old one.
-#include "app/MainWindowLoader.h"
 #include "app/SourceBoxViewModel.h"
 #include "device/MTPSessionSerializer.h"
 #include "explore/DeviceSnapshotService.h"
@@ -73,9 +72,8 @@ class DeviceSnapshotMainWindowTest : public QObject {
     // Opens the window and loads the active simulated navigator over MTP.
     static void loadNavigator(Window& w)
     {
-        w.window = wl::loadMainWindow(w.engine);
+        w.window = wl::test::openMainWindow(w.engine);
         QVERIFY(w.window);
-        QVERIFY(QTest::qWaitForWindowExposed(w.window));
         auto* sourceBox = w.window->findChild<wl::SourceBoxViewModel*>(QStringLiteral("sourceBoxViewModel"));
         w.tripList = w.window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         w.snapshot = w.window->findChild<wl::DeviceSnapshotViewModel*>(QStringLiteral("snapshotViewModel"));

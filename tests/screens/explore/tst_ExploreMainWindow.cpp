@@ -5,7 +5,6 @@
 // trip file) and a waypoint; a download failure switched on while the app runs takes the
 // area away and the window to Trips.
 #include "app/AppState.h"
-#include "app/MainWindowLoader.h"
 #include "app/SourceBoxViewModel.h"
 #include "device/MTPSessionSerializer.h"
 #include "screens/explore/ExploreTrackPanelViewModel.h"
@@ -114,9 +113,8 @@ private slots:
         navigator.activate();
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->size(), QSize(1200, 760));
         auto* panel = window->findChild<ExploreTrackPanelViewModel*>(QStringLiteral("exploreTrackPanelViewModel"));
         auto* map = window->findChild<MapViewModel*>(QStringLiteral("mapViewModel"));
@@ -234,9 +232,8 @@ private slots:
         navigator.activate();
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<AppState*>(QStringLiteral("appState"));
         auto* explore = window->findChild<ExploreViewModel*>(QStringLiteral("exploreViewModel"));
         auto* panel = window->findChild<ExploreTrackPanelViewModel*>(QStringLiteral("exploreTrackPanelViewModel"));

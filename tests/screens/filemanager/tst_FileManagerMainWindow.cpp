@@ -2,7 +2,6 @@
 // source, it finds the navigator (a simulated one, through the real engine library) and
 // lists its storage.
 #include "app/AppState.h"
-#include "app/MainWindowLoader.h"
 #include "app/SidebarViewModel.h"
 #include "screens/common/DialogFileChooser.h"
 #include "screens/filemanager/FileManagerViewModel.h"
@@ -91,9 +90,8 @@ private slots:
         navigator.activate();
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* sidebar = window->findChild<wl::SidebarViewModel*>(QStringLiteral("sidebarViewModel"));
         QVERIFY(appState && sidebar);
@@ -136,9 +134,8 @@ private slots:
         navigator.activate();
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* sidebar = window->findChild<wl::SidebarViewModel*>(QStringLiteral("sidebarViewModel"));
         auto* model = window->findChild<wl::FileManagerViewModel*>(QStringLiteral("fileManagerViewModel"));
@@ -212,9 +209,8 @@ private slots:
         navigator.activate();
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         wl::FileManagerViewModel* model = enterFileManager(window);
         QVERIFY(model);
         QTRY_VERIFY(isShown(nameCell(window, model, QStringLiteral("GPX"))));
@@ -291,9 +287,8 @@ private slots:
         navigator.activate();
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         wl::FileManagerViewModel* model = enterFileManager(window);
         QVERIFY(appState && model);
@@ -352,9 +347,8 @@ private slots:
         wl::test::writeFile(m_home.filePath(QStringLiteral("Tours/coast.gpx")), "<gpx>coast</gpx>");
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         wl::FileManagerViewModel* model = enterFileManager(window);
         QVERIFY(model);
         auto* chooser = window->findChild<wl::DialogFileChooser*>(QStringLiteral("fileChooser"));

@@ -4,7 +4,6 @@
 // failing leaves the navigator as it was and says so.
 #include "app/AppState.h"
 #include "app/MainToolbarViewModel.h"
-#include "app/MainWindowLoader.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "formats/trip/TripFileParser.h"
 #include "screens/common/DialogFileChooser.h"
@@ -80,9 +79,8 @@ private slots:
     void newFolderAndDeleteOfAFolderThatIsNotEmpty()
     {
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* files = window->findChild<wl::LibraryGPXFilesViewModel*>(QStringLiteral("libraryGPXFilesViewModel"));
         QVERIFY(files);
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_gpxFiles"))));
@@ -123,9 +121,8 @@ private slots:
         wl::test::writeFile(source, wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpx/alps-ride~hand.gpx"))));
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* files = window->findChild<wl::LibraryGPXFilesViewModel*>(QStringLiteral("libraryGPXFilesViewModel"));

@@ -5,7 +5,6 @@
 // the map's search added as a new waypoint, a folder made and deleted through the prompts.
 #include "app/AppState.h"
 #include "app/GeneratePOILauncher.h"
-#include "app/MainWindowLoader.h"
 #include "app/WindowManager.h"
 #include "formats/gpi/GPIFileBuilder.h"
 #include "formats/poi/POIPackageStore.h"
@@ -122,16 +121,6 @@ void writeLibraryPackage(wl::POIPackageStore& store, const QString& root, const 
     wl::test::awaitTask(store.save(package, package.url));
 }
 
-// The main window, shown at 1280 × 800; none when it could not be shown.
-QQuickWindow* showMainWindow(QQmlApplicationEngine& engine)
-{
-    QQuickWindow* window = wl::loadMainWindow(engine);
-    if (!window)
-        return nullptr;
-    window->resize(1280, 800);
-    return QTest::qWaitForWindowExposed(window) ? window : nullptr;
-}
-
 } // namespace
 
 class POIMainWindowTest : public QObject {
@@ -164,7 +153,7 @@ private slots:
         navigator.activate();
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = showMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
         QVERIFY(window);
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
@@ -238,10 +227,8 @@ private slots:
         const QString gpx = m_home.filePath(QStringLiteral("Edits.gpx"));
         wl::test::writeFile(gpx, rideGPX);
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
         QVERIFY(window);
-        window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
         auto* windows = window->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
@@ -348,7 +335,7 @@ private slots:
         navigator.activate();
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = showMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
         QVERIFY(window);
         auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
@@ -432,7 +419,7 @@ private slots:
         describeZumoXT2(navigator);
         navigator.activate();
         QQmlApplicationEngine engine;
-        QQuickWindow* window = showMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
         QVERIFY(window);
         auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
@@ -510,7 +497,7 @@ private slots:
         navigator.activate();
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = showMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
         QVERIFY(window);
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));

@@ -7,7 +7,6 @@
 // navigator shows its symbol bitmap in the symbol row's square, whatever its pixel size.
 #include "FakeAudioPlayer.h"
 #include "app/AppState.h"
-#include "app/MainWindowLoader.h"
 #include "formats/poi/POIPackageStore.h"
 #include "screens/common/DialogFileChooser.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
@@ -114,10 +113,8 @@ private slots:
     {
         const auto players = test::FakeAudioPlayer::install();
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 900));
         QVERIFY(window);
-        window->resize(1280, 900);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<AppState*>(QStringLiteral("appState"));
         auto* library = window->findChild<LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
         auto* chooser = window->findChild<DialogFileChooser*>(QStringLiteral("fileChooser"));
@@ -226,10 +223,8 @@ private slots:
         navigator.activate();
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1200, 760));
         QVERIFY(window);
-        window->resize(1200, 760);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<AppState*>(QStringLiteral("appState"));
         auto* trips = window->findChild<TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* list = window->findChild<POIListViewModel*>(QStringLiteral("poiListViewModel"));

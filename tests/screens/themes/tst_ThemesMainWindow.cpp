@@ -5,7 +5,6 @@
 // navigator's theme and says why. At the window's default size no text of the theme screens
 // is cut.
 #include "app/AppState.h"
-#include "app/MainWindowLoader.h"
 #include "screens/common/AppIcons.h"
 #include "screens/themes/LibraryThemesAreaViewModel.h"
 #include "screens/themes/ThemeDetailViewModel.h"
@@ -120,16 +119,6 @@ void activateNavigator(wl::test::SimulatedNavigator& navigator, const QStringLis
     navigator.activate();
 }
 
-// The main window, shown at 1280 × 800; none when it cannot be made or shown.
-QQuickWindow* openMainWindow(QQmlApplicationEngine& engine)
-{
-    QQuickWindow* window = wl::loadMainWindow(engine);
-    if (!window)
-        return nullptr;
-    window->resize(1280, 800);
-    return QTest::qWaitForWindowExposed(window) ? window : nullptr;
-}
-
 // Replaces the text of a shown field as a user types it: select all, then the characters.
 void retype(QQuickWindow* window, QQuickItem* field, const QString& text)
 {
@@ -169,7 +158,7 @@ private slots:
         wl::test::SimulatedNavigator navigator;
         activateNavigator(navigator, { QStringLiteral("Alpine") }, QStringLiteral("canonical~hand.kmtf"));
         QQmlApplicationEngine engine;
-        QQuickWindow* window = openMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
         QVERIFY(window);
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
         auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
@@ -378,7 +367,7 @@ private slots:
         activateNavigator(
             navigator, { QStringLiteral("Alpine"), QStringLiteral("Coast") }, QStringLiteral("canonical~hand.kmtf"));
         QQmlApplicationEngine engine;
-        QQuickWindow* window = openMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
         QVERIFY(window);
         auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* themes = window->findChild<wl::ThemeListViewModel*>(QStringLiteral("themeListViewModel"));
@@ -452,10 +441,8 @@ private slots:
         navigator.activate();
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1200, 760));
         QVERIFY(window);
-        window->resize(1200, 760);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         QVERIFY(trips);
         QVERIFY(wl::test::loadOverMTP(window, trips));
@@ -535,7 +522,7 @@ private slots:
         wl::test::SimulatedNavigator navigator;
         activateNavigator(navigator, { QStringLiteral("Alpine") }, QStringLiteral("extras~hand.kmtf"));
         QQmlApplicationEngine engine;
-        QQuickWindow* window = openMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
         QVERIFY(window);
         auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* library = window->findChild<wl::LibraryThemesAreaViewModel*>(QStringLiteral("libraryThemesAreaViewModel"));
@@ -600,10 +587,8 @@ private slots:
     void libraryFolderCommands()
     {
         QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
         QVERIFY(window);
-        window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* library = window->findChild<wl::LibraryThemesAreaViewModel*>(QStringLiteral("libraryThemesAreaViewModel"));
         QVERIFY(library);
         const QDir root(library->rootPath());

@@ -3,7 +3,6 @@
 // over the map and the slider moves the map's position marker. Leaving the area or the
 // source resets it.
 #include "app/AppState.h"
-#include "app/MainWindowLoader.h"
 #include "screens/common/AppIcons.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/tracklogs/TrackLogPanelViewModel.h"
@@ -52,9 +51,8 @@ private slots:
             readFile(fixturePath(QStringLiteral("gpx/tracklog-navigator~hand.gpx"))));
 
         QQmlApplicationEngine engine;
-        QQuickWindow* window = loadMainWindow(engine);
+        QQuickWindow* window = wl::test::openMainWindow(engine);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         auto* appState = window->findChild<AppState*>(QStringLiteral("appState"));
         auto* tripList = window->findChild<TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* trackLogs = window->findChild<TrackLogsViewModel*>(QStringLiteral("trackLogsViewModel"));

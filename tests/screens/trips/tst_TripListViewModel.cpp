@@ -7,11 +7,14 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoro/QCoroFuture>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -26,6 +29,11 @@ namespace {
 QUrl folderUrl(const QString& path)
 {
     return QUrl::fromLocalFile(path);
+}
+
+QCoro::Task<> waitFor(QFuture<void> future)
+{
+    co_await future;
 }
 
 StoredDeviceInfo stored(const QString& id, GarminDeviceType type)
@@ -334,6 +342,50 @@ private slots:
         QCOMPARE(f->viewModel->errorMessageText(), text);
         QVERIFY(!f->viewModel->hasActiveSource());
         QCOMPARE(f->viewModel->connectionManager()->state(), DeviceConnectionState::error(text));
+    }
+
+    // A Retry started while the word of the failed attempt (its connection error) is still on
+    // its way: the Retry loads the navigator, and the late word does not bring the failure
+    // back over it.
+    void aFailedAttemptsLateWordLeavesTheRetryAlone()
+    {
+        f->device.navigator.addFile(".System/Trips/a.trip", TripListFixture::trip(QStringLiteral("Lake tour")));
+        f->device.navigator.setFaults(QJsonObject { { "scanFails", true } });
+        f->device.navigator.activate();
+        // MTP work of another screen under way: the Retry's clean-up of the download folder
+        // then waits for nothing, so it clears the message before the late word is delivered.
+        QPromise<void> held;
+        held.start();
+        auto hold = [future = held.future()] { return waitFor(future); };
+        QCoro::Task<> holding = f->serializer->run(std::move(hold));
+        QCOMPARE(f->serializer->inFlight(), 1);
+
+        QStringList failures;
+        QSignalSpy finished(f->viewModel.get(), &TripListViewModel::loadFinished);
+        const QMetaObject::Connection retry = connect(f->viewModel.get(), &TripListViewModel::loadFinished, this, [&] {
+            if (finished.size() > 1 || !failures.isEmpty())
+                return;
+            failures.append(f->viewModel->errorMessageText());
+            f->device.navigator.setFaults(QJsonObject {});
+            f->viewModel->loadFromMTP();
+        });
+        f->viewModel->loadFromMTP();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 20000);
+        disconnect(retry);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.constFirst().startsWith(QStringLiteral("MTP connection failed: "))
+                || failures.constFirst().startsWith(QStringLiteral("No Zumo device found over MTP.")),
+            qPrintable(failures.constFirst()));
+        // The connection error of the first attempt has been delivered by now.
+        QTest::qWait(50);
+        QVERIFY(f->viewModel->hasActiveSource());
+        QCOMPARE(f->tripNames(), QStringList { QStringLiteral("Lake tour") });
+        QCOMPARE(f->viewModel->errorMessageText(), QString());
+        QVERIFY(!f->viewModel->isLoading());
+
+        held.finish();
+        QTRY_VERIFY(holding.isReady());
+        QCOMPARE(f->serializer->inFlight(), 0);
     }
 
     // The whole connection: a navigator plugged in is offered, "Connect" loads its trips and
