@@ -17,8 +17,10 @@ struct DetailLayout {
     static constexpr double dividerThickness = 8;
     static constexpr double dividerHitAreaSize = 20;
     // Side by side, the map gives way to details that need more width than the ratio leaves
-    // them, down to this width (or the ratio's own width, when that is less).
-    static constexpr double mapMinimumWidth = 120;
+    // them, down to this width (or the ratio's own width, when that is less): room for its
+    // controls, its scale bar and attribution, and for a route between them. Details wider
+    // than what is left scroll sideways.
+    static constexpr double mapMinimumWidth = 240;
 
     QRectF map;
     QRectF divider; // the band that takes the drag; empty in details only

@@ -67,11 +67,13 @@ Pane {
                     onClicked: detail.viewModel.closeItemDetail()
                 }
             }
-            // Wraps in a narrow column rather than widening the details.
+            // Wraps in a narrow column rather than widening the details. The boxes without side
+            // padding, the row's spacing alone between them, so that the row stays on one line
+            // beside the map at the window's default size.
             Flow {
                 Layout.fillWidth: true
                 visible: detail.isRoute
-                spacing: 16
+                spacing: 12
                 Label {
                     height: tripFileCheck.height
                     verticalAlignment: Text.AlignVCenter
@@ -82,12 +84,16 @@ Pane {
                 CheckBox {
                     id: tripFileCheck
                     objectName: "exploreShowTripFileTrack"
+                    leftPadding: 0
+                    rightPadding: 0
                     text: "from Trip file"
                     checked: detail.viewModel.showTripFileTrack
                     onToggled: detail.viewModel.showTripFileTrack = checked
                 }
                 CheckBox {
                     objectName: "exploreShowGPXTrack"
+                    leftPadding: 0
+                    rightPadding: 0
                     text: "from Current.gpx"
                     checked: detail.viewModel.showGPXTrack
                     onToggled: detail.viewModel.showGPXTrack = checked

@@ -36,6 +36,8 @@ namespace {
 const QColor backgroundColour(0xe9, 0xe6, 0xdf);
 const QColor graticuleColour(0xc4, 0xbf, 0xb3);
 constexpr double scaleBarMaximumPixels = 120;
+// The scale bar's margin at either side of the map (MapView lays it out with it).
+constexpr double scaleBarMargin = 12;
 // Traffic servers update every minute or two.
 constexpr int trafficRefreshMilliseconds = 120 * 1000;
 
@@ -599,14 +601,21 @@ double MapCanvas::bottomRightClearance() const
     return clearanceAt(m_covered, width(), height(), width() - rightFurnitureWidth, width());
 }
 
+ScaleBarLength MapCanvas::scaleBarLength() const
+{
+    // On a narrow map the bar stays within its margins rather than running past the edge.
+    const double room = std::min(scaleBarMaximumPixels, width() - 2 * scaleBarMargin);
+    return ScaleBarLength::choose(m_camera.metresPerPixel(), room);
+}
+
 double MapCanvas::scaleBarWidth() const
 {
-    return ScaleBarLength::choose(m_camera.metresPerPixel(), scaleBarMaximumPixels).pixels;
+    return scaleBarLength().pixels;
 }
 
 QString MapCanvas::scaleBarLabel() const
 {
-    return ScaleBarLength::choose(m_camera.metresPerPixel(), scaleBarMaximumPixels).label;
+    return scaleBarLength().label;
 }
 
 bool MapCanvas::setCenter(double latitude, double longitude)

@@ -8,6 +8,7 @@
 #include "screens/map/MapTileLoader.h"
 #include "screens/map/MapVectorLayer.h"
 #include "screens/map/MapViewModel.h"
+#include "screens/map/ScaleBarLength.h"
 
 #include <QColor>
 #include <QFutureWatcher>
@@ -156,6 +157,7 @@ public:
     };
 
 private:
+    ScaleBarLength scaleBarLength() const;
     void collectTiles(MapTileLoader& loader, std::vector<VisibleTile>& tiles);
 
     void cameraMoved(bool ended);

@@ -122,17 +122,26 @@ Item {
         }
     }
 
+    // The attribution, at the trailing edge. It keeps to the bottom line beside the scale bar
+    // while the two leave each other room, and moves up above the scale bar where they would
+    // meet; it is never cut: on a map narrower than its line it wraps.
     Label {
+        id: attribution
         objectName: "mapAttribution"
+        readonly property real gap: 4
+        readonly property real lowestBottom: root.height - mapCanvas.bottomRightClearance
+        // Whether it lies clear of the scale bar at the bottom: apart sideways, or above or
+        // below it (a panel raises one of them).
+        readonly property bool besideScaleBar: root.width - width >= scaleBar.x + scaleBar.width + gap
+                                               || lowestBottom - height >= scaleBar.y + scaleBar.height + gap
+                                               || lowestBottom + gap <= scaleBar.y
         text: "© OpenStreetMap contributors"
         font.pixelSize: 10
-        // Whole on a map narrower than the line: it wraps rather than being cut at the edge.
-        width: Math.min(implicitWidth, parent.width)
+        width: Math.min(implicitWidth, root.width)
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignRight
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: mapCanvas.bottomRightClearance
+        y: (besideScaleBar ? lowestBottom : Math.min(lowestBottom, scaleBar.y - gap)) - height
         padding: 2
         background: Rectangle {
             color: "white"

@@ -10,10 +10,11 @@ import Wanderloom.Trips
 // a pencil.
 //
 // The columns are compact so that all of them, the options that Edit changes included, fit
-// the details beside the map: the position and the routing method wrap onto two lines in the
-// caption size, the picker shows "Level N" (its list names the full "Adventurous Level N"),
-// and the option columns are as wide as their titles. `minimumWidth` is the width they need
-// side by side; the details ask the window for it, and a narrower table scrolls sideways.
+// the details beside the map of a wide window: the position and the routing method wrap onto
+// two lines in the caption size, the picker shows "Level N" (its list names the full
+// "Adventurous Level N"), and the option columns are as wide as their titles. `minimumWidth`
+// is the width they need side by side; the details ask the window for it, as far as the map
+// can give way, and a narrower table (at the window's default size) scrolls sideways.
 Item {
     id: table
     objectName: "routePointTable"
@@ -78,7 +79,7 @@ Item {
         ScrollBar.horizontal: ScrollBar {
             id: sidewaysBar
             objectName: "routePointHorizontalScrollBar"
-            // Only while the table is wider than its place (a window narrower than the default).
+            // Only while the table is wider than its place.
             visible: sideways.contentWidth > sideways.width
             policy: ScrollBar.AlwaysOn
         }

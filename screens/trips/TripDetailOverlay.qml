@@ -62,7 +62,9 @@ Pane {
                 objectName: "showTrackRow"
                 Layout.fillWidth: true
                 Layout.topMargin: 4
-                spacing: 16
+                // The boxes without side padding, the row's spacing alone between them, so
+                // that the row stays on one line beside the map at the window's default size.
+                spacing: 12
                 visible: overlay.detail.showsTrackRow
                 Label {
                     id: showTrackLabel
@@ -75,6 +77,8 @@ Pane {
                 CheckBox {
                     id: showTripFileTrack
                     objectName: "showTripFileTrack"
+                    leftPadding: 0
+                    rightPadding: 0
                     text: "from Trip file"
                     checked: overlay.detail.showTripFileTrack
                     onToggled: {
@@ -85,6 +89,8 @@ Pane {
                 CheckBox {
                     id: showGPXTrack
                     objectName: "showGPXTrack"
+                    leftPadding: 0
+                    rightPadding: 0
                     text: "from Current.gpx"
                     checked: overlay.detail.showGPXTrack
                     onToggled: {

@@ -70,17 +70,22 @@ private slots:
         QTest::newRow("a column of no size") << LayoutMode::stacked << 0.4 << QSizeF(0, 0) << QRectF(0, 20, 0, 0)
                                              << QRectF(0, 0, 0, 20) << QRectF(0, 0, 0, 0) << true << 0.0;
         // Details that need more width than the ratio leaves them take it from the map, which
-        // keeps 120 points (or less, where its ratio gives it less); stacked, they have the
+        // keeps 240 points (or less, where its ratio gives it less); stacked, they have the
         // whole width anyway.
         QTest::newRow("details take the width they need")
-            << LayoutMode::sideBySide << 0.4 << QSizeF(600, 700) << QRectF(0, 0, 156, 700) << QRectF(156, 0, 8, 700)
-            << QRectF(164, 0, 436, 700) << true << 436.0;
+            << LayoutMode::sideBySide << 0.5 << QSizeF(800, 700) << QRectF(0, 0, 356, 700) << QRectF(356, 0, 8, 700)
+            << QRectF(364, 0, 436, 700) << true << 436.0;
         QTest::newRow("details that fit leave the ratio alone")
             << LayoutMode::sideBySide << 0.4 << QSizeF(1000, 600) << QRectF(0, 0, 400, 600) << QRectF(400, 0, 8, 600)
             << QRectF(408, 0, 592, 600) << true << 436.0;
         QTest::newRow("the map keeps its minimum")
-            << LayoutMode::sideBySide << 0.4 << QSizeF(400, 700) << QRectF(0, 0, 120, 700) << QRectF(120, 0, 8, 700)
-            << QRectF(128, 0, 272, 700) << true << 436.0;
+            << LayoutMode::sideBySide << 0.4 << QSizeF(700, 700) << QRectF(0, 0, 240, 700) << QRectF(240, 0, 8, 700)
+            << QRectF(248, 0, 452, 700) << true << 600.0;
+        // The detail column of the window at its default size: the map keeps its share, and
+        // the details scroll sideways.
+        QTest::newRow("the map keeps room for its controls and attribution")
+            << LayoutMode::sideBySide << 0.4 << QSizeF(597, 700) << QRectF(0, 0, 238.8, 700)
+            << QRectF(238.8, 0, 8, 700) << QRectF(246.8, 0, 350.2, 700) << true << 439.0;
         QTest::newRow("a map narrower by its ratio stays so")
             << LayoutMode::sideBySide << 0.15 << QSizeF(600, 700) << QRectF(0, 0, 90, 700) << QRectF(90, 0, 8, 700)
             << QRectF(98, 0, 502, 700) << true << 560.0;

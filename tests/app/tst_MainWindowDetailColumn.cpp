@@ -480,10 +480,11 @@ private slots:
             window->findChild<wl::DetailColumnState*>(QStringLiteral("detailColumnState"))->detailContentText(),
             QStringLiteral("mapWithPanels"));
     }
-    // At the window's default size a trip beside the map leaves the map's attribution whole;
-    // its unnamed shaping points read as unnamed in the list and carry no title on the map,
-    // so the titles of its named points do not pile up.
-    void aTripKeepsTheMapsAttributionWholeAndTitlesOnlyNamedPoints()
+    // At the window's default size a trip beside the map leaves the map its room, with its
+    // attribution whole on one line and clear of the scale bar; its unnamed shaping points
+    // read as unnamed in the list and carry no title on the map, so the titles of its named
+    // points do not pile up.
+    void aTripLeavesTheMapItsRoomAndTitlesOnlyNamedPoints()
     {
         QTemporaryDir volume;
         QVERIFY(QDir().mkpath(volume.filePath(QStringLiteral(".System/Trips"))));
@@ -511,14 +512,19 @@ private slots:
         QTRY_COMPARE(mapModel->routeWaypoints().value_or(QList<wl::RouteWaypointAnnotation>()).size(), 10);
         QVERIFY(QQuickTest::qWaitForPolish(window));
 
-        // The map beside details that take its room: its attribution lies whole on it.
+        // The map keeps its minimum (or its whole share, where that is less) beside details
+        // that would take more, and its attribution lies whole on it, on one line, clear of
+        // the scale bar.
         QQuickItem* map = findItem(window, QStringLiteral("detailMap"));
         const QRectF mapRect = sceneRect(map);
+        wl::test::verifyMapKeepsItsRoom(window, QStringLiteral("a trip beside the map"));
         QQuickItem* attribution = findItem(window, QStringLiteral("mapAttribution"));
         QVERIFY(isShown(attribution));
         QVERIFY2(contains(mapRect, sceneRect(attribution)),
             qPrintable(QStringLiteral("attribution at %1, map from %2").arg(sceneRect(attribution).left()).arg(mapRect.left())));
         QVERIFY(!attribution->property("truncated").toBool());
+        QCOMPARE(attribution->property("lineCount").toInt(), 1);
+        QVERIFY(!sceneRect(attribution).intersects(sceneRect(findItem(window, QStringLiteral("mapScaleBar")))));
 
         // The list: named points by their names, the others as unnamed.
         QCOMPARE(wl::test::shownText(window, QStringLiteral("routePointName_0")), QStringLiteral("Meiringen"));

@@ -132,6 +132,29 @@ inline QRectF sceneRect(QQuickItem* item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+// Beside the details of a selection, side by side, the map keeps room for its controls, its
+// scale bar and attribution and a route between them: 240 points, or the whole share its
+// ratio gives it where that is less, whatever width the details would like. Nothing to check
+// while no details are shown beside the map.
+inline void verifyMapKeepsItsRoom(QQuickWindow* window, const QString& state)
+{
+    constexpr double roomOfUse = 240;
+    QQuickItem* container = findShownItem(window, QStringLiteral("detailContainer"));
+    QQuickItem* map = findShownItem(window, QStringLiteral("detailMap"));
+    if (!container || !map || !findShownItem(window, QStringLiteral("detailPanel")))
+        return;
+    QObject* layout = container->findChild<QObject*>(QStringLiteral("detailLayout"));
+    QVERIFY(layout);
+    if (layout->property("layoutMode").toString() != QLatin1String("sideBySide"))
+        return;
+    const double share = layout->property("splitRatio").toDouble() * container->width();
+    QVERIFY2(map->width() >= std::min(roomOfUse, share) - 0.5,
+        qPrintable(QStringLiteral("%1: the map is %2 wide beside the details, its share %3")
+                       .arg(state)
+                       .arg(map->width())
+                       .arg(share)));
+}
+
 inline QPoint centreOf(QQuickItem* item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();

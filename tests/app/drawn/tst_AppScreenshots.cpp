@@ -199,7 +199,8 @@ class AppScreenshotsTest : public QObject {
         click(m_window, findItem(m_window, QStringLiteral("areaRow_") + area));
     }
 
-    // Saves the state once the map has settled, after checking that it shows lines.
+    // Saves the state once the map has settled, after checking that it shows lines and keeps
+    // its room beside the details.
     void shoot(const QString& state, bool withLines)
     {
         QTRY_VERIFY(!m_canvas->isAnimating());
@@ -210,6 +211,7 @@ class AppScreenshotsTest : public QObject {
         const QImage image = m_window->grabWindow();
         if (withLines)
             QVERIFY2(linePixels(m_window, image) > 150, qPrintable(state + QStringLiteral(": no line on the map")));
+        verifyMapKeepsItsRoom(m_window, state);
         saveScreenshot(m_window, QStringLiteral("app-") + state);
     }
 
@@ -374,6 +376,7 @@ private slots:
                 click(m_window, findShownItem(m_window, QStringLiteral("libraryGPXRow_Alps")));
                 QTest::qWait(1000);
             }
+            verifyMapKeepsItsRoom(m_window, QStringLiteral("library-") + name);
             saveScreenshot(m_window, QStringLiteral("app-library-") + name);
         }
     }

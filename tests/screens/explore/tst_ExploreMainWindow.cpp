@@ -291,6 +291,10 @@ private slots:
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("exploreTrackDetailPanel")));
         QVERIFY(!map->trackLogAnnotations() && !map->trackLogPositionMarker());
         QTRY_COMPARE(shownText(window, QStringLiteral("exploreDetailTotalPoints")), QStringLiteral("4"));
+        // "Show track" and both boxes on one line beside the map.
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QCOMPARE(wl::test::sceneRect(findShownItem(window, QStringLiteral("exploreShowGPXTrack"))).top(),
+            wl::test::sceneRect(findShownItem(window, QStringLiteral("exploreShowTripFileTrack"))).top());
         // The route's points in the trips screen's table, every column, nothing to edit.
         QVERIFY(findShownItem(window, QStringLiteral("exploreRoutePointTable")));
         QTRY_COMPARE(shownText(window, QStringLiteral("routePointName_3")), QStringLiteral("Hotel"));

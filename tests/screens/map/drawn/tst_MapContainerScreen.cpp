@@ -82,6 +82,8 @@ private slots:
     void ownLocationCentresTheMapOrSaysItIsUnavailable();
     void fitKeepsRouteEndsAndTitlesClearOfTheControls();
     void titlesThatWouldCollideAreMovedOrHidden();
+    void attributionAndScaleBarMakeRoomForEachOther_data();
+    void attributionAndScaleBarMakeRoomForEachOther();
 
 private:
     void show(FakeLocationProvider* location, QSize size = QSize(800, 600), bool searchBar = true);
@@ -790,6 +792,75 @@ void TestMapContainerScreen::titlesThatWouldCollideAreMovedOrHidden()
     }
     QVERIFY(moved >= 2);
     saveScreenshot(grab(), QStringLiteral("container-close-titles"));
+}
+
+// The attribution and the scale bar never lie over each other, however wide the map and
+// however long the scale bar: side by side at the bottom of a wide map, the attribution above
+// the scale bar where they would meet, whole on the map either way (wrapped where the map is
+// narrower than its line).
+void TestMapContainerScreen::attributionAndScaleBarMakeRoomForEachOther_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("alwaysBeside");
+    QTest::addColumn<bool>("alwaysAbove");
+    // The narrowest map beside details at the window's default size (the smallest ratio).
+    QTest::newRow("90 wide") << 90 << false << true;
+    QTest::newRow("240 wide") << 240 << false << false;
+    QTest::newRow("800 wide") << 800 << true << false;
+}
+
+void TestMapContainerScreen::attributionAndScaleBarMakeRoomForEachOther()
+{
+    QFETCH(int, width);
+    QFETCH(bool, alwaysBeside);
+    QFETCH(bool, alwaysAbove);
+    show(new FakeLocationProvider(true), QSize(width, 360), false);
+    QQuickItem* attribution = item(QStringLiteral("mapAttribution"));
+    QQuickItem* scaleBar = item(QStringLiteral("mapScaleBar"));
+    QVERIFY(attribution && scaleBar);
+    const QRectF canvas = sceneRectOf(m_canvas);
+    const QRectF map = canvas.adjusted(-0.5, -0.5, 0.5, 0.5);
+    int beside = 0;
+    int above = 0;
+    double longestBarZoom = 3;
+    double longestBar = 0;
+    // Zoom by zoom the scale bar takes every length it can have, short and long.
+    for (double zoom = 3; zoom <= 12; zoom += 0.125) {
+        m_canvas->setZoomLevel(zoom);
+        QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
+        const QRectF text = sceneRectOf(attribution);
+        const QRectF bar = sceneRectOf(scaleBar);
+        const QString state = QStringLiteral("zoom %1, scale bar %2 (%3 wide), attribution at %4,%5 %6 x %7")
+                                  .arg(zoom)
+                                  .arg(m_canvas->scaleBarLabel())
+                                  .arg(bar.width())
+                                  .arg(text.x())
+                                  .arg(text.y())
+                                  .arg(text.width())
+                                  .arg(text.height());
+        QVERIFY2(bar.width() > 0 && text.width() > 0, qPrintable(state));
+        if (bar.width() > longestBar) {
+            longestBar = bar.width();
+            longestBarZoom = zoom;
+        }
+        QVERIFY2(!text.intersects(bar), qPrintable(state + QStringLiteral(": over the scale bar")));
+        QVERIFY2(map.contains(text) && map.contains(bar), qPrintable(state + QStringLiteral(": cut at the map's edge")));
+        QVERIFY2(!attribution->property("truncated").toBool(), qPrintable(state));
+        if (text.bottom() > bar.top())
+            ++beside;
+        else
+            ++above;
+        // Beside each other at the bottom, it keeps to the bottom line, on one line.
+        if (text.bottom() > bar.top()) {
+            QVERIFY2(std::abs(text.bottom() - canvas.bottom()) < 0.5, qPrintable(state));
+            QCOMPARE(attribution->property("lineCount").toInt(), 1);
+        }
+    }
+    QCOMPARE(above == 0, alwaysBeside);
+    QCOMPARE(beside == 0, alwaysAbove);
+    // The longest scale bar, to look at.
+    m_canvas->setZoomLevel(longestBarZoom);
+    saveScreenshot(grab(), QStringLiteral("container-attribution-") + QString::number(width));
 }
 
 int main(int argc, char** argv)

@@ -2,7 +2,7 @@
 // reached through the built engine library, with the engine's faults switched on while the
 // window runs: a failed listing of the trips keeps the list and offers "Retry", a refused
 // write says so in words, unsaved route preferences are not dropped by picking another trip,
-// and the route-point table fits beside the map at the window's default size.
+// and every column of the route-point table is whole beside a map that keeps its room.
 #include "app/MainWindowLoader.h"
 #include "app/SourceBoxViewModel.h"
 #include "screens/trips/TripDetailViewModel.h"
@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QSet>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -96,6 +97,23 @@ class TripsWindowTest : public QObject {
         QVERIFY(animation);
         QTRY_VERIFY(!animation->property("running").toBool());
         QVERIFY(QQuickTest::qWaitForPolish(w.window));
+    }
+
+    // Scrolls the route-point table to its left or right end by a click at that end of its
+    // sideways scroll bar, as a rider would.
+    static void scrollTableSideways(QQuickWindow* window, bool toRightEnd)
+    {
+        QQuickItem* bar = findShownItem(window, QStringLiteral("routePointHorizontalScrollBar"));
+        QQuickItem* scroller = findShownItem(window, QStringLiteral("routePointScroller"));
+        QVERIFY2(bar, "no sideways scroll bar under the table");
+        QVERIFY(scroller);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        const QPointF end = bar->mapToScene(QPointF(toRightEnd ? bar->width() - 2 : 2, bar->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, end.toPoint());
+        const qreal target = toRightEnd ? scroller->property("contentWidth").toReal() - scroller->width() : 0;
+        QTRY_VERIFY2(std::abs(scroller->property("contentX").toReal() - target) < 1,
+            qPrintable(QStringLiteral("scrolled to %1 of %2").arg(scroller->property("contentX").toReal()).arg(target)));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
     }
 
     static void navigatorWithTwoTrips(wl::test::SimulatedNavigator& navigator)
@@ -195,6 +213,8 @@ private slots:
         openTrip(w, QStringLiteral("Alps"));
         click(window, findShownItem(window, QStringLiteral("tripEditButton")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointHills_2"))));
+        // Beside the map at the default size the option columns lie past the table's right edge.
+        scrollTableSideways(window, true);
         click(window, findShownItem(window, QStringLiteral("routePointHills_2")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointDraft_2"))));
 
@@ -227,19 +247,22 @@ private slots:
         QCOMPARE(navigator.operations(QStringLiteral("upload")).size(), 0);
     }
 
-    // At the window's default size (and wider) the route-point table fits the details beside
-    // the map: every column, the controls Edit shows included, lies inside the details
-    // without sideways scrolling; positions and routing texts are whole; the show-track row
-    // is one line; the map keeps a share of the column.
-    void theRoutePointColumnsFitBesideTheMap_data()
+    // Beside the map every column of the route-point table is whole, the controls Edit shows
+    // included: at the window's default size the map keeps its room and the table, wider than
+    // the details, scrolls sideways under a shown scroll bar, each column lying whole in view
+    // at one end or the other; wider, it fits without scrolling. Positions and routing texts
+    // are whole; the show-track row is one line.
+    void theRoutePointColumnsAreWholeBesideTheMap_data()
     {
         QTest::addColumn<int>("width");
-        QTest::newRow("default size") << 0;
-        QTest::newRow("1600 wide") << 1600;
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("default size") << 0 << true;
+        QTest::newRow("1600 wide") << 1600 << false;
     }
-    void theRoutePointColumnsFitBesideTheMap()
+    void theRoutePointColumnsAreWholeBesideTheMap()
     {
         QFETCH(int, width);
+        QFETCH(bool, scrolls);
         wl::test::SimulatedNavigator navigator;
         navigatorWithTwoTrips(navigator);
         Window w;
@@ -252,38 +275,58 @@ private slots:
         openTrip(w, QStringLiteral("Alps"));
         const QString size = QString::number(window->width());
 
-        const auto checkFits = [&](const QStringList& names) {
+        // The map keeps at least its minimum, or the whole share its ratio gives it where that
+        // is less, whatever width the details would like.
+        wl::test::verifyMapKeepsItsRoom(window, size);
+
+        // Where each item lies in view, at the table's left end and, when it scrolls, its right.
+        const auto checkWhole = [&](const QStringList& names) {
             QVERIFY(QQuickTest::qWaitForPolish(window));
             QQuickItem* overlay = findShownItem(window, QStringLiteral("tripDetailOverlay"));
             QQuickItem* scroller = findShownItem(window, QStringLiteral("routePointScroller"));
             QVERIFY(overlay && scroller);
-            QVERIFY2(scroller->property("contentWidth").toReal() <= scroller->width() + 0.5,
-                qPrintable(QStringLiteral("the table needs %1 of %2")
-                               .arg(scroller->property("contentWidth").toReal())
-                               .arg(scroller->width())));
-            QVERIFY(!isShown(findItem(window, QStringLiteral("routePointHorizontalScrollBar"))));
+            const qreal contentWidth = scroller->property("contentWidth").toReal();
+            auto* content = scroller->property("contentItem").value<QQuickItem*>();
+            QVERIFY(content);
+            const QString need = QStringLiteral("the table needs %1 of %2").arg(contentWidth).arg(scroller->width());
+            QCOMPARE(contentWidth > scroller->width() + 0.5, scrolls);
+            QVERIFY2(isShown(findItem(window, QStringLiteral("routePointHorizontalScrollBar"))) == scrolls, qPrintable(need));
             const QRectF shown = sceneRect(overlay).intersected(sceneRect(scroller));
             QVERIFY(liesInside(shown, QRectF(QPointF(0, 0), window->size())));
+            QSet<QString> whole;
+            for (const bool rightEnd : scrolls ? QList<bool> { false, true } : QList<bool> { false }) {
+                if (scrolls)
+                    scrollTableSideways(window, rightEnd);
+                if (QTest::currentTestFailed())
+                    return;
+                for (const QString& name : names) {
+                    QQuickItem* item = findShownItem(window, name);
+                    QVERIFY2(item, qPrintable(name));
+                    if (liesInside(sceneRect(item), shown))
+                        whole.insert(name);
+                }
+            }
             qreal previousRight = -1;
             for (const QString& name : names) {
                 QQuickItem* item = findShownItem(window, name);
-                QVERIFY2(item, qPrintable(name));
-                const QRectF rect = sceneRect(item);
-                QVERIFY2(rect.width() > 0, qPrintable(name));
-                QVERIFY2(liesInside(rect, shown), qPrintable(name + describe(rect) + QStringLiteral(" outside ") + describe(shown)));
-                // Side by side, left to right, never over each other.
+                QVERIFY2(item->width() > 0, qPrintable(name));
+                QVERIFY2(whole.contains(name), qPrintable(name + QStringLiteral(" never lies whole in view; ") + need));
+                // Side by side, left to right, never over each other, in the table's own terms.
+                const QRectF inTable = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
                 if (name.startsWith(QLatin1String("routePointHeader_"))) {
-                    QVERIFY2(rect.left() >= previousRight - 0.5, qPrintable(name));
-                    previousRight = rect.right();
+                    QVERIFY2(inTable.left() >= previousRight - 0.5, qPrintable(name));
+                    previousRight = inTable.right();
                 }
                 if (item->property("truncated").isValid())
                     QVERIFY2(!item->property("truncated").toBool(), qPrintable(name + QStringLiteral(" is cut")));
             }
+            if (scrolls)
+                scrollTableSideways(window, false);
         };
 
         const QStringList headers { "routePointHeader_Waypoint", "routePointHeader_Position", "routePointHeader_Routing",
             "routePointHeader_Scenic", "routePointHeader_Popular", "routePointHeader_Hills" };
-        checkFits(headers
+        checkWhole(headers
             + QStringList { "routePointName_0", "routePointPosition_0", "routePointPosition_2", "routePointPosition_3",
                 "routePointRouting_0", "routePointRouting_3", "routePointScenicCell_0", "routePointPopularCell_0",
                 "routePointHillsCell_0" });
@@ -299,22 +342,24 @@ private slots:
         QCOMPARE(currentGPX.top(), tripFile.top());
         QVERIFY(currentGPX.left() > tripFile.right());
         QVERIFY(liesInside(currentGPX, sceneRect(findShownItem(window, QStringLiteral("tripDetailOverlay")))));
-        // The map keeps its place beside the details, with the trip's line on it.
-        QVERIFY(sceneRect(findShownItem(window, QStringLiteral("detailMap"))).width() >= 120);
         saveScreenshot(window, QStringLiteral("trips-window-detail-") + size);
 
         click(window, findShownItem(window, QStringLiteral("tripEditButton")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointLevel_0"))));
-        checkFits(headers
+        checkWhole(headers
             + QStringList { "routePointLevel_0", "routePointScenic_0", "routePointPopular_0", "routePointHills_0",
                 "routePointLevel_2", "routePointScenic_2", "routePointPopular_2", "routePointHills_2" });
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(findShownItem(window, QStringLiteral("routePointLevel_0"))->property("displayText").toString(),
             QStringLiteral("Level 2"));
+        if (scrolls)
+            scrollTableSideways(window, true);
         click(window, findShownItem(window, QStringLiteral("routePointPopular_2")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointDraft_2"))));
         saveScreenshot(window, QStringLiteral("trips-window-editing-") + size);
+        if (scrolls)
+            scrollTableSideways(window, false);
         // The picker's list names each choice in full.
         click(window, findShownItem(window, QStringLiteral("routePointLevel_0")));
         QQuickItem* picker = findShownItem(window, QStringLiteral("routePointLevel_0"));
