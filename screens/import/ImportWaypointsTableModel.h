@@ -96,8 +96,7 @@ private:
     SymbolReferenceLookup* m_symbols;
     // Row → index into the step model's list.
     QVector<qsizetype> m_rows;
-    mutable QHash<QUuid, int> m_rowOfID;
-    mutable bool m_rowOfIDStale = true;
+    QHash<QUuid, int> m_rowOfID;
     bool m_poiLayout = false;
     bool m_refreshPending = false;
     QSet<QUuid> m_selection;

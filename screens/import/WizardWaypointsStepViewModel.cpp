@@ -3,6 +3,7 @@
 #include "screens/import/GPXImportWizardViewModel.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 namespace wl {
 
@@ -131,8 +132,10 @@ QString WizardWaypointsStepViewModel::alertsAllLabel() const
 
 void WizardWaypointsStepViewModel::pageShown()
 {
-    if (m_step)
-        m_step->startDuplicateCheck();
+    QTimer::singleShot(0, this, [this] {
+        if (m_step)
+            m_step->checkDuplicates();
+    });
 }
 
 void WizardWaypointsStepViewModel::pageHidden()
