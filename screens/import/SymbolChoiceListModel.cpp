@@ -24,14 +24,25 @@ void SymbolChoiceListModel::setSearchText(const QString& text)
 
 void SymbolChoiceListModel::filter()
 {
-    beginResetModel();
-    m_shown.clear();
+    QList<qsizetype> shown;
     const QString needle = m_searchText.toLower();
     for (qsizetype i = 0; i < m_all.size(); ++i) {
         if (needle.isEmpty() || m_all[i].searchKey.toLower().contains(needle))
-            m_shown.append(i);
+            shown.append(i);
     }
-    endResetModel();
+    // Told as rows taken out and put in rather than as a reset: a grid still making the
+    // delegates of rows below its view would otherwise cancel them by their old rows, past
+    // the end of the new list.
+    if (!m_shown.isEmpty()) {
+        beginRemoveRows({}, 0, int(m_shown.size()) - 1);
+        m_shown.clear();
+        endRemoveRows();
+    }
+    if (!shown.isEmpty()) {
+        beginInsertRows({}, 0, int(shown.size()) - 1);
+        m_shown = std::move(shown);
+        endInsertRows();
+    }
     emit choicesChanged();
 }
 
