@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <set>
+#include <stdexcept>
 
 #include <sys/stat.h>
 
@@ -132,6 +133,12 @@ void GarminVolumeFileService::removeCaseVariants(const QString& writtenPath)
 QString GarminVolumeFileService::goneReason()
 {
     return QStringLiteral("The navigator's volume is no longer there.");
+}
+
+void GarminVolumeFileService::requireVolumeFolder(const QString& volumeRoot)
+{
+    if (!QFileInfo(volumeRoot).isDir())
+        throw std::runtime_error(goneReason().toStdString());
 }
 
 void GarminVolumeFileService::requireVolume(const QString& volumeRoot, GarminDeviceServiceError::UploadedFile kind)

@@ -61,6 +61,8 @@ public:
     // What a write onto a volume that is no longer there says: nothing is written then, and
     // no folder of the volume is made anew (under its path lies the computer's own disk).
     static QString goneReason();
+    // Throws a plain error with the reason above when `volumeRoot` is no folder any more.
+    static void requireVolumeFolder(const QString& volumeRoot);
     // Throws uploadFailed with the reason above when `volumeRoot` is no folder any more.
     static void requireVolume(const QString& volumeRoot,
         GarminDeviceServiceError::UploadedFile kind = GarminDeviceServiceError::UploadedFile::trip);

@@ -396,8 +396,7 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(QString localGPXPath, Librar
                 VolumeWrite done;
                 try {
                     // Nothing of a volume pulled meanwhile is made anew where it was mounted.
-                    if (!QFileInfo(volume).isDir())
-                        throw std::runtime_error(GarminVolumeFileService::goneReason().toStdString());
+                    GarminVolumeFileService::requireVolumeFolder(volume);
                     const QString target = ensureFolder(volume, folder);
                     const std::optional<QString> path = joinInside(target, fileName);
                     if (!path)

@@ -366,8 +366,7 @@ QCoro::Task<> LibraryThemesAreaViewModel::uploadToDevice(
         const QString root = volumeRoot->toLocalFile();
         // A volume pulled meanwhile has left no folder under its path: its folders are not
         // made anew there, on the computer's own disk.
-        if (!QFileInfo(root).isDir())
-            throw std::runtime_error(GarminVolumeFileService::goneReason().toStdString());
+        GarminVolumeFileService::requireVolumeFolder(root);
         QString folder = findPathCaseInsensitive(root, themesFolderPath(storage))
                              .value_or(directoryURL(storage, *volumeRoot).toLocalFile());
         if (!QDir().mkpath(folder))

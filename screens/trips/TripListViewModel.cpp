@@ -473,7 +473,7 @@ void TripListViewModel::checkVolumePresence()
     if (!volume || !m_volumeIdentity)
         return;
     const QString root = volume->toLocalFile();
-    if (QFileInfo(root).isDir() && folderIdentity(root) == m_volumeIdentity) {
+    if (folderIdentity(root) == m_volumeIdentity) {
         // Only the volume's own entries changed.
         return;
     }

@@ -75,8 +75,7 @@ QCoro::Task<> sendToNavigator(QByteArray bytes, QString fileName, std::optional<
 {
     if (volumeURL) {
         const QString root = volumeURL->toLocalFile();
-        if (!QFileInfo(root).isDir())
-            throw std::runtime_error(GarminVolumeFileService::goneReason().toStdString());
+        GarminVolumeFileService::requireVolumeFolder(root);
         const std::optional<QString> existing
             = GarminVolumeFileService::findFolder(root, GarminDeviceService::vehicleFolderNames);
         const QString folder = existing ? *existing : root + QStringLiteral("/Vehicle");
