@@ -212,7 +212,7 @@ private:
     // The device a write or download goes to: the navigator with `serial` when given, else the
     // first navigator; deviceNotFound when there is none.
     QCoro::Task<dravon::MTPDevice> requireDevice(QString downloadDirectory, std::optional<QString> serial) const;
-    // Into the temporary-file manager's folder under a fixed local name (Current.gpx, Settings_vehicle.db).
+    // Into the temporary-file manager's folder under a fixed local name (Current.gpx).
     QCoro::Task<QString> downloadInScope(dravon::MTPClient client, quint32 objectId, QString fileName) const;
     // Into a fresh folder of its own under the (safe) name.
     QCoro::Task<QString> downloadInOwnFolder(dravon::MTPClient client, quint32 objectId, QString fileName) const;

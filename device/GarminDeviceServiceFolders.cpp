@@ -587,8 +587,10 @@ QCoro::Task<std::optional<QString>> GarminDeviceService::downloadSettingsDatabas
         const std::vector<MTPFile> databases = co_await session->listFiles(storageId, sqlite->objectId());
         for (const MTPFile& entry : databases) {
             if (!entry.isDirectory() && entry.name().toLower() == QStringLiteral("settings.db")) {
+                // A folder of its own for each copy: two listings that overlap (a refresh
+                // while the area still loads) must not remove or replace each other's copy.
                 const QString localName = QStringLiteral("Settings_vehicle.db");
-                co_return co_await downloadInScope(client, entry.objectId(), localName);
+                co_return co_await downloadInOwnFolder(client, entry.objectId(), localName);
             }
         }
         co_return std::nullopt;

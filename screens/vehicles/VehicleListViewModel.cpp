@@ -7,7 +7,9 @@
 #include "screens/vehicles/VehicleFileDelivery.h"
 #include "vehicles/VehicleService.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -162,6 +164,7 @@ QCoro::Task<> VehicleListViewModel::loadVehicles()
                         printLine(QStringLiteral("[VehicleListViewModel] Failed to read Settings.db: ") + error.description());
                     }
                     QFile::remove(*database);
+                    QDir().rmdir(QFileInfo(*database).path());
                 }
             }
         } catch (...) {

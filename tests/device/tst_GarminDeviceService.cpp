@@ -666,6 +666,16 @@ private slots:
         QVERIFY(settings);
         QCOMPARE(QFileInfo(*settings).fileName(), QStringLiteral("Settings_vehicle.db"));
         QCOMPARE(wl::test::readFile(*settings), QByteArray("db"));
+        QVERIFY(wl::isInside(f->downloadDirectory(), *settings));
+        // A second copy fetched while the first is still in use is a file of its own:
+        // the reader of one removing it leaves the other whole.
+        const std::optional<QString> again
+            = awaitTask(f->service->downloadSettingsDatabase(device, f->downloadDirectory()));
+        QVERIFY(again);
+        QCOMPARE(QFileInfo(*again).fileName(), QStringLiteral("Settings_vehicle.db"));
+        QVERIFY(*again != *settings);
+        QVERIFY(QFile::remove(*settings));
+        QCOMPARE(wl::test::readFile(*again), QByteArray("db"));
     }
 
     void hostileNamesFromTheDeviceStayInsideTheDownloadFolder()
