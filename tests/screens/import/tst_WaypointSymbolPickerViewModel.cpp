@@ -6,6 +6,7 @@
 #include "symbols/WaypointSymbolRegistry.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -126,6 +127,34 @@ private slots:
         QCOMPARE(grid->count(), 0);
         grid->setSearchText({});
         QCOMPARE(grid->shownReferences(), all);
+
+        // The search tells the grid only the rows that go and come: a cell that stays shown
+        // (the one under the pointer) is kept, so a tap on it lands.
+        QAbstractItemModelTester tester(grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto rowOf = [&](const QString& reference) { return int(grid->shownReferences().indexOf(reference)); };
+        QPersistentModelIndex flag(grid->index(rowOf(u"Flag, Blue"_s)));
+        QSignalSpy inserted(grid, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(grid, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(grid, &QAbstractItemModel::modelReset);
+        for (const QString& typed : { u"f"_s, u"fl"_s, u"fla"_s, u"flag"_s }) {
+            grid->setSearchText(typed);
+            QVERIFY2(flag.isValid(), qPrintable(typed));
+            QCOMPARE(flag.row(), rowOf(u"Flag, Blue"_s));
+            QCOMPARE(flag.data(SymbolChoiceListModel::ReferenceRole).toString(), u"Flag, Blue"_s);
+        }
+        QCOMPARE(inserted.size(), 0); // narrowing only takes rows out
+        QVERIFY(removed.size() > 0);
+        // Widening again puts back exactly what went, in place.
+        grid->setSearchText(u"f"_s);
+        QVERIFY(inserted.size() > 0);
+        QVERIFY(flag.isValid());
+        grid->setSearchText(u"ag, b"_s);
+        QVERIFY(flag.isValid());
+        grid->setSearchText({});
+        QCOMPARE(grid->shownReferences(), all);
+        QVERIFY(flag.isValid());
+        QCOMPARE(flag.row(), rowOf(u"Flag, Blue"_s));
+        QCOMPARE(reset.size(), 0);
 
         // A tap writes the name and reports it; the same name again, or a value given by
         // the caller, reports nothing.
