@@ -117,6 +117,9 @@ SplitView {
                 readonly property real usable: width - leftMargin - rightMargin
                 cellWidth: Math.max(88, Math.floor(usable / Math.max(1, Math.floor(usable / 88))))
                 cellHeight: 82
+                // Cells are made only for rows in view, at once: cells made ahead between frames
+                // would be called off by their old rows when the search narrows the list.
+                cacheBuffer: 0
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
 
                 delegate: Item {

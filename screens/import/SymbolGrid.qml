@@ -22,6 +22,9 @@ GridView {
     // At least 80 wide, the spare width shared out between the columns.
     cellWidth: Math.max(88, Math.floor((width - leftMargin - rightMargin) / Math.max(1, Math.floor((width - leftMargin - rightMargin) / 88))))
     cellHeight: 82
+    // Cells are made only for rows in view, at once: cells made ahead between frames
+    // would be called off by their old rows when the search narrows the list.
+    cacheBuffer: 0
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
 
     // A search that matches nothing says so, in place of an empty pane.
