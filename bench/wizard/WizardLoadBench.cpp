@@ -214,6 +214,9 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
     }
     std::unique_ptr<QQuickWindow> window = wl::bench::showInWindow(frame, QSize(1060, 680));
     QQuickItem* root = window->contentItem();
+    // As in the application, whose engine makes what a screen loads asynchronously between
+    // the frames of its window (an application engine takes its first window's controller).
+    engine.setIncubationController(window->incubationController());
 
     wl::WizardDeviceContext navigator;
     navigator.existingWaypoints = navigatorWaypoints();

@@ -40,16 +40,13 @@ void ImportWaypointsTableModel::rebuildRows()
 {
     m_rows.clear();
     m_rowOfID.clear();
+    m_rowOfIDStale = true;
     if (!m_step)
         return;
     const auto& all = m_step->waypoints();
     for (qsizetype i = 0; i < all.size(); ++i) {
-        if (!m_step->admits(all[i]))
-            continue;
-        // The first row of an id answers for it, as edits go to the first element.
-        if (!m_rowOfID.contains(all[i].id))
-            m_rowOfID.insert(all[i].id, int(m_rows.size()));
-        m_rows.append(i);
+        if (m_step->admits(all[i]))
+            m_rows.append(i);
     }
 }
 
@@ -214,6 +211,21 @@ int ImportWaypointsTableModel::rowOf(const QUuid& id) const
 {
     if (id.isNull())
         return -1;
+    // Made when first asked (an edit, a selection), not with the rows: a list of tens of
+    // thousands of points would otherwise hold up the opening of its page.
+    if (m_rowOfIDStale && m_step) {
+        m_rowOfIDStale = false;
+        const auto& all = m_step->waypoints();
+        m_rowOfID.reserve(m_rows.size());
+        for (qsizetype row = 0; row < m_rows.size(); ++row) {
+            if (m_rows[row] >= all.size())
+                continue;
+            // The first row of an id answers for it, as edits go to the first element.
+            const QUuid& id = all[m_rows[row]].id;
+            if (!m_rowOfID.contains(id))
+                m_rowOfID.insert(id, int(row));
+        }
+    }
     return m_rowOfID.value(id, -1);
 }
 

@@ -96,7 +96,8 @@ private:
     SymbolReferenceLookup* m_symbols;
     // Row → index into the step model's list.
     QVector<qsizetype> m_rows;
-    QHash<QUuid, int> m_rowOfID;
+    mutable QHash<QUuid, int> m_rowOfID;
+    mutable bool m_rowOfIDStale = true;
     bool m_poiLayout = false;
     bool m_refreshPending = false;
     QSet<QUuid> m_selection;

@@ -74,8 +74,12 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: tableView.rows
-        columnWidthProvider: column => tableView.columnWidth(column)
-        onWidthChanged: forceLayout()
+        // A new provider for each width: the table lays its columns out anew on its next
+        // polish, also while its cells are still being made.
+        columnWidthProvider: {
+            table.width
+            return column => tableView.columnWidth(column)
+        }
         ScrollBar.vertical: ScrollBar {}
 
         delegate: Rectangle {
@@ -148,11 +152,16 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                     }
-                    DuplicateBadgeIcon {
-                        objectName: "duplicateBadge_" + cell.row
-                        visible: !cell.editingName && cell.duplicateStatus !== 0
-                        badgeColor: AppPalette.color(cell.duplicateStatus === 1 ? "yellow" : "red")
-                        message: cell.duplicateMessage
+                    // The badge and the editor exist only in the rows that show them: a table
+                    // of many rows lays out its first screen without them.
+                    Loader {
+                        active: !cell.editingName && cell.duplicateStatus !== 0
+                        visible: active
+                        sourceComponent: DuplicateBadgeIcon {
+                            objectName: "duplicateBadge_" + cell.row
+                            badgeColor: AppPalette.color(cell.duplicateStatus === 1 ? "yellow" : "red")
+                            message: cell.duplicateMessage
+                        }
                     }
                     TableCellButton {
                         objectName: "editName_" + cell.row
@@ -161,35 +170,39 @@ Item {
                         toolTipText: "Edit name"
                         onClicked: tableView.pageModel.beginNameEdit(cell.waypointID)
                     }
-                    TextField {
-                        objectName: "nameField_" + cell.row
-                        visible: cell.editingName
+                    Loader {
                         Layout.fillWidth: true
-                        placeholderText: "Name"
-                        text: tableView.step ? tableView.step.editingNameBuffer : ""
-                        onTextEdited: tableView.step.editingNameBuffer = text
-                        // Return commits this field; the wizard's own Return (Next) must not see it.
-                        Keys.onShortcutOverride: event => event.accepted = (event.key === Qt.Key_Return
-                                                                            || event.key === Qt.Key_Enter)
-                        onAccepted: tableView.pageModel.commitNameEdit()
-                        onVisibleChanged: if (visible) forceActiveFocus()
-                        Component.onCompleted: if (visible) forceActiveFocus()
-                    }
-                    TableCellButton {
-                        objectName: "confirmName_" + cell.row
-                        visible: cell.editingName
-                        iconName: "checkmark"
-                        iconColor: AppPalette.color("green")
-                        toolTipText: "Confirm name change"
-                        onClicked: tableView.pageModel.commitNameEdit()
-                    }
-                    TableCellButton {
-                        objectName: "cancelName_" + cell.row
-                        visible: cell.editingName
-                        iconName: "xmark"
-                        iconColor: AppPalette.color("red")
-                        toolTipText: "Cancel name change"
-                        onClicked: tableView.pageModel.cancelNameEdit()
+                        active: cell.editingName
+                        visible: active
+                        sourceComponent: RowLayout {
+                            spacing: 4
+                            TextField {
+                                objectName: "nameField_" + cell.row
+                                Layout.fillWidth: true
+                                placeholderText: "Name"
+                                text: tableView.step ? tableView.step.editingNameBuffer : ""
+                                onTextEdited: tableView.step.editingNameBuffer = text
+                                // Return commits this field; the wizard's own Return (Next) must not see it.
+                                Keys.onShortcutOverride: event => event.accepted = (event.key === Qt.Key_Return
+                                                                                    || event.key === Qt.Key_Enter)
+                                onAccepted: tableView.pageModel.commitNameEdit()
+                                Component.onCompleted: forceActiveFocus()
+                            }
+                            TableCellButton {
+                                objectName: "confirmName_" + cell.row
+                                iconName: "checkmark"
+                                iconColor: AppPalette.color("green")
+                                toolTipText: "Confirm name change"
+                                onClicked: tableView.pageModel.commitNameEdit()
+                            }
+                            TableCellButton {
+                                objectName: "cancelName_" + cell.row
+                                iconName: "xmark"
+                                iconColor: AppPalette.color("red")
+                                toolTipText: "Cancel name change"
+                                onClicked: tableView.pageModel.cancelNameEdit()
+                            }
+                        }
                     }
                 }
             }

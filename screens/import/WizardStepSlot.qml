@@ -17,8 +17,31 @@ Item {
 
     Loader {
         anchors.fill: parent
-        sourceComponent: ({ file: fileStep, data: dataStep, summary: summaryStep, progress: progressView,
-                            result: resultView })[slot.shownScreen]
+        sourceComponent: ({ file: fileStep, summary: summaryStep, progress: progressView,
+                            result: resultView })[slot.shownScreen] || null
+    }
+    // The data step's page is made a piece at a time between frames: for a large file its
+    // first page (a table of tens of thousands of rows, made with its step model) would
+    // otherwise hold up the window. Meanwhile the slot shows that the step is on its way;
+    // leaving the step or closing the run before the page is ready drops what was made of it.
+    Loader {
+        id: dataScreen
+        objectName: "dataStepLoader"
+        anchors.fill: parent
+        asynchronous: true
+        active: slot.shownScreen === "data" && !slot.viewModel.shouldClose
+        // Nothing of the page shows or takes input before all of it is there. Transparent
+        // rather than hidden: hidden, its table would make all of its first rows at once when
+        // it appears, the very stall the asynchronous making avoids.
+        opacity: status === Loader.Ready ? 1 : 0
+        enabled: status === Loader.Ready
+        sourceComponent: dataStep
+    }
+    BusyIndicator {
+        objectName: "stepPreparationIndicator"
+        anchors.centerIn: parent
+        running: dataScreen.status === Loader.Loading
+        visible: running
     }
     Component {
         id: fileStep

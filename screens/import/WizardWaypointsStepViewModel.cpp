@@ -3,7 +3,6 @@
 #include "screens/import/GPXImportWizardViewModel.h"
 
 #include <QMetaObject>
-#include <QTimer>
 
 namespace wl {
 
@@ -132,10 +131,8 @@ QString WizardWaypointsStepViewModel::alertsAllLabel() const
 
 void WizardWaypointsStepViewModel::pageShown()
 {
-    QTimer::singleShot(0, this, [this] {
-        if (m_step)
-            m_step->checkDuplicates();
-    });
+    if (m_step)
+        m_step->startDuplicateCheck();
 }
 
 void WizardWaypointsStepViewModel::pageHidden()

@@ -67,6 +67,28 @@ void retype(QQuickWindow* window, const QString& text)
     QTest::keyClick(window, Qt::Key_Return);
 }
 
+// A zūmo XT2 that already holds "Grimsel Hospiz", a little away from the file's, with its
+// reference data stored.
+bool prepareNavigator(test::SimulatedNavigator& navigator)
+{
+    navigator.addFile("Garmin/GarminDevice.xml", test::readFile(test::fixturePath(u"device/zumo-xt2~hand.xml"_s)));
+    navigator.addFile("GPX/Current.gpx", test::readFile(test::fixturePath(u"gpx/current-navigator~hand.gpx"_s)));
+    navigator.activate();
+    const std::optional<QString> deviceFolder = ReferenceTripManager::shared().deviceDirectory(u"3400000001"_s);
+    if (!deviceFolder || !QDir().mkpath(*deviceFolder))
+        return false;
+    test::writeFile(*deviceFolder + u"/device_data.json"_s, "{}");
+    return true;
+}
+
+// Presses a button of the wizard's bottom bar as its click does, at once: no turn of the
+// event loop lets the page that is being prepared get further first.
+bool pressAtOnce(QQuickWindow* wizard, const QString& button)
+{
+    QQuickItem* item = findShownItem(wizard, button);
+    return item && QMetaObject::invokeMethod(item, "clicked");
+}
+
 const GPXImportWaypoint* waypointNamed(const QList<GPXImportWaypoint>& waypoints, const QString& name)
 {
     for (const auto& waypoint : waypoints) {
@@ -92,15 +114,7 @@ private slots:
     void editsTheFileWaypointsInTheTable()
     {
         test::SimulatedNavigator navigator;
-        navigator.addFile("Garmin/GarminDevice.xml",
-            test::readFile(test::fixturePath(u"device/zumo-xt2~hand.xml"_s)));
-        // The navigator already holds "Grimsel Hospiz", a little away from the file's.
-        navigator.addFile("GPX/Current.gpx", test::readFile(test::fixturePath(u"gpx/current-navigator~hand.gpx"_s)));
-        navigator.activate();
-        const std::optional<QString> deviceFolder = ReferenceTripManager::shared().deviceDirectory(u"3400000001"_s);
-        QVERIFY(deviceFolder);
-        QVERIFY(QDir().mkpath(*deviceFolder));
-        test::writeFile(*deviceFolder + u"/device_data.json"_s, "{}");
+        QVERIFY(prepareNavigator(navigator));
 
         QQmlApplicationEngine engine;
         const test::ImportMainWindow main = test::openImportMainWindow(engine);
@@ -136,6 +150,8 @@ private slots:
         const QString different = u"Waypoint name already exists on device with different coordinates. The device "
                                   "will rename this waypoint on import."_s;
         QVERIFY(!shownTextItem(wizard, different));
+        // The columns take their widths on the frame after the table's; the badge moves with them.
+        QVERIFY(QQuickTest::qWaitForPolish(wizard));
         QTest::mouseMove(wizard, test::centreOf(findShownItem(wizard, u"duplicateBadge_0"_s)));
         QTRY_VERIFY(shownTextItem(wizard, different));
         QTest::qWait(300);
@@ -259,6 +275,67 @@ private slots:
         QCOMPARE(waypointNamed(saved->waypoints, u"Furka Pass"_s)->resolvedSymbol, u"Flag, Red"_s);
         QCOMPARE(waypointNamed(saved->waypoints, u"Grimsel Hospiz"_s)->poiSymbol, std::nullopt);
 
+        wizard->close();
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+
+    // The data step's page is prepared between frames while the wizard shows that it is on
+    // its way; Back or Cancel meanwhile drop what was made of it, and the next Next prepares
+    // it afresh, with its marks.
+    void leavingTheStepWhileItsPageIsPrepared()
+    {
+        test::SimulatedNavigator navigator;
+        QVERIFY(prepareNavigator(navigator));
+        QQmlApplicationEngine engine;
+        const test::ImportMainWindow main = test::openImportMainWindow(engine);
+        QVERIFY(main);
+        QVERIFY(test::loadOverMTP(main.window, main.trips));
+        QQuickWindow* wizard = test::openWizardFromSidebar(main);
+        QVERIFY(wizard);
+        GPXImportWizardViewModel* model = main.launcher->wizard();
+        const QString file = m_home.filePath(u"Alps Ride.gpx"_s);
+        test::writeFile(file, test::readFile(test::fixturePath(u"gpx/alps-ride~hand.gpx"_s)));
+        QVERIFY(test::chooseWizardFile(wizard, file));
+
+        // Back while the page is prepared.
+        QVERIFY(pressAtOnce(wizard, u"wizardNextButton"_s));
+        QCOMPARE(model->currentStep(), WizardStep::dataAndPreparation);
+        QVERIFY(shown(wizard, u"stepPreparationIndicator"_s));
+        QVERIFY(!findItem(wizard, u"wizardDataAndPreparationStepView"_s));
+        QVERIFY(pressAtOnce(wizard, u"wizardBackButton"_s));
+        QCOMPARE(model->currentStep(), WizardStep::fileAndCheck);
+        QTRY_VERIFY(shown(wizard, u"analysedDisplay"_s));
+        QTest::qWait(300);
+        QVERIFY(!findItem(wizard, u"wizardDataAndPreparationStepView"_s));
+        QVERIFY(!shown(wizard, u"stepPreparationIndicator"_s));
+        QVERIFY(!model->session()->waypointConfiguration());
+
+        // Next again: the page, its rows and its marks.
+        click(wizard, findShownItem(wizard, u"wizardNextButton"_s));
+        QTRY_VERIFY(shown(wizard, u"wizardWaypointsStepView"_s));
+        QVERIFY(!shown(wizard, u"stepPreparationIndicator"_s));
+        QTRY_COMPARE(textOf(wizard, u"waypointName_0"_s), u"Grimsel Hospiz"_s);
+        QTRY_VERIFY(shown(wizard, u"duplicateBadge_0"_s));
+        QVERIFY(!shown(wizard, u"duplicateBadge_1"_s));
+
+        // Cancel while the page is prepared closes the window; the next run starts at the file.
+        QVERIFY(pressAtOnce(wizard, u"wizardBackButton"_s));
+        QTRY_VERIFY(shown(wizard, u"analysedDisplay"_s));
+        QVERIFY(pressAtOnce(wizard, u"wizardNextButton"_s));
+        QVERIFY(shown(wizard, u"stepPreparationIndicator"_s));
+        QVERIFY(pressAtOnce(wizard, u"wizardCancelButton"_s));
+        QTRY_VERIFY(!wizard->isVisible());
+        QTest::qWait(300);
+        QVERIFY(!findItem(wizard, u"wizardWaypointsStepView"_s));
+
+        wizard = test::openWizardFromSidebar(main);
+        QVERIFY(wizard);
+        QCOMPARE(model->currentStep(), WizardStep::fileAndCheck);
+        QTRY_VERIFY(shown(wizard, u"fileSelectionDisplay"_s));
+        QVERIFY(test::chooseWizardFile(wizard, file));
+        click(wizard, findShownItem(wizard, u"wizardNextButton"_s));
+        QTRY_VERIFY(shown(wizard, u"wizardWaypointsStepView"_s));
+        QTRY_VERIFY(shown(wizard, u"duplicateBadge_0"_s));
         wizard->close();
         QTRY_VERIFY(!wizard->isVisible());
     }

@@ -55,6 +55,35 @@ QStringList editedNames(const QList<GPXImportWaypoint>& waypoints)
     return names;
 }
 
+// Many waypoints, some with a name the navigator holds (at their place or elsewhere, in
+// other letter cases), and the navigator's list for them.
+GPXImportDocument crowdedDocument(int count)
+{
+    GPXImportDocument document;
+    document.waypoints.reserve(count);
+    for (int i = 0; i < count; ++i)
+        document.waypoints.append(test::waypoint(i + 1, u"Place %1"_s.arg(i), 46.0 + i * 0.001, 8.0));
+    return document;
+}
+
+QList<ExistingDeviceWaypoint> navigatorFor(int count)
+{
+    QList<ExistingDeviceWaypoint> onDevice;
+    for (int i = 0; i < count; i += 7)
+        onDevice.append({ u"PLACE %1"_s.arg(i), 46.0 + i * 0.001, 8.0 });
+    for (int i = 3; i < count; i += 11)
+        onDevice.append({ u"place %1 "_s.arg(i), 47.0, 9.0 });
+    return onDevice;
+}
+
+QList<WaypointDuplicateStatus> marksOf(const QList<GPXImportWaypoint>& waypoints)
+{
+    QList<WaypointDuplicateStatus> marks;
+    for (const auto& waypoint : waypoints)
+        marks.append(waypoint.duplicateStatus);
+    return marks;
+}
+
 using Edit = std::function<void(WaypointStepViewModel&)>;
 using Check = std::function<bool(const GPXImportWaypoint&)>;
 
@@ -88,6 +117,9 @@ private slots:
     void bulkEditsReachHiddenWaypoints_data();
     void bulkEditsReachHiddenWaypoints();
     void writeToSessionStoresEverything();
+    void slicedCheckMarksAsTheWholeCheckDoes();
+    void slicedCheckGivesWayToNewerMarks_data();
+    void slicedCheckGivesWayToNewerMarks();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -527,6 +559,78 @@ void tst_WaypointStepViewModel::writeToSessionStoresEverything()
     QCOMPARE(editedNames(saved->waypoints), editedNames(model.waypoints()));
     QCOMPARE(saved->waypoints.at(0).editedName, u"Hut"_s);
     QCOMPARE(saved->defaultProximityAlertDistance, qint64(100));
+}
+
+// Marks made a slice at a time are those of the whole check, and land together, later.
+void tst_WaypointStepViewModel::slicedCheckMarksAsTheWholeCheckDoes()
+{
+    constexpr int count = 30000;
+    auto session = test::makeSession();
+    session->setParsedDocument(crowdedDocument(count));
+    session->setExistingDeviceWaypoints(navigatorFor(count));
+    WaypointStepViewModel whole(session, *m_settings);
+    whole.checkDuplicates();
+    const QList<WaypointDuplicateStatus> expected = marksOf(whole.waypoints());
+    QCOMPARE(expected.count(WaypointDuplicateStatus::existsSamePosition), (count + 6) / 7);
+    QVERIFY(expected.count(WaypointDuplicateStatus::existsDifferentPosition) > 1000);
+
+    WaypointStepViewModel sliced(session, *m_settings);
+    QSignalSpy changes(&sliced, &WaypointStepViewModel::waypointsChanged);
+    QSignalSpy marked(&sliced, &WaypointStepViewModel::duplicatesMarkedChanged);
+    sliced.startDuplicateCheck();
+    QVERIFY(sliced.isCheckingDuplicates());
+    QVERIFY(!sliced.duplicatesMarked());
+    QCOMPARE(marksOf(sliced.waypoints()).count(WaypointDuplicateStatus::none), count);
+    QTRY_VERIFY(!sliced.isCheckingDuplicates());
+    QVERIFY(sliced.duplicatesMarked());
+    QCOMPARE(marksOf(sliced.waypoints()), expected);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(marked.size(), 1);
+}
+
+void tst_WaypointStepViewModel::slicedCheckGivesWayToNewerMarks_data()
+{
+    QTest::addColumn<Edit>("edit");
+
+    // The first waypoint (held by the navigator at its place) is renamed to a name the
+    // navigator holds elsewhere: the check of the new name marks it so, and what the running
+    // check found for the old name never lands.
+    QTest::newRow("a name committed") << Edit([](WaypointStepViewModel& m) {
+        m.beginNameEditByID(test::fixedID(1));
+        m.setEditingNameBuffer(u"Place 7"_s);
+        m.commitNameEdit();
+    });
+    // A new list, in the other order and with other names: its own marks, by its own order.
+    QTest::newRow("a new list") << Edit([](WaypointStepViewModel& m) {
+        QList<GPXImportWaypoint> reversed(m.waypoints().crbegin(), m.waypoints().crend());
+        for (qsizetype i = 0; i < reversed.size(); i += 2)
+            reversed[i].editedName = u"Place %1"_s.arg(i);
+        m.setWaypoints(reversed);
+    });
+}
+
+void tst_WaypointStepViewModel::slicedCheckGivesWayToNewerMarks()
+{
+    QFETCH(Edit, edit);
+    constexpr int count = 30000;
+    auto session = test::makeSession();
+    session->setParsedDocument(crowdedDocument(count));
+    session->setExistingDeviceWaypoints(navigatorFor(count));
+    WaypointStepViewModel model(session, *m_settings);
+    model.startDuplicateCheck();
+    // A slice or more has run over the list as it was.
+    QCoreApplication::processEvents();
+    edit(model);
+    QTRY_VERIFY(!model.isCheckingDuplicates());
+    QTest::qWait(50);
+    QVERIFY(model.duplicatesMarked());
+
+    // The marks are those a whole check of the list as it is now gives.
+    WaypointStepViewModel now(session, *m_settings);
+    now.setWaypoints(model.waypoints());
+    now.checkDuplicates();
+    QCOMPARE(marksOf(model.waypoints()), marksOf(now.waypoints()));
+    QVERIFY(marksOf(model.waypoints()).count(WaypointDuplicateStatus::none) < count);
 }
 
 WL_TEST_MAIN(tst_WaypointStepViewModel)
