@@ -73,7 +73,10 @@ Item {
         anchors.bottom: parent.bottom
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: tableView.rows
+        // The rows come once the page is made: a page made between frames would otherwise
+        // make its cells between frames too, and a later layout would call off and drop
+        // cells still on their way. Made on a turn of their own, they are made whole at once.
+        Component.onCompleted: Qt.callLater(() => table.model = Qt.binding(() => tableView.rows))
         // A new provider for each width: the table lays its columns out anew on its next
         // polish, also while its cells are still being made.
         columnWidthProvider: {
