@@ -88,6 +88,11 @@ Item {
         delegate: Rectangle {
             id: cell
 
+            // A cell put aside for reuse hides itself: nothing finds, reaches or points at it
+            // while it waits.
+            TableView.onPooled: visible = false
+            TableView.onReused: visible = true
+
             required property int row
             required property int column
             required property string waypointID
