@@ -75,6 +75,7 @@ ToolBar {
                     Component {
                         id: button
                         ToolButton {
+                            id: commandButton
                             objectName: "toolbar_" + slot.commandId
                             enabled: slot.commandEnabled
                             // The icons are images, which the style does not dim by itself.
@@ -86,8 +87,12 @@ ToolBar {
                             display: slot.kind === "label" ? AbstractButton.TextBesideIcon
                                                            : AbstractButton.IconOnly
                             hoverEnabled: true
-                            ToolTip.visible: hovered && slot.kind !== "label"
-                            ToolTip.delay: 500
+                            HoverHelpDelay {
+                                id: helpDelay
+                                control: commandButton
+                                interval: 500
+                            }
+                            ToolTip.visible: helpDelay.due && slot.kind !== "label"
                             ToolTip.text: slot.helpText
                             // After the click has been handled: the action can change the
                             // buttons, this one included.

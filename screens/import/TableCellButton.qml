@@ -19,7 +19,11 @@ ToolButton {
         size: 14
         color: button.iconColor
     }
-    ToolTip.visible: hovered && toolTipText !== ""
+    HoverHelpDelay {
+        id: helpDelay
+        control: button
+        interval: 600
+    }
+    ToolTip.visible: helpDelay.due && toolTipText !== ""
     ToolTip.text: toolTipText
-    ToolTip.delay: 600
 }

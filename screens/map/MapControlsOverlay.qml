@@ -24,6 +24,7 @@ Item {
     }
 
     component ControlButton: ToolButton {
+        id: controlButton
         required property string symbol
         required property string help
         property real frameHeight: 24
@@ -35,9 +36,13 @@ Item {
         icon.width: 18
         icon.height: 18
         icon.color: palette.buttonText
-        ToolTip.visible: hovered
+        HoverHelpDelay {
+            id: helpDelay
+            control: controlButton
+            interval: 600
+        }
+        ToolTip.visible: helpDelay.due
         ToolTip.text: help
-        ToolTip.delay: 600
     }
 
     component Group: Rectangle {

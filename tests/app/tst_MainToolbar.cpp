@@ -57,6 +57,16 @@ QQuickItem* sessionRowTitled(QQuickWindow* window, const QString& title)
     return nullptr;
 }
 
+// How long the pointer rests on a toolbar button before its help text is due.
+int helpDelay(QQuickItem* button)
+{
+    for (QObject* child : button->children()) {
+        if (child->metaObject()->indexOfProperty("due") >= 0)
+            return child->property("interval").toInt();
+    }
+    return -1;
+}
+
 } // namespace
 
 class MainToolbarTest : public QObject {
@@ -193,7 +203,8 @@ private slots:
     // list; the close button clears the selection and takes the panel over the map with it;
     // another area leaves the toolbar's middle empty.
     // The Trips area publishes its dump: shown only while a trip is open in the shown area,
-    // it dumps the trip open at the moment of the click.
+    // it dumps the trip open at the moment of the click; withdrawn under the pointer, it
+    // leaves no tooltip to open.
     void theTripsAreaPublishesItsDump()
     {
         // A mounted navigator, so that the window offers other areas too.
@@ -247,6 +258,22 @@ private slots:
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Alps"))));
         QVERIFY(!isShown(findItem(window, QStringLiteral("toolbar_dumpTrip"))));
         QVERIFY(!toolbar->buttonIds().contains(QStringLiteral("dumpTrip")));
+
+        // The dump withdrawn while the pointer rests on it, before its help text is due (a
+        // library area without commands chosen from elsewhere, so no other button comes under
+        // the pointer): when the delay runs out no tooltip opens for the button that has left
+        // the window, which would warn that it finds no window to open in. Nothing tells that
+        // a tooltip is pending, so the test waits the delay out.
+        click(window, findItem(window, QStringLiteral("tripRow_Alps")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("toolbar_dumpTrip"))));
+        QQuickItem* dump = findItem(window, QStringLiteral("toolbar_dumpTrip"));
+        const int delay = helpDelay(dump);
+        QVERIFY(delay > 0);
+        QTest::mouseMove(window, wl::test::centreOf(dump));
+        QVERIFY(dump->property("hovered").toBool());
+        appState->setSelectedLibraryAreaText(QStringLiteral("symbols"));
+        QVERIFY(!findItem(window, QStringLiteral("toolbar_dumpTrip")));
+        QTest::qWait(2 * delay);
     }
 
     void aSelectedRideIsTitledInTheToolbar_data()

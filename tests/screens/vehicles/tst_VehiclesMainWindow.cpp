@@ -550,10 +550,11 @@ private slots:
         QTRY_VERIFY(!detail->spriteSheetImage().isNull());
         // The large sheet is far wider than the detail: its scroll bar shows that more follows.
         QTRY_VERIFY(findShownItem(window, QStringLiteral("vehicleSpriteSheetScrollBar")));
-        // The detail is taller than the default window: its own scroll bar stays in sight.
+        // The detail is taller than the default window: its own scroll bar stays in sight once
+        // the detail's rows are laid out (the images come in after the sheet).
         QCOMPARE(window->height(), 760);
         QTRY_VERIFY(findShownItem(window, QStringLiteral("vehicleDetailScrollBar")));
-        QCOMPARE(findShownItem(window, QStringLiteral("vehicleDetailScrollBar"))->property("policy").toInt(),
+        QTRY_COMPARE(findShownItem(window, QStringLiteral("vehicleDetailScrollBar"))->property("policy").toInt(),
             int(Qt::ScrollBarAlwaysOn));
         saveScreenshot(window, QStringLiteral("library-vehicles-detail"));
     }
