@@ -133,14 +133,21 @@ void LibraryVehiclesAreaViewModel::startThumbnails()
     const std::optional<QString> folder = folderShown();
     if (!folder)
         return;
+    QList<std::pair<QString, QString>> wanted;
+    m_wantedThumbnailKeys.clear();
     for (const QString& name : std::as_const(m_listedFiles)) {
         const QString path = *folder + QLatin1Char('/') + name;
         const QString key = VehicleThumbnails::keyForLocalFile(path);
-        if (m_thumbnails.contains(key))
-            continue;
-        // Each file on a worker of its own; the result lands only while the area lives.
-        loadThumbnail(QPointer(this), path, key);
+        m_wantedThumbnailKeys.insert(key);
+        // A file caught earlier while it was being written, or replaced since, keeps only
+        // the thumbnail of what it holds now.
+        m_thumbnails.dropEarlierVersions(key);
+        if (!m_thumbnails.contains(key))
+            wanted.append({ path, key });
     }
+    // Each file on a worker of its own; the result lands only while the area lives.
+    for (const auto& [path, key] : std::as_const(wanted))
+        loadThumbnail(QPointer(this), path, key);
 }
 
 QCoro::Task<> LibraryVehiclesAreaViewModel::loadThumbnail(QPointer<LibraryVehiclesAreaViewModel> self, QString path, QString key)
@@ -154,7 +161,8 @@ QCoro::Task<> LibraryVehiclesAreaViewModel::loadThumbnail(QPointer<LibraryVehicl
     if (!self)
         co_return;
     VehicleThumbnails::Made made = co_await VehicleThumbnails::make(bytes);
-    if (!self || !made.image)
+    // A file changed since (or in a folder left meanwhile) lands no thumbnail.
+    if (!self || !made.image || !self->m_wantedThumbnailKeys.contains(key))
         co_return;
     self->m_thumbnails.insert(key, *made.image);
     ++self->m_thumbnailRevision;

@@ -129,6 +129,8 @@ private:
     QStringList m_listedFolders;
     QStringList m_listedFiles;
     VehicleThumbnails m_thumbnails;
+    // The keys of the files listed now: only their thumbnails are made and kept.
+    QSet<QString> m_wantedThumbnailKeys;
     int m_thumbnailRevision = 0;
     std::optional<LibraryVehicleItem> m_selectedItem;
     QSet<QString> m_selectedIds;

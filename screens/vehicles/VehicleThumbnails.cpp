@@ -19,6 +19,20 @@ QString VehicleThumbnails::keyForLocalFile(const QString& path)
         .arg(resolved, QString::number(info.size()), QString::number(info.lastModified().toMSecsSinceEpoch()));
 }
 
+void VehicleThumbnails::dropEarlierVersions(const QString& key)
+{
+    // "file:<path>|<size>|<time>": the path itself may hold the separator.
+    const qsizetype timeAt = key.lastIndexOf(QLatin1Char('|'));
+    const qsizetype sizeAt = timeAt > 0 ? key.lastIndexOf(QLatin1Char('|'), timeAt - 1) : -1;
+    if (!key.startsWith(QStringLiteral("file:")) || sizeAt < 0)
+        return;
+    const QString file = key.left(sizeAt + 1);
+    m_images.removeIf([&](const auto& entry) {
+        return entry.key() != key && entry.key().startsWith(file)
+            && entry.key().indexOf(QLatin1Char('|'), file.size()) == entry.key().lastIndexOf(QLatin1Char('|'));
+    });
+}
+
 QString VehicleThumbnails::keyFor(const VehicleFileItem& item)
 {
     if (item.fileURL)

@@ -26,6 +26,9 @@ public:
     QImage image(const QString& key) const { return m_images.value(key); }
     void insert(const QString& key, QImage image) { m_images.insert(key, std::move(image)); }
     void clear() { m_images.clear(); }
+    // Drops the thumbnails of the file of a local `key` as it was before (another size or
+    // modification time): the file has been written anew since.
+    void dropEarlierVersions(const QString& key);
     qsizetype size() const { return m_images.size(); }
 
     // Frame 0 of the 3D strip of the file's bytes, made on a worker; nothing when the

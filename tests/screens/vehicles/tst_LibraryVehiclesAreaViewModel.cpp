@@ -10,6 +10,7 @@
 #include "vehicles/SRFParser.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +52,20 @@ private slots:
         QCOMPARE(vm.listedFiles(),
             (QStringList { QStringLiteral("Bike 2.srf"), QStringLiteral("Bike 10.srf"), QStringLiteral("Bike.SRF") }));
         QTRY_COMPARE(vm.thumbnails().size(), 3);
+        const QString bike10 = root.filePath(QStringLiteral("Bike 10.srf"));
+        const QString firstKey = wl::VehicleThumbnails::keyForLocalFile(bike10);
+        const QImage first = vm.thumbnail(firstKey);
+        QVERIFY(!first.isNull());
+        // A file written anew keeps one thumbnail, of what it holds now.
+        QVERIFY(QFile::remove(bike10));
+        wl::test::writeNewFile(bike10, otherIconBytes());
+        wl::test::awaitTask(vm.refreshListing());
+        const QString againKey = wl::VehicleThumbnails::keyForLocalFile(bike10);
+        QVERIFY(againKey != firstKey);
+        QTRY_VERIFY(vm.thumbnails().contains(againKey));
+        QVERIFY(!vm.thumbnails().contains(firstKey));
+        QCOMPARE(vm.thumbnails().size(), 3);
+        QVERIFY(vm.thumbnail(againKey) != first);
         const QString rootKey = wl::VehicleThumbnails::keyForLocalFile(root.filePath(QStringLiteral("Bike 2.srf")));
         const QImage rootThumbnail = vm.thumbnail(rootKey);
         QVERIFY(!rootThumbnail.isNull());
