@@ -184,10 +184,12 @@ private slots:
                     QVERIFY(!overlap(chips[i], control));
                 QVERIFY(!overlap(chips[i], cardRect));
             }
-            // A chip takes its new text's width at the next polish, which a slow run reaches late.
+            // A chip takes its new text's width at the next polish, which a slow run (under
+            // valgrind, beside other tests) reaches late.
             for (QQuickItem* text : shownItems(findShownItem(window, QStringLiteral("exploreTrackDetailPanel")),
                      QStringLiteral("trackValueChipText")))
-                QTRY_VERIFY2(cutText(text, mapRect).isEmpty(), qPrintable(cutText(text, mapRect) + " is cut"));
+                QTRY_VERIFY2_WITH_TIMEOUT(
+                    cutText(text, mapRect).isEmpty(), qPrintable(cutText(text, mapRect) + " is cut"), 30000);
         };
         verifyChips();
         // No point is current before the first scrub; then each chip shows the point's value.
