@@ -69,8 +69,18 @@ QList<QQuickItem*> shownItems(QQuickItem* scope, const QString& name)
 QString cutText(QQuickItem* label, const QRectF& room)
 {
     const QString text = label->property("text").toString();
-    if (label->implicitWidth() > label->width() + 0.5 || !contains(room, wl::test::sceneRect(label)))
-        return text;
+    const QRectF rect = wl::test::sceneRect(label);
+    if (label->implicitWidth() > label->width() + 0.5 || !contains(room, rect))
+        return QStringLiteral("%1 (needs %2, has %3 at %4,%5; room %6,%7 %8×%9)")
+            .arg(text)
+            .arg(label->implicitWidth())
+            .arg(label->width())
+            .arg(rect.x())
+            .arg(rect.y())
+            .arg(room.x())
+            .arg(room.y())
+            .arg(room.width())
+            .arg(room.height());
     return {};
 }
 
