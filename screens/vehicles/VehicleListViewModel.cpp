@@ -7,9 +7,6 @@
 #include "screens/vehicles/VehicleFileDelivery.h"
 #include "vehicles/VehicleService.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -163,8 +160,7 @@ QCoro::Task<> VehicleListViewModel::loadVehicles()
                     } catch (const SQLiteError& error) {
                         printLine(QStringLiteral("[VehicleListViewModel] Failed to read Settings.db: ") + error.description());
                     }
-                    QFile::remove(*database);
-                    QDir().rmdir(QFileInfo(*database).path());
+                    co_await service->temporaryFileManager()->cleanup(*database);
                 }
             }
         } catch (...) {

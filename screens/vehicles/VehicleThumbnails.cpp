@@ -19,18 +19,27 @@ QString VehicleThumbnails::keyForLocalFile(const QString& path)
         .arg(resolved, QString::number(info.size()), QString::number(info.lastModified().toMSecsSinceEpoch()));
 }
 
-void VehicleThumbnails::dropEarlierVersions(const QString& key)
+namespace {
+
+// The file a local key stands for, without its size and time ("file:<path>|<size>|<time>",
+// the path itself may hold the separator); empty for any other key.
+QStringView fileOfLocalKey(const QString& key)
 {
-    // "file:<path>|<size>|<time>": the path itself may hold the separator.
+    if (!key.startsWith(QStringLiteral("file:")))
+        return {};
     const qsizetype timeAt = key.lastIndexOf(QLatin1Char('|'));
     const qsizetype sizeAt = timeAt > 0 ? key.lastIndexOf(QLatin1Char('|'), timeAt - 1) : -1;
-    if (!key.startsWith(QStringLiteral("file:")) || sizeAt < 0)
+    return sizeAt < 0 ? QStringView() : QStringView(key).left(sizeAt);
+}
+
+} // namespace
+
+void VehicleThumbnails::dropEarlierVersions(const QString& key)
+{
+    const QStringView file = fileOfLocalKey(key);
+    if (file.isEmpty())
         return;
-    const QString file = key.left(sizeAt + 1);
-    m_images.removeIf([&](const auto& entry) {
-        return entry.key() != key && entry.key().startsWith(file)
-            && entry.key().indexOf(QLatin1Char('|'), file.size()) == entry.key().lastIndexOf(QLatin1Char('|'));
-    });
+    m_images.removeIf([&](const auto& entry) { return entry.key() != key && fileOfLocalKey(entry.key()) == file; });
 }
 
 QString VehicleThumbnails::keyFor(const VehicleFileItem& item)
