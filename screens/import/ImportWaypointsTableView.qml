@@ -77,13 +77,11 @@ Item {
         // make its cells between frames too, and a later layout would call off and drop
         // cells still on their way. Made on a turn of their own, they are made whole at once.
         Component.onCompleted: Qt.callLater(() => table.model = Qt.binding(() => tableView.rows))
-        // A new provider for each width: the table lays its columns out anew on its next
-        // polish, also while its cells are still being made.
-        columnWidthProvider: {
-            table.width
-            return column => tableView.columnWidth(column)
-        }
+        // A new width lays the columns out anew and keeps the cells, with whatever they hold
+        // (a name being edited keeps its field and focus).
+        columnWidthProvider: column => tableView.columnWidth(column)
         ScrollBar.vertical: ScrollBar {}
+        onWidthChanged: forceLayout()
 
         delegate: Rectangle {
             id: cell

@@ -171,6 +171,20 @@ private slots:
         QTRY_VERIFY(shown(wizard, u"nameField_1"_s));
         QTRY_VERIFY(findShownItem(wizard, u"nameField_1"_s)->hasActiveFocus());
         QCOMPARE(textOf(wizard, u"nameField_1"_s), u"Furka Pass"_s);
+        // The window made narrower meanwhile lays the columns out anew around the same field.
+        {
+            const QPointer<QQuickItem> field = findShownItem(wizard, u"nameField_1"_s);
+            QQuickItem* table = findShownItem(wizard, u"waypointsTable"_s);
+            const qreal tableWidth = table->width();
+            wizard->resize(wizard->width() - 60, wizard->height());
+            QTRY_VERIFY(table->width() < tableWidth);
+            QVERIFY(QQuickTest::qWaitForPolish(wizard));
+            QTest::qWait(50);
+            QVERIFY2(field, "the name being edited lost its field when the table's width changed");
+            QVERIFY(field->hasActiveFocus());
+            QVERIFY(field->isVisible());
+            QVERIFY(test::sceneRect(field).right() <= test::sceneRect(table).right() + 0.5);
+        }
         retype(wizard, u"  Furka Top "_s);
         QTRY_COMPARE(textOf(wizard, u"waypointName_1"_s), u"Furka Top"_s);
         QVERIFY(shown(wizard, u"wizardWaypointsStepView"_s)); // Return stayed in the field
