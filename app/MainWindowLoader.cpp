@@ -2,6 +2,7 @@
 
 #include "app/SettingsWindowRegistration.h"
 #include "app/WindowManager.h"
+#include "screens/common/SlicedIncubation.h"
 
 #include <QQuickWindow>
 #include <QUrl>
@@ -12,6 +13,8 @@ QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine)
 {
     // Every module of the app is linked in and serves its files under this prefix.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Before the first window, which would otherwise give the engine its own controller.
+    SlicedIncubationController::install(engine);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Wanderloom/App/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return nullptr;

@@ -5,6 +5,7 @@
 #include "bench/GuiThread.h"
 #include "model/GPXImportSession.h"
 #include "platform/Settings.h"
+#include "screens/common/SlicedIncubation.h"
 #include "screens/import/GPXImportWizardViewModel.h"
 #include "screens/import/WaypointStepViewModel.h"
 #include "screens/import/WizardWaypointsStepViewModel.h"
@@ -214,9 +215,9 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
     }
     std::unique_ptr<QQuickWindow> window = wl::bench::showInWindow(frame, QSize(1060, 680));
     QQuickItem* root = window->contentItem();
-    // As in the application, whose engine makes what a screen loads asynchronously between
-    // the frames of its window (an application engine takes its first window's controller).
-    engine.setIncubationController(window->incubationController());
+    // As in the application, whose engine makes what a screen loads asynchronously in short
+    // slices between the frames of its windows.
+    wl::SlicedIncubationController::install(engine);
 
     wl::WizardDeviceContext navigator;
     navigator.existingWaypoints = navigatorWaypoints();
@@ -225,6 +226,9 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
     std::vector<double> fromNext;
     for (auto _ : state) {
         model.begin(navigator);
+        // The last round's page goes before this round's file is chosen (its deletion waits
+        // for an event loop, and the loop below is the first).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         QEventLoop loop;
         QElapsedTimer sinceStart;
@@ -311,6 +315,8 @@ BENCHMARK_CAPTURE(BM_DropToDataStep, route_heavy, routeHeavyFile)->Unit(benchmar
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The application's style: its controls cost what the rider's do.
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Fusion");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -73,15 +73,17 @@ Item {
         anchors.bottom: parent.bottom
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        // The rows come once the page is made: a page made between frames would otherwise
-        // make its cells between frames too, and a later layout would call off and drop
-        // cells still on their way. Made on a turn of their own, they are made whole at once.
+        // The rows come once the page is made, on a turn of their own: a cell made while the
+        // page is still being made between frames would take the step model's data of that
+        // moment and miss a change on the way (the duplicate marks landing). Each cell is made
+        // at once with its data; what it shows follows in slices between frames (below).
         Component.onCompleted: Qt.callLater(() => table.model = Qt.binding(() => tableView.rows))
         // A new width lays the columns out anew and keeps the cells, with whatever they hold
-        // (a name being edited keeps its field and focus).
+        // (a name being edited keeps its field and focus). Once per turn: widths change also
+        // while the table itself lays out.
         columnWidthProvider: column => tableView.columnWidth(column)
+        onWidthChanged: Qt.callLater(table.forceLayout)
         ScrollBar.vertical: ScrollBar {}
-        onWidthChanged: forceLayout()
 
         delegate: Rectangle {
             id: cell
@@ -134,6 +136,9 @@ Item {
                 anchors.fill: parent
                 anchors.leftMargin: cell.column === 0 || cell.column === 5 ? 2 : 8
                 anchors.rightMargin: 4
+                // The first screen of rows holds dozens of controls: made all in one go they
+                // would hold up the window for several frames.
+                asynchronous: true
                 sourceComponent: [importCell, nameCell, positionCell, symbolCell, poiSymbolCell, alertCell,
                                   distanceCell][cell.column]
             }
@@ -235,7 +240,9 @@ Item {
                         sourceSize.width: 32
                         sourceSize.height: 32
                         fillMode: Image.PreserveAspectFit
-                        asynchronous: true
+                        // The first screen of rows holds dozens of controls: made all in one go they
+                // would hold up the window for several frames.
+                asynchronous: true
                     }
                     Label {
                         objectName: "waypointSymbol_" + cell.row
@@ -264,7 +271,9 @@ Item {
                         sourceSize.width: 32
                         sourceSize.height: 32
                         fillMode: Image.PreserveAspectFit
-                        asynchronous: true
+                        // The first screen of rows holds dozens of controls: made all in one go they
+                // would hold up the window for several frames.
+                asynchronous: true
                     }
                     Label {
                         objectName: "waypointPoiSymbol_" + cell.row

@@ -161,6 +161,16 @@ private slots:
         test::saveScreenshot(wizard, u"import-wizard-waypoints-duplicate"_s);
         QTest::mouseMove(wizard, test::centreOf(findShownItem(wizard, u"waypointPosition_1"_s)));
         QTRY_VERIFY(!shownTextItem(wizard, different));
+        // A cell's button says what it does once the pointer rests on it, and only then.
+        QVERIFY(!shownTextItem(wizard, u"Edit name"_s));
+        QTest::mouseMove(wizard, test::centreOf(findShownItem(wizard, u"editName_1"_s)));
+        QTest::qWait(200);
+        QVERIFY2(!shownTextItem(wizard, u"Edit name"_s), "the help text came before the pointer had rested");
+        QTRY_VERIFY(shownTextItem(wizard, u"Edit name"_s));
+        QVERIFY(test::sceneRect(shownTextItem(wizard, u"Edit name"_s)).intersects(
+            test::sceneRect(findShownItem(wizard, u"editName_1"_s)).adjusted(-40, -40, 40, 40)));
+        QTest::mouseMove(wizard, test::centreOf(findShownItem(wizard, u"waypointPosition_1"_s)));
+        QTRY_VERIFY(!shownTextItem(wizard, u"Edit name"_s));
         QCOMPARE(textOf(wizard, u"importAllButton"_s), u"Deselect all"_s);
         QVERIFY(shown(wizard, u"changeAllSymbolsButton"_s));
         QVERIFY(!findShownItem(wizard, u"sourceViaPoints"_s)->isEnabled()); // route points not included

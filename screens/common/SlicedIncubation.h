@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlIncubationController>
+
+namespace wl {
+
+// Makes what the screens load asynchronously (a Loader's page, a table's first rows) a few
+// milliseconds at a time, one slice per turn of the event loop: between slices the windows
+// draw their frames and take input. A window's own controller makes as much as fits in a
+// third or two of a frame at once, and a frame drawn after it often comes too late.
+//
+// The engine does not own it; made its child, it goes after the engine has let it go.
+class SlicedIncubationController : public QObject, public QQmlIncubationController {
+    Q_OBJECT
+
+public:
+    static constexpr int defaultSliceMs = 4;
+
+    explicit SlicedIncubationController(QObject* parent = nullptr, int sliceMs = defaultSliceMs);
+
+    // Gives `engine` a controller of this kind, owned by the engine; an engine that already
+    // has one keeps it.
+    static void install(QQmlEngine& engine);
+
+    int sliceMs() const { return m_sliceMs; }
+
+protected:
+    void incubatingObjectCountChanged(int count) override;
+
+private:
+    void scheduleSlice();
+    void runSlice();
+
+    int m_sliceMs;
+    bool m_sliceScheduled = false;
+};
+
+} // namespace wl
