@@ -193,10 +193,7 @@ void MapCanvas::setViewModel(MapViewModel* model)
     if (m_viewModel) {
         connect(m_viewModel, &MapViewModel::assigned, this,
             [this](MapViewModel::Property property) { modelAssigned(static_cast<int>(property)); });
-        connect(m_viewModel, &MapViewModel::lineStyleChanged, this, [this] {
-            m_contentDirty = true;
-            polish();
-        });
+        connect(m_viewModel, &MapViewModel::lineStyleChanged, this, &MapCanvas::contentChanged);
         connect(m_viewModel, &MapViewModel::tileSourceChanged, this, [this] {
             setTileUrlTemplate(m_viewModel->tileUrlTemplate());
             setTrafficTileUrlTemplate(m_viewModel->trafficTileUrlTemplate());
@@ -205,8 +202,7 @@ void MapCanvas::setViewModel(MapViewModel* model)
         setTrafficTileUrlTemplate(m_viewModel->trafficTileUrlTemplate());
         applyModelCamera();
     }
-    m_contentDirty = true;
-    polish();
+    contentChanged();
     emit viewModelChanged();
 }
 
@@ -227,8 +223,7 @@ void MapCanvas::modelAssigned(int property)
         return;
     default:
         // An operation assigns several layers in a row; they are drawn once, at the next polish.
-        m_contentDirty = true;
-        polish();
+        contentChanged();
     }
 }
 
@@ -321,11 +316,20 @@ void MapCanvas::animationStep(double progress)
     cameraMoved(false);
 }
 
+void MapCanvas::contentChanged()
+{
+    m_contentDirty = true;
+    polish();
+    reportMarkersComplete();
+}
+
 void MapCanvas::rebuildContent()
 {
     m_contentDirty = false;
-    if (!m_viewModel)
+    if (!m_viewModel) {
+        reportMarkersComplete();
         return;
+    }
     setMapLines(MapContent::lines(*m_viewModel, m_viewModel->lineStyle()));
     // Pictures are served to the markers by the engine's image provider; a canvas outside QML
     // has no markers to show them and keeps the glyphs.
@@ -390,9 +394,7 @@ std::optional<std::vector<MapAnnotation>> MapCanvas::takePOIMarkersMadeAside()
             }
         }
         m_poiMarkers = std::move(made);
-        m_contentDirty = true;
-        polish();
-        reportMarkersComplete();
+        contentChanged();
     });
     m_poiMarkersJob->setFuture(QtConcurrent::run([source = *pois] {
         POIMarkers made { source, MapContent::poiMarkers(source), std::nullopt, {} };

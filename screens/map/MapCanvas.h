@@ -63,8 +63,9 @@ class MapCanvas : public QQuickItem {
     // bottom-left and bottom-right corners.
     Q_PROPERTY(double bottomLeftClearance READ bottomLeftClearance NOTIFY coveredAreasChanged)
     Q_PROPERTY(double bottomRightClearance READ bottomRightClearance NOTIFY coveredAreasChanged)
-    // Whether every marker of the model is drawn: none is still being made aside, the dots
-    // in view are all built, and every marker in view has its delegate's row.
+    // Whether every marker of the model is drawn: the model's last change is taken in (the
+    // markers made aside included), none is still being made aside, the dots in view are all
+    // built, and every marker in view has its delegate's row.
     Q_PROPERTY(bool markersComplete READ markersComplete NOTIFY markersCompleteChanged)
 public:
     // From this many points of interest on, their markers are made on the thread pool: until
@@ -109,7 +110,10 @@ public:
     MapViewModel* viewModel() const { return m_viewModel; }
     void setViewModel(MapViewModel* model);
     MapAnnotationModel* annotations() const { return m_annotations; }
-    bool markersComplete() const { return !m_poiMarkersJob && !m_dotsPending && m_annotations->isComplete(); }
+    bool markersComplete() const
+    {
+        return !m_contentDirty && !m_poiMarkersJob && !m_dotsPending && m_annotations->isComplete();
+    }
     bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
 
     void setMapLines(std::vector<MapLine> lines);
@@ -172,6 +176,9 @@ private:
     void refit();
     // The user (or a caller) moved the camera: the fit no longer stands.
     void leaveFit() { m_fit.reset(); }
+    // The model's layers changed (or markers made aside are ready): they are drawn again at
+    // the next polish, and the markers are not complete until then.
+    void contentChanged();
     void rebuildContent();
     // The markers of the model's points of interest where they are made aside, to be moved
     // into the map's markers: those made for the model's list, or none while they are being

@@ -25,6 +25,9 @@ Item {
 
         // The three chips side by side, each in an equal share; on a map too narrow for that
         // they stand below each other at the leading edge, whole, rather than overlapping.
+        // Stacked, a chip's cell asks for the width the chip asks for, never for the width the
+        // cell gave it: a map made narrow in one step (or a panel made on a narrow map) would
+        // otherwise keep the chips as narrow as their cells were then, with the texts off them.
         GridLayout {
             id: readoutBar
             objectName: "trackReadoutBar"
@@ -43,7 +46,7 @@ Item {
 
             Item {
                 Layout.fillWidth: true
-                Layout.preferredWidth: readoutBar.inOneRow ? 1 : speedChip.width
+                Layout.preferredWidth: readoutBar.inOneRow ? 1 : speedChip.implicitWidth
                 implicitHeight: speedChip.implicitHeight
                 visible: speedChip.visible || readoutBar.inOneRow
                 TrackValueChip {
@@ -58,7 +61,7 @@ Item {
             }
             Item {
                 Layout.fillWidth: true
-                Layout.preferredWidth: readoutBar.inOneRow ? 1 : leanChip.width
+                Layout.preferredWidth: readoutBar.inOneRow ? 1 : leanChip.implicitWidth
                 implicitHeight: leanChip.implicitHeight
                 visible: leanChip.visible || readoutBar.inOneRow
                 TrackValueChip {
@@ -73,7 +76,7 @@ Item {
             }
             Item {
                 Layout.fillWidth: true
-                Layout.preferredWidth: readoutBar.inOneRow ? 1 : elevationChip.width
+                Layout.preferredWidth: readoutBar.inOneRow ? 1 : elevationChip.implicitWidth
                 implicitHeight: elevationChip.implicitHeight
                 visible: elevationChip.visible || readoutBar.inOneRow
                 TrackValueChip {

@@ -112,12 +112,21 @@ private slots:
         wl::test::useWindowHome(m_home);
     }
 
+    void aTrackProfileLiesWholeOnTheMapBesideTheDetails_data()
+    {
+        QTest::addColumn<int>("selectionAnimationMs");
+        QTest::newRow("animated") << 300;
+        // A machine too busy to draw the frames between shows the map wide and then narrow
+        // beside the details, in one step.
+        QTest::newRow("in one step") << 0;
+    }
     // At the window's default size the profile of a track lies whole on the map beside the
-    // item's details: the chips clear of each other and of the map's controls, every statistic
-    // of the card whole and clear of the picker, no marker title on another or under the
-    // panel; after a scrub the chips show the point's values.
+    // item's details: the chips whole, their texts on them, clear of each other and of the
+    // map's controls, every statistic of the card whole and clear of the picker, no marker
+    // title on another or under the panel; after a scrub the chips show the point's values.
     void aTrackProfileLiesWholeOnTheMapBesideTheDetails()
     {
+        QFETCH(int, selectionAnimationMs);
         wl::test::SimulatedNavigator navigator;
         wl::test::fillExploreNavigator(navigator);
         navigator.activate();
@@ -137,6 +146,8 @@ private slots:
         enterExploreOverMTP(window);
         if (QTest::currentTestFailed())
             return;
+        QVERIFY(findItem(window, QStringLiteral("detailColumn"))
+                    ->setProperty("selectionAnimationDuration", selectionAnimationMs));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("exploreCollectionRow_Alps")));
         click(window, findShownItem(window, QStringLiteral("exploreCollectionRow_Alps")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("exploreItemRow_Ride 10")));
@@ -145,12 +156,15 @@ private slots:
         QTRY_VERIFY(findShownItem(window, QStringLiteral("exploreTrackDetailPanel")));
         QTRY_VERIFY(!findItem(window, QStringLiteral("detailColumn"))->property("selectionAnimating").toBool());
         settle(window);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
 
-        const QRectF mapRect = wl::test::sceneRect(findShownItem(window, QStringLiteral("detailMap")));
+        // Read again wherever a check waits: a layout that comes late moves the map with it.
+        const auto currentMapRect
+            = [window] { return wl::test::sceneRect(findShownItem(window, QStringLiteral("detailMap"))); };
         QQuickItem* card = findShownItem(window, QStringLiteral("trackProfileCard"));
         QVERIFY(card);
         const QRectF cardRect = wl::test::sceneRect(card);
-        QVERIFY(contains(mapRect, cardRect));
+        QVERIFY(contains(currentMapRect(), cardRect));
 
         // The card: five statistics, each whole within the card, none on another or on the picker.
         const QList<QQuickItem*> statistics = shownItems(card, QStringLiteral("trackStatisticCard"));
@@ -183,25 +197,41 @@ private slots:
         };
         const QList<QRectF> controls { wl::test::sceneRect(findShownItem(window, QStringLiteral("mapTypeButton"))),
             wl::test::sceneRect(findShownItem(window, QStringLiteral("zoomInButton"))) };
+        // Each chip as wide as it asks to be, its text on it (so on the map).
+        const auto cutChipText = [window]() -> QString {
+            for (const QString& name : { QStringLiteral("trackSpeedChip"), QStringLiteral("trackLeanChip"),
+                     QStringLiteral("trackElevationChip") }) {
+                QQuickItem* chip = findShownItem(window, name);
+                if (!chip)
+                    return name + QStringLiteral(" is not shown");
+                if (chip->width() < chip->implicitWidth() - 0.5)
+                    return QStringLiteral("%1 is %2 wide, needs %3").arg(name).arg(chip->width()).arg(chip->implicitWidth());
+                for (QQuickItem* text : shownItems(chip, QStringLiteral("trackValueChipText"))) {
+                    const QString cut = cutText(text, wl::test::sceneRect(chip));
+                    if (!cut.isEmpty())
+                        return cut + QStringLiteral(" is cut");
+                }
+            }
+            return {};
+        };
         const auto verifyChips = [&] {
+            // A chip takes its new text's width at the next polish, which a slow run (under
+            // valgrind, beside other tests) reaches late.
+            QTRY_VERIFY2_WITH_TIMEOUT(cutChipText().isEmpty(), qPrintable(cutChipText()), 30000);
             const QList<QRectF> chips = chipRects();
             QCOMPARE(chips.size(), 3);
             for (qsizetype i = 0; i < chips.size(); ++i) {
-                QVERIFY(contains(mapRect, chips[i]));
+                QVERIFY(contains(currentMapRect(), chips[i]));
                 for (qsizetype k = i + 1; k < chips.size(); ++k)
                     QVERIFY2(!overlap(chips[i], chips[k]), qPrintable(QString::number(i)));
                 for (const QRectF& control : controls)
                     QVERIFY(!overlap(chips[i], control));
                 QVERIFY(!overlap(chips[i], cardRect));
             }
-            // A chip takes its new text's width at the next polish, which a slow run (under
-            // valgrind, beside other tests) reaches late.
-            for (QQuickItem* text : shownItems(findShownItem(window, QStringLiteral("exploreTrackDetailPanel")),
-                     QStringLiteral("trackValueChipText")))
-                QTRY_VERIFY2_WITH_TIMEOUT(
-                    cutText(text, mapRect).isEmpty(), qPrintable(cutText(text, mapRect) + " is cut"), 30000);
         };
         verifyChips();
+        if (QTest::currentTestFailed())
+            return;
         // No point is current before the first scrub; then each chip shows the point's value.
         QCOMPARE(panel->speedText(), QStringLiteral("—"));
         panel->scrub(panel->totalDistance() / 2);

@@ -18,6 +18,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
@@ -392,7 +393,8 @@ void TestMapContainerScreen::markerDelegatesOutliveAPanAndADrag()
 // Thousands of points of interest: their markers are made aside and come in over a few turns,
 // and then every one is on the map, as a dot, and (the first the map lists in view, up to the
 // limit) as a delegate with its symbol picture; a list that replaces one still being made is
-// the one shown.
+// the one shown. The canvas says its markers are complete only once they are: never while
+// the markers made aside still wait to be put on the map.
 void TestMapContainerScreen::aLargePOIListShowsEveryMarker()
 {
     show(new FakeLocationProvider(true));
@@ -417,13 +419,33 @@ void TestMapContainerScreen::aLargePOIListShowsEveryMarker()
     const qsizetype count = 3 * wl::MapCanvas::poiMarkersMadeAside;
     const QList<wl::POIAnnotation> first = grid(QStringLiteral("First "), int(count));
     const QList<wl::POIAnnotation> second = grid(QStringLiteral("Second "), int(count));
+    wl::MapAnnotationModel* rows = m_canvas->annotations();
+    QSet<QString> secondKeys;
+    for (const wl::POIAnnotation& poi : second)
+        secondKeys.insert(QStringLiteral("poi:") + wl::uuidText(poi.id));
+    // What the map held each time it said it was complete, where that was not the second list
+    // with every row in view.
+    QStringList completeTooEarly;
+    QObject watch;
+    connect(m_canvas, &wl::MapCanvas::markersCompleteChanged, &watch, [&] {
+        if (!m_canvas->markersComplete())
+            return;
+        QSet<QString> keys;
+        for (const wl::MapAnnotation& a : rows->annotations())
+            keys.insert(a.key);
+        if (keys != secondKeys || rows->rowCount() != wl::MapAnnotationModel::maximumRows)
+            completeTooEarly.append(QStringLiteral("%1 markers (%2 of the second list), %3 rows")
+                                        .arg(rows->annotations().size())
+                                        .arg(QSet<QString>(keys).intersect(secondKeys).size())
+                                        .arg(rows->rowCount()));
+    });
     m_map->showPOIs(first);
     QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
     QVERIFY(!m_canvas->markersComplete());
     m_map->showPOIs(second);
     QTRY_VERIFY_WITH_TIMEOUT(m_canvas->markersComplete(), 30000);
+    QVERIFY2(completeTooEarly.isEmpty(), qPrintable(QStringLiteral("complete with ") + completeTooEarly.join(", ")));
 
-    wl::MapAnnotationModel* rows = m_canvas->annotations();
     QCOMPARE(rows->rowCount(), wl::MapAnnotationModel::maximumRows);
     QCOMPARE(rows->annotations().size(), std::size_t(count));
     QStringList expected;
