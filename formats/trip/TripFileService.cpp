@@ -80,7 +80,12 @@ QList<TripItem> listTripsIn(const QString& folder)
 } // namespace
 
 TripFileService::TripFileService()
-    : m_executor(QStringLiteral("TripFileService"))
+    : TripFileService(std::make_shared<SerialExecutor>(QStringLiteral("TripFileService")))
+{
+}
+
+TripFileService::TripFileService(std::shared_ptr<SerialExecutor> executor)
+    : m_executor(std::move(executor))
 {
 }
 
@@ -105,7 +110,7 @@ QCoro::Task<QList<TripItem>> TripFileService::listVolumeTrips(QString volumeRoot
             throw TripFileServiceError(TripFileServiceError::Kind::tripsFolderNotFound);
         return listTripsIn(*trips);
     };
-    co_return co_await m_executor.run(std::move(job));
+    co_return co_await m_executor->run(std::move(job));
 }
 
 QCoro::Task<QList<TripItem>> TripFileService::listDirectoryTrips(QString folder)
@@ -115,7 +120,7 @@ QCoro::Task<QList<TripItem>> TripFileService::listDirectoryTrips(QString folder)
             throw TripFileServiceError(TripFileServiceError::Kind::directoryNotFound);
         return listTripsIn(folder);
     };
-    co_return co_await m_executor.run(std::move(job));
+    co_return co_await m_executor->run(std::move(job));
 }
 
 QCoro::Task<TripItem> TripFileService::loadTrip(QString filePath)
@@ -125,7 +130,7 @@ QCoro::Task<TripItem> TripFileService::loadTrip(QString filePath)
             throw TripFileServiceError(TripFileServiceError::Kind::fileNotFound);
         return itemFromSummary(filePath, readWholeFile(filePath));
     };
-    co_return co_await m_executor.run(std::move(job));
+    co_return co_await m_executor->run(std::move(job));
 }
 
 QCoro::Task<> TripFileService::applyModifications(QString filePath, std::vector<TripFileModification> modifications)
@@ -148,7 +153,7 @@ QCoro::Task<> TripFileService::applyModifications(QString filePath, std::vector<
         printLine(QStringLiteral("[TripFileService] Applied %1 modifications to ").arg(modifications.size())
             + QFileInfo(filePath).fileName());
     };
-    co_await m_executor.run(std::move(job));
+    co_await m_executor->run(std::move(job));
 }
 
 } // namespace wl

@@ -8,14 +8,15 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace wl {
 
 // Works on .trip files in the local file system: a mounted navigator volume, a folder, a
 // single file, or the local copy of a trip downloaded over MTP. Its operations run one
-// at a time on the service's own executor. It keeps no state between calls; every
-// screen creates its own instance.
+// at a time on the service's executor (its own unless one is handed in). It keeps no
+// state between calls; every screen creates its own instance.
 //
 // All operations throw TripFileServiceError.
 class TripFileService {
@@ -25,6 +26,9 @@ public:
     static constexpr qint64 maxTripFileSize = 64 * 1024 * 1024;
 
     TripFileService();
+    // Runs its work on `executor`, one job at a time in the order handed over, also the work
+    // others hand to the same executor.
+    explicit TripFileService(std::shared_ptr<SerialExecutor> executor);
 
     // Reads a whole file the user pointed at (a trip of a mounted volume, a chosen folder
     // or a chosen file) without ever waiting on it: the file is opened non-blocking and
@@ -45,7 +49,7 @@ public:
     QCoro::Task<> applyModifications(QString filePath, std::vector<TripFileModification> modifications);
 
 private:
-    SerialExecutor m_executor;
+    std::shared_ptr<SerialExecutor> m_executor;
 };
 
 } // namespace wl

@@ -50,6 +50,9 @@ struct TripListDependencies {
     // asks it whether transfers are under way.
     std::shared_ptr<MTPSessionSerializer> serializer;
     std::shared_ptr<USBDeviceMonitor> usbMonitor;
+    // Reads the trips of volumes, folders and single files; a service of its own when none
+    // is given.
+    std::shared_ptr<TripFileService> fileService;
     QString downloadDirectory;
     std::function<QList<StoredDeviceInfo>()> storedDevices;
     std::chrono::milliseconds scanRetryDelay { 3000 };

@@ -1,7 +1,14 @@
 #pragma once
 
+#include "platform/SerialExecutor.h"
+#include "tests/support/AwaitTask.h"
+
 #include <QSemaphore>
 #include <QThreadPool>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
 
 namespace wl::test {
 
@@ -44,6 +51,48 @@ private:
     QSemaphore m_started;
     QSemaphore m_held;
     QSemaphore m_ended;
+    bool m_released = false;
+};
+
+// The same for a service's own executor: while it lives, the work handed to the executor
+// waits behind a held job, so that a load awaiting such work is still under way when the
+// test acts next.
+class HeldExecutor {
+public:
+    explicit HeldExecutor(SerialExecutor& executor)
+        : m_executor(executor)
+    {
+        auto hold = [this] {
+            m_started.release();
+            m_held.acquire();
+        };
+        m_holding.emplace(m_executor.run(std::move(hold)));
+        m_started.acquire();
+    }
+    ~HeldExecutor() { release(); }
+    HeldExecutor(const HeldExecutor&) = delete;
+    HeldExecutor& operator=(const HeldExecutor&) = delete;
+
+    // Lets the held work run and returns once the results of all of it have been delivered
+    // to their awaiters on this thread: the executor runs its jobs in order, and the results
+    // are handed over in the order the jobs ended, so that of a job queued last comes last.
+    // (It also keeps this object alive until the held job has left its semaphore.)
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        m_held.release();
+        auto last = [] {};
+        awaitTask(m_executor.run(std::move(last)));
+        awaitTask(std::move(*m_holding));
+    }
+
+private:
+    SerialExecutor& m_executor;
+    QSemaphore m_started;
+    QSemaphore m_held;
+    std::optional<QCoro::Task<>> m_holding;
     bool m_released = false;
 };
 

@@ -23,6 +23,7 @@ public:
         deps.garminService = std::make_shared<GarminDeviceService>(*device.service);
         deps.serializer = serializer;
         deps.usbMonitor = USBDeviceMonitor::create(std::make_unique<FakeUSBEventSource>(bus));
+        deps.fileService = std::make_shared<TripFileService>(fileWork);
         deps.downloadDirectory = device.downloadDirectory();
         deps.storedDevices = [this] { return storedDevices; };
         deps.scanRetryDelay = retryDelay;
@@ -112,6 +113,9 @@ public:
     // The gate the list's clean-up of the download folder asks (the device service has its own).
     std::shared_ptr<MTPSessionSerializer> serializer = std::make_shared<MTPSessionSerializer>();
     std::shared_ptr<FakeUSBBus> bus = std::make_shared<FakeUSBBus>();
+    // Where the list reads the trips of folders, volumes and single files (a test holds it to
+    // keep such a load under way).
+    std::shared_ptr<SerialExecutor> fileWork = std::make_shared<SerialExecutor>(QStringLiteral("TripListFixture"));
     QList<StoredDeviceInfo> storedDevices;
     std::unique_ptr<TripListViewModel> viewModel;
 };

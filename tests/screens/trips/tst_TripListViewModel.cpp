@@ -5,6 +5,7 @@
 #include "screens/trips/TripListViewModel.h"
 #include "tests/screens/trips/TripListFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/HeldPool.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoro/QCoroFuture>
@@ -183,30 +184,70 @@ private slots:
     }
 
     // Loads are not serialised: a later load or a disconnect wins, whatever order the
-    // results come back in, and a dropped source never comes back.
+    // results come back in, and a dropped source never comes back. The older load is held on
+    // the list's file executor, so it is surely still under way when it loses its place (a
+    // load whose reading ends before the load awaits it finishes inside its call, and is then
+    // not superseded at all).
+    void aSupersededLoadNeverWritesAndADisconnectSticks_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("superseder");
+        QTest::newRow("a later folder, results in order") << "folder"
+                                                          << "folder";
+        QTest::newRow("a later volume, done first") << "folder"
+                                                    << "volume";
+        QTest::newRow("a disconnect while a folder is listed") << "folder"
+                                                               << "disconnect";
+        QTest::newRow("a disconnect while a trip file is read") << "file"
+                                                                << "disconnect";
+    }
     void aSupersededLoadNeverWritesAndADisconnectSticks()
     {
+        QFETCH(QString, held);
+        QFETCH(QString, superseder);
+        const QString earlier = makeFolder(QStringLiteral("earlier"));
         const QString first = makeFolder(QStringLiteral("first"));
         const QString second = makeFolder(QStringLiteral("second"));
+        // No system folder: the volume's load reads no trips, so it ends while the file work is held.
+        const QString volume = makeFolder(QStringLiteral("NAVIGATOR-later"));
+        writeFile(earlier + QStringLiteral("/e.trip"), TripListFixture::trip(QStringLiteral("Earlier")));
         writeFile(first + QStringLiteral("/a.trip"), TripListFixture::trip(QStringLiteral("First")));
         writeFile(second + QStringLiteral("/b.trip"), TripListFixture::trip(QStringLiteral("Second")));
+        QVERIFY(f->load([&] { f->viewModel->loadDirectory(folderUrl(earlier)); }));
+        QCOMPARE(f->tripNames(), QStringList { "Earlier" });
 
         QSignalSpy finished(f->viewModel.get(), &TripListViewModel::loadFinished);
-        f->viewModel->loadDirectory(folderUrl(first));
-        f->viewModel->loadDirectory(folderUrl(second));
-        QVERIFY(!finished.isEmpty() || finished.wait());
-        QTest::qWait(100);
-        QCOMPARE(finished.size(), 1);
-        QCOMPARE(f->tripNames(), QStringList { "Second" });
-        QCOMPARE(f->viewModel->activeSource(), TripSource::directory(folderUrl(second)));
+        HeldExecutor fileWork(*f->fileWork);
+        if (held == QLatin1String("folder"))
+            f->viewModel->loadDirectory(folderUrl(first));
+        else
+            f->viewModel->loadTripFile(QUrl::fromLocalFile(first + QStringLiteral("/a.trip")));
+        QVERIFY(f->viewModel->isLoading());
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(f->tripNames(), QStringList { "Earlier" });
 
-        f->viewModel->loadTripFile(QUrl::fromLocalFile(first + QStringLiteral("/a.trip")));
-        f->viewModel->disconnect();
+        std::optional<TripSource> source;
+        QStringList names;
+        if (superseder == QLatin1String("folder")) {
+            f->viewModel->loadDirectory(folderUrl(second));
+            source = TripSource::directory(folderUrl(second));
+            names = QStringList { "Second" };
+        } else if (superseder == QLatin1String("volume")) {
+            f->viewModel->loadVolume(folderUrl(volume));
+            QVERIFY(!finished.isEmpty() || finished.wait(20000));
+            source = TripSource::volume(folderUrl(volume));
+            QCOMPARE(f->viewModel->activeSource(), source);
+        } else {
+            f->viewModel->disconnect();
+            QVERIFY(!f->viewModel->isLoading());
+        }
+        // Returns once every result of the held work (the older load's first) has come back.
+        fileWork.release();
+        QCOMPARE(finished.size(), source ? 1 : 0);
+        QCOMPARE(f->viewModel->activeSource(), source);
+        QCOMPARE(f->tripNames(), names);
         QVERIFY(!f->viewModel->isLoading());
-        QTest::qWait(200);
-        QVERIFY(!f->viewModel->hasActiveSource());
-        QVERIFY(f->tripNames().isEmpty());
-        QVERIFY(!f->viewModel->errorMessage());
+        QCOMPARE(f->viewModel->errorMessageText(), QString());
     }
 
     // Over MTP: trips downloaded from the navigator and listed by name, the source named by
