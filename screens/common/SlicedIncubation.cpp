@@ -3,13 +3,10 @@
 #include <QQmlEngine>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace wl {
 
-SlicedIncubationController::SlicedIncubationController(QObject* parent, int sliceMs)
+SlicedIncubationController::SlicedIncubationController(QObject* parent)
     : QObject(parent)
-    , m_sliceMs(std::max(1, sliceMs))
 {
 }
 
@@ -38,7 +35,7 @@ void SlicedIncubationController::runSlice()
     m_sliceScheduled = false;
     if (!engine())
         return;
-    incubateFor(m_sliceMs);
+    incubateFor(sliceMs);
     if (incubatingObjectCount() > 0)
         scheduleSlice();
 }

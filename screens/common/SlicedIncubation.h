@@ -15,15 +15,14 @@ class SlicedIncubationController : public QObject, public QQmlIncubationControll
     Q_OBJECT
 
 public:
-    static constexpr int defaultSliceMs = 4;
+    // Long enough to make a few objects, short enough to leave most of a frame to drawing.
+    static constexpr int sliceMs = 4;
 
-    explicit SlicedIncubationController(QObject* parent = nullptr, int sliceMs = defaultSliceMs);
+    explicit SlicedIncubationController(QObject* parent = nullptr);
 
     // Gives `engine` a controller of this kind, owned by the engine; an engine that already
     // has one keeps it.
     static void install(QQmlEngine& engine);
-
-    int sliceMs() const { return m_sliceMs; }
 
 protected:
     void incubatingObjectCountChanged(int count) override;
@@ -32,7 +31,6 @@ private:
     void scheduleSlice();
     void runSlice();
 
-    int m_sliceMs;
     bool m_sliceScheduled = false;
 };
 

@@ -240,9 +240,7 @@ Item {
                         sourceSize.width: 32
                         sourceSize.height: 32
                         fillMode: Image.PreserveAspectFit
-                        // The first screen of rows holds dozens of controls: made all in one go they
-                // would hold up the window for several frames.
-                asynchronous: true
+                        asynchronous: true
                     }
                     Label {
                         objectName: "waypointSymbol_" + cell.row
@@ -271,9 +269,7 @@ Item {
                         sourceSize.width: 32
                         sourceSize.height: 32
                         fillMode: Image.PreserveAspectFit
-                        // The first screen of rows holds dozens of controls: made all in one go they
-                // would hold up the window for several frames.
-                asynchronous: true
+                        asynchronous: true
                     }
                     Label {
                         objectName: "waypointPoiSymbol_" + cell.row
