@@ -172,6 +172,9 @@ QList<wl::ExistingDeviceWaypoint> navigatorWaypoints()
     return waypoints;
 }
 
+// QQuickLoader::Ready.
+constexpr int loaderReady = 1;
+
 // No wizard window was opened in this process before: the first opening pays for loading
 // the screens' code, which later ones find ready.
 bool firstOpeningInProcess = true;
@@ -235,10 +238,32 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         QElapsedTimer sinceNext;
         bool nextPressed = false;
         bool waitingForFrame = false;
+        // The page is whole (its loader done), its marks are in, and the table shows its
+        // first rows with everything in their cells.
         auto pageReady = [&] {
-            QQuickItem* page = wl::bench::findItem(root, QStringLiteral("wizardWaypointsStepView"));
+            QQuickItem* loader = wl::bench::findItem(root, QStringLiteral("dataStepLoader"));
+            if (!loader || loader->property("status").toInt() != loaderReady)
+                return false;
+            QQuickItem* page = wl::bench::findItem(loader, QStringLiteral("wizardWaypointsStepView"));
             auto* pageModel = page ? page->findChild<wl::WizardWaypointsStepViewModel*>() : nullptr;
-            return pageModel && pageModel->step() && pageModel->step()->duplicatesMarked();
+            if (!pageModel || !pageModel->step() || !pageModel->step()->duplicatesMarked())
+                return false;
+            QQuickItem* table = wl::bench::findItem(page, QStringLiteral("waypointsTable"));
+            auto* cells = table ? table->property("contentItem").value<QQuickItem*>() : nullptr;
+            if (!cells || table->property("rows").toInt() == 0)
+                return false;
+            int shownCells = 0;
+            for (QQuickItem* cell : cells->childItems()) {
+                if (!cell->isVisible())
+                    continue;
+                ++shownCells;
+                for (QQuickItem* part : cell->childItems()) {
+                    const bool isLoader = part->metaObject()->indexOfProperty("sourceComponent") >= 0;
+                    if (isLoader && part->property("status").toInt() != loaderReady)
+                        return false;
+                }
+            }
+            return shownCells > 0;
         };
         QObject::connect(&model, &wl::GPXImportWizardViewModel::loadFinished, &loop, [&] {
             if (nextPressed)

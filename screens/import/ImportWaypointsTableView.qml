@@ -73,11 +73,16 @@ Item {
         anchors.bottom: parent.bottom
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        // The rows come once the page is made, on a turn of their own: a cell made while the
-        // page is still being made between frames would take the step model's data of that
-        // moment and miss a change on the way (the duplicate marks landing). Each cell is made
-        // at once with its data; what it shows follows in slices between frames (below).
-        Component.onCompleted: Qt.callLater(() => table.model = Qt.binding(() => tableView.rows))
+        // The rows come once the page is made, on a turn of their own, and the first screen
+        // of cells is made right there rather than along with the page's first layout and
+        // drawing: together they would hold up the window. A cell made while the page is still
+        // being made between frames would take the step model's data of that moment and miss a
+        // change on the way (the duplicate marks landing). What a cell shows follows in slices
+        // between frames (below).
+        Component.onCompleted: Qt.callLater(() => {
+            table.model = Qt.binding(() => tableView.rows)
+            table.forceLayout()
+        })
         // A new width lays the columns out anew and keeps the cells, with whatever they hold
         // (a name being edited keeps its field and focus). Once per turn: widths change also
         // while the table itself lays out.
@@ -95,22 +100,10 @@ Item {
 
             required property int row
             required property int column
-            required property string waypointID
-            required property string name
-            required property bool editingName
-            required property string position
-            required property string symbolLabel
-            required property url symbolIcon
-            required property bool hasPOISymbol
-            required property string poiSymbolLabel
-            required property url poiSymbolIcon
-            required property bool shouldImport
-            required property bool alertEnabled
-            required property int distance
-            required property bool editingDistance
-            required property int duplicateStatus
-            required property string duplicateMessage
             required property bool selected
+            // The row's other texts and marks are read by what shows them, when it is made:
+            // a cell reads only its own column's.
+            required property var model
 
             objectName: "waypointCell_" + row + "_" + column
             implicitHeight: 28
@@ -147,8 +140,8 @@ Item {
                 id: importCell
                 CheckBox {
                     objectName: "importCheck_" + cell.row
-                    checked: cell.shouldImport
-                    onToggled: tableView.pageModel.setShouldImport(cell.waypointID, checked)
+                    checked: cell.model.shouldImport
+                    onToggled: tableView.pageModel.setShouldImport(cell.model.waypointID, checked)
                 }
             }
             Component {
@@ -157,33 +150,33 @@ Item {
                     spacing: 4
                     Label {
                         objectName: "waypointName_" + cell.row
-                        visible: !cell.editingName
+                        visible: !cell.model.editingName
                         Layout.fillWidth: true
-                        text: cell.name
+                        text: cell.model.name
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                     }
                     // The badge and the editor exist only in the rows that show them: a table
                     // of many rows lays out its first screen without them.
                     Loader {
-                        active: !cell.editingName && cell.duplicateStatus !== 0
+                        active: !cell.model.editingName && cell.model.duplicateStatus !== 0
                         visible: active
                         sourceComponent: DuplicateBadgeIcon {
                             objectName: "duplicateBadge_" + cell.row
-                            badgeColor: AppPalette.color(cell.duplicateStatus === 1 ? "yellow" : "red")
-                            message: cell.duplicateMessage
+                            badgeColor: AppPalette.color(cell.model.duplicateStatus === 1 ? "yellow" : "red")
+                            message: cell.model.duplicateMessage
                         }
                     }
                     TableCellButton {
                         objectName: "editName_" + cell.row
-                        visible: !cell.editingName
+                        visible: !cell.model.editingName
                         iconName: "pencil"
                         toolTipText: "Edit name"
-                        onClicked: tableView.pageModel.beginNameEdit(cell.waypointID)
+                        onClicked: tableView.pageModel.beginNameEdit(cell.model.waypointID)
                     }
                     Loader {
                         Layout.fillWidth: true
-                        active: cell.editingName
+                        active: cell.model.editingName
                         visible: active
                         sourceComponent: RowLayout {
                             spacing: 4
@@ -222,7 +215,7 @@ Item {
                 Label {
                     objectName: "waypointPosition_" + cell.row
                     verticalAlignment: Text.AlignVCenter
-                    text: cell.position
+                    text: cell.model.position
                     font.family: "monospace"
                     color: AppPalette.color("secondaryLabel")
                     elide: Text.ElideRight
@@ -235,8 +228,8 @@ Item {
                     Image {
                         Layout.preferredWidth: 16
                         Layout.preferredHeight: 16
-                        visible: cell.symbolIcon.toString() !== ""
-                        source: cell.symbolIcon
+                        visible: cell.model.symbolIcon.toString() !== ""
+                        source: cell.model.symbolIcon
                         sourceSize.width: 32
                         sourceSize.height: 32
                         fillMode: Image.PreserveAspectFit
@@ -245,7 +238,7 @@ Item {
                     Label {
                         objectName: "waypointSymbol_" + cell.row
                         Layout.fillWidth: true
-                        text: cell.symbolLabel
+                        text: cell.model.symbolLabel
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: AppPalette.color("secondaryLabel")
@@ -253,7 +246,7 @@ Item {
                     TableCellButton {
                         objectName: "editSymbol_" + cell.row
                         iconName: "pencil"
-                        onClicked: tableView.pageModel.openSymbolPicker(cell.waypointID, false)
+                        onClicked: tableView.pageModel.openSymbolPicker(cell.model.waypointID, false)
                     }
                 }
             }
@@ -264,8 +257,8 @@ Item {
                     Image {
                         Layout.preferredWidth: 16
                         Layout.preferredHeight: 16
-                        visible: cell.hasPOISymbol && cell.poiSymbolIcon.toString() !== ""
-                        source: cell.poiSymbolIcon
+                        visible: cell.model.hasPOISymbol && cell.model.poiSymbolIcon.toString() !== ""
+                        source: cell.model.poiSymbolIcon
                         sourceSize.width: 32
                         sourceSize.height: 32
                         fillMode: Image.PreserveAspectFit
@@ -274,23 +267,23 @@ Item {
                     Label {
                         objectName: "waypointPoiSymbol_" + cell.row
                         Layout.fillWidth: true
-                        text: cell.hasPOISymbol ? cell.poiSymbolLabel : "None"
+                        text: cell.model.hasPOISymbol ? cell.model.poiSymbolLabel : "None"
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        color: AppPalette.color(cell.hasPOISymbol ? "secondaryLabel" : "tertiaryLabel")
+                        color: AppPalette.color(cell.model.hasPOISymbol ? "secondaryLabel" : "tertiaryLabel")
                     }
                     TableCellButton {
                         objectName: "clearPoiSymbol_" + cell.row
-                        visible: cell.hasPOISymbol
+                        visible: cell.model.hasPOISymbol
                         iconName: "xmark.circle.fill"
                         toolTipText: "Clear POI symbol"
-                        onClicked: tableView.pageModel.clearPOISymbol(cell.waypointID)
+                        onClicked: tableView.pageModel.clearPOISymbol(cell.model.waypointID)
                     }
                     TableCellButton {
                         objectName: "editPoiSymbol_" + cell.row
                         iconName: "pencil"
                         toolTipText: "Choose POI symbol"
-                        onClicked: tableView.pageModel.openSymbolPicker(cell.waypointID, true)
+                        onClicked: tableView.pageModel.openSymbolPicker(cell.model.waypointID, true)
                     }
                 }
             }
@@ -298,30 +291,30 @@ Item {
                 id: alertCell
                 CheckBox {
                     objectName: "alertCheck_" + cell.row
-                    checked: cell.alertEnabled
-                    onToggled: tableView.pageModel.setAlertEnabled(cell.waypointID, checked)
+                    checked: cell.model.alertEnabled
+                    onToggled: tableView.pageModel.setAlertEnabled(cell.model.waypointID, checked)
                 }
             }
             Component {
                 id: distanceCell
                 RowLayout {
                     spacing: 4
-                    visible: cell.alertEnabled
+                    visible: cell.model.alertEnabled
                     Label {
                         objectName: "waypointDistance_" + cell.row
-                        visible: !cell.editingDistance
+                        visible: !cell.model.editingDistance
                         Layout.fillWidth: true
-                        text: cell.distance
+                        text: cell.model.distance
                     }
                     TableCellButton {
                         objectName: "editDistance_" + cell.row
-                        visible: !cell.editingDistance
+                        visible: !cell.model.editingDistance
                         iconName: "pencil"
-                        onClicked: tableView.pageModel.beginDistanceEdit(cell.waypointID)
+                        onClicked: tableView.pageModel.beginDistanceEdit(cell.model.waypointID)
                     }
                     TextField {
                         objectName: "distanceField_" + cell.row
-                        visible: cell.editingDistance
+                        visible: cell.model.editingDistance
                         Layout.preferredWidth: 60
                         placeholderText: "m"
                         text: tableView.step ? tableView.step.editingDistanceBuffer : ""
@@ -335,14 +328,14 @@ Item {
                     }
                     TableCellButton {
                         objectName: "confirmDistance_" + cell.row
-                        visible: cell.editingDistance
+                        visible: cell.model.editingDistance
                         iconName: "checkmark"
                         iconColor: AppPalette.color("green")
                         onClicked: tableView.pageModel.commitDistanceEdit()
                     }
                     TableCellButton {
                         objectName: "cancelDistance_" + cell.row
-                        visible: cell.editingDistance
+                        visible: cell.model.editingDistance
                         iconName: "xmark"
                         iconColor: AppPalette.color("red")
                         onClicked: tableView.pageModel.cancelDistanceEdit()

@@ -2,13 +2,12 @@
 
 #include "formats/gpx/GPXDialect.h"
 #include "model/GPXImportSession.h"
+#include "platform/GuiThreadResult.h"
 #include "platform/RandomUuids.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
-#include <QElapsedTimer>
 #include <QHash>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -19,10 +18,6 @@ namespace wl {
 namespace {
 
 const QString defaultWaypointSymbol = QStringLiteral("Waypoint");
-
-// A slice of a duplicate check takes a few milliseconds: the window still draws its frames
-// between slices.
-constexpr qint64 duplicateCheckSliceNs = 3'000'000;
 
 QString normalisedName(const QString& name)
 {
@@ -165,7 +160,7 @@ void WaypointStepViewModel::setWaypoints(QList<GPXImportWaypoint> waypoints)
 {
     m_waypoints = std::move(waypoints);
     // What a running check found belongs to the list it began on.
-    if (m_runningCheck)
+    if (m_checkingDuplicates)
         startDuplicateCheck();
     emit waypointListReplaced();
     emit waypointsChanged();
@@ -374,69 +369,43 @@ void WaypointStepViewModel::commitDistanceEdit()
     setEditingDistanceBuffer(QString());
 }
 
-struct WaypointStepViewModel::DuplicateCheck {
-    quint64 generation = 0;
-    // A copy: the session's list may change while the check runs or its observers do.
-    QList<ExistingDeviceWaypoint> onDevice;
+QList<WaypointDuplicateStatus> WaypointStepViewModel::duplicateMarks(
+    const QList<GPXImportWaypoint>& waypoints, const QList<ExistingDeviceWaypoint>& onDevice)
+{
+    QList<WaypointDuplicateStatus> statuses(waypoints.size(), WaypointDuplicateStatus::none);
+    if (onDevice.isEmpty())
+        return statuses;
     // The first of the navigator's waypoints with a name answers for it. Looked up by name,
     // so the check grows with the two lists, not with their product.
     QHash<QString, qsizetype> firstWithName;
-    // By position in the list the check began on.
-    QList<WaypointDuplicateStatus> statuses;
-};
-
-std::unique_ptr<WaypointStepViewModel::DuplicateCheck> WaypointStepViewModel::makeDuplicateCheck(
-    const QList<ExistingDeviceWaypoint>& onDevice) const
-{
-    auto check = std::make_unique<DuplicateCheck>();
-    check->onDevice = onDevice;
-    check->firstWithName.reserve(onDevice.size());
+    firstWithName.reserve(onDevice.size());
     for (qsizetype i = 0; i < onDevice.size(); ++i) {
         const QString name = normalisedName(onDevice.at(i).name);
-        if (!check->firstWithName.contains(name))
-            check->firstWithName.insert(name, i);
+        if (!firstWithName.contains(name))
+            firstWithName.insert(name, i);
     }
-    check->statuses.reserve(m_waypoints.size());
-    return check;
+    for (qsizetype i = 0; i < waypoints.size(); ++i) {
+        const GPXImportWaypoint& waypoint = waypoints.at(i);
+        const auto match = firstWithName.constFind(normalisedName(waypoint.editedName));
+        if (match == firstWithName.cend())
+            continue;
+        const ExistingDeviceWaypoint& entry = onDevice.at(*match);
+        const bool samePosition = std::abs(entry.lat - waypoint.coordinate.latitude) < 0.0001
+            && std::abs(entry.lon - waypoint.coordinate.longitude) < 0.0001;
+        statuses[i] = samePosition ? WaypointDuplicateStatus::existsSamePosition
+                                   : WaypointDuplicateStatus::existsDifferentPosition;
+    }
+    return statuses;
 }
 
-bool WaypointStepViewModel::advance(DuplicateCheck& check, std::optional<qint64> budgetNs) const
-{
-    // The clock is read once per run of points: reading it costs more than one point does.
-    constexpr qsizetype pointsBetweenLooks = 256;
-    QElapsedTimer clock;
-    clock.start();
-    while (check.statuses.size() < m_waypoints.size()) {
-        const qsizetype end = std::min(m_waypoints.size(), check.statuses.size() + pointsBetweenLooks);
-        for (qsizetype i = check.statuses.size(); i < end; ++i) {
-            const GPXImportWaypoint& waypoint = m_waypoints.at(i);
-            WaypointDuplicateStatus status = WaypointDuplicateStatus::none;
-            if (!check.firstWithName.isEmpty()) {
-                if (const auto match = check.firstWithName.constFind(normalisedName(waypoint.editedName));
-                    match != check.firstWithName.cend()) {
-                    const auto& entry = check.onDevice.at(*match);
-                    const bool samePosition = std::abs(entry.lat - waypoint.coordinate.latitude) < 0.0001
-                        && std::abs(entry.lon - waypoint.coordinate.longitude) < 0.0001;
-                    status = samePosition ? WaypointDuplicateStatus::existsSamePosition
-                                          : WaypointDuplicateStatus::existsDifferentPosition;
-                }
-            }
-            check.statuses.append(status);
-        }
-        if (budgetNs && clock.nsecsElapsed() >= *budgetNs)
-            break;
-    }
-    return check.statuses.size() == m_waypoints.size();
-}
-
-void WaypointStepViewModel::land(const DuplicateCheck& check)
+void WaypointStepViewModel::land(const QList<WaypointDuplicateStatus>& statuses)
 {
     bool changed = false;
     for (qsizetype i = 0; i < m_waypoints.size(); ++i) {
         // Only a mark that changes touches the list, so an unchanged list shared with the
         // session is not copied.
-        if (std::as_const(m_waypoints).at(i).duplicateStatus != check.statuses.at(i)) {
-            m_waypoints[i].duplicateStatus = check.statuses.at(i);
+        if (std::as_const(m_waypoints).at(i).duplicateStatus != statuses.at(i)) {
+            m_waypoints[i].duplicateStatus = statuses.at(i);
             changed = true;
         }
     }
@@ -451,32 +420,29 @@ void WaypointStepViewModel::land(const DuplicateCheck& check)
 
 void WaypointStepViewModel::checkDuplicates(const std::optional<QList<ExistingDeviceWaypoint>>& existing)
 {
-    m_runningCheck.reset();
-    auto check = makeDuplicateCheck(existing ? *existing : m_session->existingDeviceWaypoints());
-    check->generation = ++m_duplicateCheckGeneration;
-    advance(*check, std::nullopt);
-    land(*check);
+    ++m_duplicateCheckGeneration;
+    m_checkingDuplicates = false;
+    land(duplicateMarks(m_waypoints, existing ? *existing : m_session->existingDeviceWaypoints()));
 }
 
 void WaypointStepViewModel::startDuplicateCheck()
 {
-    m_runningCheck = makeDuplicateCheck(m_session->existingDeviceWaypoints());
-    m_runningCheck->generation = ++m_duplicateCheckGeneration;
-    scheduleSlice(m_runningCheck->generation);
-}
-
-void WaypointStepViewModel::scheduleSlice(quint64 generation)
-{
-    QTimer::singleShot(0, this, [this, generation] {
-        if (!m_runningCheck || m_runningCheck->generation != generation)
-            return;
-        if (!advance(*m_runningCheck, duplicateCheckSliceNs)) {
-            scheduleSlice(generation);
-            return;
-        }
-        const std::unique_ptr<DuplicateCheck> done = std::move(m_runningCheck);
-        land(*done);
-    });
+    const quint64 generation = ++m_duplicateCheckGeneration;
+    m_checkingDuplicates = true;
+    // Copies of both lists (shared, so cheap): the step's list and the session's may change
+    // while the check runs.
+    runThenOnGuiThread(
+        this,
+        [waypoints = m_waypoints, onDevice = m_session->existingDeviceWaypoints()] {
+            return duplicateMarks(waypoints, onDevice);
+        },
+        [this, generation](const QList<WaypointDuplicateStatus>& statuses) {
+            // A newer check, or a new list, has taken this one's place.
+            if (generation != m_duplicateCheckGeneration)
+                return;
+            m_checkingDuplicates = false;
+            land(statuses);
+        });
 }
 
 void WaypointStepViewModel::setImportForAll(bool on)

@@ -130,16 +130,16 @@ public:
     Q_INVOKABLE void beginDistanceEditByID(const QUuid& id);
 
     // Marks every waypoint whose name the navigator already holds; nothing means the
-    // session's existingDeviceWaypoints. A check still running in slices is called off.
+    // session's existingDeviceWaypoints. A check still running is called off.
     void checkDuplicates(const std::optional<QList<ExistingDeviceWaypoint>>& existing = std::nullopt);
-    // The same marks against the session's existingDeviceWaypoints, made a slice of the list
-    // at a time on later turns of the event loop (each slice a few milliseconds), so a file
-    // of tens of thousands of points never holds up the window; the marks land together, with
-    // one announcement, after the last slice. A newer check calls this one off, and a new
-    // list starts it over, so marks made for another list or other names never land.
+    // The same marks against the session's existingDeviceWaypoints, made on a worker thread,
+    // so a file of tens of thousands of points never holds up the window; they land together,
+    // with one announcement, on a later turn of the event loop. A newer check calls this one
+    // off, and a new list starts it over, so marks made for another list or other names never
+    // land.
     void startDuplicateCheck();
     // A check started with startDuplicateCheck has not landed yet.
-    bool isCheckingDuplicates() const { return m_runningCheck != nullptr; }
+    bool isCheckingDuplicates() const { return m_checkingDuplicates; }
     // The marks of a duplicate check are in place (false until the first check ends).
     bool duplicatesMarked() const { return m_duplicatesMarked; }
 
@@ -188,13 +188,11 @@ private:
     QUuid editingDistanceIDOrNull() const { return m_editingDistanceID.value_or(QUuid()); }
     void setEditingDistanceIDOrNull(const QUuid& id);
     GPXImportWaypoint* waypointWithID(const QUuid& id);
-    struct DuplicateCheck;
-    std::unique_ptr<DuplicateCheck> makeDuplicateCheck(const QList<ExistingDeviceWaypoint>& onDevice) const;
-    // Works through the check until it is done or `budgetNs` ran out (none: to the end);
-    // true when it is done.
-    bool advance(DuplicateCheck& check, std::optional<qint64> budgetNs) const;
-    void land(const DuplicateCheck& check);
-    void scheduleSlice(quint64 generation);
+    // The mark of each of `waypoints` against the navigator's; any thread.
+    static QList<WaypointDuplicateStatus> duplicateMarks(
+        const QList<GPXImportWaypoint>& waypoints, const QList<ExistingDeviceWaypoint>& onDevice);
+    // Puts the marks of a check of the list as it is in place.
+    void land(const QList<WaypointDuplicateStatus>& statuses);
 
     bool m_isEnabled = true;
     QList<GPXImportWaypoint> m_waypoints;
@@ -212,9 +210,9 @@ private:
     std::optional<QUuid> m_editingDistanceID;
     QString m_editingDistanceBuffer;
     bool m_duplicatesMarked = false;
-    // Counts the duplicate checks begun; a slice of an older one finds itself outdated.
+    // Counts the duplicate checks begun; what an older one found never lands.
     quint64 m_duplicateCheckGeneration = 0;
-    std::unique_ptr<DuplicateCheck> m_runningCheck;
+    bool m_checkingDuplicates = false;
     std::shared_ptr<GPXImportSession> m_session;
     const Settings& m_settings;
 };

@@ -66,8 +66,8 @@ public:
     QString importAllLabel() const;
     QString alertsAllLabel() const;
 
-    // Page shown: the duplicate marks are refreshed, in slices from the next turn of the
-    // event loop on.
+    // Page shown: the duplicate marks are refreshed on a worker thread; they land on a later
+    // turn of the event loop.
     Q_INVOKABLE void pageShown();
     // Page gone: the choices go into the session.
     Q_INVOKABLE void pageHidden();

@@ -5,7 +5,7 @@
 #include "platform/StandardOutput.h"
 #include "screens/libraryfolders/LibraryFolderPickerViewModel.h"
 #include "screens/libraryfolders/LibraryFolders.h"
-#include "screens/vehicles/GuiThreadResult.h"
+#include "platform/GuiThreadResult.h"
 #include "screens/vehicles/VehicleFileDelivery.h"
 #include "vehicles/SRFWriter.h"
 

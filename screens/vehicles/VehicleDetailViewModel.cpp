@@ -5,7 +5,7 @@
 #include "platform/AtomicFileWrite.h"
 #include "platform/GuardedFileRead.h"
 #include "platform/StandardOutput.h"
-#include "screens/vehicles/GuiThreadResult.h"
+#include "platform/GuiThreadResult.h"
 #include "screens/vehicles/VehicleFileDelivery.h"
 #include "vehicles/SRFParser.h"
 #include "vehicles/SRFWriter.h"

@@ -117,9 +117,9 @@ private slots:
     void bulkEditsReachHiddenWaypoints_data();
     void bulkEditsReachHiddenWaypoints();
     void writeToSessionStoresEverything();
-    void slicedCheckMarksAsTheWholeCheckDoes();
-    void slicedCheckGivesWayToNewerMarks_data();
-    void slicedCheckGivesWayToNewerMarks();
+    void backgroundCheckMarksAsTheWholeCheckDoes();
+    void backgroundCheckGivesWayToNewerMarks_data();
+    void backgroundCheckGivesWayToNewerMarks();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -561,8 +561,8 @@ void tst_WaypointStepViewModel::writeToSessionStoresEverything()
     QCOMPARE(saved->defaultProximityAlertDistance, qint64(100));
 }
 
-// Marks made a slice at a time are those of the whole check, and land together, later.
-void tst_WaypointStepViewModel::slicedCheckMarksAsTheWholeCheckDoes()
+// Marks made on a worker thread are those of the whole check, and land together, later.
+void tst_WaypointStepViewModel::backgroundCheckMarksAsTheWholeCheckDoes()
 {
     constexpr int count = 30000;
     auto session = test::makeSession();
@@ -574,21 +574,21 @@ void tst_WaypointStepViewModel::slicedCheckMarksAsTheWholeCheckDoes()
     QCOMPARE(expected.count(WaypointDuplicateStatus::existsSamePosition), (count + 6) / 7);
     QVERIFY(expected.count(WaypointDuplicateStatus::existsDifferentPosition) > 1000);
 
-    WaypointStepViewModel sliced(session, *m_settings);
-    QSignalSpy changes(&sliced, &WaypointStepViewModel::waypointsChanged);
-    QSignalSpy marked(&sliced, &WaypointStepViewModel::duplicatesMarkedChanged);
-    sliced.startDuplicateCheck();
-    QVERIFY(sliced.isCheckingDuplicates());
-    QVERIFY(!sliced.duplicatesMarked());
-    QCOMPARE(marksOf(sliced.waypoints()).count(WaypointDuplicateStatus::none), count);
-    QTRY_VERIFY(!sliced.isCheckingDuplicates());
-    QVERIFY(sliced.duplicatesMarked());
-    QCOMPARE(marksOf(sliced.waypoints()), expected);
+    WaypointStepViewModel background(session, *m_settings);
+    QSignalSpy changes(&background, &WaypointStepViewModel::waypointsChanged);
+    QSignalSpy marked(&background, &WaypointStepViewModel::duplicatesMarkedChanged);
+    background.startDuplicateCheck();
+    QVERIFY(background.isCheckingDuplicates());
+    QVERIFY(!background.duplicatesMarked());
+    QCOMPARE(marksOf(background.waypoints()).count(WaypointDuplicateStatus::none), count);
+    QTRY_VERIFY(!background.isCheckingDuplicates());
+    QVERIFY(background.duplicatesMarked());
+    QCOMPARE(marksOf(background.waypoints()), expected);
     QCOMPARE(changes.size(), 1);
     QCOMPARE(marked.size(), 1);
 }
 
-void tst_WaypointStepViewModel::slicedCheckGivesWayToNewerMarks_data()
+void tst_WaypointStepViewModel::backgroundCheckGivesWayToNewerMarks_data()
 {
     QTest::addColumn<Edit>("edit");
 
@@ -609,7 +609,7 @@ void tst_WaypointStepViewModel::slicedCheckGivesWayToNewerMarks_data()
     });
 }
 
-void tst_WaypointStepViewModel::slicedCheckGivesWayToNewerMarks()
+void tst_WaypointStepViewModel::backgroundCheckGivesWayToNewerMarks()
 {
     QFETCH(Edit, edit);
     constexpr int count = 30000;
@@ -618,7 +618,7 @@ void tst_WaypointStepViewModel::slicedCheckGivesWayToNewerMarks()
     session->setExistingDeviceWaypoints(navigatorFor(count));
     WaypointStepViewModel model(session, *m_settings);
     model.startDuplicateCheck();
-    // A slice or more has run over the list as it was.
+    // The check of the list as it was may have got under way.
     QCoreApplication::processEvents();
     edit(model);
     QTRY_VERIFY(!model.isCheckingDuplicates());
