@@ -187,7 +187,8 @@ bool firstOpeningInProcess = true;
 // thread's event loop went without turning on the way (a 1 ms timer measures the gaps),
 // with the CPU time the thread itself spent in its longest such gap.
 // The goal: no gap over 16 ms, and the first opening in a process no more than 50 ms
-// slower than the later ones (`firstOpeningMs` only for the benchmark that ran first).
+// slower than the later ones (`firstOpeningMs` only for the benchmark that ran first; the
+// later ones by their median).
 void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
 {
     QTemporaryDir folder;
@@ -315,6 +316,15 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
             sum += values[i];
         return values.size() > from ? sum / double(values.size() - from) : 0.0;
     };
+    // Of the rounds from `from` on: one slow round (the machine busy elsewhere) does not move it.
+    auto median = [](const std::vector<double>& values, size_t from) {
+        if (values.size() <= from)
+            return 0.0;
+        std::vector<double> later(values.begin() + std::ptrdiff_t(from), values.end());
+        std::sort(later.begin(), later.end());
+        const size_t middle = later.size() / 2;
+        return later.size() % 2 ? later[middle] : (later[middle - 1] + later[middle]) / 2;
+    };
     state.counters["fileMB"] = double(size) / 1e6;
     state.counters["longestGuiStallMs"] = gaps.longestStallMs;
     // The GUI thread's own work in its longest stretch without a turn (see wl::bench::EventLoopGaps).
@@ -322,16 +332,17 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
     state.counters["nextToShownMs"] = mean(fromNext, 0);
     if (firstOpeningInProcess && !openings.empty()) {
         state.counters["firstOpeningMs"] = openings.front();
-        state.counters["laterOpeningsMs"] = mean(openings, 1);
+        state.counters["laterOpeningsMs"] = median(openings, 1);
+        state.counters["firstOpeningExtraMs"] = openings.front() - median(openings, 1);
         state.counters["firstNextToShownMs"] = fromNext.front();
-        state.counters["laterNextToShownMs"] = mean(fromNext, 1);
+        state.counters["laterNextToShownMs"] = median(fromNext, 1);
     }
     firstOpeningInProcess = false;
 }
 // About 50 MB: 1,000 waypoints, 5,000 route points and one track of 500,000 points.
 BENCHMARK_CAPTURE(BM_DropToDataStep, large_ride, [] { return largeFile(500000); })
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(4);
+    ->Iterations(6);
 // About 13 MB with 40,000 route points.
 BENCHMARK_CAPTURE(BM_DropToDataStep, route_heavy, routeHeavyFile)->Unit(benchmark::kMillisecond)->Iterations(4);
 

@@ -8,6 +8,10 @@ namespace wl {
 SlicedIncubationController::SlicedIncubationController(QObject* parent)
     : QObject(parent)
 {
+    m_nextSlice.setSingleShot(true);
+    m_nextSlice.setTimerType(Qt::PreciseTimer);
+    m_nextSlice.setInterval(1);
+    connect(&m_nextSlice, &QTimer::timeout, this, &SlicedIncubationController::runSlice);
 }
 
 void SlicedIncubationController::install(QQmlEngine& engine)
@@ -18,26 +22,17 @@ void SlicedIncubationController::install(QQmlEngine& engine)
 
 void SlicedIncubationController::incubatingObjectCountChanged(int count)
 {
-    if (count > 0)
-        scheduleSlice();
-}
-
-void SlicedIncubationController::scheduleSlice()
-{
-    if (m_sliceScheduled)
-        return;
-    m_sliceScheduled = true;
-    QTimer::singleShot(0, this, &SlicedIncubationController::runSlice);
+    if (count > 0 && !m_nextSlice.isActive())
+        m_nextSlice.start();
 }
 
 void SlicedIncubationController::runSlice()
 {
-    m_sliceScheduled = false;
     if (!engine())
         return;
     incubateFor(sliceMs);
     if (incubatingObjectCount() > 0)
-        scheduleSlice();
+        m_nextSlice.start();
 }
 
 } // namespace wl

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QQmlIncubationController>
+#include <QTimer>
 
 namespace wl {
 
@@ -28,10 +29,14 @@ protected:
     void incubatingObjectCountChanged(int count) override;
 
 private:
-    void scheduleSlice();
     void runSlice();
 
-    bool m_sliceScheduled = false;
+    // The next slice, a millisecond after the last: a timer rather than a queued call. Queued
+    // calls of one turn all run before the loop looks at its timers, and the loop lets its
+    // timers (a window's next frame among them) wait a turn while queued work keeps coming,
+    // so slices made by queued calls ran back to back with other queued work, two turns at a
+    // time. A timer's slice runs among the timers, once per turn at most.
+    QTimer m_nextSlice;
 };
 
 } // namespace wl

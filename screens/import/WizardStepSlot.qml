@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Wanderloom.Common
 import Wanderloom.Import
 
 // The screen of the current step; on the last step the progress while importing and the
@@ -30,12 +31,50 @@ Item {
         anchors.fill: parent
         asynchronous: true
         active: slot.shownScreen === "data" && !slot.viewModel.shouldClose
-        // Nothing of the page shows or takes input before all of it is there. Transparent
-        // rather than hidden: hidden, its table would make all of its first rows at once when
-        // it appears, the very stall the asynchronous making avoids.
+        // Nothing of the page shows before all of it is there. Transparent rather than hidden,
+        // and kept enabled, because each of the two switches, made when the page is ready,
+        // would walk its thousands of items and have each control work out its looks again,
+        // holding up the window just as the page first shows.
         opacity: status === Loader.Ready ? 1 : 0
-        enabled: status === Loader.Ready
         sourceComponent: dataStep
+    }
+    // No pointer reaches the page while it is transparent.
+    MouseArea {
+        objectName: "stepPreparationInputGuard"
+        anchors.fill: dataScreen
+        visible: dataScreen.status === Loader.Loading
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        preventStealing: true
+        onWheel: wheel => wheel.accepted = true
+    }
+    // While the rider is on the first step (the file loads meanwhile), the kinds of control
+    // the data step's page is made of are made once, hidden and a slice at a time: the first
+    // of each kind in a process costs several times what the next one does, and that cost
+    // would otherwise fall on the page's first making, after Next. They stay with the wizard,
+    // so Next does not pay for taking them down either.
+    Loader {
+        asynchronous: true
+        visible: false
+        sourceComponent: Item {
+            CheckBox {}
+            Switch {}
+            RadioButton {}
+            TextField {}
+            Button {}
+            MenuSeparator {}
+            ScrollBar {}
+            TableView {}
+            StateView {}
+            TableCellButton {}
+            DuplicateBadgeIcon {}
+            Menu {
+                MenuItem {}
+            }
+            Dialog {
+                footer: DialogButtonBox {}
+            }
+        }
     }
     BusyIndicator {
         objectName: "stepPreparationIndicator"

@@ -94,37 +94,47 @@ Item {
                 height: scroller.contentHeight
                 spacing: 0
 
-                WaypointSourceSelectionView {
+                // Each part is made on its own: while the page is made between frames, one
+                // part is the most that has to be made in one go.
+                Loader {
                     Layout.fillWidth: true
-                    pageModel: waypointsPage
+                    sourceComponent: WaypointSourceSelectionView {
+                        pageModel: waypointsPage
+                    }
                 }
                 MenuSeparator {
                     Layout.fillWidth: true
                     padding: 0
                 }
-                WaypointStepToolbarView {
+                Loader {
                     Layout.fillWidth: true
-                    pageModel: waypointsPage
+                    sourceComponent: WaypointStepToolbarView {
+                        pageModel: waypointsPage
+                    }
                 }
                 MenuSeparator {
                     Layout.fillWidth: true
                     padding: 0
                 }
-                ImportWaypointsTableView {
+                Loader {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     // The header and three rows at least.
                     Layout.minimumHeight: 26 + 3 * 28
                     Layout.preferredHeight: Layout.minimumHeight
-                    pageModel: waypointsPage
+                    sourceComponent: ImportWaypointsTableView {
+                        pageModel: waypointsPage
+                    }
                 }
                 MenuSeparator {
                     Layout.fillWidth: true
                     padding: 0
                 }
-                WaypointExportFormatView {
+                Loader {
                     Layout.fillWidth: true
-                    pageModel: waypointsPage
+                    sourceComponent: WaypointExportFormatView {
+                        pageModel: waypointsPage
+                    }
                 }
             }
         }
