@@ -61,6 +61,20 @@ inline QQuickItem* findItem(QQuickItem* item, const QString& name)
     return nullptr;
 }
 
+// QQuickLoader::Ready, the status of a Loader that has made what it loads.
+constexpr int loaderReady = 1;
+
+// Whether every Loader among the children of `item` has made what it loads.
+inline bool childLoadersReady(const QQuickItem* item)
+{
+    for (QQuickItem* part : item->childItems()) {
+        const bool isLoader = part->metaObject()->indexOfProperty("sourceComponent") >= 0;
+        if (isLoader && part->property("status").toInt() != loaderReady)
+            return false;
+    }
+    return true;
+}
+
 // A window of `size` showing `content` over all of it (offscreen in the benchmarks).
 inline std::unique_ptr<QQuickWindow> showInWindow(QQuickItem* content, QSize size)
 {

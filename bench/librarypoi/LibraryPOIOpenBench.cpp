@@ -6,6 +6,7 @@
 #include "formats/gpi/GPIFileBuilder.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "screens/common/SlicedIncubation.h"
 #include "screens/librarypoi/LibraryPOIAreaController.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 #include "screens/librarypoi/POIWaypointFilterModel.h"
@@ -117,6 +118,9 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         return;
     }
     std::unique_ptr<QQuickWindow> window = wl::bench::showInWindow(content, QSize(1280, 720));
+    // As in the application, whose engine makes what a screen loads asynchronously in short
+    // slices between the frames of its windows.
+    wl::SlicedIncubationController::install(engine);
     auto* canvas = qobject_cast<wl::MapCanvas*>(wl::bench::findItem(window->contentItem(), QStringLiteral("mapCanvas")));
     if (!canvas) {
         state.SkipWithError("the map has no canvas");
@@ -130,6 +134,25 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         loop.exec();
     }
+
+    // Every row in view shows what it holds (a row's content is made after the row, between
+    // frames).
+    auto rowsWhole = [&] {
+        QQuickItem* list = wl::bench::findItem(window->contentItem(), QStringLiteral("libraryPOIWaypointList"));
+        auto* rows = list ? list->property("contentItem").value<QQuickItem*>() : nullptr;
+        if (!rows)
+            return false;
+        int shownRows = 0;
+        for (QQuickItem* row : rows->childItems()) {
+            if (!row->isVisible() || !row->objectName().startsWith(QStringLiteral("poiWaypointRow_")))
+                continue;
+            ++shownRows;
+            auto* content = row->property("contentItem").value<QQuickItem*>();
+            if (!content || !wl::bench::childLoadersReady(content))
+                return false;
+        }
+        return shownRows > 0;
+    };
 
     // The first opening also makes the list's and the markers' delegates for the first time.
     double firstStallMs = 0;
@@ -154,6 +177,10 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         QMetaObject::Connection frames = QObject::connect(window.get(), &QQuickWindow::frameSwapped, &loop, [&] {
             if (!loaded || shown || !canvas->markersComplete())
                 return;
+            if (!rowsWhole()) {
+                window->requestUpdate();
+                return;
+            }
             shown = true;
             loop.quit();
         });

@@ -172,9 +172,6 @@ QList<wl::ExistingDeviceWaypoint> navigatorWaypoints()
     return waypoints;
 }
 
-// QQuickLoader::Ready.
-constexpr int loaderReady = 1;
-
 // No wizard window was opened in this process before: the first opening pays for loading
 // the screens' code, which later ones find ready.
 bool firstOpeningInProcess = true;
@@ -243,7 +240,7 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         // first rows with everything in their cells.
         auto pageReady = [&] {
             QQuickItem* loader = wl::bench::findItem(root, QStringLiteral("dataStepLoader"));
-            if (!loader || loader->property("status").toInt() != loaderReady)
+            if (!loader || loader->property("status").toInt() != wl::bench::loaderReady)
                 return false;
             QQuickItem* page = wl::bench::findItem(loader, QStringLiteral("wizardWaypointsStepView"));
             auto* pageModel = page ? page->findChild<wl::WizardWaypointsStepViewModel*>() : nullptr;
@@ -258,11 +255,8 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
                 if (!cell->isVisible())
                     continue;
                 ++shownCells;
-                for (QQuickItem* part : cell->childItems()) {
-                    const bool isLoader = part->metaObject()->indexOfProperty("sourceComponent") >= 0;
-                    if (isLoader && part->property("status").toInt() != loaderReady)
-                        return false;
-                }
+                if (!wl::bench::childLoadersReady(cell))
+                    return false;
             }
             return shownCells > 0;
         };

@@ -28,66 +28,76 @@ ItemDelegate {
     rightPadding: 12
     onClicked: picked(waypointId)
 
-    readonly property url ownSymbol: POISymbolThumbnails.symbolFile(symbolImageURL)
-
-    contentItem: RowLayout {
-        spacing: 8
-        Image {
-            objectName: "poiWaypointOwnSymbol"
-            visible: row.ownSymbol.toString() !== ""
-            source: row.ownSymbol
-            Layout.preferredWidth: 20
-            Layout.preferredHeight: 20
-            fillMode: Image.Stretch
-            // Read beside the window's thread: a list of many rows opens at once.
+    // What the row shows is made between frames: a list of many rows made with all of it at
+    // once, when a large file opens, would hold up the window. One line high meanwhile, so the
+    // list lays out its rows where they end up.
+    contentItem: Item {
+        implicitHeight: 20
+        Loader {
+            anchors.fill: parent
             asynchronous: true
-        }
-        POISymbolThumbnailView {
-            visible: row.ownSymbol.toString() === ""
-            // Looked up only where it is shown.
-            active: row.ownSymbol.toString() === ""
-            symbolName: row.symbolName !== "" ? row.symbolName : "Waypoint"
-            size: 20
-            packageURL: row.packageURL
-        }
-        Label {
-            objectName: "poiWaypointName"
-            text: row.name
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            Layout.fillWidth: row.imageCount === 0 && !row.hasAudio
-        }
-        AppIcon {
-            objectName: "poiWaypointImagesBadge"
-            visible: row.imageCount > 0
-            // A hidden badge loads no icon: most rows show none.
-            iconName: row.imageCount > 0 ? "photo" : ""
-            size: 12
-            color: palette.placeholderText
-            ToolTip.visible: imagesHover.hovered
-            ToolTip.text: row.imageCount + " image" + (row.imageCount === 1 ? "" : "s") + " attached"
-            HoverHandler { id: imagesHover }
-        }
-        AppIcon {
-            objectName: "poiWaypointAudioBadge"
-            visible: row.hasAudio
-            iconName: row.hasAudio ? "waveform" : ""
-            size: 12
-            color: palette.placeholderText
-            ToolTip.visible: audioHover.hovered
-            ToolTip.text: "TourGuide audio attached"
-            HoverHandler { id: audioHover }
-        }
-        Item {
-            Layout.fillWidth: row.imageCount > 0 || row.hasAudio
-        }
-        AppIcon {
-            objectName: "poiWaypointAlertBadge"
-            visible: row.hasProximityAlert
-            iconName: row.hasProximityAlert ? "bell.badge.fill" : ""
-            size: 14
-            color: AppPalette.color("orange")
+            sourceComponent: RowLayout {
+                id: shown
+                readonly property url ownSymbol: POISymbolThumbnails.symbolFile(row.symbolImageURL)
+                spacing: 8
+                Image {
+                    objectName: "poiWaypointOwnSymbol"
+                    visible: shown.ownSymbol.toString() !== ""
+                    source: shown.ownSymbol
+                    Layout.preferredWidth: 20
+                    Layout.preferredHeight: 20
+                    fillMode: Image.Stretch
+                    // Read beside the window's thread: a list of many rows opens at once.
+                    asynchronous: true
+                }
+                POISymbolThumbnailView {
+                    visible: shown.ownSymbol.toString() === ""
+                    // Looked up only where it is shown.
+                    active: shown.ownSymbol.toString() === ""
+                    symbolName: row.symbolName !== "" ? row.symbolName : "Waypoint"
+                    size: 20
+                    packageURL: row.packageURL
+                }
+                Label {
+                    objectName: "poiWaypointName"
+                    text: row.name
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    Layout.fillWidth: row.imageCount === 0 && !row.hasAudio
+                }
+                AppIcon {
+                    objectName: "poiWaypointImagesBadge"
+                    visible: row.imageCount > 0
+                    // A hidden badge loads no icon: most rows show none.
+                    iconName: row.imageCount > 0 ? "photo" : ""
+                    size: 12
+                    color: palette.placeholderText
+                    ToolTip.visible: imagesHover.hovered
+                    ToolTip.text: row.imageCount + " image" + (row.imageCount === 1 ? "" : "s") + " attached"
+                    HoverHandler { id: imagesHover }
+                }
+                AppIcon {
+                    objectName: "poiWaypointAudioBadge"
+                    visible: row.hasAudio
+                    iconName: row.hasAudio ? "waveform" : ""
+                    size: 12
+                    color: palette.placeholderText
+                    ToolTip.visible: audioHover.hovered
+                    ToolTip.text: "TourGuide audio attached"
+                    HoverHandler { id: audioHover }
+                }
+                Item {
+                    Layout.fillWidth: row.imageCount > 0 || row.hasAudio
+                }
+                AppIcon {
+                    objectName: "poiWaypointAlertBadge"
+                    visible: row.hasProximityAlert
+                    iconName: row.hasProximityAlert ? "bell.badge.fill" : ""
+                    size: 14
+                    color: AppPalette.color("orange")
+                }
+            }
         }
     }
 }
