@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
@@ -83,6 +84,23 @@ DestinationFile::DestinationFile(const std::string& destinationPath) : m_destina
         m_valid = true;
         return;
     }
+}
+
+bool DestinationFile::isStagedName(const std::string& name)
+{
+    static constexpr std::string_view marker = ".partial-";
+    constexpr std::size_t digits = 16;
+    if (name.size() < 1 + marker.size() + digits || name.front() != '.')
+        return false;
+    const std::size_t digitsAt = name.size() - digits;
+    if (name.compare(digitsAt - marker.size(), marker.size(), marker) != 0)
+        return false;
+    for (std::size_t i = digitsAt; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
 }
 
 DestinationFile::~DestinationFile()

@@ -22,6 +22,10 @@ public:
     DestinationFile(const DestinationFile&) = delete;
     DestinationFile& operator=(const DestinationFile&) = delete;
 
+    // Whether `name` is that of such a hidden file (the file of a transfer under way, or of
+    // one whose process ended before it did).
+    static bool isStagedName(const std::string& name);
+
     bool valid() const { return m_valid; }
     const std::filesystem::path& partialPath() const { return m_partial; }
     // Moves the file into place; fails when the destination appeared since the start.

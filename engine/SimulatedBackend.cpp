@@ -279,6 +279,10 @@ ListOutcome SimulatedBackend::listFiles(int64_t device, uint32_t storageId, uint
     std::error_code error;
     for (fs::directory_iterator it(parent->path, error), end; !error && it != end; it.increment(error)) {
         Child child{it->path().filename().string(), {}};
+        // The hidden file of an upload under way, or of one whose process died before it
+        // ended, is no object of the navigator's.
+        if (DestinationFile::isStagedName(child.name))
+            continue;
         if (::lstat(it->path().c_str(), &child.facts) != 0)
             continue; // removed while listing
         if (S_ISDIR(child.facts.st_mode) || S_ISREG(child.facts.st_mode))

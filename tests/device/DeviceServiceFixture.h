@@ -10,6 +10,7 @@
 #include "mtp/MTPConfiguration.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
@@ -82,10 +83,15 @@ public:
         return QFile::exists(path) ? readFile(path) : QByteArray("<missing>");
     }
 
+    // What the navigator holds in a folder: the simulated navigator's hidden file of an upload
+    // whose process was killed before the upload ended is no object of it.
     QStringList deviceFolder(const QString& relativePath, const QString& storage = QStringLiteral("internal")) const
     {
-        return QDir(navigator.storagePath(storage) + QLatin1Char('/') + relativePath)
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        static const QRegularExpression uploadUnderWay(QStringLiteral("^\\..*\\.partial-[0-9a-f]{16}$"));
+        QStringList names = QDir(navigator.storagePath(storage) + QLatin1Char('/') + relativePath)
+                                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        names.removeIf([](const QString& name) { return uploadUnderWay.match(name).hasMatch(); });
+        return names;
     }
 
     // The names of one kind of engine call, in order.

@@ -256,6 +256,18 @@ private slots:
         QCOMPARE(nav.operations("list").last()["count"].toInteger(), 1);
     }
 
+    // An upload's hidden file beside its destination (the upload under way, or its process
+    // killed before it ended) is not an object of the navigator; a name only like it is.
+    void listFiles_leavesOutUploadsUnderWay()
+    {
+        SimulatedNavigator nav;
+        standardNavigator(nav);
+        for (const char* name : { ".Alps.gpi.partial-0123456789abcdef", ".Alps.gpi.partial-0123", "Alps.gpi.partial-0123456789abcdef" })
+            wl::test::writeFile(nav.storagePath() + "/POI/" + name, "PART");
+        QCOMPARE(names(list(idAt("POI"))),
+                 (QStringList{".Alps.gpi.partial-0123", "Alps.gpi.partial-0123456789abcdef", "Cameras.gpi"}));
+    }
+
     void listFiles_namesKeepCaseAndBytes()
     {
         SimulatedNavigator nav;
