@@ -303,6 +303,60 @@ private slots:
         QTRY_VERIFY(!wizard->isVisible());
     }
 
+    // A long list scrolled both ways: every row in view shows its own waypoint, though the
+    // table hands the cells of rows scrolled away to the rows scrolled in.
+    void aScrolledTableShowsEachRowsOwnWaypoint()
+    {
+        test::SimulatedNavigator navigator;
+        QVERIFY(prepareNavigator(navigator));
+        QQmlApplicationEngine engine;
+        const test::ImportMainWindow main = test::openImportMainWindow(engine);
+        QVERIFY(main);
+        QVERIFY(test::loadOverMTP(main.window, main.trips));
+        QQuickWindow* wizard = test::openWizardFromSidebar(main);
+        QVERIFY(wizard);
+
+        constexpr int count = 120;
+        QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"test\">\n";
+        for (int i = 0; i < count; ++i)
+            gpx += u"<wpt lat=\"%1\" lon=\"8.000000\"><name>Stop %2</name></wpt>\n"_s
+                       .arg(46.0 + i * 0.001, 0, 'f', 6)
+                       .arg(i, 3, 10, QLatin1Char('0'))
+                       .toUtf8();
+        gpx += "</gpx>\n";
+        const QString file = m_home.filePath(u"Many Stops.gpx"_s);
+        test::writeFile(file, gpx);
+        QVERIFY(test::chooseWizardFile(wizard, file));
+        click(wizard, findShownItem(wizard, u"wizardNextButton"_s));
+        QTRY_COMPARE(textOf(wizard, u"waypointName_0"_s), u"Stop 000"_s);
+
+        QQuickItem* table = findShownItem(wizard, u"waypointsTable"_s);
+        QVERIFY(table);
+        const auto everyRowInViewIsItsOwn = [&]() -> QString {
+            const int top = table->property("topRow").toInt();
+            const int bottom = table->property("bottomRow").toInt();
+            if (bottom <= top)
+                return u"no rows in view"_s;
+            for (int row = top; row <= bottom; ++row) {
+                const QString name = u"Stop %1"_s.arg(row, 3, 10, QLatin1Char('0'));
+                const QString position = u"%1, 8.000000"_s.arg(46.0 + row * 0.001, 0, 'f', 6);
+                if (textOf(wizard, u"waypointName_%1"_s.arg(row)) != name)
+                    return u"row %1 shows %2"_s.arg(row).arg(textOf(wizard, u"waypointName_%1"_s.arg(row)));
+                if (textOf(wizard, u"waypointPosition_%1"_s.arg(row)) != position)
+                    return u"row %1 is at %2"_s.arg(row).arg(textOf(wizard, u"waypointPosition_%1"_s.arg(row)));
+            }
+            return {};
+        };
+        for (const double rows : { 60.0, 100.0, 0.0 }) {
+            table->setProperty("contentY", rows * 28);
+            QTRY_COMPARE(table->property("topRow").toInt(), int(rows));
+            QTRY_COMPARE(everyRowInViewIsItsOwn(), QString());
+        }
+        wizard->close();
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+
     // The data step's page is prepared between frames while the wizard shows that it is on
     // its way; Back or Cancel meanwhile drop what was made of it, and the next Next prepares
     // it afresh, with its marks.
