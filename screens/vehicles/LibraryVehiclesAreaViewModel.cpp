@@ -139,12 +139,12 @@ void LibraryVehiclesAreaViewModel::startThumbnails()
         const QString path = *folder + QLatin1Char('/') + name;
         const QString key = VehicleThumbnails::keyForLocalFile(path);
         m_wantedThumbnailKeys.insert(key);
-        // A file caught earlier while it was being written, or replaced since, keeps only
-        // the thumbnail of what it holds now.
-        m_thumbnails.dropEarlierVersions(key);
         if (!m_thumbnails.contains(key))
             wanted.append({ path, key });
     }
+    // A file of this folder gone or renamed since, or caught earlier while it was being
+    // written, or replaced since, keeps no thumbnail of what it was.
+    m_thumbnails.keepOnlyListed(*folder, m_wantedThumbnailKeys);
     // Each file on a worker of its own; the result lands only while the area lives.
     for (const auto& [path, key] : std::as_const(wanted))
         loadThumbnail(QPointer(this), path, key);

@@ -21,8 +21,9 @@ QString VehicleThumbnails::keyForLocalFile(const QString& path)
 
 namespace {
 
-// The file a local key stands for, without its size and time ("file:<path>|<size>|<time>",
-// the path itself may hold the separator); empty for any other key.
+// The file a local key stands for with its "file:" prefix, without its size and time
+// ("file:<path>|<size>|<time>", the path itself may hold the separator); empty for any
+// other key.
 QStringView fileOfLocalKey(const QString& key)
 {
     if (!key.startsWith(QStringLiteral("file:")))
@@ -34,12 +35,17 @@ QStringView fileOfLocalKey(const QString& key)
 
 } // namespace
 
-void VehicleThumbnails::dropEarlierVersions(const QString& key)
+void VehicleThumbnails::keepOnlyListed(const QString& folder, const QSet<QString>& listed)
 {
-    const QStringView file = fileOfLocalKey(key);
-    if (file.isEmpty())
-        return;
-    m_images.removeIf([&](const auto& entry) { return entry.key() != key && fileOfLocalKey(entry.key()) == file; });
+    const QFileInfo info(folder);
+    const QString resolved = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    const QString prefix = QStringLiteral("file:") + resolved + QLatin1Char('/');
+    m_images.removeIf([&](const auto& entry) {
+        if (listed.contains(entry.key()))
+            return false;
+        const QStringView file = fileOfLocalKey(entry.key());
+        return file.startsWith(prefix) && !file.mid(prefix.size()).contains(QLatin1Char('/'));
+    });
 }
 
 QString VehicleThumbnails::keyFor(const VehicleFileItem& item)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -26,9 +27,10 @@ public:
     QImage image(const QString& key) const { return m_images.value(key); }
     void insert(const QString& key, QImage image) { m_images.insert(key, std::move(image)); }
     void clear() { m_images.clear(); }
-    // Drops the thumbnails of the file of a local `key` as it was before (another size or
-    // modification time): the file has been written anew since.
-    void dropEarlierVersions(const QString& key);
+    // Drops the thumbnails of the local files directly in `folder` whose keys are not in
+    // `listed`: files gone or renamed since, and files as they were before they were written
+    // anew (another size or modification time). Other folders' thumbnails stay.
+    void keepOnlyListed(const QString& folder, const QSet<QString>& listed);
     qsizetype size() const { return m_images.size(); }
 
     // Frame 0 of the 3D strip of the file's bytes, made on a worker; nothing when the

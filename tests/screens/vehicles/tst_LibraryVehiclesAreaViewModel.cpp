@@ -69,6 +69,14 @@ private slots:
         const QString rootKey = wl::VehicleThumbnails::keyForLocalFile(root.filePath(QStringLiteral("Bike 2.srf")));
         const QImage rootThumbnail = vm.thumbnail(rootKey);
         QVERIFY(!rootThumbnail.isNull());
+        // A file renamed keeps one thumbnail, under its new name.
+        const QString oldNameKey = wl::VehicleThumbnails::keyForLocalFile(root.filePath(QStringLiteral("Bike.SRF")));
+        QVERIFY(vm.thumbnails().contains(oldNameKey));
+        QVERIFY(QFile::rename(root.filePath(QStringLiteral("Bike.SRF")), root.filePath(QStringLiteral("Bike 3.srf"))));
+        wl::test::awaitTask(vm.refreshListing());
+        QTRY_VERIFY(vm.thumbnails().contains(wl::VehicleThumbnails::keyForLocalFile(root.filePath(QStringLiteral("Bike 3.srf")))));
+        QVERIFY(!vm.thumbnails().contains(oldNameKey));
+        QCOMPARE(vm.thumbnails().size(), 3);
 
         // A file of the same name in another folder has a thumbnail of its own.
         wl::test::awaitTask(vm.openFolder(QStringLiteral("Old")));
