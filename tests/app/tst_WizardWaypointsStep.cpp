@@ -81,6 +81,26 @@ bool prepareNavigator(test::SimulatedNavigator& navigator)
     return true;
 }
 
+// The main window over a prepared navigator, loaded over MTP, with the wizard opened from
+// the sidebar.
+struct WizardOverNavigator {
+    test::SimulatedNavigator navigator;
+    QQmlApplicationEngine engine;
+    test::ImportMainWindow main;
+    QQuickWindow* wizard = nullptr;
+
+    bool open()
+    {
+        if (!prepareNavigator(navigator))
+            return false;
+        main = test::openImportMainWindow(engine);
+        if (!main || !test::loadOverMTP(main.window, main.trips))
+            return false;
+        wizard = test::openWizardFromSidebar(main);
+        return wizard != nullptr;
+    }
+};
+
 // Presses a button of the wizard's bottom bar as its click does, at once: no turn of the
 // event loop lets the page that is being prepared get further first.
 bool pressAtOnce(QQuickWindow* wizard, const QString& button)
@@ -307,14 +327,9 @@ private slots:
     // table hands the cells of rows scrolled away to the rows scrolled in.
     void aScrolledTableShowsEachRowsOwnWaypoint()
     {
-        test::SimulatedNavigator navigator;
-        QVERIFY(prepareNavigator(navigator));
-        QQmlApplicationEngine engine;
-        const test::ImportMainWindow main = test::openImportMainWindow(engine);
-        QVERIFY(main);
-        QVERIFY(test::loadOverMTP(main.window, main.trips));
-        QQuickWindow* wizard = test::openWizardFromSidebar(main);
-        QVERIFY(wizard);
+        WizardOverNavigator f;
+        QVERIFY(f.open());
+        QQuickWindow* wizard = f.wizard;
 
         constexpr int count = 120;
         QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -362,14 +377,10 @@ private slots:
     // it afresh, with its marks.
     void leavingTheStepWhileItsPageIsPrepared()
     {
-        test::SimulatedNavigator navigator;
-        QVERIFY(prepareNavigator(navigator));
-        QQmlApplicationEngine engine;
-        const test::ImportMainWindow main = test::openImportMainWindow(engine);
-        QVERIFY(main);
-        QVERIFY(test::loadOverMTP(main.window, main.trips));
-        QQuickWindow* wizard = test::openWizardFromSidebar(main);
-        QVERIFY(wizard);
+        WizardOverNavigator f;
+        QVERIFY(f.open());
+        const test::ImportMainWindow& main = f.main;
+        QQuickWindow* wizard = f.wizard;
         GPXImportWizardViewModel* model = main.launcher->wizard();
         const QString file = m_home.filePath(u"Alps Ride.gpx"_s);
         test::writeFile(file, test::readFile(test::fixturePath(u"gpx/alps-ride~hand.gpx"_s)));
