@@ -11,15 +11,14 @@
 
 namespace wl {
 
-QString VehicleThumbnails::keyForLocalFile(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString resolved = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
-    return QStringLiteral("file:%1|%2|%3")
-        .arg(resolved, QString::number(info.size()), QString::number(info.lastModified().toMSecsSinceEpoch()));
-}
-
 namespace {
+
+// Where a local path leads, links followed; the path made absolute when nothing is there.
+QString resolvedPath(const QFileInfo& info)
+{
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
 
 // The file a local key stands for with its "file:" prefix, without its size and time
 // ("file:<path>|<size>|<time>", the path itself may hold the separator); empty for any
@@ -35,11 +34,16 @@ QStringView fileOfLocalKey(const QString& key)
 
 } // namespace
 
+QString VehicleThumbnails::keyForLocalFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return QStringLiteral("file:%1|%2|%3")
+        .arg(resolvedPath(info), QString::number(info.size()), QString::number(info.lastModified().toMSecsSinceEpoch()));
+}
+
 void VehicleThumbnails::keepOnlyListed(const QString& folder, const QSet<QString>& listed)
 {
-    const QFileInfo info(folder);
-    const QString resolved = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
-    const QString prefix = QStringLiteral("file:") + resolved + QLatin1Char('/');
+    const QString prefix = QStringLiteral("file:") + resolvedPath(QFileInfo(folder)) + QLatin1Char('/');
     m_images.removeIf([&](const auto& entry) {
         if (listed.contains(entry.key()))
             return false;
