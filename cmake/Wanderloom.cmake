@@ -106,7 +106,8 @@ endfunction()
 # renderer (the offscreen platform) leaves out, so each tst_*.cpp of the calling folder runs
 # on an X server of its own under Xvfb, where Mesa draws with OpenGL. Leak checking is off for
 # them: Mesa's driver is unloaded before the leak check runs, so its own allocations show up
-# without a name to suppress; the address and undefined-behaviour checks stay on. Screenshots
+# without a name to suppress; the address and undefined-behaviour checks stay on. Qt's shader
+# cache stays off: it would write into a home folder that a test has already removed. Screenshots
 # go to <build>/screenshots.
 function(wl_add_drawn_tests)
     cmake_parse_arguments(ARG "" "SCREEN" "LIBS;SOURCES" ${ARGN})
@@ -129,7 +130,7 @@ function(wl_add_drawn_tests)
         add_dependencies(${target} dazudoda)
         add_test(NAME ${target} COMMAND ${WL_XVFB_RUN} -a -s "-screen 0 ${ARG_SCREEN}" $<TARGET_FILE:${target}>)
         set_tests_properties(${target} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=xcb;LC_ALL=C.UTF-8;TZ=UTC;WL_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;WL_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+            ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_DISABLE_SHADER_DISK_CACHE=1;LC_ALL=C.UTF-8;TZ=UTC;WL_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;WL_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
             # Drawing in software under Xvfb is slow on a busy machine.
             TIMEOUT 900)
     endforeach()

@@ -7,21 +7,40 @@
 #  3. a syntax-only pass of clang over every project source with the flags of build/test, so
 #     that the sources keep compiling with clang too (scripts/clang-check.sh).
 # Extra arguments go to both ctest runs (for example -R <pattern>). All runs happen even when
-# one fails; the exit status is non-zero when any did.
+# one fails; the exit status is non-zero when any did. Each ctest run gets a temporary folder of
+# its own, removed afterwards, so that nothing a test leaves behind piles up on the machine.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 status=0
 
+# run_suite <build tree> [ctest arguments...]
+run_suite() {
+    local tree=$1 scratch rc=0
+    shift
+    scratch=$(mktemp -d /tmp/wt.XXXXXX)
+    (cd "$tree" && TMPDIR="$scratch" ctest --output-on-failure --parallel "$jobs" "$@") || rc=1
+    # Qt's fallback runtime folder and the sound server client's are expected; anything else is
+    # a test that did not clean up.
+    local left
+    left=$(find "$scratch" -mindepth 1 -maxdepth 1 ! -name runtime-root ! -name 'pulse-*' -printf '%f\n' | sort)
+    if [ -n "$left" ]; then
+        echo "Left behind in the temporary folder by the tests of $tree:"
+        echo "$left" | sed 's/^/  /'
+    fi
+    rm -rf "$scratch"
+    return "$rc"
+}
+
 "$root/scripts/build.sh" "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DWL_SANITIZE=ON -DWL_BUILD_TESTS=ON \
     -DWL_MEMCHECK=OFF
-(cd "$root/build/test" && ctest --output-on-failure --parallel "$jobs" "$@") || status=1
+run_suite "$root/build/test" "$@" || status=1
 "$root/scripts/clang-check.sh" "$root/build/test" || status=1
 
 "$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWL_SANITIZE=OFF \
     -DWL_BUILD_TESTS=ON -DWL_MEMCHECK=ON
 # One run for the suite and its memcheck twins, so the short tests fill the gaps beside the long ones.
-(cd "$root/build/release" && ctest --output-on-failure --parallel "$jobs" "$@") || status=1
+run_suite "$root/build/release" "$@" || status=1
 
 exit "$status"

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -288,6 +289,8 @@ private slots:
         QVERIFY(fd >= 0);
         QCOMPARE(::write(fd, "RAW", 3), ssize_t(3));
         ::close(fd);
+        // Qt cannot name this file to remove it with the navigator's folder.
+        const auto removeRaw = qScopeGuard([&raw] { ::unlink(raw.constData()); });
         nav.activate();
         QVERIFY(k->scanText());
         const auto text = k->listText(SimulatedNavigator::kStorage, kRoot);

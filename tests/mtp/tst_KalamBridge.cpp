@@ -104,7 +104,13 @@ private slots:
     {
         QFETCH(QString, failure);
         QFETCH(QString, message);
+        // The probe ends without cleaning up after itself: its temporary folder is this one.
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
         QProcess probe;
+        probe.setProcessEnvironment(environment);
         probe.start(qEnvironmentVariable("WL_KALAM_FATAL_PROBE"), {failure});
         QVERIFY(probe.waitForFinished(30000));
         QVERIFY(probe.exitStatus() == QProcess::CrashExit || probe.exitCode() != 0);

@@ -99,6 +99,8 @@ private slots:
         vm.reset();
         m_identity.reset();
         m_service.reset();
+        // The settings write their file when they go, so they go before the folder that holds it.
+        m_settings.reset();
         f.reset();
     }
 

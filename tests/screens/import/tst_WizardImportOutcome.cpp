@@ -99,6 +99,12 @@ private slots:
         m_folder = std::make_unique<QTemporaryDir>();
         m_settings = std::make_unique<Settings>(m_folder->filePath(u"settings.ini"_s));
     }
+    void cleanup()
+    {
+        // The settings write their file when they go, so they go before the folder that holds it.
+        m_settings.reset();
+        m_folder.reset();
+    }
 
     // ---- The file step ----
 

@@ -595,8 +595,9 @@ void TestMapContainerScreen::searchBarFindsFocusesAndClearsPlaces()
     // A click on a row flies the map there and marks that marker as focused.
     click(item(QStringLiteral("mapSearchRow_1")));
     QCOMPARE(m_search->focusedResultId(), m_search->results()[1].id);
-    QTRY_VERIFY(std::abs(m_canvas->centerLatitude() - 47.26) < 1e-6);
-    QVERIFY(std::abs(m_canvas->centerLongitude() - 11.39) < 1e-6);
+    // Where the flight ends: on its way one coordinate may pass the target's before the other.
+    QTRY_VERIFY(std::abs(m_canvas->centerLatitude() - 47.26) < 1e-6
+        && std::abs(m_canvas->centerLongitude() - 11.39) < 1e-6);
     QTRY_COMPARE(item(secondKey)->width(), 32.0);
     saveScreenshot(grab(), QStringLiteral("container-search-focused"));
 
