@@ -9,11 +9,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/measure-run.sh"
+source "$root/scripts/bench-tree.sh"
 build=${1:-$root/build/release-bench}
 pairs=${2:-7}
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --parallel 3 --target bench_gpi bench_gpi_read >/dev/null
+build_bench "$build" bench_gpi bench_gpi_read
 bin=$build/bench/gpi
 [ -x "$bin/bench_gpi_read" ] || bin=$build/bin
 

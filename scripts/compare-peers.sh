@@ -12,12 +12,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/measure-run.sh"
+source "$root/scripts/bench-tree.sh"
 pairs=${1:-7}
 build="$root/build/bench"
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=1
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWL_BUILD_BENCH=ON -DWL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel 3 --target bench_gpx >/dev/null
+build_bench "$build" bench_gpx
 bench="$build/bin/bench_gpx"
 [[ -x $bench ]] || bench=$(find "$build" -name bench_gpx -type f -perm -u+x | head -n 1)
 for tool in gpsbabel xmllint /usr/bin/time; do

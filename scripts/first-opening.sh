@@ -12,13 +12,11 @@
 # only) first.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/bench-tree.sh"
 processes=${1:-10}
 file=${2:-large_ride}
 build="$root/build/bench"
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=1
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWL_BUILD_BENCH=ON -DWL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel 3 --target bench_wizard >/dev/null
+build_bench "$build" bench_wizard
 bench="$build/bin/bench_wizard"
 
 work=$(mktemp -d)
