@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
@@ -48,6 +49,7 @@ void saveScreenshot(const QImage& image, const QString& state)
 class TestMapCanvasDrawing : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void drawsTrackAndMarkersOverTheGraticule();
@@ -62,10 +64,18 @@ private slots:
 private:
     QImage grab();
 
+    // The map keeps the tiles it loaded in a cache in the home folder; a tile server of an
+    // earlier run on the same port would otherwise answer from there.
+    QTemporaryDir m_home;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     wl::MapCanvas* m_canvas = nullptr;
 };
+
+void TestMapCanvasDrawing::initTestCase()
+{
+    wl::test::useWindowHome(m_home);
+}
 
 void TestMapCanvasDrawing::init()
 {

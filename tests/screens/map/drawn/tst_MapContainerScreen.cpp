@@ -70,6 +70,7 @@ void saveScreenshot(const QImage& image, const QString& state)
 class TestMapContainerScreen : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void showsTrackAndMarkersFromTheModel();
@@ -94,6 +95,9 @@ private:
     QImage grab();
     void click(QQuickItem* target);
 
+    // The map keeps the tiles it loaded in a cache in the home folder; a tile server of an
+    // earlier run on the same port would otherwise answer from there.
+    QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<wl::Settings> m_settings;
     std::unique_ptr<wl::test::LoopbackTileServer> m_tiles;
@@ -104,6 +108,11 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
     wl::MapCanvas* m_canvas = nullptr;
 };
+
+void TestMapContainerScreen::initTestCase()
+{
+    wl::test::useWindowHome(m_home);
+}
 
 void TestMapContainerScreen::init()
 {
