@@ -11,6 +11,8 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <mutex>
+#include <set>
 
 namespace wl {
 
@@ -27,6 +29,53 @@ std::optional<TrackPointsFormat> layoutOf(std::optional<GarminDeviceType> device
         return TrackPointsFormat::xt3;
     return std::nullopt;
 }
+
+void removeCopyFiles(const QString& databasePath)
+{
+    QFile::remove(databasePath);
+    // The folder was made for this copy alone; rmdir leaves it when anything else is inside.
+    QDir().rmdir(QFileInfo(databasePath).path());
+}
+
+// The copies made and neither open as the database nor removed yet, of every service in the
+// process. Whatever is left when the process ends goes with it.
+class UnsettledCopies {
+public:
+    static UnsettledCopies& instance()
+    {
+        static UnsettledCopies copies;
+        return copies;
+    }
+
+    ~UnsettledCopies() { removeAll(); }
+
+    void add(const QString& path)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_paths.insert(path);
+    }
+
+    void settle(const QString& path)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_paths.erase(path);
+    }
+
+    void removeAll()
+    {
+        std::set<QString> paths;
+        {
+            const std::lock_guard lock(m_mutex);
+            paths.swap(m_paths);
+        }
+        for (const QString& path : paths)
+            removeCopyFiles(path);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<QString> m_paths;
+};
 
 } // namespace
 
@@ -71,9 +120,13 @@ ExploreDatabaseService::~ExploreDatabaseService()
 
 void ExploreDatabaseService::removeCopy(const QString& databasePath)
 {
-    QFile::remove(databasePath);
-    // The folder was made for this copy alone; rmdir leaves it when anything else is inside.
-    QDir().rmdir(QFileInfo(databasePath).path());
+    removeCopyFiles(databasePath);
+    UnsettledCopies::instance().settle(databasePath);
+}
+
+void ExploreDatabaseService::removeUnsettledCopies()
+{
+    UnsettledCopies::instance().removeAll();
 }
 
 QString ExploreDatabaseService::makeTempDatabasePath() const
@@ -85,7 +138,9 @@ QString ExploreDatabaseService::makeTempDatabasePath() const
         || !root.mkdir(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         throw ExploreDatabaseError(ExploreDatabaseError::Kind::fileOperationFailed,
             QStringLiteral("Could not create the folder %1.").arg(root.filePath(name)));
-    return root.filePath(name) + QStringLiteral("/Explore.db");
+    const QString path = root.filePath(name) + QStringLiteral("/Explore.db");
+    UnsettledCopies::instance().add(path);
+    return path;
 }
 
 std::optional<QString> ExploreDatabaseService::findOnVolume(const QString& volumeRoot)
@@ -166,6 +221,8 @@ QCoro::Task<> ExploreDatabaseService::loadDatabase(TripSource source,
             throw CancelledError();
         }
         state->tempFile = copy;
+        // Closing the database removes it from now on.
+        UnsettledCopies::instance().settle(copy);
         state->db = std::make_unique<SQLiteDatabase>(copy);
     };
     co_await m_executor.run(std::move(open));

@@ -58,6 +58,10 @@ public:
     // ".system", ".System", "system", "System" each with "SQLite", "SQlite", "sqlite": the
     // first of these twelve places of the volume where Explore.db is a regular file.
     static std::optional<QString> findOnVolume(const QString& volumeRoot);
+    // Removes, with their folders, the copies made by loads that have not ended: a load
+    // whose file never finishes arriving (the process quits while the navigator is still
+    // sending it) would otherwise leave its copy behind. Runs by itself as the process ends.
+    static void removeUnsettledCopies();
 
 private:
     struct State;

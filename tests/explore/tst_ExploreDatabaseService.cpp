@@ -12,6 +12,7 @@
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -90,6 +91,24 @@ QStringList entriesOf(const QString& folder)
 
 // Writes a database for the service, after letting the service be closed meanwhile (as a
 // rider leaving the Explore area while the navigator is still being read).
+// A transfer that waits until the test lets it go, and then fails.
+class HeldDownloader : public QObject, public ExploreDatabaseDownloader {
+    Q_OBJECT
+public:
+    // The transfer has begun and waits to be let go.
+    bool waiting = false;
+
+    QCoro::Task<> download(QString) override
+    {
+        waiting = true;
+        co_await qCoro(this, &HeldDownloader::released);
+        throw ExploreDatabaseError(ExploreDatabaseError::Kind::fileOperationFailed, QStringLiteral("cut off"));
+    }
+
+signals:
+    void released();
+};
+
 class OvertakenDownloader : public ExploreDatabaseDownloader {
 public:
     ExploreDatabaseService* service = nullptr;
@@ -354,6 +373,34 @@ private slots:
         QVERIFY(!QFileInfo::exists(QFileInfo(downloader->written).path()));
         QCOMPARE(awaitTask(service.tempFilePath()), std::nullopt);
         QCOMPARE(exploreFailure(service.fetchCollections()), ExploreDatabaseError::Kind::databaseNotLoaded);
+    }
+
+    // The copy of a load whose file is still on its way when the process ends goes with the
+    // process; a copy open as the database stays until it is closed.
+    void copiesOfUnfinishedLoadsGoAsTheProcessEnds()
+    {
+        QTemporaryDir volume;
+        addDatabase(volume, ".System/SQLite/Explore.db", sampleDatabase());
+        ExploreDatabaseService loaded(temporaryRoot());
+        awaitTask(loaded.loadDatabase(TripSource::volume(QUrl::fromLocalFile(volume.path())), nullptr, std::nullopt));
+        const std::optional<QString> open = awaitTask(loaded.tempFilePath());
+        QVERIFY(open);
+
+        ExploreDatabaseService held(temporaryRoot());
+        auto downloader = std::make_shared<HeldDownloader>();
+        QCoro::Task<> load = held.loadDatabase(TripSource::mtp("zumo"), downloader, std::nullopt);
+        QTRY_VERIFY(downloader->waiting);
+        QCOMPARE(entriesOf(temporaryRoot()).filter("WanderloomExplore_").size(), 2);
+
+        ExploreDatabaseService::removeUnsettledCopies();
+        QCOMPARE(entriesOf(temporaryRoot()).filter("WanderloomExplore_"),
+            QStringList { QFileInfo(QFileInfo(*open).path()).fileName() });
+        QVERIFY(QFileInfo::exists(*open));
+
+        emit downloader->released();
+        QCOMPARE(exploreFailure(std::move(load)), ExploreDatabaseError::Kind::fileOperationFailed);
+        awaitTask(loaded.close());
+        QCOMPARE(entriesOf(temporaryRoot()).filter("WanderloomExplore_"), QStringList());
     }
 
     void releasingTheServiceRemovesTheCopy()
