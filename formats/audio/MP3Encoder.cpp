@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QSaveFile>
 
+#include <mpg123.h>
 #include <samplerate.h>
 extern "C" {
 #include <shine/layer3.h>
@@ -161,6 +162,95 @@ std::optional<std::int64_t> lengthOfFrames(const QByteArray& mp3, std::int64_t f
     return offset;
 }
 
+
+// One whole encoding of `samples` scaled by `gain`; nothing when Shine's frames come out
+// malformed. Throws MP3Encoder::Error when the encoder cannot start.
+std::optional<QByteArray> encodeWithShine(shine_config_t config, const std::vector<float>& samples, float gain)
+{
+    shine_t started = shine_initialise(&config);
+    if (!started)
+        throw MP3Encoder::Error::shineInitialiseFailed();
+    ShineEncoder encoder(started);
+
+    const int samplesPerPass = shine_samples_per_pass(encoder.get());
+    if (samplesPerPass <= 0)
+        throw MP3Encoder::Error::shineInitialiseFailed();
+    std::vector<std::int16_t> pass(static_cast<std::size_t>(samplesPerPass), 0);
+
+    const auto total = static_cast<std::int64_t>(samples.size());
+    QByteArray mp3;
+    std::int64_t passes = 0;
+    for (std::int64_t offset = 0; offset < total; offset += samplesPerPass, ++passes) {
+        const auto count = static_cast<std::size_t>(std::min<std::int64_t>(samplesPerPass, total - offset));
+        for (std::size_t i = 0; i < count; ++i)
+            pass[i] = MP3Encoder::pcm16Sample(samples[static_cast<std::size_t>(offset) + i] * gain);
+        // The last pass is padded with silence to a whole frame.
+        std::fill(pass.begin() + static_cast<std::ptrdiff_t>(count), pass.end(), std::int16_t{0});
+        encodePass(encoder.get(), pass, mp3);
+    }
+    // Shine keeps the last bits of the stream in a word cache that shine_flush does not
+    // write, so the final frame would come out a few bytes short (players reject it). One
+    // more pass of silence pushes those bits out; its own frame is cut off below.
+    std::fill(pass.begin(), pass.end(), std::int16_t{0});
+    encodePass(encoder.get(), pass, mp3);
+    int flushed = 0;
+    const unsigned char* tail = shine_flush(encoder.get(), &flushed);
+    if (tail && flushed > 0)
+        mp3.append(reinterpret_cast<const char*>(tail), flushed);
+    const std::optional<std::int64_t> length = lengthOfFrames(mp3, passes);
+    if (!length)
+        return std::nullopt;
+    mp3.truncate(static_cast<qsizetype>(*length));
+    return mp3;
+}
+
+// At or below this peak (after the gain) even white noise, the worst case for the encoder's
+// overshoot, decodes some 5 dB below full scale, so the check by decoding is left out.
+constexpr float kSafeInputPeak = 0.25f;
+// The largest magnitude a 16-bit decoder gives back unclipped.
+constexpr float kDecodedCeiling = 32767.0f / 32768.0f;
+constexpr int kLevelAttempts = 6;
+
+class Mpg123Handle {
+public:
+    Mpg123Handle() : m_handle(mpg123_new(nullptr, nullptr)) {}
+    ~Mpg123Handle() { mpg123_delete(m_handle); }
+    Mpg123Handle(const Mpg123Handle&) = delete;
+    Mpg123Handle& operator=(const Mpg123Handle&) = delete;
+    mpg123_handle* get() const { return m_handle; }
+
+private:
+    mpg123_handle* m_handle;
+};
+
+// The largest sample magnitude of `mp3` decoded as floats; nothing when it does not decode.
+std::optional<float> decodedPeak(const QByteArray& mp3)
+{
+    static const bool initialised = mpg123_init() == MPG123_OK;
+    if (!initialised)
+        return std::nullopt;
+    Mpg123Handle handle;
+    if (!handle.get() || mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0) != MPG123_OK
+        || mpg123_open_feed(handle.get()) != MPG123_OK)
+        return std::nullopt;
+    std::vector<float> chunk(16384);
+    float peak = 0;
+    std::size_t done = 0;
+    int status = mpg123_decode(handle.get(), reinterpret_cast<const unsigned char*>(mp3.constData()),
+                               static_cast<std::size_t>(mp3.size()), reinterpret_cast<unsigned char*>(chunk.data()),
+                               chunk.size() * sizeof(float), &done);
+    for (;;) {
+        for (std::size_t i = 0; i < done / sizeof(float); ++i)
+            peak = std::max(peak, std::abs(chunk[i]));
+        if (status == MPG123_NEED_MORE || status == MPG123_DONE)
+            return peak;
+        if (status != MPG123_OK && status != MPG123_NEW_FORMAT)
+            return std::nullopt;
+        status = mpg123_decode(handle.get(), nullptr, 0, reinterpret_cast<unsigned char*>(chunk.data()),
+                               chunk.size() * sizeof(float), &done);
+    }
+}
+
 } // namespace
 
 std::int16_t MP3Encoder::pcm16Sample(float sample)
@@ -208,48 +298,48 @@ void MP3Encoder::encodeNow(const QString& sourcePath, int bitrateKbps, double ta
     config.mpeg.mode = MONO;
     config.mpeg.bitr = bitrateKbps;
     config.mpeg.emph = NONE;
-    shine_t started = shine_initialise(&config);
-    if (!started)
-        throw Error::shineInitialiseFailed();
-    ShineEncoder encoder(started);
-
-    const int samplesPerPass = shine_samples_per_pass(encoder.get());
-    if (samplesPerPass <= 0)
-        throw Error::shineInitialiseFailed();
-    std::vector<std::int16_t> pass(static_cast<std::size_t>(samplesPerPass), 0);
-
     std::vector<float> samples = std::move(buffer.samples);
-    const auto total = static_cast<std::int64_t>(samples.size());
-    QByteArray mp3;
-    std::int64_t passes = 0;
-    for (std::int64_t offset = 0; offset < total; offset += samplesPerPass, ++passes) {
-        const auto count = static_cast<std::size_t>(std::min<std::int64_t>(samplesPerPass, total - offset));
-        for (std::size_t i = 0; i < count; ++i)
-            pass[i] = pcm16Sample(samples[static_cast<std::size_t>(offset) + i]);
-        // The last pass is padded with silence to a whole frame.
-        std::fill(pass.begin() + static_cast<std::ptrdiff_t>(count), pass.end(), std::int16_t{0});
-        encodePass(encoder.get(), pass, mp3);
+    float sourcePeak = 0;
+    for (const float sample : samples)
+        sourcePeak = std::max(sourcePeak, std::abs(sample));
+
+    // Shine's fixed-point filter bank comes out 9/8 (1.02 dB) louder than what it is given, and
+    // its arithmetic wraps round once a sine goes past about 1/sqrt(2) of full scale: a loud
+    // source would decode louder than it was and clipped. The gain is taken off up front; a
+    // loud source is decoded once more to see that it fits, and turned down until it does.
+    float gain = 8.0f / 9.0f;
+    const auto malformed = [&destinationPath] {
+        return AudioFileError(AudioFileError::Kind::writeFailed, destinationPath, QStringLiteral("the encoder produced malformed MP3 frames"));
+    };
+    std::optional<QByteArray> mp3 = encodeWithShine(config, samples, gain);
+    if (!mp3)
+        throw malformed();
+    bool surelyFits = sourcePeak * gain <= kSafeInputPeak;
+    for (int attempt = 1; !surelyFits; ++attempt) {
+        const std::optional<float> decoded = decodedPeak(*mp3);
+        if (!decoded)
+            throw malformed();
+        if (*decoded < kDecodedCeiling)
+            break;
+        if (attempt == kLevelAttempts) {
+            gain = kSafeInputPeak / sourcePeak;
+            surelyFits = true;
+        } else {
+            // The decoded peak says little about the right level once the arithmetic has
+            // wrapped, so every round takes at least a tenth off.
+            gain *= std::min(0.9f, 0.95f * kDecodedCeiling / *decoded);
+        }
+        mp3 = encodeWithShine(config, samples, gain);
+        if (!mp3)
+            throw malformed();
     }
-    // Shine keeps the last bits of the stream in a word cache that shine_flush does not
-    // write, so the final frame would come out a few bytes short (players reject it). One
-    // more pass of silence pushes those bits out; its own frame is cut off below.
-    std::fill(pass.begin(), pass.end(), std::int16_t{0});
-    encodePass(encoder.get(), pass, mp3);
-    int flushed = 0;
-    const unsigned char* tail = shine_flush(encoder.get(), &flushed);
-    if (tail && flushed > 0)
-        mp3.append(reinterpret_cast<const char*>(tail), flushed);
-    const std::optional<std::int64_t> length = lengthOfFrames(mp3, passes);
-    if (!length)
-        throw AudioFileError(AudioFileError::Kind::writeFailed, destinationPath, QStringLiteral("the encoder produced malformed MP3 frames"));
-    mp3.truncate(static_cast<qsizetype>(*length));
 
     // Written beside the destination and put in place at the end, so a failure never leaves a
     // truncated MP3 that could be taken for a finished one.
     QSaveFile file(destinationPath);
     if (!file.open(QIODevice::WriteOnly))
         throw AudioFileError(AudioFileError::Kind::openFailed, destinationPath, file.errorString());
-    if (file.write(mp3) != mp3.size())
+    if (file.write(*mp3) != mp3->size())
         throw AudioFileError(AudioFileError::Kind::writeFailed, destinationPath, file.errorString());
     if (!file.commit())
         throw AudioFileError(AudioFileError::Kind::writeFailed, destinationPath, file.errorString());

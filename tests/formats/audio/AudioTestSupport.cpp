@@ -23,12 +23,13 @@ namespace wl::test {
 
 namespace {
 
-void writeFrames(const QString& path, int sampleRate, int channels, int format, const std::vector<float>& interleaved)
+void writeFrames(const QString& path, int sampleRate, int channels, int format, const std::vector<float>& interleaved,
+                 int container = SF_FORMAT_WAV)
 {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | format;
+    info.format = container | format;
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file)
         throw std::runtime_error(std::string("cannot write test sound: ") + sf_strerror(nullptr));
@@ -65,6 +66,14 @@ void writeSine(const QString& path, int sampleRate, int channels, double seconds
 void writeMonoFloat(const QString& path, int sampleRate, const std::vector<float>& samples)
 {
     writeFrames(path, sampleRate, 1, SF_FORMAT_FLOAT, samples);
+}
+
+void writeMonoSound(const QString& path, int sampleRate, const std::vector<float>& samples, SoundFileKind kind)
+{
+    if (kind == SoundFileKind::wav16)
+        writeFrames(path, sampleRate, 1, SF_FORMAT_PCM_16, samples);
+    else
+        writeFrames(path, sampleRate, 1, SF_FORMAT_FLOAT, samples, SF_FORMAT_CAF);
 }
 
 ProbedAudio probeAudio(const QString& path)

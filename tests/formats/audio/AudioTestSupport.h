@@ -14,6 +14,9 @@ namespace wl::test {
 void writeSine(const QString& path, int sampleRate, int channels, double seconds, bool floatSamples = false);
 // Writes a WAV file holding exactly these float samples (mono).
 void writeMonoFloat(const QString& path, int sampleRate, const std::vector<float>& samples);
+// The same samples as 16-bit WAV or as float CAF.
+enum class SoundFileKind { wav16, cafFloat };
+void writeMonoSound(const QString& path, int sampleRate, const std::vector<float>& samples, SoundFileKind kind);
 
 // What ffprobe reports about the first audio stream of a file.
 struct ProbedAudio {

@@ -10,7 +10,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <numbers>
 
 using wl::AudioFileError;
 using wl::MP3Encoder;
@@ -95,7 +98,7 @@ private slots:
         // ratio or sample conversion shows here).
         const std::vector<std::int16_t> decoded = wl::test::decodeWithFfmpeg(destination);
         if (seconds >= 1.0) {
-            // Shine's output runs about 1 dB loud; a wrong scale or garbage is far outside this.
+            // A wrong scale or garbage is far outside this.
             const double expectedRms = 0.5 * 32767 / std::sqrt(2.0);
             QVERIFY2(std::abs(wl::test::rootMeanSquare(decoded) - expectedRms) < expectedRms * 0.2,
                      qPrintable(QString::number(wl::test::rootMeanSquare(decoded))));
@@ -188,6 +191,87 @@ private slots:
 
         QVERIFY(!wl::test::readFile(destination).contains(QByteArray(16, 'x')));
         QCOMPARE(wl::test::probeAudio(destination).codecName, QStringLiteral("mp3"));
+    }
+
+    // A loud source must come back from the MP3 at its own level where it fits, and never past
+    // full scale: a clipped alert is what a rider hears as crackle.
+    void keepsLoudSourcesUnclippedAfterDecoding_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<double>("peakDbfs");
+        QTest::addColumn<int>("sourceRate");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("levelKept");
+        const int wav = int(wl::test::SoundFileKind::wav16);
+        const int caf = int(wl::test::SoundFileKind::cafFloat);
+        QTest::newRow("tone at -0.9 dBFS, 16-bit WAV") << "sine" << -0.9 << 44100 << wav << false;
+        QTest::newRow("tone at -0.9 dBFS, float CAF, resampled") << "sine" << -0.9 << 48000 << caf << false;
+        QTest::newRow("tone at full scale, float CAF") << "sine" << 0.0 << 44100 << caf << false;
+        QTest::newRow("square wave at full scale") << "square" << 0.0 << 44100 << wav << false;
+        QTest::newRow("white noise at full scale") << "noise" << 0.0 << 44100 << wav << false;
+        QTest::newRow("speech at full scale") << "speech" << 0.0 << 44100 << wav << false;
+        QTest::newRow("tone at -6 dBFS keeps its level") << "sine" << -6.0 << 44100 << wav << true;
+        QTest::newRow("tone at -20 dBFS keeps its level") << "sine" << -20.0 << 44100 << wav << true;
+    }
+
+    void keepsLoudSourcesUnclippedAfterDecoding()
+    {
+        QFETCH(QString, shape);
+        QFETCH(double, peakDbfs);
+        QFETCH(int, sourceRate);
+        QFETCH(int, kind);
+        QFETCH(bool, levelKept);
+
+        std::vector<float> samples;
+        if (shape == QLatin1String("speech")) {
+            const wl::test::RenderedPCM speech = wl::test::renderSpeechPCM(QStringLiteral("Fuel stop in two kilometres"));
+            QCOMPARE(speech.sampleRate, 22050);
+            // Doubled to 44,100 Hz by repeating samples: the level is what matters here.
+            for (const float sample : speech.samples)
+                samples.insert(samples.end(), 2, sample);
+        } else {
+            const auto frames = static_cast<std::size_t>(sourceRate) * 2;
+            std::uint32_t noise = 12345;
+            for (std::size_t i = 0; i < frames; ++i) {
+                const double phase = std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(i) / sourceRate);
+                noise = noise * 1664525u + 1013904223u;
+                const double value = shape == QLatin1String("square") ? (phase >= 0 ? 1.0 : -1.0)
+                    : shape == QLatin1String("noise")                 ? double(noise) / 2147483648.0 - 1.0
+                                                                      : phase;
+                samples.push_back(static_cast<float>(value));
+            }
+        }
+        float peak = 0;
+        for (const float sample : samples)
+            peak = std::max(peak, std::abs(sample));
+        // Just under full scale, so that 16-bit storage does not clip the source itself.
+        const float scale = static_cast<float>(std::pow(10.0, peakDbfs / 20.0) * 32767.0 / 32768.0) / peak;
+        for (float& sample : samples)
+            sample *= scale;
+
+        const QString source = file(QStringLiteral("loud-%1.%2").arg(QTest::currentDataTag()).arg(kind == int(wl::test::SoundFileKind::wav16) ? "wav" : "caf"));
+        const QString destination = file(QStringLiteral("loud-%1.mp3").arg(QTest::currentDataTag()));
+        wl::test::writeMonoSound(source, sourceRate, samples, wl::test::SoundFileKind(kind));
+
+        encode(source, destination);
+
+        const wl::test::DecodedMP3 decoded = wl::test::decodeMP3(wl::test::readFile(destination));
+        QCOMPARE(decoded.sampleRate, 44100);
+        std::size_t atFullScale = 0;
+        int decodedPeak = 0;
+        for (const std::int16_t sample : decoded.samples) {
+            atFullScale += (sample >= 32767 || sample <= -32767) ? 1 : 0;
+            decodedPeak = std::max(decodedPeak, std::abs(int(sample)));
+        }
+        QVERIFY2(atFullScale == 0, qPrintable(QStringLiteral("%1 of %2 samples at full scale").arg(atFullScale).arg(decoded.samples.size())));
+        // Turned down no more than it has to be: a loud sound stays loud.
+        const double decodedPeakDbfs = 20 * std::log10(decodedPeak / 32768.0);
+        QVERIFY2(decodedPeakDbfs > std::min(peakDbfs, -1.0) - 6.0, qPrintable(QStringLiteral("decoded peak %1 dBFS").arg(decodedPeakDbfs)));
+        if (levelKept) {
+            const double sourceRms = wl::test::rootMeanSquareOf(samples) * 32768.0;
+            const double difference = 20 * std::log10(wl::test::rootMeanSquare(decoded.samples) / sourceRms);
+            QVERIFY2(std::abs(difference) < 0.3, qPrintable(QStringLiteral("level changed by %1 dB").arg(difference)));
+        }
     }
 
     void convertsSamplesSymmetrically_data()
