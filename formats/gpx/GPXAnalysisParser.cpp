@@ -2,7 +2,6 @@
 
 #include "formats/gpx/GPXDialect.h"
 #include "platform/FinderOrder.h"
-#include "platform/LargeList.h"
 
 #include <QHash>
 
@@ -227,7 +226,7 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
     switch (element) {
     case Element::trkpt:
         if (m_trackPointLat && m_trackPointLon) {
-            appendToLargeList(m_allTrackPoints, Coordinate { *m_trackPointLat, *m_trackPointLon });
+            m_allTrackPoints.append(Coordinate { *m_trackPointLat, *m_trackPointLon });
             if (m_indexSoFar)
                 m_indexSoFar->add(m_allTrackPoints.back());
             if (m_currentTrack)

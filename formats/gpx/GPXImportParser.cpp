@@ -1,11 +1,11 @@
 #include "formats/gpx/GPXImportParser.h"
 
-#include "platform/LargeList.h"
-
 #include "formats/gpx/GPXDialect.h"
 #include "formats/gpx/GPXTime.h"
 
 #include <QSet>
+
+#include <utility>
 
 namespace wl {
 
@@ -62,23 +62,13 @@ GPXImportParser::GPXImportParser(ImportDefaults defaults)
 
 GPXImportDocument GPXImportParser::parse(const QByteArray& data)
 {
-    // Ends (its thread too) before the document's bytes can go.
-    SegmentPointCounts counts;
-    m_segmentCounts = &counts;
-    counts.count(data);
     GPXEventReader::readAlongside(data, *this);
-    m_segmentCounts = nullptr;
     return takeDocument();
 }
 
 GPXImportDocument GPXImportParser::parse(QIODevice& device)
 {
-    // Ends (its thread too) before the caller can close the device.
-    SegmentPointCounts counts;
-    m_segmentCounts = &counts;
-    counts.count(device);
     GPXEventReader::readAlongside(device, *this);
-    m_segmentCounts = nullptr;
     return takeDocument();
 }
 
@@ -159,8 +149,6 @@ std::optional<GPXImportMetadata> GPXImportParser::gpx10Metadata() const
 
 GPXImportDocument GPXImportParser::takeDocument()
 {
-    // The caller may free the points as soon as it has them.
-    m_prefaulter.settle();
     GPXImportDocument document;
     document.waypoints = m_waypoints;
     document.routes.reserve(m_routes.size());
@@ -198,7 +186,7 @@ void GPXImportParser::startTag(QStringView name, const GPXAttributes& attributes
     }
 
     if (continueCapture(m_waypointExtra, name, attributes) || continueCapture(m_routePointExtra, name, attributes)
-        || continueCapture(m_trackPointExtra, name, attributes))
+        || continueCapture(m_track.pointExtra, name, attributes))
         return;
 
     Capture* begins = nullptr;
@@ -206,8 +194,8 @@ void GPXImportParser::startTag(QStringView name, const GPXAttributes& attributes
         begins = &m_waypointExtra;
     else if (m_parsingRoutePoint && !m_parsingExtensions && !isKnownPointChild(name, u"rtept"))
         begins = &m_routePointExtra;
-    else if (m_parsingTrackPoint && !m_parsingExtensions && !isKnownTrackPointChild(name))
-        begins = &m_trackPointExtra;
+    else if (m_track.parsingPoint && !m_parsingExtensions && !isKnownTrackPointChild(name))
+        begins = &m_track.pointExtra;
     if (begins) {
         begins->active = true;
         begins->depth = 1;
@@ -230,12 +218,12 @@ void GPXImportParser::startTag(QStringView name, const GPXAttributes& attributes
 void GPXImportParser::dispatchStart(QStringView name, const GPXAttributes& attributes)
 {
     if (name == u"trkpt") {
-        m_parsingTrackPoint = true;
-        m_trackPointLat = gpx::latitudeAttribute(attributes);
-        m_trackPointLon = gpx::longitudeAttribute(attributes);
-        m_trackPointElevation.reset();
-        m_trackPointTime.reset();
-        m_trackPointExtra.xml.truncate(0);
+        m_track.parsingPoint = true;
+        m_track.pointLat = gpx::latitudeAttribute(attributes);
+        m_track.pointLon = gpx::longitudeAttribute(attributes);
+        m_track.pointElevation.reset();
+        m_track.pointTime.reset();
+        m_track.pointExtra.xml.truncate(0);
     } else if (name == u"gpx") {
         QString tag;
         appendStartTag(tag, name, attributes);
@@ -266,22 +254,10 @@ void GPXImportParser::dispatchStart(QStringView name, const GPXAttributes& attri
         m_routePoint = ParsedRoutePoint {};
         m_routePointExtra.xml.clear();
     } else if (name == u"trk") {
-        m_parsingTrack = true;
-        m_trackName.reset();
-        m_trackSegments.clear();
+        startTrack();
     } else if (name == u"trkseg") {
-        m_parsingTrackSegment = true;
-        // Points read outside a segment are dropped, and their block may go.
-        m_prefaulter.finish(m_trackPoints, false);
-        m_trackPoints.clear();
-        // Room for the points counted beforehand: they are built where they stay. Its pages
-        // are faulted in ahead of the points on another thread (m_prefaulter), the first
-        // large one too.
-        if (m_segmentCounts) {
-            if (const auto points = m_segmentCounts->pointsOf(m_segmentsStarted))
-                reserveLargeList(m_trackPoints, *points, FirstLargePage::leave);
-        }
-        ++m_segmentsStarted;
+        m_track.parsingSegment = true;
+        m_track.points.clear();
     } else if (name == u"extensions") {
         m_parsingExtensions = true;
     } else if (name == u"trp:Trip") {
@@ -311,8 +287,8 @@ void GPXImportParser::characters(QStringView text)
         gpx::appendEscapedKeepingApostrophes(m_waypointExtra.xml, text);
     if (m_routePointExtra.active)
         gpx::appendEscapedKeepingApostrophes(m_routePointExtra.xml, text);
-    if (m_trackPointExtra.active)
-        gpx::appendEscapedKeepingApostrophes(m_trackPointExtra.xml, text);
+    if (m_track.pointExtra.active)
+        gpx::appendEscapedKeepingApostrophes(m_track.pointExtra.xml, text);
     if (m_parsingMetadata)
         gpx::appendEscapedKeepingApostrophes(m_metadataRawXML, text);
 }
@@ -342,7 +318,7 @@ void GPXImportParser::endElement(QStringView name)
 
     if (endCapture(m_waypointExtra, name, value, &m_waypointComment, &m_waypointDescription)
         || endCapture(m_routePointExtra, name, value, &m_routePoint.comment, &m_routePoint.description)
-        || endCapture(m_trackPointExtra, name, value, nullptr, nullptr)) {
+        || endCapture(m_track.pointExtra, name, value, nullptr, nullptr)) {
         m_currentText.truncate(0);
         return;
     }
@@ -364,25 +340,26 @@ void GPXImportParser::endElement(QStringView name)
 void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool directMetadataChild)
 {
     if (name == u"trkpt") {
-        if (m_trackPointLat && m_trackPointLon) {
-            m_prefaulter.emplace(m_trackPoints, Coordinate { *m_trackPointLat, *m_trackPointLon },
-                m_trackPointElevation, m_trackPointTime, unlessEmpty(m_trackPointExtra.xml));
+        // Points outside a segment are dropped.
+        if (m_track.parsingSegment && m_track.pointLat && m_track.pointLon) {
+            m_track.points.emplaceBack(Coordinate { *m_track.pointLat, *m_track.pointLon }, m_track.pointElevation,
+                m_track.pointTime, unlessEmpty(m_track.pointExtra.xml));
         }
-        m_parsingTrackPoint = false;
+        m_track.parsingPoint = false;
     } else if (name == u"ele") {
-        if (m_parsingTrackPoint)
-            m_trackPointElevation = gpx::number(value);
+        if (m_track.parsingPoint)
+            m_track.pointElevation = gpx::number(value);
     } else if (name == u"time") {
         if (m_parsingMetadata)
             m_metadataTime = parseGPXTime(value);
-        else if (m_parsingTrackPoint)
-            m_trackPointTime = parseGPXTime(value);
+        else if (m_track.parsingPoint)
+            m_track.pointTime = parseGPXTime(value);
     } else if (name == u"metadata") {
         m_parsingMetadata = false;
         m_metadata = GPXImportMetadata { m_metadataName, m_metadataDesc, m_metadataAuthor, m_metadataTime,
             unlessEmpty(m_metadataRawXML) };
     } else if (name == u"name") {
-        const bool insideItem = m_parsingRoute || m_parsingWaypoint || m_parsingRoutePoint || m_parsingTrack;
+        const bool insideItem = m_parsingRoute || m_parsingWaypoint || m_parsingRoutePoint || m_track.index >= 0;
         if (m_parsingMetadata && !insideItem && directMetadataChild)
             m_metadataName = value.toString();
         else if (m_parsingRoutePoint)
@@ -391,8 +368,8 @@ void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool dire
             m_routeName = value.toString();
         else if (m_parsingWaypoint)
             m_waypointName = value.toString();
-        else if (m_parsingTrack && !m_parsingTrackSegment)
-            m_trackName = value.toString();
+        else if (m_track.index >= 0 && !m_track.parsingSegment)
+            m_track.name = value.toString();
     } else if (name == u"desc") {
         if (m_parsingMetadata)
             m_metadataDesc = value.toString();
@@ -423,13 +400,10 @@ void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool dire
         m_routes.append(ParsedRoute { m_routeName, m_routePoints, m_routeTransportMode });
         m_parsingRoute = false;
     } else if (name == u"trkseg") {
-        m_prefaulter.finish(m_trackPoints, true);
-        m_trackSegments.append(GPXTrackSegment { std::move(m_trackPoints) });
-        m_trackPoints.clear();
-        m_parsingTrackSegment = false;
+        m_track.segments.append(GPXTrackSegment { std::exchange(m_track.points, {}) });
+        m_track.parsingSegment = false;
     } else if (name == u"trk") {
-        m_tracks.append(ParsedTrack { m_trackName, m_trackSegments });
-        m_parsingTrack = false;
+        endTrack();
     } else if (name == u"extensions") {
         m_parsingExtensions = false;
     } else if (name == u"trp:Trip") {
@@ -467,6 +441,34 @@ void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool dire
         if (m_parsingWaypoint)
             m_waypointCustomSymbol = value.isEmpty() ? std::nullopt : std::optional<QString>(value.toString());
     }
+}
+
+void GPXImportParser::startTrack()
+{
+    if (m_track.index >= 0) {
+        m_track.parsingExtensions = m_parsingExtensions;
+        m_outerTracks.push_back(std::move(m_track));
+        m_parsingExtensions = false;
+    }
+    m_track = TrackState {};
+    m_track.index = m_tracks.size();
+    m_tracks.append(ParsedTrack {});
+}
+
+void GPXImportParser::endTrack()
+{
+    if (m_track.index < 0)
+        return;
+    ParsedTrack& track = m_tracks[m_track.index];
+    track.name = std::move(m_track.name);
+    track.segments = std::move(m_track.segments);
+    if (m_outerTracks.empty()) {
+        m_track = TrackState {};
+        return;
+    }
+    m_track = std::move(m_outerTracks.back());
+    m_outerTracks.pop_back();
+    m_parsingExtensions = m_track.parsingExtensions;
 }
 
 void GPXImportParser::finishWaypoint()

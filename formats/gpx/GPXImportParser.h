@@ -1,8 +1,6 @@
 #pragma once
 
 #include "formats/gpx/GPXEventReader.h"
-#include "formats/gpx/PagePrefaulter.h"
-#include "formats/gpx/SegmentPointCounts.h"
 #include "model/GPXImportDocument.h"
 #include "model/ImportDefaults.h"
 
@@ -25,13 +23,14 @@ namespace wl {
 // of the metadata are kept as XML text so an export can write them again. Values the file
 // leaves open are filled from the caller's defaults.
 //
+// A track that opens inside another (a hand-joined or damaged file) is read as a track of
+// its own, and the outer one goes on where it was once the inner one ends: both keep their
+// names, segments and points, in the order their start tags stand in the file.
+//
 // One parser reads one file; parse() throws GPXImportParserError when the file is not
 // well-formed XML. A file of a megabyte or more is parsed on the calling thread while a
 // second thread builds the records (GPXEventReader::readAlongside); parse() returns once
-// both are done. The points of each track segment are built in place in a list that has
-// room for all of them from the start (their number is counted in the bytes, on a third
-// thread that reads a large file a second time: see SegmentPointCounts), so a long ride's
-// points are never moved as the list grows.
+// both are done.
 class GPXImportParser : private GPXEventHandler {
 public:
     explicit GPXImportParser(ImportDefaults defaults);
@@ -142,21 +141,29 @@ private:
     bool m_parsingRoutePointExtension = false;
     bool m_parsingAdventurousOptions = false;
 
-    bool m_parsingTrack = false;
-    std::optional<QString> m_trackName;
-    QList<GPXTrackSegment> m_trackSegments;
-    bool m_parsingTrackSegment = false;
-    QList<GPXTrackPoint> m_trackPoints;
-    bool m_parsingTrackPoint = false;
-    std::optional<double> m_trackPointLat, m_trackPointLon, m_trackPointElevation;
-    std::optional<QDateTime> m_trackPointTime;
-    Capture m_trackPointExtra;
-    // How many points each track segment of the document holds, counted during a parse,
-    // and how many segments have started.
-    SegmentPointCounts* m_segmentCounts = nullptr;
-    std::size_t m_segmentsStarted = 0;
-    // Declared last: its thread ends before the lists it works on are freed.
-    ListPrefaulter<GPXTrackPoint> m_prefaulter;
+    // What is read of the track open innermost.
+    struct TrackState {
+        // Its place in m_tracks, which holds it from its start tag on; -1 outside a track.
+        qsizetype index = -1;
+        std::optional<QString> name;
+        QList<GPXTrackSegment> segments;
+        bool parsingSegment = false;
+        QList<GPXTrackPoint> points;
+        bool parsingPoint = false;
+        std::optional<double> pointLat, pointLon, pointElevation;
+        std::optional<QDateTime> pointTime;
+        Capture pointExtra;
+        // Kept while a track inside this one is read, which starts outside any extensions
+        // (one may open inside a point's extensions).
+        bool parsingExtensions = false;
+    };
+    void startTrack();
+    void endTrack();
+
+    TrackState m_track;
+    // The tracks a track opened inside of, innermost last; each goes on when the one
+    // inside it ends.
+    std::vector<TrackState> m_outerTracks;
 };
 
 } // namespace wl

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "formats/gpx/GPXEventReader.h"
-#include "formats/gpx/PagePrefaulter.h"
 #include "formats/gpx/TrackLegMeasurer.h"
 #include "model/TrackLogSession.h"
 
@@ -93,9 +92,6 @@ private:
     bool m_insideExtensions = false;
     bool m_insideTrackPointExtension = false;
     bool m_insideTrackMotoExtension = false;
-    // The pages of m_trackPoints faulted in ahead of the points. Declared last, so that its
-    // thread ends before any list it works on is freed.
-    ListPrefaulter<TrackLogPoint> m_prefaulter;
 };
 
 } // namespace wl
