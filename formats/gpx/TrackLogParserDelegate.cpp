@@ -133,6 +133,9 @@ void TrackLogParserDelegate::characters(QStringView text)
 
 void TrackLogParserDelegate::utf8Characters(QByteArrayView text)
 {
+    // Texts are read trimmed: the blanks in front of one (or between elements) are not kept.
+    if (m_currentText.empty())
+        text = gpx::withoutLeadingBlanks(text);
     m_currentText.append(text.data(), std::size_t(text.size()));
 }
 
