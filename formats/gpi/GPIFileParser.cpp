@@ -5,7 +5,6 @@
 
 #include "formats/gpi/GPIFileBuffer.h"
 #include "formats/gpi/GPITextDecoder.h"
-#include "platform/LargeList.h"
 #include "platform/StandardOutput.h"
 
 #include <QLocale>
@@ -681,10 +680,6 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
     // up front, so that the list never holds two copies of itself while it grows.
     const qsizetype expected = countPoints(offset);
     m_waypoints.reserve(expected);
-    // Filled front to back once: in large pages that costs a few page faults instead of
-    // one for every 4 KiB of points, most of what building the list costs.
-    if (qint64(expected) * qint64(sizeof(ParsedPOIWaypoint)) >= (qint64(4) << 20))
-        preferLargePages(m_waypoints);
     m_assets.reserve(size_t(expected));
     while (!m_exhausted && offset + 4 <= m_count) {
         // The walk never goes back: nothing before this record is read again.

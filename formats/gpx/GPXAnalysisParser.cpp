@@ -2,7 +2,6 @@
 
 #include "formats/gpx/GPXDialect.h"
 #include "platform/FinderOrder.h"
-#include "platform/LargeList.h"
 
 #include <QHash>
 
@@ -210,8 +209,9 @@ QStringList GPXAnalysisParser::sortedWaypointSymbols() const
 
 void GPXAnalysisParser::characters(QStringView text)
 {
+    // Texts are read trimmed: the blanks in front of one are not kept.
     if (!m_open.empty() && readsText(m_open.back()))
-        m_currentText += text;
+        m_currentText += m_currentText.isEmpty() ? gpx::withoutLeadingBlanks(text) : text;
 }
 
 void GPXAnalysisParser::endElement(QStringView qualifiedName)
@@ -227,7 +227,7 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
     switch (element) {
     case Element::trkpt:
         if (m_trackPointLat && m_trackPointLon) {
-            appendToLargeList(m_allTrackPoints, Coordinate { *m_trackPointLat, *m_trackPointLon });
+            m_allTrackPoints.append(Coordinate { *m_trackPointLat, *m_trackPointLon });
             if (m_indexSoFar)
                 m_indexSoFar->add(m_allTrackPoints.back());
             if (m_currentTrack)

@@ -1,11 +1,11 @@
 #include "formats/gpx/GPXImportParser.h"
 
-#include "platform/LargeList.h"
-
 #include "formats/gpx/GPXDialect.h"
 #include "formats/gpx/GPXTime.h"
 
 #include <QSet>
+
+#include <utility>
 
 namespace wl {
 
@@ -53,7 +53,50 @@ std::optional<QString> unlessEmpty(const QString& text)
     return text;
 }
 
+bool isAsciiBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 } // namespace
+
+// Most texts of a file are numbers and times, read straight from the parser's UTF-8; a
+// text becomes a QString only when it is kept. Trimmed as gpx::trimmed() trims: a text
+// with a byte beyond ASCII at either end (white space such as U+00A0 among them) is
+// converted and trimmed as UTF-16.
+class GPXImportParser::ElementText {
+public:
+    explicit ElementText(QByteArrayView utf8)
+    {
+        qsizetype begin = 0;
+        qsizetype end = utf8.size();
+        while (begin < end && isAsciiBlank(utf8[begin]))
+            ++begin;
+        while (end > begin && isAsciiBlank(utf8[end - 1]))
+            --end;
+        m_utf8 = utf8.sliced(begin, end - begin);
+        m_plain = m_utf8.isEmpty() || (quint8(m_utf8.front()) < 0x80 && quint8(m_utf8.back()) < 0x80);
+    }
+
+    bool isEmpty() { return m_plain ? m_utf8.isEmpty() : view().isEmpty(); }
+    QStringView view()
+    {
+        if (!m_converted) {
+            m_text = QString::fromUtf8(m_utf8);
+            m_converted = true;
+        }
+        return gpx::trimmed(m_text);
+    }
+    QString toString() { return m_plain ? QString::fromUtf8(m_utf8) : view().toString(); }
+    std::optional<double> number() { return m_plain ? gpx::number(m_utf8) : gpx::number(view()); }
+    std::optional<QDateTime> time() { return m_plain ? parseGPXTime(m_utf8) : parseGPXTime(view()); }
+
+private:
+    QByteArrayView m_utf8;
+    bool m_plain = true;
+    bool m_converted = false;
+    QString m_text;
+};
 
 GPXImportParser::GPXImportParser(ImportDefaults defaults)
     : m_defaults(std::move(defaults))
@@ -62,23 +105,13 @@ GPXImportParser::GPXImportParser(ImportDefaults defaults)
 
 GPXImportDocument GPXImportParser::parse(const QByteArray& data)
 {
-    // Ends (its thread too) before the document's bytes can go.
-    SegmentPointCounts counts;
-    m_segmentCounts = &counts;
-    counts.count(data);
-    GPXEventReader::readAlongside(data, *this);
-    m_segmentCounts = nullptr;
+    GPXEventReader::read(data, *this);
     return takeDocument();
 }
 
 GPXImportDocument GPXImportParser::parse(QIODevice& device)
 {
-    // Ends (its thread too) before the caller can close the device.
-    SegmentPointCounts counts;
-    m_segmentCounts = &counts;
-    counts.count(device);
-    GPXEventReader::readAlongside(device, *this);
-    m_segmentCounts = nullptr;
+    GPXEventReader::read(device, *this);
     return takeDocument();
 }
 
@@ -159,8 +192,6 @@ std::optional<GPXImportMetadata> GPXImportParser::gpx10Metadata() const
 
 GPXImportDocument GPXImportParser::takeDocument()
 {
-    // The caller may free the points as soon as it has them.
-    m_prefaulter.settle();
     GPXImportDocument document;
     document.waypoints = m_waypoints;
     document.routes.reserve(m_routes.size());
@@ -198,7 +229,7 @@ void GPXImportParser::startTag(QStringView name, const GPXAttributes& attributes
     }
 
     if (continueCapture(m_waypointExtra, name, attributes) || continueCapture(m_routePointExtra, name, attributes)
-        || continueCapture(m_trackPointExtra, name, attributes))
+        || continueCapture(m_track.pointExtra, name, attributes))
         return;
 
     Capture* begins = nullptr;
@@ -206,8 +237,8 @@ void GPXImportParser::startTag(QStringView name, const GPXAttributes& attributes
         begins = &m_waypointExtra;
     else if (m_parsingRoutePoint && !m_parsingExtensions && !isKnownPointChild(name, u"rtept"))
         begins = &m_routePointExtra;
-    else if (m_parsingTrackPoint && !m_parsingExtensions && !isKnownTrackPointChild(name))
-        begins = &m_trackPointExtra;
+    else if (m_track.parsingPoint && !m_parsingExtensions && !isKnownTrackPointChild(name))
+        begins = &m_track.pointExtra;
     if (begins) {
         begins->active = true;
         begins->depth = 1;
@@ -230,12 +261,12 @@ void GPXImportParser::startTag(QStringView name, const GPXAttributes& attributes
 void GPXImportParser::dispatchStart(QStringView name, const GPXAttributes& attributes)
 {
     if (name == u"trkpt") {
-        m_parsingTrackPoint = true;
-        m_trackPointLat = gpx::latitudeAttribute(attributes);
-        m_trackPointLon = gpx::longitudeAttribute(attributes);
-        m_trackPointElevation.reset();
-        m_trackPointTime.reset();
-        m_trackPointExtra.xml.truncate(0);
+        m_track.parsingPoint = true;
+        m_track.pointLat = gpx::latitudeAttribute(attributes);
+        m_track.pointLon = gpx::longitudeAttribute(attributes);
+        m_track.pointElevation.reset();
+        m_track.pointTime.reset();
+        m_track.pointExtra.xml.truncate(0);
     } else if (name == u"gpx") {
         QString tag;
         appendStartTag(tag, name, attributes);
@@ -266,22 +297,10 @@ void GPXImportParser::dispatchStart(QStringView name, const GPXAttributes& attri
         m_routePoint = ParsedRoutePoint {};
         m_routePointExtra.xml.clear();
     } else if (name == u"trk") {
-        m_parsingTrack = true;
-        m_trackName.reset();
-        m_trackSegments.clear();
+        startTrack();
     } else if (name == u"trkseg") {
-        m_parsingTrackSegment = true;
-        // Points read outside a segment are dropped, and their block may go.
-        m_prefaulter.finish(m_trackPoints, false);
-        m_trackPoints.clear();
-        // Room for the points counted beforehand: they are built where they stay. Its pages
-        // are faulted in ahead of the points on another thread (m_prefaulter), the first
-        // large one too.
-        if (m_segmentCounts) {
-            if (const auto points = m_segmentCounts->pointsOf(m_segmentsStarted))
-                reserveLargeList(m_trackPoints, *points, FirstLargePage::leave);
-        }
-        ++m_segmentsStarted;
+        m_track.parsingSegment = true;
+        m_track.points.clear();
     } else if (name == u"extensions") {
         m_parsingExtensions = true;
     } else if (name == u"trp:Trip") {
@@ -306,19 +325,28 @@ void GPXImportParser::dispatchStart(QStringView name, const GPXAttributes& attri
 
 void GPXImportParser::characters(QStringView text)
 {
-    m_currentText += text;
-    if (m_waypointExtra.active)
-        gpx::appendEscapedKeepingApostrophes(m_waypointExtra.xml, text);
-    if (m_routePointExtra.active)
-        gpx::appendEscapedKeepingApostrophes(m_routePointExtra.xml, text);
-    if (m_trackPointExtra.active)
-        gpx::appendEscapedKeepingApostrophes(m_trackPointExtra.xml, text);
-    if (m_parsingMetadata)
-        gpx::appendEscapedKeepingApostrophes(m_metadataRawXML, text);
+    utf8Characters(text.toUtf8());
 }
 
-bool GPXImportParser::endCapture(Capture& capture, QStringView name, QStringView value, std::optional<QString>* comment,
-    std::optional<QString>* description)
+void GPXImportParser::utf8Characters(QByteArrayView text)
+{
+    // Texts are read trimmed: the blanks in front of one (or between elements) are not kept.
+    m_currentText.append(m_currentText.isEmpty() ? gpx::withoutLeadingBlanks(text) : text);
+    if (!m_waypointExtra.active && !m_routePointExtra.active && !m_track.pointExtra.active && !m_parsingMetadata)
+        return;
+    const QString converted = QString::fromUtf8(text);
+    if (m_waypointExtra.active)
+        gpx::appendEscapedKeepingApostrophes(m_waypointExtra.xml, converted);
+    if (m_routePointExtra.active)
+        gpx::appendEscapedKeepingApostrophes(m_routePointExtra.xml, converted);
+    if (m_track.pointExtra.active)
+        gpx::appendEscapedKeepingApostrophes(m_track.pointExtra.xml, converted);
+    if (m_parsingMetadata)
+        gpx::appendEscapedKeepingApostrophes(m_metadataRawXML, converted);
+}
+
+bool GPXImportParser::endCapture(Capture& capture, QStringView name, ElementText& value,
+    std::optional<QString>* comment, std::optional<QString>* description)
 {
     if (!capture.active)
         return false;
@@ -336,13 +364,13 @@ bool GPXImportParser::endCapture(Capture& capture, QStringView name, QStringView
 
 void GPXImportParser::endElement(QStringView name)
 {
-    const QStringView value = gpx::trimmed(m_currentText);
+    ElementText value(m_currentText);
     if (m_depth-- == 2)
-        keepDocumentField(name, value);
+        keepDocumentField(name, value.view());
 
     if (endCapture(m_waypointExtra, name, value, &m_waypointComment, &m_waypointDescription)
         || endCapture(m_routePointExtra, name, value, &m_routePoint.comment, &m_routePoint.description)
-        || endCapture(m_trackPointExtra, name, value, nullptr, nullptr)) {
+        || endCapture(m_track.pointExtra, name, value, nullptr, nullptr)) {
         m_currentText.truncate(0);
         return;
     }
@@ -361,28 +389,29 @@ void GPXImportParser::endElement(QStringView name)
     m_currentText.truncate(0);
 }
 
-void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool directMetadataChild)
+void GPXImportParser::dispatchEnd(QStringView name, ElementText& value, bool directMetadataChild)
 {
     if (name == u"trkpt") {
-        if (m_trackPointLat && m_trackPointLon) {
-            m_prefaulter.emplace(m_trackPoints, Coordinate { *m_trackPointLat, *m_trackPointLon },
-                m_trackPointElevation, m_trackPointTime, unlessEmpty(m_trackPointExtra.xml));
+        // Points outside a segment are dropped.
+        if (m_track.parsingSegment && m_track.pointLat && m_track.pointLon) {
+            m_track.points.emplaceBack(Coordinate { *m_track.pointLat, *m_track.pointLon }, m_track.pointElevation,
+                m_track.pointTime, unlessEmpty(m_track.pointExtra.xml));
         }
-        m_parsingTrackPoint = false;
+        m_track.parsingPoint = false;
     } else if (name == u"ele") {
-        if (m_parsingTrackPoint)
-            m_trackPointElevation = gpx::number(value);
+        if (m_track.parsingPoint)
+            m_track.pointElevation = value.number();
     } else if (name == u"time") {
         if (m_parsingMetadata)
-            m_metadataTime = parseGPXTime(value);
-        else if (m_parsingTrackPoint)
-            m_trackPointTime = parseGPXTime(value);
+            m_metadataTime = value.time();
+        else if (m_track.parsingPoint)
+            m_track.pointTime = value.time();
     } else if (name == u"metadata") {
         m_parsingMetadata = false;
         m_metadata = GPXImportMetadata { m_metadataName, m_metadataDesc, m_metadataAuthor, m_metadataTime,
             unlessEmpty(m_metadataRawXML) };
     } else if (name == u"name") {
-        const bool insideItem = m_parsingRoute || m_parsingWaypoint || m_parsingRoutePoint || m_parsingTrack;
+        const bool insideItem = m_parsingRoute || m_parsingWaypoint || m_parsingRoutePoint || m_track.index >= 0;
         if (m_parsingMetadata && !insideItem && directMetadataChild)
             m_metadataName = value.toString();
         else if (m_parsingRoutePoint)
@@ -391,8 +420,8 @@ void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool dire
             m_routeName = value.toString();
         else if (m_parsingWaypoint)
             m_waypointName = value.toString();
-        else if (m_parsingTrack && !m_parsingTrackSegment)
-            m_trackName = value.toString();
+        else if (m_track.index >= 0 && !m_track.parsingSegment)
+            m_track.name = value.toString();
     } else if (name == u"desc") {
         if (m_parsingMetadata)
             m_metadataDesc = value.toString();
@@ -423,50 +452,75 @@ void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool dire
         m_routes.append(ParsedRoute { m_routeName, m_routePoints, m_routeTransportMode });
         m_parsingRoute = false;
     } else if (name == u"trkseg") {
-        m_prefaulter.finish(m_trackPoints, true);
-        m_trackSegments.append(GPXTrackSegment { std::move(m_trackPoints) });
-        m_trackPoints.clear();
-        m_parsingTrackSegment = false;
+        m_track.segments.append(GPXTrackSegment { std::exchange(m_track.points, {}) });
+        m_track.parsingSegment = false;
     } else if (name == u"trk") {
-        m_tracks.append(ParsedTrack { m_trackName, m_trackSegments });
-        m_parsingTrack = false;
+        endTrack();
     } else if (name == u"extensions") {
         m_parsingExtensions = false;
     } else if (name == u"trp:Trip") {
         m_parsingTripExtension = false;
     } else if (name == u"trp:TransportationMode") {
         if (m_parsingTripExtension)
-            m_routeTransportMode = transportationModeFromGpxText(value);
+            m_routeTransportMode = transportationModeFromGpxText(value.view());
     } else if (name == u"trp:CalculationMode") {
         if (m_parsingRoutePoint)
             m_routePoint.calculationMode = value.toString();
     } else if (name == u"trp:AdventurousLevel") {
         if (m_parsingRoutePoint) {
-            if (const auto level = gpx::adventurousLevel(value))
+            if (const auto level = gpx::adventurousLevel(value.view()))
                 m_routePoint.adventurousLevel = *level;
         }
     } else if (name == u"gpxx:RoutePointExtension") {
         m_parsingRoutePointExtension = false;
     } else if (name == u"gpxx:Subclass") {
         if (m_parsingRoutePointExtension) {
-            if (auto bytes = gpx::subclassBytes(value))
+            if (auto bytes = gpx::subclassBytes(value.view()))
                 m_routePoint.subclass = std::move(*bytes);
         }
     } else if (name == u"gpxwl:AdventurousOptions") {
         m_parsingAdventurousOptions = false;
     } else if (name == u"gpxwl:ScenicRoads") {
         if (m_parsingAdventurousOptions && m_parsingRoutePoint)
-            m_routePoint.scenicRoads = gpx::optionFlag(value);
+            m_routePoint.scenicRoads = gpx::optionFlag(value.view());
     } else if (name == u"gpxwl:PopularPaths") {
         if (m_parsingAdventurousOptions && m_parsingRoutePoint)
-            m_routePoint.popularPaths = gpx::optionFlag(value);
+            m_routePoint.popularPaths = gpx::optionFlag(value.view());
     } else if (name == u"gpxwl:HillsCurves") {
         if (m_parsingAdventurousOptions && m_parsingRoutePoint)
-            m_routePoint.hillsCurves = gpx::optionFlag(value);
+            m_routePoint.hillsCurves = gpx::optionFlag(value.view());
     } else if (name == u"gpxwl:PoiSymbol") {
         if (m_parsingWaypoint)
             m_waypointCustomSymbol = value.isEmpty() ? std::nullopt : std::optional<QString>(value.toString());
     }
+}
+
+void GPXImportParser::startTrack()
+{
+    if (m_track.index >= 0) {
+        m_track.parsingExtensions = m_parsingExtensions;
+        m_outerTracks.push_back(std::move(m_track));
+        m_parsingExtensions = false;
+    }
+    m_track = TrackState {};
+    m_track.index = m_tracks.size();
+    m_tracks.append(ParsedTrack {});
+}
+
+void GPXImportParser::endTrack()
+{
+    if (m_track.index < 0)
+        return;
+    ParsedTrack& track = m_tracks[m_track.index];
+    track.name = std::move(m_track.name);
+    track.segments = std::move(m_track.segments);
+    if (m_outerTracks.empty()) {
+        m_track = TrackState {};
+        return;
+    }
+    m_track = std::move(m_outerTracks.back());
+    m_outerTracks.pop_back();
+    m_parsingExtensions = m_track.parsingExtensions;
 }
 
 void GPXImportParser::finishWaypoint()

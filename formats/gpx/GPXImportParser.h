@@ -1,8 +1,6 @@
 #pragma once
 
 #include "formats/gpx/GPXEventReader.h"
-#include "formats/gpx/PagePrefaulter.h"
-#include "formats/gpx/SegmentPointCounts.h"
 #include "model/GPXImportDocument.h"
 #include "model/ImportDefaults.h"
 
@@ -25,13 +23,12 @@ namespace wl {
 // of the metadata are kept as XML text so an export can write them again. Values the file
 // leaves open are filled from the caller's defaults.
 //
-// One parser reads one file; parse() throws GPXImportParserError when the file is not
-// well-formed XML. A file of a megabyte or more is parsed on the calling thread while a
-// second thread builds the records (GPXEventReader::readAlongside); parse() returns once
-// both are done. The points of each track segment are built in place in a list that has
-// room for all of them from the start (their number is counted in the bytes, on a third
-// thread that reads a large file a second time: see SegmentPointCounts), so a long ride's
-// points are never moved as the list grows.
+// A track that opens inside another (a hand-joined or damaged file) is read as a track of
+// its own, and the outer one goes on where it was once the inner one ends: both keep their
+// names, segments and points, in the order their start tags stand in the file.
+//
+// One parser reads one file, in one pass on the calling thread; parse() throws
+// GPXImportParserError when the file is not well-formed XML.
 class GPXImportParser : private GPXEventHandler {
 public:
     explicit GPXImportParser(ImportDefaults defaults);
@@ -80,14 +77,19 @@ private:
 
     void startTag(QStringView name, const GPXAttributes& attributes) override;
     void characters(QStringView text) override;
+    bool takesUtf8Text() const override { return true; }
+    void utf8Characters(QByteArrayView text) override;
+    // Gathered in m_currentText and the captures.
+    bool takesLongTextInPieces() const override { return true; }
     void endElement(QStringView name) override;
 
     bool continueCapture(Capture& capture, QStringView name, const GPXAttributes& attributes);
     // Ends an element inside a capture; true when the element belonged to it.
-    bool endCapture(Capture& capture, QStringView name, QStringView value, std::optional<QString>* comment,
+    class ElementText;
+    bool endCapture(Capture& capture, QStringView name, ElementText& value, std::optional<QString>* comment,
         std::optional<QString>* description);
     void dispatchStart(QStringView name, const GPXAttributes& attributes);
-    void dispatchEnd(QStringView name, QStringView value, bool directMetadataChild);
+    void dispatchEnd(QStringView name, ElementText& value, bool directMetadataChild);
     void finishWaypoint();
     // A GPX 1.0 document field (a child of gpx itself), kept for the metadata.
     void keepDocumentField(QStringView name, QStringView value);
@@ -103,7 +105,8 @@ private:
     QList<ParsedTrack> m_tracks;
     std::optional<GPXImportMetadata> m_metadata;
     std::optional<QString> m_gpxOpenTag;
-    QString m_currentText;
+    // UTF-8.
+    QByteArray m_currentText;
 
     bool m_parsingMetadata = false;
     // Open elements inside metadata, to tell its own name from an author's name.
@@ -142,21 +145,29 @@ private:
     bool m_parsingRoutePointExtension = false;
     bool m_parsingAdventurousOptions = false;
 
-    bool m_parsingTrack = false;
-    std::optional<QString> m_trackName;
-    QList<GPXTrackSegment> m_trackSegments;
-    bool m_parsingTrackSegment = false;
-    QList<GPXTrackPoint> m_trackPoints;
-    bool m_parsingTrackPoint = false;
-    std::optional<double> m_trackPointLat, m_trackPointLon, m_trackPointElevation;
-    std::optional<QDateTime> m_trackPointTime;
-    Capture m_trackPointExtra;
-    // How many points each track segment of the document holds, counted during a parse,
-    // and how many segments have started.
-    SegmentPointCounts* m_segmentCounts = nullptr;
-    std::size_t m_segmentsStarted = 0;
-    // Declared last: its thread ends before the lists it works on are freed.
-    ListPrefaulter<GPXTrackPoint> m_prefaulter;
+    // What is read of the track open innermost.
+    struct TrackState {
+        // Its place in m_tracks, which holds it from its start tag on; -1 outside a track.
+        qsizetype index = -1;
+        std::optional<QString> name;
+        QList<GPXTrackSegment> segments;
+        bool parsingSegment = false;
+        QList<GPXTrackPoint> points;
+        bool parsingPoint = false;
+        std::optional<double> pointLat, pointLon, pointElevation;
+        std::optional<QDateTime> pointTime;
+        Capture pointExtra;
+        // Kept while a track inside this one is read, which starts outside any extensions
+        // (one may open inside a point's extensions).
+        bool parsingExtensions = false;
+    };
+    void startTrack();
+    void endTrack();
+
+    TrackState m_track;
+    // The tracks a track opened inside of, innermost last; each goes on when the one
+    // inside it ends.
+    std::vector<TrackState> m_outerTracks;
 };
 
 } // namespace wl

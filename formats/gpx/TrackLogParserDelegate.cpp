@@ -9,7 +9,6 @@
 #include "platform/CLocale.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
-#include "platform/LargeList.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -115,14 +114,12 @@ void TrackLogParserDelegate::startTag(QStringView qualifiedName, const GPXAttrib
     } else if (is(name, u"trk")) {
         m_insideTrack = true;
         m_trackName.reset();
-        // Points left from a track that did not end (one inside another) are dropped, and
-        // their block may go.
-        m_prefaulter.finish(m_trackPoints, false);
+        // Points left from a track that did not end (one inside another) are dropped.
         m_trackPoints.clear();
         // A log's tracks are mostly of a length: room for as many points as the track
-        // before saves growing the list (a copy of every point so far into fresh memory)
-        // part-way. A track much shorter gives the room back when it ends.
-        reserveLargeList(m_trackPoints, m_previousTrackSize);
+        // before saves growing the list (a copy of every point so far) part-way. A track
+        // much shorter gives the room back when it ends.
+        m_trackPoints.reserve(m_previousTrackSize);
         m_legs.clear();
         m_lastPoint.reset();
     }
@@ -136,6 +133,9 @@ void TrackLogParserDelegate::characters(QStringView text)
 
 void TrackLogParserDelegate::utf8Characters(QByteArrayView text)
 {
+    // Texts are read trimmed: the blanks in front of one (or between elements) are not kept.
+    if (m_currentText.empty())
+        text = gpx::withoutLeadingBlanks(text);
     m_currentText.append(text.data(), std::size_t(text.size()));
 }
 
@@ -221,9 +221,8 @@ void TrackLogParserDelegate::finishTrackPoint()
     }
 
     // The distance along the ride is filled in when the track ends (see finishTrack).
-    m_prefaulter.emplace(m_trackPoints,
-        TrackLogPoint { coordinate, m_trkptEle, std::move(timestamp), 0, m_trkptCourse, m_trkptSpeed, m_trkptLean,
-            m_trkptAccel, m_trkptTimestampMs });
+    m_trackPoints.emplaceBack(TrackLogPoint { coordinate, m_trkptEle, std::move(timestamp), 0, m_trkptCourse,
+        m_trkptSpeed, m_trkptLean, m_trkptAccel, m_trkptTimestampMs });
     m_legs.add(coordinate);
 }
 
@@ -254,12 +253,9 @@ void TrackLogParserDelegate::finishTrack()
     fillDistancesFromStart(m_trackPoints, m_legs, m_lastPoint);
     m_lastPoint = m_trackPoints.back();
     m_previousTrackSize = m_trackPoints.size();
-    // A list that uses less than half its large block (a track much shorter than the one
-    // before) moves to a block of its own size.
-    const bool squeeze = m_trackPoints.capacity() * qsizetype(sizeof(TrackLogPoint)) >= largelist::from
-        && m_trackPoints.size() < m_trackPoints.capacity() / 2;
-    m_prefaulter.finish(m_trackPoints, !squeeze);
-    if (squeeze)
+    // A list that uses less than half its room (a track much shorter than the one before)
+    // moves to a block of its own size.
+    if (m_trackPoints.size() < m_trackPoints.capacity() / 2)
         m_trackPoints.squeeze();
     TrackLogSession session;
     session.name = m_trackName;
@@ -268,9 +264,8 @@ void TrackLogParserDelegate::finishTrack()
     session.totalDistance = m_trackPoints.back().distanceFromStart;
     if (session.startDate && session.endDate)
         session.duration = double(session.startDate->msecsTo(*session.endDate)) / 1000.0;
-    // Otherwise the room the list did not use is left as it is: it was never written (what
-    // was faulted in ahead of the points is given back above), so it takes no memory, and
-    // squeezing would copy every point into a new block.
+    // Otherwise the room the list did not use is left as it is: squeezing would copy every
+    // point into a new block.
     session.points = std::exchange(m_trackPoints, {});
     session.statistics = computeStatistics(session.points);
     m_sessions.append(std::move(session));

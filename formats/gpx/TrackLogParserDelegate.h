@@ -1,7 +1,6 @@
 #pragma once
 
 #include "formats/gpx/GPXEventReader.h"
-#include "formats/gpx/PagePrefaulter.h"
 #include "formats/gpx/TrackLegMeasurer.h"
 #include "model/TrackLogSession.h"
 
@@ -58,6 +57,8 @@ private:
     // Most texts are never read (those of elements other than the few below): they are
     // kept as the parser's bytes and converted only when read.
     bool takesUtf8Text() const override { return true; }
+    // Gathered in m_currentText.
+    bool takesLongTextInPieces() const override { return true; }
     void utf8Characters(QByteArrayView text) override;
     void endElement(QStringView name) override;
 
@@ -93,9 +94,6 @@ private:
     bool m_insideExtensions = false;
     bool m_insideTrackPointExtension = false;
     bool m_insideTrackMotoExtension = false;
-    // The pages of m_trackPoints faulted in ahead of the points. Declared last, so that its
-    // thread ends before any list it works on is freed.
-    ListPrefaulter<TrackLogPoint> m_prefaulter;
 };
 
 } // namespace wl

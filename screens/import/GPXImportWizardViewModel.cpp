@@ -6,7 +6,6 @@
 #include "model/GPXImportSession.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
-#include "platform/HeapWarmup.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "platform/ThreadBoundShared.h"
@@ -30,9 +29,6 @@
 namespace wl {
 
 namespace {
-
-// What the data step's page of a large file takes on the GUI thread, with room to spare.
-constexpr std::size_t kDataStepHeapWarmup = 16 * 1024 * 1024;
 
 const QString deviceDestination = QStringLiteral("device");
 const QString libraryDestination = QStringLiteral("library");
@@ -307,9 +303,6 @@ void GPXImportWizardViewModel::loadFile()
         return;
     setFileRefusalMessage(QString());
     const QUrl url = *source;
-    // The data step's page is made on this thread once the file is read: the first one in
-    // the process then finds its memory ready, as later ones find what the first freed.
-    warmHeapOnce(kDataStepHeapWarmup);
     setIsAnalysing(true);
     GPXImportSession& session = *m_session;
     session.setAnalysisResult(std::nullopt);

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <vector>
+
 using namespace wl;
 
 namespace {
@@ -44,6 +46,49 @@ QByteArray numberedPoints(int first, int count)
     for (int i = first; i < first + count; ++i)
         xml += cformat("<trkpt lat=\"%.6f\" lon=\"8\"><ele>%d</ele></trkpt>\n", 40.0 + i * 1e-5, i).toUtf8();
     return xml;
+}
+
+// The latitude numberedPoints() writes for point `number`, as read back.
+double numberedLatitude(int number)
+{
+    static std::vector<double> known;
+    while (known.size() <= std::size_t(number))
+        known.push_back(cformat("%.6f", 40.0 + double(known.size()) * 1e-5).toDouble());
+    return known[std::size_t(number)];
+}
+
+// The tracks of a document as text, checking every point on the way: each segment is
+// listed as the runs of the point numbers (see numberedPoints) it holds, "Name[0-9|12-15]
+// [20-29]"; a point that is not exactly as numberedPoints() wrote it shows as "bad point".
+QString describeTracks(const GPXImportDocument& doc)
+{
+    QStringList tracks;
+    for (const GPXImportTrack& track : doc.tracks) {
+        QString text = track.name.value_or(QStringLiteral("(unnamed)"));
+        for (const GPXTrackSegment& segment : track.segments) {
+            QStringList runs;
+            int first = -1;
+            int last = -2;
+            for (const GPXTrackPoint& point : segment.points) {
+                const int number = point.elevation ? int(*point.elevation) : -1;
+                if (number < 0 || point.elevation != std::optional<double>(number)
+                    || point.coordinate != (Coordinate { numberedLatitude(number), 8 }) || point.time
+                    || point.extraFieldsXML)
+                    return QStringLiteral("bad point in %1").arg(text);
+                if (number != last + 1) {
+                    if (first >= 0)
+                        runs.append(QStringLiteral("%1-%2").arg(first).arg(last));
+                    first = number;
+                }
+                last = number;
+            }
+            if (first >= 0)
+                runs.append(QStringLiteral("%1-%2").arg(first).arg(last));
+            text += u'[' + runs.join(u'|') + u']';
+        }
+        tracks.append(text);
+    }
+    return tracks.join(u' ');
 }
 
 } // namespace
@@ -377,10 +422,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(GPXImportParserError, GPXImportParser(defaults()).parse(cut));
     }
 
-    // The points of each segment are counted in the bytes before the read to size its list;
-    // tags inside comments make the counts wrong (a segment with none counted, one with
-    // fewer, one with far more), and the points still come out as written, from a file as
-    // from memory.
+    // Track tags inside comments are no tracks, and a point without a position is dropped:
+    // the points still come out as written, from a file as from memory.
     void miscountedSegmentsReadAsWritten()
     {
         QByteArray fakes = "<!--";
@@ -417,9 +460,8 @@ private slots:
         }
     }
 
-    // Points outside any segment fill a list of their own, faulted in ahead like a
-    // segment's, that the next segment drops for a list of its size; the segments after
-    // it still come out as written.
+    // Points outside any segment are dropped; the segments around them still come out as
+    // written.
     void pointsOutsideSegmentsAreDropped()
     {
         for (int round = 0; round < 3; ++round) {
@@ -435,6 +477,68 @@ private slots:
             const QList<GPXTrackPoint>& second = doc.tracks[0].segments[1].points;
             QCOMPARE(second.size(), 3);
             QCOMPARE(second.front().elevation, std::optional<double>(140'000));
+        }
+    }
+
+    // A track that opens inside another (a hand-joined or damaged file) is a track of its
+    // own, and the outer one goes on around it: both keep their names and every point. Read
+    // again and again after a large file, from memory and from a file, the tracks and the
+    // waypoints after them come out the same each time.
+    void trackInsideATrack_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("tracks");
+        QTest::newRow("between segments") << "<trk><name>Outer</name><trkseg>" + numberedPoints(0, 100'000)
+                + "</trkseg><trk><name>Inner</name><trkseg>" + numberedPoints(100'000, 3000) + "</trkseg></trk><trkseg>"
+                + numberedPoints(103'000, 2000)
+                + "</trkseg></trk>" << QStringLiteral("Outer[0-99999][103000-104999] Inner[100000-102999]");
+        QTest::newRow("inside a segment")
+            << "<trk><name>Outer</name><trkseg>" + numberedPoints(0, 60'000) + "<trk><name>Inner</name><trkseg>"
+                + numberedPoints(60'000, 3000) + "</trkseg></trk>" + numberedPoints(63'000, 40'000) + "</trkseg></trk>"
+            << QStringLiteral("Outer[0-59999|63000-102999] Inner[60000-62999]");
+        QTest::newRow("inside a point's extensions") << "<trk><name>Outer</name><trkseg>" + numberedPoints(0, 50'000)
+                + "<trkpt lat=\"40.500000\" lon=\"8\"><ele>50000</ele><extensions><trk><name>Inner</name><trkseg>"
+                + numberedPoints(50'001, 3000) + "</trkseg></trk></extensions></trkpt>" + numberedPoints(53'001, 1000)
+                + "</trkseg></trk>" << QStringLiteral("Outer[0-50000|53001-54000] Inner[50001-53000]");
+        QTest::newRow("unnamed inside unnamed, twice over") << "<trk><trkseg>" + numberedPoints(0, 10) + "<trk><trkseg>"
+                + numberedPoints(10, 10) + "<trk><name>Innermost</name><trkseg>" + numberedPoints(20, 10)
+                + "</trkseg></trk>" + numberedPoints(30, 10) + "</trkseg></trk>" + numberedPoints(40, 10)
+                + "</trkseg></trk>" << QStringLiteral("(unnamed)[0-9|40-49] (unnamed)[10-19|30-39] Innermost[20-29]");
+    }
+    void trackInsideATrack()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, tracks);
+        QByteArray waypoints;
+        for (int i = 0; i < 1200; ++i)
+            waypoints += cformat("<wpt lat=\"%d.5\" lon=\"7\"><name>Stop %d</name></wpt>\n", i % 80, i).toUtf8();
+        const QByteArray xml = gpxStart + body + waypoints + "\n</gpx>\n";
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("joined.gpx")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(xml), xml.size());
+        file.close();
+
+        // A large file first, whose memory the later reads find free.
+        static const QByteArray large = "<trk><trkseg>" + numberedPoints(0, 200'000) + "</trkseg></trk>";
+        QCOMPARE(read(large).tracks[0].segments[0].points.size(), 200'000);
+        for (int round = 0; round < 6; ++round) {
+            GPXImportDocument doc;
+            if (round % 2 == 0) {
+                doc = GPXImportParser(defaults()).parse(xml);
+            } else {
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                doc = GPXImportParser(defaults()).parse(file);
+                file.close();
+            }
+            QCOMPARE(describeTracks(doc), tracks);
+            QCOMPARE(doc.waypoints.size(), 1200);
+            for (int i = 0; i < 1200; ++i) {
+                const GPXImportWaypoint& waypoint = doc.waypoints[i];
+                if (waypoint.name != QStringLiteral("Stop %1").arg(i)
+                    || waypoint.coordinate != (Coordinate { i % 80 + 0.5, 7 }))
+                    QFAIL(qPrintable(QStringLiteral("waypoint %1 of round %2 differs").arg(i).arg(round)));
+            }
         }
     }
 
