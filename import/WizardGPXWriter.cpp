@@ -1,6 +1,9 @@
 #include "import/WizardGPXWriter.h"
 
 #include "formats/gpx/GPXDialect.h"
+#include "formats/gpx/GPXTime.h"
+#include "import/GPXSchemaValues.h"
+#include "import/GPXStartTag.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -147,13 +150,8 @@ QHash<QString, QString> declaredNamespaces(const QXmlStreamAttributes& attribute
 
 QHash<QString, QString> declaredNamespaces(const QString& openTag)
 {
-    QXmlStreamReader reader(openTag);
-    reader.setNamespaceProcessing(false);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement)
-            return declaredNamespaces(reader.attributes());
-    }
-    return {};
+    const std::optional<GPXStartTag> tag = GPXStartTag::read(openTag);
+    return tag ? tag->declarations() : QHash<QString, QString>();
 }
 
 // The text of the one element `xml` holds, entities resolved.
@@ -169,9 +167,15 @@ QString elementText(const QString& xml)
     return {};
 }
 
-void logLeftOut(QStringView name, QStringView why)
+// Whose kept element a log line speaks of.
+constexpr QStringView pointOwner = u"a point's";
+constexpr QStringView metadataOwner = u"the metadata's";
+
+void logLeftOut(QStringView owner, QStringView name, QStringView why)
 {
-    QString line = "Left out a point's <"_L1;
+    QString line = "Left out "_L1;
+    line += owner;
+    line += " <"_L1;
     line += name;
     line += "> element: "_L1;
     line += why;
@@ -185,8 +189,12 @@ void logLeftOut(QStringView name, QStringView why)
 // other than GPX 1.1's (extensions hold only such elements); an unprefixed element of a
 // GPX 1.0 file stays in the GPX 1.0 namespace that way. A GPX element of its own place
 // keeps the written default namespace. Nothing, with a log line, when that cannot be done.
-std::optional<QString> declaredElement(
-    const QString& xml, const QString& name, const WizardGPXWriter::NamespaceScope& scope, bool foreign)
+//
+// A prefix the written opening tag declares counts as declared only when the source meant
+// the same namespace by it: a source may bind trp or gpxx to a namespace of its own, while
+// the written tag binds them to the trip extensions the writer puts there.
+std::optional<QString> declaredElement(const QString& xml, const QString& name,
+    const WizardGPXWriter::NamespaceScope& scope, bool foreign, QStringView owner)
 {
     QXmlStreamReader reader("<r>"_L1 + xml + "</r>"_L1);
     reader.setNamespaceProcessing(false);
@@ -196,12 +204,16 @@ std::optional<QString> declaredElement(
     int depth = 0;
     auto check = [&](QStringView qualifiedName) {
         const QString prefix = prefixOf(qualifiedName);
-        if (prefix.isEmpty() || prefix == u"xml" || scope.written.contains(prefix))
+        if (prefix.isEmpty() || prefix == u"xml")
             return;
         for (const QSet<QString>& declared : std::as_const(open)) {
             if (declared.contains(prefix))
                 return;
         }
+        const auto written = scope.written.constFind(prefix);
+        const auto source = scope.source.constFind(prefix);
+        if (written != scope.written.cend() && (source == scope.source.cend() || *source == *written))
+            return;
         undeclared.insert(prefix);
     };
     while (!reader.atEnd()) {
@@ -225,7 +237,7 @@ std::optional<QString> declaredElement(
         }
     }
     if (reader.hasError()) {
-        logLeftOut(name, u"not well-formed");
+        logLeftOut(owner, name, u"not well-formed");
         return std::nullopt;
     }
 
@@ -237,15 +249,17 @@ std::optional<QString> declaredElement(
     if (foreign) {
         if (own.contains(prefix)) {
             uri = own.value(prefix);
-        } else if (!prefix.isEmpty() && scope.written.contains(prefix)) {
-            uri = scope.written.value(prefix);
+        } else if (!prefix.isEmpty()) {
+            // The source's meaning first; its declaration is added below when the written
+            // tag binds the prefix otherwise.
+            uri = scope.source.value(prefix, scope.written.value(prefix));
         } else {
             uri = scope.source.value(prefix);
             if (prefix.isEmpty() && !uri.isEmpty())
                 additions += " xmlns=\""_L1 + gpx::escaped(uri) + u'"';
         }
         if (uri.isEmpty() || uri == QStringView(gpx::gpxNamespace)) {
-            logLeftOut(name, u"GPX 1.1 has no place for it and it has no namespace of its own");
+            logLeftOut(owner, name, u"GPX 1.1 has no place for it and it has no namespace of its own");
             return std::nullopt;
         }
     }
@@ -254,7 +268,7 @@ std::optional<QString> declaredElement(
     for (const QString& other : std::as_const(missing)) {
         const QString otherURI = scope.source.value(other);
         if (otherURI.isEmpty()) {
-            logLeftOut(name, u"its prefix \""_s + other + u"\" is declared nowhere"_s);
+            logLeftOut(owner, name, u"its prefix \""_s + other + u"\" is declared nowhere"_s);
             return std::nullopt;
         }
         additions += " xmlns:"_L1 + other + "=\""_L1 + gpx::escaped(otherURI) + u'"';
@@ -269,10 +283,10 @@ std::optional<QString> declaredElement(
     return result;
 }
 
-std::optional<QString> foreignElement(
-    const QString& xml, const QString& name, const WizardGPXWriter::NamespaceScope& scope)
+std::optional<QString> foreignElement(const QString& xml, const QString& name,
+    const WizardGPXWriter::NamespaceScope& scope, QStringView owner = pointOwner)
 {
-    return declaredElement(xml, name, scope, true);
+    return declaredElement(xml, name, scope, true, owner);
 }
 
 // The children of one point put together in schema order: those written from the record,
@@ -334,7 +348,7 @@ public:
             if (m_present[rank] && rank != rankLink)
                 continue;
             lastRank = rank;
-            if (const std::optional<QString> kept = declaredElement(xml, child.name, m_scope, false))
+            if (const std::optional<QString> kept = declaredElement(xml, child.name, m_scope, false, pointOwner))
                 add(rank, leading + *kept);
         }
         if (url && !url->isEmpty()) {
@@ -345,7 +359,7 @@ public:
             add(rankLink, link);
         } else {
             if (url)
-                logLeftOut(u"url", u"it is empty");
+                logLeftOut(pointOwner, u"url", u"it is empty");
             // A name without an address is no link; it is kept like any other element.
             if (urlName) {
                 if (const std::optional<QString> kept = foreignElement(urlNameXML, u"urlname"_s, m_scope))
@@ -371,7 +385,7 @@ private:
     {
         const auto split = splitChildren(inner);
         if (!split) {
-            logLeftOut(u"extensions", u"not well-formed");
+            logLeftOut(pointOwner, u"extensions", u"not well-formed");
             return;
         }
         for (const RawChild& child : split->children) {
@@ -543,22 +557,6 @@ QString suffixed(const QString& name, const std::optional<QString>& suffix)
     return suffix ? name + *suffix : name;
 }
 
-// The kept opening tag may be reused only when it opens GPX 1.1: a 1.0 tag (or none that
-// parses) around 1.1 content would make the file invalid.
-bool isGpx11OpenTag(const QString& tag)
-{
-    QXmlStreamReader reader(tag + "</gpx>"_L1);
-    reader.setNamespaceProcessing(false);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement) {
-            const QXmlStreamAttributes attributes = reader.attributes();
-            return reader.qualifiedName() == u"gpx" && attributes.value("xmlns"_L1) == str(gpx::gpxNamespace)
-                && attributes.value("version"_L1) == u"1.1";
-        }
-    }
-    return false;
-}
-
 QString newOpenTag(bool tripExtensionsV2, bool ownExtensions)
 {
     const QString trpNamespace = str(tripExtensionsV2 ? gpx::trpV2Namespace : gpx::trpV1Namespace);
@@ -576,66 +574,160 @@ QString newOpenTag(bool tripExtensionsV2, bool ownExtensions)
     return tag;
 }
 
-// A kept tag without the attributes whose prefix it never declares: no namespace-aware
-// reader would take the file with them.
-QString withoutUndeclaredAttributes(QString tag)
+// The kept opening tag may be reused only when it opens GPX 1.1: a 1.0 tag (or none that
+// parses, or a self-closed one) around 1.1 content would make the file invalid.
+bool isGpx11OpenTag(const GPXStartTag& tag)
 {
-    QXmlStreamReader reader(tag + "</gpx>"_L1);
-    reader.setNamespaceProcessing(false);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const QXmlStreamAttributes attributes = reader.attributes();
-        const QHash<QString, QString> declared = declaredNamespaces(attributes);
-        for (const QXmlStreamAttribute& attribute : attributes) {
-            const QString name = attribute.qualifiedName().toString();
-            const QString prefix = prefixOf(name);
-            if (prefix.isEmpty() || prefix == u"xml" || prefix == u"xmlns" || declared.contains(prefix))
-                continue;
-            const QRegularExpression pattern(
-                u"\\s+"_s + QRegularExpression::escape(name) + u"\\s*=\\s*(\"[^\"]*\"|'[^']*')"_s);
-            tag.remove(pattern);
-            qCInfo(lcWizardGPXWriter).noquote()
-                << u"Left out the source's gpx attribute "_s + name + u": its prefix is declared nowhere"_s;
-        }
-        break;
-    }
-    return tag;
+    const GPXStartTag::Attribute* xmlns = tag.attribute(u"xmlns");
+    const GPXStartTag::Attribute* version = tag.attribute(u"version");
+    return tag.name == u"gpx" && !tag.selfClosed && xmlns && xmlns->value == QStringView(gpx::gpxNamespace)
+        && version && version->value == u"1.1";
 }
 
-QString amendedOpenTag(QString tag, bool tripExtensionsV2, bool ownExtensions)
+// The namespace a prefix of the writer's own elements has to name in the written file;
+// nothing for any other prefix.
+std::optional<QString> ownPrefixNamespace(QStringView prefix, bool tripExtensionsV2, bool ownExtensions)
 {
-    tag = withoutUndeclaredAttributes(std::move(tag));
-    QString additions;
-    if (!tag.contains("xmlns:gpxx="_L1))
-        additions += " xmlns:gpxx=\""_L1 + str(gpx::gpxxNamespace) + u'"';
-    if (!tag.contains("xmlns:trp="_L1)) {
-        additions += " xmlns:trp=\""_L1 + str(tripExtensionsV2 ? gpx::trpV2Namespace : gpx::trpV1Namespace) + u'"';
-    } else if (tripExtensionsV2 && tag.contains("TripExtensions/v1"_L1)) {
-        // A version 2 declaration is never turned back: version 1 content reads as version 2.
-        tag.replace(str(gpx::trpV1Namespace), str(gpx::trpV2Namespace));
+    if (prefix == QStringView(gpx::gpxxPrefix))
+        return str(gpx::gpxxNamespace);
+    if (prefix == u"trp")
+        return str(tripExtensionsV2 ? gpx::trpV2Namespace : gpx::trpV1Namespace);
+    if (ownExtensions && prefix == QStringView(gpx::gpxwlPrefix))
+        return str(gpx::gpxwlNamespace);
+    return std::nullopt;
+}
+
+bool namesOwnNamespace(QStringView prefix, QStringView uri)
+{
+    if (prefix == u"trp") // either version: a version 2 declaration is never turned back
+        return uri == QStringView(gpx::trpV1Namespace) || uri == QStringView(gpx::trpV2Namespace);
+    if (prefix == QStringView(gpx::gpxxPrefix))
+        return uri == QStringView(gpx::gpxxNamespace);
+    return uri == QStringView(gpx::gpxwlNamespace);
+}
+
+// What becomes of one attribute of a kept GPX 1.1 opening tag. GPX 1.1 gives its gpx
+// element version and creator and nothing else besides namespace declarations and the
+// schema instance's schemaLocation: every other attribute would make the file invalid.
+enum class TagAttribute { keep, leaveOut, undeclared, rebind };
+
+TagAttribute judged(const GPXStartTag::Attribute& attribute, const QHash<QString, QString>& declared,
+    bool tripExtensionsV2, bool ownExtensions)
+{
+    const QString& name = attribute.name;
+    if (name == u"version" || name == u"creator" || name == u"xmlns")
+        return TagAttribute::keep;
+    const QString prefix = prefixOf(name);
+    if (prefix == u"xmlns") {
+        const QStringView declaredPrefix = QStringView(name).mid(6);
+        // An empty namespace name declares nothing a namespace-aware reader takes.
+        if (attribute.value.isEmpty() || declaredPrefix == u"xmlns" || declaredPrefix == u"xml")
+            return TagAttribute::leaveOut;
+        if (ownPrefixNamespace(declaredPrefix, tripExtensionsV2, ownExtensions)
+            && !namesOwnNamespace(declaredPrefix, attribute.value))
+            return TagAttribute::rebind;
+        return TagAttribute::keep;
     }
-    if (ownExtensions && !tag.contains("xmlns:gpxwl="_L1))
+    if (prefix.isEmpty() || prefix == u"xml")
+        return TagAttribute::leaveOut;
+    const auto uri = declared.constFind(prefix);
+    if (uri == declared.cend() || uri->isEmpty())
+        return TagAttribute::undeclared;
+    if (*uri == QStringView(gpx::xsiNamespace) && QStringView(name).mid(prefix.size() + 1) == u"schemaLocation"
+        && !ownPrefixNamespace(prefix, tripExtensionsV2, ownExtensions))
+        return TagAttribute::keep;
+    return TagAttribute::leaveOut;
+}
+
+void logAttributes(const QStringList& names, QStringView why)
+{
+    if (names.isEmpty())
+        return;
+    // A hostile tag may bring thousands: the line names the first few.
+    constexpr qsizetype named = 10;
+    QString line = names.size() == 1 ? u"Left out the source's gpx attribute "_s
+                                     : u"Left out "_s + QString::number(names.size()) + u" attributes of the source's gpx tag, "_s;
+    line += names.mid(0, named).join(u", "_s);
+    if (names.size() > named)
+        line += u" and "_s + QString::number(names.size() - named) + u" more"_s;
+    line += u": "_s;
+    line += why;
+    qCInfo(lcWizardGPXWriter).noquote() << line;
+}
+
+// The source's GPX 1.1 opening tag as it stood, amended: attributes GPX 1.1 does not give
+// it left out, a missing creator added, the prefixes of the writer's own elements bound to
+// their namespaces (a source's other meaning of them stays on its own elements, see
+// declaredElement), and the declarations the content needs added. The tag is read once and
+// copied piece by piece.
+QString amendedOpenTag(const QString& text, const GPXStartTag& tag, bool tripExtensionsV2, bool ownExtensions)
+{
+    const QHash<QString, QString> sourceDeclared = tag.declarations();
+    QSet<QString> declared;
+    QStringList undeclaredNames;
+    QStringList unknownNames;
+    QStringList reboundPrefixes;
+    const bool ownLocationWanted = ownExtensions && !text.contains(str(gpx::gpxwlNamespace));
+    QString out;
+    out.reserve(text.size() + 512);
+    qsizetype from = 0;
+    for (const GPXStartTag::Attribute& attribute : tag.attributes) {
+        const TagAttribute verdict = judged(attribute, sourceDeclared, tripExtensionsV2, ownExtensions);
+        switch (verdict) {
+        case TagAttribute::keep:
+            if (attribute.name.startsWith(u"xmlns:"))
+                declared.insert(attribute.name.mid(6));
+            if (ownLocationWanted && attribute.name == u"xsi:schemaLocation" && text[attribute.end - 1] == u'"') {
+                out += QStringView(text).sliced(from, attribute.end - 1 - from);
+                out += QChar(u' ') + str(gpx::gpxwlNamespace) + u' ' + str(gpx::gpxwlSchemaLocation);
+                from = attribute.end - 1;
+            }
+            break;
+        case TagAttribute::rebind: {
+            const QString prefix = attribute.name.mid(6);
+            declared.insert(prefix);
+            reboundPrefixes.append(prefix + u" ("_s + attribute.value + u')');
+            out += QStringView(text).sliced(from, attribute.valueStart - from);
+            out += gpx::escaped(*ownPrefixNamespace(prefix, tripExtensionsV2, ownExtensions));
+            from = attribute.end - 1;
+            break;
+        }
+        case TagAttribute::undeclared:
+        case TagAttribute::leaveOut:
+            (verdict == TagAttribute::undeclared ? undeclaredNames : unknownNames).append(attribute.name);
+            out += QStringView(text).sliced(from, attribute.start - from);
+            from = attribute.end;
+            break;
+        }
+    }
+    out += QStringView(text).sliced(from);
+    logAttributes(undeclaredNames, u"its prefix is declared nowhere");
+    logAttributes(unknownNames, u"GPX 1.1 gives its gpx element no such attribute");
+    if (!reboundPrefixes.isEmpty()) {
+        qCInfo(lcWizardGPXWriter).noquote()
+            << u"The source's gpx tag bound "_s + reboundPrefixes.join(u", "_s)
+                + u" to another namespace: the written file binds it to the writer's own elements, the source's "
+                  "elements keep theirs"_s;
+    }
+
+    QString additions;
+    if (!tag.attribute(u"creator"))
+        additions += " creator=\""_L1 + str(gpx::creator) + u'"';
+    if (!declared.contains(str(gpx::gpxxPrefix)))
+        additions += " xmlns:gpxx=\""_L1 + str(gpx::gpxxNamespace) + u'"';
+    if (!declared.contains(u"trp"_s)) {
+        additions += " xmlns:trp=\""_L1 + str(tripExtensionsV2 ? gpx::trpV2Namespace : gpx::trpV1Namespace) + u'"';
+    } else if (tripExtensionsV2 && out.contains("TripExtensions/v1"_L1)) {
+        // A version 2 declaration is never turned back: version 1 content reads as version 2.
+        out.replace(str(gpx::trpV1Namespace), str(gpx::trpV2Namespace));
+    }
+    if (ownExtensions && !declared.contains(str(gpx::gpxwlPrefix)))
         additions += " xmlns:gpxwl=\""_L1 + str(gpx::gpxwlNamespace) + u'"';
     if (tripExtensionsV2)
-        tag.replace("TripExtensionsv1.xsd"_L1, "TripExtensionsv2.xsd"_L1);
-    if (ownExtensions && !tag.contains(str(gpx::gpxwlNamespace))) {
-        const qsizetype attribute = tag.indexOf("xsi:schemaLocation=\""_L1);
-        if (attribute >= 0) {
-            const qsizetype valueEnd = tag.indexOf(u'"', attribute + qsizetype(std::size("xsi:schemaLocation=\"")) - 1);
-            if (valueEnd >= 0) {
-                tag.insert(valueEnd, QChar(u' ') + str(gpx::gpxwlNamespace) + u' ' + str(gpx::gpxwlSchemaLocation));
-            }
-        }
-    }
-    if (!additions.isEmpty()) {
-        const qsizetype close = tag.lastIndexOf(u'>');
-        if (close >= 0) {
-            // A self-closed tag cannot be kept open; isGpx11OpenTag refuses it before here.
-            tag.insert(close, additions);
-        }
-    }
-    return tag;
+        out.replace("TripExtensionsv1.xsd"_L1, "TripExtensionsv2.xsd"_L1);
+    if (!additions.isEmpty())
+        out.insert(out.lastIndexOf(u'>'), additions);
+    return out;
 }
 
 QString routePoint(const GPXImportRoutePoint& point, bool isLast, bool tripExtensionsV2, bool ownExtensions,
@@ -700,12 +792,122 @@ QString routePoint(const GPXImportRoutePoint& point, bool isLast, bool tripExten
     return out;
 }
 
-// The children GPX 1.1 gives metadata, besides extensions.
-const QSet<QString>& metadataChildNames()
+// The place of each child GPX 1.1 gives metadata in the schema's sequence; -1 for another.
+int metadataChildRank(QStringView name)
 {
-    static const QSet<QString> names { u"name"_s, u"desc"_s, u"author"_s, u"copyright"_s, u"link"_s, u"time"_s,
-        u"keywords"_s, u"bounds"_s };
-    return names;
+    static constexpr std::array<QStringView, 9> order { u"name", u"desc", u"author", u"copyright", u"link", u"time",
+        u"keywords", u"bounds", u"extensions" };
+    const auto it = std::find(order.begin(), order.end(), name);
+    return it == order.end() ? -1 : int(it - order.begin());
+}
+
+constexpr int metadataRankName = 0;
+constexpr int metadataRankLink = 4;
+constexpr int metadataRankTime = 5;
+constexpr int metadataRankBounds = 7;
+constexpr int metadataRankExtensions = 8;
+
+bool isXmlSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// The layout between two kept children of an element that holds elements only: white
+// space, comments and processing instructions stay, text does not (`droppedText` is set).
+QString layoutOnly(QStringView gap, bool& droppedText)
+{
+    QString out;
+    qsizetype pos = 0;
+    while (pos < gap.size()) {
+        if (gap.sliced(pos).startsWith(u"<!--") || gap.sliced(pos).startsWith(u"<?")) {
+            const bool comment = gap[pos + 1] == u'!';
+            const qsizetype close = gap.indexOf(comment ? u"-->" : u"?>", pos);
+            const qsizetype end = close < 0 ? gap.size() : close + (comment ? 3 : 2);
+            out += gap.sliced(pos, end - pos);
+            pos = end;
+            continue;
+        }
+        if (gap.sliced(pos).startsWith(u"<![CDATA[")) {
+            const qsizetype close = gap.indexOf(u"]]>", pos);
+            const qsizetype end = close < 0 ? gap.size() : close + 3;
+            droppedText = true;
+            pos = end;
+            continue;
+        }
+        qsizetype end = gap.indexOf(u'<', pos + 1);
+        if (end < 0)
+            end = gap.size();
+        const QStringView text = gap.sliced(pos, end - pos);
+        if (std::all_of(text.begin(), text.end(), isXmlSpace))
+            out += text;
+        else
+            droppedText = true;
+        pos = end;
+    }
+    return out;
+}
+
+// A kept bounds element as GPX 1.1 wants it: the four limits within their ranges and
+// nothing else. Rebuilt from its limits when it carries more; nothing when a limit is
+// missing or out of range.
+std::optional<QString> checkedBounds(const QString& xml)
+{
+    QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) { }
+    static constexpr std::array<QStringView, 4> limits { u"minlat", u"minlon", u"maxlat", u"maxlon" };
+    std::array<QString, 4> values;
+    std::array<bool, 4> found {};
+    bool clean = true;
+    for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+        const QStringView name = attribute.qualifiedName();
+        const auto it = std::find(limits.begin(), limits.end(), name);
+        if (it != limits.end()) {
+            const auto index = std::size_t(it - limits.begin());
+            found[index] = true;
+            values[index] = attribute.value().toString().trimmed();
+        } else if (name != u"xmlns" && !name.startsWith(u"xmlns:")) {
+            clean = false;
+        }
+    }
+    // boundsType has no content, not even white space.
+    reader.readNext();
+    clean = clean && reader.tokenType() == QXmlStreamReader::EndElement;
+    for (std::size_t i = 0; i < limits.size(); ++i) {
+        const std::optional<double> value = found[i] ? schemaDecimal(values[i]) : std::nullopt;
+        const bool latitude = i % 2 == 0;
+        if (!value || (latitude ? std::abs(*value) > 90.0 : (*value < -180.0 || *value >= 180.0))) {
+            logLeftOut(metadataOwner, u"bounds",
+                u"it needs minlat and maxlat within ±90, minlon and maxlon within [-180, 180), and nothing else"_s);
+            return std::nullopt;
+        }
+    }
+    if (clean)
+        return xml;
+    QString out = "<bounds"_L1;
+    for (std::size_t i = 0; i < limits.size(); ++i)
+        out += u' ' + limits[i].toString() + u"=\""_s + gpx::escaped(values[i]) + u'"';
+    out += "/>"_L1;
+    return out;
+}
+
+// A kept time element whose value is an XML Schema date and time; one the import reads
+// all the same (an offset beyond ±14:00) is written in UTC, another is left out.
+std::optional<QString> checkedTime(const QString& xml)
+{
+    QXmlStreamReader reader(xml);
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) { }
+    const QString text = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+    if (!reader.hasError() && isSchemaDateTime(text))
+        return xml;
+    if (const std::optional<QDateTime> time = reader.hasError() ? std::nullopt : parseGPXTime(text.trimmed())) {
+        QString out;
+        appendTime(out, *time);
+        return out;
+    }
+    logLeftOut(metadataOwner, u"time", u"\""_s + text.left(64) + u"\" is no date and time"_s);
+    return std::nullopt;
 }
 
 // The namespaces of a new opening tag, for the pieces written without a document.
@@ -739,9 +941,12 @@ QString WizardGPXWriter::decimalText(double value)
 
 QString WizardGPXWriter::namespaces(const std::optional<QString>& openTag, bool tripExtensionsV2, bool ownExtensions)
 {
-    if (!openTag || !isGpx11OpenTag(*openTag))
+    if (!openTag)
         return newOpenTag(tripExtensionsV2, ownExtensions);
-    return amendedOpenTag(*openTag, tripExtensionsV2, ownExtensions);
+    const std::optional<GPXStartTag> tag = GPXStartTag::read(*openTag);
+    if (!tag || !isGpx11OpenTag(*tag))
+        return newOpenTag(tripExtensionsV2, ownExtensions);
+    return amendedOpenTag(*openTag, *tag, tripExtensionsV2, ownExtensions);
 }
 
 QString WizardGPXWriter::metadata(
@@ -750,42 +955,91 @@ QString WizardGPXWriter::metadata(
     const QString nameElement = element("name"_L1, displayName);
     if (metadata && metadata->rawXML && !metadata->rawXML->isEmpty()) {
         const QString& raw = *metadata->rawXML;
-        const NamespaceScope& inScope = scope ? *scope : defaultScope(false);
+        // Declarations on the metadata element itself hold for everything in it.
+        NamespaceScope inScope = scope ? *scope : defaultScope(false);
+        if (metadata->openTag) {
+            if (const std::optional<GPXStartTag> tag = GPXStartTag::read(*metadata->openTag)) {
+                const QHash<QString, QString> declared = tag->declarations();
+                for (auto it = declared.cbegin(); it != declared.cend(); ++it) {
+                    if (!it.value().isEmpty())
+                        inScope.source.insert(it.key(), it.value());
+                }
+            }
+        }
         if (const auto split = splitChildren(raw)) {
-            // The kept text stays as it was around its children (white space, comments), but
-            // only the metadata's own name element is replaced (never the name of its author
-            // or of a link inside it: those are not children here), and an element GPX 1.1
-            // has no place for in metadata goes into its one extensions element, last, in a
-            // namespace of its own as in a point.
-            QString kept;
+            // The children go in the schema's order, each once (link as often as it comes),
+            // with the white space and comments before it; the metadata's own name element
+            // is replaced (never the name of its author or of a link inside it: those are
+            // not children here), and an element GPX 1.1 has no place for in metadata goes
+            // into its one extensions element, last, in a namespace of its own as in a
+            // point. Layout before an element that is not kept stays where it stood.
+            struct Part {
+                int rank;
+                QString xml;
+            };
+            QList<Part> parts { { metadataRankName, nameElement } };
+            std::array<bool, metadataRankExtensions + 1> present {};
             QString extensions;
+            bool droppedText = false;
+            int lastRank = metadataRankName;
             qsizetype from = 0;
             for (const RawChild& child : split->children) {
-                const QString xml = raw.mid(child.start, child.end - child.start);
-                kept += raw.mid(from, child.start - from);
+                const QString layout = layoutOnly(QStringView(raw).sliced(from, child.start - from), droppedText);
                 from = child.end;
-                if (child.name == u"name")
-                    continue;
-                if (child.name == u"extensions") {
+                const QString xml = raw.mid(child.start, child.end - child.start);
+                const int rank = metadataChildRank(child.name);
+                if (rank == metadataRankExtensions) {
+                    parts.append({ lastRank, layout });
                     const QString inner = raw.mid(child.innerStart, child.innerEnd - child.innerStart);
                     if (const auto innerSplit = splitChildren(inner)) {
                         for (const RawChild& grandchild : innerSplit->children) {
-                            if (const std::optional<QString> foreign = foreignElement(
-                                    inner.mid(grandchild.start, grandchild.end - grandchild.start), grandchild.name,
-                                    inScope))
+                            if (const std::optional<QString> foreign
+                                = foreignElement(inner.mid(grandchild.start, grandchild.end - grandchild.start),
+                                    grandchild.name, inScope, metadataOwner))
                                 extensions += *foreign;
                         }
                     }
                     continue;
                 }
-                const bool ownPlace = metadataChildNames().contains(child.name);
-                if (const std::optional<QString> written = declaredElement(xml, child.name, inScope, !ownPlace))
-                    (ownPlace ? kept : extensions) += *written;
+                if (rank < 0) {
+                    parts.append({ lastRank, layout });
+                    if (const std::optional<QString> foreign = foreignElement(xml, child.name, inScope, metadataOwner))
+                        extensions += *foreign;
+                    continue;
+                }
+                if (rank == metadataRankName) {
+                    parts.append({ lastRank, layout });
+                    continue;
+                }
+                if (present[rank] && rank != metadataRankLink) {
+                    parts.append({ lastRank, layout });
+                    logLeftOut(metadataOwner, child.name, u"GPX 1.1 gives metadata only one, the first is kept");
+                    continue;
+                }
+                std::optional<QString> value = xml;
+                if (rank == metadataRankTime)
+                    value = checkedTime(xml);
+                else if (rank == metadataRankBounds)
+                    value = checkedBounds(xml);
+                std::optional<QString> written
+                    = value ? declaredElement(*value, child.name, inScope, false, metadataOwner) : std::nullopt;
+                if (!written) {
+                    parts.append({ lastRank, layout });
+                    continue;
+                }
+                present[rank] = true;
+                lastRank = rank;
+                parts.append({ rank, layout + *written });
             }
-            kept += raw.mid(from);
-            // The new name goes first, where GPX 1.1 wants it, also when the source had its
-            // name elsewhere; comments around the old one stay.
-            QString out = "<metadata>"_L1 + nameElement + kept;
+            parts.append({ metadataRankExtensions, layoutOnly(QStringView(raw).sliced(from), droppedText) });
+            if (droppedText)
+                qCInfo(lcWizardGPXWriter).noquote() << u"Left out text between the metadata's elements: GPX 1.1 "
+                                                       "metadata holds elements only"_s;
+            std::stable_sort(
+                parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.rank < b.rank; });
+            QString out = "<metadata>"_L1;
+            for (const Part& part : std::as_const(parts))
+                out += part.xml;
             if (!extensions.isEmpty())
                 out += "<extensions>"_L1 + extensions + "</extensions>"_L1;
             out += "</metadata>"_L1;

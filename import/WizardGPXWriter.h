@@ -20,9 +20,15 @@ namespace wl {
 //
 // Every document is valid GPX 1.1 whatever the source brought: children in the schema's
 // order, at most one extensions element per element, decimals in fixed notation, and a
-// kept opening tag only when it is a GPX 1.1 tag. Raw XML the import reader kept (a
-// waypoint's extra child elements, the metadata's inner XML) is copied as written, but
-// its elements are put in their schema place; its comments and descriptions stay.
+// kept opening tag only when it is a GPX 1.1 tag, without the attributes GPX 1.1 does not
+// give it. Raw XML the import reader kept (a waypoint's extra child elements, the
+// metadata's inner XML) is copied as written, but its elements are put in their schema
+// place, each once where the schema wants one, and a metadata time or bounds the schema
+// does not take is mended or left out; its comments and white space stay, other text
+// between metadata children does not. The writer's own elements stand in their own
+// namespaces whatever the source meant by their prefixes: the written tag binds trp, gpxx
+// and gpxwl to them, and a source element using one of those prefixes otherwise carries
+// its own declaration.
 // A GPX 1.0 source's url and urlname become a link; another child GPX 1.1 has no place
 // for goes into the point's extensions only in a namespace of its own (declared on it
 // when the written opening tag does not), else it is left out with a log line.

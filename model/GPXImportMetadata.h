@@ -13,8 +13,10 @@ struct GPXImportMetadata {
     std::optional<QString> description {};
     std::optional<QString> author {};
     std::optional<QDateTime> time {};
-    // The whole metadata element as XML text.
+    // The metadata element's content as XML text.
     std::optional<QString> rawXML {};
+    // The metadata element's own start tag: the namespaces it declares hold in rawXML.
+    std::optional<QString> openTag {};
 };
 
 } // namespace wl

@@ -216,11 +216,19 @@ CurrentGPXParser::ParsedContent CurrentGPXParser::parse(const QByteArray& data)
         return content;
     if (gpx->name == QStringLiteral("gpx"))
         content.gpxOpenTag = gpx->startTag;
+    const bool gpx10 = gpx->attributes.value(QStringLiteral("version")) == u"1.0";
+    static const QStringList documentFields { QStringLiteral("name"), QStringLiteral("desc"),
+        QStringLiteral("author"), QStringLiteral("email"), QStringLiteral("url"), QStringLiteral("urlname"),
+        QStringLiteral("time"), QStringLiteral("keywords"), QStringLiteral("bounds") };
 
     for (const Node& node : gpx->children) {
         if (node.isText())
             continue;
-        if (node.name == QStringLiteral("metadata")) {
+        if (gpx10 && documentFields.contains(node.name)) {
+            content.documentFieldsXML += node.xml();
+        } else if (gpx10 && node.name.contains(u':')) {
+            content.foreignXML += node.xml();
+        } else if (node.name == QStringLiteral("metadata")) {
             content.metadata
                 = (QStringLiteral("<metadata>") + node.innerXML() + QStringLiteral("</metadata>")).toUtf8();
         } else if (node.name == QStringLiteral("trk")) {

@@ -122,6 +122,11 @@ public:
         QList<GPXRouteEntry> unnamedRoutes {};
         // Inner content of the gpx element's own extensions.
         std::optional<QString> extensionsXML {};
+        // GPX 1.0 only: the document's fields (name, desc, author, email, url, urlname,
+        // time, keywords, bounds), which stand directly in gpx before the waypoints, and
+        // the elements of other namespaces directly in gpx, in file order.
+        QString documentFieldsXML {};
+        QString foreignXML {};
     };
 
     // Throws GPXWriterError::parseError with the XML parser's description.

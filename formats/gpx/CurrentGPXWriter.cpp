@@ -3,6 +3,7 @@
 #include "formats/gpx/GPXDialect.h"
 
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +19,14 @@ constexpr std::array<QStringView, 19> pointOrder { u"ele", u"time", u"magvar", u
 // Child elements of rte, rtept last.
 constexpr std::array<QStringView, 9> routeOrder { u"name", u"cmt", u"desc", u"src", u"link", u"number", u"type",
     u"extensions", u"rtept" };
+// The same in GPX 1.0 (course and speed belong to track points there, the order is one);
+// elements of other namespaces follow a point's own and come before a route's points.
+constexpr std::array<QStringView, 21> pointOrder10 { u"ele", u"time", u"course", u"speed", u"magvar", u"geoidheight",
+    u"name", u"cmt", u"desc", u"src", u"url", u"urlname", u"sym", u"type", u"fix", u"sat", u"hdop", u"vdop", u"pdop",
+    u"ageofdgpsdata", u"dgpsid" };
+constexpr std::array<QStringView, 7> routeOrder10 { u"name", u"cmt", u"desc", u"src", u"url", u"urlname", u"number" };
+
+using Version = CurrentGPXWriter::Version;
 
 template <std::size_t N> qsizetype rank(const std::array<QStringView, N>& order, QStringView name)
 {
@@ -117,10 +126,60 @@ QList<GPXKeptChild> pointChildren(const QList<GPXKeptChild>& children, std::opti
     return kept;
 }
 
-QString extensionsElement(const std::optional<QString>& inner)
+// GPX 1.0 has no extensions element: what GPX 1.1 puts into one stands directly in the
+// element there.
+QString extensionsElement(const std::optional<QString>& inner, Version version = Version::gpx11)
 {
-    return inner && !inner->isEmpty() ? QStringLiteral("<extensions>") + *inner + QStringLiteral("</extensions>")
-                                      : QString();
+    if (!inner || inner->isEmpty())
+        return {};
+    return version == Version::gpx10 ? *inner : QStringLiteral("<extensions>") + *inner + QStringLiteral("</extensions>");
+}
+
+// A GPX 1.1 link as GPX 1.0 writes it: url with the address, urlname with its text.
+QList<GPXKeptChild> linkAsURL(const GPXKeptChild& link)
+{
+    QXmlStreamReader reader(link.xml);
+    reader.setNamespaceProcessing(false);
+    QString href;
+    std::optional<QString> text;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.qualifiedName() == u"link")
+            href = reader.attributes().value(QStringLiteral("href")).toString();
+        else if (reader.qualifiedName() == u"text" && !text)
+            text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    if (reader.hasError() || href.isEmpty())
+        return {};
+    QList<GPXKeptChild> out { { QStringLiteral("url"), element(u"url", gpx::escaped(href)) } };
+    if (text)
+        out.append({ QStringLiteral("urlname"), element(u"urlname", gpx::escaped(*text)) });
+    return out;
+}
+
+// The children a GPX 1.0 point keeps: its own and those of other namespaces, in place; a
+// GPX 1.1 link becomes url and urlname, a 1.1 extensions element's content joins `loose`.
+QList<GPXKeptChild> pointChildren10(const QList<GPXKeptChild>& children, QString& loose)
+{
+    QList<GPXKeptChild> kept;
+    for (const GPXKeptChild& child : children) {
+        if (child.name.isEmpty())
+            continue;
+        if (child.name == QStringLiteral("extensions"))
+            loose += innerOf(child);
+        else if (child.name == QStringLiteral("link"))
+            kept += linkAsURL(child);
+        else if (isForeign(child) || rank(pointOrder10, child.name) < qsizetype(pointOrder10.size()))
+            kept.append(child);
+    }
+    return kept;
+}
+
+// Trip and road-shape elements the structured fields of a route point carry.
+bool isRoutePointExtension(const GPXKeptChild& child)
+{
+    return child.name.startsWith(QStringLiteral("trp:")) || child.name.startsWith(QStringLiteral("gpxx:"));
 }
 
 QString generatedPointExtensions(const GPXRoutePointEntry& entry, GarminDeviceType deviceType)
@@ -166,11 +225,35 @@ bool hasForeignChild(const GPXKeptElement& element)
 
 // A point read from the file and edited since, or one whose file form put extension
 // elements where GPX 1.1 allows none.
-QString rebuiltRoutePointXML(const GPXRoutePointEntry& entry, const GPXKeptRoutePoint& read, GarminDeviceType type)
+QString rebuiltRoutePointXML(
+    const GPXRoutePointEntry& entry, const GPXKeptRoutePoint& read, GarminDeviceType type, Version version)
 {
     const QString start = entry.coordinate == read.coordinate
         ? read.element.startTag
         : pointStartTag(QStringLiteral("rtept"), entry.coordinate);
+    if (version == Version::gpx10) {
+        QString loose;
+        QList<GPXKeptChild> children;
+        if (entry.rawExtensionsXML) {
+            loose = *entry.rawExtensionsXML;
+            QList<GPXKeptChild> others;
+            for (const GPXKeptChild& child : read.element.children)
+                if (child.name != QStringLiteral("extensions"))
+                    others.append(child);
+            children = pointChildren10(others, loose);
+        } else {
+            for (const GPXKeptChild& child : read.element.children)
+                if (!child.name.isEmpty() && child.name != QStringLiteral("extensions") && !isRoutePointExtension(child)
+                    && (isForeign(child) || rank(pointOrder10, child.name) < qsizetype(pointOrder10.size())))
+                    children.append(child);
+            loose = generatedPointExtensions(entry, type);
+        }
+        QList<Replacement> replacements;
+        if (entry.name != read.name)
+            replacements.append({ QStringLiteral("name"),
+                entry.name ? element(QStringLiteral("name"), gpx::escaped(*entry.name)) : QString() });
+        return start + assembled(children, replacements, pointOrder10) + loose + QStringLiteral("</rtept>");
+    }
     std::optional<QString> extensions;
     QList<GPXKeptChild> children;
     if (entry.rawExtensionsXML) {
@@ -196,16 +279,18 @@ QString rebuiltRoutePointXML(const GPXRoutePointEntry& entry, const GPXKeptRoute
     return start + assembled(children, replacements, pointOrder) + QStringLiteral("</rtept>");
 }
 
-QString pointXML(const GPXRoutePointEntry& entry, GarminDeviceType deviceType)
+QString pointXML(const GPXRoutePointEntry& entry, GarminDeviceType deviceType, Version version)
 {
     if (entry.asRead) {
-        if (sameFields(entry, *entry.asRead) && !hasForeignChild(entry.asRead->element))
+        // GPX 1.0 takes elements of other namespaces directly in a point.
+        if (sameFields(entry, *entry.asRead)
+            && (version == Version::gpx10 || !hasForeignChild(entry.asRead->element)))
             return entry.asRead->element.xml();
-        return rebuiltRoutePointXML(entry, *entry.asRead, deviceType);
+        return rebuiltRoutePointXML(entry, *entry.asRead, deviceType, version);
     }
     if (entry.rawExtensionsXML)
-        return CurrentGPXWriter::keptRoutePointXML(entry);
-    return CurrentGPXWriter::routePointXML(entry, deviceType);
+        return CurrentGPXWriter::keptRoutePointXML(entry, version);
+    return CurrentGPXWriter::routePointXML(entry, deviceType, version);
 }
 
 // A kept gpx start tag gets what GPX 1.1 requires of it and the gpxx and trp
@@ -256,27 +341,30 @@ QByteArray CurrentGPXWriter::document(const CurrentGPXParser::ParsedContent& con
     QList<GPXRouteEntry> routes = content.routes;
     sortByName(routes);
 
+    const Version fileVersion = version(content.gpxOpenTag);
     QString out = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>)");
     out += content.gpxOpenTag ? withExtensionNamespaces(*content.gpxOpenTag, deviceType) : generatedOpenTag(deviceType);
+    out += content.documentFieldsXML;
     if (content.metadata) {
         const QString metadata = QString::fromUtf8(*content.metadata);
         if (metadata.toUtf8() == *content.metadata)
             out += metadata;
     }
     for (const GPXWaypointEntry& waypoint : waypoints)
-        out += waypointXML(waypoint);
+        out += waypointXML(waypoint, fileVersion);
     for (const GPXWaypointEntry& waypoint : content.unnamedWaypoints)
-        out += waypointXML(waypoint);
+        out += waypointXML(waypoint, fileVersion);
     for (const GPXRouteEntry& route : routes)
-        out += routeXML(route);
+        out += routeXML(route, fileVersion);
     for (const GPXRouteEntry& route : content.unnamedRoutes)
-        out += routeXML(route);
+        out += routeXML(route, fileVersion);
     for (const QByteArray& track : content.tracks) {
         const QString text = QString::fromUtf8(track);
         if (text.toUtf8() == track)
             out += text;
     }
-    out += extensionsElement(content.extensionsXML);
+    out += content.foreignXML;
+    out += extensionsElement(content.extensionsXML, fileVersion);
     out += QStringLiteral("</gpx>");
     return out.toUtf8();
 }
@@ -295,14 +383,28 @@ QString CurrentGPXWriter::generatedOpenTag(GarminDeviceType deviceType)
         + QString::fromUtf16(gpx::gpxxSchemaLocation) + u' ' + trp + u' ' + trpSchema + QStringLiteral("\">");
 }
 
-QString CurrentGPXWriter::waypointXML(const GPXWaypointEntry& entry)
+CurrentGPXWriter::Version CurrentGPXWriter::version(const std::optional<QString>& gpxOpenTag)
+{
+    if (!gpxOpenTag)
+        return Version::gpx11;
+    QXmlStreamReader reader(*gpxOpenTag + QStringLiteral("</gpx>"));
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            return reader.attributes().value(QStringLiteral("version")) == u"1.0" ? Version::gpx10 : Version::gpx11;
+    }
+    return Version::gpx11;
+}
+
+QString CurrentGPXWriter::waypointXML(const GPXWaypointEntry& entry, Version version)
 {
     if (entry.asRead) {
         const GPXKeptWaypoint& read = *entry.asRead;
         const bool unedited = entry.name == read.name && entry.coordinate == read.coordinate
             && entry.symbol == read.symbol && entry.extensionsXML == read.extensionsXML
             && (!entry.extraFieldsXML || entry.extraFieldsXML->isEmpty());
-        if (unedited && !hasForeignChild(read.element))
+        // GPX 1.0 takes elements of other namespaces directly in a point.
+        if (unedited && (version == Version::gpx10 || !hasForeignChild(read.element)))
             return read.element.xml();
     }
 
@@ -318,26 +420,36 @@ QString CurrentGPXWriter::waypointXML(const GPXWaypointEntry& entry)
     for (const GPXKeptChild& child : children)
         if (!(entry.asRead && child.name == QStringLiteral("extensions")))
             others.append(child);
+    const QString start = entry.asRead && entry.coordinate == entry.asRead->coordinate
+        ? entry.asRead->element.startTag
+        : pointStartTag(QStringLiteral("wpt"), entry.coordinate);
+    if (version == Version::gpx10) {
+        QString loose = extensions.value_or(QString());
+        children = pointChildren10(others, loose);
+        const QList<Replacement> replacements {
+            { QStringLiteral("name"), element(QStringLiteral("name"), gpx::escaped(entry.name)) },
+            { QStringLiteral("sym"), element(QStringLiteral("sym"), gpx::escaped(entry.symbol)) }
+        };
+        return start + assembled(children, replacements, pointOrder10) + loose + QStringLiteral("</wpt>");
+    }
     children = pointChildren(others, extensions);
 
     QList<Replacement> replacements { { QStringLiteral("name"),
                                           element(QStringLiteral("name"), gpx::escaped(entry.name)) },
         { QStringLiteral("sym"), element(QStringLiteral("sym"), gpx::escaped(entry.symbol)) },
         { QStringLiteral("extensions"), extensionsElement(extensions) } };
-    const QString start = entry.asRead && entry.coordinate == entry.asRead->coordinate
-        ? entry.asRead->element.startTag
-        : pointStartTag(QStringLiteral("wpt"), entry.coordinate);
     return start + assembled(children, replacements, pointOrder) + QStringLiteral("</wpt>");
 }
 
-QString CurrentGPXWriter::routeXML(const GPXRouteEntry& entry)
+QString CurrentGPXWriter::routeXML(const GPXRouteEntry& entry, Version version)
 {
     if (!entry.asRead) {
         QString out = QStringLiteral("<rte>") + element(QStringLiteral("name"), gpx::escaped(entry.name))
-            + QStringLiteral("<extensions><trp:Trip>") + transportationModeElement(entry.transportationMode)
-            + QStringLiteral("</trp:Trip></extensions>");
+            + extensionsElement(QStringLiteral("<trp:Trip>") + transportationModeElement(entry.transportationMode)
+                    + QStringLiteral("</trp:Trip>"),
+                version);
         for (const GPXRoutePointEntry& point : entry.points)
-            out += pointXML(point, entry.deviceType);
+            out += pointXML(point, entry.deviceType, version);
         return out + QStringLiteral("</rte>");
     }
 
@@ -353,40 +465,52 @@ QString CurrentGPXWriter::routeXML(const GPXRouteEntry& entry)
     QList<Replacement> replacements;
     if (entry.name != read.name)
         replacements.append({ QStringLiteral("name"), element(QStringLiteral("name"), gpx::escaped(entry.name)) });
-    if (entry.transportationMode != read.transportationMode) {
+    static const QRegularExpression existing(QStringLiteral("<trp:TransportationMode>.*?</trp:TransportationMode>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    if (entry.transportationMode != read.transportationMode && version == Version::gpx10) {
+        // GPX 1.0 holds trp:Trip directly in the route.
+        const QString mode = transportationModeElement(entry.transportationMode);
+        const auto kept = std::find_if(children.begin(), children.end(),
+            [](const GPXKeptChild& child) { return child.name == QStringLiteral("trp:Trip"); });
+        QString trip = kept == children.end() ? QStringLiteral("<trp:Trip></trp:Trip>") : kept->xml;
+        if (trip.contains(existing))
+            trip.replace(existing, mode);
+        else
+            trip.insert(trip.indexOf(u'>') + 1, mode);
+        replacements.append({ QStringLiteral("trp:Trip"), trip });
+    } else if (entry.transportationMode != read.transportationMode) {
         const QString mode = transportationModeElement(entry.transportationMode);
         const auto kept = std::find_if(children.begin(), children.end(),
             [](const GPXKeptChild& child) { return child.name == QStringLiteral("extensions"); });
         QString inner = kept == children.end() ? QString() : innerOf(*kept);
-        static const QRegularExpression existing(QStringLiteral("<trp:TransportationMode>.*?</trp:TransportationMode>"),
-            QRegularExpression::DotMatchesEverythingOption);
         if (inner.contains(existing))
             inner.replace(existing, mode);
         else
             inner.prepend(QStringLiteral("<trp:Trip>") + mode + QStringLiteral("</trp:Trip>"));
         replacements.append({ QStringLiteral("extensions"), extensionsElement(inner) });
     }
-    QString out = read.element.startTag + assembled(children, replacements, routeOrder);
+    QString out = read.element.startTag
+        + (version == Version::gpx10 ? assembled(children, replacements, routeOrder10)
+                                     : assembled(children, replacements, routeOrder));
     for (const GPXRoutePointEntry& point : entry.points)
-        out += pointXML(point, entry.deviceType);
+        out += pointXML(point, entry.deviceType, version);
     return out + QStringLiteral("</rte>");
 }
 
-QString CurrentGPXWriter::routePointXML(const GPXRoutePointEntry& entry, GarminDeviceType deviceType)
+QString CurrentGPXWriter::routePointXML(const GPXRoutePointEntry& entry, GarminDeviceType deviceType, Version version)
 {
     QString out = pointStartTag(QStringLiteral("rtept"), entry.coordinate);
     if (entry.name)
         out += element(QStringLiteral("name"), gpx::escaped(*entry.name));
-    return out + QStringLiteral("<extensions>") + generatedPointExtensions(entry, deviceType)
-        + QStringLiteral("</extensions></rtept>");
+    return out + extensionsElement(generatedPointExtensions(entry, deviceType), version) + QStringLiteral("</rtept>");
 }
 
-QString CurrentGPXWriter::keptRoutePointXML(const GPXRoutePointEntry& entry)
+QString CurrentGPXWriter::keptRoutePointXML(const GPXRoutePointEntry& entry, Version version)
 {
     QString out = pointStartTag(QStringLiteral("rtept"), entry.coordinate);
     if (entry.name)
         out += element(QStringLiteral("name"), gpx::escaped(*entry.name));
-    return out + extensionsElement(entry.rawExtensionsXML) + QStringLiteral("</rtept>");
+    return out + extensionsElement(entry.rawExtensionsXML, version) + QStringLiteral("</rtept>");
 }
 
 QList<GPXWaypointEntry> CurrentGPXWriter::waypointEntries(

@@ -18,8 +18,14 @@ namespace wl {
 // Garmin's gpxx and trp extensions. Merges new items into an existing file without
 // losing what that file held: items the application did not edit are written back as
 // they were read, edited ones keep every child element the application does not edit.
+//
+// A file in GPX 1.0 stays GPX 1.0: its items are kept in that version's element order with
+// its url and urlname, and elements of other namespaces, which GPX 1.0 takes directly in a
+// point or route, are not wrapped in an extensions element it does not have.
 class CurrentGPXWriter {
 public:
+    enum class Version { gpx11, gpx10 };
+
     // Throws GPXWriterError::parseError when the existing bytes do not parse.
     static QByteArray write(const std::optional<QByteArray>& existingData, const QList<GPXImportWaypoint>& waypoints,
         const std::optional<GPXImportRoute>& route, GarminDeviceType deviceType);
@@ -36,10 +42,13 @@ public:
     static GPXRouteEntry routeEntry(const GPXImportRoute& route, const QString& name, GarminDeviceType deviceType);
 
     static QString generatedOpenTag(GarminDeviceType deviceType);
-    static QString waypointXML(const GPXWaypointEntry& entry);
-    static QString routeXML(const GPXRouteEntry& entry);
-    static QString routePointXML(const GPXRoutePointEntry& entry, GarminDeviceType deviceType);
-    static QString keptRoutePointXML(const GPXRoutePointEntry& entry);
+    // The version a kept gpx start tag names; GPX 1.1 without one.
+    static Version version(const std::optional<QString>& gpxOpenTag);
+    static QString waypointXML(const GPXWaypointEntry& entry, Version version = Version::gpx11);
+    static QString routeXML(const GPXRouteEntry& entry, Version version = Version::gpx11);
+    static QString routePointXML(
+        const GPXRoutePointEntry& entry, GarminDeviceType deviceType, Version version = Version::gpx11);
+    static QString keptRoutePointXML(const GPXRoutePointEntry& entry, Version version = Version::gpx11);
 };
 
 } // namespace wl

@@ -275,6 +275,8 @@ void GPXImportParser::dispatchStart(QStringView name, const GPXAttributes& attri
         m_parsingMetadata = true;
         m_metadataNesting = 0;
         m_metadataRawXML.clear();
+        m_metadataOpenTag.clear();
+        appendStartTag(m_metadataOpenTag, name, attributes);
     } else if (name == u"wpt") {
         m_parsingWaypoint = true;
         m_waypointLat = gpx::latitudeAttribute(attributes);
@@ -409,7 +411,7 @@ void GPXImportParser::dispatchEnd(QStringView name, ElementText& value, bool dir
     } else if (name == u"metadata") {
         m_parsingMetadata = false;
         m_metadata = GPXImportMetadata { m_metadataName, m_metadataDesc, m_metadataAuthor, m_metadataTime,
-            unlessEmpty(m_metadataRawXML) };
+            unlessEmpty(m_metadataRawXML), m_metadataOpenTag };
     } else if (name == u"name") {
         const bool insideItem = m_parsingRoute || m_parsingWaypoint || m_parsingRoutePoint || m_track.index >= 0;
         if (m_parsingMetadata && !insideItem && directMetadataChild)

@@ -117,6 +117,7 @@ private:
     std::optional<QString> m_metadataAuthorName;
     std::optional<QDateTime> m_metadataTime;
     QString m_metadataRawXML;
+    QString m_metadataOpenTag;
 
     // Open elements, gpx itself at 1: its children (GPX 1.0 document fields) are at 2.
     int m_depth = 0;

@@ -183,6 +183,61 @@ QString namespaceProblems(const QByteArray& bytes)
     return {};
 }
 
+// What a namespace-aware reader finds in a document: per element "{uri}name", with
+// "={text}" for an element of text only, and per attribute "{uri}name@{uri}attribute=value".
+// Fails the reading with the reader's error.
+QStringList elementFacts(const QByteArray& bytes, QString* error)
+{
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(true);
+    QStringList facts;
+    struct Open {
+        QString name;
+        QString text;
+        bool hasChildren = false;
+    };
+    QList<Open> open;
+    auto qualified = [](QStringView uri, QStringView name) {
+        return uri.isEmpty() ? name.toString() : u"{"_s + uri.toString() + u"}"_s + name.toString();
+    };
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (!open.isEmpty())
+                open.last().hasChildren = true;
+            const QString name = qualified(reader.namespaceUri(), reader.name());
+            facts.append(name);
+            for (const QXmlStreamAttribute& attribute : reader.attributes())
+                facts.append(name + u"@"_s + qualified(attribute.namespaceUri(), attribute.name()) + u"="_s
+                    + attribute.value().toString());
+            open.append({ name, {}, false });
+        } else if (token == QXmlStreamReader::Characters) {
+            if (!open.isEmpty())
+                open.last().text += reader.text();
+        } else if (token == QXmlStreamReader::EndElement) {
+            const Open element = open.takeLast();
+            if (!element.hasChildren && !element.text.trimmed().isEmpty())
+                facts.append(element.name + u"="_s + element.text.trimmed());
+        }
+    }
+    if (reader.hasError())
+        *error = reader.errorString() + u" at line "_s + QString::number(reader.lineNumber());
+    return facts;
+}
+
+// xmllint's judgement of a file against the GPX 1.1 schema: empty when it is valid.
+QString schemaProblems(const QString& path)
+{
+    QProcess lint;
+    lint.start(u"xmllint"_s,
+        { u"--noout"_s, u"--nonet"_s, u"--schema"_s, test::fixturePath(u"import/gpx-1.1~hand.xsd"_s), path });
+    if (!lint.waitForFinished(30000))
+        return u"xmllint did not finish"_s;
+    if (lint.exitStatus() != QProcess::NormalExit || lint.exitCode() != 0)
+        return QString::fromUtf8(lint.readAllStandardError());
+    return {};
+}
+
 } // namespace
 
 class WizardGPXWriterTest : public QObject {
@@ -488,10 +543,10 @@ private slots:
             << u"<metadata><name>Trip &amp; Co - Route</name><desc>d</desc><author><name>Ann</name></author>"
                "</metadata>"_s
             << std::optional<QString>(u"Ann"_s);
-        QTest::newRow("raw with own name after an author: only the own name replaced")
+        QTest::newRow("raw with own name after an author: only the own name replaced, desc before author")
             << std::optional<QString>(
                    u"<author><name>Ann</name></author><!-- c --><name a=\"1\">Old</name><desc>d</desc>"_s)
-            << u"<metadata><name>Trip &amp; Co - Route</name><author><name>Ann</name></author><!-- c --><desc>d</desc>"
+            << u"<metadata><name>Trip &amp; Co - Route</name><desc>d</desc><author><name>Ann</name></author><!-- c -->"
                "</metadata>"_s
             << std::optional<QString>(u"Ann"_s);
         QTest::newRow("raw indented: every tag whole, the replaced name's white space kept")
@@ -843,6 +898,126 @@ private slots:
             QVERIFY2(written.contains(kept), written.constData());
             if (!gone.isEmpty())
                 QVERIFY2(!written.contains(gone), written.constData());
+        }
+    }
+
+    // Unusual sources through every mode of the writer: each written file is GPX 1.1 by the
+    // schema, read with namespaces it holds the trip extensions in their own namespaces
+    // (one trp:Trip per route, a via or shaping point per route point, the adventurous
+    // options of the library in the program's own), and what the source brought is kept
+    // or left out as each row says.
+    void unusualSources_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("present"); // facts of elementFacts
+        QTest::addColumn<QStringList>("absent");
+        const QString g = u"{http://www.topografix.com/GPX/1/1}"_s;
+        QTest::newRow("metadata extension declared on metadata")
+            << u"metadata-namespace~hand.gpx"_s
+            << QStringList { u"{https://example.org/metadata-notes/v1}a=Notes on the passes"_s,
+                   u"{https://example.org/metadata-notes/v1}a@level=2"_s, g + u"desc=Three passes in a day"_s }
+            << QStringList();
+        QTest::newRow("opening tag: no creator, unknown and foreign attributes")
+            << u"open-tag-attributes~hand.gpx"_s
+            << QStringList { g + u"gpx@creator=Wanderloom"_s,
+                   g + u"gpx@{http://www.w3.org/2001/XMLSchema-instance}schemaLocation=http://www.topografix.com/GPX/1/1 "
+                       "http://www.topografix.com/GPX/1/1/gpx.xsd*"_s }
+            << QStringList { g + u"gpx@lang=de"_s, g + u"gpx@{http://www.w3.org/XML/1998/namespace}lang=de"_s,
+                   g + u"gpx@{https://example.org/rating/v1}rating=5"_s,
+                   g + u"gpx@{http://www.w3.org/2001/XMLSchema-instance}noNamespaceSchemaLocation=gpx.xsd"_s };
+        QTest::newRow("metadata out of order, twice, with text between")
+            << u"metadata-order~hand.gpx"_s
+            << QStringList { g + u"desc=First description"_s, g + u"time=2026-05-01T07:00:00Z"_s,
+                   g + u"keywords=passes"_s, g + u"name=Ann Rider"_s, g + u"link@href=https://example.org/a"_s,
+                   g + u"link@href=https://example.org/b"_s }
+            << QStringList { g + u"desc=Second description"_s, g + u"time=2026-05-02T07:00:00Z"_s,
+                   g + u"name=Old name"_s };
+        QTest::newRow("metadata time no date, latitude 95")
+            << u"metadata-bad-values~hand.gpx"_s << QStringList { g + u"desc=Dates and bounds no schema takes"_s }
+            << QStringList { g + u"time=yesterday"_s, g + u"bounds"_s };
+        QTest::newRow("metadata time offset beyond 14 hours, bounds with a foreign attribute")
+            << u"metadata-far-offset~hand.gpx"_s
+            << QStringList { g + u"time=2026-04-30T16:00:00.000Z"_s, g + u"bounds@minlat=45.9"_s,
+                   g + u"bounds@maxlon=9.1"_s }
+            << QStringList { g + u"bounds@{https://example.org/survey/v1}source=survey"_s };
+        QTest::newRow("empty bounds") << u"metadata-empty-bounds~hand.gpx"_s
+                                      << QStringList { g + u"time=2026-05-01T21:30:00.000Z"_s }
+                                      << QStringList { g + u"bounds"_s };
+        QTest::newRow("trp, gpxx and gpxwl bound to other namespaces")
+            << u"foreign-prefixes~hand.gpx"_s
+            << QStringList { u"{https://example.org/trip-planner/v1}plan=two passes"_s,
+                   u"{https://example.org/gpx-notes/v2}note=fuel at the top"_s,
+                   u"{https://example.org/wayfarer/v1}mark=1"_s }
+            << QStringList { u"{https://example.org/trip-planner/v1}ViaPoint"_s,
+                   u"{https://example.org/trip-planner/v1}Trip"_s,
+                   u"{https://example.org/wayfarer/v1}AdventurousOptions"_s };
+        QTest::newRow("GPX 1.0 binding trp and gpxx to other namespaces")
+            << u"foreign-prefixes-gpx10~hand.gpx"_s
+            << QStringList { u"{https://example.org/trip-planner/v1}stop=coffee"_s,
+                   u"{https://example.org/gpx-notes/v2}note=fuel at the top"_s }
+            << QStringList { u"{https://example.org/trip-planner/v1}ViaPoint"_s,
+                   u"{https://example.org/trip-planner/v1}Trip"_s };
+    }
+
+    void unusualSources()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        GPXImportDocument source
+            = GPXImportParser(defaults()).parse(test::readFile(test::fixturePath(u"import/"_s + fixture)));
+        // Adventurous via points bring the program's own options to the library.
+        for (GPXImportRoute& route : source.routes) {
+            for (GPXImportRoutePoint& point : route.points) {
+                point.isViaPoint = true;
+                point.routingMode = RoutingMode::adventurous;
+            }
+        }
+        for (const bool library : { false, true }) {
+            for (const bool zumoXT : { false, true }) {
+                const QString mode = (library ? u"library, "_s : u"device, "_s) + (zumoXT ? u"v1"_s : u"v2"_s);
+                QTemporaryDir directory;
+                GPXImportSession session;
+                session.setParsedDocument(source);
+                session.setImportName(u"Passes"_s);
+                session.setImportDestination(library ? ImportDestination::library : ImportDestination::device);
+                session.setDeviceIdentity(GarminDeviceIdentity { u"1"_s, u"zumo"_s, std::nullopt,
+                    zumoXT ? GarminDeviceType::zumoXT : GarminDeviceType::zumoXT2,
+                    QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC) });
+                session.setWaypointConfiguration(GPXWaypointImportConfig { true, true, false, false, false,
+                    source.waypoints, true, false, GPXWaypointImportConfig::POICategoryMode::perSymbolType(), 100 });
+                session.setRouteConfiguration(GPXRouteImportConfig { source.routes });
+                const QList<QUrl> written = WizardImportExecutor::writeGPX(
+                    session, GPXDestinationSettings::FileSplitting::singleFile, directory.path());
+                QCOMPARE(written.size(), 1);
+                const QString path = written.first().toLocalFile();
+                const QByteArray bytes = test::readFile(path);
+                const QString problems = schemaProblems(path);
+                QVERIFY2(problems.isEmpty(), qPrintable(mode + u": "_s + problems + QString::fromUtf8(bytes)));
+                QString error;
+                const QStringList facts = elementFacts(bytes, &error);
+                QVERIFY2(error.isEmpty(), qPrintable(mode + u": "_s + error));
+
+                const QString trp = u"{"_s + (zumoXT ? trpV1 : trpV2) + u"}"_s;
+                qsizetype routePoints = 0;
+                for (const GPXImportRoute& route : source.routes)
+                    routePoints += route.points.size();
+                QCOMPARE(facts.count(trp + u"Trip"_s), source.routes.size());
+                QCOMPARE(facts.count(trp + u"TransportationMode=Motorcycling"_s), source.routes.size());
+                QCOMPARE(facts.count(trp + u"ViaPoint"_s), routePoints);
+                QCOMPARE(facts.count(u"{"_s + gpxwl + u"}AdventurousOptions"_s), library ? routePoints : 0);
+                // A fact ending in "*" is one that starts so.
+                auto found = [&facts](const QString& fact) {
+                    if (!fact.endsWith(u'*'))
+                        return facts.contains(fact);
+                    return std::any_of(facts.begin(), facts.end(),
+                        [&fact](const QString& candidate) { return candidate.startsWith(fact.chopped(1)); });
+                };
+                for (const QString& fact : present)
+                    QVERIFY2(found(fact), qPrintable(mode + u": no "_s + fact + u"\n"_s + facts.join(u'\n')));
+                for (const QString& fact : absent)
+                    QVERIFY2(!facts.contains(fact), qPrintable(mode + u": "_s + fact + u"\n"_s + facts.join(u'\n')));
+            }
         }
     }
 

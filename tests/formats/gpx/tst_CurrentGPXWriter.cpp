@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 using namespace wl;
 using wl::test::fixturePath;
@@ -87,6 +88,100 @@ QStringList gpsbabelPoints(const QString& path, bool routes)
         out << name + u',' + fields.value(1) + u',' + fields.value(2);
     }
     return out;
+}
+
+QByteArray gpx10File()
+{
+    QFile file(fixturePath(QStringLiteral("import/gpx10-tour~hand.gpx")));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("fixture missing");
+    return file.readAll();
+}
+
+const QString gpx10Namespace = QStringLiteral("http://www.topografix.com/GPX/1/0");
+
+// Every element of a document as a namespace-aware reader sees it: its path of names, its
+// attributes and, for an element of text only, its text; sorted, so that two documents
+// holding the same elements in another order of items compare equal.
+QStringList elementSignatures(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(true);
+    QStringList signatures;
+    struct Open {
+        QString signature;
+        QString text;
+        bool hasChildren = false;
+    };
+    QList<Open> open;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            QString signature = open.isEmpty() ? QString() : open.last().signature.section(u'[', 0, 0) + u'/';
+            if (!open.isEmpty())
+                open.last().hasChildren = true;
+            signature += u'{' + reader.namespaceUri().toString() + u'}' + reader.name().toString();
+            QStringList attributes;
+            for (const QXmlStreamAttribute& attribute : reader.attributes())
+                attributes << attribute.qualifiedName().toString() + u'=' + attribute.value().toString();
+            attributes.sort();
+            signature += u'[' + attributes.join(u' ') + u']';
+            open.append({ signature, {}, false });
+        } else if (token == QXmlStreamReader::Characters && !open.isEmpty()) {
+            open.last().text += reader.text();
+        } else if (token == QXmlStreamReader::EndElement) {
+            const Open element = open.takeLast();
+            signatures << element.signature + (element.hasChildren ? QString() : u'=' + element.text.trimmed());
+        }
+    }
+    if (reader.hasError())
+        return { QStringLiteral("not read: ") + reader.errorString() };
+    signatures.sort();
+    return signatures;
+}
+
+// Where a document breaks GPX 1.0's element order (elements of other namespaces where that
+// version takes them) or holds an element GPX 1.0 does not have; empty when nowhere.
+QString gpx10Problems(const QByteArray& bytes)
+{
+    const QStringList point { "ele", "time", "course", "speed", "magvar", "geoidheight", "name", "cmt", "desc", "src",
+        "url", "urlname", "sym", "type", "fix", "sat", "hdop", "vdop", "pdop", "ageofdgpsdata", "dgpsid", "*" };
+    const QHash<QString, QStringList> orders {
+        { "gpx", { "name", "desc", "author", "email", "url", "urlname", "time", "keywords", "bounds", "wpt", "rte",
+                     "trk", "*" } },
+        { "wpt", point }, { "rtept", point }, { "trkpt", point },
+        { "rte", { "name", "cmt", "desc", "src", "url", "urlname", "number", "*", "rtept" } },
+        { "trk", { "name", "cmt", "desc", "src", "url", "urlname", "number", "*", "trkseg" } },
+        { "trkseg", { "trkpt" } },
+    };
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(true);
+    struct Open {
+        QString name;
+        bool gpx = false;
+        qsizetype lastRank = 0;
+    };
+    QList<Open> open;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const bool gpx = reader.namespaceUri() == gpx10Namespace;
+            const QString name = reader.name().toString();
+            if (!open.isEmpty() && open.last().gpx && orders.contains(open.last().name)) {
+                const QStringList& order = orders[open.last().name];
+                const qsizetype rank = order.indexOf(gpx ? name : QStringLiteral("*"));
+                if (rank < 0)
+                    return open.last().name + QStringLiteral(" holds ") + name;
+                if (rank < open.last().lastRank)
+                    return name + QStringLiteral(" out of order in ") + open.last().name;
+                open.last().lastRank = rank;
+            }
+            open.append({ name, gpx, 0 });
+        } else if (token == QXmlStreamReader::EndElement) {
+            open.removeLast();
+        }
+    }
+    return reader.hasError() ? reader.errorString() : QString();
 }
 
 QString point(const QString& name, const Coordinate& at)
@@ -399,6 +494,78 @@ private slots:
         const QByteArray document = CurrentGPXWriter::write(tag + "</gpx>", {}, route, GarminDeviceType::zumoXT);
         QCOMPARE(
             QString::fromUtf8(document).left(declaration.size() + written.size() + 5), declaration + written + "<rte>");
+    }
+
+    // A GPX 1.0 Current.gpx rewritten stays GPX 1.0 in that version's order, without an
+    // extensions element it does not have, and keeps what it held: unchanged, every element
+    // of the original comes back.
+    void gpx10FileStaysGpx10_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<int>("addedLinks"); // url elements beyond the original's
+        QTest::addColumn<QStringList>("present");
+
+        QTest::newRow("unchanged") << CurrentGPXWriter::write(gpx10File(), {}, std::nullopt, GarminDeviceType::zumoXT2)
+                                   << 0 << QStringList();
+
+        auto content = CurrentGPXParser::parse(gpx10File());
+        content.waypoints[0].name = QStringLiteral("Ferry landing");
+        content.routes[0].name = QStringLiteral("Lakes, first day");
+        content.routes[0].transportationMode = GPXTransportationMode::automotive;
+        content.routes[0].points[0].coordinate = { 46.0124, 8.9602 };
+        content.routes[0].points[0].isViaPoint = false;
+        QTest::newRow("edited") << CurrentGPXWriter::document(content, GarminDeviceType::zumoXT2) << 0
+                                << QStringList { "<name>Ferry landing</name>",
+                                       "<urlname>Ferry timetable</urlname><sym>Anchor</sym>",
+                                       "<dgpsid>17</dgpsid><note:stop rating=\"5\">Good coffee</note:stop></wpt>",
+                                       "<number>1</number><trp:Trip><trp:TransportationMode>Automotive"
+                                       "</trp:TransportationMode></trp:Trip><rtept",
+                                       "<url>https://example.org/pier</url><trp:ShapingPoint/></rtept>" };
+
+        GPXImportWaypoint added = importWaypoint(QStringLiteral("Ascona"), { 46.15, 8.77 });
+        added.extraFieldsXML = QStringLiteral("<link href=\"https://example.org/ascona\"><text>Ascona</text></link>"
+                                              "<extensions><x:rating xmlns:x=\"urn:x\">4</x:rating></extensions>");
+        GPXImportRoute route;
+        route.name = QStringLiteral("Lakes day 2");
+        GPXImportRoutePoint a;
+        a.coordinate = { 46.15, 8.77 };
+        a.name = QStringLiteral("Ascona");
+        a.isViaPoint = true;
+        route.points = { a };
+        QTest::newRow("merged") << CurrentGPXWriter::write(gpx10File(), { added }, route, GarminDeviceType::zumoXT2)
+                                << 1
+                                << QStringList { "<url>https://example.org/ascona</url><urlname>Ascona</urlname>"
+                                                 "<sym>Flag</sym><x:rating xmlns:x=\"urn:x\">4</x:rating></wpt>",
+                                       "<name>Lakes day 2</name><trp:Trip><trp:TransportationMode>",
+                                       "<name>Ascona</name><trp:ViaPoint>" };
+    }
+
+    void gpx10FileStaysGpx10()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(int, addedLinks);
+        QFETCH(QStringList, present);
+        QVERIFY2(document.contains("<gpx creator=\"Hand &amp; Pen\" version=\"1.0\""), document.constData());
+        const QString problems = gpx10Problems(document);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems + u'\n' + QString::fromUtf8(document)));
+        QVERIFY2(!document.contains("extensions>"), document.constData());
+        for (const QString& text : present)
+            QVERIFY2(document.contains(text.toUtf8()), qPrintable(text + u'\n' + QString::fromUtf8(document)));
+
+        const QStringList original = elementSignatures(gpx10File());
+        const QStringList written = elementSignatures(document);
+        auto count = [](const QStringList& signatures, QStringView name) {
+            return std::count_if(signatures.begin(), signatures.end(), [&](const QString& signature) {
+                return signature.section(u'[', 0, 0).endsWith(u'}' + name.toString());
+            });
+        };
+        for (const QStringView name : { u"url", u"urlname" })
+            QCOMPARE(count(written, name), count(original, name) + addedLinks);
+        QCOMPARE(count(written, u"stop"), 1);
+        QCOMPARE(count(written, u"course"), count(original, u"course"));
+        QCOMPARE(count(written, u"bounds"), 1);
+        if (QTest::currentDataTag() == QStringLiteral("unchanged"))
+            QCOMPARE(written, original);
     }
 
     void existingFileThatDoesNotParse()
