@@ -6,7 +6,6 @@
 #include "import/GPXStartTag.h"
 
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
 
