@@ -946,8 +946,10 @@ private slots:
         QTest::newRow("opening tag: no creator, unknown and foreign attributes")
             << u"open-tag-attributes~hand.gpx"_s
             << QStringList { g + u"gpx@creator=Wanderloom"_s,
-                   g + u"gpx@{http://www.w3.org/2001/XMLSchema-instance}schemaLocation=http://www.topografix.com/GPX/1/1 "
-                       "http://www.topografix.com/GPX/1/1/gpx.xsd*"_s }
+                   g
+                       + u"gpx@{http://www.w3.org/2001/XMLSchema-instance}schemaLocation=http://www.topografix.com/GPX/"
+                         u"1/1 "
+                         "http://www.topografix.com/GPX/1/1/gpx.xsd*"_s }
             << QStringList { g + u"gpx@lang=de"_s, g + u"gpx@{http://www.w3.org/XML/1998/namespace}lang=de"_s,
                    g + u"gpx@{https://example.org/rating/v1}rating=5"_s,
                    g + u"gpx@{http://www.w3.org/2001/XMLSchema-instance}noNamespaceSchemaLocation=gpx.xsd"_s };
