@@ -144,9 +144,8 @@ private:
             return false;
         const QStringView body = m_text.sliced(m_pos + 1, semicolon - m_pos - 1);
         m_pos = semicolon + 1;
-        static constexpr std::array<std::pair<QStringView, char16_t>, 5> predefined {
-            { { u"amp", u'&' }, { u"lt", u'<' }, { u"gt", u'>' }, { u"quot", u'"' }, { u"apos", u'\'' } }
-        };
+        static constexpr std::array<std::pair<QStringView, char16_t>, 5> predefined { { { u"amp", u'&' },
+            { u"lt", u'<' }, { u"gt", u'>' }, { u"quot", u'"' }, { u"apos", u'\'' } } };
         for (const auto& [entity, character] : predefined) {
             if (body == entity) {
                 out += QChar(character);
@@ -167,9 +166,8 @@ private:
         }
         bool ok = false;
         const uint code = digits.toUInt(&ok, hex ? 16 : 10);
-        if (!ok || code == 0 || code > 0x10FFFF
-            || (code < 0x20 && code != 0x9 && code != 0xA && code != 0xD) || (code >= 0xD800 && code <= 0xDFFF)
-            || code == 0xFFFE || code == 0xFFFF)
+        if (!ok || code == 0 || code > 0x10FFFF || (code < 0x20 && code != 0x9 && code != 0xA && code != 0xD)
+            || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF)
             return false;
         out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
         return true;

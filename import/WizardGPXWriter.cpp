@@ -6,7 +6,6 @@
 #include "import/GPXStartTag.h"
 
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -580,8 +579,8 @@ bool isGpx11OpenTag(const GPXStartTag& tag)
 {
     const GPXStartTag::Attribute* xmlns = tag.attribute(u"xmlns");
     const GPXStartTag::Attribute* version = tag.attribute(u"version");
-    return tag.name == u"gpx" && !tag.selfClosed && xmlns && xmlns->value == QStringView(gpx::gpxNamespace)
-        && version && version->value == u"1.1";
+    return tag.name == u"gpx" && !tag.selfClosed && xmlns && xmlns->value == QStringView(gpx::gpxNamespace) && version
+        && version->value == u"1.1";
 }
 
 // The namespace a prefix of the writer's own elements has to name in the written file;
@@ -645,8 +644,9 @@ void logAttributes(const QStringList& names, QStringView why)
         return;
     // A hostile tag may bring thousands: the line names the first few.
     constexpr qsizetype named = 10;
-    QString line = names.size() == 1 ? u"Left out the source's gpx attribute "_s
-                                     : u"Left out "_s + QString::number(names.size()) + u" attributes of the source's gpx tag, "_s;
+    QString line = names.size() == 1
+        ? u"Left out the source's gpx attribute "_s
+        : u"Left out "_s + QString::number(names.size()) + u" attributes of the source's gpx tag, "_s;
     line += names.mid(0, named).join(u", "_s);
     if (names.size() > named)
         line += u" and "_s + QString::number(names.size() - named) + u" more"_s;
@@ -704,8 +704,7 @@ QString amendedOpenTag(const QString& text, const GPXStartTag& tag, bool tripExt
     logAttributes(undeclaredNames, u"its prefix is declared nowhere");
     logAttributes(unknownNames, u"GPX 1.1 gives its gpx element no such attribute");
     if (!reboundPrefixes.isEmpty()) {
-        qCInfo(lcWizardGPXWriter).noquote()
-            << u"The source's gpx tag bound "_s + reboundPrefixes.join(u", "_s)
+        qCInfo(lcWizardGPXWriter).noquote() << u"The source's gpx tag bound "_s + reboundPrefixes.join(u", "_s)
                 + u" to another namespace: the written file binds it to the writer's own elements, the source's "
                   "elements keep theirs"_s;
     }
@@ -1035,8 +1034,7 @@ QString WizardGPXWriter::metadata(
             if (droppedText)
                 qCInfo(lcWizardGPXWriter).noquote() << u"Left out text between the metadata's elements: GPX 1.1 "
                                                        "metadata holds elements only"_s;
-            std::stable_sort(
-                parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.rank < b.rank; });
+            std::stable_sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.rank < b.rank; });
             QString out = "<metadata>"_L1;
             for (const Part& part : std::as_const(parts))
                 out += part.xml;

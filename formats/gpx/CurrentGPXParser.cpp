@@ -217,9 +217,9 @@ CurrentGPXParser::ParsedContent CurrentGPXParser::parse(const QByteArray& data)
     if (gpx->name == QStringLiteral("gpx"))
         content.gpxOpenTag = gpx->startTag;
     const bool gpx10 = gpx->attributes.value(QStringLiteral("version")) == u"1.0";
-    static const QStringList documentFields { QStringLiteral("name"), QStringLiteral("desc"),
-        QStringLiteral("author"), QStringLiteral("email"), QStringLiteral("url"), QStringLiteral("urlname"),
-        QStringLiteral("time"), QStringLiteral("keywords"), QStringLiteral("bounds") };
+    static const QStringList documentFields { QStringLiteral("name"), QStringLiteral("desc"), QStringLiteral("author"),
+        QStringLiteral("email"), QStringLiteral("url"), QStringLiteral("urlname"), QStringLiteral("time"),
+        QStringLiteral("keywords"), QStringLiteral("bounds") };
 
     for (const Node& node : gpx->children) {
         if (node.isText())

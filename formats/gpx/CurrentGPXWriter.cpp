@@ -132,7 +132,8 @@ QString extensionsElement(const std::optional<QString>& inner, Version version =
 {
     if (!inner || inner->isEmpty())
         return {};
-    return version == Version::gpx10 ? *inner : QStringLiteral("<extensions>") + *inner + QStringLiteral("</extensions>");
+    return version == Version::gpx10 ? *inner
+                                     : QStringLiteral("<extensions>") + *inner + QStringLiteral("</extensions>");
 }
 
 // A GPX 1.1 link as GPX 1.0 writes it: url with the address, urlname with its text.
@@ -283,8 +284,7 @@ QString pointXML(const GPXRoutePointEntry& entry, GarminDeviceType deviceType, V
 {
     if (entry.asRead) {
         // GPX 1.0 takes elements of other namespaces directly in a point.
-        if (sameFields(entry, *entry.asRead)
-            && (version == Version::gpx10 || !hasForeignChild(entry.asRead->element)))
+        if (sameFields(entry, *entry.asRead) && (version == Version::gpx10 || !hasForeignChild(entry.asRead->element)))
             return entry.asRead->element.xml();
         return rebuiltRoutePointXML(entry, *entry.asRead, deviceType, version);
     }
@@ -426,10 +426,9 @@ QString CurrentGPXWriter::waypointXML(const GPXWaypointEntry& entry, Version ver
     if (version == Version::gpx10) {
         QString loose = extensions.value_or(QString());
         children = pointChildren10(others, loose);
-        const QList<Replacement> replacements {
-            { QStringLiteral("name"), element(QStringLiteral("name"), gpx::escaped(entry.name)) },
-            { QStringLiteral("sym"), element(QStringLiteral("sym"), gpx::escaped(entry.symbol)) }
-        };
+        const QList<Replacement> replacements { { QStringLiteral("name"),
+                                                    element(QStringLiteral("name"), gpx::escaped(entry.name)) },
+            { QStringLiteral("sym"), element(QStringLiteral("sym"), gpx::escaped(entry.symbol)) } };
         return start + assembled(children, replacements, pointOrder10) + loose + QStringLiteral("</wpt>");
     }
     children = pointChildren(others, extensions);

@@ -524,6 +524,32 @@ private slots:
                 + trpV1 + u" http://www.garmin.com/xmlschemas/TripExtensionsv1.xsd\">"_s;
     }
 
+    // Exactly what stays of a kept tag that GPX 1.1 would not take as it is.
+    void keptOpenTagsMended_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("expected");
+        const QString gpxxAdd = u" xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\""_s;
+        QTest::newRow("no creator, unknown attribute, trp bound elsewhere, undeclared prefix")
+            << u"<gpx version='1.1' xmlns='http://www.topografix.com/GPX/1/1' lang=\"de\" xmlns:trp=\"urn:other\"\n"
+               "     x:y=\"1\">"_s
+            << u"<gpx version='1.1' xmlns='http://www.topografix.com/GPX/1/1' xmlns:trp=\""_s + trpV2
+                + u"\" creator=\"Wanderloom\""_s + gpxxAdd + u">"_s;
+        const QString fresh = WizardGPXWriter::namespaces(std::nullopt, true, false);
+        QTest::newRow("self-closed: a new tag")
+            << u"<gpx version=\"1.1\" creator=\"c\" xmlns=\"http://www.topografix.com/GPX/1/1\"/>"_s << fresh;
+        QTest::newRow("an attribute twice: a new tag")
+            << u"<gpx version=\"1.1\" creator=\"c\" creator=\"d\" xmlns=\"http://www.topografix.com/GPX/1/1\">"_s
+            << fresh;
+    }
+
+    void keptOpenTagsMended()
+    {
+        QFETCH(QString, kept);
+        QFETCH(QString, expected);
+        QCOMPARE(WizardGPXWriter::namespaces(kept, true, false), expected);
+    }
+
     void openTags()
     {
         QFETCH(std::optional<QString>, kept);
@@ -920,8 +946,10 @@ private slots:
         QTest::newRow("opening tag: no creator, unknown and foreign attributes")
             << u"open-tag-attributes~hand.gpx"_s
             << QStringList { g + u"gpx@creator=Wanderloom"_s,
-                   g + u"gpx@{http://www.w3.org/2001/XMLSchema-instance}schemaLocation=http://www.topografix.com/GPX/1/1 "
-                       "http://www.topografix.com/GPX/1/1/gpx.xsd*"_s }
+                   g
+                       + u"gpx@{http://www.w3.org/2001/XMLSchema-instance}schemaLocation=http://www.topografix.com/GPX/"
+                         u"1/1 "
+                         "http://www.topografix.com/GPX/1/1/gpx.xsd*"_s }
             << QStringList { g + u"gpx@lang=de"_s, g + u"gpx@{http://www.w3.org/XML/1998/namespace}lang=de"_s,
                    g + u"gpx@{https://example.org/rating/v1}rating=5"_s,
                    g + u"gpx@{http://www.w3.org/2001/XMLSchema-instance}noNamespaceSchemaLocation=gpx.xsd"_s };

@@ -147,9 +147,12 @@ QString gpx10Problems(const QByteArray& bytes)
     const QStringList point { "ele", "time", "course", "speed", "magvar", "geoidheight", "name", "cmt", "desc", "src",
         "url", "urlname", "sym", "type", "fix", "sat", "hdop", "vdop", "pdop", "ageofdgpsdata", "dgpsid", "*" };
     const QHash<QString, QStringList> orders {
-        { "gpx", { "name", "desc", "author", "email", "url", "urlname", "time", "keywords", "bounds", "wpt", "rte",
-                     "trk", "*" } },
-        { "wpt", point }, { "rtept", point }, { "trkpt", point },
+        { "gpx",
+            { "name", "desc", "author", "email", "url", "urlname", "time", "keywords", "bounds", "wpt", "rte", "trk",
+                "*" } },
+        { "wpt", point },
+        { "rtept", point },
+        { "trkpt", point },
         { "rte", { "name", "cmt", "desc", "src", "url", "urlname", "number", "*", "rtept" } },
         { "trk", { "name", "cmt", "desc", "src", "url", "urlname", "number", "*", "trkseg" } },
         { "trkseg", { "trkpt" } },
