@@ -157,11 +157,13 @@ public:
     struct Settings {
         bool textBeforeStartTags = true;
         bool markup = false;
+        bool longTextInChunks = false;
         int maximumDepth = 0;
 
         static Settings of(const XmlEventHandler& handler, int maximumDepth)
         {
-            return { handler.usesTextBeforeStartTags(), handler.takesMarkup(), std::max(maximumDepth, 1) };
+            return { handler.usesTextBeforeStartTags(), handler.takesMarkup(), handler.takesLongTextInChunks(),
+                std::max(maximumDepth, 1) };
         }
     };
 
@@ -170,6 +172,7 @@ public:
         , m_parser(XML_ParserCreate(nullptr))
         , m_textBeforeStartTags(settings.textBeforeStartTags)
         , m_markup(settings.markup)
+        , m_longTextInChunks(settings.longTextInChunks)
         , m_maximumDepth(settings.maximumDepth)
     {
         if (!m_parser)
@@ -313,8 +316,14 @@ private:
     static void XMLCALL onCharacters(void* userData, const XML_Char* text, int length)
     {
         ExpatPass& pass = self(userData);
-        if (!pass.m_stopped)
-            pass.m_text.append(text, std::size_t(length));
+        if (pass.m_stopped)
+            return;
+        pass.m_text.append(text, std::size_t(length));
+        // Expat hands over whole characters, so a chunk ends between two of them. A CDATA
+        // section a handler takes as markup stays whole.
+        if (pass.m_longTextInChunks && !pass.m_insideCdata
+            && pass.m_text.size() >= std::size_t(XmlEventReader::textChunk))
+            pass.guarded([&] { pass.flushText(); });
     }
 
     static void XMLCALL onComment(void* userData, const XML_Char* text)
@@ -342,11 +351,13 @@ private:
     {
         ExpatPass& pass = self(userData);
         pass.guarded([&] { pass.flushText(); });
+        pass.m_insideCdata = true;
     }
 
     static void XMLCALL onCdataEnd(void* userData)
     {
         ExpatPass& pass = self(userData);
+        pass.m_insideCdata = false;
         pass.guarded([&] {
             pass.m_sink.cdata(QByteArrayView(pass.m_text.data(), qsizetype(pass.m_text.size())));
             pass.m_text.clear();
@@ -409,6 +420,8 @@ private:
     std::string m_text;
     bool m_textBeforeStartTags;
     bool m_markup;
+    bool m_longTextInChunks;
+    bool m_insideCdata = false;
     int m_maximumDepth;
     int m_depth = 0;
     bool m_stopped = false;

@@ -46,7 +46,8 @@ private:
 // attribute names arrive exactly as written (prefix included); character data arrives
 // with entities and character references resolved, CDATA sections included. The text
 // between two tags arrives in one piece, except where a comment or a processing
-// instruction splits it.
+// instruction splits it, or where it runs long for a handler that takes long text in
+// chunks.
 class XmlEventHandler {
 public:
     virtual ~XmlEventHandler() = default;
@@ -61,13 +62,21 @@ public:
     virtual void characters(QStringView text) = 0;
     virtual void endElement(QStringView name) = 0;
     // False for a handler that keeps only the text an end tag closes: the text in front of
-    // a start tag (the line breaks between elements, mostly) is then not handed over.
+    // a start tag (the line breaks between elements, mostly) is then not handed over, but
+    // for the chunks of a long one that a handler taking long text in chunks gets before
+    // the tag is read.
     virtual bool usesTextBeforeStartTags() const { return true; }
     // True for a handler that takes character data as the parser hands it over: valid
     // UTF-8, in the same pieces, given to utf8Characters() instead of characters(). A
     // handler that reads only some of its text then converts only what it reads.
     virtual bool takesUtf8Text() const { return false; }
     virtual void utf8Characters(QByteArrayView text) { Q_UNUSED(text); }
+    // True for a handler that gathers the text between two tags itself (text arriving in
+    // two calls belongs together): a text longer than XmlEventReader::textChunk bytes then
+    // arrives in chunks of about that size, as the parser reads it, instead of being kept
+    // whole until the next tag (a file of mostly blanks between elements would otherwise
+    // have the reader hold them all, in two encodings). A chunk never splits a character.
+    virtual bool takesLongTextInChunks() const { return false; }
 
     // True for a handler that keeps a document's markup as well: comments and processing
     // instructions (inside the root element and around it) reach the three calls below,
@@ -128,6 +137,10 @@ private:
 // ends the pass and reaches the caller unchanged.
 class XmlEventReader {
 public:
+    // How much text, in UTF-8 bytes, a handler that takes long text in chunks gets at most
+    // at a time, give or take what the parser reads in one go.
+    static constexpr qsizetype textChunk = 64 * 1024;
+
     // Both return how many bytes the XML parser scanned in all (a token cut by the end of
     // a piece is scanned again when the next piece arrives): at most a small multiple of
     // the document, whatever its shape. Elements may nest `maximumDepth` levels.

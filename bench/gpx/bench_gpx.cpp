@@ -8,7 +8,8 @@
 //
 // --write-gpx and --write-track-log save the generated files, so other tools can be timed
 // on the same bytes; --write-ride-file saves the larger ride below (8 tracks, waypoints,
-// a route). --read=<import|analysis|track-log>:<path> runs one reader once on a file and
+// a route), --write-blank-file a file of about 256 MB that is mostly blanks between
+// elements. --read=<import|analysis|track-log>:<path> runs one reader once on a file and
 // exits, so the whole process can be timed against other programs (see
 // scripts/compare-peers.sh). Either kind of option skips the benchmarks.
 
@@ -134,6 +135,45 @@ QByteArray generateRideFile()
 const QByteArray& rideFile()
 {
     static const QByteArray data = generateRideFile();
+    return data;
+}
+
+// About 256 MB, nearly all of it blanks between elements: 64 tracks of 1,000 timed points,
+// each after 4 MB of blanks and line breaks. A reader that keeps the text between two tags
+// holds each run of blanks whole, in one encoding or two.
+QByteArray generateBlankFile()
+{
+    constexpr int tracks = 64;
+    constexpr int pointsPerTrack = 1000;
+    const QByteArray blanks = QByteArray("    \n").repeated(4 * 1024 * 1024 / 5);
+    QByteArray out;
+    out.reserve(tracks * (blanks.size() + pointsPerTrack * 120) + 1024);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<gpx version=\"1.1\" creator=\"Wanderloom bench\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    const qint64 start = 1714543200; // 2024-05-01T06:00:00Z
+    for (int t = 0; t < tracks; ++t) {
+        out += blanks;
+        out += cformat("<trk><name>Leg %d</name><trkseg>\n", t + 1).toUtf8();
+        for (int p = 0; p < pointsPerTrack; ++p) {
+            const int i = t * pointsPerTrack + p;
+            const Coordinate c = ridePoint(i);
+            const qint64 s = start + i;
+            out += cformat("<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>2024-05-01T%02d:%02d:%02dZ</time>"
+                           "</trkpt>\n",
+                c.latitude, c.longitude, 400.0 + 300.0 * std::sin(i * 0.001), int((s / 3600) % 24), int((s / 60) % 60),
+                int(s % 60))
+                       .toUtf8();
+        }
+        out += "</trkseg></trk>\n";
+    }
+    out += blanks;
+    out += "</gpx>\n";
+    return out;
+}
+
+const QByteArray& blankFile()
+{
+    static const QByteArray data = generateBlankFile();
     return data;
 }
 
@@ -654,6 +694,7 @@ int main(int argc, char** argv)
         { "--write-gpx=", rideGPX },
         { "--write-track-log=", trackLog },
         { "--write-ride-file=", rideFile },
+        { "--write-blank-file=", blankFile },
     };
     int kept = 1;
     bool filesOnly = false;

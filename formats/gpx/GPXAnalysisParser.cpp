@@ -209,8 +209,9 @@ QStringList GPXAnalysisParser::sortedWaypointSymbols() const
 
 void GPXAnalysisParser::characters(QStringView text)
 {
+    // Texts are read trimmed: the blanks in front of one are not kept.
     if (!m_open.empty() && readsText(m_open.back()))
-        m_currentText += text;
+        m_currentText += m_currentText.isEmpty() ? gpx::withoutLeadingBlanks(text) : text;
 }
 
 void GPXAnalysisParser::endElement(QStringView qualifiedName)

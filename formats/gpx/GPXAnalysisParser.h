@@ -101,6 +101,8 @@ private:
     void characters(QStringView text) override;
     // startTag() begins each element's text afresh.
     bool usesTextBeforeStartTags() const override { return false; }
+    // Gathered in m_currentText.
+    bool takesLongTextInChunks() const override { return true; }
     void endElement(QStringView name) override;
     void addWaypointSymbol(QStringView text);
     QStringList sortedWaypointSymbols() const;

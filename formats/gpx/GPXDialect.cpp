@@ -209,6 +209,22 @@ QStringView trimmed(QStringView text)
     return text.trimmed();
 }
 
+QStringView withoutLeadingBlanks(QStringView text)
+{
+    qsizetype blanks = 0;
+    while (blanks < text.size() && text[blanks].isSpace())
+        ++blanks;
+    return text.sliced(blanks);
+}
+
+QByteArrayView withoutLeadingBlanks(QByteArrayView utf8)
+{
+    qsizetype blanks = 0;
+    while (blanks < utf8.size() && (utf8[blanks] == ' ' || (utf8[blanks] >= '\t' && utf8[blanks] <= '\r')))
+        ++blanks;
+    return utf8.sliced(blanks);
+}
+
 std::optional<RoutingMode> calculationMode(QStringView text)
 {
     const QString lower = text.toString().toLower();
@@ -328,7 +344,7 @@ bool isAllowedInXML(char16_t c)
 }
 
 // Hands `keep` every character XML can carry, both halves of a surrogate pair at once.
-template<typename Keep> void forEachWritable(QStringView text, QString& out, Keep keep)
+template <typename Keep> void forEachWritable(QStringView text, QString& out, Keep keep)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];

@@ -67,6 +67,11 @@ std::optional<double> longitudeAttribute(const GPXAttributes& attributes);
 
 // The trimmed text of an element (white space and line breaks at both ends removed).
 QStringView trimmed(QStringView text);
+// The text without the white space trimmed() removes at its start (of UTF-8, the ASCII
+// blanks among it): a reader that gathers an element's text in chunks keeps nothing of a
+// run of blanks before it.
+QStringView withoutLeadingBlanks(QStringView text);
+QByteArrayView withoutLeadingBlanks(QByteArrayView utf8);
 
 // trp:CalculationMode: "FasterTime", "ShorterDistance", "Direct", "Adventurous" in any
 // capitalisation; an empty or other text carries no mode.

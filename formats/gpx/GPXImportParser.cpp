@@ -282,7 +282,8 @@ void GPXImportParser::dispatchStart(QStringView name, const GPXAttributes& attri
 
 void GPXImportParser::characters(QStringView text)
 {
-    m_currentText += text;
+    // Texts are read trimmed: the blanks in front of one (or between elements) are not kept.
+    m_currentText += m_currentText.isEmpty() ? gpx::withoutLeadingBlanks(text) : text;
     if (m_waypointExtra.active)
         gpx::appendEscapedKeepingApostrophes(m_waypointExtra.xml, text);
     if (m_routePointExtra.active)

@@ -79,6 +79,8 @@ private:
 
     void startTag(QStringView name, const GPXAttributes& attributes) override;
     void characters(QStringView text) override;
+    // Gathered in m_currentText and the captures.
+    bool takesLongTextInChunks() const override { return true; }
     void endElement(QStringView name) override;
 
     bool continueCapture(Capture& capture, QStringView name, const GPXAttributes& attributes);

@@ -57,6 +57,8 @@ private:
     // Most texts are never read (those of elements other than the few below): they are
     // kept as the parser's bytes and converted only when read.
     bool takesUtf8Text() const override { return true; }
+    // Gathered in m_currentText.
+    bool takesLongTextInChunks() const override { return true; }
     void utf8Characters(QByteArrayView text) override;
     void endElement(QStringView name) override;
 

@@ -2,7 +2,12 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/XmlFlood.h"
 
+#include <QBuffer>
+
+#include <algorithm>
+
 using namespace wl;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -26,6 +31,48 @@ public:
         events << QStringLiteral("pi %1|%2").arg(target, data);
     }
     void cdata(QStringView text) override { events << QStringLiteral("cdata ") + text.toString(); }
+};
+
+// Writes the events as lines like MarkupRecorder, text that arrives in several calls
+// joined into one line, and notes the longest chunk of text handed over (in UTF-8 bytes).
+class ChunkRecorder : public XmlEventHandler {
+public:
+    ChunkRecorder(bool chunks, bool utf8, bool markup)
+        : m_chunks(chunks)
+        , m_utf8(utf8)
+        , m_markup(markup)
+    {
+    }
+
+    QStringList events;
+    qsizetype longestChunk = 0;
+
+    bool takesLongTextInChunks() const override { return m_chunks; }
+    bool takesUtf8Text() const override { return m_utf8; }
+    bool takesMarkup() const override { return m_markup; }
+    void startTag(QStringView name, const XmlAttributes&) override { events << u'<' + name.toString(); }
+    void characters(QStringView text) override { addText(text.toString()); }
+    void utf8Characters(QByteArrayView text) override { addText(QString::fromUtf8(text)); }
+    void endElement(QStringView name) override { events << u'/' + name.toString(); }
+    void cdata(QStringView text) override
+    {
+        longestChunk = std::max(longestChunk, text.toUtf8().size());
+        events << QStringLiteral("cdata ") + text.toString();
+    }
+
+private:
+    void addText(const QString& text)
+    {
+        longestChunk = std::max(longestChunk, text.toUtf8().size());
+        if (!events.isEmpty() && events.last().startsWith(u'"'))
+            events.last() += text;
+        else
+            events << u'"' + text;
+    }
+
+    bool m_chunks;
+    bool m_utf8;
+    bool m_markup;
 };
 
 QStringList outcome(const QByteArray& xml, bool alongside, int maximumDepth = 64)
@@ -67,8 +114,9 @@ private slots:
         QTest::addColumn<QByteArray>("xml");
         QByteArray body;
         for (int i = 0; body.size() < 1'100'000; ++i) {
-            body += "<p n=\"" + QByteArray::number(i) + "\">text " + QByteArray::number(i) + "<!-- c" + QByteArray::number(i)
-                + " --><?t d" + QByteArray::number(i) + "?><![CDATA[<" + QByteArray::number(i) + ">]]></p>\n";
+            body += "<p n=\"" + QByteArray::number(i) + "\">text " + QByteArray::number(i) + "<!-- c"
+                + QByteArray::number(i) + " --><?t d" + QByteArray::number(i) + "?><![CDATA[<" + QByteArray::number(i)
+                + ">]]></p>\n";
         }
         QTest::newRow("whole") << "<r>" + body + "</r>";
         QTest::newRow("an attribute flood, cut short") << "<r" + test::attributeFlood(20'000) + ">" + body;
@@ -82,13 +130,78 @@ private slots:
         QCOMPARE(outcome(xml, true), here);
     }
 
+    // A handler that gathers text itself gets a long text in chunks as it is read, so the
+    // reader never holds it whole: blanks between elements as well as long texts of
+    // characters of every length, on one thread or two, from memory or a device. What
+    // arrives is the text as written, joined; a CDATA section a handler takes as markup
+    // stays whole.
+    void longTextArrivesInChunks_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<bool>("markup");
+        const QByteArray blanks = QByteArray("  \n\t \r\n").repeated(600'000);
+        const QString blankText = QString::fromUtf8(blanks).replace(u"\r\n"_s, u"\n"_s);
+        QTest::newRow("blanks between elements")
+            << "<a>" + blanks + "<b/>" + blanks + "</a>"
+            << QStringList { u"<a"_s, u'"' + blankText, u"<b"_s, u"/b"_s, u'"' + blankText, u"/a"_s } << false;
+        const QByteArray mixed = QByteArray("x\u00e9\u20ac\U0001F600").repeated(400'000);
+        QTest::newRow("characters of one to four bytes")
+            << "<a>" + mixed + "</a>" << QStringList { u"<a"_s, u'"' + QString::fromUtf8(mixed), u"/a"_s } << false;
+        const QByteArray section = QByteArray("<c> ").repeated(300'000);
+        QTest::newRow("a CDATA section")
+            << "<a>" + blanks.left(200'000) + "<![CDATA[" + section + "]]></a>"
+            << QStringList { u"<a"_s, u'"' + QString::fromUtf8(blanks.left(200'000)).replace(u"\r\n"_s, u"\n"_s),
+                   u"cdata "_s + QString::fromUtf8(section), u"/a"_s }
+            << true;
+    }
+
+    void longTextArrivesInChunks()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QStringList, events);
+        QFETCH(bool, markup);
+        for (const bool utf8 : { false, true }) {
+            for (const int way : { 0, 1, 2 }) {
+                ChunkRecorder recorder(true, utf8, markup);
+                QBuffer device;
+                device.setData(xml);
+                QVERIFY(device.open(QIODevice::ReadOnly));
+                if (way == 0)
+                    XmlEventReader::read(xml, recorder, 8);
+                else if (way == 1)
+                    XmlEventReader::readAlongside(xml, recorder, 8);
+                else
+                    XmlEventReader::read(device, recorder, 8);
+                QCOMPARE(recorder.events, events);
+                // A chunk, and what the parser reads in one go on top of it, at most.
+                if (!markup)
+                    QVERIFY2(recorder.longestChunk <= XmlEventReader::textChunk + 256 * 1024,
+                        qPrintable(QString::number(recorder.longestChunk)));
+            }
+        }
+        // Without asking for chunks a handler gets each text whole.
+        ChunkRecorder whole(false, false, markup);
+        XmlEventReader::read(xml, whole, 8);
+        QCOMPARE(whole.events, events);
+        qsizetype longest = 0;
+        for (const QString& event : std::as_const(events)) {
+            if (event.startsWith(u'"'))
+                longest = std::max(longest, event.mid(1).toUtf8().size());
+            else if (event.startsWith(u"cdata "))
+                longest = std::max(longest, event.mid(6).toUtf8().size());
+        }
+        QCOMPARE(whole.longestChunk, longest);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("end");
         QTest::newRow("document type") << QByteArray("<!DOCTYPE a><a/>") << int(XmlReadError::Kind::documentType)
-                                       << QStringLiteral("Document type declarations are not supported (line 1, column 11)");
+                                       << QStringLiteral(
+                                              "Document type declarations are not supported (line 1, column 11)");
         QTest::newRow("deeper than the limit")
             << QByteArray("<a>").repeated(65) << int(XmlReadError::Kind::tooDeep)
             << QStringLiteral("Elements are nested more than 64 levels deep (line 1, column 192)");
