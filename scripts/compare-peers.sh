@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Times the GPX readers against GPSBabel and xmllint on the same generated file, whole
-# process each, in paired runs (the order within a pair alternates), and prints each
-# median ratio (peer time / our time; above 1 means we are faster) and peak memory.
+# process each, in pairs run one after the other (ours, peer, ours, peer ...), on all cores
+# and pinned to one core (taskset -c), and prints the median wall and CPU times, their
+# ratios (peer / ours; above 1 means we are faster) and peak memory. Then the peak memory of
+# each reader on a large file that is mostly blanks between elements.
 #
 #   scripts/compare-peers.sh [pairs] [one-track]
 #
 # Default 7 pairs per reader and peer, on the ride of 8 tracks; with "one-track", on the
-# generated ride of one 200,000-point track instead.
+# generated ride of one 200,000-point track instead. WL_BENCH_CORE picks the core of the
+# one-core rows (default: the last one).
 #
 # Builds the Release tree build/bench (bench_gpx only) first.
 set -euo pipefail
@@ -14,11 +17,12 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/measure-run.sh"
 source "$root/scripts/bench-tree.sh"
 pairs=${1:-7}
+core=${WL_BENCH_CORE:-$(($(nproc) - 1))}
 build="$root/build/bench"
 build_bench "$build" bench_gpx
 bench="$build/bin/bench_gpx"
 [[ -x $bench ]] || bench=$(find "$build" -name bench_gpx -type f -perm -u+x | head -n 1)
-for tool in gpsbabel xmllint /usr/bin/time; do
+for tool in gpsbabel xmllint /usr/bin/time taskset; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 
@@ -35,7 +39,7 @@ else
 fi
 
 # run <name> <command...>: appends "<microseconds> <peak KiB> <CPU milliseconds>" to $work/<name>
-# (CPU: user and system time of all threads, less noisy than wall time on a busy machine).
+# (CPU: user and system time of all threads).
 run() {
     local name=$1
     shift
@@ -56,30 +60,44 @@ xmllint_cmd=(xmllint --stream --noout "$file")
 "${xmllint_cmd[@]}" >/dev/null
 
 printf 'Machine load before the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"
-printf '\n%-10s %-9s %10s %10s %8s %12s %12s %8s %8s\n' reader peer "ours ms" "peer ms" ratio "ours peak" "peer peak" \
-    "ours CPU" "peer CPU"
-for reader in import analysis track-log; do
-    for peer in gpsbabel xmllint; do
-        rm -f "$work/ours" "$work/peer" "$work/ratios"
-        for ((i = 0; i < pairs; ++i)); do
+printf '\n%-6s %-10s %-9s %9s %9s %7s %9s %9s %7s %12s %12s\n' cores reader peer "ours ms" "peer ms" ratio \
+    "ours CPU" "peer CPU" "CPU rat" "ours peak" "peer peak"
+for cores in all one; do
+    pin=()
+    [[ $cores == one ]] && pin=(taskset -c "$core")
+    for reader in import analysis track-log; do
+        for peer in gpsbabel xmllint; do
+            rm -f "$work/ours" "$work/peer" "$work/ratios"
             if [[ $peer == gpsbabel ]]; then peer_cmd=("${gpsbabel_cmd[@]}"); else peer_cmd=("${xmllint_cmd[@]}"); fi
-            if ((i % 2 == 0)); then
-                run ours "$bench" --read="$reader:$file"
-                run peer "${peer_cmd[@]}"
-            else
-                run peer "${peer_cmd[@]}"
-                run ours "$bench" --read="$reader:$file"
-            fi
-            paste -d ' ' <(tail -n 1 "$work/peer" | cut -d ' ' -f 1) <(tail -n 1 "$work/ours" | cut -d ' ' -f 1) \
-                | awk '{ printf "%.4f\n", $1 / $2 }' >>"$work/ratios"
+            for ((i = 0; i < pairs; ++i)); do
+                run ours "${pin[@]}" "$bench" --read="$reader:$file"
+                run peer "${pin[@]}" "${peer_cmd[@]}"
+                paste -d ' ' <(tail -n 1 "$work/peer") <(tail -n 1 "$work/ours") \
+                    | awk '{ printf "%.4f %.4f\n", $1 / $4, $3 / ($6 > 0 ? $6 : 1) }' >>"$work/ratios"
+            done
+            printf '%-6s %-10s %-9s %9.1f %9.1f %6.2fx %9d %9d %6.2fx %8d KiB %8d KiB\n' "$cores" "$reader" "$peer" \
+                "$(awk -v us="$(median ours 1)" 'BEGIN { print us / 1000 }')" \
+                "$(awk -v us="$(median peer 1)" 'BEGIN { print us / 1000 }')" \
+                "$(median ratios 1)" "$(median ours 3)" "$(median peer 3)" "$(median ratios 2)" \
+                "$(median ours 2)" "$(median peer 2)"
         done
-        printf '%-10s %-9s %10.1f %10.1f %7.2fx %9d KiB %9d KiB %8d %8d\n' "$reader" "$peer" \
-            "$(awk -v us="$(median ours 1)" 'BEGIN { print us / 1000 }')" \
-            "$(awk -v us="$(median peer 1)" 'BEGIN { print us / 1000 }')" \
-            "$(median ratios 1)" "$(median ours 2)" "$(median peer 2)" "$(median ours 3)" "$(median peer 3)"
     done
 done
 echo
-echo "ratio = median over ${pairs} pairs of (peer wall time / our wall time); above 1: we are faster."
-echo "CPU = median milliseconds of user and system time (all threads; ours reads a large file on two)."
+echo "ms = median wall milliseconds; CPU = median milliseconds of user and system time, all threads."
+echo "ratio, CPU rat = median over ${pairs} pairs of peer / ours (wall, CPU); above 1: we are faster."
+echo "cores: all = as the system schedules it; one = both pinned to core ${core} (taskset -c ${core})."
 printf 'Machine load after the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"
+
+# Text between elements is not kept: peak memory on a file that is mostly blanks.
+blank="$work/blanks.gpx"
+rm -f "$file"
+"$bench" --write-blank-file="$blank"
+printf '\nPeak memory on %s bytes, two runs of 128 MB of blanks around 64 tracks of 1,000 points:\n' \
+    "$(stat -c %s "$blank")"
+for reader in import analysis track-log; do
+    rm -f "$work/blank"
+    run blank "$bench" --read="$reader:$blank"
+    printf '%-10s %9d KiB %9.1f ms %9d CPU ms\n' "$reader" "$(median blank 2)" \
+        "$(awk -v us="$(median blank 1)" 'BEGIN { print us / 1000 }')" "$(median blank 3)"
+done

@@ -53,7 +53,50 @@ std::optional<QString> unlessEmpty(const QString& text)
     return text;
 }
 
+bool isAsciiBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 } // namespace
+
+// Most texts of a file are numbers and times, read straight from the parser's UTF-8; a
+// text becomes a QString only when it is kept. Trimmed as gpx::trimmed() trims: a text
+// with a byte beyond ASCII at either end (white space such as U+00A0 among them) is
+// converted and trimmed as UTF-16.
+class GPXImportParser::ElementText {
+public:
+    explicit ElementText(QByteArrayView utf8)
+    {
+        qsizetype begin = 0;
+        qsizetype end = utf8.size();
+        while (begin < end && isAsciiBlank(utf8[begin]))
+            ++begin;
+        while (end > begin && isAsciiBlank(utf8[end - 1]))
+            --end;
+        m_utf8 = utf8.sliced(begin, end - begin);
+        m_plain = m_utf8.isEmpty() || (quint8(m_utf8.front()) < 0x80 && quint8(m_utf8.back()) < 0x80);
+    }
+
+    bool isEmpty() { return m_plain ? m_utf8.isEmpty() : view().isEmpty(); }
+    QStringView view()
+    {
+        if (!m_converted) {
+            m_text = QString::fromUtf8(m_utf8);
+            m_converted = true;
+        }
+        return gpx::trimmed(m_text);
+    }
+    QString toString() { return m_plain ? QString::fromUtf8(m_utf8) : view().toString(); }
+    std::optional<double> number() { return m_plain ? gpx::number(m_utf8) : gpx::number(view()); }
+    std::optional<QDateTime> time() { return m_plain ? parseGPXTime(m_utf8) : parseGPXTime(view()); }
+
+private:
+    QByteArrayView m_utf8;
+    bool m_plain = true;
+    bool m_converted = false;
+    QString m_text;
+};
 
 GPXImportParser::GPXImportParser(ImportDefaults defaults)
     : m_defaults(std::move(defaults))
@@ -62,13 +105,13 @@ GPXImportParser::GPXImportParser(ImportDefaults defaults)
 
 GPXImportDocument GPXImportParser::parse(const QByteArray& data)
 {
-    GPXEventReader::readAlongside(data, *this);
+    GPXEventReader::read(data, *this);
     return takeDocument();
 }
 
 GPXImportDocument GPXImportParser::parse(QIODevice& device)
 {
-    GPXEventReader::readAlongside(device, *this);
+    GPXEventReader::read(device, *this);
     return takeDocument();
 }
 
@@ -282,20 +325,28 @@ void GPXImportParser::dispatchStart(QStringView name, const GPXAttributes& attri
 
 void GPXImportParser::characters(QStringView text)
 {
-    // Texts are read trimmed: the blanks in front of one (or between elements) are not kept.
-    m_currentText += m_currentText.isEmpty() ? gpx::withoutLeadingBlanks(text) : text;
-    if (m_waypointExtra.active)
-        gpx::appendEscapedKeepingApostrophes(m_waypointExtra.xml, text);
-    if (m_routePointExtra.active)
-        gpx::appendEscapedKeepingApostrophes(m_routePointExtra.xml, text);
-    if (m_track.pointExtra.active)
-        gpx::appendEscapedKeepingApostrophes(m_track.pointExtra.xml, text);
-    if (m_parsingMetadata)
-        gpx::appendEscapedKeepingApostrophes(m_metadataRawXML, text);
+    utf8Characters(text.toUtf8());
 }
 
-bool GPXImportParser::endCapture(Capture& capture, QStringView name, QStringView value, std::optional<QString>* comment,
-    std::optional<QString>* description)
+void GPXImportParser::utf8Characters(QByteArrayView text)
+{
+    // Texts are read trimmed: the blanks in front of one (or between elements) are not kept.
+    m_currentText.append(m_currentText.isEmpty() ? gpx::withoutLeadingBlanks(text) : text);
+    if (!m_waypointExtra.active && !m_routePointExtra.active && !m_track.pointExtra.active && !m_parsingMetadata)
+        return;
+    const QString converted = QString::fromUtf8(text);
+    if (m_waypointExtra.active)
+        gpx::appendEscapedKeepingApostrophes(m_waypointExtra.xml, converted);
+    if (m_routePointExtra.active)
+        gpx::appendEscapedKeepingApostrophes(m_routePointExtra.xml, converted);
+    if (m_track.pointExtra.active)
+        gpx::appendEscapedKeepingApostrophes(m_track.pointExtra.xml, converted);
+    if (m_parsingMetadata)
+        gpx::appendEscapedKeepingApostrophes(m_metadataRawXML, converted);
+}
+
+bool GPXImportParser::endCapture(Capture& capture, QStringView name, ElementText& value,
+    std::optional<QString>* comment, std::optional<QString>* description)
 {
     if (!capture.active)
         return false;
@@ -313,9 +364,9 @@ bool GPXImportParser::endCapture(Capture& capture, QStringView name, QStringView
 
 void GPXImportParser::endElement(QStringView name)
 {
-    const QStringView value = gpx::trimmed(m_currentText);
+    ElementText value(m_currentText);
     if (m_depth-- == 2)
-        keepDocumentField(name, value);
+        keepDocumentField(name, value.view());
 
     if (endCapture(m_waypointExtra, name, value, &m_waypointComment, &m_waypointDescription)
         || endCapture(m_routePointExtra, name, value, &m_routePoint.comment, &m_routePoint.description)
@@ -338,7 +389,7 @@ void GPXImportParser::endElement(QStringView name)
     m_currentText.truncate(0);
 }
 
-void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool directMetadataChild)
+void GPXImportParser::dispatchEnd(QStringView name, ElementText& value, bool directMetadataChild)
 {
     if (name == u"trkpt") {
         // Points outside a segment are dropped.
@@ -349,12 +400,12 @@ void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool dire
         m_track.parsingPoint = false;
     } else if (name == u"ele") {
         if (m_track.parsingPoint)
-            m_track.pointElevation = gpx::number(value);
+            m_track.pointElevation = value.number();
     } else if (name == u"time") {
         if (m_parsingMetadata)
-            m_metadataTime = parseGPXTime(value);
+            m_metadataTime = value.time();
         else if (m_track.parsingPoint)
-            m_track.pointTime = parseGPXTime(value);
+            m_track.pointTime = value.time();
     } else if (name == u"metadata") {
         m_parsingMetadata = false;
         m_metadata = GPXImportMetadata { m_metadataName, m_metadataDesc, m_metadataAuthor, m_metadataTime,
@@ -411,33 +462,33 @@ void GPXImportParser::dispatchEnd(QStringView name, QStringView value, bool dire
         m_parsingTripExtension = false;
     } else if (name == u"trp:TransportationMode") {
         if (m_parsingTripExtension)
-            m_routeTransportMode = transportationModeFromGpxText(value);
+            m_routeTransportMode = transportationModeFromGpxText(value.view());
     } else if (name == u"trp:CalculationMode") {
         if (m_parsingRoutePoint)
             m_routePoint.calculationMode = value.toString();
     } else if (name == u"trp:AdventurousLevel") {
         if (m_parsingRoutePoint) {
-            if (const auto level = gpx::adventurousLevel(value))
+            if (const auto level = gpx::adventurousLevel(value.view()))
                 m_routePoint.adventurousLevel = *level;
         }
     } else if (name == u"gpxx:RoutePointExtension") {
         m_parsingRoutePointExtension = false;
     } else if (name == u"gpxx:Subclass") {
         if (m_parsingRoutePointExtension) {
-            if (auto bytes = gpx::subclassBytes(value))
+            if (auto bytes = gpx::subclassBytes(value.view()))
                 m_routePoint.subclass = std::move(*bytes);
         }
     } else if (name == u"gpxwl:AdventurousOptions") {
         m_parsingAdventurousOptions = false;
     } else if (name == u"gpxwl:ScenicRoads") {
         if (m_parsingAdventurousOptions && m_parsingRoutePoint)
-            m_routePoint.scenicRoads = gpx::optionFlag(value);
+            m_routePoint.scenicRoads = gpx::optionFlag(value.view());
     } else if (name == u"gpxwl:PopularPaths") {
         if (m_parsingAdventurousOptions && m_parsingRoutePoint)
-            m_routePoint.popularPaths = gpx::optionFlag(value);
+            m_routePoint.popularPaths = gpx::optionFlag(value.view());
     } else if (name == u"gpxwl:HillsCurves") {
         if (m_parsingAdventurousOptions && m_parsingRoutePoint)
-            m_routePoint.hillsCurves = gpx::optionFlag(value);
+            m_routePoint.hillsCurves = gpx::optionFlag(value.view());
     } else if (name == u"gpxwl:PoiSymbol") {
         if (m_parsingWaypoint)
             m_waypointCustomSymbol = value.isEmpty() ? std::nullopt : std::optional<QString>(value.toString());

@@ -27,10 +27,8 @@ namespace wl {
 // its own, and the outer one goes on where it was once the inner one ends: both keep their
 // names, segments and points, in the order their start tags stand in the file.
 //
-// One parser reads one file; parse() throws GPXImportParserError when the file is not
-// well-formed XML. A file of a megabyte or more is parsed on the calling thread while a
-// second thread builds the records (GPXEventReader::readAlongside); parse() returns once
-// both are done.
+// One parser reads one file, in one pass on the calling thread; parse() throws
+// GPXImportParserError when the file is not well-formed XML.
 class GPXImportParser : private GPXEventHandler {
 public:
     explicit GPXImportParser(ImportDefaults defaults);
@@ -79,16 +77,19 @@ private:
 
     void startTag(QStringView name, const GPXAttributes& attributes) override;
     void characters(QStringView text) override;
+    bool takesUtf8Text() const override { return true; }
+    void utf8Characters(QByteArrayView text) override;
     // Gathered in m_currentText and the captures.
     bool takesLongTextInChunks() const override { return true; }
     void endElement(QStringView name) override;
 
     bool continueCapture(Capture& capture, QStringView name, const GPXAttributes& attributes);
     // Ends an element inside a capture; true when the element belonged to it.
-    bool endCapture(Capture& capture, QStringView name, QStringView value, std::optional<QString>* comment,
+    class ElementText;
+    bool endCapture(Capture& capture, QStringView name, ElementText& value, std::optional<QString>* comment,
         std::optional<QString>* description);
     void dispatchStart(QStringView name, const GPXAttributes& attributes);
-    void dispatchEnd(QStringView name, QStringView value, bool directMetadataChild);
+    void dispatchEnd(QStringView name, ElementText& value, bool directMetadataChild);
     void finishWaypoint();
     // A GPX 1.0 document field (a child of gpx itself), kept for the metadata.
     void keepDocumentField(QStringView name, QStringView value);
@@ -104,7 +105,8 @@ private:
     QList<ParsedTrack> m_tracks;
     std::optional<GPXImportMetadata> m_metadata;
     std::optional<QString> m_gpxOpenTag;
-    QString m_currentText;
+    // UTF-8.
+    QByteArray m_currentText;
 
     bool m_parsingMetadata = false;
     // Open elements inside metadata, to tell its own name from an author's name.

@@ -6,14 +6,26 @@ namespace wl {
 
 namespace {
 
+// The code unit at `pos` of UTF-16 text or UTF-8 bytes; a byte of a UTF-8 sequence is
+// above 0x7F, so it matches no ASCII character, as the character it belongs to would not.
+char16_t unitAt(QStringView text, qsizetype pos)
+{
+    return text[pos].unicode();
+}
+
+char16_t unitAt(QByteArrayView text, qsizetype pos)
+{
+    return char16_t(quint8(text[pos]));
+}
+
 // Reads exactly `count` ASCII digits at `pos`.
-bool readDigits(QStringView text, qsizetype pos, int count, int& value)
+template <typename Text> bool readDigits(Text text, qsizetype pos, int count, int& value)
 {
     if (pos + count > text.size())
         return false;
     value = 0;
     for (int i = 0; i < count; ++i) {
-        const char16_t c = text[pos + i].unicode();
+        const char16_t c = unitAt(text, pos + i);
         if (c < u'0' || c > u'9')
             return false;
         value = value * 10 + int(c - u'0');
@@ -21,9 +33,9 @@ bool readDigits(QStringView text, qsizetype pos, int count, int& value)
     return true;
 }
 
-bool expect(QStringView text, qsizetype pos, char16_t c)
+template <typename Text> bool expect(Text text, qsizetype pos, char16_t c)
 {
-    return pos < text.size() && text[pos].unicode() == c;
+    return pos < text.size() && unitAt(text, pos) == c;
 }
 
 // Days from 1970-01-01 to the given proleptic Gregorian date (H. Hinnant's algorithm);
@@ -46,9 +58,7 @@ int daysInMonth(int y, int m)
     return days[m - 1];
 }
 
-} // namespace
-
-std::optional<QDateTime> parseGPXTime(QStringView text)
+template <typename Text> std::optional<QDateTime> parseTime(Text text)
 {
     int year, month, day, hour, minute, second;
     if (!readDigits(text, 0, 4, year) || !expect(text, 4, u'-') || !readDigits(text, 5, 2, month)
@@ -65,8 +75,8 @@ std::optional<QDateTime> parseGPXTime(QStringView text)
         ++pos;
         const qsizetype first = pos;
         int scale = 100;
-        while (pos < text.size() && text[pos].unicode() >= u'0' && text[pos].unicode() <= u'9') {
-            milliseconds += scale * int(text[pos].unicode() - u'0');
+        while (pos < text.size() && unitAt(text, pos) >= u'0' && unitAt(text, pos) <= u'9') {
+            milliseconds += scale * int(unitAt(text, pos) - u'0');
             scale /= 10;
             ++pos;
         }
@@ -78,7 +88,7 @@ std::optional<QDateTime> parseGPXTime(QStringView text)
     if (expect(text, pos, u'Z')) {
         ++pos;
     } else if (expect(text, pos, u'+') || expect(text, pos, u'-')) {
-        const bool negative = text[pos].unicode() == u'-';
+        const bool negative = unitAt(text, pos) == u'-';
         int offsetHours, offsetMins;
         if (!readDigits(text, pos + 1, 2, offsetHours) || !expect(text, pos + 3, u':')
             || !readDigits(text, pos + 4, 2, offsetMins) || offsetHours > 23 || offsetMins > 59)
@@ -94,6 +104,18 @@ std::optional<QDateTime> parseGPXTime(QStringView text)
     const qint64 seconds
         = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - qint64(offsetMinutes) * 60;
     return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + milliseconds, Qt::UTC);
+}
+
+} // namespace
+
+std::optional<QDateTime> parseGPXTime(QStringView text)
+{
+    return parseTime(text);
+}
+
+std::optional<QDateTime> parseGPXTime(QByteArrayView utf8)
+{
+    return parseTime(utf8);
 }
 
 QString formatGPXTime(const QDateTime& time, bool withMilliseconds)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
@@ -13,6 +14,8 @@ namespace wl {
 // is required; a space instead of "T", a missing zone or an impossible date gives nothing.
 // Fractions finer than a millisecond are cut to the millisecond. The result is in UTC.
 std::optional<QDateTime> parseGPXTime(QStringView text);
+// The same of the UTF-8 bytes of a text.
+std::optional<QDateTime> parseGPXTime(QByteArrayView utf8);
 
 // The UTC form writers use: "2024-05-01T08:30:00Z", or "2024-05-01T08:30:00.250Z" with
 // milliseconds.
