@@ -157,12 +157,12 @@ public:
     struct Settings {
         bool textBeforeStartTags = true;
         bool markup = false;
-        bool longTextInPieces = false;
+        bool longTextInChunks = false;
         int maximumDepth = 0;
 
         static Settings of(const XmlEventHandler& handler, int maximumDepth)
         {
-            return { handler.usesTextBeforeStartTags(), handler.takesMarkup(), handler.takesLongTextInPieces(),
+            return { handler.usesTextBeforeStartTags(), handler.takesMarkup(), handler.takesLongTextInChunks(),
                 std::max(maximumDepth, 1) };
         }
     };
@@ -172,7 +172,7 @@ public:
         , m_parser(XML_ParserCreate(nullptr))
         , m_textBeforeStartTags(settings.textBeforeStartTags)
         , m_markup(settings.markup)
-        , m_longTextInPieces(settings.longTextInPieces)
+        , m_longTextInChunks(settings.longTextInChunks)
         , m_maximumDepth(settings.maximumDepth)
     {
         if (!m_parser)
@@ -319,10 +319,10 @@ private:
         if (pass.m_stopped)
             return;
         pass.m_text.append(text, std::size_t(length));
-        // Expat hands over whole characters, so a piece ends between two of them. A CDATA
+        // Expat hands over whole characters, so a chunk ends between two of them. A CDATA
         // section a handler takes as markup stays whole.
-        if (pass.m_longTextInPieces && !pass.m_insideCdata
-            && pass.m_text.size() >= std::size_t(XmlEventReader::textPiece))
+        if (pass.m_longTextInChunks && !pass.m_insideCdata
+            && pass.m_text.size() >= std::size_t(XmlEventReader::textChunk))
             pass.guarded([&] { pass.flushText(); });
     }
 
@@ -420,7 +420,7 @@ private:
     std::string m_text;
     bool m_textBeforeStartTags;
     bool m_markup;
-    bool m_longTextInPieces;
+    bool m_longTextInChunks;
     bool m_insideCdata = false;
     int m_maximumDepth;
     int m_depth = 0;

@@ -47,7 +47,7 @@ private:
 // with entities and character references resolved, CDATA sections included. The text
 // between two tags arrives in one piece, except where a comment or a processing
 // instruction splits it, or where it runs long for a handler that takes long text in
-// pieces.
+// chunks.
 class XmlEventHandler {
 public:
     virtual ~XmlEventHandler() = default;
@@ -63,7 +63,7 @@ public:
     virtual void endElement(QStringView name) = 0;
     // False for a handler that keeps only the text an end tag closes: the text in front of
     // a start tag (the line breaks between elements, mostly) is then not handed over, but
-    // for the pieces of a long one that a handler taking long text in pieces gets before
+    // for the chunks of a long one that a handler taking long text in chunks gets before
     // the tag is read.
     virtual bool usesTextBeforeStartTags() const { return true; }
     // True for a handler that takes character data as the parser hands it over: valid
@@ -72,11 +72,11 @@ public:
     virtual bool takesUtf8Text() const { return false; }
     virtual void utf8Characters(QByteArrayView text) { Q_UNUSED(text); }
     // True for a handler that gathers the text between two tags itself (text arriving in
-    // two calls belongs together): a text longer than XmlEventReader::textPiece bytes then
-    // arrives in pieces of about that size, as the parser reads it, instead of being kept
+    // two calls belongs together): a text longer than XmlEventReader::textChunk bytes then
+    // arrives in chunks of about that size, as the parser reads it, instead of being kept
     // whole until the next tag (a file of mostly blanks between elements would otherwise
-    // have the reader hold them all, in two encodings). A piece never splits a character.
-    virtual bool takesLongTextInPieces() const { return false; }
+    // have the reader hold them all, in two encodings). A chunk never splits a character.
+    virtual bool takesLongTextInChunks() const { return false; }
 
     // True for a handler that keeps a document's markup as well: comments and processing
     // instructions (inside the root element and around it) reach the three calls below,
@@ -137,9 +137,9 @@ private:
 // ends the pass and reaches the caller unchanged.
 class XmlEventReader {
 public:
-    // How much text, in UTF-8 bytes, a handler that takes long text in pieces gets at most
+    // How much text, in UTF-8 bytes, a handler that takes long text in chunks gets at most
     // at a time, give or take what the parser reads in one go.
-    static constexpr qsizetype textPiece = 64 * 1024;
+    static constexpr qsizetype textChunk = 64 * 1024;
 
     // Both return how many bytes the XML parser scanned in all (a token cut by the end of
     // a piece is scanned again when the next piece arrives): at most a small multiple of

@@ -93,7 +93,7 @@ printf 'Machine load after the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /
 blank="$work/blanks.gpx"
 rm -f "$file"
 "$bench" --write-blank-file="$blank"
-printf '\nPeak memory on %s bytes, mostly blanks between elements (64 tracks of 1,000 points):\n' \
+printf '\nPeak memory on %s bytes, two runs of 128 MB of blanks around 64 tracks of 1,000 points:\n' \
     "$(stat -c %s "$blank")"
 for reader in import analysis track-log; do
     rm -f "$work/blank"

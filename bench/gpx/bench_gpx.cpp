@@ -138,21 +138,22 @@ const QByteArray& rideFile()
     return data;
 }
 
-// About 256 MB, nearly all of it blanks between elements: 64 tracks of 1,000 timed points,
-// each after 4 MB of blanks and line breaks. A reader that keeps the text between two tags
-// holds each run of blanks whole, in one encoding or two.
+// About 256 MB, nearly all of it blanks between elements: 64 tracks of 1,000 timed points
+// between two runs of 128 MB of blanks and line breaks, one in front of a start tag, one
+// in front of an end tag. A reader that keeps the text between two tags holds a run whole,
+// in one encoding or two.
 QByteArray generateBlankFile()
 {
     constexpr int tracks = 64;
     constexpr int pointsPerTrack = 1000;
-    const QByteArray blanks = QByteArray("    \n").repeated(4 * 1024 * 1024 / 5);
+    const QByteArray blanks = QByteArray("    \n").repeated(128 * 1024 * 1024 / 5);
     QByteArray out;
-    out.reserve(tracks * (blanks.size() + pointsPerTrack * 120) + 1024);
+    out.reserve(2 * blanks.size() + tracks * pointsPerTrack * 120 + 1024);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<gpx version=\"1.1\" creator=\"Wanderloom bench\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    out += blanks;
     const qint64 start = 1714543200; // 2024-05-01T06:00:00Z
     for (int t = 0; t < tracks; ++t) {
-        out += blanks;
         out += cformat("<trk><name>Leg %d</name><trkseg>\n", t + 1).toUtf8();
         for (int p = 0; p < pointsPerTrack; ++p) {
             const int i = t * pointsPerTrack + p;

@@ -102,7 +102,7 @@ private:
     // startTag() begins each element's text afresh.
     bool usesTextBeforeStartTags() const override { return false; }
     // Gathered in m_currentText.
-    bool takesLongTextInPieces() const override { return true; }
+    bool takesLongTextInChunks() const override { return true; }
     void endElement(QStringView name) override;
     void addWaypointSymbol(QStringView text);
     QStringList sortedWaypointSymbols() const;

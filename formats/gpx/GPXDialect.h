@@ -68,7 +68,7 @@ std::optional<double> longitudeAttribute(const GPXAttributes& attributes);
 // The trimmed text of an element (white space and line breaks at both ends removed).
 QStringView trimmed(QStringView text);
 // The text without the white space trimmed() removes at its start (of UTF-8, the ASCII
-// blanks among it): a reader that gathers an element's text in pieces keeps nothing of a
+// blanks among it): a reader that gathers an element's text in chunks keeps nothing of a
 // run of blanks before it.
 QStringView withoutLeadingBlanks(QStringView text);
 QByteArrayView withoutLeadingBlanks(QByteArrayView utf8);

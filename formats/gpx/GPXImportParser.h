@@ -80,7 +80,7 @@ private:
     bool takesUtf8Text() const override { return true; }
     void utf8Characters(QByteArrayView text) override;
     // Gathered in m_currentText and the captures.
-    bool takesLongTextInPieces() const override { return true; }
+    bool takesLongTextInChunks() const override { return true; }
     void endElement(QStringView name) override;
 
     bool continueCapture(Capture& capture, QStringView name, const GPXAttributes& attributes);

@@ -117,7 +117,7 @@ void TrackLogParserDelegate::startTag(QStringView qualifiedName, const GPXAttrib
         // Points left from a track that did not end (one inside another) are dropped.
         m_trackPoints.clear();
         // A log's tracks are mostly of a length: room for as many points as the track
-        // before saves growing the list (a copy of every point so far) part-way. A track
+        // before saves growing the list (a copy of every point so far) midway. A track
         // much shorter gives the room back when it ends.
         m_trackPoints.reserve(m_previousTrackSize);
         m_legs.clear();
@@ -203,6 +203,8 @@ void TrackLogParserDelegate::endElement(QStringView qualifiedName)
         finishTrack();
         m_insideTrack = false;
     }
+    // What follows an end tag is no text of the element that ended.
+    m_currentText.clear();
 }
 
 void TrackLogParserDelegate::finishTrackPoint()

@@ -58,7 +58,7 @@ private:
     // kept as the parser's bytes and converted only when read.
     bool takesUtf8Text() const override { return true; }
     // Gathered in m_currentText.
-    bool takesLongTextInPieces() const override { return true; }
+    bool takesLongTextInChunks() const override { return true; }
     void utf8Characters(QByteArrayView text) override;
     void endElement(QStringView name) override;
 

@@ -34,20 +34,20 @@ public:
 };
 
 // Writes the events as lines like MarkupRecorder, text that arrives in several calls
-// joined into one line, and notes the longest piece of text handed over (in UTF-8 bytes).
-class PieceRecorder : public XmlEventHandler {
+// joined into one line, and notes the longest chunk of text handed over (in UTF-8 bytes).
+class ChunkRecorder : public XmlEventHandler {
 public:
-    PieceRecorder(bool pieces, bool utf8, bool markup)
-        : m_pieces(pieces)
+    ChunkRecorder(bool chunks, bool utf8, bool markup)
+        : m_chunks(chunks)
         , m_utf8(utf8)
         , m_markup(markup)
     {
     }
 
     QStringList events;
-    qsizetype longestPiece = 0;
+    qsizetype longestChunk = 0;
 
-    bool takesLongTextInPieces() const override { return m_pieces; }
+    bool takesLongTextInChunks() const override { return m_chunks; }
     bool takesUtf8Text() const override { return m_utf8; }
     bool takesMarkup() const override { return m_markup; }
     void startTag(QStringView name, const XmlAttributes&) override { events << u'<' + name.toString(); }
@@ -56,21 +56,21 @@ public:
     void endElement(QStringView name) override { events << u'/' + name.toString(); }
     void cdata(QStringView text) override
     {
-        longestPiece = std::max(longestPiece, text.toUtf8().size());
+        longestChunk = std::max(longestChunk, text.toUtf8().size());
         events << QStringLiteral("cdata ") + text.toString();
     }
 
 private:
     void addText(const QString& text)
     {
-        longestPiece = std::max(longestPiece, text.toUtf8().size());
+        longestChunk = std::max(longestChunk, text.toUtf8().size());
         if (!events.isEmpty() && events.last().startsWith(u'"'))
             events.last() += text;
         else
             events << u'"' + text;
     }
 
-    bool m_pieces;
+    bool m_chunks;
     bool m_utf8;
     bool m_markup;
 };
@@ -130,12 +130,12 @@ private slots:
         QCOMPARE(outcome(xml, true), here);
     }
 
-    // A handler that gathers text itself gets a long text in pieces as it is read, so the
+    // A handler that gathers text itself gets a long text in chunks as it is read, so the
     // reader never holds it whole: blanks between elements as well as long texts of
     // characters of every length, on one thread or two, from memory or a device. What
     // arrives is the text as written, joined; a CDATA section a handler takes as markup
     // stays whole.
-    void longTextArrivesInPieces_data()
+    void longTextArrivesInChunks_data()
     {
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<QStringList>("events");
@@ -156,14 +156,14 @@ private slots:
             << true;
     }
 
-    void longTextArrivesInPieces()
+    void longTextArrivesInChunks()
     {
         QFETCH(QByteArray, xml);
         QFETCH(QStringList, events);
         QFETCH(bool, markup);
         for (const bool utf8 : { false, true }) {
             for (const int way : { 0, 1, 2 }) {
-                PieceRecorder recorder(true, utf8, markup);
+                ChunkRecorder recorder(true, utf8, markup);
                 QBuffer device;
                 device.setData(xml);
                 QVERIFY(device.open(QIODevice::ReadOnly));
@@ -174,14 +174,14 @@ private slots:
                 else
                     XmlEventReader::read(device, recorder, 8);
                 QCOMPARE(recorder.events, events);
-                // A piece, and what the parser reads in one go on top of it, at most.
+                // A chunk, and what the parser reads in one go on top of it, at most.
                 if (!markup)
-                    QVERIFY2(recorder.longestPiece <= XmlEventReader::textPiece + 256 * 1024,
-                        qPrintable(QString::number(recorder.longestPiece)));
+                    QVERIFY2(recorder.longestChunk <= XmlEventReader::textChunk + 256 * 1024,
+                        qPrintable(QString::number(recorder.longestChunk)));
             }
         }
-        // Without asking for pieces a handler gets each text whole.
-        PieceRecorder whole(false, false, markup);
+        // Without asking for chunks a handler gets each text whole.
+        ChunkRecorder whole(false, false, markup);
         XmlEventReader::read(xml, whole, 8);
         QCOMPARE(whole.events, events);
         qsizetype longest = 0;
@@ -191,7 +191,7 @@ private slots:
             else if (event.startsWith(u"cdata "))
                 longest = std::max(longest, event.mid(6).toUtf8().size());
         }
-        QCOMPARE(whole.longestPiece, longest);
+        QCOMPARE(whole.longestChunk, longest);
     }
 
     void refusals_data()
