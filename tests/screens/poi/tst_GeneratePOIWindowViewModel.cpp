@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -1131,6 +1132,17 @@ private slots:
                 [&progress](const QString& text) { progress.append(text); }, &store);
         };
         QCoro::Task<> building = run();
+        bool settled = false;
+        // Whatever a check below finds, the build ends before the locals it writes go.
+        const auto settle = qScopeGuard([&] {
+            held.reset();
+            if (settled)
+                return;
+            try {
+                awaitTask(std::move(building));
+            } catch (...) {
+            }
+        });
         QTRY_VERIFY(progress.contains(QStringLiteral("Attaching audio 1/3…")));
 
         // Midway: one hidden staging folder, with the points written in it.
@@ -1149,7 +1161,8 @@ private slots:
         FolderSwap::removeLeftoverPackageStaging(killed);
         QCOMPARE(QDir(killed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 
-        held->release();
+        held.reset();
+        settled = true;
         awaitTask(std::move(building));
         QVERIFY(output);
         QCOMPARE(output->failures, QStringList());
