@@ -2,8 +2,10 @@
 
 #include "device/MTPSessionSerializer.h"
 #include "device/MTPTransferCleanup.h"
+#include "formats/poi/FolderSwap.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPPoolCleanup.h"
+#include "platform/AppFolders.h"
 #include "platform/StandardOutput.h"
 #include "symbols/POISymbolBitmapCache.h"
 
@@ -28,6 +30,16 @@ QString WanderloomApp::prepareDownloadFolder(const QString& folder, const MTPSes
     // entries, and the clean-up removes links without following them.
     MTPTransferCleanup::removeLeftoversAtLaunch(folder, serializer);
     return path;
+}
+
+void WanderloomApp::removeLibraryLeftovers()
+{
+    removeLibraryLeftovers(AppFolders::applicationSupport());
+}
+
+void WanderloomApp::removeLibraryLeftovers(const QString& applicationSupport)
+{
+    FolderSwap::removeLeftoverPackageStaging(QDir(applicationSupport).filePath(QStringLiteral("LibraryPOI")));
 }
 
 void WanderloomApp::announceReady()

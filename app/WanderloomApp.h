@@ -19,6 +19,12 @@ public:
     // removed while work of this run is in flight, since its files may be in use.
     static QString prepareDownloadFolder(const QString& folder, const MTPSessionSerializer& serializer);
 
+    // Removes the hidden folders in which POI packages were being saved, edited, converted
+    // or generated when an earlier run ended midway; packages and other items stay.
+    static void removeLibraryLeftovers();
+    // The same in the library below the given application data folder.
+    static void removeLibraryLeftovers(const QString& applicationSupport);
+
     // Says that the main window is loaded and the event loop is about to run.
     static void announceReady();
 

@@ -14,6 +14,8 @@ int main(int argc, char* argv[])
 
     // Before the application object: it may start threads that read the environment.
     wl::WanderloomApp::prepareDownloadFolder();
+    // No save of this run can be under way yet.
+    wl::WanderloomApp::removeLibraryLeftovers();
 
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Wanderloom"));

@@ -28,7 +28,8 @@ public:
     static inline const QString downloadFolderPrefix = QStringLiteral("download_");
     static inline const QString uploadFolderPrefix = QStringLiteral("upload_");
     static inline const QString dragExportsFolderName = QStringLiteral("DragExports");
-    // The import wizard's staging folder of one run over MTP: the prefix, then a UUID.
+    // The import wizard's working folder of one run, and its staging folder of a delivery
+    // over MTP: the prefix, then a UUID.
     static inline const QString wizardImportFolderPrefix = QStringLiteral("WizardImport-");
     // The vehicle upload's folder: a QTemporaryDir template (six random letters or digits).
     static inline const QString vehicleUploadFolderTemplate = QStringLiteral("vehicle-upload-XXXXXX");

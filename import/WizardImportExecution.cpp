@@ -6,6 +6,7 @@
 #include "device/GPXImportService.h"
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
+#include "device/MTPTransferCleanup.h"
 #include "device/TransactionJournal.h"
 #include "formats/gpi/GPIFileBuilder.h"
 #include "formats/trip/ReferenceTripManager.h"
@@ -240,9 +241,10 @@ QCoro::Task<std::optional<WizardImportExecutor::GeneratedFile>> generatePOI(Impo
 QCoro::Task<Result> runImport(WizardImportExecutor executor, ImportRun run)
 {
     TemporaryFolder temporary;
-    const QString folder = QDir(run.services.temporaryDirectory).filePath(uuidText(run.services.newId()));
+    const QString folder = QDir(run.services.downloadDirectory)
+                               .filePath(MTPTransferCleanup::wizardImportFolderPrefix + uuidText(run.services.newId()));
     // A new folder of its own, readable by this user alone; an existing one is never reused.
-    if (!QDir().mkpath(run.services.temporaryDirectory)
+    if (!QDir().mkpath(run.services.downloadDirectory)
         || !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         co_return failure(
             u"Failed to create temporary directory: "_s + "The folder " + folder + " could not be created.");
@@ -327,7 +329,6 @@ WizardImportExecutor::Services WizardImportExecutor::defaultServices()
     services.gpiBuilder = std::make_shared<const GPIFileBuilder>(GPIFileBuilder::defaultEnvironment(symbols));
     services.applicationSupport = AppFolders::applicationSupport();
     services.downloadDirectory = dravon::MTPConfiguration::mtpDownloadDirectory();
-    services.temporaryDirectory = QDir::tempPath();
     return services;
 }
 

@@ -67,10 +67,10 @@ public:
         std::shared_ptr<const GPIFileBuilder> gpiBuilder;
         // The application's data folder; the library roots are "LibraryGPX" and "LibraryPOI" in it.
         QString applicationSupport;
-        // Dravon's download folder, where MTP uploads are staged.
+        // Dravon's download folder, where MTP uploads are staged and where each import makes
+        // its own working folder ("WizardImport-<UUID>"), so that the launch clean-up finds
+        // the folder of an import that was ended midway.
         QString downloadDirectory;
-        // Where each import makes its own folder (named by a new UUID).
-        QString temporaryDirectory;
         std::function<QUuid()> newId = &QUuid::createUuid;
         // Keeps alive what the defaults' journal refers to.
         std::shared_ptr<Settings> settings;

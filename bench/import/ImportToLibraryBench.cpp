@@ -94,7 +94,7 @@ void BM_ImportToLibrary20MB(benchmark::State& state)
     services.gpiBuilder = std::make_shared<const GPIFileBuilder>(GPIFileBuilder::Environment {
         std::make_shared<const WaypointSymbolRegistry>(), QString(), [](const QString&) {} });
     services.applicationSupport = work.filePath(QStringLiteral("support"));
-    services.temporaryDirectory = work.filePath(QStringLiteral("temporary"));
+    services.downloadDirectory = work.filePath(QStringLiteral("downloads"));
     const WizardImportExecutor executor(services);
     const ImportDefaults defaults { QStringLiteral("Waypoint"), RoutingMode::adventurous, 2, true, true, true,
         GPXTransportationMode::motorcycling };
@@ -119,7 +119,7 @@ void BM_ExecuteToLibrary20MB(benchmark::State& state)
     services.gpiBuilder = std::make_shared<const GPIFileBuilder>(GPIFileBuilder::Environment {
         std::make_shared<const WaypointSymbolRegistry>(), QString(), [](const QString&) {} });
     services.applicationSupport = work.filePath(QStringLiteral("support"));
-    services.temporaryDirectory = work.filePath(QStringLiteral("temporary"));
+    services.downloadDirectory = work.filePath(QStringLiteral("downloads"));
     const WizardImportExecutor executor(services);
     const GPXImportDocument document
         = GPXImportParser(ImportDefaults { QStringLiteral("Waypoint"), RoutingMode::adventurous, 2, true, true, true,

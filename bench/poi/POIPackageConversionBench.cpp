@@ -74,7 +74,8 @@ void BM_GPIToPackageAndBack(benchmark::State& state)
         QDir(dir.filePath(QStringLiteral("out"))).removeRecursively();
         QDir().mkpath(dir.filePath(QStringLiteral("out")));
         const QUrl url = test::awaitTask(
-            POIPackageConverter::convert(QUrl::fromLocalFile(source), QUrl::fromLocalFile(proposal), store));
+            POIPackageConverter::convert(QUrl::fromLocalFile(source), QUrl::fromLocalFile(proposal), store))
+                             .url;
         const QByteArray gpi = test::awaitTask(builder.build(test::awaitTask(store.load(url))));
         bytes = gpi.size();
         benchmark::DoNotOptimize(gpi.constData());

@@ -1,6 +1,7 @@
 #include "formats/gpi/GPIFileBuilder.h"
 
 #include "platform/FinderOrder.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/LittleEndian.h"
 #include "symbols/CustomSymbolStore.h"
 #include "symbols/WaypointSymbolRegistry.h"
@@ -24,6 +25,9 @@
 namespace wl {
 
 namespace {
+
+// Far beyond any photo of a point; a larger file is left out unread.
+constexpr qint64 maxPhotoFileSize = qint64(256) << 20;
 
 constexpr quint16 typeFileHeader = 0;
 constexpr quint16 typePOIHeader = 1;
@@ -410,9 +414,16 @@ std::optional<QByteArray> GPIFileBuilder::bitmapFor(const BitmapAllocator::Sourc
 std::optional<QByteArray> GPIFileBuilder::makeImageJPEG(const QUrl& url) const
 {
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
-    QImageReader reader(path);
+    // Read through the guarded read: a FIFO or a device under the picture's name would hold
+    // the build for good.
+    QString reason;
+    const std::optional<QByteArray> bytes = tryReadRegularFile(path, maxPhotoFileSize, reason);
+    QBuffer input;
+    input.setData(bytes.value_or(QByteArray()));
+    input.open(QIODevice::ReadOnly);
+    QImageReader reader(&input);
     reader.setAutoTransform(true);
-    const QImage photo = reader.read();
+    const QImage photo = bytes ? reader.read() : QImage();
     if (photo.isNull()) {
         log(QStringLiteral("[GPIFileBuilder] NSImage load failed for ") + path
             + QStringLiteral(" \u2014 image record will be skipped."));

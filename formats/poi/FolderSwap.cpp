@@ -1,7 +1,9 @@
 #include "formats/poi/FolderSwap.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
@@ -51,6 +53,36 @@ QString stagingPath(const QString& target, const QString& purpose)
     const QFileInfo info(target);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' + purpose + u'-'
         + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+bool isPackageStagingName(const QString& name)
+{
+    // "." + the package's name + "." + purpose + "-" + 32 hex digits, the whole of it
+    // repeated when a save stages beside a staging folder. The "old" name of a replacement
+    // without exchange is left out on purpose: a run ended between its two renames leaves
+    // the only copy of the package under that name.
+    static const QRegularExpression pattern(QStringLiteral(
+        "\\A\\..*\\.[wW][lL][pP][oO][iI](?:\\.(?:save|edit|convert|generate)-[0-9a-f]{32})+\\z"));
+    return pattern.match(name).hasMatch();
+}
+
+void removeLeftoverPackageStaging(const QString& folder)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink() || !entry.isDir())
+            continue;
+        const QString name = entry.fileName();
+        if (isPackageStagingName(name)) {
+            removeItem(entry.absoluteFilePath());
+            continue;
+        }
+        // A package holds no packages; only the library's own folders are walked.
+        if (name.startsWith(u'.') || entry.suffix().compare(QLatin1String("wlpoi"), Qt::CaseInsensitive) == 0)
+            continue;
+        removeLeftoverPackageStaging(entry.absoluteFilePath());
+    }
 }
 
 std::error_code replace(const QString& target, const QString& replacement, Expect expect)

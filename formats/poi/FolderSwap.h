@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <system_error>
+#include <utility>
 
 namespace wl {
 
@@ -29,8 +30,37 @@ std::error_code replace(const QString& target, const QString& replacement, Expec
 // meets an item of the user's or of another build.
 QString stagingPath(const QString& target, const QString& purpose);
 
+// Whether `name` is one that stagingPath() gives a POI package (".wlpoi") being saved,
+// edited, converted or generated ("save", "edit", "convert", "generate"), or a folder
+// staged beside such a staging folder. Never the name of a package or of a user's item.
+bool isPackageStagingName(const QString& name);
+
+// Removes the package staging folders that runs which were ended before they finished left
+// in `folder` and the folders below it (packages and symbolic links are not entered). Only
+// for a moment when no save, edit, conversion or generation of this process can be under
+// way: at launch.
+void removeLeftoverPackageStaging(const QString& folder);
+
 // Removes a file, a symbolic link (never what it points to) or a folder with its content.
 std::error_code removeItem(const QString& path);
+
+// An item being built under a staging name: removed with what it holds when the object
+// goes, unless it was moved into place before (then nothing is left at the name).
+class StagedItem {
+public:
+    explicit StagedItem(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    ~StagedItem() { removeItem(m_path); }
+    StagedItem(const StagedItem&) = delete;
+    StagedItem& operator=(const StagedItem&) = delete;
+
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};
 
 // The description of a failed step on a path, for the user's error message.
 QString describe(const std::error_code& error, const QString& path);

@@ -3,6 +3,7 @@
 #include "platform/StandardOutput.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -12,10 +13,16 @@
 
 namespace wl {
 
-std::optional<QByteArray> POIPackageAssetEncoder::encodeJPEG(const QUrl& sourceURL)
+std::optional<QByteArray> POIPackageAssetEncoder::encodeJPEG(const QByteArray& picture, const QString& sourcePath)
 {
-    const QString path = sourceURL.toLocalFile();
-    QImageReader reader(path);
+    const QString& path = sourcePath;
+    QBuffer input;
+    input.setData(picture);
+    input.open(QIODevice::ReadOnly);
+    // The format is told by the bytes, as it is for the file itself; the name's suffix
+    // is only the first guess.
+    QImageReader reader(&input, QFileInfo(path).suffix().toLatin1());
+    reader.setDecideFormatFromContent(true);
     // Cameras store portraits as landscape pixels with an EXIF orientation.
     reader.setAutoTransform(true);
     QImage source = reader.read();

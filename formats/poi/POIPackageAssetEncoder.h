@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QUrl>
+#include <QString>
 
 #include <optional>
 
@@ -16,10 +16,10 @@ public:
 
     POIPackageAssetEncoder() = delete;
 
-    // The picture scaled to cover the whole frame, centred, with the overflow cut off
-    // equally on both sides. Nothing when the file is no picture (after a log line) or the
-    // JPEG cannot be made.
-    static std::optional<QByteArray> encodeJPEG(const QUrl& sourceURL);
+    // The picture (the bytes of the file at `sourcePath`) scaled to cover the whole frame,
+    // centred, with the overflow cut off equally on both sides. Nothing when the bytes are
+    // no picture (after a log line naming the file) or the JPEG cannot be made.
+    static std::optional<QByteArray> encodeJPEG(const QByteArray& picture, const QString& sourcePath);
 };
 
 } // namespace wl

@@ -91,18 +91,6 @@ POIPackageWaypoint packageWaypoint(const ParsedPOIWaypoint& point, POIPackageSym
     return waypoint;
 }
 
-// A folder being built: removed with what it holds unless it was moved into place.
-struct StagedFolder {
-    QString path;
-    explicit StagedFolder(QString staging)
-        : path(std::move(staging))
-    {
-    }
-    ~StagedFolder() { FolderSwap::removeItem(path); }
-    StagedFolder(const StagedFolder&) = delete;
-    StagedFolder& operator=(const StagedFolder&) = delete;
-};
-
 // Moves the finished package to the proposal or its first free variant; a name taken
 // between the choice and the move is never replaced, the next free one is taken.
 QUrl placeStaged(const QString& staging, const QString& proposalPath, const QString& folder)
@@ -130,12 +118,12 @@ QCoro::Task<void> saveStep(POIPackageStore& store, const POIPackage& package, co
 
 } // namespace
 
-QCoro::Task<QUrl> convert(QUrl source, QUrl proposal)
+QCoro::Task<Conversion> convert(QUrl source, QUrl proposal)
 {
     co_return co_await convert(std::move(source), std::move(proposal), POIPackageStore::shared());
 }
 
-QCoro::Task<QUrl> convert(QUrl source, QUrl proposal, POIPackageStore& store)
+QCoro::Task<Conversion> convert(QUrl source, QUrl proposal, POIPackageStore& store)
 {
     const QString sourcePath = source.toLocalFile();
     const QFileInfo sourceInfo(sourcePath);
@@ -164,8 +152,8 @@ QCoro::Task<QUrl> convert(QUrl source, QUrl proposal, POIPackageStore& store)
     const QString folder = QFileInfo(proposalPath).path();
     // The package is built under a hidden name of its own and takes its place only when it
     // is complete: a conversion that fails part-way leaves nothing in the folder.
-    const StagedFolder staged(FolderSwap::stagingPath(proposalPath, QStringLiteral("convert")));
-    const QUrl building = QUrl::fromLocalFile(staged.path);
+    const FolderSwap::StagedItem staged(FolderSwap::stagingPath(proposalPath, QStringLiteral("convert")));
+    const QUrl building = QUrl::fromLocalFile(staged.path());
 
     POIPackage package;
     package.url = building;
@@ -199,29 +187,39 @@ QCoro::Task<QUrl> convert(QUrl source, QUrl proposal, POIPackageStore& store)
     parsed.waypoints = {};
     co_await saveStep(store, package, building);
 
+    Conversion conversion;
     for (qsizetype index = 0; index < package.waypoints.size(); ++index) {
         const QUuid id = package.waypoints[index].id;
         const QString name = package.waypoints[index].name;
         const PendingAssets assets = pending.value(id);
         if (assets.imageURL) {
+            std::optional<QString> failure;
             try {
                 co_await store.attachImage(id, *assets.imageURL, package);
             } catch (const std::exception& error) {
-                printLine(logTag + QStringLiteral("image attach failed for '") + name + QStringLiteral("': ")
-                    + describe(error));
+                failure = describe(error);
+            }
+            if (failure) {
+                printLine(logTag + QStringLiteral("image attach failed for '") + name + QStringLiteral("': ") + *failure);
+                conversion.failures.append(name + QStringLiteral(": image (") + *failure + u')');
             }
         }
         if (assets.audioURL) {
+            std::optional<QString> failure;
             try {
                 co_await store.attachAudio(id, *assets.audioURL, package);
             } catch (const std::exception& error) {
-                printLine(logTag + QStringLiteral("audio attach failed for '") + name + QStringLiteral("': ")
-                    + describe(error));
+                failure = describe(error);
+            }
+            if (failure) {
+                printLine(logTag + QStringLiteral("audio attach failed for '") + name + QStringLiteral("': ") + *failure);
+                conversion.failures.append(name + QStringLiteral(": audio (") + *failure + u')');
             }
         }
     }
     co_await saveStep(store, package, building);
-    co_return placeStaged(staged.path, proposalPath, folder);
+    conversion.url = placeStaged(staged.path(), proposalPath, folder);
+    co_return conversion;
 }
 
 QUrl uniqueDestination(const QUrl& proposal, const QString& folder)

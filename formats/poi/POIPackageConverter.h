@@ -4,6 +4,7 @@
 #include "model/POIPackageFileEditOptions.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
@@ -25,14 +26,22 @@ struct PendingAssets {
     std::optional<QUrl> audioURL;
 };
 
+// What a conversion wrote.
+struct Conversion {
+    // The package folder.
+    QUrl url;
+    // One line per picture or sound that did not go in: "<point>: audio (<reason>)".
+    QStringList failures;
+};
+
 // Writes the package made from the GPI file at `source` at `proposal`, or at a free
-// variant of it beside it ("Alps 2.wlpoi"); returns the folder written. Carries over name,
-// position, comment, description text, alert distance, symbol, the first photo and the
-// sound of each point; addresses, contact data and undecoded records are logged and
-// dropped. Throws POIPackageStoreError; before the file is read successfully no folder
-// is written.
-QCoro::Task<QUrl> convert(QUrl source, QUrl proposal, POIPackageStore& store);
-QCoro::Task<QUrl> convert(QUrl source, QUrl proposal);
+// variant of it beside it ("Alps 2.wlpoi"). Carries over name, position, comment,
+// description text, alert distance, symbol, the first photo and the sound of each point;
+// addresses, contact data and undecoded records are logged and dropped. A picture or
+// sound that cannot be put in costs only that file and is listed. Throws
+// POIPackageStoreError; before the file is read successfully no folder is written.
+QCoro::Task<Conversion> convert(QUrl source, QUrl proposal, POIPackageStore& store);
+QCoro::Task<Conversion> convert(QUrl source, QUrl proposal);
 
 // The proposal when nothing is there; otherwise the first free "<base> <n>.<ext>" for n
 // from 2 to 9999; past that "<base>-<UUID>.<ext>" untested.

@@ -11,6 +11,7 @@
 #include "formats/poi/POIPackageGPXParser.h"
 #include "model/POIPackageStoreError.h"
 #include "platform/ConcurrentTask.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 #include "platform/UuidText.h"
 #include "symbols/CustomSymbolStore.h"
@@ -41,6 +42,13 @@ QString localFolder(const QUrl& url)
     return QDir::cleanPath(url.toLocalFile());
 }
 
+// Far beyond any package's list of points; a larger file is refused rather than read.
+constexpr qint64 maxWaypointsFileSize = qint64(256) << 20;
+// Far beyond any picture or sound meant for one point; read into memory whole.
+constexpr qint64 maxAssetSourceSize = qint64(256) << 20;
+// Symbol bitmaps are a few kilobytes.
+constexpr qint64 maxSymbolFileSize = qint64(16) << 20;
+
 bool isFolder(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isDir();
@@ -55,6 +63,23 @@ void requireOnDisk(const QString& packageFolder)
 QStringList entryNames(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
+}
+
+// The regular files of the folder (and links to them); FIFOs, sockets, devices and links
+// to them are left out, so that no read waits on one.
+QStringList regularFileNames(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
+}
+
+// The bytes of a picture or sound handed to the store, read without ever waiting on a
+// FIFO or a device and within the limit.
+QByteArray readAssetSource(const QUrl& sourceURL)
+{
+    QString reason;
+    if (std::optional<QByteArray> bytes = tryReadRegularFile(sourceURL.toLocalFile(), maxAssetSourceSize, reason))
+        return std::move(*bytes);
+    throw POIPackageStoreError::assetEncodeFailed(sourceURL, reason);
 }
 
 // Creates `relativeFolder` below the package folder and answers its path, which must still
@@ -186,13 +211,11 @@ POIPackage POIPackageStore::loadNow(const QUrl& url)
     if (!QFileInfo(gpxPath).exists())
         throw POIPackageStoreError::invalidPackage(
             QStringLiteral("Missing waypoints.gpx in ") + QFileInfo(folder).fileName());
-    QFile file(gpxPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw POIPackageStoreError::fileSystemError(file.errorString() + QStringLiteral(" (") + gpxPath + u')');
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw POIPackageStoreError::fileSystemError(file.errorString() + QStringLiteral(" (") + gpxPath + u')');
-    POIPackageGPXParser::Contents contents = POIPackageGPXParser::read(data, url);
+    QString reason;
+    const std::optional<QByteArray> data = tryReadRegularFile(gpxPath, maxWaypointsFileSize, reason);
+    if (!data)
+        throw POIPackageStoreError::fileSystemError(reason + QStringLiteral(" (") + gpxPath + u')');
+    POIPackageGPXParser::Contents contents = POIPackageGPXParser::read(*data, url);
     POIPackage package;
     package.url = url;
     package.fileType = contents.fileType;
@@ -274,7 +297,9 @@ QCoro::Task<void> POIPackageStore::attachImage(QUuid waypointID, QUrl sourceURL,
     auto check = [folder] { requireOnDisk(folder); };
     co_await m_executor.run(std::move(check));
 
-    auto encode = [sourceURL] { return POIPackageAssetEncoder::encodeJPEG(sourceURL); };
+    auto encode = [sourceURL] {
+        return POIPackageAssetEncoder::encodeJPEG(readAssetSource(sourceURL), sourceURL.toLocalFile());
+    };
     const std::optional<QByteArray> jpeg = co_await runConcurrently(std::move(encode));
     if (!jpeg)
         throw POIPackageStoreError::assetEncodeFailed(
@@ -317,26 +342,46 @@ QCoro::Task<void> POIPackageStore::attachAudio(QUuid waypointID, QUrl sourceURL,
     const QString target = paths.first;
     const QString partial = paths.second;
 
-    auto probe = [sourceURL] { return isCompatibleMP3(sourceURL); };
-    const bool compatible = co_await runConcurrently(std::move(probe));
+    // The source is read once, through the guarded read, into a hidden copy beside the
+    // new sound (with the source's suffix, which tells an MP3): the probe and the encoder
+    // then work on that copy, so a FIFO or a device under the source's name is never opened
+    // and a file swapped meanwhile cannot reach them.
+    const QString copy = partial + QStringLiteral(".source.") + QFileInfo(sourceURL.toLocalFile()).suffix().toLower();
+    auto take = [sourceURL, copy] {
+        const QByteArray bytes = readAssetSource(sourceURL);
+        if (const auto reason = writeFileAtomically(copy, bytes)) {
+            FolderSwap::removeItem(copy);
+            throw POIPackageStoreError::assetEncodeFailed(sourceURL, *reason + QStringLiteral(" (") + copy + u')');
+        }
+        return isCompatibleMP3(QUrl::fromLocalFile(copy));
+    };
+    bool compatible = false;
+    try {
+        compatible = co_await runConcurrently(std::move(take));
+    } catch (...) {
+        FolderSwap::removeItem(copy);
+        throw;
+    }
     if (compatible) {
-        auto copy = [sourceURL, partial] {
+        auto keep = [sourceURL, copy, partial] {
             std::error_code ec;
-            fs::copy_file(fsPath(sourceURL.toLocalFile()), fsPath(partial), fs::copy_options::overwrite_existing, ec);
+            fs::rename(fsPath(copy), fsPath(partial), ec);
             if (ec) {
-                FolderSwap::removeItem(partial);
+                FolderSwap::removeItem(copy);
                 throw POIPackageStoreError::assetEncodeFailed(sourceURL, FolderSwap::describe(ec, partial));
             }
         };
-        co_await m_executor.run(std::move(copy));
+        co_await m_executor.run(std::move(keep));
     } else {
-        auto encode = [sourceURL, partial] {
+        auto encode = [sourceURL, copy, partial] {
             try {
-                MP3Encoder::encodeNow(sourceURL.toLocalFile(), 128, 44100.0, partial);
+                MP3Encoder::encodeNow(copy, 128, 44100.0, partial);
             } catch (const std::exception& error) {
+                FolderSwap::removeItem(copy);
                 FolderSwap::removeItem(partial);
                 throw POIPackageStoreError::assetEncodeFailed(sourceURL, QString::fromUtf8(error.what()));
             }
+            FolderSwap::removeItem(copy);
         };
         co_await runConcurrently(std::move(encode));
     }
@@ -372,10 +417,10 @@ QString POIPackageStore::embedLibrarySymbolNow(const QUuid& customSymbolID, cons
     const QString symbols = symbolsFolderOf(packageFolder);
 
     // Only the symbol's own files are candidates: another symbol's picture never stands in.
-    QByteArray bytes;
-    QFile bmp(CustomSymbolStore::bmpURL(m_customSymbolsDirectory, customSymbolID).toLocalFile());
-    if (bmp.open(QIODevice::ReadOnly))
-        bytes = bmp.readAll();
+    QString reason;
+    QByteArray bytes = tryReadRegularFile(
+        CustomSymbolStore::bmpURL(m_customSymbolsDirectory, customSymbolID).toLocalFile(), maxSymbolFileSize, reason)
+                           .value_or(QByteArray());
     if (bytes.isEmpty()) {
         if (const auto png = legacySymbolPNGData(customSymbolID, symbols))
             bytes = BMPEncoder::bmpFromImageData(*png).value_or(QByteArray());
@@ -436,15 +481,14 @@ std::optional<QString> POIPackageStore::existingSymbolFileName(const QString& sy
 {
     if (!QFileInfo(symbolsFolder).isDir())
         return std::nullopt;
-    for (const QString& name : entryNames(symbolsFolder)) {
+    for (const QString& name : regularFileNames(symbolsFolder)) {
         // Only files the store numbered itself are reused; files named by hand or by other
         // tools are left to the waypoints that name them.
         if (!POIPackageAssetPaths::isSymbolFileName(name))
             continue;
-        QFile file(symbolsFolder + u'/' + name);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        if (contentDigest(file.readAll()) == digest)
+        QString reason;
+        const std::optional<QByteArray> bytes = tryReadRegularFile(symbolsFolder + u'/' + name, maxSymbolFileSize, reason);
+        if (bytes && contentDigest(*bytes) == digest)
             return name;
     }
     return std::nullopt;
@@ -454,11 +498,9 @@ std::optional<QByteArray> POIPackageStore::legacySymbolPNGData(
     const QUuid& customSymbolID, const QString& symbolsFolder)
 {
     const auto readWhole = [](const QString& path) -> std::optional<QByteArray> {
-        QFile file(path);
-        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        QByteArray bytes = file.readAll();
-        if (bytes.isEmpty() || file.error() != QFileDevice::NoError)
+        QString reason;
+        std::optional<QByteArray> bytes = tryReadRegularFile(path, maxSymbolFileSize, reason);
+        if (!bytes || bytes->isEmpty())
             return std::nullopt;
         return bytes;
     };
@@ -471,7 +513,7 @@ std::optional<QByteArray> POIPackageStore::legacySymbolPNGData(
     static const QRegularExpression legacyName(
         QStringLiteral("\\Asymbol-\\d{3,}\\.png\\z"), QRegularExpression::CaseInsensitiveOption);
     QStringList candidates;
-    for (const QString& name : entryNames(symbolsFolder)) {
+    for (const QString& name : regularFileNames(symbolsFolder)) {
         if (legacyName.match(name).hasMatch())
             candidates.append(name);
     }

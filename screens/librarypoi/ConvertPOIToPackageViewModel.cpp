@@ -51,7 +51,7 @@ QCoro::Task<> ConvertPOIToPackageViewModel::convert(
     setConverting(true);
     setErrorMessage(std::nullopt);
     QPointer<ConvertPOIToPackageViewModel> self(this);
-    std::optional<QUrl> made;
+    std::optional<POIPackageConverter::Conversion> made;
     QString failure;
     try {
         const QString base = QFileInfo(source.toLocalFile()).completeBaseName();
@@ -68,15 +68,23 @@ QCoro::Task<> ConvertPOIToPackageViewModel::convert(
     if (!self)
         co_return;
     if (made) {
-        m_createdURL = *made;
+        m_createdURL = made->url;
         emit createdURLChanged();
+        // The package is there, but without these files: said beside "Created".
+        if (!made->failures.isEmpty())
+            setErrorMessage(partialConversionMessage(made->failures));
         if (onSuccess)
-            onSuccess(*made);
-        emit converted(*made);
+            onSuccess(made->url);
+        emit converted(made->url);
     } else {
         setErrorMessage(failure);
     }
     setConverting(false);
+}
+
+QString ConvertPOIToPackageViewModel::partialConversionMessage(const QStringList& failures)
+{
+    return QStringLiteral("Not everything went in:\n") + failures.join(u'\n');
 }
 
 void ConvertPOIToPackageViewModel::startConversion(const QUrl& source, const QUrl& destinationFolder)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -36,7 +37,9 @@ public:
     const QUrl& createdURL() const { return m_createdURL; }
 
     // Converts `source` into a package in `destinationFolder`; `onSuccess` gets the folder
-    // made. A failure goes to errorMessage.
+    // made. A failure goes to errorMessage; so do the pictures and sounds that did not go
+    // into a package that was made (partialConversionMessage).
+    static QString partialConversionMessage(const QStringList& failures);
     QCoro::Task<> convert(QUrl source, QUrl destinationFolder, std::function<void(QUrl)> onSuccess = {});
     Q_INVOKABLE void startConversion(const QUrl& source, const QUrl& destinationFolder);
     // Forgets the last outcome when a sheet opens again.

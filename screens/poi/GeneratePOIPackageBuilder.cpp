@@ -1,6 +1,7 @@
 #include "screens/poi/GeneratePOIPackageBuilder.h"
 
 #include "device/GarminDeviceServiceError.h"
+#include "formats/poi/FolderSwap.h"
 #include "formats/poi/POIPackageStore.h"
 #include "model/POIPackage.h"
 #include "model/POIPackageStoreError.h"
@@ -25,7 +26,7 @@ QString errorText()
 
 } // namespace
 
-QUrl GeneratePOIPackageBuilder::claimFreePackageURL(const QUrl& proposal)
+QUrl GeneratePOIPackageBuilder::placeUnderFreeName(const QString& staging, const QUrl& proposal)
 {
     const QString proposalPath = QDir::cleanPath(proposal.toLocalFile());
     const QFileInfo info(proposalPath);
@@ -39,25 +40,31 @@ QUrl GeneratePOIPackageBuilder::claimFreePackageURL(const QUrl& proposal)
     for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         taken.insert(name.toLower());
 
-    // mkdir fails when the name exists (in any case on a case-insensitive disk), so a name is
-    // ours only once its folder is made.
-    auto claim = [&](const QString& name) -> bool {
+    // The move refuses a name that exists (in any case on a case-insensitive disk), so a
+    // name made meanwhile by someone else is passed over, never replaced.
+    auto place = [&](const QString& name) -> bool {
         if (taken.contains(name.toLower()))
             return false;
-        return QDir().mkdir(folder.filePath(name));
+        const QString path = folder.filePath(name);
+        const std::error_code ec = FolderSwap::replace(path, staging, FolderSwap::Expect::nothing);
+        if (!ec)
+            return true;
+        if (ec == std::errc::file_exists || ec == std::errc::directory_not_empty)
+            return false;
+        throw POIPackageStoreError::fileSystemError(FolderSwap::describe(ec, path));
     };
-    if (claim(info.fileName()))
+    if (place(info.fileName()))
         return QUrl::fromLocalFile(folder.filePath(info.fileName()));
     for (int n = 2; n <= 9999; ++n) {
         const QString name = base + u' ' + QString::number(n) + dottedExt;
-        if (claim(name))
+        if (place(name))
             return QUrl::fromLocalFile(folder.filePath(name));
     }
     const QString name = base + u'-' + uuidText(QUuid::createUuid()) + dottedExt;
-    if (claim(name))
+    if (place(name))
         return QUrl::fromLocalFile(folder.filePath(name));
     throw POIPackageStoreError::fileSystemError(
-        QStringLiteral("Could not create the package folder in ") + folder.path());
+        QStringLiteral("Could not put the package in place in ") + folder.path());
 }
 
 POIPackageSymbolReference GeneratePOIPackageBuilder::symbolReference(const QString& text)
@@ -86,8 +93,10 @@ QCoro::Task<GeneratePOIPackageBuilder::Output> GeneratePOIPackageBuilder::build(
             progress(text);
     };
 
+    const FolderSwap::StagedItem staged(
+        FolderSwap::stagingPath(QDir::cleanPath(packageURL.toLocalFile()), QStringLiteral("generate")));
     POIPackage package;
-    package.url = claimFreePackageURL(packageURL);
+    package.url = QUrl::fromLocalFile(staged.path());
     package.fileType = fileType == POIFileType::tourGuide ? POIPackageFileType::tourGuide : POIPackageFileType::poi;
     if (categoryMode == POICategoryMode::perSymbolType) {
         package.categoryMode = POIPackageCategoryMode::perSymbolType();
@@ -97,7 +106,6 @@ QCoro::Task<GeneratePOIPackageBuilder::Output> GeneratePOIPackageBuilder::build(
     }
 
     report(QStringLiteral("Writing package…"));
-    co_await store->save(package, package.url);
 
     struct Pending {
         std::optional<QUrl> imageURL;
@@ -186,7 +194,7 @@ QCoro::Task<GeneratePOIPackageBuilder::Output> GeneratePOIPackageBuilder::build(
 
     report(QStringLiteral("Finalising package…"));
     co_await store->save(package, package.url);
-    output.url = package.url;
+    output.url = placeUnderFreeName(staged.path(), packageURL);
     co_return output;
 }
 

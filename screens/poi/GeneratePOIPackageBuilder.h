@@ -21,11 +21,13 @@ namespace wl {
 
 class POIPackageStore;
 
-// Turns the rows of the POI generation window into a POI package (".wlpoi") in the library:
-// the package is saved first without points, then with them, then the pictures, sounds and
-// library symbols are put in one by one, and a last save records them. A picture, sound or
-// symbol that cannot be put in costs only that file: the point stays, and the failure is
-// reported to the caller by the point's name.
+// Turns the rows of the POI generation window into a POI package (".wlpoi") in the library.
+// The whole package (points, pictures, sounds, library symbols and the links to them) is
+// built under a hidden staging name beside its destination and moved to a free name only
+// when complete, so the library never lists a package that is still being written, and a
+// run ended midway leaves nothing but that staging folder (removed at the next launch). A
+// picture, sound or symbol that cannot be put in costs only that file: the point stays,
+// and the failure is reported to the caller by the point's name.
 class GeneratePOIPackageBuilder {
 public:
     using Progress = std::function<void(const QString&)>;
@@ -37,12 +39,12 @@ public:
         QStringList failures;
     };
 
-    // The URL of a new, empty folder claimed for the package: the proposal, or "<base> <n>"
-    // for n from 2 to 9999, then "<base>-<UUID>". A name is taken when any entry of the folder
-    // has it in any letter case, so that a package never lands on another one on a disk that
-    // ignores case; the folder is created at once, so two builds never share one. Throws
-    // POIPackageStoreError when no folder can be made.
-    static QUrl claimFreePackageURL(const QUrl& proposal);
+    // Moves the finished package folder at `staging` to the proposal, or else to "<base> <n>"
+    // for n from 2 to 9999, then "<base>-<UUID>", and returns where it went. A name is taken
+    // when any entry of the folder has it in any letter case, so that a package never lands
+    // on another one on a disk that ignores case; the move never replaces an item that
+    // appeared meanwhile. Throws POIPackageStoreError when the folder cannot be moved.
+    static QUrl placeUnderFreeName(const QString& staging, const QUrl& proposal);
 
     // "Custom:<UUID>" as a library reference (a malformed UUID gives "Flag, Blue" and a log
     // line); "Package:<file>" as an embedded one; anything else a standard name.

@@ -68,6 +68,14 @@ QString cleanLocalPath(const QUrl& url)
     return QDir::cleanPath(url.toLocalFile());
 }
 
+// Why the file at `path` cannot be read, found without ever waiting on a FIFO or a device;
+// nothing when it can be.
+std::optional<QString> unreadableReason(const QString& path)
+{
+    QFile file;
+    return openRegularFile(file, path);
+}
+
 } // namespace
 
 // ---- Creation ----
@@ -655,9 +663,23 @@ QCoro::Task<std::optional<GeneratePOIWindowViewModel::AudioMap>> GeneratePOIWind
             map.urls.insert(rows[i].id, *found);
             continue;
         }
-        TemporaryAudioFile mp3 = co_await speech(rows[i].name);
+        // A name the synthesiser speaks as silence ("", "...", a lone symbol) costs that
+        // point its sound only; the other points still go out with theirs.
+        std::optional<TemporaryAudioFile> rendered;
+        std::optional<QString> failure;
+        try {
+            rendered = co_await speech(rows[i].name);
+        } catch (...) {
+            failure = currentErrorText();
+        }
         if (!self || self->m_audioGeneration != audioGeneration)
             co_return std::nullopt;
+        if (!rendered) {
+            printLine(logTag + QStringLiteral("TTS failed for \"") + rows[i].name + QStringLiteral("\": ") + *failure);
+            map.failures.append(rows[i].name + QStringLiteral(": audio (") + *failure + u')');
+            continue;
+        }
+        TemporaryAudioFile mp3 = std::move(*rendered);
         const QString path = QDir::cleanPath(mp3.path());
         // Made by this export: the export reads it wherever the temporary folder lies.
         m_exportAlerts.insert(path);
@@ -735,7 +757,12 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
 {
     // Sounds are read when a row needs them, each file once: a sound given to every row is
     // one buffer shared by all of them.
-    QHash<QString, std::optional<QByteArray>> sounds;
+    struct Sound {
+        std::optional<QByteArray> bytes;
+        // Why it could not be read, when it could not.
+        QString reason;
+    };
+    QHash<QString, Sound> sounds;
     QList<POIImportEntry> entries;
     entries.reserve(rows.size());
     for (const GeneratePOIEntry& row : rows) {
@@ -754,9 +781,9 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
             if (!mayRead(*row.imageURL))
                 failures.append(row.name + QStringLiteral(": image (\"") + row.imageURL->fileName()
                     + QStringLiteral("\" lies outside the folders that may be read)"));
-            else if (!QFileInfo(row.imageURL->toLocalFile()).isReadable())
+            else if (const std::optional<QString> reason = unreadableReason(cleanLocalPath(*row.imageURL)))
                 failures.append(row.name + QStringLiteral(": image (\"") + row.imageURL->fileName()
-                    + QStringLiteral("\" cannot be read)"));
+                    + QStringLiteral("\" cannot be read: ") + *reason + u')');
             else
                 entry.imageURL = row.imageURL;
         }
@@ -774,17 +801,17 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
                 auto sound = sounds.find(path);
                 if (sound == sounds.end()) {
                     QString error;
-                    const std::optional<QByteArray> bytes = tryReadRegularFile(path, maxAudioFileSize, error);
+                    std::optional<QByteArray> bytes = tryReadRegularFile(path, maxAudioFileSize, error);
                     if (!bytes)
                         printLine(logTag + QStringLiteral("Audio load failed for \"") + row.name + QStringLiteral("\" (")
                             + path + QStringLiteral("): ") + error);
-                    sound = sounds.insert(path, bytes);
+                    sound = sounds.insert(path, bytes ? Sound { std::move(*bytes), {} } : Sound { {}, error });
                 }
-                if (*sound)
-                    entry.audioData = **sound;
+                if (sound->bytes)
+                    entry.audioData = *sound->bytes;
                 else
-                    failures.append(
-                        row.name + QStringLiteral(": audio (\"") + url.fileName() + QStringLiteral("\" cannot be read)"));
+                    failures.append(row.name + QStringLiteral(": audio (\"") + url.fileName()
+                        + QStringLiteral("\" cannot be read: ") + sound->reason + u')');
             }
         }
         entries.append(std::move(entry));
@@ -926,6 +953,12 @@ QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel
         session.setLastGeneratedLibraryURL(output.url);
     result.written = output.pointCount;
     result.failures.append(output.failures);
+    const QString packageName = QFileInfo(output.url.toLocalFile()).fileName();
+    const QStringList below = session.libraryTargetFolder().value_or(QStringList());
+    result.place = below.isEmpty()
+        ? QStringLiteral("\"%1\" was saved in the library's POI folder.").arg(packageName)
+        : QStringLiteral("\"%1\" was saved in the library's POI folder \"%2\".")
+              .arg(packageName, below.join(QLatin1Char('/')));
     co_return result;
 }
 
@@ -975,6 +1008,8 @@ QCoro::Task<> GeneratePOIWindowViewModel::generate()
         }
         if (!self)
             co_return;
+        // The points that went out silent come first: their sound was the first step.
+        result.failures = audio->failures + result.failures;
     }
     if (audio) {
         for (const TemporaryAudioFile& made : std::as_const(audio->made))

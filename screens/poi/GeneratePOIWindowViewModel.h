@@ -174,6 +174,9 @@ private:
         QHash<QUuid, QUrl> urls;
         // Spoken alerts made for this export; deleted when the export ends.
         QList<TemporaryAudioFile> made;
+        // Points whose name gave no sound: they go out silent, listed as
+        // "<point>: audio (<reason>)".
+        QStringList failures;
     };
     struct ExportResult {
         int written = 0;

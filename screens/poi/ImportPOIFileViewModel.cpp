@@ -231,9 +231,13 @@ QCoro::Task<QString> ImportPOIFileViewModel::convertToLibraryPackage(QString fil
         fail(QStringLiteral("The package cannot be placed in the library folder."));
     POIPackageStore* store = m_services.packageStore ? m_services.packageStore : &POIPackageStore::shared();
     QPointer<ImportPOIFileViewModel> self(this);
-    co_await POIPackageConverter::convert(QUrl::fromLocalFile(file), QUrl::fromLocalFile(*proposal), *store);
+    const POIPackageConverter::Conversion conversion
+        = co_await POIPackageConverter::convert(QUrl::fromLocalFile(file), QUrl::fromLocalFile(*proposal), *store);
     if (self && m_libraryReload)
         co_await m_libraryReload();
+    if (!conversion.failures.isEmpty())
+        co_return QStringLiteral("POI file converted and saved to Library, but not everything went in:\n")
+            + conversion.failures.join(u'\n');
     co_return QStringLiteral("POI file converted and saved to Library.");
 }
 

@@ -83,6 +83,51 @@ private slots:
         QCOMPARE(entries(folder), QStringList { "Downloading.trip" });
     }
 
+    // The hidden folders in which packages were being saved, edited, converted or generated
+    // when a run was ended go at launch, at any depth of the library; packages, the rider's
+    // items of look-alike names and what links point to stay.
+    void launchRemovesPackageStagingOfEarlierRuns()
+    {
+        QTemporaryDir dir;
+        const QString library = dir.filePath(QStringLiteral("Wanderloom/LibraryPOI"));
+        const QString hex = QStringLiteral("0123456789abcdef0123456789abcdef");
+        const QStringList staging { ".Alps.wlpoi.save-" + hex, ".Alps.wlpoi.edit-" + hex, ".Alps.wlpoi.convert-" + hex,
+            ".Alps.wlpoi.generate-" + hex, "..Alps.wlpoi.generate-" + hex + ".save-" + hex };
+        const QStringList kept { "Alps.wlpoi", ".Alps.wlpoi.old-" + hex, ".Alps.wlpoi.save-" + hex.toUpper(),
+            ".Alps.wlpoi.save-" + hex.left(31), ".Alps.wlpoi.tmp", "Alps.wlpoi.save-" + hex, ".Alps.save-" + hex,
+            ".Alps.wlpoi.save-" + hex + "x" };
+        for (const QString& name : staging + kept) {
+            const QString path = library + u'/' + name;
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/audio")));
+            wl::test::writeFile(path + QStringLiteral("/waypoints.gpx"), "gpx");
+        }
+        // Deeper: a staging folder below a library folder.
+        QVERIFY(QDir().mkpath(library + QStringLiteral("/Trips/.Dolomites.wlpoi.edit-") + hex + QStringLiteral("/audio")));
+        QVERIFY(QDir().mkpath(library + QStringLiteral("/Trips/Dolomites.wlpoi")));
+        // A package holds nothing of the kind; a staging name inside one is its own content.
+        QVERIFY(QDir().mkpath(library + QStringLiteral("/Alps.wlpoi/.X.wlpoi.save-") + hex));
+        // A link to a folder outside is neither followed nor removed, even under a staging name.
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("outside/.Mine.wlpoi.save-") + hex)));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside")), library + QStringLiteral("/linked")));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside")), library + QStringLiteral("/.Linked.wlpoi.save-") + hex));
+        // A file of that name is not a staging folder.
+        wl::test::writeFile(library + QStringLiteral("/.Note.wlpoi.save-") + hex, "note");
+
+        WanderloomApp::removeLibraryLeftovers(dir.filePath(QStringLiteral("Wanderloom")));
+
+        QStringList expected = kept;
+        expected << ".Linked.wlpoi.save-" + hex << ".Note.wlpoi.save-" + hex << "Trips" << "linked";
+        expected.sort();
+        QCOMPARE(entries(library), expected);
+        QCOMPARE(entries(library + QStringLiteral("/Trips")), QStringList { "Dolomites.wlpoi" });
+        QCOMPARE(entries(library + QStringLiteral("/Alps.wlpoi")),
+            (QStringList { ".X.wlpoi.save-" + hex, "audio", "waypoints.gpx" }));
+        QCOMPARE(entries(dir.filePath(QStringLiteral("outside"))), QStringList { ".Mine.wlpoi.save-" + hex });
+        // No library yet: nothing to do, nothing made.
+        WanderloomApp::removeLibraryLeftovers(dir.filePath(QStringLiteral("Elsewhere")));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Elsewhere"))));
+    }
+
     void launchCreatesAMissingFolder()
     {
         QTemporaryDir dir;

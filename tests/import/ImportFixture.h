@@ -42,7 +42,6 @@ public:
             std::make_shared<const WaypointSymbolRegistry>(), QString(), [](const QString&) {} });
         services.applicationSupport = support();
         services.downloadDirectory = device.downloadDirectory();
-        services.temporaryDirectory = temporary();
         services.newId = [counter = std::make_shared<int>(0)] {
             return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(++*counter, 12, 10, QLatin1Char('0')));
         };
@@ -202,10 +201,11 @@ public:
         return lines;
     }
 
-    // The temporary folder holds nothing once an import has ended.
+    // No working folder of an import is left once it has ended.
     QStringList temporaryLeftovers() const
     {
-        return QDir(temporary()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(device.downloadDirectory())
+            .entryList({ QStringLiteral("WizardImport-*") }, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
 private:

@@ -1,8 +1,12 @@
+#include "device/MTPSessionSerializer.h"
+#include "device/MTPTransferCleanup.h"
 #include "formats/trip/TripFileParser.h"
 #include "formats/trip/TripTemplateBuilder.h"
 #include "import/ImportExecutorError.h"
 #include "symbols/POISymbolBitmapCache.h"
 #include "tests/import/ImportFixture.h"
+
+#include <QRegularExpression>
 
 using namespace wl;
 using wl::test::awaitTask;
@@ -85,6 +89,37 @@ private slots:
                 "2,46.625000,8.412500,\"Furka Viewpoint\",\"Furka Viewpoint\",\"Waypoint\"",
                 "3,46.531250,8.609375,\"Café Andermatt\",\"Café Andermatt\",\"Waypoint\"" }));
         QCOMPARE(f->temporaryLeftovers(), QStringList());
+    }
+
+    // The files an import generates lie in its own working folder in the download folder,
+    // under the name the launch clean-up removes: an import ended midway (the app killed)
+    // leaves nothing it would not find.
+    void workingFolderIsOneTheLaunchCleanUpRemoves()
+    {
+        const QString downloads = f->device.downloadDirectory();
+        QStringList during;
+        auto sink = [&](const WizardImportProgress& value) {
+            if (std::holds_alternative<WizardImportProgress::Transferring>(value.phase) && during.isEmpty()) {
+                for (const QString& name : QDir(downloads).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+                    during << name + u':' + QDir(downloads + u'/' + name).entryList(QDir::Files).join(u',');
+            }
+        };
+        const WizardImportResult result = awaitTask(
+            f->executor->execute(f->session(ImportDestination::library, false), std::nullopt, false, sink, {}, {}));
+        QCOMPARE(ImportFixture::describe(result), QStringLiteral("success: GPX Files / Alps.gpx | POI / Alps.gpi"));
+        QCOMPARE(during.size(), 1);
+        static const QRegularExpression runFolder(QStringLiteral(
+            "\\AWizardImport-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}:Alps\\.gpi,Alps\\.gpx\\z"));
+        QVERIFY2(runFolder.match(during.first()).hasMatch(), qPrintable(during.first()));
+        QCOMPARE(f->temporaryLeftovers(), QStringList());
+
+        // The folder as a killed run leaves it goes at the next launch.
+        const QString left = downloads + u'/' + during.first().section(u':', 0, 0);
+        QVERIFY(QDir().mkpath(left));
+        wl::test::writeFile(left + QStringLiteral("/Alps.gpx"), "gpx");
+        MTPSessionSerializer serializer;
+        MTPTransferCleanup::removeLeftoversAtLaunch(downloads, serializer);
+        QVERIFY(!QFileInfo::exists(left));
     }
 
     // A file of the same name in the library is replaced by the new one, and the pictures

@@ -4,6 +4,7 @@
 
 #include "formats/gpi/GPIFileBuilder.h"
 #include "symbols/WaypointSymbolRegistry.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -397,6 +398,35 @@ private slots:
         QCOMPARE(env.logLines(),
             QStringList { QStringLiteral("[GPIFileBuilder] NSImage load failed for ") + missing
                 + QStringLiteral(" \u2014 image record will be skipped.") });
+    }
+
+    // A photo link that names no regular file is left out without being opened (a FIFO
+    // would hold the build for good, a link to /dev/zero fill the memory); the point stays
+    // and the other point keeps its photo.
+    void hostilePhotoIsLeftOutUnopened_data() { wl::test::addHostileEntryRows(); }
+    void hostilePhotoIsLeftOutUnopened()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        GPITestEnvironment env;
+        const QString hostile = env.filePath(QStringLiteral("hostile.jpg"));
+        WL_MAKE_HOSTILE_ENTRY(entry, hostile);
+        const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, hostile);
+        const QString fine = env.filePath(QStringLiteral("fine.png"));
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(fine));
+        POIImportEntry first = poi(QStringLiteral("x"), 1, 1);
+        first.imageURL = QUrl::fromLocalFile(hostile);
+        POIImportEntry second = poi(QStringLiteral("y"), 2, 2);
+        second.imageURL = QUrl::fromLocalFile(fine);
+        const GPIFileBuilder::Built built = env.builder().buildNowReporting(QStringLiteral("A"), { first, second }, false);
+        QCOMPARE(built.imagesLeftOut, QList<qsizetype> { 0 });
+        const GPIWalkedFile file = GPIWalker::walk(built.bytes);
+        QCOMPARE(file.waypoints.size(), 2);
+        QVERIFY(!file.waypoints[0].sub(13));
+        QVERIFY(file.waypoints[1].sub(13));
+        if (watch)
+            QVERIFY(!watch->wasOpened());
     }
 
     void missingSymbols_data()

@@ -5,6 +5,7 @@
 #include "symbols/CustomSymbolStore.h"
 #include "tests/formats/audio/AudioTestSupport.h"
 #include "tests/formats/gpi/OrientedJPEG.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -205,6 +206,80 @@ private slots:
             "Failed to encode asset at " + source("photo.jpg") + ": Image re-encode failed for photo.jpg");
         QCOMPARE(log, "[POIPackageAssetEncoder] NSImage load failed for " + source("photo.jpg").toUtf8() + "\n");
         QCOMPARE(test::readFile(path), before);
+    }
+
+    // A picture or sound that names no regular file is refused without being opened (a FIFO
+    // would hold the store for good, a link to /dev/zero fill the memory); the point keeps
+    // what it had and nothing of the attempt is left in the package.
+    void hostileSourcesAreRefusedUnopened_data()
+    {
+        QTest::addColumn<QString>("asset");
+        QTest::addColumn<test::HostileEntry>("entry");
+        for (const char* asset : { "picture", "sound" }) {
+            for (const auto& [name, kind] : std::initializer_list<std::pair<const char*, test::HostileEntry>> {
+                     { "FIFO", test::HostileEntry::fifo }, { "socket", test::HostileEntry::socket },
+                     { "link to /dev/zero", test::HostileEntry::linkToDevZero },
+                     { "folder", test::HostileEntry::folder }, { "unreadable file", test::HostileEntry::unreadable } })
+                QTest::addRow("%s, %s", asset, name) << QString::fromLatin1(asset) << kind;
+        }
+    }
+
+    void hostileSourcesAreRefusedUnopened()
+    {
+        QFETCH(QString, asset);
+        QFETCH(test::HostileEntry, entry);
+        const QString hostile = m_root.filePath(QStringLiteral("hostile-%1.").arg(++m_packages)
+            + (asset == u"picture" ? QStringLiteral("jpg") : QStringLiteral("mp3")));
+        WL_MAKE_HOSTILE_ENTRY(entry, hostile);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, hostile);
+        POIPackage package = newPackage();
+        const POIPackage unchanged = package;
+        const QUrl url = QUrl::fromLocalFile(hostile);
+        const auto error = expectError([&] {
+            if (asset == u"picture")
+                test::awaitTask(m_store->attachImage(pointID, url, package));
+            else
+                test::awaitTask(m_store->attachAudio(pointID, url, package));
+        });
+        QCOMPARE(error.kind(), POIPackageStoreError::Kind::assetEncodeFailed);
+        QCOMPARE(error.detail(), test::hostileEntryReason(entry));
+        QCOMPARE(package, unchanged);
+        const QString folder = folderOf(package) + (asset == u"picture" ? "/images" : "/audio");
+        QCOMPARE(entries(folder), QStringList());
+        if (watch)
+            QVERIFY(!watch->wasOpened());
+    }
+
+    // A sound larger than any alert is refused, not read into memory.
+    void hugeSoundIsRefused()
+    {
+        const QString huge = m_root.filePath(QStringLiteral("huge.wav"));
+        test::writeFile(huge, "RIFF");
+        QVERIFY(QFile(huge).resize(qint64(3) << 30)); // sparse: takes no room on the disk
+        POIPackage package = newPackage();
+        const auto error = expectError(
+            [&] { test::awaitTask(m_store->attachAudio(pointID, QUrl::fromLocalFile(huge), package)); });
+        QCOMPARE(error.kind(), POIPackageStoreError::Kind::assetEncodeFailed);
+        QVERIFY2(error.detail().startsWith(QStringLiteral("The file is too large")), qPrintable(error.detail()));
+        QCOMPARE(entries(folderOf(package) + "/audio"), QStringList());
+    }
+
+    // Entries of the symbols folder that are no regular files are never opened: the store
+    // numbers past them and stores the bitmap anew.
+    void hostileSymbolFilesAreNotOpened_data() { test::addHostileEntryRows(); }
+    void hostileSymbolFilesAreNotOpened()
+    {
+        QFETCH(test::HostileEntry, entry);
+        POIPackage package = newPackage();
+        const QString symbols = folderOf(package) + "/symbols";
+        QVERIFY(QDir().mkpath(symbols));
+        const QString hostile = symbols + "/symbol-001.bmp";
+        WL_MAKE_HOSTILE_ENTRY(entry, hostile);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, hostile);
+        QCOMPARE(POIPackageStore::embedSymbolBitmap("BM-y", "bmp", package.url), QString("symbol-002.bmp"));
+        QCOMPARE(test::readFile(symbols + "/symbol-002.bmp"), QByteArray("BM-y"));
+        if (watch)
+            QVERIFY(!watch->wasOpened());
     }
 
     void soundsAreCopiedOrEncoded_data()

@@ -77,10 +77,17 @@ class TestPOIPackageConverter : public QObject {
         return result;
     }
 
-    QUrl convert(const QString& gpi, const QString& proposal)
+    POIPackageConverter::Conversion convertReporting(const QString& gpi, const QString& proposal)
     {
         return test::awaitTask(
             POIPackageConverter::convert(QUrl::fromLocalFile(gpi), QUrl::fromLocalFile(proposal), m_store));
+    }
+    QUrl convert(const QString& gpi, const QString& proposal)
+    {
+        const POIPackageConverter::Conversion conversion = convertReporting(gpi, proposal);
+        if (!conversion.failures.isEmpty())
+            qWarning() << "Not everything went in:" << conversion.failures;
+        return conversion.url;
     }
 
     POIPackage load(const QUrl& url) { return test::awaitTask(m_store.load(url)); }
@@ -349,6 +356,24 @@ private slots:
         QCOMPARE(test::readFile(path(QStringLiteral("partial/Alps.wlpoi.tmp/mine.txt"))), QByteArray("the user's"));
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
             (QStringList { "Alps.gpi", "Alps.wlpoi", "Alps.wlpoi.tmp" }));
+    }
+
+    // A sound of the file that cannot be put in (the hand-made file's sound is no MP3 the
+    // encoder reads) costs that point its sound only, and the conversion says which point.
+    void soundsThatDidNotGoInAreListed()
+    {
+        const QString source = path(QStringLiteral("sounds/Lakes.gpi"));
+        QVERIFY(QFile::copy(test::fixturePath(QStringLiteral("gpi/two-waypoints~hand.gpi")), source));
+        POIPackageConverter::Conversion conversion;
+        test::captureStandardOutput(
+            [&] { conversion = convertReporting(source, path(QStringLiteral("sounds/Lakes.wlpoi"))); });
+        QCOMPARE(conversion.failures.size(), 1);
+        QVERIFY2(conversion.failures[0].startsWith(QStringLiteral("Pass: audio (Failed to encode asset at ")),
+            qPrintable(conversion.failures[0]));
+        const POIPackage package = load(conversion.url);
+        QCOMPARE(package.waypoints.size(), 2);
+        for (const POIPackageWaypoint& point : package.waypoints)
+            QVERIFY2(!point.audioRelativePath, qPrintable(point.name));
     }
 
     void notAGPIFile()

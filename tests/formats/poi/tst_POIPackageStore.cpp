@@ -3,6 +3,7 @@
 #include "formats/poi/POIPackageStore.h"
 #include "model/POIPackageStoreError.h"
 #include "platform/UuidText.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -123,6 +124,38 @@ private slots:
         const auto error = expectError([&] { load(root.filePath(entry)); });
         QCOMPARE(error.kind(), POIPackageStoreError::Kind::invalidPackage);
         QCOMPARE(error.errorDescription(), "Invalid POI package: " + reason.arg(root.path()));
+    }
+
+    // A waypoint file that names no regular file is refused without being opened (a FIFO
+    // would hold the load for good, a link to /dev/zero fill the memory).
+    void loadRefusesAHostileWaypointFile_data() { test::addHostileEntryRows(); }
+    void loadRefusesAHostileWaypointFile()
+    {
+        QFETCH(test::HostileEntry, entry);
+        QTemporaryDir root;
+        const QString folder = root.filePath("Alps.wlpoi");
+        QVERIFY(QDir().mkpath(folder));
+        const QString gpx = folder + QStringLiteral("/waypoints.gpx");
+        WL_MAKE_HOSTILE_ENTRY(entry, gpx);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, gpx);
+        const auto error = expectError([&] { load(folder); });
+        QCOMPARE(error.kind(), POIPackageStoreError::Kind::fileSystemError);
+        QCOMPARE(error.detail(), test::hostileEntryReason(entry) + QStringLiteral(" (") + gpx + u')');
+        if (watch)
+            QVERIFY(!watch->wasOpened());
+    }
+
+    // A waypoint file larger than any package holds is refused, not read into memory.
+    void loadRefusesAHugeWaypointFile()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath("Alps.wlpoi");
+        put(folder, "waypoints.gpx", "<gpx>");
+        QFile huge(folder + QStringLiteral("/waypoints.gpx"));
+        QVERIFY(huge.resize(qint64(3) << 30)); // sparse: takes no room on the disk
+        const auto error = expectError([&] { load(folder); });
+        QCOMPARE(error.kind(), POIPackageStoreError::Kind::fileSystemError);
+        QVERIFY2(error.detail().startsWith(QStringLiteral("The file is too large")), qPrintable(error.detail()));
     }
 
     void loadPassesOnMalformedGPX()

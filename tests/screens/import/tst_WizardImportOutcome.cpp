@@ -730,7 +730,8 @@ private slots:
 
         QSignalSpy finished(model.get(), &GPXImportWizardViewModel::importFinished);
         model->startImport();
-        QTRY_VERIFY_WITH_TIMEOUT(!staging().isEmpty(), timeout);
+        // The import's working folder and, once the delivery runs, its staging folder.
+        QTRY_VERIFY_WITH_TIMEOUT(staging().size() == 2, timeout);
         QVERIFY(model->isImporting());
         QVERIFY(!f.temporaryLeftovers().isEmpty());
 

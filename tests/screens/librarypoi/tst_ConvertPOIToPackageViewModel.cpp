@@ -58,6 +58,23 @@ private slots:
         QCOMPARE(t.waypointNames(), (QStringList { "Pass 1", "Pass 2", "Pass 3" }));
     }
 
+    // A sound of the file that cannot be put in: the package is made, and beside "Created"
+    // the sheet says which point's sound did not go in.
+    void soundsThatDidNotGoInAreListed()
+    {
+        Library t;
+        // The hand-made file's sound is no MP3 the encoder reads.
+        const QString gpi = t.path(QStringLiteral("Alps.gpi"));
+        QVERIFY(QFile::copy(test::fixturePath(QStringLiteral("gpi/two-waypoints~hand.gpi")), gpi));
+        ConvertPOIToPackageViewModel model(&t.store);
+        test::captureStandardOutput([&] { awaitTask(model.convert(QUrl::fromLocalFile(gpi), QUrl::fromLocalFile(t.root()))); });
+        QCOMPARE(model.createdURL(), QUrl::fromLocalFile(t.path(QStringLiteral("Alps.wlpoi"))));
+        const QString message = model.errorMessageText();
+        QVERIFY2(message.startsWith(QStringLiteral("Not everything went in:\nPass: audio (")), qPrintable(message));
+        QCOMPARE(message.count(u'\n'), 1);
+        QCOMPARE(t.readPackage(QStringLiteral("Alps.wlpoi")).waypoints.size(), 2);
+    }
+
     void aFailedConversionIsShownAndClearedByTheNext()
     {
         Library t;

@@ -4,6 +4,7 @@
 #include "formats/audio/TTSPCMRecorder.h"
 #include "formats/gpi/GPIFileBuilder.h"
 #include "formats/gpi/GPIFileParser.h"
+#include "formats/poi/FolderSwap.h"
 #include "formats/poi/POIPackageStore.h"
 #include "platform/SafePath.h"
 #include "screens/poi/GeneratePOIPackageBuilder.h"
@@ -15,6 +16,7 @@
 #include "tests/screens/poi/GeneratePOITestServices.h"
 #include "tests/formats/audio/AudioTestSupport.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/HeldPool.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/screens/poi/GatedSpeech.h"
 #include "tests/support/TestSupport.h"
@@ -25,9 +27,12 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <filesystem>
 
 #include <QCoro/QCoroSignal>
 
@@ -652,6 +657,73 @@ private slots:
         QVERIFY(model->tempFilesToCleanUp().isEmpty());
     }
 
+    // A name the synthesiser speaks as silence costs that point its sound only: the other
+    // points go out with theirs, and the export says which point went out silent.
+    void silentNameCostsOnlyItsOwnSound_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("silent");
+        for (const char* target : { "mtp", "volume", "library" }) {
+            for (const auto& [tag, name] : std::initializer_list<std::pair<const char*, QString>> { { "empty", "" },
+                     { "blank", " " }, { "dots", "..." }, { "star", QStringLiteral("\u2605") } })
+                QTest::addRow("%s, %s", target, tag) << QString::fromLatin1(target) << name;
+        }
+    }
+
+    void silentNameCostsOnlyItsOwnSound()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, silent);
+        load(QStringLiteral("ride/ride.gpx"),
+            gpxWithWaypoints(waypoint(QStringLiteral("Fuel stop"), 47, 11) + waypoint(QStringLiteral("Quiet"), 47.01, 11)));
+        model->setEntryName(rows()[1].id, silent);
+        GeneratePOISession* session = model->session();
+        const QString volume = workPath(QStringLiteral("VOLUME"));
+        if (target == u"volume") {
+            QDir().mkpath(volume);
+            session->setVolumeURL(QUrl::fromLocalFile(volume));
+        } else if (target == u"library") {
+            session->setTarget(GeneratePOITarget::library);
+        }
+        model->setFileType(POIFileType::tourGuide);
+        session->setAutoGenerateTTS(true);
+        awaitTask(model->generate());
+
+        const QString message = session->errorMessage().value_or(QString());
+        QCOMPARE(message.section(u'\n', 0, 0), QStringLiteral("Wrote 2 of 2 points, but not everything went in:"));
+        QCOMPARE(message.section(u'\n', 1),
+            silent + QStringLiteral(": audio (")
+                + QString::fromUtf8(TTSPCMRecorder::RenderError::noAudioDelivered().what()) + u')');
+        QVERIFY(!session->shouldClose());
+        QVERIFY(!session->isGenerating());
+
+        QHash<QString, std::optional<QByteArray>> sounds;
+        if (target == u"library") {
+            const POIPackage package = awaitTask(POIPackageStore::shared().load(*session->lastGeneratedLibraryURL()));
+            QCOMPARE(package.waypoints.size(), 2);
+            for (const POIPackageWaypoint& point : package.waypoints)
+                sounds.insert(point.name, point.audioRelativePath
+                        ? std::optional(wl::test::readFile(package.assetURL(*point.audioRelativePath)->toLocalFile()))
+                        : std::nullopt);
+        } else {
+            const QByteArray gpi = target == u"mtp" ? navigatorGPI(QStringLiteral("ride.gpi"))
+                                                    : wl::test::readFile(volume + QStringLiteral("/POI/ride.gpi"));
+            const QList<ParsedPOIWaypoint> points = readGPI(gpi);
+            QCOMPARE(points.size(), 2);
+            for (const ParsedPOIWaypoint& point : points)
+                sounds.insert(point.name, point.audioURL() ? std::optional(wl::test::readFile(point.audioURL()->toLocalFile()))
+                                                           : std::nullopt);
+        }
+        // The silent point is the other one, whatever the file made of its name.
+        QCOMPARE(sounds.size(), 2);
+        const std::optional<QByteArray> fuel = sounds.take(QStringLiteral("Fuel stop"));
+        QVERIFY(fuel);
+        QVERIFY(!sounds.begin().value());
+        const std::optional<QString> mismatch = wl::test::spokenAlertMismatch(*fuel, QStringLiteral("Fuel stop"));
+        QVERIFY2(!mismatch, qPrintable(mismatch.value_or(QString())));
+        QVERIFY(model->tempFilesToCleanUp().isEmpty());
+    }
+
     // A file that could not hold one sound per name is refused before a single name is spoken.
     void tooManyDistinctSpokenNamesAreRefusedFirst()
     {
@@ -772,6 +844,92 @@ private slots:
         QVERIFY2(message.contains(expected), qPrintable(message));
         QVERIFY(!model->session()->shouldClose());
         QCOMPARE(readGPI(navigatorGPI(QStringLiteral("ride.gpi"))).size(), 2);
+    }
+
+    // A linked picture or sound that names no regular file is never opened, for every
+    // target; the file still goes out, and the message names the point and the file.
+    void hostileLinkedFilesAreNamedUnopened_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("asset");
+        QTest::addColumn<test::HostileEntry>("entry");
+        for (const char* target : { "mtp", "volume", "library" }) {
+            for (const char* asset : { "picture", "sound" }) {
+                for (const auto& [name, kind] : std::initializer_list<std::pair<const char*, test::HostileEntry>> {
+                         { "FIFO", test::HostileEntry::fifo }, { "link to /dev/zero", test::HostileEntry::linkToDevZero },
+                         { "folder", test::HostileEntry::folder } })
+                    QTest::addRow("%s, %s, %s", target, asset, name)
+                        << QString::fromLatin1(target) << QString::fromLatin1(asset) << kind;
+            }
+        }
+    }
+
+    void hostileLinkedFilesAreNamedUnopened()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, asset);
+        QFETCH(test::HostileEntry, entry);
+        load(QStringLiteral("ride/ride.gpx"),
+            gpxWithWaypoints(waypoint(QStringLiteral("Hut"), 47, 11) + waypoint(QStringLiteral("Pass"), 47.5, 11)));
+        const QString hostile = workPath(asset == u"picture" ? QStringLiteral("ride/hut.jpg") : QStringLiteral("ride/hut.mp3"));
+        WL_MAKE_HOSTILE_ENTRY(entry, hostile);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, hostile);
+        const QUuid hut = rows()[0].id;
+        model->setFileType(POIFileType::tourGuide);
+        if (asset == u"picture")
+            model->setEntryImage(hut, QUrl::fromLocalFile(hostile));
+        else
+            model->setEntryAudio(hut, QUrl::fromLocalFile(hostile));
+        GeneratePOISession* session = model->session();
+        const QString volume = workPath(QStringLiteral("VOLUME"));
+        if (target == u"volume") {
+            QDir().mkpath(volume);
+            session->setVolumeURL(QUrl::fromLocalFile(volume));
+        } else if (target == u"library") {
+            session->setTarget(GeneratePOITarget::library);
+        }
+        awaitTask(model->generate());
+        const QString message = session->errorMessage().value_or(QString());
+        QVERIFY2(message.startsWith(QStringLiteral("Wrote 2 of 2 points, but not everything went in:\nHut: ")
+                     + (asset == u"picture" ? QStringLiteral("image (") : QStringLiteral("audio ("))),
+            qPrintable(message));
+        QVERIFY2(message.contains(test::hostileEntryReason(entry)), qPrintable(message));
+        if (target == u"library") {
+            const POIPackage package = awaitTask(POIPackageStore::shared().load(*session->lastGeneratedLibraryURL()));
+            QCOMPARE(package.waypoints.size(), 2);
+        } else {
+            const QByteArray gpi = target == u"mtp" ? navigatorGPI(QStringLiteral("ride.gpi"))
+                                                    : wl::test::readFile(volume + QStringLiteral("/POI/ride.gpi"));
+            QCOMPARE(readGPI(gpi).size(), 2);
+        }
+        if (watch)
+            QVERIFY(!watch->wasOpened());
+    }
+
+    // A package written whole closes the window and says where it went.
+    void packageExportSaysWhereItWent_data()
+    {
+        QTest::addColumn<QStringList>("below");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("library root") << QStringList {} << "\"Alps.wlpoi\" was saved in the library's POI folder.";
+        QTest::newRow("library folder") << QStringList { "Trips", "2026" }
+                                        << "\"Alps.wlpoi\" was saved in the library's POI folder \"Trips/2026\".";
+    }
+
+    void packageExportSaysWhereItWent()
+    {
+        QFETCH(QStringList, below);
+        QFETCH(QString, expected);
+        load(QStringLiteral("ride.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1)));
+        GeneratePOISession* session = model->session();
+        session->setTarget(GeneratePOITarget::library);
+        if (!below.isEmpty())
+            session->setLibraryTargetFolder(below);
+        session->setCategoryName(QStringLiteral("Alps"));
+        awaitTask(model->generate());
+        QVERIFY2(!session->errorMessage(), qPrintable(session->errorMessage().value_or(QString())));
+        QVERIFY(session->shouldClose());
+        QCOMPARE(model->completionMessage(), expected);
     }
 
     void fileNamesAndCategoryNames_data()
@@ -938,6 +1096,84 @@ private slots:
         QCOMPARE(awaitTask(POIPackageStore::shared().load(QUrl::fromLocalFile(library + QStringLiteral("/Alps 2.wlpoi"))))
                      .waypoints.size(),
             2);
+    }
+
+    // The package is built whole under a hidden staging name and appears in the library at
+    // once, complete: while the build runs the library lists no package, and what a run
+    // ended at that point leaves is a staging folder that the launch clean-up removes.
+    void packageAppearsOnlyWhenWhole()
+    {
+        // Each sound is read on the shared pool, where the build is held.
+        QList<GeneratePOIEntry> rows;
+        QHash<QUuid, QUrl> audio;
+        for (const QString& name : QStringList { "one", "two", "three" }) {
+            GeneratePOIEntry row;
+            row.name = name;
+            row.symbol = QStringLiteral("Flag, Blue");
+            const QString sound = workPath(QStringLiteral("s/%1.wav").arg(name));
+            QDir().mkpath(QFileInfo(sound).path());
+            wl::test::writeSine(sound, 22050, 1, 0.3);
+            audio.insert(row.id, QUrl::fromLocalFile(sound));
+            rows.append(row);
+        }
+        POIPackageStore store;
+        const QString library = workPath(QStringLiteral("lib"));
+        QDir().mkpath(library);
+        auto listed = [&library] {
+            return QDir(library).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        };
+        QStringList progress;
+        std::optional<GeneratePOIPackageBuilder::Output> output;
+        std::optional<test::HeldPool> held;
+        held.emplace();
+        auto run = [&]() -> QCoro::Task<> {
+            output = co_await GeneratePOIPackageBuilder::build(rows, POIFileType::tourGuide, POICategoryMode::named,
+                QStringLiteral("P"), audio, QUrl::fromLocalFile(library + QStringLiteral("/P.wlpoi")),
+                [&progress](const QString& text) { progress.append(text); }, &store);
+        };
+        QCoro::Task<> building = run();
+        bool settled = false;
+        // Whatever a check below finds, the build ends before the locals it writes go.
+        const auto settle = qScopeGuard([&] {
+            held.reset();
+            if (settled)
+                return;
+            try {
+                awaitTask(std::move(building));
+            } catch (...) {
+            }
+        });
+        QTRY_VERIFY(progress.contains(QStringLiteral("Attaching audio 1/3…")));
+
+        // Midway: one hidden staging folder, with the points written in it.
+        const QStringList midway = listed();
+        QCOMPARE(midway.size(), 1);
+        QVERIFY2(FolderSwap::isPackageStagingName(midway.first()), qPrintable(midway.first()));
+        const QString staging = library + u'/' + midway.first();
+        QCOMPARE(wl::test::readFile(staging + QStringLiteral("/waypoints.gpx")).count("<wpt "), 3);
+        // The run ended here: what it left, as a copy, goes at the next launch.
+        const QString killed = workPath(QStringLiteral("killed"));
+        std::error_code ec;
+        std::filesystem::copy(QFile::encodeName(library).toStdString(), QFile::encodeName(killed).toStdString(),
+            std::filesystem::copy_options::recursive, ec);
+        QVERIFY(!ec);
+        QCOMPARE(QDir(killed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), midway);
+        FolderSwap::removeLeftoverPackageStaging(killed);
+        QCOMPARE(QDir(killed).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+        held.reset();
+        settled = true;
+        awaitTask(std::move(building));
+        QVERIFY(output);
+        QCOMPARE(output->failures, QStringList());
+        QCOMPARE(output->url, QUrl::fromLocalFile(library + QStringLiteral("/P.wlpoi")));
+        QCOMPARE(listed(), QStringList { "P.wlpoi" });
+        const POIPackage package = awaitTask(store.load(output->url));
+        QCOMPARE(package.waypoints.size(), 3);
+        for (const POIPackageWaypoint& point : package.waypoints) {
+            QVERIFY2(point.audioRelativePath, qPrintable(point.name));
+            QVERIFY(POIPackageStore::isCompatibleMP3(*package.assetURL(*point.audioRelativePath)));
+        }
     }
 
     // A picture or a library symbol that cannot be put in costs only that file: the counts
