@@ -171,7 +171,7 @@ private slots:
         QTRY_VERIFY(findShownItem(window, u"alertTextField"_s) && findShownItem(window, u"alertTextField"_s)->hasActiveFocus());
         test::typeText(window, u"Diesel"_s);
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_VERIFY(shown(window, u"folderRow_Diesel"_s));
+        QTRY_COMPARE(indexOnDisk().folders.size(), 2);
         click(window, findShownItem(window, u"symbolCell_Fuel stop"_s));
         QTRY_VERIFY(shown(window, u"moveSymbolsButton"_s));
         click(window, findShownItem(window, u"moveSymbolsButton"_s));
