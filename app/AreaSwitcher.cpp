@@ -230,16 +230,39 @@ void AreaSwitcher::selectLibraryArea(LibraryArea area)
     run(librarySelectionClearingSteps());
 }
 
+bool AreaSwitcher::isLeavingHeld(std::function<void()> proceed)
+{
+    return m_leaveGuard && m_leaveGuard(std::move(proceed));
+}
+
 void AreaSwitcher::selectArea(const QString& area)
 {
-    if (const std::optional<DeviceArea> parsed = fromRawValue<DeviceArea>(area))
-        handleAreaSelection(*parsed);
+    const std::optional<DeviceArea> parsed = fromRawValue<DeviceArea>(area);
+    if (!parsed || !m_appState)
+        return;
+    const bool leaves = m_appState->selectedLibraryArea() || m_appState->selectedArea() != *parsed;
+    QPointer<AreaSwitcher> self(this);
+    if (leaves && isLeavingHeld([self, entered = *parsed] {
+            if (self)
+                self->handleAreaSelection(entered);
+        }))
+        return;
+    handleAreaSelection(*parsed);
 }
 
 void AreaSwitcher::selectLibrary(const QString& area)
 {
-    if (const std::optional<LibraryArea> parsed = fromRawValue<LibraryArea>(area))
-        selectLibraryArea(*parsed);
+    const std::optional<LibraryArea> parsed = fromRawValue<LibraryArea>(area);
+    if (!parsed || !m_appState)
+        return;
+    const bool leaves = m_appState->selectedLibraryArea() != parsed;
+    QPointer<AreaSwitcher> self(this);
+    if (leaves && isLeavingHeld([self, entered = *parsed] {
+            if (self)
+                self->selectLibraryArea(entered);
+        }))
+        return;
+    selectLibraryArea(*parsed);
 }
 
 } // namespace wl

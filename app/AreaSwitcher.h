@@ -52,7 +52,13 @@ public:
     void handleAreaSelection(DeviceArea area);
     void selectLibraryArea(LibraryArea area);
 
-    // QML: the areas as raw texts; an unknown text changes nothing.
+    // Asked before a choice in the sidebar leaves the area shown: true when the shown area
+    // holds the switch and runs `proceed` later (or never, when the rider stays).
+    using LeaveGuard = std::function<bool(std::function<void()> proceed)>;
+    void setLeaveGuard(LeaveGuard guard) { m_leaveGuard = std::move(guard); }
+
+    // QML, the rider's choice in the sidebar: the areas as raw texts; an unknown text changes
+    // nothing, and a choice that leaves the area shown asks the leave guard first.
     Q_INVOKABLE void selectArea(const QString& area);
     Q_INVOKABLE void selectLibrary(const QString& area);
 
@@ -62,10 +68,13 @@ signals:
 private:
     void onStoredAreaChanged();
     void run(const QList<AreaStep>& steps);
+    // Whether the guard holds the switch that `proceed` makes.
+    bool isLeavingHeld(std::function<void()> proceed);
 
     QPointer<AppState> m_appState;
     QHash<int, QList<std::function<void()>>> m_handlers;
     std::optional<DeviceArea> m_switching;
+    LeaveGuard m_leaveGuard;
 };
 
 } // namespace wl

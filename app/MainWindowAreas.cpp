@@ -199,6 +199,13 @@ void MainWindowAreas::componentComplete()
         if (m_map)
             m_map->clearOverlays();
     });
+    // An area with an unsaved edit asks the rider before the sidebar leaves it.
+    if (m_switcher) {
+        QPointer<MainWindowAreas> self(this);
+        m_switcher->setLeaveGuard([self](std::function<void()> proceed) {
+            return self && self->m_shown && self->m_shown->holdsLeaving(std::move(proceed));
+        });
+    }
     for (AreaController* controller : std::as_const(m_controllers)) {
         controller->registerSteps(*this);
         connect(controller, &AreaController::selectionChanged, this, &MainWindowAreas::updateSelections);

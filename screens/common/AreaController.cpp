@@ -24,4 +24,9 @@ void AreaController::setMapSearch(QObject* search)
     emit mapSearchChanged();
 }
 
+bool AreaController::holdsLeaving(std::function<void()>)
+{
+    return false;
+}
+
 } // namespace wl

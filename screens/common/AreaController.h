@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 namespace wl {
 
 // One area of the main window (a device area or a library area): it owns the area's view
@@ -74,6 +76,11 @@ public:
     // Adds the area's handlers of the window's steps; called once, when the window takes
     // the area on.
     virtual void registerSteps(AreaStepRegistry& registry) = 0;
+
+    // Asked while the area is shown, before the rider's choice in the sidebar leaves it: true
+    // when the area holds the switch for now (it asks the rider about an unsaved edit first)
+    // and runs `proceed` once the rider lets the edit go; false lets the switch run at once.
+    virtual bool holdsLeaving(std::function<void()> proceed);
 
 signals:
     void isShownChanged();

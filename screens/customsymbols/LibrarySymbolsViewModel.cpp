@@ -192,7 +192,7 @@ QCoro::Task<> LibrarySymbolsViewModel::reload()
     if (!self)
         co_return;
     const QUuid folder = m_selectedFolderId;
-    QList<CustomSymbolEntry> entries = co_await store->entries(folder, m_includeSubfolders);
+    QList<CustomSymbolEntry> entries = co_await store->entries(folder, true);
     if (!self || generation != m_reloadGeneration)
         co_return;
     m_folders = index.folders;
@@ -296,23 +296,24 @@ QCoro::Task<> LibrarySymbolsViewModel::moveEntry(QUuid id, QUuid to)
     co_await moveEntries(std::move(ids), to);
 }
 
-QCoro::Task<> LibrarySymbolsViewModel::moveEntries(QList<QUuid> ids, QUuid to)
+QCoro::Task<int> LibrarySymbolsViewModel::moveEntries(QList<QUuid> ids, QUuid to)
 {
     QPointer<LibrarySymbolsViewModel> self(this);
     std::shared_ptr<CustomSymbolStore> store = m_store;
     QStringList failures;
-    bool anyMoved = false;
+    int moved = 0;
     for (const QUuid& id : ids) {
         try {
             co_await store->moveEntries(id, to);
-            anyMoved = true;
+            ++moved;
         } catch (const std::exception& error) {
             failures.append(describe(error));
         }
     }
     if (!self)
-        co_return;
-    co_await finishBatch(anyMoved, std::move(failures));
+        co_return moved;
+    co_await finishBatch(moved > 0, std::move(failures));
+    co_return moved;
 }
 
 QCoro::Task<> LibrarySymbolsViewModel::deleteEntries(QList<QUuid> ids)

@@ -70,18 +70,13 @@ public:
     QCoro::Task<> renameFolder(QUuid id, QString name) override;
     QCoro::Task<> deleteFolder(QUuid id) override;
 
-    // Whether a folder's symbols include those of the folders below it (the pickers), or are
-    // only those filed in it (the Symbols area, where a moved symbol leaves the folder it
-    // was moved out of). Takes effect at the next reload.
-    void setIncludesSubfolders(bool include) { m_includeSubfolders = include; }
-
     QCoro::Task<> load();
     QCoro::Task<> reload();
     QCoro::Task<> renameEntry(QUuid id, QString name);
     QCoro::Task<> moveEntry(QUuid id, QUuid to);
     // Several symbols, one after another; every failure is kept, one line each, and a
-    // batch without failures clears the message.
-    QCoro::Task<> moveEntries(QList<QUuid> ids, QUuid to);
+    // batch without failures clears the message. Gives the number of symbols moved.
+    QCoro::Task<int> moveEntries(QList<QUuid> ids, QUuid to);
     QCoro::Task<> deleteEntries(QList<QUuid> ids);
 
     // The label of a folder in a menu: its ancestors' names and its own, joined by " › ".
@@ -137,7 +132,6 @@ private:
     bool m_showImportSheet = false;
     // A reload that another one has overtaken publishes nothing.
     quint64 m_reloadGeneration = 0;
-    bool m_includeSubfolders = true;
 };
 
 } // namespace wl

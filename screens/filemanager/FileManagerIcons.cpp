@@ -14,6 +14,7 @@ QStringList iconNames()
         QStringLiteral("chevron.left"),
         QStringLiteral("chevron.right"),
         QStringLiteral("exclamationmark.triangle"),
+        QStringLiteral("checkmark.circle.fill"),
         QStringLiteral("sdcard"),
         QStringLiteral("mappin"),
         QStringLiteral("shoeprints.fill"),

@@ -152,6 +152,15 @@ QCoro::Task<> FileManagerViewModel::downloadSelected(QString destinationFolder)
     setOperationInProgress(true);
     beginCommand();
     QDir().mkpath(MTPConfiguration::mtpDownloadDirectory());
+    QStringList arrived;
+    // The files that arrived, named with the folder they went to; failures have said their own.
+    const auto noteArrivals = [this, &arrived, &destinationFolder] {
+        const QString folder = QDir::toNativeSeparators(QDir::cleanPath(destinationFolder));
+        if (arrived.size() == 1)
+            setCommandNotice(QStringLiteral("Downloaded %1 to %2.").arg(arrived.constFirst(), folder));
+        else if (arrived.size() > 1)
+            setCommandNotice(QStringLiteral("Downloaded %1 files to %2.").arg(arrived.size()).arg(folder));
+    };
     for (size_t index = 0; index < rows.size(); ++index) {
         const FileManagerItem& row = rows[index];
         const MTPFile* file = row.node.mtpFile();
@@ -185,6 +194,7 @@ QCoro::Task<> FileManagerViewModel::downloadSelected(QString destinationFolder)
                 QDir(workFolder).removeRecursively();
             if (overtaken) {
                 reportSessionLost(QStringLiteral("Download"), QStringLiteral("downloaded"), namesFrom(rows, index));
+                noteArrivals();
                 co_return;
             }
             reportCommandFailure(failurePrefix + *failure);
@@ -198,12 +208,15 @@ QCoro::Task<> FileManagerViewModel::downloadSelected(QString destinationFolder)
             reportCommandFailure(failurePrefix + *replaceFailure);
         } else {
             QDir(workFolder).removeRecursively();
+            arrived.append(*localName);
         }
         if (overtaken) {
             reportSessionLost(QStringLiteral("Download"), QStringLiteral("downloaded"), namesFrom(rows, index + 1));
+            noteArrivals();
             co_return;
         }
     }
+    noteArrivals();
     setSelectedItemIds({});
     setOperationInProgress(false);
 }

@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Wanderloom.Common
 import Wanderloom.FileManager
 
-// One folder of the navigator's storage: the path bar, the failure of the last command (until
-// dismissed), the table (or the loading state, or the error panel of a folder that could not
+// One folder of the navigator's storage: the path bar, the failure of the last command and
+// where its download went (each until dismissed), the table (or the loading state, or the error panel of a folder that could not
 // be listed) and, while a transfer runs, the status bar.
 Item {
     id: view
@@ -64,6 +64,42 @@ Item {
                     objectName: "commandErrorDismiss"
                     text: qsTr("Dismiss")
                     onClicked: view.viewModel.dismissCommandError()
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "commandNoticeBar"
+            Layout.fillWidth: true
+            visible: view.viewModel.commandNotice !== ""
+            implicitHeight: commandNoticeRow.implicitHeight + 12
+            color: Qt.rgba(AppPalette.color("green").r, AppPalette.color("green").g,
+                           AppPalette.color("green").b, 0.12)
+
+            RowLayout {
+                id: commandNoticeRow
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                anchors.topMargin: 6
+                anchors.bottomMargin: 6
+                spacing: 8
+
+                FileManagerIcon {
+                    iconName: "checkmark.circle.fill"
+                    color: AppPalette.color("green")
+                }
+                Label {
+                    objectName: "commandNoticeText"
+                    Layout.fillWidth: true
+                    text: view.viewModel.commandNotice
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                }
+                Button {
+                    objectName: "commandNoticeDismiss"
+                    text: qsTr("Dismiss")
+                    onClicked: view.viewModel.dismissCommandNotice()
                 }
             }
         }

@@ -105,11 +105,20 @@ void FileManagerViewModel::reportCommandFailure(const QString& message)
 void FileManagerViewModel::beginCommand()
 {
     setFailures(m_folderError, std::nullopt, m_isFolderListed);
+    setCommandNotice(QString());
 }
 
 void FileManagerViewModel::dismissCommandError()
 {
-    beginCommand();
+    setFailures(m_folderError, std::nullopt, m_isFolderListed);
+}
+
+void FileManagerViewModel::setCommandNotice(const QString& notice)
+{
+    if (m_commandNotice == notice)
+        return;
+    m_commandNotice = notice;
+    emit commandNoticeChanged();
 }
 
 void FileManagerViewModel::setItems(std::vector<FileManagerItem> items)

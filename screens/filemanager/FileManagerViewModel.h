@@ -61,6 +61,9 @@ class FileManagerViewModel : public QObject {
     // of these commands.
     Q_PROPERTY(QString commandError READ commandErrorText NOTIFY failuresChanged)
     Q_PROPERTY(bool hasCommandError READ hasCommandError NOTIFY failuresChanged)
+    // Where the last download put the files that arrived ("Downloaded 2 files to <folder>.").
+    // It stays until the user dismisses it or starts another file command.
+    Q_PROPERTY(QString commandNotice READ commandNotice NOTIFY commandNoticeChanged)
     // The rows show the shown folder: its last listing succeeded. Commands that act on the
     // shown folder wait for it.
     Q_PROPERTY(bool isFolderListed READ isFolderListed NOTIFY failuresChanged)
@@ -119,6 +122,7 @@ public:
     const std::optional<QString>& commandError() const { return m_commandError; }
     QString commandErrorText() const { return m_commandError.value_or(QString()); }
     bool hasCommandError() const { return m_commandError.has_value(); }
+    const QString& commandNotice() const { return m_commandNotice; }
     bool isFolderListed() const { return m_isFolderListed; }
     const std::vector<dravon::MTPStorage>& storages() const { return m_storages; }
     int storageCount() const { return int(m_storages.size()); }
@@ -221,6 +225,7 @@ public:
     Q_INVOKABLE void requestDeleteSelected();
     // The user has read the last command's failure.
     Q_INVOKABLE void dismissCommandError();
+    Q_INVOKABLE void dismissCommandNotice() { setCommandNotice(QString()); }
     // The toolbar's "Download Selected Files to Computer": asks the chooser for a destination
     // folder, then downloads the selection into it. A cancelled panel does nothing.
     Q_INVOKABLE void chooseDownloadFolder();
@@ -253,6 +258,7 @@ signals:
     void isOperationInProgressChanged();
     void errorMessageChanged();
     void failuresChanged();
+    void commandNoticeChanged();
     void storagesChanged();
     void storageIndexChanged();
     void navigationStackChanged();
@@ -281,6 +287,7 @@ private:
     // A transfer's session was ended or replaced before its last step: it stops there, and
     // the names it left undone (if any) become the command's failure.
     void reportSessionLost(const QString& command, const QString& done, const QStringList& leftOut);
+    void setCommandNotice(const QString& notice);
     void setFailures(std::optional<QString> folderError, std::optional<QString> commandError, bool folderListed);
     void setItems(std::vector<FileManagerItem> items);
     void setNavigationStack(QList<FileManagerBreadcrumb> stack);
@@ -311,6 +318,7 @@ private:
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_folderError;
     std::optional<QString> m_commandError;
+    QString m_commandNotice;
     bool m_isFolderListed = false;
     std::vector<dravon::MTPStorage> m_storages;
     int m_storageIndex = 0;

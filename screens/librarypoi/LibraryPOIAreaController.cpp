@@ -208,6 +208,8 @@ QString LibraryPOIAreaController::selectedFileName() const
 
 QString LibraryPOIAreaController::selectionKey() const
 {
+    if (selectedRowCount() > 1)
+        return QStringLiteral("rows:") + QString::number(selectedRowCount());
     const std::optional<ParsedPOIWaypoint>& waypoint = m_area->selectedWaypoint();
     if (waypoint)
         return waypoint->id.toString(QUuid::WithoutBraces);
@@ -393,7 +395,40 @@ void LibraryPOIAreaController::registerSteps(AreaStepRegistry& registry)
     registry.addStepHandler(AreaStep::clearLibraryPOIContent, [this] {
         m_area->setShowingWaypointList(false);
         m_area->clearLoadedContent();
+        // Another library area keeps the map: the file's markers leave with the file.
+        if (MapViewModel* map = m_area->mapViewModel())
+            map->showPOIs({});
     });
+}
+
+bool LibraryPOIAreaController::holdsLeaving(std::function<void()> proceed)
+{
+    // A save under way finishes on its own: leaving then loses nothing.
+    const bool edits = m_area->isEditingPackageWaypoint() || m_area->isEditingPackageFile();
+    if (!edits || m_area->isSavingPackage())
+        return false;
+    m_pendingLeave = std::move(proceed);
+    emit discardChangesAlertChanged();
+    return true;
+}
+
+void LibraryPOIAreaController::discardChanges()
+{
+    std::function<void()> proceed = std::move(m_pendingLeave);
+    m_pendingLeave = nullptr;
+    emit discardChangesAlertChanged();
+    if (!proceed)
+        return;
+    m_area->resetWaypointFocus();
+    proceed();
+}
+
+void LibraryPOIAreaController::keepEditing()
+{
+    if (!m_pendingLeave)
+        return;
+    m_pendingLeave = nullptr;
+    emit discardChangesAlertChanged();
 }
 
 void LibraryPOIAreaController::shownChanged()

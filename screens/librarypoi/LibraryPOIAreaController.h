@@ -68,6 +68,12 @@ class LibraryPOIAreaController : public AreaController {
     Q_PROPERTY(QString poiSaveOnDeviceStorage READ poiSaveOnDeviceStorage WRITE setPOISaveOnDeviceStorage NOTIFY
             saveOnDeviceChanged)
     Q_PROPERTY(QString poiSaveOnDeviceResult READ poiSaveOnDeviceResult NOTIFY saveOnDeviceChanged)
+    // The rows of the folder browser selected together; with more than one the details show
+    // the selection itself rather than a waypoint of the file loaded before.
+    Q_PROPERTY(int selectedRowCount READ selectedRowCount NOTIFY selectionChanged)
+    // The sidebar was asked to leave the area while the open package is edited: "Discard
+    // Changes?" asks before the edit goes.
+    Q_PROPERTY(bool showsDiscardChangesAlert READ showsDiscardChangesAlert NOTIFY discardChangesAlertChanged)
 
 public:
     explicit LibraryPOIAreaController(QObject* parent = nullptr);
@@ -93,6 +99,12 @@ public:
     void setPOISaveOnDeviceStorage(const QString& storage);
     const QString& poiSaveOnDeviceResult() const { return m_saveResult; }
     bool canSaveOnDevice() const;
+    int selectedRowCount() const { return int(m_area->selectedItemIds().size()); }
+    bool showsDiscardChangesAlert() const { return bool(m_pendingLeave); }
+    // The alert's answers: Discard ends the edit without saving (the draft goes, the map
+    // leaves its placing) and lets the held switch go on; Keep Editing stays with the edit.
+    Q_INVOKABLE void discardChanges();
+    Q_INVOKABLE void keepEditing();
 
     // "Generate POI file": asks the window to open "Generate POI File" for the folder shown.
     Q_INVOKABLE void generate();
@@ -120,9 +132,11 @@ public:
     QUrl detailContent() const override;
     QUrl windowSheets() const override;
     AreaCommands* commands() const override { return m_commands; }
-    bool hasSelection() const override { return m_area->hasSelectedWaypoint(); }
+    bool hasSelection() const override { return m_area->hasSelectedWaypoint() || selectedRowCount() > 1; }
     QString selectionKey() const override;
     void registerSteps(AreaStepRegistry& registry) override;
+    // Holds the switch while a waypoint or the package's options are edited and not saved.
+    bool holdsLeaving(std::function<void()> proceed) override;
     // The map's search bar shows while an open package's waypoint list is edited.
     bool showsMapSearchBar() const override;
     bool isMapSearchDisabled() const override;
@@ -131,6 +145,7 @@ signals:
     void sourceChanged();
     void fileChooserChanged();
     void saveOnDeviceChanged();
+    void discardChangesAlertChanged();
     // "Generate POI file" was clicked in the folder `libraryFolder`.
     void generateRequested(const QStringList& libraryFolder);
 
@@ -154,6 +169,8 @@ private:
     bool m_showSaveOnDevice = false;
     QString m_saveStorage = QStringLiteral("internal");
     QString m_saveResult;
+    // The switch that waits for the answer to "Discard Changes?".
+    std::function<void()> m_pendingLeave;
 };
 
 } // namespace wl

@@ -33,6 +33,8 @@ ColumnLayout {
                 flat: true
                 // An edit belongs to this file: it is saved or cancelled before another is opened.
                 enabled: !view.area.isPackageBusy
+                // The icon is an image, which the style does not dim by itself.
+                opacity: enabled ? 1 : 0.35
                 onClicked: view.area.isShowingWaypointList = false
             }
             Label {

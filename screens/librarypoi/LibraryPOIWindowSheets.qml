@@ -6,7 +6,8 @@ import Wanderloom.LibraryPOI
 import Wanderloom.Poi
 
 // What the library POI area keeps over the window: the "New Folder" and "New POI Package"
-// prompts, the delete alerts, "Save on Device" and its outcome.
+// prompts, the delete alerts, "Save on Device" and its outcome, and the question before an
+// unsaved edit of the open package is dropped.
 Item {
     id: sheets
 
@@ -57,6 +58,13 @@ Item {
                 onClicked: sheets.controller.saveOnDevice()
             }
         }
+    }
+    DiscardChangesAlert {
+        objectName: "libraryPOIDiscardChangesAlert"
+        message: "You have unsaved changes to this POI package. Do you want to discard them?"
+        shown: sheets.controller.showsDiscardChangesAlert
+        onDiscard: sheets.controller.discardChanges()
+        onKeepEditing: sheets.controller.keepEditing()
     }
     MessageAlert {
         objectName: "libraryPOISaveOnDeviceResult"

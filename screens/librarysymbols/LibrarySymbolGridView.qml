@@ -5,9 +5,10 @@ import Wanderloom.Common
 import Wanderloom.CustomSymbols
 import Wanderloom.LibrarySymbols
 
-// The symbols filed in the chosen folder, as a grid of pictures in the
+// The symbols of the chosen folder and the folders below it, as a grid of pictures in the
 // application's form ("App") or the navigator's ("Device"); the header acts on the folder
-// and on the selected symbols. Every failure of the library shows in the "Error" alert.
+// and on the selected symbols, and a moved symbol's new folder is named below it. Every
+// failure of the library shows in the "Error" alert.
 ColumnLayout {
     id: view
     objectName: "librarySymbolGridView"
@@ -101,6 +102,31 @@ ColumnLayout {
     MenuSeparator {
         Layout.fillWidth: true
         padding: 0
+    }
+    Rectangle {
+        objectName: "symbolMoveNotice"
+        Layout.fillWidth: true
+        visible: view.grid.moveNotice !== ""
+        implicitHeight: moveNoticeRow.implicitHeight + 12
+        color: Qt.rgba(AppPalette.color("green").r, AppPalette.color("green").g, AppPalette.color("green").b, 0.12)
+        RowLayout {
+            id: moveNoticeRow
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            spacing: 8
+            AppIcon {
+                iconName: "checkmark.circle.fill"
+                color: AppPalette.color("green")
+            }
+            Label {
+                objectName: "symbolMoveNoticeText"
+                Layout.fillWidth: true
+                text: view.grid.moveNotice
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+            }
+        }
     }
 
     Item {
@@ -300,7 +326,7 @@ ColumnLayout {
     NameAlert {
         objectName: "newFolderAlert"
         titleText: "New Folder"
-        fieldPlaceholder: "Folder name"
+        fieldPlaceholder: "Folder Name"
         viewModel: view.grid.newFolder
     }
     AlertDialog {

@@ -11,7 +11,13 @@ LibrarySymbolGridViewModel::LibrarySymbolGridViewModel(LibrarySymbolsViewModel* 
     : QObject(parent)
     , m_library(library)
     , m_newFolder(new NameDialogViewModel(this))
+    , m_moveNoticeTimer(new QTimer(this))
 {
+    m_moveNoticeTimer->setSingleShot(true);
+    m_moveNoticeTimer->setInterval(4000);
+    connect(m_moveNoticeTimer, &QTimer::timeout, this, &LibrarySymbolGridViewModel::dismissMoveNotice);
+    connect(library, &LibrarySymbolsViewModel::selectedFolderIdChanged, this,
+        &LibrarySymbolGridViewModel::dismissMoveNotice);
     m_newFolder->setObjectName(QStringLiteral("symbolsNewFolderDialog"));
     QPointer<LibrarySymbolsViewModel> target(library);
     m_newFolder->setCreateOperation([target](QString name) -> QCoro::Task<void> {
@@ -38,6 +44,18 @@ void LibrarySymbolGridViewModel::setPreviewMode(const QString& mode)
         return;
     m_previewMode = mode;
     emit previewModeChanged();
+}
+
+void LibrarySymbolGridViewModel::setMoveNotice(const QString& notice)
+{
+    if (notice.isEmpty())
+        m_moveNoticeTimer->stop();
+    else
+        m_moveNoticeTimer->start();
+    if (m_moveNotice == notice)
+        return;
+    m_moveNotice = notice;
+    emit moveNoticeChanged();
 }
 
 void LibrarySymbolGridViewModel::setSelection(QSet<QUuid> ids)
@@ -114,6 +132,7 @@ void LibrarySymbolGridViewModel::tap(const QString& id, bool commandHeld)
     const std::optional<QUuid> parsedId = parseUuid(id);
     if (!parsedId)
         return;
+    dismissMoveNotice();
     QSet<QUuid> next = m_selected;
     if (commandHeld) {
         if (!next.remove(*parsedId))
@@ -176,10 +195,17 @@ QCoro::Task<> LibrarySymbolGridViewModel::moveSymbols(QList<QUuid> ids, QUuid to
 {
     QPointer<LibrarySymbolGridViewModel> self(this);
     QPointer<LibrarySymbolsViewModel> library = m_library;
+    dismissMoveNotice();
+    int moved = 0;
     if (library)
-        co_await library->moveEntries(ids, to);
+        moved = co_await library->moveEntries(ids, to);
     if (!self)
         co_return;
+    if (moved > 0 && m_library) {
+        const QString folder = m_library->folderTitle(to);
+        setMoveNotice(moved == 1 ? QStringLiteral("Moved 1 symbol to \"%1\".").arg(folder)
+                                 : QStringLiteral("Moved %1 symbols to \"%2\".").arg(moved).arg(folder));
+    }
     setSelection({});
     setShowingMoveToFolder(false);
     emit batchFinished();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
 
@@ -34,6 +35,10 @@ class LibrarySymbolGridViewModel : public QObject {
     Q_PROPERTY(QString moveTitle READ moveTitle NOTIFY movingChanged)
     Q_PROPERTY(bool showingMoveToFolder READ showingMoveToFolder WRITE setShowingMoveToFolder NOTIFY movingChanged)
     Q_PROPERTY(bool showingError READ showingError WRITE setShowingError NOTIFY showingErrorChanged)
+    // Where the last move took its symbols ("Moved 2 symbols to "Fuel"."): a folder shows the
+    // symbols of the folders below it too, so a moved symbol may stay in the grid. Empty
+    // once the rider acts again, chooses another folder, or after a few seconds.
+    Q_PROPERTY(QString moveNotice READ moveNotice NOTIFY moveNoticeChanged)
     // The header's "New Folder": the shared name prompt, making a folder inside the one
     // selected when "Create" is pressed.
     Q_PROPERTY(wl::NameDialogViewModel* newFolder READ newFolder CONSTANT)
@@ -56,6 +61,8 @@ public:
     void setShowingError(bool shown);
     const QList<QUuid>& movingIds() const { return m_moving; }
     NameDialogViewModel* newFolder() const { return m_newFolder; }
+    const QString& moveNotice() const { return m_moveNotice; }
+    Q_INVOKABLE void dismissMoveNotice() { setMoveNotice(QString()); }
 
     // A click on a cell: with Command (Control here) the symbol joins or leaves the
     // selection; without, it becomes the only selected symbol, or none when it was already.
@@ -81,11 +88,13 @@ signals:
     void selectionChanged();
     void movingChanged();
     void showingErrorChanged();
+    void moveNoticeChanged();
     // A batch ended; for tests.
     void batchFinished();
 
 private:
     void setSelection(QSet<QUuid> ids);
+    void setMoveNotice(const QString& notice);
     static QList<QUuid> parsed(const QStringList& ids);
 
     QPointer<LibrarySymbolsViewModel> m_library;
@@ -95,6 +104,8 @@ private:
     bool m_showingMove = false;
     bool m_showingError = false;
     NameDialogViewModel* m_newFolder;
+    QString m_moveNotice;
+    QTimer* m_moveNoticeTimer;
 };
 
 } // namespace wl

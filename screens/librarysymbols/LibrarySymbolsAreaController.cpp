@@ -16,7 +16,6 @@ LibrarySymbolsAreaSession::LibrarySymbolsAreaSession(
     , m_importer(new SymbolImportViewModel(m_library, this))
 {
     m_importer->setFileChooser(chooser);
-    m_library->setIncludesSubfolders(false);
     connect(m_library, &LibrarySymbolsViewModel::snapshotChanged, m_tree, &LibraryFolderTreeModel::refresh);
     connect(m_library, &LibrarySymbolsViewModel::selectedFolderIdChanged, this, &LibrarySymbolsAreaSession::folderChosen);
     connect(m_library, &LibrarySymbolsViewModel::showImportSheetChanged, this, [this] {

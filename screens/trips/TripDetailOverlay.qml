@@ -285,18 +285,12 @@ Pane {
         function onCloseRequested() { overlay.closeRequested() }
     }
 
-    AlertDialog {
+    DiscardChangesAlert {
         objectName: "discardChangesAlert"
-        titleText: "Discard Changes?"
         message: "You have unsaved changes to routing options. Do you want to discard them?"
         shown: overlay.detail.showDiscardChangesAlert
-        buttons: [{ text: "Discard", role: "destructive" }, { text: "Keep Editing", role: "cancel" }]
-        onButtonClicked: text => {
-            if (text === "Discard")
-                overlay.detail.discardChanges()
-            else
-                overlay.detail.keepEditing()
-        }
+        onDiscard: overlay.detail.discardChanges()
+        onKeepEditing: overlay.detail.keepEditing()
     }
 
     AlertDialog {

@@ -31,6 +31,7 @@
 
 #include <QCoro/QCoroTimer>
 
+#include <array>
 #include <chrono>
 
 using namespace wl;
@@ -97,6 +98,11 @@ struct CutShortImport {
         };
     }
 };
+
+QCoro::Task<WizardImportResult> endWith(WizardImportResult result)
+{
+    co_return result;
+}
 
 QString textOf(QQuickWindow* window, const QString& name)
 {
@@ -365,6 +371,57 @@ private slots:
         QCOMPARE(model->notWrittenFiles(), QStringList { QStringLiteral("Ride.gpi") });
         // Once it has ended, Cancel ends the run.
         click(wizard, findShownItem(wizard, "wizardCancelButton"));
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+
+    // Every result screen ends the run with its own buttons, "Done", or "Cancel" beside
+    // "Retry" after a failure: the bottom bar's "Cancel" has gone with the navigation.
+    void theResultScreensEndWithTheirOwnButtons_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("closingButton");
+        QTest::newRow("success") << 0 << "Import complete" << "doneButton";
+        QTest::newRow("partial success") << 1 << "Import partially completed" << "doneButton";
+        QTest::newRow("cancelled") << 2 << "Import cancelled" << "doneButton";
+        QTest::newRow("failure") << 3 << "Import failed" << "resultCancelButton";
+    }
+    void theResultScreensEndWithTheirOwnButtons()
+    {
+        QFETCH(int, outcome);
+        QFETCH(QString, title);
+        QFETCH(QString, closingButton);
+        const std::array<WizardImportResult, 4> results { WizardImportResult::success({ QStringLiteral("Ride.gpx") }),
+            WizardImportResult::partialSuccess(
+                { QStringLiteral("Ride.gpx") }, { { QStringLiteral("Ride.gpi"), QStringLiteral("Refused.") } }),
+            WizardImportResult::cancelled({}), WizardImportResult::failure(QStringLiteral("Refused.")) };
+        QVERIFY(openWindow());
+        QQuickWindow* wizard = pressGPXImport();
+        QVERIFY(wizard);
+        GPXImportWizardViewModel* model = m_launcher->wizard();
+        model->setImportRunner([result = results.at(size_t(outcome))](std::shared_ptr<GPXImportSession>,
+                                   std::optional<QUrl>, bool, WizardImportExecutor::ProgressSink, CancellationToken,
+                                   std::optional<QString>) { return endWith(result); });
+        const QString file = m_home.filePath(QStringLiteral("Alps Ride.gpx"));
+        test::writeFile(file, test::readFile(test::fixturePath(QStringLiteral("gpx/alps-ride~hand.gpx"))));
+        QVERIFY(test::chooseWizardFile(wizard, file));
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(wizard, "wizardNextButton")->isEnabled(), 20000);
+        click(wizard, findShownItem(wizard, "wizardNextButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(wizard, "wizardDataAndPreparationStepView"), 20000);
+        QTRY_VERIFY(findItem(wizard, "wizardNextButton")->isEnabled());
+        click(wizard, findShownItem(wizard, "wizardNextButton"));
+        QTRY_VERIFY(shown(wizard, "wizardSummaryStepView"));
+        QTRY_VERIFY(findItem(wizard, "wizardImportButton")->isEnabled());
+        QVERIFY(shown(wizard, "wizardCancelButton"));
+        click(wizard, findShownItem(wizard, "wizardImportButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(wizard, "wizardImportResultView"), 20000);
+        QCOMPARE(textOf(wizard, "importResultTitle"), title);
+        QVERIFY(!shown(wizard, "wizardCancelButton"));
+        QCOMPARE(shown(wizard, "doneButton"), closingButton == QStringLiteral("doneButton"));
+        QCOMPARE(shown(wizard, "resultCancelButton"), closingButton == QStringLiteral("resultCancelButton"));
+        test::saveScreenshot(
+            wizard, QStringLiteral("import-wizard-result-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        click(wizard, findShownItem(wizard, closingButton));
         QTRY_VERIFY(!wizard->isVisible());
     }
 

@@ -46,19 +46,23 @@ private slots:
     }
     void cleanupTestCase() { m_engine.reset(); }
 
-    // Each library area's "New Folder" prompt asks for a "Folder Name".
+    // Each library area's "New Folder" prompt asks for a "Folder Name": the toolbar's, and
+    // the Symbols area's in its grid's header.
     void libraryNewFolderPlaceholder_data()
     {
         QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("button");
         for (const char* area : { "gpxFiles", "poi", "themes", "vehicles" })
-            QTest::newRow(area) << QString::fromLatin1(area);
+            QTest::newRow(area) << QString::fromLatin1(area) << QStringLiteral("toolbar_libraryNewFolder");
+        QTest::newRow("symbols") << QStringLiteral("symbols") << QStringLiteral("newFolderButton");
     }
     void libraryNewFolderPlaceholder()
     {
         QFETCH(QString, area);
+        QFETCH(QString, button);
         chooseLibraryArea(area);
-        QTRY_VERIFY(findShownItem(m_window, QStringLiteral("toolbar_libraryNewFolder")));
-        click(m_window, findShownItem(m_window, QStringLiteral("toolbar_libraryNewFolder")));
+        QTRY_VERIFY(findShownItem(m_window, button));
+        click(m_window, findShownItem(m_window, button));
         QTRY_VERIFY(findShownItem(m_window, QStringLiteral("alertTextField")));
         QCOMPARE(findShownItem(m_window, QStringLiteral("alertTextField"))->property("placeholderText").toString(),
             QStringLiteral("Folder Name"));

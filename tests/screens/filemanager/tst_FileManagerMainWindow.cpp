@@ -405,6 +405,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_home.filePath(QStringLiteral("Rides/alps.gpx"))), 15000);
         QCOMPARE(wl::test::readFile(m_home.filePath(QStringLiteral("Rides/alps.gpx"))), QByteArray("<gpx>alps</gpx>"));
         QTRY_VERIFY(!shown(QStringLiteral("chooserConfirmButton")));
+        // The download says where the file went.
+        QTRY_VERIFY(shown(QStringLiteral("commandNoticeText")));
+        QCOMPARE(shown(QStringLiteral("commandNoticeText"))->property("text").toString(),
+            QStringLiteral("Downloaded alps.gpx to %1.").arg(QDir::toNativeSeparators(m_home.filePath(QStringLiteral("Rides")))));
+        wl::test::saveScreenshot(window, QStringLiteral("filemanager-downloaded"));
     }
 };
 

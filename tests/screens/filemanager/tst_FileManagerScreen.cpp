@@ -215,6 +215,21 @@ private slots:
         QVERIFY(chooser.requests.constLast().folder.isEmpty());
         QTRY_VERIFY(QFile::exists(destination.filePath("upload.gpx")) && !f->model->isOperationInProgress());
         QCOMPARE(readFile(destination.filePath("upload.gpx")), readFile(local));
+        QTRY_VERIFY(isShown(item("commandNoticeBar")));
+        QCOMPARE(item("commandNoticeText")->property("text").toString(),
+            QStringLiteral("Downloaded upload.gpx to %1.").arg(QDir::toNativeSeparators(destination.path())));
+        // Two files at once are counted; Dismiss takes the word away.
+        f->model->setSelectedItemIds({ f->row("upload.gpx")->id, f->row("second.gpx")->id });
+        QTemporaryDir both;
+        chooser.answers = { QUrl::fromLocalFile(both.path()) };
+        QVERIFY(QMetaObject::invokeMethod(area, "chooseDownloadFolder"));
+        QTRY_VERIFY(QFile::exists(both.filePath("second.gpx")) && !f->model->isOperationInProgress());
+        QVERIFY(QFile::exists(both.filePath("upload.gpx")));
+        QTRY_COMPARE(item("commandNoticeText")->property("text").toString(),
+            QStringLiteral("Downloaded 2 files to %1.").arg(QDir::toNativeSeparators(both.path())));
+        saveScreenshot(window.get(), "downloaded");
+        click(item("commandNoticeDismiss"));
+        QTRY_VERIFY(!isShown(item("commandNoticeBar")));
 
         // "New Folder" (the window's toolbar asks the area): a name that is not one folder
         // name is refused with a message and never reaches the navigator.

@@ -101,6 +101,26 @@ void generateFrom(wl::WindowManager* windows, const QString& gpx)
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
 }
 
+// How far the darkest or lightest pixel drawn in the item stands from the colour at its
+// top-left corner (0 to 255): a dimmed icon draws with less ink than a shown one.
+int inkOf(QQuickWindow* window, QQuickItem* item)
+{
+    const QImage image = window->grabWindow();
+    const qreal scale = image.width() / qreal(window->width());
+    const QRect area = QRectF(wl::test::sceneRect(item).topLeft() * scale, wl::test::sceneRect(item).size() * scale)
+                           .toAlignedRect()
+                           .intersected(image.rect());
+    if (area.isEmpty())
+        return 0;
+    const int ground = qGray(image.pixel(area.topLeft()));
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ink = std::max(ink, std::abs(qGray(image.pixel(x, y)) - ground));
+    }
+    return ink;
+}
+
 // A zumo XT2 as the simulated navigator describes itself, with its trip folder.
 void describeZumoXT2(wl::test::SimulatedNavigator& navigator)
 {
@@ -407,6 +427,160 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
         // The library is the next test's too.
+        QVERIFY(QDir(library->rootPath() + QStringLiteral("/Dolomites.wlpoi")).removeRecursively());
+        QVERIFY(QDir(library->rootPath() + QStringLiteral("/Coast.wlpoi")).removeRecursively());
+    }
+
+    // Leaving the library POI area while a waypoint of the open package is edited asks
+    // "Discard Changes?" first: Keep Editing stays with the draft (its pin on the map and the
+    // list's back button shown off, as it cannot act), Discard drops the draft and leaves,
+    // taking the package's markers and the draft's pin off the map. Nothing is written.
+    void leavingDuringAnEditAsksFirst()
+    {
+        wl::test::SimulatedNavigator navigator;
+        describeZumoXT2(navigator);
+        navigator.activate();
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
+        QVERIFY(window);
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
+        auto* map = window->findChild<wl::MapViewModel*>(QStringLiteral("mapViewModel"));
+        QVERIFY(appState && trips && library && map);
+        wl::POIPackageStore store;
+        QVERIFY(QDir().mkpath(library->rootPath()));
+        writeLibraryPackage(store, library->rootPath(), QStringLiteral("Dolomites.wlpoi"), QStringLiteral("Pass"));
+        const QByteArray onDisk
+            = wl::test::readFile(library->rootPath() + QStringLiteral("/Dolomites.wlpoi/waypoints.gpx"));
+        QVERIFY(!onDisk.isEmpty());
+        QVERIFY(wl::test::loadOverMTP(window, trips));
+
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_poi"))));
+        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Dolomites.wlpoi")));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+            wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_Dolomites.wlpoi"))));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiWaypointRow_Pass")), 20000);
+        QTRY_COMPARE(poiMarkers(map), 1);
+        QQuickItem* back = findShownItem(window, QStringLiteral("libraryPOIWaypointBack"));
+        QVERIFY(back && back->isEnabled());
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        const int shownInk = inkOf(window, back);
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryPOIAddWaypoint"))->isEnabled());
+        click(window, findShownItem(window, QStringLiteral("toolbar_libraryPOIAddWaypoint")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("overlaySaveButton")));
+        QVERIFY(library->editingPackageWaypointDraft());
+        QVERIFY(map->editingWaypointCoordinate());
+        // The back button cannot act during the edit, and looks it.
+        QVERIFY(!back->isEnabled());
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        const int offInk = inkOf(window, back);
+        QVERIFY2(offInk * 2 < shownInk, qPrintable(QStringLiteral("ink %1 during the edit, %2 before")
+                                                      .arg(offInk)
+                                                      .arg(shownInk)));
+
+        // Another library area: the question, and the area stays as it is.
+        click(window, findItem(window, QStringLiteral("libraryRow_gpxFiles")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertButton_Keep Editing")));
+        QCOMPARE(shownText(window, QStringLiteral("alertTitle")), QStringLiteral("Discard Changes?"));
+        QCOMPARE(shownText(window, QStringLiteral("alertMessage")),
+            QStringLiteral("You have unsaved changes to this POI package. Do you want to discard them?"));
+        QVERIFY(findShownItem(window, QStringLiteral("alertButton_Discard")));
+        QCOMPARE(appState->selectedLibraryAreaText(), QStringLiteral("poi"));
+        QVERIFY(findItem(window, QStringLiteral("libraryRow_poi"))->property("marked").toBool());
+        saveScreenshot(window, QStringLiteral("library-poi-discard-on-leave"));
+
+        click(window, findShownItem(window, QStringLiteral("alertButton_Keep Editing")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertButton_Keep Editing")));
+        QCOMPARE(appState->selectedLibraryAreaText(), QStringLiteral("poi"));
+        QVERIFY(library->isEditingPackageWaypoint());
+        QVERIFY(library->editingPackageWaypointDraft());
+        QVERIFY(map->editingWaypointCoordinate());
+        QVERIFY(findShownItem(window, QStringLiteral("overlaySaveButton")));
+        QVERIFY(findShownItem(window, QStringLiteral("libraryPOIWaypointListView")));
+
+        // A device area the same way; Discard this time.
+        click(window, findItem(window, QStringLiteral("areaRow_trips")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertButton_Discard")));
+        QCOMPARE(appState->selectedLibraryAreaText(), QStringLiteral("poi"));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Keep Editing")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertButton_Discard")));
+        click(window, findItem(window, QStringLiteral("libraryRow_gpxFiles")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("alertButton_Discard")));
+        click(window, findShownItem(window, QStringLiteral("alertButton_Discard")));
+        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("gpxFiles"));
+        QVERIFY(!library->isEditingPackageWaypoint());
+        QVERIFY(!library->editingPackageWaypointDraft());
+        QVERIFY(!map->editingWaypointCoordinate());
+        QCOMPARE(poiMarkers(map), 0);
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("overlaySaveButton")));
+        QCOMPARE(wl::test::readFile(library->rootPath() + QStringLiteral("/Dolomites.wlpoi/waypoints.gpx")), onDisk);
+
+        // Back in the area nothing is edited, and leaving asks nothing.
+        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
+        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("poi"));
+        click(window, findItem(window, QStringLiteral("libraryRow_gpxFiles")));
+        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("gpxFiles"));
+        QVERIFY(!findShownItem(window, QStringLiteral("alertButton_Discard")));
+        QVERIFY(QDir(library->rootPath() + QStringLiteral("/Dolomites.wlpoi")).removeRecursively());
+    }
+
+    // Two packages selected together are one selection of their own: the details show it,
+    // not the waypoint of the package opened before.
+    void severalRowsShowTheirOwnDetails()
+    {
+        wl::test::SimulatedNavigator navigator;
+        describeZumoXT2(navigator);
+        navigator.activate();
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
+        QVERIFY(window);
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
+        QVERIFY(trips && library);
+        wl::POIPackageStore store;
+        QVERIFY(QDir().mkpath(library->rootPath()));
+        writeLibraryPackage(store, library->rootPath(), QStringLiteral("Dolomites.wlpoi"), QStringLiteral("Pass"));
+        writeLibraryPackage(store, library->rootPath(), QStringLiteral("Coast.wlpoi"), QStringLiteral("Shore"));
+        QVERIFY(wl::test::loadOverMTP(window, trips));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_poi"))));
+        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Dolomites.wlpoi")));
+
+        // A waypoint of one package picked, then back to the folder with it still shown.
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+            wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_Dolomites.wlpoi"))));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiWaypointRow_Pass")), 20000);
+        click(window, findShownItem(window, QStringLiteral("poiWaypointRow_Pass")));
+        QTRY_COMPARE(shownText(window, QStringLiteral("overlayTitle")), QStringLiteral("Pass"));
+        click(window, findShownItem(window, QStringLiteral("libraryPOIWaypointBack")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Coast.wlpoi")));
+        QCOMPARE(shownText(window, QStringLiteral("overlayTitle")), QStringLiteral("Pass"));
+        QVERIFY(!findShownItem(window, QStringLiteral("libraryPOISeveralRows")));
+
+        // The other package added to the selection: the details show the two rows.
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier,
+            wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_Coast.wlpoi"))));
+        QTRY_COMPARE(library->selectedItemIds().size(), 2);
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOISeveralRows")));
+        QQuickItem* several = findShownItem(window, QStringLiteral("libraryPOISeveralRows"));
+        QList<QQuickItem*> headlines;
+        wl::test::collectItems(several, QStringLiteral("stateHeadline"), headlines);
+        QCOMPARE(headlines.size(), 1);
+        QCOMPARE(headlines.constFirst()->property("text").toString(), QStringLiteral("2 Items Selected"));
+        QVERIFY(!findShownItem(window, QStringLiteral("overlayTitle")));
+        QVERIFY(wl::test::isInside(several, findItem(window, QStringLiteral("detailColumn"))));
+        settle(window);
+        saveScreenshot(window, QStringLiteral("library-poi-several-rows-detail"));
+
+        // One row again: the open package's waypoint is back.
+        QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier,
+            wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_Coast.wlpoi"))));
+        QTRY_COMPARE(library->selectedItemIds().size(), 1);
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryPOISeveralRows")));
+        QTRY_COMPARE(shownText(window, QStringLiteral("overlayTitle")), QStringLiteral("Pass"));
         QVERIFY(QDir(library->rootPath() + QStringLiteral("/Dolomites.wlpoi")).removeRecursively());
         QVERIFY(QDir(library->rootPath() + QStringLiteral("/Coast.wlpoi")).removeRecursively());
     }

@@ -120,24 +120,49 @@ private slots:
         QCOMPARE(riding.parentId, std::optional<QUuid>(trips.id));
     }
 
-    // In the Symbols area a folder shows the symbols filed in it: a symbol moved out of the
-    // folder shown leaves the grid.
-    void aMovedSymbolLeavesTheFolderShown()
+    // In the Symbols area the root shows every symbol and a folder its own and those of the
+    // folders below it; a move therefore names the folder it went to, since the symbol may
+    // stay in the grid shown.
+    void foldersShowWhatIsBelowThemAndAMoveNamesItsFolder()
     {
         test::SymbolLibrary library;
         const CustomSymbolFolder fuel = library.addFolder(u"Fuel"_s);
+        const CustomSymbolFolder diesel = library.addFolder(u"Diesel"_s, fuel.id);
         const CustomSymbolEntry pump = library.addSymbol(u"Pump"_s);
         library.addSymbol(u"Can"_s, fuel.id);
+        const CustomSymbolEntry tank = library.addSymbol(u"Tank"_s, diesel.id);
         LibrarySymbolsAreaSession session(library.folder, nullptr);
         awaitTask(session.library()->load());
-        QCOMPARE(session.library()->symbols()->count(), 1);
+        const auto shownNames = [&] {
+            QStringList names;
+            for (const CustomSymbolEntry& entry : session.library()->symbolsInSelection())
+                names.append(entry.name);
+            return names;
+        };
+        QCOMPARE(shownNames(), (QStringList { u"Can"_s, u"Pump"_s, u"Tank"_s }));
+
         QSignalSpy finished(session.grid(), &LibrarySymbolGridViewModel::batchFinished);
-        session.grid()->beginMove({ text(pump.id) });
-        session.grid()->moveTo(text(fuel.id));
+        session.grid()->tap(text(pump.id), false);
+        session.grid()->beginMoveSelection();
+        session.grid()->moveTo(text(diesel.id));
         QVERIFY(finished.wait(10000));
-        QCOMPARE(session.library()->symbols()->count(), 0);
+        QCOMPARE(library.indexOnDisk().entries.size(), 3);
+        QCOMPARE(shownNames(), (QStringList { u"Can"_s, u"Pump"_s, u"Tank"_s }));
+        QCOMPARE(session.grid()->moveNotice(), u"Moved 1 symbol to \"Diesel\"."_s);
+        QCOMPARE(session.grid()->selectionCount(), 0);
+
         session.library()->setSelectedFolderId(fuel.id);
-        QTRY_COMPARE(session.library()->symbols()->count(), 2);
+        QCOMPARE(session.grid()->moveNotice(), QString());
+        QTRY_COMPARE(shownNames(), (QStringList { u"Can"_s, u"Pump"_s, u"Tank"_s }));
+        session.library()->setSelectedFolderId(diesel.id);
+        QTRY_COMPARE(shownNames(), (QStringList { u"Pump"_s, u"Tank"_s }));
+
+        // Two symbols to the top level: both named in one count.
+        session.grid()->beginMove({ text(pump.id), text(tank.id) });
+        session.grid()->moveTo(text(CustomSymbolStore::rootFolderId()));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(session.grid()->moveNotice(), u"Moved 2 symbols to \"Symbols\"."_s);
+        QTRY_COMPARE(shownNames(), QStringList());
     }
 
     void deletionsFromTheMenuLeaveTheRestSelected()

@@ -155,14 +155,31 @@ private slots:
         const QUuid fuel = indexOnDisk().folders.first().id;
         QCOMPARE(indexOnDisk().entries.first().folderId, fuel);
         QCOMPARE(indexOnDisk().folders.first().name, u"Fuel"_s);
-        // The symbol has left the folder shown.
-        QTRY_VERIFY(!shown(window, u"symbolCell_Fuel stop"_s));
-        QTRY_VERIFY(shown(window, u"symbolGridEmptyState"_s));
+        // The root shows every symbol: the moved one stays, and the move names its folder.
+        QTRY_COMPARE(textOf(window, u"symbolMoveNoticeText"_s), u"Moved 1 symbol to \"Fuel\"."_s);
+        QVERIFY(shown(window, u"symbolCell_Fuel stop"_s));
+        QVERIFY(!shown(window, u"symbolGridEmptyState"_s));
+        test::saveScreenshot(window, u"library-symbols-moved"_s);
 
-        // The folder's own view, in the navigator's form.
+        // The folder's view, with a folder made inside it that the symbol then moves to: the
+        // folder still shows it, as one below it.
         click(window, findShownItem(window, u"folderRow_Fuel"_s));
         QTRY_VERIFY(shown(window, u"renameFolderButton"_s));
         QTRY_VERIFY(shown(window, u"symbolCell_Fuel stop"_s));
+        QVERIFY(!shown(window, u"symbolMoveNotice"_s));
+        click(window, findShownItem(window, u"newFolderButton"_s));
+        QTRY_VERIFY(findShownItem(window, u"alertTextField"_s) && findShownItem(window, u"alertTextField"_s)->hasActiveFocus());
+        test::typeText(window, u"Diesel"_s);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(indexOnDisk().folders.size(), 2);
+        click(window, findShownItem(window, u"symbolCell_Fuel stop"_s));
+        QTRY_VERIFY(shown(window, u"moveSymbolsButton"_s));
+        click(window, findShownItem(window, u"moveSymbolsButton"_s));
+        QTRY_VERIFY(shown(window, u"moveTarget_Diesel"_s));
+        click(window, findShownItem(window, u"moveTarget_Diesel"_s));
+        QTRY_COMPARE(textOf(window, u"symbolMoveNoticeText"_s), u"Moved 1 symbol to \"Diesel\"."_s);
+        QTRY_COMPARE(indexOnDisk().entries.first().folderId, indexOnDisk().folders.last().id);
+        QVERIFY(shown(window, u"symbolCell_Fuel stop"_s));
         click(window, findShownItem(window, u"previewMode_Device"_s));
         QTRY_VERIFY(findShownItem(window, u"symbolPicture"_s)->property("source").toString().endsWith(u"_80.bmp"_s));
         QTRY_COMPARE(findShownItem(window, u"symbolPicture"_s)->property("status").toInt(), 1); // Ready
