@@ -5,8 +5,8 @@ import Wanderloom.Common
 import Wanderloom.Import
 
 // The wizard's frame: the step header, the current step's screen, the bottom bar with
-// Cancel (not beside a result, which has its own buttons), the navigator's model and the
-// navigation buttons, and the notice that the navigator went away.
+// Cancel, the navigator's model and the navigation buttons, and the notice that the
+// navigator went away.
 Item {
     id: frame
     objectName: "gpxImportWizardView"
@@ -20,7 +20,6 @@ Item {
     readonly property bool showsNavigation: !viewModel.isImporting && !viewModel.hasImportResult
     readonly property bool atFirstStep: viewModel.currentStep === 0
     readonly property bool atLastStep: viewModel.currentStep === 2
-    readonly property bool showsResult: atLastStep && !viewModel.isImporting && viewModel.hasImportResult
 
     ColumnLayout {
         anchors.fill: parent
@@ -59,8 +58,6 @@ Item {
             Button {
                 objectName: "wizardCancelButton"
                 text: "Cancel"
-                // The result screen ends the run with its own buttons.
-                visible: !frame.showsResult
                 // During an import it stops the import and the result says what arrived.
                 enabled: !frame.viewModel.isCancelling
                 onClicked: frame.viewModel.cancel()

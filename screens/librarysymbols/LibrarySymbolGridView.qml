@@ -326,7 +326,7 @@ ColumnLayout {
     NameAlert {
         objectName: "newFolderAlert"
         titleText: "New Folder"
-        fieldPlaceholder: "Folder Name"
+        fieldPlaceholder: "Folder name"
         viewModel: view.grid.newFolder
     }
     AlertDialog {

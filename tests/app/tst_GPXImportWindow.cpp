@@ -375,7 +375,7 @@ private slots:
     }
 
     // Every result screen ends the run with its own buttons, "Done", or "Cancel" beside
-    // "Retry" after a failure: the bottom bar's "Cancel" has gone with the navigation.
+    // "Retry" after a failure; the navigation has gone from the bottom bar, its "Cancel" stays.
     void theResultScreensEndWithTheirOwnButtons_data()
     {
         QTest::addColumn<int>("outcome");
@@ -416,7 +416,9 @@ private slots:
         click(wizard, findShownItem(wizard, "wizardImportButton"));
         QTRY_VERIFY_WITH_TIMEOUT(shown(wizard, "wizardImportResultView"), 20000);
         QCOMPARE(textOf(wizard, "importResultTitle"), title);
-        QVERIFY(!shown(wizard, "wizardCancelButton"));
+        QVERIFY(shown(wizard, "wizardCancelButton"));
+        QVERIFY(!shown(wizard, "wizardNextButton"));
+        QVERIFY(!shown(wizard, "wizardBackButton"));
         QCOMPARE(shown(wizard, "doneButton"), closingButton == QStringLiteral("doneButton"));
         QCOMPARE(shown(wizard, "resultCancelButton"), closingButton == QStringLiteral("resultCancelButton"));
         test::saveScreenshot(

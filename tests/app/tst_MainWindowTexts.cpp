@@ -46,26 +46,27 @@ private slots:
     }
     void cleanupTestCase() { m_engine.reset(); }
 
-    // Each library area's "New Folder" prompt asks for a "Folder Name": the toolbar's, and
-    // the Symbols area's in its grid's header.
+    // Each library area's "New Folder" prompt asks for a "Folder Name" from the toolbar; the
+    // Symbols area's, in its grid's header, for a "Folder name".
     void libraryNewFolderPlaceholder_data()
     {
         QTest::addColumn<QString>("area");
         QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("placeholder");
         for (const char* area : { "gpxFiles", "poi", "themes", "vehicles" })
-            QTest::newRow(area) << QString::fromLatin1(area) << QStringLiteral("toolbar_libraryNewFolder");
-        QTest::newRow("symbols") << QStringLiteral("symbols") << QStringLiteral("newFolderButton");
+            QTest::newRow(area) << QString::fromLatin1(area) << QStringLiteral("toolbar_libraryNewFolder") << QStringLiteral("Folder Name");
+        QTest::newRow("symbols") << QStringLiteral("symbols") << QStringLiteral("newFolderButton") << QStringLiteral("Folder name");
     }
     void libraryNewFolderPlaceholder()
     {
         QFETCH(QString, area);
         QFETCH(QString, button);
+        QFETCH(QString, placeholder);
         chooseLibraryArea(area);
         QTRY_VERIFY(findShownItem(m_window, button));
         click(m_window, findShownItem(m_window, button));
         QTRY_VERIFY(findShownItem(m_window, QStringLiteral("alertTextField")));
-        QCOMPARE(findShownItem(m_window, QStringLiteral("alertTextField"))->property("placeholderText").toString(),
-            QStringLiteral("Folder Name"));
+        QCOMPARE(findShownItem(m_window, QStringLiteral("alertTextField"))->property("placeholderText").toString(), placeholder);
         click(m_window, findShownItem(m_window, QStringLiteral("alertButton_Cancel")));
         QTRY_VERIFY(!findShownItem(m_window, QStringLiteral("alertTextField")));
     }
