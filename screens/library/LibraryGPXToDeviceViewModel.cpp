@@ -475,6 +475,8 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(QString localGPXPath, Librar
     if (!self)
         co_return;
     self->finish(error ? outcome.failure(errorDescription(error)) : successText);
+    if (outcome.gpxSaved || !outcome.savedTrips.isEmpty())
+        emit self->wroteToDevice();
 }
 
 } // namespace wl
