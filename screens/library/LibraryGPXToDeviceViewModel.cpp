@@ -472,6 +472,12 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(QString localGPXPath, Librar
     }
     if (staging)
         QDir(*staging).removeRecursively();
+    if (error && !volumePath) {
+        // The trial upload or a write met a navigator pulled meanwhile: that is what is said.
+        const GarminDeviceService::WriteFailure reported
+            = co_await svc.deviceService->failureOfWrite(error, svc.downloadDirectory, deviceSerial);
+        error = reported.error;
+    }
     if (!self)
         co_return;
     self->finish(error ? outcome.failure(errorDescription(error)) : successText);

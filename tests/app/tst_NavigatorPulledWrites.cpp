@@ -119,7 +119,8 @@ class NavigatorPulledWritesTest : public QObject {
         wl::test::DeviceServiceFixture device;
         device.navigator.activate();
         FileManagerViewModel model;
-        model.setDeviceAccess(unowned(device.service.get()), simulatedNavigatorClients(device.navigator.root()));
+        model.setDeviceAccess(
+            unowned(device.service.get()), wl::test::simulatedNavigatorClients(device.navigator.root()));
         awaitTask(model.connectDevice(device.device()));
         const QString local = device.home() + QStringLiteral("/Downloads/outgoing/Ride.gpx");
         QDir().mkpath(QFileInfo(local).path());
@@ -160,8 +161,8 @@ class NavigatorPulledWritesTest : public QObject {
         pullOnFirstUpload(device.navigator);
         QString message;
         try {
-            awaitTask(
-                list.copyTheme(*document, QStringLiteral("Alpine Dusk"), ThemeStorageLocation::internal, std::nullopt));
+            awaitTask(list.copyTheme(
+                *document, QStringLiteral("Alpine Dusk"), ThemeStorageLocation::internalStorage, std::nullopt));
             message = QStringLiteral("copied");
         } catch (...) {
             // As the themes screen words it.

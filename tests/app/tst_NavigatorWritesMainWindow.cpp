@@ -431,7 +431,7 @@ private slots:
     void libraryGPXSaveOnDeviceShowsItsTripsAtOnce()
     {
         QFETCH(bool, volume);
-        ExtractedDeviceData data;
+        wl::ExtractedDeviceData data;
         data.avoidancesChangedTimeAtSave = 1081000000;
         data.insertProfile(
             { 5, 1005, QStringLiteral("Scout"), 0, QStringLiteral("00112233445566778899AABBCCDDEEFF"), 9, 2 });

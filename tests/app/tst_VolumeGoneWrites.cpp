@@ -71,6 +71,7 @@ class VolumeGoneWritesTest : public QObject {
     // A navigator volume, opened by the window: its identity is recorded.
     void makeVolume() const
     {
+        QDir().mkpath(root() + QStringLiteral("/Garmin"));
         wl::test::writeFile(
             root() + QStringLiteral("/Garmin/GarminDevice.xml"), fixture(QStringLiteral("device/zumo-xt2~hand.xml")));
         QDir().mkpath(root() + QStringLiteral("/.System/Trips"));
@@ -216,7 +217,7 @@ private slots:
             { QStringLiteral("POI file"), QStringLiteral("Failed to upload POI file to device: ") + gone },
         };
         for (const auto& [write, said] : writes) {
-            for (const QString how : { QStringLiteral("emptied"), QStringLiteral("replaced") })
+            for (const QString& how : { QStringLiteral("emptied"), QStringLiteral("replaced") })
                 QTest::newRow(qPrintable(write + QStringLiteral(", ") + how)) << write << how << said;
         }
     }
