@@ -426,8 +426,8 @@ private slots:
         QTest::newRow("mounted volume") << true;
     }
 
-    // "Save on Device" with trip files: the trips of the navigator list the new trip when the
-    // transfer ends, without "Refresh Device".
+    // "Save on Device" with trip files (one per route of the file): the trips of the navigator
+    // list the new trips when the transfer ends, without "Refresh Device".
     void libraryGPXSaveOnDeviceShowsItsTripsAtOnce()
     {
         QFETCH(bool, volume);
@@ -453,12 +453,12 @@ private slots:
         auto* toDevice = window->findChild<wl::LibraryGPXToDeviceViewModel*>();
         QVERIFY(toDevice);
         QTRY_COMPARE_WITH_TIMEOUT(
-            toDevice->transferResult(), QStringLiteral("GPX file and trip file saved to device."), 30000);
+            toDevice->transferResult(), QStringLiteral("GPX file and 2 trip files saved to device."), 30000);
         QCOMPARE(QDir(bench.navigator.storagePath() + QStringLiteral("/.System/Trips"))
                      .entryList(QDir::Files | QDir::NoDotAndDotDot)
                      .size(),
-            1);
-        QTRY_COMPARE_WITH_TIMEOUT(bench.trips->trips()->rowCount(), listed + 1, 30000);
+            2);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.trips->trips()->rowCount(), listed + 2, 30000);
         QVERIFY(!loads.isEmpty());
     }
 
