@@ -59,6 +59,41 @@ QByteArray readWholeFile(const QString& path)
     return file.readAll();
 }
 
+// The search of a navigator's trips for one that tells the vehicle profile its trips are made
+// with. Its outcome: that trip's ids; else the ids of the first trip that could be read (no
+// hash, which the extraction refuses as a navigator without trips); else the failure of the
+// first trip that could not be read; else no trip at all.
+struct TripSearch {
+    std::optional<std::pair<std::optional<quint32>, std::optional<quint32>>> firstRead;
+    std::exception_ptr firstFailure;
+
+    // Whether these bytes give the hash; their ids are the outcome then.
+    bool offer(const QByteArray& bytes)
+    {
+        const auto ids = TripFileParser::readVehicleIds(bytes);
+        if (ids.second) {
+            firstRead = ids;
+            return true;
+        }
+        if (!firstRead)
+            firstRead = ids;
+        return false;
+    }
+    void failed(std::exception_ptr failure)
+    {
+        if (!firstFailure)
+            firstFailure = std::move(failure);
+    }
+    std::pair<std::optional<quint32>, std::optional<quint32>> outcome() const
+    {
+        if (firstRead)
+            return *firstRead;
+        if (firstFailure)
+            std::rethrow_exception(firstFailure);
+        throw DeviceDataExtractionError(DeviceDataExtractionError::Kind::noTripFilesOnDevice);
+    }
+};
+
 } // namespace
 
 DeviceDataExtractionService::DeviceDataExtractionService(
@@ -165,13 +200,12 @@ QCoro::Task<ExtractedDeviceData> DeviceDataExtractionService::extractDeviceData(
 QCoro::Task<std::pair<std::optional<quint32>, std::optional<quint32>>> DeviceDataExtractionService::checkTripFiles(
     DeviceDataSource source)
 {
-    QByteArray bytes;
     if (const VolumeSource* volume = std::get_if<VolumeSource>(&source)) {
         const QString root = volume->root;
-        auto read = [root]() -> std::optional<QByteArray> {
-            // The first trip that can be read; when none can, the reason of the first that
-            // could not (one damaged or odd file must not hide the good trips beside it).
-            std::exception_ptr firstFailure;
+        auto read = [root]() -> VehicleIds {
+            // Trips are read in turn until one gives a vehicle profile hash: an empty, damaged
+            // or foreign file among them must not hide the good trips beside it.
+            TripSearch search;
             for (const QString& candidate : { QStringLiteral(".system/Trips"), QStringLiteral(".System/Trips") }) {
                 const QString folder = QDir(root).filePath(candidate);
                 if (!QFileInfo::exists(folder))
@@ -187,28 +221,22 @@ QCoro::Task<std::pair<std::optional<quint32>, std::optional<quint32>>> DeviceDat
                     if (entry.suffix().toLower() != QStringLiteral("trip"))
                         continue;
                     try {
-                        return TripFileService::readTripFile(entry.absoluteFilePath());
+                        if (search.offer(TripFileService::readTripFile(entry.absoluteFilePath())))
+                            return *search.firstRead;
                     } catch (...) {
-                        if (!firstFailure)
-                            firstFailure = std::current_exception();
+                        search.failed(std::current_exception());
                     }
                 }
             }
-            if (firstFailure)
-                std::rethrow_exception(firstFailure);
-            return std::nullopt;
+            return search.outcome();
         };
-        const std::optional<QByteArray> found = co_await m_executor.run(std::move(read));
-        if (!found)
-            throw DeviceDataExtractionError(DeviceDataExtractionError::Kind::noTripFilesOnDevice);
-        bytes = *found;
-    } else {
-        bytes = co_await firstTripOverMTP(std::get<MTPSource>(source));
+        co_return co_await m_executor.run(std::move(read));
     }
-    co_return TripFileParser::readVehicleIds(bytes);
+    co_return co_await tripVehicleIdsOverMTP(std::get<MTPSource>(source));
 }
 
-QCoro::Task<QByteArray> DeviceDataExtractionService::firstTripOverMTP(MTPSource source)
+QCoro::Task<DeviceDataExtractionService::VehicleIds> DeviceDataExtractionService::tripVehicleIdsOverMTP(
+    MTPSource source)
 {
     const auto noTrip = [] { return DeviceDataExtractionError(DeviceDataExtractionError::Kind::noTripFilesOnDevice); };
     if (source.device.storageInfo().empty())
@@ -231,33 +259,41 @@ QCoro::Task<QByteArray> DeviceDataExtractionService::firstTripOverMTP(MTPSource 
     if (!trips)
         throw noTrip();
     const std::vector<MTPFile> tripEntries = co_await session->listFiles(storageId, trips->objectId());
-    std::optional<MTPFile> trip;
-    for (const MTPFile& entry : tripEntries) {
-        if (!entry.isDirectory() && entry.name().toLower().endsWith(QStringLiteral(".trip"))) {
-            trip = entry;
-            break;
+    // Each trip is read from a private folder of its own, removed whatever happens, until one
+    // gives a vehicle profile hash.
+    TripSearch search;
+    for (const MTPFile& trip : tripEntries) {
+        if (trip.isDirectory() || !trip.name().toLower().endsWith(QStringLiteral(".trip")))
+            continue;
+        const QString folder = makeTemporaryDirectory();
+        std::exception_ptr failure;
+        std::optional<QByteArray> bytes;
+        try {
+            const std::optional<QString> path = joinInside(folder, trip.name());
+            if (!path)
+                throw dravon::MTPFileSystemError(
+                    dravon::MTPFileSystemError::InvalidFileName { trip.name(), QStringLiteral("Invalid file name") });
+            co_await session->download(trip.objectId(), *path, true);
+            bytes = readWholeFile(*path);
+        } catch (...) {
+            failure = std::current_exception();
         }
+        removeFolder(folder);
+        if (failure) {
+            // The navigator itself failing (gone, busy, silent) fails every trip after it too.
+            try {
+                std::rethrow_exception(failure);
+            } catch (const dravon::MTPError&) {
+                throw;
+            } catch (...) {
+            }
+            search.failed(failure);
+            continue;
+        }
+        if (search.offer(*bytes))
+            co_return *search.firstRead;
     }
-    if (!trip)
-        throw noTrip();
-    // The trip is read from a private folder of its own, removed whatever happens.
-    const QString folder = makeTemporaryDirectory();
-    std::exception_ptr failure;
-    QByteArray bytes;
-    try {
-        const std::optional<QString> path = joinInside(folder, trip->name());
-        if (!path)
-            throw dravon::MTPFileSystemError(
-                dravon::MTPFileSystemError::InvalidFileName { trip->name(), QStringLiteral("Invalid file name") });
-        co_await session->download(trip->objectId(), *path, true);
-        bytes = readWholeFile(*path);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    removeFolder(folder);
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return bytes;
+    co_return search.outcome();
 }
 
 QCoro::Task<DeviceDataExtractionService::DatabaseCopies> DeviceDataExtractionService::copyDatabasesFromVolume(

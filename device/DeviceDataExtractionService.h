@@ -59,7 +59,9 @@ public:
     // accepted), else the first navigator found.
     QCoro::Task<std::optional<quint32>> fetchAvoidancesChangedTimeOverMTP(
         std::optional<QString> deviceSerial = std::nullopt);
-    // (vehicle id, vehicle profile hash) of the first trip; noTripFilesOnDevice without one.
+    // (vehicle id, vehicle profile hash) of the first trip, in listing order, that gives the
+    // hash; without one, those of the first trip that could be read, or the failure of the
+    // first that could not; noTripFilesOnDevice without any trip.
     QCoro::Task<std::pair<std::optional<quint32>, std::optional<quint32>>> checkTripFiles(DeviceDataSource source);
     QCoro::Task<std::optional<quint32>> loadActiveVehicleProfile(bool isMTP, std::optional<QString> volumeRoot,
         GarminDeviceType deviceType, std::optional<QString> deviceSerial = std::nullopt);
@@ -80,7 +82,8 @@ private:
     // the calling thread (nothing when that copy could not be made) and removes the folder.
     QCoro::Task<std::optional<quint32>> queryDatabaseCopy(
         DeviceDataSource source, std::optional<QString> DatabaseCopies::*database, DatabaseQuery query);
-    QCoro::Task<QByteArray> firstTripOverMTP(MTPSource source);
+    using VehicleIds = std::pair<std::optional<quint32>, std::optional<quint32>>;
+    QCoro::Task<VehicleIds> tripVehicleIdsOverMTP(MTPSource source);
     void removeFolder(const QString& folder) const;
 
     ReferenceTripManager& m_referenceTrips;

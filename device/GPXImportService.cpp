@@ -3,6 +3,7 @@
 #include "device/DeviceDataExtractionService.h"
 #include "device/GPXImportServiceError.h"
 #include "device/GarminDeviceServiceError.h"
+#include "device/GarminVolumeFileService.h"
 #include "formats/gpx/CurrentGPXWriter.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "formats/trip/TripFileNamer.h"
@@ -344,6 +345,7 @@ QCoro::Task<ImportResult> GPXImportService::importToMountedVolume(
     report(progress, 0.4, Phase::writingGPX, QStringLiteral("Skipping GPX (disabled)..."));
     report(progress, 0.7, Phase::uploadingTrip, QStringLiteral("Writing trip..."));
 
+    GarminVolumeFileService::requireVolumeFolder(volumeRoot);
     // The navigator's own spelling of the folder when it has one; the folder is never made.
     const QString tripsFolder = findPathCaseInsensitive(volumeRoot, u".system/Trips")
                                     .value_or(QDir(volumeRoot).filePath(QStringLiteral(".system/Trips")));

@@ -159,6 +159,25 @@ QCoro::Task<MTPDevice> GarminDeviceService::requireDevice(
     co_return *device;
 }
 
+QCoro::Task<GarminDeviceService::WriteFailure> GarminDeviceService::failureOfWrite(
+    std::exception_ptr error, QString downloadDirectory, std::optional<QString> serial) const
+{
+    bool gone = isDisconnection(error);
+    if (!gone) {
+        try {
+            const std::vector<MTPDevice> navigators = co_await scanNavigators(downloadDirectory);
+            gone = !pickNavigator(navigators, serial).has_value();
+        } catch (...) {
+            // A scan that fails says nothing either way: the write's own error stands.
+        }
+    }
+    if (!gone)
+        co_return WriteFailure { error };
+    log(QStringLiteral("The navigator is gone after a failed write: ") + errorDescription(error));
+    m_serializer->reportFailure();
+    co_return WriteFailure { std::make_exception_ptr(dravon::MTPError(dravon::MTPError::DeviceDisconnected {})) };
+}
+
 QCoro::Task<std::optional<MTPDevice>> GarminDeviceService::findDevice(
     QString downloadDirectory, std::optional<QString> serial) const
 {
@@ -377,7 +396,7 @@ QCoro::Task<quint32> GarminDeviceService::updateTripFile(
     auto operation = [this, device, localFilePath, metadata](MTPClient client) -> QCoro::Task<quint32> {
         co_return co_await safeWriteInScope(client, device, localFilePath, metadata);
     };
-    const quint32 newId = co_await withSession(device, downloadDirectory, std::move(operation));
+    const quint32 newId = co_await writeSession(device, downloadDirectory, std::move(operation));
     if (fileName.toLower() == QStringLiteral("current.gpx"))
         currentGPXChanged();
     co_return newId;

@@ -171,6 +171,20 @@ public:
     QCoro::Task<> replaceFile(std::shared_ptr<dravon::MTPSession> session, quint32 storageId, quint32 folderId,
         std::vector<dravon::MTPFile> replaced, QString localFilePath) const;
 
+    // ---- After a failed write ----
+    // What a write onto the navigator with `serial` (the first navigator when none) reports
+    // after it failed with `error`. A call that fails on a pulled navigator mostly looks like
+    // a refusal, so a fresh scan looks for it: when it is gone, the error is
+    // MTPError::DeviceDisconnected ("The navigator was disconnected") and the serializer's
+    // failure listeners are told, so that the window drops the navigator; when it is still
+    // there, or the scan itself fails, `error` unchanged. Every write over MTP passes its
+    // failure through here (the uploads of this service do it themselves).
+    struct WriteFailure {
+        std::exception_ptr error;
+    };
+    QCoro::Task<WriteFailure> failureOfWrite(
+        std::exception_ptr error, QString downloadDirectory, std::optional<QString> serial) const;
+
     // ---- Shared steps ----
     // The first directory, in listing order, whose lower-cased name is one of the candidates'.
     static std::optional<dravon::MTPFile> findChild(
@@ -212,6 +226,10 @@ private:
     // The device a write or download goes to: the navigator with `serial` when given, else the
     // first navigator; deviceNotFound when there is none.
     QCoro::Task<dravon::MTPDevice> requireDevice(QString downloadDirectory, std::optional<QString> serial) const;
+    // withSession for a write: its failure passes through failureOfWrite.
+    template <typename Operation>
+    auto writeSession(dravon::MTPDevice device, QString downloadDirectory, Operation operation) const
+        -> std::invoke_result_t<Operation, dravon::MTPClient>;
     // Into the temporary-file manager's folder under a fixed local name (Current.gpx).
     QCoro::Task<QString> downloadInScope(dravon::MTPClient client, quint32 objectId, QString fileName) const;
     // Into a fresh folder of its own under the (safe) name.
@@ -289,6 +307,37 @@ auto GarminDeviceService::withSession(dravon::MTPDevice device, QString download
         }
     };
     co_return co_await m_serializer->run(std::move(scope));
+}
+
+template <typename Operation>
+auto GarminDeviceService::writeSession(dravon::MTPDevice device, QString downloadDirectory, Operation operation) const
+    -> std::invoke_result_t<Operation, dravon::MTPClient>
+{
+    using T = typename TaskValue<std::invoke_result_t<Operation, dravon::MTPClient>>::type;
+    const QString serial = device.serialNumber();
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<T>) {
+        try {
+            co_await withSession(std::move(device), downloadDirectory, std::move(operation));
+            co_return;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const WriteFailure failure = co_await failureOfWrite(error, downloadDirectory, serial);
+        std::rethrow_exception(failure.error);
+    } else {
+        std::optional<T> result;
+        try {
+            result.emplace(co_await withSession(std::move(device), downloadDirectory, std::move(operation)));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (error) {
+            const WriteFailure failure = co_await failureOfWrite(error, downloadDirectory, serial);
+            std::rethrow_exception(failure.error);
+        }
+        co_return std::move(*result);
+    }
 }
 
 } // namespace wl

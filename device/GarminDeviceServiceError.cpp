@@ -281,4 +281,15 @@ QString deviceErrorText(const std::exception_ptr& error)
         + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail) + QStringLiteral(".)");
 }
 
+bool isDisconnection(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const dravon::MTPError& e) {
+        return e.as<dravon::MTPError::DeviceDisconnected>() != nullptr;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace wl

@@ -469,7 +469,7 @@ QCoro::Task<> GarminDeviceService::uploadPOIFile(QString localFilePath, POIStora
         co_await replaceByUpload(session, chosen->storageId(), folderId, folder.path,
             filesNamedCaseInsensitively(entries, fileNameOf(localFilePath)), localFilePath, false);
     };
-    co_await withSession(device, downloadDirectory, std::move(operation));
+    co_await writeSession(device, downloadDirectory, std::move(operation));
 }
 
 // ---- Themes ----
@@ -527,7 +527,7 @@ QCoro::Task<> GarminDeviceService::uploadThemeFile(QString localFilePath, ThemeS
         replaced.insert(replaced.end(), sameNamed.begin(), sameNamed.end());
         co_await replaceByUpload(session, chosen->storageId(), folderId, folder.path, replaced, localFilePath, false);
     };
-    co_await withSession(device, downloadDirectory, std::move(operation));
+    co_await writeSession(device, downloadDirectory, std::move(operation));
 }
 
 // ---- Vehicles and the settings database ----
@@ -618,7 +618,7 @@ QCoro::Task<> GarminDeviceService::uploadVehicleFile(
         co_await replaceByUpload(session, storageId, vehicle->objectId(), folderPath,
             filesNamedCaseInsensitively(entries, fileNameOf(localFilePath)), localFilePath, false);
     };
-    co_await withSession(device, downloadDirectory, std::move(operation));
+    co_await writeSession(device, downloadDirectory, std::move(operation));
 }
 
 // ---- GPX and new trips ----
@@ -670,7 +670,7 @@ QCoro::Task<> GarminDeviceService::uploadGPXFile(QString localFilePath, StorageT
         }
         co_await replaceByUpload(session, storageId, folderId, folderPath, replaced, localFilePath, true);
     };
-    co_await withSession(device, downloadDirectory, std::move(operation));
+    co_await writeSession(device, downloadDirectory, std::move(operation));
     if (fileName.toLower() == QStringLiteral("current.gpx"))
         currentGPXChanged();
 }
@@ -698,7 +698,7 @@ QCoro::Task<> GarminDeviceService::uploadTripFile(
         co_await replaceByUpload(session, storageId, trips->objectId(), folderPath,
             filesNamedCaseInsensitively(entries, fileNameOf(localFilePath)), localFilePath, false);
     };
-    co_await withSession(device, downloadDirectory, std::move(operation));
+    co_await writeSession(device, downloadDirectory, std::move(operation));
 }
 
 } // namespace wl

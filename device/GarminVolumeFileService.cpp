@@ -2,6 +2,7 @@
 
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
+#include "device/VolumeIdentity.h"
 #include "platform/AtomicFileWrite.h"
 #include "platform/FinderOrder.h"
 #include "platform/GuardedFileRead.h"
@@ -137,13 +138,13 @@ QString GarminVolumeFileService::goneReason()
 
 void GarminVolumeFileService::requireVolumeFolder(const QString& volumeRoot)
 {
-    if (!QFileInfo(volumeRoot).isDir())
+    if (!VolumeIdentity::isStillThere(volumeRoot))
         throw std::runtime_error(goneReason().toStdString());
 }
 
 void GarminVolumeFileService::requireVolume(const QString& volumeRoot, GarminDeviceServiceError::UploadedFile kind)
 {
-    if (!QFileInfo(volumeRoot).isDir())
+    if (!VolumeIdentity::isStillThere(volumeRoot))
         throw GarminDeviceServiceError::uploadFailed(goneReason(), kind);
 }
 

@@ -61,9 +61,10 @@ public:
     // What a write onto a volume that is no longer there says: nothing is written then, and
     // no folder of the volume is made anew (under its path lies the computer's own disk).
     static QString goneReason();
-    // Throws a plain error with the reason above when `volumeRoot` is no folder any more.
+    // Throws a plain error with the reason above when `volumeRoot` no longer leads to the
+    // volume the window opened there (VolumeIdentity), or, never opened, is no folder.
     static void requireVolumeFolder(const QString& volumeRoot);
-    // Throws uploadFailed with the reason above when `volumeRoot` is no folder any more.
+    // Throws uploadFailed with the reason above in the same cases.
     static void requireVolume(const QString& volumeRoot,
         GarminDeviceServiceError::UploadedFile kind = GarminDeviceServiceError::UploadedFile::trip);
 

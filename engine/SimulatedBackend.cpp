@@ -141,6 +141,29 @@ bool SimulatedBackend::pulledMeanwhile() const
     return description && description->faults.unplugged;
 }
 
+void SimulatedBackend::pull() const
+{
+    const fs::path file = m_folder / SimulatedDescription::kFileName;
+    json document;
+    {
+        std::ifstream in(file);
+        document = json::parse(in, nullptr, false);
+    }
+    if (document.is_discarded() || !document.is_object())
+        return;
+    document["faults"]["unplugged"] = true;
+    // Replaced whole: a reader never meets half a description.
+    const fs::path staged = m_folder / (std::string(SimulatedDescription::kFileName) + ".pulled");
+    {
+        std::ofstream out(staged, std::ios::trunc);
+        out << document.dump(2);
+        if (!out)
+            return;
+    }
+    std::error_code error;
+    fs::rename(staged, file, error);
+}
+
 void SimulatedBackend::wait(int64_t milliseconds, const TransferControl* control)
 {
     using namespace std::chrono;
@@ -428,6 +451,10 @@ bool SimulatedBackend::uploadFile(int64_t device, uint32_t storageId, uint32_t p
         return finish(entry, false, "failed", "not a usable file name");
     if (SimulatedFaults::names(description->faults.uploadFails, name))
         return finish(entry, false, "fault");
+    if (SimulatedFaults::names(description->faults.pullOnUpload, name)) {
+        pull();
+        return finish(entry, false, "failed", "the device was unplugged");
+    }
     const fs::path target = parent->path / name;
     if (fs::exists(fs::symlink_status(target, error)))
         return finish(entry, false, "failed", "an object of that name exists");

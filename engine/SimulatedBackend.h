@@ -50,6 +50,8 @@ private:
     bool isPresent(int64_t device) const;
     // Whether the navigator is pulled by now (the "unplugged" switch set since the call began).
     bool pulledMeanwhile() const;
+    // Pulls the navigator for good: "unplugged" is set in the description file.
+    void pull() const;
     StorageRef presentStorage(const SimulatedDescription& description, int64_t device, uint32_t storageId) const;
     std::optional<ObjectRef> resolveObject(
         const SimulatedDescription& description, int64_t device, uint32_t objectId) const;

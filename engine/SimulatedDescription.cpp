@@ -140,6 +140,7 @@ SimulatedFaults readFaults(const json& object)
     faults.refreshFails = optionalBool(object, "refreshFails", "faults");
     faults.resetFails = optionalBool(object, "resetFails", "faults");
     faults.unplugged = optionalBool(object, "unplugged", "faults");
+    faults.pullOnUpload = optionalNames(object, "pullOnUpload");
     if (auto delays = object.find("delayMilliseconds"); delays != object.end()) {
         if (!delays->is_object())
             throw DescriptionError("faults: \"delayMilliseconds\" must be an object");

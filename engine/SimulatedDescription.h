@@ -32,6 +32,9 @@ namespace wl::engine {
 //       "unplugged": false,    (the navigator is pulled: scans report no device, every call on one
 //                               fails as on a device that is gone, and a transfer or listing under
 //                               way when it is set fails at the end of its delay)
+//       "pullOnUpload": [],    (file names: the navigator is pulled as the upload of such a file
+//                               begins, "unplugged" is set in this file, and that upload fails as
+//                               on a device that is gone)
 //       "delayMilliseconds": {"scan": 0, "list": 0, "createFolder": 0, "delete": 0,
 //                             "download": 0, "upload": 0, "refresh": 0, "reset": 0}
 //     }
@@ -69,6 +72,7 @@ struct SimulatedFaults {
     bool refreshFails = false;
     bool resetFails = false;
     bool unplugged = false;
+    std::set<std::string> pullOnUpload;
     std::map<std::string, int64_t> delayMilliseconds;
 
     int64_t delayFor(const std::string& operation) const;

@@ -3,12 +3,13 @@
 #include "import/WizardImportExecutor.h"
 
 #include "device/GarminDeviceServiceError.h"
-#include "model/GPXImportSession.h"
-#include "platform/AtomicFileWrite.h"
-#include "platform/SafePath.h"
+#include "device/GarminVolumeFileService.h"
 #include "import/BaseFileName.h"
 #include "import/ImportExecutorError.h"
 #include "import/WizardImportDeliveryRun.h"
+#include "model/GPXImportSession.h"
+#include "platform/AtomicFileWrite.h"
+#include "platform/SafePath.h"
 #include "symbols/POISymbolBitmapCache.h"
 
 #include <QDir>
@@ -135,7 +136,9 @@ QString volumeFolder(
         const std::optional<QString> next = joinInside(folder, step);
         if (!next)
             fail(u"Invalid folder name: "_s + step);
-        makeFolder(*next);
+        // One folder inside one that is there: the volume's root is never made.
+        if (!QDir(folder).mkdir(QFileInfo(*next).fileName()) && !QFileInfo(*next).isDir())
+            fail(u"The folder "_s + *next + u" could not be created."_s);
         folder = *next;
     }
     return folder;
@@ -197,6 +200,8 @@ QCoro::Task<WizardImportResult> WizardImportExecutor::transferToVolume(QList<Gen
         if (run.begin(i))
             co_return run.cancelled();
         try {
+            // Nothing goes where the volume was: after an unmount that is this computer's disk.
+            GarminVolumeFileService::requireVolumeFolder(root);
             const QString folder = volumeFolder(root, files.at(i).destination, settings);
             const std::optional<QString> target = joinInside(folder, names.at(i));
             if (!target)

@@ -197,8 +197,12 @@ QCoro::Task<Result> deliverFiles(MTPRun run, std::shared_ptr<MTPSession> session
         } catch (...) {
             error = std::current_exception();
         }
-        if (error)
+        if (error) {
+            const GarminDeviceService::WriteFailure reported = co_await run.services.deviceService->failureOfWrite(
+                error, run.services.downloadDirectory, device.serialNumber());
+            error = reported.error;
             co_return delivery.failed(i, errorDescription(error));
+        }
         delivery.delivered(i, name);
     }
     co_return delivery.finished();

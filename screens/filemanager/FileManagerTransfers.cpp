@@ -228,6 +228,11 @@ QCoro::Task<> FileManagerViewModel::upload(QStringList filePaths)
     if (!current || filePaths.isEmpty())
         co_return;
     const quint64 generation = m_sessionGeneration;
+    // A failed upload asks whether the navigator is still there; the service outlives this model.
+    deviceService();
+    const std::shared_ptr<GarminDeviceService> service = m_service;
+    const std::optional<QString> serial
+        = m_mtpDevice ? std::optional<QString>(m_mtpDevice->serialNumber()) : std::nullopt;
     setOperationInProgress(true);
     setErrorMessage(std::nullopt);
     beginCommand();
@@ -248,6 +253,11 @@ QCoro::Task<> FileManagerViewModel::upload(QStringList filePaths)
         }
         if (stagingFolder)
             QDir(*stagingFolder).removeRecursively();
+        if (failure) {
+            const GarminDeviceService::WriteFailure reported
+                = co_await service->failureOfWrite(failure, MTPConfiguration::mtpDownloadDirectory(), serial);
+            failure = reported.error;
+        }
         if (!self)
             co_return;
         // The folder ids of the files still to go belong to another session, or to none:
@@ -257,6 +267,18 @@ QCoro::Task<> FileManagerViewModel::upload(QStringList filePaths)
             for (qsizetype rest = failure ? index : index + 1; rest < filePaths.size(); ++rest)
                 leftOut.append(QFileInfo(filePaths[rest]).fileName());
             reportSessionLost(QStringLiteral("Upload"), QStringLiteral("uploaded"), leftOut);
+            co_return;
+        }
+        if (failure && isDisconnection(failure)) {
+            // Nothing more reaches a navigator that went: the files after this one are named.
+            QStringList leftOut;
+            for (qsizetype rest = index + 1; rest < filePaths.size(); ++rest)
+                leftOut.append(QFileInfo(filePaths[rest]).fileName());
+            reportCommandFailure(uploadErrorMessage(failure, fileName)
+                + (leftOut.isEmpty()
+                        ? QString()
+                        : QStringLiteral(" Not uploaded: ") + leftOut.join(QStringLiteral(", ")) + QLatin1Char('.')));
+            setOperationInProgress(false);
             co_return;
         }
         if (failure)

@@ -67,6 +67,7 @@ void LibraryGPXAreaController::setUp()
             m_files->setErrorMessage(m_commands->deletion()->errorMessage());
     });
     connect(m_files, &LibraryGPXFilesViewModel::importFailed, this, &LibraryGPXAreaController::setImportError);
+    connect(m_toDevice, &LibraryGPXToDeviceViewModel::wroteToDevice, this, &LibraryGPXAreaController::showWrittenFiles);
     connect(m_files, &LibraryGPXFilesViewModel::selectedPreviewItemChanged, this, &AreaController::selectionChanged);
     connect(m_files, &LibraryGPXFilesViewModel::gpxPreviewChanged, this, &AreaController::selectionChanged);
     // Only the file of the "Save on Device" sheet matters to it (and the toolbar): the other
@@ -209,7 +210,16 @@ void LibraryGPXAreaController::startTransfer(
     if (source && source->kind() == TripSource::Kind::volume)
         volume = source->path().toLocalFile();
     const std::optional<QString> serial = m_tripList->acceptedDeviceSerial();
+    m_transferSource = source;
     m_toDevice->transfer(m_savePath, options, volume, deviceIdentity(), isSystemFolderAvailable(), serial);
+}
+
+void LibraryGPXAreaController::showWrittenFiles()
+{
+    // The trips of the navigator the files went onto show them, without "Refresh Device"; a
+    // source changed meanwhile has been listed afresh by its own load.
+    if (m_tripList && m_transferSource && m_tripList->activeSource() == m_transferSource && !m_tripList->isLoading())
+        m_tripList->refresh();
 }
 
 QUrl LibraryGPXAreaController::screen() const

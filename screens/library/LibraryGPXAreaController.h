@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/GarminDeviceIdentity.h"
+#include "model/TripSource.h"
 #include "screens/common/AreaController.h"
 #include "screens/common/FileChooser.h"
 #include "screens/library/LibraryGPXCommands.h"
@@ -91,6 +92,7 @@ protected:
     void shownChanged() override;
 
 private:
+    void showWrittenFiles();
     void setUp();
 
     QPointer<LibraryGPXFilesViewModel> m_files;
@@ -102,6 +104,8 @@ private:
     bool m_showSaveSheet = false;
     QString m_saveFileName;
     QString m_savePath;
+    // The source the last transfer went to.
+    std::optional<TripSource> m_transferSource;
 };
 
 } // namespace wl

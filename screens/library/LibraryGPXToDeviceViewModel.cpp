@@ -364,9 +364,14 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(QString localGPXPath, Librar
             QSet<QString> taken;
             if (volumePath) {
                 auto prepare = [volume = *volumePath] {
-                    const QString folder = ensureFolder(volume, { u".System"_s, u"Trips"_s });
-                    return std::pair { folder,
-                        lowerCaseNames(QDir(folder).entryList(
+                    // The navigator's own folders are never made: a trip put where the
+                    // navigator does not look would only seem saved.
+                    GarminVolumeFileService::requireVolumeFolder(volume);
+                    const std::optional<QString> folder = findPathCaseInsensitive(volume, u".System/Trips");
+                    if (!folder || !QFileInfo(*folder).isDir())
+                        throw std::runtime_error("The navigator's trips folder is not there.");
+                    return std::pair { *folder,
+                        lowerCaseNames(QDir(*folder).entryList(
                             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) };
                 };
                 std::tie(tripsFolder, taken) = co_await runConcurrently(std::move(prepare));
@@ -467,9 +472,17 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(QString localGPXPath, Librar
     }
     if (staging)
         QDir(*staging).removeRecursively();
+    if (error && !volumePath) {
+        // The trial upload or a write met a navigator pulled meanwhile: that is what is said.
+        const GarminDeviceService::WriteFailure reported
+            = co_await svc.deviceService->failureOfWrite(error, svc.downloadDirectory, deviceSerial);
+        error = reported.error;
+    }
     if (!self)
         co_return;
     self->finish(error ? outcome.failure(errorDescription(error)) : successText);
+    if (outcome.gpxSaved || !outcome.savedTrips.isEmpty())
+        emit self->wroteToDevice();
 }
 
 } // namespace wl

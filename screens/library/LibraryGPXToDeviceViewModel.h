@@ -90,6 +90,8 @@ public:
 signals:
     void isTransferringChanged();
     void transferResultChanged();
+    // A transfer that ended, whether in full or not, put a file onto the navigator.
+    void wroteToDevice();
 
 private:
     struct BuiltTrip {

@@ -2,6 +2,7 @@
 
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
+#include "device/GarminVolumeFileService.h"
 #include "device/StandaloneDeviceService.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPTemporaryFileManager.h"
@@ -269,9 +270,10 @@ QCoro::Task<std::optional<ThemeDocument>> ThemeListViewModel::loadThemeContent(
 
 QCoro::Task<> ThemeListViewModel::saveTheme(ThemeDocument document, ThemeFileItem item, std::optional<QUrl> volume)
 {
-    Q_UNUSED(volume);
     const QByteArray bytes = ThemeFileParser::write(document);
     if (item.fileURL) {
+        if (volume)
+            GarminVolumeFileService::requireVolumeFolder(volume->toLocalFile());
         if (const std::optional<QString> failure = writeFileAtomically(item.fileURL->toLocalFile(), bytes))
             throw std::runtime_error(failure->toStdString());
         co_return;
@@ -308,6 +310,7 @@ QCoro::Task<> ThemeListViewModel::copyTheme(
             QStringLiteral("A theme named \"%1\" already exists on the navigator.").arg(newName).toStdString());
     };
     if (volume) {
+        GarminVolumeFileService::requireVolumeFolder(volume->toLocalFile());
         const QString folder = volumeThemesFolder(*volume, target);
         if (!QDir().mkpath(folder))
             throw std::runtime_error(QStringLiteral("Could not create the folder %1.").arg(folder).toStdString());

@@ -17,6 +17,9 @@ void rethrowThemeUploadFailure(std::exception_ptr failure)
             || error.kind() == GarminDeviceServiceError::Kind::deviceNotFound)
             throw;
     } catch (...) {
+        // A navigator pulled meanwhile did not refuse anything: that is said as it is.
+        if (isDisconnection(failure))
+            throw;
     }
     throw std::runtime_error(
         (QStringLiteral("The navigator did not take the theme, so its themes were left as they were. ")

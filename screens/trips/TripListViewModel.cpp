@@ -21,20 +21,9 @@
 #include <algorithm>
 #include <exception>
 
-#include <sys/stat.h>
-
 namespace wl {
 
 namespace {
-
-// Device and inode of the folder at `path`; none when there is no such folder.
-std::optional<std::pair<quint64, quint64>> folderIdentity(const QString& path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return std::nullopt;
-    return std::pair { quint64(info.st_dev), quint64(info.st_ino) };
-}
 
 // The first of the names that exists as a folder directly inside `root`, in the order given.
 bool hasFolder(const QString& root, const QStringList& names)
@@ -462,7 +451,8 @@ void TripListViewModel::watchVolume()
         m_volumeWatcher = new QFileSystemWatcher(this);
         connect(m_volumeWatcher, &QFileSystemWatcher::directoryChanged, this, &TripListViewModel::checkVolumePresence);
     }
-    m_volumeIdentity = folderIdentity(root);
+    // Every write onto the volume checks the identity recorded here.
+    m_volumeIdentity = VolumeIdentity::recordOpened(root);
     if (m_volumeIdentity)
         m_volumeWatcher->addPath(root);
 }
@@ -473,7 +463,7 @@ void TripListViewModel::checkVolumePresence()
     if (!volume || !m_volumeIdentity)
         return;
     const QString root = volume->toLocalFile();
-    if (folderIdentity(root) == m_volumeIdentity) {
+    if (m_volumeIdentity->matches(root)) {
         // Only the volume's own entries changed.
         return;
     }

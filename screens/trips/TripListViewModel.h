@@ -7,6 +7,7 @@
 #include "device/MTPSessionSerializer.h"
 #include "device/MTPTransferCleanup.h"
 #include "device/VolumeBookmarkManager.h"
+#include "device/VolumeIdentity.h"
 #include "formats/trip/TripFileService.h"
 #include "model/GarminDeviceIdentity.h"
 #include "model/StoredDeviceInfo.h"
@@ -291,8 +292,8 @@ private:
     QPointer<AreaScreenCatalogue> m_catalogue;
     std::shared_ptr<GPXFileCache> m_gpxFileCache = std::make_shared<GPXFileCache>();
     QFileSystemWatcher* m_volumeWatcher = nullptr;
-    // Device and inode of the volume's folder when it became the source.
-    std::optional<std::pair<quint64, quint64>> m_volumeIdentity;
+    // The volume's identity when it became the source.
+    std::optional<VolumeIdentity> m_volumeIdentity;
 };
 
 } // namespace wl

@@ -4,24 +4,30 @@
 // the write failed and nothing claiming it went through; so does a navigator opened as a
 // mounted volume whose folder goes while a write waits on it.
 #include "app/MainToolbarViewModel.h"
+#include "formats/trip/ReferenceTripManager.h"
+#include "model/ExtractedDeviceData.h"
 #include "screens/library/LibraryGPXFilesViewModel.h"
+#include "screens/library/LibraryGPXToDeviceViewModel.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 #include "screens/themes/LibraryThemesAreaViewModel.h"
 #include "screens/themes/ThemeDetailViewModel.h"
 #include "screens/trips/TripListViewModel.h"
 #include "screens/vehicles/LibraryVehiclesAreaViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
@@ -367,12 +373,110 @@ private slots:
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_themes"))));
     }
 
+    void aNavigatorPulledAsTheFileGoesOutIsSaidToBeDisconnected_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("lead");
+        QTest::newRow("library theme") << libraryTheme << QStringLiteral("Save failed: ");
+        QTest::newRow("library vehicle") << libraryVehicle << QStringLiteral("Save failed: ");
+        QTest::newRow("library GPX") << libraryGPX << QStringLiteral("Transfer failed: ");
+    }
+
+    // The navigator is pulled just as the write's file goes out: the write's own message says
+    // the navigator was disconnected (not that it refused the file), and the sidebar drops it.
+    void aNavigatorPulledAsTheFileGoesOutIsSaidToBeDisconnected()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, lead);
+        Bench bench;
+        QVERIFY(bench.open());
+        QQuickWindow* window = bench.window;
+        const QString name = bench.trips->activeSourceName();
+        QQuickItem* start = bench.prepare(write);
+        QVERIFY2(start, "the write could not be brought to its start");
+        const QString target = bench.navigator.storagePath() + QLatin1Char('/') + writtenFile(write);
+        const std::optional<QByteArray> before = contentOf(target);
+
+        bench.navigator.setFaults(QJsonObject { { "pullOnUpload", QJsonArray { "*" } } });
+        click(window, start);
+        const QString said = lead + QStringLiteral("The navigator was disconnected.");
+        if (write == libraryGPX) {
+            auto* toDevice = window->findChild<wl::LibraryGPXToDeviceViewModel*>();
+            QVERIFY(toDevice);
+            QTRY_VERIFY_WITH_TIMEOUT(toDevice->transferResult().startsWith(said), 30000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(showsAlertStartingWith(window, said), 30000);
+        }
+        QVERIFY2(!shownAlertTexts(window).join(QLatin1Char('|')).contains(QStringLiteral("refused")),
+            qPrintable(shownAlertTexts(window).join(QLatin1Char('|'))));
+        QTRY_VERIFY_WITH_TIMEOUT(bench.trips->showDisconnectAlert(), 30000);
+        QTRY_VERIFY(shownAlertTexts(window).contains(name + QStringLiteral(" has been disconnected.")));
+        QVERIFY(!bench.trips->hasActiveSource());
+        QVERIFY(contentOf(target) == before);
+        saveScreenshot(window,
+            QStringLiteral("navigator-pulled-as-file-goes-out-")
+                + QString(write).replace(QLatin1Char(' '), QLatin1Char('-')));
+        bench.navigator.setFaults(QJsonObject {});
+    }
+
+    void libraryGPXSaveOnDeviceShowsItsTripsAtOnce_data()
+    {
+        QTest::addColumn<bool>("volume");
+        QTest::newRow("over MTP") << false;
+        QTest::newRow("mounted volume") << true;
+    }
+
+    // "Save on Device" with trip files (one per route of the file): the trips of the navigator
+    // list the new trips when the transfer ends, without "Refresh Device".
+    void libraryGPXSaveOnDeviceShowsItsTripsAtOnce()
+    {
+        QFETCH(bool, volume);
+        wl::ExtractedDeviceData data;
+        data.avoidancesChangedTimeAtSave = 1081000000;
+        data.insertProfile(
+            { 5, 1005, QStringLiteral("Scout"), 0, QStringLiteral("00112233445566778899AABBCCDDEEFF"), 9, 2 });
+        wl::test::awaitTask(wl::ReferenceTripManager::shared().storeDeviceData(data, QStringLiteral("3400000001"),
+            QStringLiteral("zumo XT2"), wl::GarminDeviceType::zumoXT2, std::nullopt));
+        Bench bench(volume ? Bench::Reach::volume : Bench::Reach::mtp);
+        QVERIFY(bench.open());
+        QQuickWindow* window = bench.window;
+        const int listed = bench.trips->trips()->rowCount();
+        QQuickItem* save = bench.prepare(libraryGPX);
+        QVERIFY2(save, "the write could not be brought to its start");
+        QQuickItem* generate = findShownItem(window, QStringLiteral("saveSheetGenerateTrips"));
+        QVERIFY(generate);
+        if (!generate->property("checked").toBool())
+            click(window, generate);
+        QTRY_VERIFY(generate->property("checked").toBool());
+        QSignalSpy loads(bench.trips, &wl::TripListViewModel::loadFinished);
+        click(window, findShownItem(window, QStringLiteral("saveSheetSave")));
+        auto* toDevice = window->findChild<wl::LibraryGPXToDeviceViewModel*>();
+        QVERIFY(toDevice);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            toDevice->transferResult(), QStringLiteral("GPX file and 2 trip files saved to device."), 30000);
+        QCOMPARE(QDir(bench.navigator.storagePath() + QStringLiteral("/.System/Trips"))
+                     .entryList(QDir::Files | QDir::NoDotAndDotDot)
+                     .size(),
+            2);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.trips->trips()->rowCount(), listed + 2, 30000);
+        QVERIFY(!loads.isEmpty());
+    }
+
     // The navigator opened as a mounted volume is pulled between the rider's confirmation
     // and the write: the write fails and says why, nothing claims it went through, no folder
     // of the volume is made anew under its path, and the library keeps its file; the sidebar
     // says the volume went and drops it with its areas.
+    void aVolumePulledBeforeAWriteShowsAsGone_data()
+    {
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("folder gone") << false;
+        // The mount point an unmounted volume leaves: the same path, an empty folder.
+        QTest::newRow("folder left empty") << true;
+    }
+
     void aVolumePulledBeforeAWriteShowsAsGone()
     {
+        QFETCH(bool, emptied);
         Bench bench(Bench::Reach::volume);
         QVERIFY(bench.open());
         QQuickWindow* window = bench.window;
@@ -392,7 +496,14 @@ private slots:
         // the event loop in between).
         QVERIFY(QQuickTest::qWaitForPolish(window));
         const QPoint confirm = wl::test::centreOf(start);
-        QVERIFY(QDir(volume).removeRecursively());
+        if (emptied) {
+            const QStringList entries = QDir(volume).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            for (const QString& entry : entries)
+                QVERIFY(QDir(QDir(volume).filePath(entry)).removeRecursively());
+            QCOMPARE(QDir(volume).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        } else {
+            QVERIFY(QDir(volume).removeRecursively());
+        }
         QTest::mouseClick(window, Qt::LeftButton, {}, confirm);
 
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -400,7 +511,10 @@ private slots:
             10000);
         QVERIFY2(!showsAlertStartingWith(window, QStringLiteral("Theme file saved")),
             qPrintable(shownAlertTexts(window).join(QLatin1Char('|'))));
-        QVERIFY(!QFileInfo::exists(volume));
+        if (emptied)
+            QCOMPARE(QDir(volume).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        else
+            QVERIFY(!QFileInfo::exists(volume));
         QCOMPARE(wl::test::readFile(libraryFile), libraryBytes);
 
         // The window says the volume went, and the sidebar no longer offers it.

@@ -217,6 +217,66 @@ private slots:
         QVERIFY2(!watch.wasOpened(), "the FIFO was opened");
     }
 
+    void aDamagedTripIsPassedOverForOneThatTellsTheProfile_data()
+    {
+        QTest::addColumn<bool>("mtp");
+        QTest::addColumn<QByteArray>("damaged");
+        const QByteArray noVehicleRecords
+            = wl::test::readFile(wl::test::fixturePath(QStringLiteral("trip/small-records~hand.trip")));
+        for (const bool mtp : { false, true }) {
+            const QString reach = mtp ? QStringLiteral("over MTP, ") : QStringLiteral("volume, ");
+            QTest::newRow(qPrintable(reach + "empty")) << mtp << QByteArray();
+            QTest::newRow(qPrintable(reach + "plain text")) << mtp << QByteArray("Trip to the coast\nday 1\n");
+            QTest::newRow(qPrintable(reach + "no vehicle records")) << mtp << noVehicleRecords;
+        }
+    }
+
+    // Trips that read but do not tell the vehicle profile (empty, plain text, a trip without
+    // the vehicle records) come first in the listing: the next trip that does tells it.
+    void aDamagedTripIsPassedOverForOneThatTellsTheProfile()
+    {
+        QFETCH(bool, mtp);
+        QFETCH(QByteArray, damaged);
+        const auto expected = std::pair<std::optional<quint32>, std::optional<quint32>>(3u, 2712847316u);
+        // Over MTP the listing goes by name; a volume's order is the file system's, so
+        // several damaged trips stand beside the good one, which is written first.
+        const QStringList damagedNames { "A1.trip", "A2.trip", "A3.trip", "A4.trip", "A5.trip" };
+        if (mtp) {
+            f->navigator.addFile(".System/Trips/Ride.trip", xt2Trip());
+            for (const QString& name : damagedNames)
+                f->navigator.addFile(".System/Trips/" + name, damaged);
+            f->navigator.activate();
+            const dravon::MTPDevice device = f->device();
+            auto check = [&](dravon::MTPClient client) {
+                return m_service->checkTripFiles(MTPSource { device, client });
+            };
+            QCOMPARE(awaitTask(f->service->withSession(device, f->downloadDirectory(), check)), expected);
+            // The damaged trips were fetched and passed over, each from a folder that went.
+            QCOMPARE(f->operationNames(QStringLiteral("download")), damagedNames + QStringList { "Ride.trip" });
+        } else {
+            addVolumeFile(".System/Trips/Ride.trip", xt2Trip());
+            for (const QString& name : damagedNames)
+                addVolumeFile(".System/Trips/" + name, damaged);
+            QCOMPARE(awaitTask(m_service->checkTripFiles(VolumeSource { volume() })), expected);
+        }
+        QCOMPARE(extractionFoldersLeft(), QStringList());
+
+        // With no good trip at all, none tells a profile hash (the extraction refuses that as
+        // a navigator without trips).
+        if (mtp) {
+            QVERIFY(QFile::remove(f->navigator.storagePath() + "/.System/Trips/Ride.trip"));
+            const dravon::MTPDevice device = f->device();
+            auto check = [&](dravon::MTPClient client) {
+                return m_service->checkTripFiles(MTPSource { device, client });
+            };
+            QCOMPARE(awaitTask(f->service->withSession(device, f->downloadDirectory(), check)).second, std::nullopt);
+        } else {
+            QVERIFY(QFile::remove(volume() + "/.System/Trips/Ride.trip"));
+            QCOMPARE(awaitTask(m_service->checkTripFiles(VolumeSource { volume() })).second, std::nullopt);
+        }
+        QCOMPARE(extractionFoldersLeft(), QStringList());
+    }
+
     void singleValuesFromAVolumeLeaveNoFolderBehind()
     {
         QDir().mkpath(volume() + "/.System/SQlite");

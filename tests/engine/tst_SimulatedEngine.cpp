@@ -482,6 +482,33 @@ private slots:
         QVERIFY(k->listText(SimulatedNavigator::kStorage, kRoot));
     }
 
+    // A navigator scripted to be pulled by the upload of a named file: uploads of other files
+    // go through; that upload fails, and from then on the navigator is gone until plugged in.
+    void pullOnUpload_pullsTheNavigatorAsThatUploadBegins()
+    {
+        SimulatedNavigator nav;
+        standardNavigator(nav);
+        const uint32_t gpx = idAt("GPX");
+        QTemporaryDir source;
+        const QByteArray other = (source.path() + "/Other.gpx").toUtf8();
+        const QByteArray alps = (source.path() + "/Alps.gpx").toUtf8();
+        wl::test::writeFile(QString::fromUtf8(other), "OTHER");
+        wl::test::writeFile(QString::fromUtf8(alps), "ALPS");
+        nav.setFaults(QJsonObject { { "pullOnUpload", QJsonArray { "Alps.*" } } });
+
+        QVERIFY(k->uploadFile(SimulatedNavigator::kStorage, gpx, other.constData(), kTask) != 0);
+        QCOMPARE(k->uploadFile(SimulatedNavigator::kStorage, gpx, alps.constData(), kTask), 0);
+        QCOMPARE(nav.operations("upload").last()["reason"].toString(), QStringLiteral("the device was unplugged"));
+        QCOMPARE(QDir(nav.storagePath() + "/GPX").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList { "Current.gpx", "Other.gpx" }));
+        QCOMPARE(k->scanText(), std::optional<QByteArray>("[]"));
+        QVERIFY(!k->listText(SimulatedNavigator::kStorage, kRoot));
+
+        nav.setFaults(QJsonObject {});
+        QCOMPARE(parseArray(k->scanText()).size(), 1);
+        QVERIFY(k->listText(SimulatedNavigator::kStorage, kRoot));
+    }
+
     void downloadFile_cancelledByTaskId_data()
     {
         QTest::addColumn<bool>("cancelFirst");
