@@ -1,6 +1,6 @@
 #include "app/EarlierWritePrompt.h"
 
-#include <QCoro/QCoroSignal>
+#include <utility>
 
 namespace wl {
 
@@ -31,7 +31,9 @@ EarlierWritePrompt::~EarlierWritePrompt()
     }
     if (m_shown) {
         m_shown = false;
-        emit answered(false);
+        const std::shared_ptr<Pending> pending = std::exchange(m_pending, nullptr);
+        if (pending && pending->waiting)
+            pending->waiting.resume();
     }
 }
 
@@ -49,8 +51,13 @@ QCoro::Task<bool> EarlierWritePrompt::ask(QPointer<EarlierWritePrompt> self, Ear
         co_return false;
     self->m_message = confirmationMessage(blocked);
     self->m_shown = true;
+    auto pending = std::make_shared<Pending>();
+    self->m_pending = pending;
     emit self->shownChanged();
-    const bool giveUp = co_await qCoro(self.data(), &EarlierWritePrompt::answered);
+    // Named before the await: a temporary built inside a co_await expression is freed twice
+    // by this compiler.
+    Answer answer { std::move(pending) };
+    const bool giveUp = co_await answer;
     co_return giveUp;
 }
 
@@ -59,8 +66,14 @@ void EarlierWritePrompt::answer(bool giveUp)
     if (!m_shown)
         return;
     m_shown = false;
+    const std::shared_ptr<Pending> pending = std::exchange(m_pending, nullptr);
     emit shownChanged();
     emit answered(giveUp);
+    if (pending) {
+        pending->giveUp = giveUp;
+        if (pending->waiting)
+            pending->waiting.resume();
+    }
 }
 
 void EarlierWritePrompt::giveUp()

@@ -9,6 +9,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <coroutine>
+#include <memory>
+
 namespace wl {
 
 // The window's question when a navigator write is blocked by an earlier interrupted write of
@@ -46,11 +49,25 @@ signals:
     void answered(bool giveUp);
 
 private:
+    // The question waiting for its answer: the asking write resumes from answer() directly,
+    // also when the prompt is being destroyed (a signal would no longer be delivered then).
+    struct Pending {
+        std::coroutine_handle<> waiting;
+        bool giveUp = false;
+    };
+    struct Answer {
+        std::shared_ptr<Pending> pending;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) noexcept { pending->waiting = waiting; }
+        bool await_resume() const noexcept { return pending->giveUp; }
+    };
+
     static QCoro::Task<bool> ask(QPointer<EarlierWritePrompt> self, EarlierWriteBlocked blocked);
     void answer(bool giveUp);
 
     bool m_shown = false;
     QString m_message;
+    std::shared_ptr<Pending> m_pending;
 };
 
 } // namespace wl
