@@ -133,7 +133,8 @@ Item {
         shown: earlierWritePrompt.shown
         buttons: [{ text: "Give Up Old File", role: "destructive" }, { text: "Cancel", role: "cancel" }]
         onButtonClicked: text => text === "Give Up Old File" ? earlierWritePrompt.giveUp() : earlierWritePrompt.keep()
-        onDismissed: if (earlierWritePrompt.shown) earlierWritePrompt.keep()
+        // Closing comes before the pressed button is told: only a close without an answer keeps.
+        onDismissed: Qt.callLater(() => { if (earlierWritePrompt.shown) earlierWritePrompt.keep() })
     }
     // Opens "Generate POI File" for the target ("device" or "library") and the library folder
     // (names below the library's POI folder).

@@ -441,8 +441,8 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("alertButton_") + button));
         const QString target = bench.navigator.storagePath() + QStringLiteral("/POI/Cafes.gpi");
         if (button == QStringLiteral("Give Up Old File")) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                showsAlertStartingWith(window, QStringLiteral("POI file saved to device.")), 20000);
+            QTRY_VERIFY2_WITH_TIMEOUT(showsAlertStartingWith(window, QStringLiteral("POI file saved to device.")),
+                qPrintable(shownAlertTexts(window).join(QLatin1Char('|'))), 20000);
             QCOMPARE(contentOf(target), std::optional<QByteArray>(newBytes));
             QCOMPARE(contentOf(kept), std::optional<QByteArray>(oldBytes));
             QVERIFY(journal.load().isEmpty());
