@@ -269,10 +269,28 @@ QCoro::Task<quint32> SafeWriteCoordinator::performSafeWrite(QString localFilePat
 QCoro::Task<quint32> SafeWriteCoordinator::recover(quint32 parentId, QString backup)
 {
     printLine(QStringLiteral("[SafeWrite] CRITICAL: Final upload failed. Starting recovery."));
-    // Whatever the failed upload left under the name is removed first, then the old bytes go
-    // back under the file's name and are checked by a listing. On failure the entry and the
-    // backup stay: the next connect tries again.
-    if (const std::optional<QString> failure = co_await settleAfterFailure(parentId))
+    // The session keeps every other writer away from the navigator, so whatever stands under
+    // the name now is what the failed upload left: it goes first. Then the old bytes go back
+    // under the file's name and are checked by a listing. On failure the entry and the backup
+    // stay: the next connect tries again.
+    std::optional<QString> failure;
+    try {
+        const std::shared_ptr<dravon::MTPSession> session = m_client.session();
+        const std::vector<dravon::MTPFile> entries
+            = co_await session->listFilesFresh(m_transaction.storageId, parentId);
+        for (const dravon::MTPFile& entry : entries) {
+            if (!entry.isDirectory() && entry.name() == m_transaction.filename) {
+                printLine(QStringLiteral("[SafeWrite] Removing what the failed upload left of ") + entry.name());
+                co_await session->deleteObject(entry.objectId());
+            }
+        }
+    } catch (...) {
+        failure = deviceErrorText(std::current_exception());
+        printLine(QStringLiteral("[SafeWrite] Left for the next connect: ") + *failure);
+    }
+    if (!failure)
+        failure = co_await settleAfterFailure(parentId);
+    if (failure)
         throw SafeWriteError(SafeWriteError::Kind::restorationFailed,
             QStringLiteral("Backup at ") + backup + QStringLiteral(". Restore Error: ") + *failure);
     printLine(QStringLiteral("[SafeWrite] Restored original from local backup."));

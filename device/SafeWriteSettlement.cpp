@@ -39,6 +39,24 @@ std::optional<MTPFile> fileNamed(const std::vector<MTPFile>& entries, const QStr
     return std::nullopt;
 }
 
+// What stands under the write's name, matched as the navigator's uploads match names (in any
+// letter case; the exact spellings first). A file of another spelling still takes the name:
+// an upload beside it would leave two spellings of one file.
+std::optional<MTPFile> fileUnderName(const std::vector<MTPFile>& entries, const SafeWriteTransaction& entry)
+{
+    if (std::optional<MTPFile> exact = fileNamed(entries, entry.filename))
+        return exact;
+    if (std::optional<MTPFile> old = fileNamed(entries, entry.replacedName()))
+        return old;
+    for (const MTPFile& file : entries) {
+        if (!file.isDirectory()
+            && (file.name().compare(entry.filename, Qt::CaseInsensitive) == 0
+                || file.name().compare(entry.replacedName(), Qt::CaseInsensitive) == 0))
+            return file;
+    }
+    return std::nullopt;
+}
+
 // The canary and device backup of the write: only the names it recorded, since a file of a
 // guessed name in the folder may be anyone's. (A write of an older version recorded no canary
 // name; its canary is left where it is.)
@@ -76,7 +94,69 @@ std::runtime_error failure(const QString& text)
     return std::runtime_error(text.toStdString());
 }
 
+EarlierWriteQuestion& earlierWriteQuestion()
+{
+    static EarlierWriteQuestion question;
+    return question;
+}
+
+QString blockedText(const QString& fileName, const QString& reason, const QString& backupPath)
+{
+    return QStringLiteral("%1 was not written: an earlier write of it was interrupted and its old file could not be "
+                          "put back (%2). The old file's backup stays at %3. To put the old file back, connect the "
+                          "navigator again. To write the new %1 instead, write it again and give the old file up "
+                          "when asked; its backup is kept on this computer.")
+        .arg(fileName, reason, backupPath);
+}
+
 } // namespace
+
+EarlierWriteBlocked::EarlierWriteBlocked(
+    QString fileName, QString reason, QUuid entryId, QString backupPath, QString keptBackupPath)
+    : std::runtime_error(blockedText(fileName, reason, backupPath).toStdString())
+    , m_fileName(std::move(fileName))
+    , m_reason(std::move(reason))
+    , m_entryId(entryId)
+    , m_backupPath(std::move(backupPath))
+    , m_keptBackupPath(std::move(keptBackupPath))
+{
+}
+
+void SafeWriteSettler::setEarlierWriteQuestion(EarlierWriteQuestion question)
+{
+    earlierWriteQuestion() = std::move(question);
+}
+
+QString SafeWriteSettler::keptBackupPath(const SafeWriteTransaction& entry)
+{
+    if (!entry.localBackupPath)
+        return QString();
+    const QFileInfo backup(*entry.localBackupPath);
+    const QString folder = backup.path();
+    // Only a backup in the write's own folder is moved; any other stays where it is.
+    if (QFileInfo(folder).fileName() != uuidText(entry.id))
+        return *entry.localBackupPath;
+    const QDir backups(QFileInfo(folder).path());
+    return QDir(backups.filePath(QStringLiteral("Kept/") + uuidText(entry.id))).filePath(backup.fileName());
+}
+
+void SafeWriteSettler::giveUp(TransactionJournal& journal, const SafeWriteTransaction& entry)
+{
+    const QString kept = keptBackupPath(entry);
+    if (entry.localBackupPath && kept != *entry.localBackupPath && QFileInfo::exists(*entry.localBackupPath)) {
+        const QString from = QFileInfo(*entry.localBackupPath).path();
+        const QString to = QFileInfo(kept).path();
+        std::error_code error;
+        std::filesystem::create_directories(fsPath(QFileInfo(to).path()), error);
+        if (!error)
+            std::filesystem::rename(fsPath(from), fsPath(to), error);
+        if (error)
+            throw failure(QStringLiteral("The backup of the old %1 could not be moved to %2: %3")
+                              .arg(entry.replacedName(), to, QString::fromStdString(error.message())));
+    }
+    journal.remove(entry.id);
+    log(QStringLiteral("Gave up the old ") + entry.replacedName() + QStringLiteral("; its backup stays at ") + kept);
+}
 
 SafeWriteSettler::InFlight::~InFlight()
 {
@@ -213,6 +293,10 @@ void SafeWriteSettler::release(SafeWriteTransaction& entry)
 
 QCoro::Task<> SafeWriteSettler::restoreOrRelease(SafeWriteTransaction entry, quint32 folderId)
 {
+    if (!entry.restoreStarted) {
+        entry.restoreStarted = true;
+        m_journal->upsert(entry);
+    }
     std::exception_ptr error;
     try {
         co_await restore(entry, folderId);
@@ -225,8 +309,8 @@ QCoro::Task<> SafeWriteSettler::restoreOrRelease(SafeWriteTransaction entry, qui
     // once that is known, a file found under the name later belongs to a later write.
     try {
         const std::vector<MTPFile> after = co_await m_session->listFilesFresh(entry.storageId, folderId);
-        if (const std::optional<MTPFile> partial = fileNamed(after, entry.replacedName())) {
-            log(QStringLiteral("Removing what the failed restore left of ") + entry.replacedName());
+        if (const std::optional<MTPFile> partial = fileUnderName(after, entry)) {
+            log(QStringLiteral("Removing what the failed restore left of ") + partial->name());
             co_await m_session->deleteObject(partial->objectId());
         }
         release(entry);
@@ -270,23 +354,24 @@ QCoro::Task<std::optional<QString>> SafeWriteSettler::settle(
         entries = co_await m_session->listFilesFresh(entry.storageId, *folderId);
 
     std::optional<QString> restored;
-    std::optional<MTPFile> current = fileNamed(entries, entry.filename);
-    const std::optional<MTPFile> old = fileNamed(entries, entry.replacedName());
-    if (entry.stage >= Stage::originalDeleted) {
-        // Only an upload of this write that may not have ended can have left an incomplete file
-        // under the name. Once the write completed or its uploads were seen to leave the name
-        // empty, a file there is a later write's: it is the new file and is never deleted.
-        const bool ownUploadMayBeThere = entry.stage < Stage::completed && !entry.nameReleased;
-        if (current && ownUploadMayBeThere && entry.newFileSize && current->size() != *entry.newFileSize) {
-            // An upload cut short: the name must be free for the old bytes.
-            log(QStringLiteral("Removing the incomplete ") + entry.filename);
+    std::optional<MTPFile> current = fileUnderName(entries, entry);
+    if (entry.stage >= Stage::originalDeleted && entry.stage < Stage::completed) {
+        // A file under the name is the new file unless this write can have left it there cut
+        // short: only while its own uploads may not have ended, and only with the size of one
+        // of them. The new file's size is the new file; the backup's size, once a restore
+        // began, may be that restore cut short and is uploaded again. Any other size, or any
+        // file once the uploads were seen to end, is a later write's and is never deleted.
+        const bool ownUploadMayBeThere = !entry.nameReleased;
+        const bool newSize = entry.newFileSize && current && current->size() == *entry.newFileSize;
+        const bool restoreSize = entry.restoreStarted && backupReady && current
+            && current->size() == quint64(QFileInfo(*entry.localBackupPath).size());
+        if (current && ownUploadMayBeThere && restoreSize && !newSize) {
+            log(QStringLiteral("Removing what an interrupted restore left of ") + current->name());
             co_await m_session->deleteObject(current->objectId());
             current.reset();
         }
-        if (!current && entry.stage < Stage::completed) {
-            if (entry.originalFilename && old) {
-                // The old file in its other spelling is still there.
-            } else if (backupReady) {
+        if (!current) {
+            if (backupReady) {
                 co_await restoreOrRelease(entry, *folderId);
                 restored = entry.replacedName();
             } else {
@@ -295,7 +380,7 @@ QCoro::Task<std::optional<QString>> SafeWriteSettler::settle(
                                   .arg(entry.replacedName()));
             }
         }
-    } else if (!old && backupReady) {
+    } else if (entry.stage < Stage::originalDeleted && !current && backupReady) {
         // Deleted, but the process ended before the journal heard of it.
         co_await restoreOrRelease(entry, *folderId);
         restored = entry.replacedName();
@@ -334,9 +419,16 @@ QCoro::Task<> SafeWriteSettler::settleEarlierWrites(
             m_journal->remove(entry.id);
             continue;
         }
-        throw failure(QStringLiteral("%1 was not written: an earlier write of it was interrupted and its old file "
-                                     "could not be put back (%2). The backup stays at %3.")
-                          .arg(fileName, deviceErrorText(error), *entry.localBackupPath));
+        const EarlierWriteBlocked blocked(
+            fileName, deviceErrorText(error), entry.id, *entry.localBackupPath, keptBackupPath(entry));
+        // A copy: the question may be replaced while the rider thinks.
+        const EarlierWriteQuestion question = earlierWriteQuestion();
+        bool givenUp = false;
+        if (question)
+            givenUp = co_await question(blocked);
+        if (!givenUp)
+            throw blocked;
+        giveUp(*m_journal, entry);
     }
 }
 

@@ -9,7 +9,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <QUuid>
+
 #include <QCoro/QCoroTask>
+
+#include <functional>
+#include <stdexcept>
 
 #include <memory>
 #include <optional>
@@ -28,6 +33,32 @@ struct SafeWriteSettlement {
     // The text for the user, or nothing when no file was put back and nothing is left.
     std::optional<QString> message() const;
 };
+
+// A write refused because an earlier interrupted write of the same name still holds the old
+// file's backup and could not put it back. The rider may give that old file up
+// (SafeWriteSettler::giveUp): its backup then stays at `keptBackupPath` and the write goes on.
+class EarlierWriteBlocked : public std::runtime_error {
+public:
+    EarlierWriteBlocked(QString fileName, QString reason, QUuid entryId, QString backupPath, QString keptBackupPath);
+
+    const QString& fileName() const { return m_fileName; }
+    // Why the old file could not be put back.
+    const QString& reason() const { return m_reason; }
+    const QUuid& entryId() const { return m_entryId; }
+    const QString& backupPath() const { return m_backupPath; }
+    const QString& keptBackupPath() const { return m_keptBackupPath; }
+
+private:
+    QString m_fileName;
+    QString m_reason;
+    QUuid m_entryId;
+    QString m_backupPath;
+    QString m_keptBackupPath;
+};
+
+// Asked when a write is blocked by an earlier one (inside the write's session, which waits
+// for the answer): true gives the old file up and lets the write go on.
+using EarlierWriteQuestion = std::function<QCoro::Task<bool>(EarlierWriteBlocked)>;
 
 // Brings one journalled write to its end on a connected session: afterwards the navigator
 // holds the old or the new file under its name, the write's canary and device backup are
@@ -56,9 +87,21 @@ public:
     // unfinished entries of earlier writes of that name, in any letter case, in that folder of
     // this navigator, so that none of them later takes the new file for an incomplete upload of
     // its own. An entry with nothing left to put back is retired; one whose old file could not
-    // be put back stops the write (thrown), the navigator unchanged by it.
+    // be put back stops the write (EarlierWriteBlocked), the navigator unchanged by it, unless
+    // the rider, asked, gives that old file up.
     QCoro::Task<> settleEarlierWrites(
         QString deviceSerial, quint32 storageId, quint32 folderId, QStringList folderPath, QString fileName);
+
+    // The question asked of the rider when a write is blocked by an earlier one; none (the
+    // default) refuses the write with EarlierWriteBlocked. GUI thread.
+    static void setEarlierWriteQuestion(EarlierWriteQuestion question);
+    // Where the backup of a given-up write stays: outside the writes' own folders, which go
+    // once no entry refers to them.
+    static QString keptBackupPath(const SafeWriteTransaction& entry);
+    // Gives the old file of the entry up: its backup is moved to keptBackupPath (kept, never
+    // deleted) and the entry leaves the journal, so nothing puts the old file back any more.
+    // Throws when the backup cannot be moved; the entry then stays as it was.
+    static void giveUp(TransactionJournal& journal, const SafeWriteTransaction& entry);
 
     // Settles every entry of the device with this serial, one after the other, then removes
     // from `backupDirectory` every folder that no journal entry refers to.

@@ -48,6 +48,9 @@ struct SafeWriteTransaction {
     // This write's uploads under the name (the new file, a restore) have ended and left nothing
     // there: a file found under the name afterwards was put there by a later write.
     bool nameReleased = false;
+    // An upload of the local backup under the name has begun: a file there of the backup's
+    // size may be that upload, cut short.
+    bool restoreStarted = false;
     QDateTime timestamp;
 
     // The name the old file had, and the one it is put back under.

@@ -62,6 +62,8 @@ QByteArray encodeOne(const SafeWriteTransaction& t)
         appendMember(out, "newFileSize", qint64(*t.newFileSize));
     if (t.nameReleased)
         appendMember(out, "nameReleased", true);
+    if (t.restoreStarted)
+        appendMember(out, "restoreStarted", true);
     appendMember(out, "timestamp", json::fromDate(t.timestamp));
     out += '}';
     return out;
@@ -102,6 +104,7 @@ SafeWriteTransaction decodeOne(const QJsonObject& object)
     t.deviceBackupName = json::optionalString(object, QStringLiteral("deviceBackupName"));
     t.newFileSize = json::optionalInt<quint64>(object, QStringLiteral("newFileSize"));
     t.nameReleased = json::optionalBool(object, QStringLiteral("nameReleased")).value_or(false);
+    t.restoreStarted = json::optionalBool(object, QStringLiteral("restoreStarted")).value_or(false);
     t.timestamp = json::requireDate(object, QStringLiteral("timestamp"));
     return t;
 }

@@ -112,6 +112,30 @@ Item {
         text: generatePOILauncher.completionMessage !== "" ? generatePOILauncher.completionMessage : null
         onCleared: generatePOILauncher.clearCompletionMessage()
     }
+    // A navigator write blocked by an earlier interrupted write of its file, whose old file
+    // could not be put back, asks here whether that old file is given up.
+    EarlierWritePrompt {
+        id: earlierWritePrompt
+        objectName: "earlierWritePrompt"
+        // The write may have been started from another window: the question comes to the front.
+        onShownChanged: {
+            const window = root.Window.window
+            if (shown && window) {
+                window.raise()
+                window.requestActivate()
+            }
+        }
+    }
+    AlertDialog {
+        objectName: "earlierWriteAlert"
+        titleText: "Give Up the Old File?"
+        message: earlierWritePrompt.message
+        shown: earlierWritePrompt.shown
+        buttons: [{ text: "Give Up Old File", role: "destructive" }, { text: "Cancel", role: "cancel" }]
+        onButtonClicked: text => text === "Give Up Old File" ? earlierWritePrompt.giveUp() : earlierWritePrompt.keep()
+        // Closing comes before the pressed button is told: only a close without an answer keeps.
+        onDismissed: Qt.callLater(() => { if (earlierWritePrompt.shown) earlierWritePrompt.keep() })
+    }
     // Opens "Generate POI File" for the target ("device" or "library") and the library folder
     // (names below the library's POI folder).
     function openGeneratePOIWindow(target, libraryFolder) {

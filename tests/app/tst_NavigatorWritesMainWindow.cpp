@@ -6,6 +6,12 @@
 #include "app/MainToolbarViewModel.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "model/ExtractedDeviceData.h"
+#include "device/SafeWriteCoordinator.h"
+#include "device/TransactionJournal.h"
+#include "platform/AppFolders.h"
+#include "platform/Settings.h"
+#include "platform/SettingsKeys.h"
+#include "platform/UuidText.h"
 #include "screens/library/LibraryGPXFilesViewModel.h"
 #include "screens/library/LibraryGPXToDeviceViewModel.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
@@ -28,6 +34,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
@@ -460,6 +467,90 @@ private slots:
             2);
         QTRY_COMPARE_WITH_TIMEOUT(bench.trips->trips()->rowCount(), listed + 2, 30000);
         QVERIFY(!loads.isEmpty());
+    void aWriteBlockedByAnEarlierOneAsksToGiveItsOldFileUp_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Give Up Old File") << QStringLiteral("Give Up Old File");
+        QTest::newRow("Cancel") << QStringLiteral("Cancel");
+    }
+
+    // An earlier write of POI/Cafes.gpi deleted the old file and cannot put it back (its
+    // backup does not fit into the navigator's free space). Saving the library's Cafes.gpi
+    // asks whether that old file is given up, naming it and where its backup stays: given up,
+    // the new file goes and the backup stays on this computer; kept, the save fails and says
+    // what the rider can do.
+    void aWriteBlockedByAnEarlierOneAsksToGiveItsOldFileUp()
+    {
+        QFETCH(QString, button);
+        Bench bench;
+        const QByteArray newBytes = fixture(QStringLiteral("gpi/one-waypoint~hand.gpi"));
+        QJsonObject storage = bench.navigator.description()[QStringLiteral("storages")].toArray()[0].toObject();
+        storage[QStringLiteral("freeSpace")] = newBytes.size() + 100;
+        bench.navigator.description()[QStringLiteral("storages")] = QJsonArray { storage };
+        bench.navigator.write();
+
+        wl::Settings settings;
+        wl::TransactionJournal journal(settings, wl::SettingsKeys::refinedSafeWriteTransactions);
+        wl::SafeWriteTransaction entry;
+        entry.id = QUuid::createUuid();
+        entry.deviceId = bench.navigator.description()[QStringLiteral("serialNumber")].toString();
+        entry.filename = QStringLiteral("Cafes.gpi");
+        entry.storageId = wl::test::SimulatedNavigator::kStorage;
+        entry.folderPath = QStringList { QStringLiteral("POI") };
+        entry.stage = wl::SafeWriteTransaction::Stage::originalDeleted;
+        const QString backups = QDir(wl::AppFolders::applicationSupport()).filePath(QStringLiteral("SafeWriteBackups"));
+        entry.localBackupPath = wl::SafeWriteCoordinator::backupPath(backups, entry);
+        entry.newFileSize = 999;
+        entry.timestamp = QDateTime::currentDateTimeUtc();
+        const QByteArray oldBytes = QByteArray("OLD CAFES ") + QByteArray(newBytes.size() + 5000, 'c');
+        QDir().mkpath(QFileInfo(*entry.localBackupPath).path());
+        wl::test::writeFile(*entry.localBackupPath, oldBytes);
+        journal.upsert(entry);
+        const auto forget = qScopeGuard([&] { journal.remove(entry.id); });
+        const QString kept = backups + QStringLiteral("/Kept/") + wl::uuidText(entry.id) + QStringLiteral("/Cafes.gpi");
+
+        QVERIFY(bench.open());
+        QQuickWindow* window = bench.window;
+        QQuickItem* start = bench.prepare(libraryPOI);
+        QVERIFY2(start, "the write could not be brought to its start");
+        click(window, start);
+
+        const QString question = QStringLiteral("An earlier write of Cafes.gpi to the navigator was interrupted, and "
+                                                "the old Cafes.gpi could not be put back (");
+        QTRY_VERIFY_WITH_TIMEOUT(showsAlertStartingWith(window, question), 20000);
+        const QStringList texts = shownAlertTexts(window);
+        QVERIFY2(std::any_of(texts.cbegin(), texts.cend(),
+                     [&](const QString& text) {
+                         return text.endsWith(QStringLiteral("Its backup is not deleted: it stays on this computer at ")
+                             + kept + QLatin1Char('.'));
+                     }),
+            qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY(findShownItem(window, QStringLiteral("alertButton_Give Up Old File")));
+        saveScreenshot(window, QStringLiteral("navigator-write-give-up-old-file"));
+        // The write waits for the answer.
+        QCOMPARE(bench.busyText(libraryPOI), expectedBusyText(libraryPOI));
+
+        click(window, findShownItem(window, QStringLiteral("alertButton_") + button));
+        const QString target = bench.navigator.storagePath() + QStringLiteral("/POI/Cafes.gpi");
+        if (button == QStringLiteral("Give Up Old File")) {
+            QTRY_VERIFY2_WITH_TIMEOUT(showsAlertStartingWith(window, QStringLiteral("POI file saved to device.")),
+                qPrintable(shownAlertTexts(window).join(QLatin1Char('|'))), 20000);
+            QCOMPARE(contentOf(target), std::optional<QByteArray>(newBytes));
+            QCOMPARE(contentOf(kept), std::optional<QByteArray>(oldBytes));
+            QVERIFY(journal.load().isEmpty());
+        } else {
+            const QString refusal = QStringLiteral("Save failed: Cafes.gpi was not written: an earlier write of it was "
+                                                   "interrupted and its old file could not be put back (");
+            QTRY_VERIFY_WITH_TIMEOUT(showsAlertStartingWith(window, refusal), 20000);
+            QVERIFY2(showsAlertStartingWith(window, refusal)
+                    && shownAlertTexts(window).filter(QStringLiteral("give the old file up when asked")).size() == 1,
+                qPrintable(shownAlertTexts(window).join(QLatin1Char('|'))));
+            saveScreenshot(window, QStringLiteral("navigator-write-old-file-kept"));
+            QVERIFY(!contentOf(target));
+            QCOMPARE(contentOf(*entry.localBackupPath), std::optional<QByteArray>(oldBytes));
+            QCOMPARE(journal.load().size(), 1);
+        }
+        QVERIFY(!showsAlertStartingWith(window, question));
     }
 
     // The navigator opened as a mounted volume is pulled between the rider's confirmation

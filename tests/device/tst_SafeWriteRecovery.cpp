@@ -3,10 +3,14 @@
 // away): after the next connect the navigator holds the old or the new file under its name and
 // nothing else of the write, the journal and the backups folder are empty, the user is told
 // what was put back, and a later write of the same file succeeds.
+#include "device/SafeWriteCoordinator.h"
 #include "device/SafeWriteError.h"
+#include "platform/UuidText.h"
 #include "tests/device/DeviceServiceFixture.h"
 
+#include <QFileSystemWatcher>
 #include <QProcess>
+#include <QScopeGuard>
 
 using namespace wl;
 using dravon::MTPClient;
@@ -22,6 +26,11 @@ const QByteArray kNewPOI = QByteArray("NEW POI ") + QByteArray(192, 'q');
 const QString kSerial = QStringLiteral("3400000001");
 
 enum class Write { trip, poi };
+
+QCoro::Task<bool> answerWith(bool giveUp)
+{
+    co_return giveUp;
+}
 enum class Interruption { none, kill, unplug };
 
 QList<QByteArray> operationLines(const QString& navigatorRoot)
@@ -351,6 +360,234 @@ private slots:
         const QStringList folderEntries = kind == Write::trip ? QStringList { "Other.trip", "Ride.trip" }
                                                               : QStringList { "Alps.gpi" };
         QCOMPARE(f->deviceFolder(QFileInfo(path).path()), folderEntries);
+    }
+
+    // The navigator is pulled while the write uploads `name` (the upload's hidden file has
+    // appeared in `folder`): the write fails and, with the navigator gone, cannot even look at
+    // what its upload left under the name.
+    void unplugDuringUploadOf(Write kind, const QString& folder, const QString& name, const QByteArray& bytes)
+    {
+        const QJsonObject slow { { "delayMilliseconds", QJsonObject { { "upload", 1500 } } } };
+        f->navigator.setFaults(slow);
+        const QString storageFolder = f->navigator.storagePath() + QLatin1Char('/') + folder;
+        QFileSystemWatcher watcher({ storageFolder });
+        const QRegularExpression underWay(
+            QStringLiteral("^\\.") + QRegularExpression::escape(name) + QStringLiteral("\\.partial-"));
+        bool pulled = false;
+        QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, [&] {
+            const QStringList entries = QDir(storageFolder).entryList(QDir::Files | QDir::Hidden);
+            if (pulled || entries.filter(underWay).isEmpty())
+                return;
+            pulled = true;
+            QJsonObject faults = slow;
+            faults["unplugged"] = true;
+            f->navigator.setFaults(faults);
+        });
+        QVERIFY_THROWS_EXCEPTION(std::exception, runWrite(writerOf(*f), kind, bytes, [] {}));
+        QVERIFY(pulled);
+        f->navigator.setFaults({});
+    }
+
+    void setFreeSpace(qint64 bytes)
+    {
+        QJsonObject storage = f->navigator.description()["storages"].toArray()[0].toObject();
+        storage["freeSpace"] = bytes;
+        f->navigator.description()["storages"] = QJsonArray { storage };
+        f->navigator.write();
+    }
+
+    // A write that lost the navigator during its upload could not see what the upload left;
+    // a complete file another writer then puts under the name (another size, the old file's
+    // size, another letter case) is the new file: the next connect keeps it, puts no backup
+    // back beside it, and clears the write.
+    void aFilePutThereAfterAnUnplugIsKept_data()
+    {
+        QTest::addColumn<int>("write");
+        QTest::addColumn<QString>("spelling");
+        QTest::addColumn<int>("size"); // 0: the old file's size
+        for (const Write write : { Write::poi, Write::trip }) {
+            const char* kind = write == Write::trip ? "trip" : "poi";
+            const QString name = write == Write::trip ? QStringLiteral("Ride.trip") : QStringLiteral("Alps.gpi");
+            QTest::addRow("%s: another size", kind) << int(write) << name << 506;
+            QTest::addRow("%s: a smaller size", kind) << int(write) << name << 40;
+            QTest::addRow("%s: the old file's size", kind) << int(write) << name << 0;
+            QTest::addRow("%s: another letter case", kind) << int(write) << name.toUpper() << 506;
+        }
+    }
+    void aFilePutThereAfterAnUnplugIsKept()
+    {
+        QFETCH(int, write);
+        QFETCH(QString, spelling);
+        QFETCH(int, size);
+        const Write kind = Write(write);
+        const QString folder = kind == Write::trip ? QStringLiteral(".System/Trips") : QStringLiteral("POI");
+        const QString name = kind == Write::trip ? QStringLiteral("Ride.trip") : QStringLiteral("Alps.gpi");
+        const QByteArray oldBytes = kind == Write::trip ? kOldTrip : kOldPOI;
+
+        unplugDuringUploadOf(kind, folder, name, kind == Write::trip ? kNewTrip : kNewPOI);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f->deviceFile(folder + QLatin1Char('/') + name), QByteArray("<missing>"));
+        QCOMPARE(f->journal->load().size(), 1);
+
+        // Another program (or the file manager's plain upload) writes the file.
+        const QByteArray newer = QByteArray("NEWER ") + QByteArray((size ? size : oldBytes.size()) - 6, 'z');
+        f->navigator.addFile(folder + QLatin1Char('/') + spelling, newer);
+
+        const std::optional<MTPDeviceDetectionResult> connected
+            = awaitTask(f->service->detectDevice(f->downloadDirectory()));
+        QVERIFY(connected);
+        QCOMPARE(f->deviceFile(folder + QLatin1Char('/') + spelling), newer);
+        QStringList expected { spelling };
+        if (kind == Write::trip)
+            expected.prepend(QStringLiteral("Other.trip"));
+        QCOMPARE(f->deviceFolder(folder), expected);
+        QVERIFY2(!connected->settlementMessage, qPrintable(connected->settlementMessage.value_or(QString())));
+        QCOMPARE(f->journal->load().size(), 0);
+        QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList());
+    }
+
+    // The old file's own upload back (after a new file that did not fit) is cut short by the
+    // pulled navigator, and the navigator then lists an object of the old file's size whose
+    // bytes did not all arrive: the next connect uploads the old file again.
+    void aRestoreCutShortIsDoneAgain_data()
+    {
+        QTest::addColumn<int>("write");
+        QTest::newRow("poi") << int(Write::poi);
+        QTest::newRow("trip") << int(Write::trip);
+    }
+    void aRestoreCutShortIsDoneAgain()
+    {
+        QFETCH(int, write);
+        const Write kind = Write(write);
+        const QString folder = kind == Write::trip ? QStringLiteral(".System/Trips") : QStringLiteral("POI");
+        const QString name = kind == Write::trip ? QStringLiteral("Ride.trip") : QStringLiteral("Alps.gpi");
+        const QByteArray oldBytes = kind == Write::trip ? kOldTrip : kOldPOI;
+
+        // Larger than the free space; its canary is the small one, which fits.
+        setFreeSpace(600000);
+        unplugDuringUploadOf(kind, folder, name, QByteArray("NEW ") + QByteArray(1048577, 'n'));
+        if (QTest::currentTestFailed())
+            return;
+        setFreeSpace(8000000000);
+        const QList<SafeWriteTransaction> journal = f->journal->load();
+        QCOMPARE(journal.size(), 1);
+        QVERIFY(journal[0].restoreStarted);
+        QVERIFY(!journal[0].nameReleased);
+
+        QByteArray truncated = oldBytes.left(10);
+        truncated.append(QByteArray(oldBytes.size() - truncated.size(), '\0'));
+        f->navigator.addFile(folder + QLatin1Char('/') + name, truncated);
+
+        const std::optional<MTPDeviceDetectionResult> connected
+            = awaitTask(f->service->detectDevice(f->downloadDirectory()));
+        QVERIFY(connected);
+        QCOMPARE(f->deviceFile(folder + QLatin1Char('/') + name), oldBytes);
+        QVERIFY(connected->settlementMessage);
+        QVERIFY2(connected->settlementMessage->contains(name), qPrintable(*connected->settlementMessage));
+        QCOMPARE(f->journal->load().size(), 0);
+        QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList());
+    }
+
+    // An earlier write of POI/Alps.gpi deleted the old file and cannot put it back: its backup
+    // is larger than the navigator's free space. The new file fits.
+    SafeWriteTransaction blockingEntry()
+    {
+        QFile::remove(f->navigator.storagePath() + QStringLiteral("/POI/Alps.gpi"));
+        SafeWriteTransaction entry;
+        entry.id = QUuid::createUuid();
+        entry.deviceId = kSerial;
+        entry.filename = QStringLiteral("Alps.gpi");
+        entry.storageId = wl::test::SimulatedNavigator::kStorage;
+        entry.folderPath = QStringList { QStringLiteral("POI") };
+        entry.stage = SafeWriteTransaction::Stage::originalDeleted;
+        entry.localBackupPath = SafeWriteCoordinator::backupPath(f->backupDirectory(), entry);
+        entry.newFileSize = 999;
+        entry.timestamp = QDateTime::currentDateTimeUtc();
+        QDir().mkpath(QFileInfo(*entry.localBackupPath).path());
+        wl::test::writeFile(*entry.localBackupPath, kOldPOI + QByteArray(5000, 'p'));
+        f->journal->upsert(entry);
+        setFreeSpace(3000);
+        return entry;
+    }
+
+    // While an earlier write of the name holds a backup it cannot put back, a new write of the
+    // name is refused with what to do, unless the rider gives the old file up: then its backup
+    // is kept on this computer (where the question said), the earlier write is forgotten, and
+    // the new write goes.
+    void aWriteBlockedByAnEarlierOneGoesOnceItsOldFileIsGivenUp_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("nobody asked") << QStringLiteral("none");
+        QTest::newRow("kept") << QStringLiteral("keep");
+        QTest::newRow("given up") << QStringLiteral("give up");
+    }
+    void aWriteBlockedByAnEarlierOneGoesOnceItsOldFileIsGivenUp()
+    {
+        QFETCH(QString, answer);
+        const SafeWriteTransaction entry = blockingEntry();
+        QCOMPARE(f->deviceFile(QStringLiteral("POI/Alps.gpi")), QByteArray("<missing>"));
+        const QString backup = *entry.localBackupPath;
+        const QByteArray backupBytes = wl::test::readFile(backup);
+        const QString kept
+            = f->backupDirectory() + QStringLiteral("/Kept/") + uuidText(entry.id) + QStringLiteral("/Alps.gpi");
+
+        QList<EarlierWriteBlocked> asked;
+        if (answer != QStringLiteral("none")) {
+            const bool giveUp = answer == QStringLiteral("give up");
+            SafeWriteSettler::setEarlierWriteQuestion([&asked, giveUp](EarlierWriteBlocked blocked) {
+                asked.append(blocked);
+                return answerWith(giveUp);
+            });
+        }
+        const auto forget = qScopeGuard([] { SafeWriteSettler::setEarlierWriteQuestion({}); });
+
+        std::optional<QString> refusal;
+        try {
+            runWrite(writerOf(*f), Write::poi, kNewPOI, [] {});
+        } catch (const EarlierWriteBlocked& e) {
+            refusal = QString::fromStdString(e.what());
+        }
+        if (answer != QStringLiteral("none")) {
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked[0].fileName(), QStringLiteral("Alps.gpi"));
+            QCOMPARE(asked[0].entryId(), entry.id);
+            QCOMPARE(asked[0].backupPath(), backup);
+            QCOMPARE(asked[0].keptBackupPath(), kept);
+            QVERIFY2(asked[0].reason().startsWith(QStringLiteral("The navigator is full.")), qPrintable(asked[0].reason()));
+        }
+
+        if (answer != QStringLiteral("give up")) {
+            QVERIFY(refusal);
+            // What happened, where the backup is, and what the rider can do.
+            QVERIFY2(refusal->startsWith(QStringLiteral("Alps.gpi was not written: an earlier write of it was "
+                                                        "interrupted and its old file could not be put back (")),
+                qPrintable(*refusal));
+            QVERIFY2(
+                refusal->contains(QStringLiteral("The old file's backup stays at ") + backup), qPrintable(*refusal));
+            QVERIFY2(refusal->contains(QStringLiteral("To put the old file back, connect the navigator again.")),
+                qPrintable(*refusal));
+            QVERIFY2(refusal->contains(QStringLiteral("write it again and give the old file up when asked")),
+                qPrintable(*refusal));
+            QCOMPARE(f->deviceFile(QStringLiteral("POI/Alps.gpi")), QByteArray("<missing>"));
+            QCOMPARE(f->journal->load().size(), 1);
+            QCOMPARE(wl::test::readFile(backup), backupBytes);
+            return;
+        }
+        QVERIFY2(!refusal, qPrintable(refusal.value_or(QString())));
+        QCOMPARE(f->deviceFile(QStringLiteral("POI/Alps.gpi")), kNewPOI);
+        QCOMPARE(f->deviceFolder(QStringLiteral("POI")), QStringList { QStringLiteral("Alps.gpi") });
+        QCOMPARE(f->journal->load().size(), 0);
+        QVERIFY(!QFileInfo::exists(QFileInfo(backup).path()));
+        QCOMPARE(wl::test::readFile(kept), backupBytes);
+
+        // The kept backup outlives the next connect, and nothing of the old write returns.
+        const std::optional<MTPDeviceDetectionResult> connected
+            = awaitTask(f->service->detectDevice(f->downloadDirectory()));
+        QVERIFY(connected);
+        QVERIFY(!connected->settlementMessage);
+        QCOMPARE(wl::test::readFile(kept), backupBytes);
+        QCOMPARE(f->deviceFile(QStringLiteral("POI/Alps.gpi")), kNewPOI);
     }
 
     // Settling a plain upload removes only the canary the write recorded: files of the rider

@@ -113,6 +113,7 @@ private slots:
         t.canaryName = QStringLiteral("Ride.trip.e621e1f8.tmp");
         t.newFileSize = 5000000000ULL;
         t.nameReleased = true;
+        t.restoreStarted = true;
         journal.upsert(t);
         QCOMPARE(*m_settings->data(QStringLiteral("RefinedSafeWriteTransactions")),
             QByteArray(
@@ -120,7 +121,8 @@ private slots:
                 R"("parentId":7,"storageId":65537,"originalObjectId":4294967294,"stage":"originalDeleted",)"
                 R"("localBackupPath":"/b/E621E1F8-C36C-495A-93FC-0C247A3E6E5F/ride.TRIP",)"
                 R"("folderPath":[".System","Trips"],"originalFilename":"ride.TRIP",)"
-                R"("canaryName":"Ride.trip.e621e1f8.tmp","newFileSize":5000000000,"nameReleased":true,"timestamp":1.5}])"));
+                R"("canaryName":"Ride.trip.e621e1f8.tmp","newFileSize":5000000000,"nameReleased":true,)"
+                R"("restoreStarted":true,"timestamp":1.5}])"));
         QCOMPARE(journal.load(), QList<SafeWriteTransaction> { t });
         QCOMPARE(t.replacedName(), QStringLiteral("ride.TRIP"));
     }

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -463,7 +464,14 @@ private slots:
         nav.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "upload", 600 } } } });
         std::atomic<int32_t> result { -100 };
         std::thread transfer([&] { result = k->uploadFile(SimulatedNavigator::kStorage, gpx, bytes.constData(), kTask); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        // The upload is under way once its hidden file is in the folder; it then waits out its delay.
+        const auto underWay = [&] {
+            return !QDir(nav.storagePath() + "/GPX")
+                        .entryList(QDir::Files | QDir::Hidden)
+                        .filter(QRegularExpression("^\\.Alps\\.gpx\\.partial-"))
+                        .isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(underWay(), 5000);
         nav.setFaults(QJsonObject { { "unplugged", true } });
         transfer.join();
         QCOMPARE(result.load(), 0);

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "device/SafeWriteSettlement.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <coroutine>
+#include <memory>
+
+namespace wl {
+
+// The window's question when a navigator write is blocked by an earlier interrupted write of
+// the same file whose old file could not be put back: "Give Up Old File" lets the write go on
+// (the old file's backup is kept on this computer, see SafeWriteSettler::giveUp), "Cancel"
+// refuses it with the text that says what else to do.
+//
+// While it lives it is the question every navigator write asks (one window, one question;
+// a second one blocked at the same time is refused). The write waits in its session for the
+// answer. Gone, it answers "Cancel" to a question still open. GUI thread.
+class EarlierWritePrompt : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool shown READ isShown NOTIFY shownChanged)
+    Q_PROPERTY(QString message READ message NOTIFY shownChanged)
+
+public:
+    explicit EarlierWritePrompt(QObject* parent = nullptr);
+    ~EarlierWritePrompt() override;
+
+    bool isShown() const { return m_shown; }
+    QString message() const { return m_message; }
+
+    // The confirmation's text: the file, why its old file could not be put back, what giving
+    // it up does, and where its backup stays.
+    static QString confirmationMessage(const EarlierWriteBlocked& blocked);
+
+    // "Give Up Old File".
+    Q_INVOKABLE void giveUp();
+    // "Cancel", Escape or any other way of closing.
+    Q_INVOKABLE void keep();
+
+signals:
+    void shownChanged();
+    void answered(bool giveUp);
+
+private:
+    // The question waiting for its answer: the asking write resumes from answer() directly,
+    // also when the prompt is being destroyed (a signal would no longer be delivered then).
+    struct Pending {
+        std::coroutine_handle<> waiting;
+        bool giveUp = false;
+    };
+    struct Answer {
+        std::shared_ptr<Pending> pending;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) noexcept { pending->waiting = waiting; }
+        bool await_resume() const noexcept { return pending->giveUp; }
+    };
+
+    static QCoro::Task<bool> ask(QPointer<EarlierWritePrompt> self, EarlierWriteBlocked blocked);
+    void answer(bool giveUp);
+
+    bool m_shown = false;
+    QString m_message;
+    std::shared_ptr<Pending> m_pending;
+};
+
+} // namespace wl
