@@ -101,8 +101,6 @@ QCoro::Task<QByteArray> readLocalFile(QString path)
         std::optional<QString> error;
     };
     auto job = [path]() -> Outcome {
-        // Far beyond any vehicle icon; a larger file is refused rather than read.
-        constexpr qint64 maxVehicleFileSize = qint64(64) << 20;
         QString error;
         std::optional<QByteArray> bytes = tryReadRegularFile(path, maxVehicleFileSize, error);
         if (!bytes)
