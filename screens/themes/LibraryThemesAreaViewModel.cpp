@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace wl {
@@ -254,6 +255,9 @@ QCoro::Task<> LibraryThemesAreaViewModel::loadFile(QString path, quint64 generat
     auto job = [path]() -> Outcome {
         QString error;
         const std::optional<QByteArray> bytes = tryReadRegularFile(path, maxThemeFileSize, error);
+        // A file gone meanwhile is simply not shown; one that is there but refused is told.
+        if (!bytes && error == qt_error_string(ENOENT))
+            return {};
         if (!bytes)
             return { std::nullopt, QString::fromStdString(GuardedReadError(path, error).what()) };
         try {
