@@ -3,6 +3,11 @@
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
 #include "device/VolumeIdentity.h"
+#include "formats/gpi/GPIFileParser.h"
+#include "formats/gpx/GPXFileLimits.h"
+#include "formats/trip/TripFileService.h"
+#include "model/ThemeFileItem.h"
+#include "model/VehicleFileItem.h"
 #include "platform/AtomicFileWrite.h"
 #include "platform/FinderOrder.h"
 #include "platform/GuardedFileRead.h"
@@ -72,19 +77,19 @@ template <typename Item> QList<Item> sortedByName(std::vector<Item> items)
     return QList<Item>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
-// Writes the local file into the folder under its own name through a temporary file that is
-// renamed over the old one; then removes the other files of that name in another letter case
-// (with `caseVariants`).
-void install(const QString& localFilePath, const QString& folder, bool caseVariants,
+// Writes the local file, when it holds at most `maxSize` bytes (the limit of its kind), into
+// the folder under its own name through a temporary file that is renamed over the old one;
+// then removes the other files of that name in another letter case (with `caseVariants`).
+void install(const QString& localFilePath, const QString& folder, bool caseVariants, qint64 maxSize,
     GarminDeviceServiceError::UploadedFile kind = GarminDeviceServiceError::UploadedFile::trip)
 {
     const QString name = QFileInfo(localFilePath).fileName();
-    QFile source;
-    if (const std::optional<QString> refusal = openRegularFile(source, localFilePath))
-        throw GarminDeviceServiceError::uploadFailed(*refusal, kind);
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        throw GarminDeviceServiceError::uploadFailed(source.errorString(), kind);
+    QString refusal;
+    const std::optional<QByteArray> read = tryReadRegularFile(localFilePath, maxSize, refusal);
+    if (!read)
+        throw GarminDeviceServiceError::uploadFailed(
+            QString::fromStdString(GuardedReadError(localFilePath, refusal).what()), kind);
+    const QByteArray& bytes = *read;
     const QString target = QDir(folder).filePath(name);
     if (const std::optional<QString> failure = writeFileAtomically(target, bytes))
         throw GarminDeviceServiceError::uploadFailed(*failure, kind);
@@ -279,7 +284,7 @@ QCoro::Task<> GarminVolumeFileService::uploadPOIFile(
                 throw GarminDeviceServiceError::uploadFailed(QStringLiteral("Cannot create the folder ") + made, kind);
             folder = made;
         }
-        install(localFilePath, folder, true, kind);
+        install(localFilePath, folder, true, GPIFileParser::maximumFileSize, kind);
     };
     co_await m_executor.run(std::move(job));
 }
@@ -292,7 +297,7 @@ QCoro::Task<> GarminVolumeFileService::uploadThemeFile(
         const auto folder = walk(volumeRoot, themeSteps(storage));
         if (folder.index() == 1)
             throw GarminDeviceServiceError::uploadFailed(std::get<1>(folder));
-        install(localFilePath, std::get<0>(folder), true);
+        install(localFilePath, std::get<0>(folder), true, maxThemeFileSize);
     };
     co_await m_executor.run(std::move(job));
 }
@@ -305,7 +310,7 @@ QCoro::Task<> GarminVolumeFileService::uploadVehicleFile(QString localFilePath, 
         if (!folder)
             throw GarminDeviceServiceError::uploadFailed(
                 QStringLiteral("Vehicle folder not found"), GarminDeviceServiceError::UploadedFile::vehicle);
-        install(localFilePath, *folder, true);
+        install(localFilePath, *folder, true, maxVehicleFileSize);
     };
     co_await m_executor.run(std::move(job));
 }
@@ -332,7 +337,7 @@ QCoro::Task<> GarminVolumeFileService::uploadGPXFile(
                 throw GarminDeviceServiceError::uploadFailed(QStringLiteral("Cannot create the folder ") + made);
             folder = made;
         }
-        install(localFilePath, *folder, false);
+        install(localFilePath, *folder, false, maxGPXFileSize);
     };
     co_await m_executor.run(std::move(job));
 }
@@ -347,7 +352,7 @@ QCoro::Task<> GarminVolumeFileService::uploadTripFile(QString localFilePath, QSt
         const std::optional<QString> trips = findFolder(*system, { QStringLiteral("Trips") });
         if (!trips)
             throw GarminDeviceServiceError::uploadFailed(QStringLiteral("Trips folder not found"));
-        install(localFilePath, *trips, true);
+        install(localFilePath, *trips, true, TripFileService::maxTripFileSize);
     };
     co_await m_executor.run(std::move(job));
 }

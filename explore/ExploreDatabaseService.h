@@ -27,6 +27,10 @@ namespace wl {
 // Operations throw ExploreDatabaseError, and SQLiteError for the database's own failures.
 class ExploreDatabaseService {
 public:
+    // The largest Explore.db copied from a volume: far above what a navigator's collections
+    // come to; a larger file is refused unread rather than copied for minutes.
+    static constexpr qint64 maxDatabaseSize = qint64(512) << 20;
+
     // Copies are made below `temporaryRoot` (the system's temporary folder by default).
     explicit ExploreDatabaseService(QString temporaryRoot = {});
     // Closes the database and removes the copy with its folder.

@@ -6,11 +6,13 @@
 namespace wl {
 
 // The base name of every file and custom folder an import creates, from any text (an
-// import name, a metadata name, a file or folder name): white space trimmed at both ends,
-// the characters / \ : * ? " < > | and NUL removed, cut to at most 63 Unicode scalars and
-// trimmed again. Because the result is joined to a folder as one path component, leading
-// dots are removed as well (no hidden files, never "." or ".."). An empty result is
-// "GPXImport". Never empty; applied to its own result it returns that result.
+// import name, a metadata name, a file or folder name), by the safe-name rule of
+// platform/SafeFileName.h: white space trimmed at both ends, the characters / \ : * ? " < >
+// | and NUL removed, control characters and line breaks made "_", format characters
+// removed, cut to at most 63 Unicode scalars and trimmed again, leading dots removed (no
+// hidden files, never "." or ".."), and short enough in bytes for any suffix the import
+// appends. An empty result is "GPXImport". Never empty; applied to its own result it
+// returns that result.
 QString baseFileName(QStringView text);
 
 } // namespace wl

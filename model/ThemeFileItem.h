@@ -11,6 +11,9 @@
 
 namespace wl {
 
+// Far beyond any theme file (a few kilobytes of XML): a larger file is refused unread.
+inline constexpr qint64 maxThemeFileSize = qint64(16) << 20;
+
 // One theme file of a navigator: on a mounted volume (fileURL) or over MTP (mtpMetadata).
 // Identity is the list entry's id, new at every listing, so two listings of the same
 // file give items that are never equal.

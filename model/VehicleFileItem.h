@@ -10,6 +10,9 @@
 
 namespace wl {
 
+// Far beyond any vehicle icon file: a larger file is refused unread.
+inline constexpr qint64 maxVehicleFileSize = qint64(64) << 20;
+
 // One vehicle icon file (.srf) in the vehicles list; compared and hashed by id alone.
 struct VehicleFileItem {
     QUuid id = QUuid::createUuid();

@@ -52,37 +52,63 @@ std::optional<QString> openRegularFile(QFile& file, const QString& path)
     return std::nullopt;
 }
 
-std::optional<QByteArray> tryReadRegularFile(const QString& path, qint64 maxSize, QString& error)
+std::optional<QString> readRegularFileInPieces(const QString& path, qint64 maxSize,
+    const std::function<void(const QByteArray& piece, qint64 fileSize)>& consume)
 {
     QFile file;
-    if (const std::optional<QString> refusal = openRegularFile(file, path)) {
-        error = *refusal;
-        return std::nullopt;
-    }
-    if (file.size() > maxSize) {
-        error = fileTooLargeReason(maxSize);
-        return std::nullopt;
-    }
-    // In pieces no larger than what is left of the file: a read asks for its whole length
-    // in memory at once, and the limit may be a gigabyte.
-    QByteArray bytes;
-    bytes.reserve(qsizetype(file.size()));
+    if (const std::optional<QString> refusal = openRegularFile(file, path))
+        return refusal;
+    const int descriptor = file.handle();
+    constexpr qint64 pieceSize = qint64(1) << 20;
+    qint64 done = 0;
+    QByteArray piece;
     for (;;) {
-        const qint64 room = maxSize + 1 - bytes.size();
-        const qint64 left = std::max<qint64>(file.size() - bytes.size(), 0) + 1;
-        const QByteArray piece = file.read(std::min({ room, left, qint64(1) << 20 }));
-        if (piece.isEmpty())
-            break;
-        bytes += piece;
-        if (bytes.size() > maxSize)
-            break;
+        // Asked before every piece: a file that keeps growing is refused as soon as it is
+        // larger than the limit, not once that many bytes have been read and kept.
+        struct stat facts { };
+        if (::fstat(descriptor, &facts) != 0)
+            return qt_error_string(errno);
+        const qint64 size = facts.st_size;
+        if (size > maxSize)
+            return fileTooLargeReason(maxSize);
+        // Past the size just seen, one byte tells a file that has ended from one that grew.
+        const qint64 wanted = size > done ? std::min(size - done, pieceSize) : 1;
+        piece.resize(qsizetype(wanted));
+        ssize_t got = 0;
+        do
+            got = ::read(descriptor, piece.data(), size_t(wanted));
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return qt_error_string(errno);
+        if (got == 0)
+            return std::nullopt;
+        // Written as a subtraction: done never passes the limit, so this cannot overflow,
+        // not even for a limit of INT64_MAX.
+        if (got > maxSize - done)
+            return fileTooLargeReason(maxSize);
+        piece.truncate(qsizetype(got));
+        done += got;
+        consume(piece, std::max(size, done));
     }
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return std::nullopt;
-    }
-    if (bytes.size() > maxSize) {
-        error = fileTooLargeReason(maxSize);
+}
+
+std::optional<QByteArray> tryReadRegularFile(const QString& path, qint64 maxSize, QString& error)
+{
+    QByteArray bytes;
+    auto keep = [&bytes, maxSize](const QByteArray& piece, qint64 fileSize) {
+        const qint64 needed = qint64(bytes.size()) + piece.size();
+        if (needed > bytes.capacity()) {
+            // Room for the whole file as far as its size is known; a file that grew past that
+            // gets twice the room, but never room for more than the limit.
+            qint64 room = std::max(needed, fileSize);
+            if (room < 2 * qint64(bytes.capacity()))
+                room = std::max(needed, std::min(2 * qint64(bytes.capacity()), maxSize));
+            bytes.reserve(qsizetype(room));
+        }
+        bytes.append(piece);
+    };
+    if (std::optional<QString> refusal = readRegularFileInPieces(path, maxSize, keep)) {
+        error = std::move(*refusal);
         return std::nullopt;
     }
     return bytes;
@@ -97,41 +123,40 @@ QByteArray readRegularFile(const QString& path, qint64 maxSize)
     return std::move(*bytes);
 }
 
-void copyRegularFile(const QString& source, const QString& destination)
+void copyRegularFile(const QString& source, const QString& destination, qint64 maxSize)
 {
-    QFile input;
-    if (const std::optional<QString> refusal = openRegularFile(input, source))
-        throw GuardedReadError(source, *refusal);
-    QFile output(destination);
     auto notWritten = [&destination](const QString& reason) {
         return std::runtime_error(QStringLiteral("The file \u201c%1\u201d couldn\u2019t be written: %2")
                                       .arg(destination, reason)
                                       .toStdString());
     };
+    QFile output(destination);
     if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw notWritten(output.errorString());
-    auto fail = [&](bool reading, const QString& reason) {
+    // Thrown out of the read, so that a copy that cannot be written stops reading at once.
+    struct NotWritten {
+        QString reason;
+    };
+    auto write = [&output](const QByteArray& piece, qint64) {
+        if (output.write(piece) != piece.size())
+            throw NotWritten { output.errorString() };
+    };
+    try {
+        if (const std::optional<QString> refusal = readRegularFileInPieces(source, maxSize, write)) {
+            output.close();
+            QFile::remove(destination);
+            throw GuardedReadError(source, *refusal);
+        }
+        if (!output.flush())
+            throw NotWritten { output.errorString() };
+        output.close();
+        if (output.error() != QFileDevice::NoError)
+            throw NotWritten { output.errorString() };
+    } catch (const NotWritten& failure) {
         output.close();
         QFile::remove(destination);
-        if (reading)
-            throw GuardedReadError(source, reason);
-        throw notWritten(reason);
-    };
-    constexpr qint64 chunk = 1 << 20;
-    for (;;) {
-        const QByteArray bytes = input.read(chunk);
-        if (input.error() != QFileDevice::NoError)
-            fail(true, input.errorString());
-        if (bytes.isEmpty())
-            break;
-        if (output.write(bytes) != bytes.size())
-            fail(false, output.errorString());
+        throw notWritten(failure.reason);
     }
-    if (!output.flush())
-        fail(false, output.errorString());
-    output.close();
-    if (output.error() != QFileDevice::NoError)
-        fail(false, output.errorString());
 }
 
 } // namespace wl

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -15,8 +16,9 @@ namespace wl {
 // functions open regular files only, without ever waiting, and read no more than a limit.
 //
 // The type is checked before the open and again on the opened descriptor, so an entry
-// swapped for a FIFO in between cannot block either. At most one byte past a limit is
-// read, so a file that grows after its size was checked is still refused, never read whole.
+// swapped for a FIFO in between cannot block either. The size is asked again before each
+// piece that is read, and at most one byte past a limit is read: a file that grows while it
+// is read is refused as soon as it passes the limit, never followed up to it or read whole.
 
 // Why a file handed to us could not be read; what() names the file and the reason.
 class GuardedReadError : public std::runtime_error {
@@ -40,17 +42,26 @@ QString fileTooLargeReason(qint64 maxSize);
 // nothing on success, else the reason, with `file` left closed.
 std::optional<QString> openRegularFile(QFile& file, const QString& path);
 
+// Hands the regular file at `path` to `consume` in pieces of at most a megabyte, with the
+// file's size when the piece was read, while the file holds at most `maxSize` bytes (any
+// limit up to INT64_MAX). Returns nothing when the whole file was handed over, else the
+// reason; what `consume` was given then is not the whole file. An exception thrown by
+// `consume` ends the read and leaves the function.
+std::optional<QString> readRegularFileInPieces(const QString& path, qint64 maxSize,
+    const std::function<void(const QByteArray& piece, qint64 fileSize)>& consume);
+
 // The whole regular file at `path` when it holds at most `maxSize` bytes; otherwise nothing,
-// with the reason in `error`.
+// with the reason in `error`. The bytes never take much more memory than the file.
 std::optional<QByteArray> tryReadRegularFile(const QString& path, qint64 maxSize, QString& error);
 
 // The whole regular file at `path` when it holds at most `maxSize` bytes; throws
 // GuardedReadError otherwise.
 QByteArray readRegularFile(const QString& path, qint64 maxSize);
 
-// Copies the regular file at `source` to a new file at `destination` (never an existing one).
-// Throws GuardedReadError when `source` cannot be read, or std::runtime_error naming
-// `destination` when the copy cannot be written; a partly written copy is removed.
-void copyRegularFile(const QString& source, const QString& destination);
+// Copies the regular file at `source` to a new file at `destination` (never an existing one)
+// when it holds at most `maxSize` bytes. Throws GuardedReadError when `source` cannot be read
+// or is larger, or std::runtime_error naming `destination` when the copy cannot be written; a
+// partly written copy is removed.
+void copyRegularFile(const QString& source, const QString& destination, qint64 maxSize);
 
 } // namespace wl

@@ -1,5 +1,6 @@
 #include "screens/common/DialogFileChooser.h"
 
+#include "platform/NewFolderName.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 
@@ -16,14 +17,19 @@ DialogFileChooser::DialogFileChooser(QObject* parent)
     , m_newFolder(new NameDialogViewModel(this))
 {
     m_newFolder->setObjectName(QStringLiteral("chooserNewFolderDialog"));
+    m_newFolder->setRefusal([this](const QString& name) { return newFolderRefusal(m_browser->folder(), name); });
     m_newFolder->setCreateOperation([this](QString name) -> QCoro::Task<void> {
-        // The prompt hands over one trimmed path component.
-        const QDir folder(m_browser->folder());
-        if (folder.exists(name))
+        // The prompt hands over one trimmed path component; it must still name a folder
+        // right inside the one shown (":x" would be made in the working directory).
+        const QString folder = m_browser->folder();
+        if (const std::optional<QString> refusal = newFolderRefusal(folder, name))
+            throw std::runtime_error(refusal->toStdString());
+        const QString path = *newFolderPath(folder, name);
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
             throw std::runtime_error(tr("\u201C%1\u201D already exists.").arg(name).toStdString());
-        if (!folder.mkdir(name))
+        if (!QDir().mkdir(path))
             throw std::runtime_error(tr("The folder \u201C%1\u201D could not be created.").arg(name).toStdString());
-        m_browser->goTo(folder.filePath(name));
+        m_browser->goTo(path);
         co_return;
     });
 }

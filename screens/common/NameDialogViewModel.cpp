@@ -81,7 +81,8 @@ void NameDialogViewModel::create()
     const QString trimmed = trimmedName(m_name);
     if (trimmed.isEmpty())
         return;
-    if (const QString refused = refusal(trimmed); !refused.isEmpty()) {
+    if (const QString refused = m_refusal ? m_refusal(trimmed).value_or(QString()) : refusal(trimmed);
+        !refused.isEmpty()) {
         setErrorMessage(refused);
         emit creationFinished(false);
         return;

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <optional>
 
 namespace wl {
 
@@ -40,6 +41,10 @@ public:
 
     // The area's create operation; it throws a std::exception whose what() is the message.
     void setCreateOperation(CreateOperation operation) { m_create = std::move(operation); }
+    // Why a trimmed name is refused before the create operation runs, in place of refusal():
+    // a prompt for a new folder refuses by the rules of folder names.
+    using Refusal = std::function<std::optional<QString>(const QString& trimmed)>;
+    void setRefusal(Refusal refusal) { m_refusal = std::move(refusal); }
 
     // Opening always starts from an empty name.
     Q_INVOKABLE void present();
@@ -72,6 +77,7 @@ private:
     QString m_errorMessage;
     bool m_creating = false;
     CreateOperation m_create;
+    Refusal m_refusal;
 };
 
 } // namespace wl

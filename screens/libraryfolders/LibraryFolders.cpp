@@ -2,6 +2,7 @@
 
 #include "platform/AppFolders.h"
 #include "platform/FinderOrder.h"
+#include "platform/NewFolderName.h"
 #include "platform/SafePath.h"
 
 #include <QDir>
@@ -54,26 +55,12 @@ void sortLocalizedStandard(QStringList& names)
 
 std::optional<QString> folderNameRefusal(const QString& name)
 {
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
-        return QStringLiteral("A folder name cannot contain \"/\" or \"\\\".");
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return QStringLiteral("\"%1\" cannot be used as a folder name.").arg(name);
-    if (name.startsWith(QLatin1Char('.')))
-        return QStringLiteral("A folder name cannot begin with a dot.");
-    for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control)
-            return QStringLiteral("A folder name cannot contain control characters.");
-    }
-    return std::nullopt;
+    return wl::folderNameRefusal(name);
 }
 
 std::optional<QString> newFolderRefusal(const QString& parent, const QString& name)
 {
-    if (std::optional<QString> refusal = folderNameRefusal(name))
-        return refusal;
-    if (name.isEmpty() || !folderInside(parent, { name }))
-        return QStringLiteral("\"%1\" cannot be used as a folder name.").arg(name);
-    return std::nullopt;
+    return wl::newFolderRefusal(parent, name);
 }
 
 std::optional<QString> enterRefusal(const QString& root, const QStringList& path, const QString& name)

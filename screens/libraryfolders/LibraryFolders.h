@@ -28,7 +28,7 @@ void sortLocalizedStandard(QStringList& names);
 // Why a name typed for a new folder cannot be one folder inside the current one, or
 // nothing when it can: it must be one component, without "/" or "\", not "." or "..",
 // not hidden (a leading dot), since a hidden folder would never be listed, and without
-// control characters.
+// control characters or line and paragraph separators (see platform/NewFolderName.h).
 std::optional<QString> folderNameRefusal(const QString& name);
 
 // Why a folder `name` cannot be made directly inside `parent`, or nothing when it can: the

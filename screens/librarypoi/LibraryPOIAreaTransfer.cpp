@@ -3,6 +3,7 @@
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 
 #include "device/GarminDeviceServiceError.h"
+#include "formats/gpi/GPIFileParser.h"
 #include "formats/poi/POIPackageGPIBuilder.h"
 #include "formats/poi/POIPackageStore.h"
 #include "platform/GuardedFileRead.h"
@@ -82,12 +83,7 @@ QCoro::Task<QString> LibraryPOIAreaViewModel::sendSelectedItemToDevice(
             const std::optional<QString> path = listedPath(LibraryPOIItem::Kind::gpiFile, name);
             if (!path)
                 throw std::runtime_error(QStringLiteral("\"%1\" is no longer in this folder.").arg(name).toStdString());
-            QFile file;
-            if (const std::optional<QString> refusal = openRegularFile(file, *path))
-                throw GuardedReadError(*path, *refusal);
-            QByteArray bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError)
-                throw std::runtime_error(file.errorString().toStdString());
+            QByteArray bytes = readRegularFile(*path, GPIFileParser::maximumFileSize);
             co_await uploadGPI(std::move(bytes), name, storage, volumeURL);
         }
         succeeded = true;

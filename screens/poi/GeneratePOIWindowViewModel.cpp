@@ -17,6 +17,7 @@
 #include "platform/AtomicFileWrite.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
+#include "platform/SafeFileName.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -716,19 +717,10 @@ QString GeneratePOIWindowViewModel::exportBaseName() const
     } else {
         text = m_session->categoryName().trimmed();
     }
-    // Characters that volumes and navigators refuse in a name, and control characters (a
-    // tab, a line break), which would make a file name nobody can type or see.
-    static const QString forbidden = QStringLiteral(":\\/?*\"<>|");
-    for (QChar& c : text) {
-        if (forbidden.contains(c) || c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
-            || c.category() == QChar::Separator_Paragraph)
-            c = u'_';
-    }
-    text = text.trimmed();
-    // A name of dots alone would name no file of its own ("..gpi" hides, ".." leaves the folder).
-    if (text.isEmpty() || std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'.'; }))
-        return QStringLiteral("POI");
-    return text;
+    // Room for the longer of the two suffixes: ".wlpoi" (the package) and ".gpi".
+    constexpr qsizetype suffixBytes = 6;
+    static const SafeFileNameRule rule { QStringLiteral("_"), 0, QStringLiteral("POI") };
+    return safeFileBaseName(text, rule, suffixBytes);
 }
 
 QString GeneratePOIWindowViewModel::partialExportMessage(int written, int total, const QStringList& failures)

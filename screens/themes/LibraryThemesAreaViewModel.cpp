@@ -5,6 +5,7 @@
 #include "device/GarminVolumeFileService.h"
 #include "device/StandaloneDeviceService.h"
 #include "model/LibraryThemesStoreError.h"
+#include "model/ThemeFileItem.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPTemporaryFileManager.h"
 #include "platform/AtomicFileWrite.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace wl {
@@ -245,21 +247,32 @@ void LibraryThemesAreaViewModel::openFile(const QString& name)
 QCoro::Task<> LibraryThemesAreaViewModel::loadFile(QString path, quint64 generation)
 {
     QPointer<LibraryThemesAreaViewModel> self(this);
-    auto job = [path]() -> std::optional<ThemeDocument> {
-        QFile file;
-        if (openRegularFile(file, path))
-            return std::nullopt;
+    struct Outcome {
+        std::optional<ThemeDocument> document;
+        // Why the file could not be read; a file that is no theme leaves no message.
+        QString refusal;
+    };
+    auto job = [path]() -> Outcome {
+        QString error;
+        const std::optional<QByteArray> bytes = tryReadRegularFile(path, maxThemeFileSize, error);
+        // A file gone meanwhile is simply not shown; one that is there but refused is told.
+        if (!bytes && error == qt_error_string(ENOENT))
+            return {};
+        if (!bytes)
+            return { std::nullopt, QString::fromStdString(GuardedReadError(path, error).what()) };
         try {
-            return ThemeFileParser::parse(file.readAll());
+            return { ThemeFileParser::parse(*bytes), {} };
         } catch (...) {
-            return std::nullopt;
+            return {};
         }
     };
-    std::optional<ThemeDocument> document = co_await runConcurrently(std::move(job));
+    Outcome outcome = co_await runConcurrently(std::move(job));
     if (!self || generation != m_openGeneration)
         co_return;
-    if (document)
-        setLoadedDocument(std::move(document));
+    if (outcome.document)
+        setLoadedDocument(std::move(outcome.document));
+    if (!outcome.refusal.isEmpty())
+        setErrorMessage(outcome.refusal);
     setLoadingContent(false);
 }
 
@@ -357,11 +370,7 @@ QCoro::Task<> LibraryThemesAreaViewModel::uploadToDevice(
     if (!path)
         co_return;
     const QString fileName = m_selectedItem->name();
-    QFile file;
-    if (const std::optional<QString> refusal = openRegularFile(file, *path))
-        throw GuardedReadError(*path, *refusal);
-    const QByteArray bytes = file.readAll();
-    file.close();
+    const QByteArray bytes = readRegularFile(*path, maxThemeFileSize);
     if (volumeRoot) {
         const QString root = volumeRoot->toLocalFile();
         // A volume pulled meanwhile has left no folder under its path: its folders are not

@@ -225,12 +225,14 @@ QCoro::Task<std::optional<ThemeDocument>> ThemeListViewModel::loadThemeContent(
     if (item->fileURL) {
         const QString path = item->fileURL->toLocalFile();
         log(QStringLiteral("Volume fileURL=%1 securityScoped=%2").arg(path, volume ? QStringLiteral("true") : QStringLiteral("false")));
-        QFile file;
-        if (const std::optional<QString> refusal = openRegularFile(file, path)) {
-            log(QStringLiteral("Volume read failed %1").arg(*refusal));
+        QString refusal;
+        std::optional<QByteArray> read = tryReadRegularFile(path, maxThemeFileSize, refusal);
+        if (!read) {
+            log(QStringLiteral("Volume read failed %1").arg(refusal));
+            emit themeFileRefused(item->id, QString::fromStdString(GuardedReadError(path, refusal).what()));
             co_return std::nullopt;
         }
-        bytes = file.readAll();
+        bytes = std::move(*read);
         log(QStringLiteral("Volume read OK size=%1").arg(bytes.size()));
     } else if (item->mtpMetadata) {
         const Services svc = services();
@@ -242,9 +244,11 @@ QCoro::Task<std::optional<ThemeDocument>> ThemeListViewModel::loadThemeContent(
             log(QStringLiteral("MTP download failed %1").arg(errorDescription(std::current_exception())));
             co_return std::nullopt;
         }
-        QFile file(local);
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
+        QString refusal;
+        std::optional<QByteArray> read = tryReadRegularFile(local, maxThemeFileSize, refusal);
+        if (!read)
+            emit themeFileRefused(item->id, QString::fromStdString(GuardedReadError(local, refusal).what()));
+        bytes = read.value_or(QByteArray());
         log(QStringLiteral("MTP download OK size=%1").arg(bytes.size()));
         if (bytes.isEmpty()) {
             log(QStringLiteral("no data"));

@@ -82,6 +82,7 @@ public:
 
     QCoro::Task<> loadThemes();
     // Never fails: a theme that cannot be read, downloaded or parsed gives nothing (logged).
+    // A file refused unread (too large, or no regular file) is also told by themeFileRefused.
     QCoro::Task<std::optional<ThemeDocument>> loadThemeContent(
         std::optional<ThemeFileItem> item, std::optional<QUrl> volume);
     // Writes the document into the item's file: on the volume in place, over MTP in place of
@@ -103,6 +104,8 @@ signals:
     void storageLocationChanged();
     // A listing published its items (or its failure).
     void listingFinished();
+    // The theme file of the listed item `id` was refused unread; `message` says why.
+    void themeFileRefused(const QUuid& id, const QString& message);
 
 private:
     Services& services();

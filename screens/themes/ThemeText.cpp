@@ -1,5 +1,7 @@
 #include "screens/themes/ThemeText.h"
 
+#include "platform/SafeFileName.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -85,7 +87,8 @@ std::optional<QString> nameRefusal(const QString& name)
         return QStringLiteral("A theme name cannot contain \"/\" or \"\\\", and cannot be \".\" or \"..\".");
     if (name.startsWith(QLatin1Char('.')))
         return QStringLiteral("A theme name cannot begin with a dot.");
-    return std::nullopt;
+    // The name becomes the file's name as typed, with ".kmtf".
+    return safeFileNameRefusal(name, 5);
 }
 
 } // namespace wl::ThemeText

@@ -37,7 +37,8 @@ QString versionLine(const std::optional<ThemeDocument>& document);
 
 // Why a name typed for a copy of a theme cannot name one theme file, or nothing when it
 // can: it must be one path component (no "/" or "\", not "." or "..", no NUL), must not be
-// hidden (a leading dot) and must not be blank.
+// hidden (a leading dot), must not be blank, and must be kept as it is by the safe-name rule
+// (no control or formatting characters, not too long).
 std::optional<QString> nameRefusal(const QString& name);
 
 } // namespace ThemeText

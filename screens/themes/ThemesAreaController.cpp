@@ -52,6 +52,12 @@ ThemesAreaController::ThemesAreaController(QObject* parent)
             clearSelection();
         }
     });
+    // A theme file refused unread (too large, or no file at all) would otherwise just show no
+    // content: the chosen one's reason is told.
+    connect(m_list, &ThemeListViewModel::themeFileRefused, this, [this](const QUuid& id, const QString& message) {
+        if (m_selected && m_selected->id == id)
+            setAlert(QStringLiteral("Theme Not Loaded"), message);
+    });
     connect(m_detail, &ThemeDetailViewModel::closeRequested, this, &ThemesAreaController::clearSelection);
     connect(m_detail, &ThemeDetailViewModel::copyRequested, this, [this] {
         if (m_selected && m_loadedDocument)

@@ -4,7 +4,8 @@ import Wanderloom.LibraryFolders
 import Wanderloom.Themes
 
 // What the device Themes area keeps over the window: "Copy Theme", the library folder
-// picker of "Save to Library" and the alert of a failed copy or save into the library.
+// picker of "Save to Library" and the alert of a failed copy or save into the library, or of
+// a theme file refused unread.
 Item {
     id: sheets
 

@@ -180,6 +180,12 @@ void LibraryVehiclesAreaViewModel::setSelection(std::optional<LibraryVehicleItem
 
 QCoro::Task<> LibraryVehiclesAreaViewModel::openFolder(QString name)
 {
+    // A folder another program named so that the library cannot use it is never entered:
+    // the area would list, create and delete somewhere else.
+    if (const std::optional<QString> refusal = LibraryFolders::enterRefusal(m_root, m_currentPath, name)) {
+        setErrorMessage(*refusal);
+        co_return;
+    }
     m_currentPath.append(name);
     m_selectionAnchor = -1;
     setSelection(std::nullopt, true);
@@ -307,11 +313,15 @@ QCoro::Task<> LibraryVehiclesAreaViewModel::createFolder(QString name)
         co_return;
     if (m_listedFolders.contains(trimmed) || m_listedFiles.contains(trimmed))
         throw LibraryVehiclesStoreError::duplicateName(trimmed);
-    // A typed name is one folder inside the one shown, never a path.
-    if (const std::optional<QString> refusal = LibraryFolders::folderNameRefusal(trimmed))
-        throw LibraryVehiclesStoreError::fileSystemError(*refusal);
     const std::optional<QString> folder = folderShown();
-    if (!folder || !QDir(*folder).mkdir(trimmed)) {
+    if (!folder)
+        throw LibraryVehiclesStoreError::fileSystemError(QStringLiteral("The folder is not inside the vehicle library."));
+    // A typed name is one folder inside the one shown, never a path (":x" would otherwise
+    // be made in the working directory).
+    if (const std::optional<QString> refusal = LibraryFolders::newFolderRefusal(*folder, trimmed))
+        throw LibraryVehiclesStoreError::fileSystemError(*refusal);
+    const QString path = *LibraryFolders::folderInside(*folder, { trimmed });
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink() || !QDir().mkdir(path)) {
         throw LibraryVehiclesStoreError::fileSystemError(
             QStringLiteral("The folder \"%1\" could not be created.").arg(trimmed));
     }

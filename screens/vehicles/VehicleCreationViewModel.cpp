@@ -555,9 +555,7 @@ QCoro::Task<> VehicleCreationViewModel::saveVehicle(QPointer<VehicleCreationCont
     // The name becomes a file name as typed; one that would leave the target folder is refused.
     const std::optional<QString> fileName = VehicleFileDelivery::fileNameFor(name);
     if (!fileName) {
-        setWriteError(QStringLiteral("\"%1\" cannot be a file name: a vehicle name must not contain \"/\" or \"\\\" "
-                                     "and must not be \".\" or \"..\".")
-                          .arg(name));
+        setWriteError(VehicleFileDelivery::nameRefusal(name).value_or(QString()));
         co_return;
     }
     if (!context) {

@@ -5,6 +5,7 @@
 #include "device/MTPTransferCleanup.h"
 #include "platform/AtomicFileWrite.h"
 #include "platform/GuardedFileRead.h"
+#include "platform/SafeFileName.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -48,12 +49,23 @@ QString trimmedName(const QString& name)
     return name.mid(first, last - first);
 }
 
-std::optional<QString> fileNameFor(const QString& name)
+std::optional<QString> nameRefusal(const QString& name)
 {
-    // A name that safeComponent would have to change (a separator in it) is refused
-    // rather than silently renamed: the user sees the file under the name typed.
+    // A name that would have to change to become a file name is refused rather than
+    // silently renamed: the user sees the file under the name typed.
     const std::optional<QString> component = safeComponent(name);
     if (!component || *component != name)
+        return QStringLiteral("\"%1\" cannot be a file name: a vehicle name must not contain \"/\" or \"\\\" "
+                              "and must not be \".\" or \"..\".")
+            .arg(name);
+    if (std::optional<QString> refusal = safeFileNameRefusal(name, 4))
+        return QStringLiteral("\"%1\" cannot be a file name: ").arg(name) + *refusal;
+    return std::nullopt;
+}
+
+std::optional<QString> fileNameFor(const QString& name)
+{
+    if (nameRefusal(name))
         return std::nullopt;
     return name + QStringLiteral(".srf");
 }
@@ -101,8 +113,6 @@ QCoro::Task<QByteArray> readLocalFile(QString path)
         std::optional<QString> error;
     };
     auto job = [path]() -> Outcome {
-        // Far beyond any vehicle icon; a larger file is refused rather than read.
-        constexpr qint64 maxVehicleFileSize = qint64(64) << 20;
         QString error;
         std::optional<QByteArray> bytes = tryReadRegularFile(path, maxVehicleFileSize, error);
         if (!bytes)

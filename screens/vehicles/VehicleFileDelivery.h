@@ -28,8 +28,13 @@ QString applicationDownloadDirectory();
 // The name typed by the user with spaces and tabs trimmed from both ends (line breaks stay).
 QString trimmedName(const QString& name);
 
+// Why a name the user gave an icon cannot be its file name as it stands, or nothing when it
+// can: it must be one safe file name component that the safe-name rule keeps as it is (no
+// control or formatting characters, no leading dot, not too long).
+std::optional<QString> nameRefusal(const QString& name);
+
 // The file name of an icon the user named: the name with ".srf" appended, refused
-// (nothing) when the name is not one safe file name component.
+// (nothing) when nameRefusal refuses the name.
 std::optional<QString> fileNameFor(const QString& name);
 
 // Writes `bytes` as `fileName` into `folder` (created with its parents when missing),

@@ -1,5 +1,12 @@
 #include "device/GarminDeviceServiceError.h"
 #include "device/GarminVolumeFileService.h"
+#include "formats/gpi/GPIFileParser.h"
+#include "formats/gpx/GPXFileLimits.h"
+#include "formats/trip/TripFileService.h"
+#include "model/ThemeFileItem.h"
+#include "model/VehicleFileItem.h"
+#include "platform/GuardedFileRead.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -133,6 +140,69 @@ private slots:
         GarminVolumeFileService::removeCaseVariants(root() + "/Vehicle/Sport.srf");
         QCOMPARE(entriesOf("Vehicle"), QStringList({ "SPORT.SRF", "Sport.srf" }));
         QCOMPARE(wl::test::readFile(root() + "/Vehicle/SPORT.SRF"), QByteArray("new bytes"));
+    }
+
+    // Each kind of file is read no larger than its kind can be: a larger one is refused by
+    // its size, unread, and nothing is written.
+    void uploadsTakeNoFileLargerThanItsKindCanBe_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<qint64>("maxSize");
+        QTest::addColumn<qint64>("size");
+        struct Kind {
+            const char* name;
+            const char* folder;
+            qint64 maxSize;
+        };
+        for (const Kind& kind : { Kind { "poi", "POI", GPIFileParser::maximumFileSize },
+                 Kind { "theme", "Themes/Map", maxThemeFileSize }, Kind { "vehicle", "Vehicle", maxVehicleFileSize },
+                 Kind { "trip", ".System/Trips", TripFileService::maxTripFileSize },
+                 Kind { "gpx", "GPX", maxGPXFileSize } }) {
+            const auto row = [&](const char* what, qint64 size) {
+                QTest::addRow("%s: %s", kind.name, what) << kind.name << kind.folder << kind.maxSize << size;
+            };
+            if (kind.maxSize <= wl::test::largestReadSizeRow)
+                row("at the limit", kind.maxSize);
+            row("one byte past the limit", kind.maxSize + 1);
+            row("3 GB", qint64(3) << 30);
+        }
+    }
+    void uploadsTakeNoFileLargerThanItsKindCanBe()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, folder);
+        QFETCH(qint64, maxSize);
+        QFETCH(qint64, size);
+        QDir().mkpath(root() + "/" + folder);
+        const QString file = m_dir->filePath(QStringLiteral("local/Thing.dat"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        wl::test::makeSparseFile(file, size, "head");
+        const QString failure = upload(kind, file);
+        if (size <= maxSize) {
+            QCOMPARE(failure, QString());
+            QCOMPARE(QFileInfo(root() + "/" + folder + "/Thing.dat").size(), size);
+            return;
+        }
+        QVERIFY2(failure.contains(QStringLiteral("\u201cThing.dat\u201d couldn\u2019t be read: ") + fileTooLargeReason(maxSize)),
+            qPrintable(failure));
+        QCOMPARE(entriesOf(folder), QStringList());
+    }
+
+    // A local file that is no regular file is refused unopened.
+    void uploadsTakeOnlyRegularFiles_data() { wl::test::addHostileEntryRows(); }
+    void uploadsTakeOnlyRegularFiles()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        QDir().mkpath(root() + "/POI");
+        const QString file = m_dir->filePath(QStringLiteral("local/Alerts.gpi"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        WL_MAKE_HOSTILE_ENTRY(entry, file);
+        const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, file);
+        const QString failure = upload(QStringLiteral("poi"), file);
+        QVERIFY2(failure.endsWith(wl::test::hostileEntryReason(entry)), qPrintable(failure));
+        QCOMPARE(entriesOf(QStringLiteral("POI")), QStringList());
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     void uploadsNeverReplaceAFolderAndKeepTheOldFile_data()

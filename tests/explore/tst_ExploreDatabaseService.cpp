@@ -9,6 +9,7 @@
 #include "tests/device/SqlFixture.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/explore/TrackBlobBuilder.h"
+#include "platform/GuardedFileRead.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -209,6 +210,37 @@ private slots:
                 [](const ExploreCollection& c) { return c.name == QStringLiteral("Next"); }));
         }
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // A database larger than any navigator keeps is refused by its size, uncopied: the load
+    // fails at once and says why, and the next load does not wait behind a long copy.
+    void aDatabasePastTheLimitIsNotCopied_data() { addSizeRows(ExploreDatabaseService::maxDatabaseSize); }
+    void aDatabasePastTheLimitIsNotCopied()
+    {
+        QFETCH(qint64, size);
+        QTemporaryDir volume;
+        const QString path = volume.filePath(QStringLiteral(".System/SQLite/Explore.db"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        makeSparseFile(path, size, "SQLite format 3");
+        QTemporaryDir copies;
+        ExploreDatabaseService service(copies.path());
+        const TripSource source = TripSource::volume(QUrl::fromLocalFile(volume.path()));
+        try {
+            awaitTask(service.loadDatabase(source, nullptr, std::nullopt));
+            QFAIL("copied");
+        } catch (const ExploreDatabaseError& error) {
+            QCOMPARE(error.kind(), ExploreDatabaseError::Kind::fileOperationFailed);
+            QVERIFY2(error.description().contains(fileTooLargeReason(ExploreDatabaseService::maxDatabaseSize)),
+                qPrintable(error.description()));
+        }
+        QCOMPARE(QDir(copies.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+        QVERIFY(QFile::remove(path));
+        addDatabase(volume, QStringLiteral(".System/SQLite/Explore.db"), sampleDatabase(QStringLiteral("Next")));
+        awaitTask(service.loadDatabase(source, nullptr, std::nullopt));
+        const QList<ExploreCollection> collections = awaitTask(service.fetchCollections());
+        QVERIFY(std::any_of(collections.begin(), collections.end(),
+            [](const ExploreCollection& c) { return c.name == QStringLiteral("Next"); }));
     }
 
     void sourcesWithoutADatabase_data()

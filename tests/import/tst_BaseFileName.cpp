@@ -18,8 +18,18 @@ private slots:
         QTest::newRow("angle brackets and bar") << QStringLiteral("<>|") << QStringLiteral("GPXImport");
         QTest::newRow("empty") << QString() << QStringLiteral("GPXImport");
         QTest::newRow("all nine removed") << QStringLiteral("a/b\\c:d*e?f\"g<h>i|j") << QStringLiteral("abcdefghij");
-        QTest::newRow("tab and newline at the ends go, inside stay")
-            << QStringLiteral("\tRide\tOne\nTwo\n") << QStringLiteral("Ride\tOne\nTwo");
+        // A navigator's FAT storage refuses control characters in a name.
+        QTest::newRow("tab and newline at the ends go, inside become _")
+            << QStringLiteral("\tRide\tOne\nTwo\n") << QStringLiteral("Ride_One_Two");
+        QTest::newRow("tab from a GPX name") << QStringLiteral("Rider's \ttab tour") << QStringLiteral("Rider's _tab tour");
+        QTest::newRow("right-to-left override removed") << QStringLiteral("Tour\u202Expg.exe") << QStringLiteral("Tourxpg.exe");
+        QTest::newRow("zero-width space removed") << QStringLiteral("Al\u200Bps") << QStringLiteral("Alps");
+        QTest::newRow("emoji stay") << QStringLiteral("\U0001F3CD\uFE0F Alps") << QStringLiteral("\U0001F3CD\uFE0F Alps");
+        // 63 scalars of four bytes each would leave no room for "-waypoints.gpx" in 240 bytes.
+        QTest::newRow("63 emoji cut to fit in bytes")
+            << QStringLiteral("\U0001F3CD").repeated(63) << QStringLiteral("\U0001F3CD").repeated(56);
+        QTest::newRow("63 letters of three bytes stay") << QStringLiteral("\u5C71").repeated(70)
+                                                        << QStringLiteral("\u5C71").repeated(63);
         QTest::newRow("letters outside ASCII stay")
             << QStringLiteral("Col de l'Iséran – Rīga ū") << QStringLiteral("Col de l'Iséran – Rīga ū");
         QTest::newRow("70 characters cut to 63") << QString(70, u'x') << QString(63, u'x');

@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include <limits>
+
 using namespace wl;
 using namespace wl::test;
 
@@ -34,7 +36,7 @@ private slots:
         QVERIFY(!file.isOpen());
 
         const QString copy = folder.filePath(QStringLiteral("copy.db"));
-        QVERIFY_THROWS_EXCEPTION(GuardedReadError, copyRegularFile(path, copy));
+        QVERIFY_THROWS_EXCEPTION(GuardedReadError, copyRegularFile(path, copy, 1024));
         QVERIFY2(!QFileInfo::exists(copy), "a copy was left behind");
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
@@ -54,6 +56,103 @@ private slots:
         QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(8) << 30));
         huge.close();
         QVERIFY_THROWS_EXCEPTION(GuardedReadError, readRegularFile(huge.fileName(), qint64(1) << 30));
+    }
+
+    // Reading and copying alike: a file at the limit is taken whole, a larger one is refused
+    // by its size, before a byte of it is read or a copy is left behind.
+    void readAndCopyRefuseFilesPastTheLimit_data() { addSizeRows(qint64(3) << 20); }
+    void readAndCopyRefuseFilesPastTheLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, fits);
+        const qint64 maxSize = qint64(3) << 20;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Explore.db"));
+        makeSparseFile(path, size, "SQLite format 3");
+        const QString copy = folder.filePath(QStringLiteral("copy.db"));
+        QString error;
+        const std::optional<QByteArray> bytes = tryReadRegularFile(path, maxSize, error);
+        if (fits) {
+            QVERIFY2(bytes, qPrintable(error));
+            QCOMPARE(bytes->size(), size);
+            copyRegularFile(path, copy, maxSize);
+            QCOMPARE(readFile(copy), *bytes);
+            return;
+        }
+        QCOMPARE(bytes, std::nullopt);
+        QCOMPARE(error, fileTooLargeReason(maxSize));
+        try {
+            copyRegularFile(path, copy, maxSize);
+            QFAIL("copied");
+        } catch (const GuardedReadError& refusal) {
+            QCOMPARE(refusal.reason(), fileTooLargeReason(maxSize));
+        }
+        QVERIFY2(!QFileInfo::exists(copy), "a copy was left behind");
+    }
+
+    // No limit is too large to be reckoned with, up to the largest a qint64 holds.
+    void takesAnyLimitUpToTheLargest()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Current.gpx"));
+        writeFile(path, "<gpx/>");
+        const qint64 largest = std::numeric_limits<qint64>::max();
+        QCOMPARE(readRegularFile(path, largest), QByteArray("<gpx/>"));
+        const QString copy = folder.filePath(QStringLiteral("copy.gpx"));
+        copyRegularFile(path, copy, largest);
+        QCOMPARE(readFile(copy), QByteArray("<gpx/>"));
+    }
+
+    // A file that keeps growing while it is read is refused once it is larger than the
+    // limit: the reader neither follows it up to the limit nor keeps more than it was handed.
+    // Here the file grows by three megabytes after each piece read, far faster than it is read.
+    void growingFileIsRefusedAsSoonAsItPassesTheLimit()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Current.gpx"));
+        makeSparseFile(path, qint64(1) << 20, "<gpx>");
+        const qint64 maxSize = qint64(64) << 20;
+        QFile writer(path);
+        QVERIFY(writer.open(QIODevice::ReadWrite));
+        qint64 handed = 0;
+        const std::optional<QString> refusal
+            = readRegularFileInPieces(path, maxSize, [&](const QByteArray& piece, qint64 fileSize) {
+                  handed += piece.size();
+                  QVERIFY(fileSize <= maxSize);
+                  QVERIFY(writer.resize(writer.size() + (qint64(3) << 20)));
+              });
+        QCOMPARE(refusal, std::optional<QString>(fileTooLargeReason(maxSize)));
+        QVERIFY2(writer.size() > maxSize, "refused before the file passed the limit");
+        QVERIFY2(handed <= maxSize / 2, qPrintable(QString::number(handed)));
+
+        // Read whole once it no longer grows, as long as it stays within the limit.
+        QVERIFY(writer.resize(maxSize));
+        QString error;
+        const std::optional<QByteArray> bytes = tryReadRegularFile(path, maxSize, error);
+        QVERIFY2(bytes, qPrintable(error));
+        QCOMPARE(bytes->size(), maxSize);
+        QVERIFY(bytes->startsWith("<gpx>"));
+    }
+
+    // Grown by a byte past its limit after its size was asked: the extra byte is noticed.
+    void aByteAddedAfterTheLastPieceIsNoticed()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("ten.gpx"));
+        writeFile(path, "0123456789");
+        QFile writer(path);
+        QVERIFY(writer.open(QIODevice::Append));
+        QByteArray handed;
+        const std::optional<QString> refusal
+            = readRegularFileInPieces(path, 10, [&](const QByteArray& piece, qint64) {
+                  handed += piece;
+                  if (handed.size() == 10) {
+                      writer.write("!");
+                      writer.flush();
+                  }
+              });
+        QCOMPARE(refusal, std::optional<QString>(fileTooLargeReason(10)));
+        QCOMPARE(handed, QByteArray("0123456789"));
     }
 
     void followsALinkToARegularFile()
@@ -91,12 +190,12 @@ private slots:
             bytes[i] = char(i * 7);
         writeFile(source, bytes);
         const QString copy = folder.filePath(QStringLiteral("copy.db"));
-        copyRegularFile(source, copy);
+        copyRegularFile(source, copy, bytes.size());
         QCOMPARE(readFile(copy), bytes);
 
         // An existing destination is never written over.
         writeFile(copy, "keep");
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, copyRegularFile(source, copy));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, copyRegularFile(source, copy, bytes.size()));
         QCOMPARE(readFile(copy), QByteArray("keep"));
     }
 };

@@ -91,6 +91,35 @@ inline void addHostileEntryRows()
     QTest::newRow("unreadable file") << HostileEntry::unreadable;
 }
 
+// Makes a sparse file of `size` bytes at `path` that begins with `head`: it takes next to no
+// room on disk, however large it is. Fails the calling test when the system refuses.
+inline void makeSparseFile(const QString& path, qint64 size, const QByteArray& head = {})
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(head), qint64(head.size()));
+    QVERIFY(file.resize(size));
+}
+
+// A file the size of the larger rows of addSizeRows is refused by its size, never read; the
+// row at the limit is read whole (and written on by some readers), so it is offered only
+// for limits of this size or less.
+inline constexpr qint64 largestReadSizeRow = qint64(64) << 20;
+
+// The rows of a table over file sizes around a reader's limit `maxSize`, in columns "size"
+// and "fits": the limit itself (read, for limits up to largestReadSizeRow), one byte past it
+// and 3 GB (both refused with fileTooLargeReason(maxSize)). Make the files with
+// makeSparseFile.
+inline void addSizeRows(qint64 maxSize)
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("fits");
+    if (maxSize <= largestReadSizeRow)
+        QTest::newRow("at the limit") << maxSize << true;
+    QTest::newRow("one byte past the limit") << maxSize + 1 << false;
+    QTest::newRow("3 GB") << (qint64(3) << 30) << false;
+}
+
 } // namespace wl::test
 
 #define WL_MAKE_HOSTILE_ENTRY(kind, path)                                                                              \

@@ -6,6 +6,7 @@
 // file; a typed path of a file is chosen; folder panels make new folders.
 #include "platform/Settings.h"
 #include "screens/common/DialogFileChooser.h"
+#include "tests/screens/library/LibraryFolderNameRows.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -317,6 +318,39 @@ private slots:
         // An open panel of files has none.
         ask(request(FileChooserRequest::Kind::openFile, home(QStringLiteral("snapshots"))));
         QVERIFY(!shown(QStringLiteral("chooserNewFolderButton")));
+        chooser->reject();
+    }
+
+    // "New Folder" takes the names the library areas take: a name that would land in the
+    // working directory (":x"), leave the folder shown or show as blanks is refused and
+    // told, and nothing is made anywhere.
+    void newFolderRefusesWhatTheLibraryRefuses_data() { wl::test::addFolderNameRows(); }
+    void newFolderRefusesWhatTheLibraryRefuses()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, created);
+        QFETCH(QString, error);
+        const QString folder = home(QStringLiteral("names"));
+        QVERIFY(QDir().mkpath(folder));
+        ask(request(FileChooserRequest::Kind::openFolder, folder));
+        click(shown(QStringLiteral("chooserNewFolderButton")));
+        QTRY_VERIFY(shown(QStringLiteral("alertTextField")));
+        // Set on the prompt's model, which the field shows: a tab or a line break cannot be
+        // typed into the field.
+        chooser->newFolderDialog()->setName(typed);
+        click(shown(QStringLiteral("alertButton_Create")));
+        if (created.isEmpty()) {
+            QTRY_VERIFY(shown(QStringLiteral("alertButton_OK")));
+            const QString told = shown(QStringLiteral("alertMessage"))->property("text").toString();
+            QVERIFY2(told.contains(error), qPrintable(told));
+            click(shown(QStringLiteral("alertButton_OK")));
+            QTRY_VERIFY(!shown(QStringLiteral("alertButton_OK")));
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        } else {
+            QTRY_COMPARE(chooser->browser()->folder(), folder + QLatin1Char('/') + created);
+            QVERIFY(QDir(folder).removeRecursively());
+        }
+        QVERIFY2(!wl::test::madeInWorkingDirectory(typed), "made in the working directory");
         chooser->reject();
     }
 

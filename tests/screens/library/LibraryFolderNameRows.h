@@ -23,6 +23,12 @@ inline void addFolderNameRows()
     QTest::newRow("tab inside") << "a\tb" << "" << "cannot contain control characters";
     QTest::newRow("line break") << "a\nb" << "" << "cannot contain control characters";
     QTest::newRow("control character") << QStringLiteral("a\x01") << "" << "cannot contain control characters";
+    // Shown as blanks, as a line break would be.
+    QTest::newRow("line separator") << QStringLiteral("a\u2028b") << "" << "cannot contain control characters";
+    QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << "" << "cannot contain control characters";
+    // Names made from the rider's text follow the safe-name rule of files.
+    QTest::newRow("right-to-left override") << QStringLiteral("a\u202Eb") << "" << "invisible formatting characters";
+    QTest::newRow("300 characters") << QString(300, u'f') << "" << "too long";
 }
 
 // Whether a folder `typed` was made in the process's working directory (it is removed, so

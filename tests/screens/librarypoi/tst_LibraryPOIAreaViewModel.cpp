@@ -11,7 +11,9 @@
 #include "screens/common/NameDialogViewModel.h"
 #include "screens/librarypoi/POIPackageWorkingCopy.h"
 #include "screens/map/LibraryPOIMapSearchViewModel.h"
+#include "platform/GuardedFileRead.h"
 #include "tests/screens/library/LibraryFolderNameRows.h"
+#include "tests/support/HostileFiles.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -815,6 +817,25 @@ private slots:
         }
         QVERIFY(refused);
         QVERIFY(!QFileInfo::exists(t.volume.filePath(QStringLiteral("escape.gpi"))));
+    }
+
+    // A library GPI file larger than any the GPI reader takes is refused by its size, unread,
+    // and the send says so; nothing is written.
+    void aGPIFilePastTheLimitIsNotSent_data() { test::addSizeRows(GPIFileParser::maximumFileSize); }
+    void aGPIFilePastTheLimitIsNotSent()
+    {
+        QFETCH(qint64, size);
+        Library t;
+        test::makeSparseFile(t.path(QStringLiteral("Huge.gpi")), size, "GRMREC00");
+        t.reload();
+        t.model->setSelectedItemIds({ QStringLiteral("g/Huge.gpi") });
+        awaitTask(t.model->sendSelectedItemToDevice(
+            POIStorageLocation::internalStorage, QUrl::fromLocalFile(t.volume.path())));
+        QCOMPARE(t.model->sendResult(),
+            QStringLiteral("Save failed: The file \u201cHuge.gpi\u201d couldn\u2019t be read: ")
+                + fileTooLargeReason(GPIFileParser::maximumFileSize));
+        QVERIFY(!t.model->lastSendSucceeded());
+        QVERIFY(QDir(t.volume.path()).isEmpty());
     }
 
     void anUnreadablePackageFailsBeforeAnythingIsWritten()

@@ -950,6 +950,17 @@ private slots:
                                             << QStringLiteral("A\u0001B");
         QTest::newRow("line separator") << int(POICategoryMode::named) << QStringLiteral("A\u2028B") << "A_B"
                                         << QStringLiteral("A\u2028B");
+        // The package would be hidden, and never listed.
+        QTest::newRow("leading dot") << int(POICategoryMode::named) << ".Fuel" << "Fuel" << ".Fuel";
+        QTest::newRow("right-to-left override") << int(POICategoryMode::named) << QStringLiteral("Fuel\u202Eipg")
+                                                << "Fuelipg" << QStringLiteral("Fuel\u202Eipg");
+        QTest::newRow("zero-width space") << int(POICategoryMode::named) << QStringLiteral("Fu\u200Bel") << "Fuel"
+                                          << QStringLiteral("Fu\u200Bel");
+        QTest::newRow("emoji") << int(POICategoryMode::named) << QStringLiteral("\u26FD Fuel")
+                               << QStringLiteral("\u26FD Fuel") << QStringLiteral("\u26FD Fuel");
+        // Room is left for ".wlpoi" within what a file name may hold.
+        QTest::newRow("300 characters") << int(POICategoryMode::named) << QString(300, u'c') << QString(234, u'c')
+                                        << QString(300, u'c');
     }
 
     void fileNamesAndCategoryNames()

@@ -2,7 +2,10 @@
 // the selected theme to a mounted volume or a simulated navigator.
 #include "model/LibraryThemesStoreError.h"
 #include "screens/themes/LibraryThemesAreaViewModel.h"
+#include "model/ThemeFileItem.h"
+#include "platform/GuardedFileRead.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "themes/ThemeFileParser.h"
 
@@ -90,6 +93,82 @@ private slots:
 
     // A duplicate goes under its new name into any library folder, never over an entry of
     // that name, and never outside the library.
+    // A theme file swapped for something that is no file after it was listed is refused
+    // unread: the area says why, and nothing is sent.
+    void themeFilesThatAreNoFilesAreRefusedAndTold_data() { test::addHostileEntryRows(); }
+    void themeFilesThatAreNoFilesAreRefusedAndTold()
+    {
+        QFETCH(test::HostileEntry, entry);
+        LibraryThemesAreaViewModel vm(m_root);
+        const QString path = m_root + QStringLiteral("/Alpine.kmtf");
+        test::writeFile(path, fixture(QStringLiteral("canonical~hand.kmtf")));
+        vm.refreshListing();
+        QVERIFY(QFile::remove(path));
+        WL_MAKE_HOSTILE_ENTRY(entry, path);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, path);
+        const QString told = QStringLiteral("The file \u201cAlpine.kmtf\u201d couldn\u2019t be read: ")
+            + test::hostileEntryReason(entry);
+        vm.selectItem(QStringLiteral("f/Alpine.kmtf"));
+        QTRY_VERIFY(!vm.isLoadingContent());
+        QVERIFY(!vm.loadedDocument());
+        QTemporaryDir volume;
+        if (entry == test::HostileEntry::linkToDevZero) {
+            // A link that leads out of the library is never followed at all.
+            test::awaitTask(
+                vm.uploadToDevice(ThemeStorageLocation::sdCard, QUrl::fromLocalFile(volume.path()), std::nullopt));
+            QVERIFY(!QFileInfo::exists(volume.filePath(QStringLiteral("Garmin"))));
+            return;
+        }
+        QCOMPARE(vm.errorMessage(), told);
+
+        try {
+            test::awaitTask(
+                vm.uploadToDevice(ThemeStorageLocation::sdCard, QUrl::fromLocalFile(volume.path()), std::nullopt));
+            QFAIL("sent");
+        } catch (const GuardedReadError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), told);
+        }
+        QVERIFY(!QFileInfo::exists(volume.filePath(QStringLiteral("Garmin"))));
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // A theme file larger than any theme is refused by its size, unread: opening it says so
+    // (where it used to show nothing at all), and sending it fails with the same words.
+    void themeFilesPastTheLimitAreRefusedAndTold_data() { test::addSizeRows(maxThemeFileSize); }
+    void themeFilesPastTheLimitAreRefusedAndTold()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, fits);
+        LibraryThemesAreaViewModel vm(m_root);
+        QVERIFY(QDir().mkpath(m_root));
+        test::makeSparseFile(m_root + QStringLiteral("/Huge.kmtf"), size, "<?xml version=\"1.0\"?>");
+        vm.refreshListing();
+        vm.selectItem(QStringLiteral("f/Huge.kmtf"));
+        QTRY_VERIFY(!vm.isLoadingContent());
+        QVERIFY(!vm.loadedDocument());
+        QTemporaryDir volume;
+        const QString sent = volume.filePath(QStringLiteral("Garmin/Themes/Map/Huge.kmtf"));
+        if (fits) {
+            // Read, and then no theme: nothing shown, nothing said, as for any file that is none.
+            QCOMPARE(vm.errorMessage(), QString());
+            test::awaitTask(
+                vm.uploadToDevice(ThemeStorageLocation::sdCard, QUrl::fromLocalFile(volume.path()), std::nullopt));
+            QCOMPARE(QFileInfo(sent).size(), size);
+            return;
+        }
+        const QString told = QStringLiteral("The file \u201cHuge.kmtf\u201d couldn\u2019t be read: ")
+            + fileTooLargeReason(maxThemeFileSize);
+        QCOMPARE(vm.errorMessage(), told);
+        try {
+            test::awaitTask(
+                vm.uploadToDevice(ThemeStorageLocation::sdCard, QUrl::fromLocalFile(volume.path()), std::nullopt));
+            QFAIL("sent");
+        } catch (const GuardedReadError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), told);
+        }
+        QVERIFY(!QFileInfo::exists(sent));
+    }
+
     void duplicates()
     {
         LibraryThemesAreaViewModel vm(m_root);
@@ -115,6 +194,42 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::exception, vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), QStringLiteral("x"), { ".." }));
         QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("Escape.kmtf"))));
+    }
+
+    // A duplicate's name becomes its file's name as typed: a name the safe-name rule would
+    // have to change (a tab, a right-to-left override, a leading dot, too long) is refused.
+    void duplicateNamesMustBeSafeFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("tab") << QStringLiteral("Night\tRide") << QStringLiteral("control characters");
+        QTest::newRow("right-to-left override") << QStringLiteral("Night\u202Ekmtf") << QStringLiteral("invisible");
+        QTest::newRow("zero-width space") << QStringLiteral("Ni\u200Bght") << QStringLiteral("invisible");
+        QTest::newRow("leading dot") << QStringLiteral(".Night") << QStringLiteral("dot");
+        QTest::newRow("300 characters") << QString(300, u'n') << QStringLiteral("too long");
+        QTest::newRow("emoji") << QStringLiteral("\U0001F319 Night") << QString();
+    }
+    void duplicateNamesMustBeSafeFileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        LibraryThemesAreaViewModel vm(m_root);
+        test::writeFile(m_root + QStringLiteral("/Alpine.kmtf"), fixture(QStringLiteral("canonical~hand.kmtf")));
+        vm.refreshListing();
+        QString refusal;
+        try {
+            vm.duplicateTheme(QStringLiteral("Alpine.kmtf"), name, {});
+        } catch (const std::exception& error) {
+            refusal = QString::fromUtf8(error.what());
+        }
+        if (reason.isEmpty()) {
+            QCOMPARE(refusal, QString());
+            QVERIFY(QFileInfo::exists(m_root + QLatin1Char('/') + name + QStringLiteral(".kmtf")));
+            return;
+        }
+        QVERIFY2(refusal.contains(reason), qPrintable(refusal));
+        QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList { QStringLiteral("Alpine.kmtf") });
     }
 
     void importsWithoutReplacing()

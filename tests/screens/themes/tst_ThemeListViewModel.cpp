@@ -6,12 +6,15 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "screens/themes/ThemeListViewModel.h"
+#include "platform/GuardedFileRead.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "themes/ThemeFileParser.h"
 
 #include <QDir>
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace wl;
@@ -139,6 +142,57 @@ private slots:
         test::awaitTask(f.list.loadThemes());
         QVERIFY(f.list.errorMessage().startsWith(QStringLiteral("Theme directory not found: ")));
         QVERIFY(f.list.items().isEmpty());
+    }
+
+    // A theme of a mounted volume that is no regular file by the time it is opened is
+    // refused unread, and the refusal is told (not only logged).
+    void volumeThemesThatAreNoFilesAreRefusedAndTold_data() { test::addHostileEntryRows(); }
+    void volumeThemesThatAreNoFilesAreRefusedAndTold()
+    {
+        QFETCH(test::HostileEntry, entry);
+        ListFixture f;
+        QTemporaryDir volume;
+        const QString path = volume.filePath(QStringLiteral("Themes/Map/b.kmtf"));
+        QVERIFY(QDir(volume.path()).mkpath(QStringLiteral("Themes/Map")));
+        test::writeFile(path, fixture(QStringLiteral("canonical~hand.kmtf")));
+        const QUrl volumeURL = QUrl::fromLocalFile(volume.path());
+        f.list.updateSource(TripSource::volume(volumeURL));
+        test::awaitTask(f.list.loadThemes());
+        QVERIFY(QFile::remove(path));
+        WL_MAKE_HOSTILE_ENTRY(entry, path);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, path);
+        QSignalSpy refused(&f.list, &ThemeListViewModel::themeFileRefused);
+        QVERIFY(!test::awaitTask(f.list.loadThemeContent(f.item(QStringLiteral("b")), volumeURL)));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.at(0).at(0).value<QUuid>(), f.item(QStringLiteral("b")).id);
+        QCOMPARE(refused.at(0).at(1).toString(),
+            QStringLiteral("The file \u201cb.kmtf\u201d couldn\u2019t be read: ") + test::hostileEntryReason(entry));
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // A theme file larger than any theme is refused by its size, never read, and told.
+    void volumeThemesPastTheLimitAreRefusedAndTold_data() { test::addSizeRows(maxThemeFileSize); }
+    void volumeThemesPastTheLimitAreRefusedAndTold()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, fits);
+        ListFixture f;
+        QTemporaryDir volume;
+        QVERIFY(QDir(volume.path()).mkpath(QStringLiteral("Themes/Map")));
+        test::makeSparseFile(volume.filePath(QStringLiteral("Themes/Map/b.kmtf")), size, "<?xml version=\"1.0\"?>");
+        const QUrl volumeURL = QUrl::fromLocalFile(volume.path());
+        f.list.updateSource(TripSource::volume(volumeURL));
+        test::awaitTask(f.list.loadThemes());
+        QSignalSpy refused(&f.list, &ThemeListViewModel::themeFileRefused);
+        // A file of the largest size is read, and then is no theme: nothing, and nothing told.
+        QVERIFY(!test::awaitTask(f.list.loadThemeContent(f.item(QStringLiteral("b")), volumeURL)));
+        if (fits) {
+            QCOMPARE(refused.count(), 0);
+            return;
+        }
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.at(0).at(1).toString(),
+            QStringLiteral("The file \u201cb.kmtf\u201d couldn\u2019t be read: ") + fileTooLargeReason(maxThemeFileSize));
     }
 
     void opensThemesAndReportsNothingForBrokenOnes()

@@ -11,7 +11,9 @@
 #include "screens/themes/ThemeIcons.h"
 #include "screens/themes/ThemeListViewModel.h"
 #include "screens/trips/TripListViewModel.h"
+#include "platform/GuardedFileRead.h"
 #include "tests/engine/SimulatedNavigator.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "themes/ThemeFileParser.h"
@@ -426,6 +428,33 @@ private slots:
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("themeCopyProgress")));
         navigator.setFaults(QJsonObject {});
         navigator.write();
+    }
+
+    // A navigator's theme file larger than any theme is not read: choosing it says so in an
+    // alert, instead of showing an empty detail without a word.
+    void aThemeTooLargeToReadIsTold()
+    {
+        wl::test::SimulatedNavigator navigator;
+        activateNavigator(navigator, { QStringLiteral("Alpine") }, QStringLiteral("canonical~hand.kmtf"));
+        wl::test::makeSparseFile(navigator.storagePath() + QStringLiteral("/Themes/Map/Huge.kmtf"),
+            wl::maxThemeFileSize + 1, "<?xml version=\"1.0\"?>");
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
+        QVERIFY(window);
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        QVERIFY(trips);
+        QVERIFY(wl::test::loadOverMTP(window, trips));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_themes"))));
+        click(window, findItem(window, QStringLiteral("areaRow_themes")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Huge")), 20000);
+        click(window, findShownItem(window, QStringLiteral("themeRow_Huge")));
+        acknowledgeTheOneAlert(window, QStringLiteral("Theme Not Loaded"),
+            QStringLiteral("The file \u201cHuge.kmtf\u201d couldn\u2019t be read: ")
+                + wl::fileTooLargeReason(wl::maxThemeFileSize),
+            QStringLiteral("theme-too-large"));
+        // Another theme still opens.
+        click(window, findShownItem(window, QStringLiteral("themeRow_Alpine")));
+        QTRY_COMPARE_WITH_TIMEOUT(shownText(window, QStringLiteral("themeTitle")), QStringLiteral("Alpine Night"), 20000);
     }
 
     // At the window's default size nothing the theme screens write is cut: the style names,

@@ -4,6 +4,7 @@
 // refresh after a save and the send of the selected file onto a mounted navigator.
 #include "screens/vehicles/LibraryVehiclesAreaViewModel.h"
 #include "screens/vehicles/VehicleThumbnails.h"
+#include "tests/screens/library/LibraryFolderNameRows.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/screens/vehicles/VehicleTestFiles.h"
 #include "tests/support/TestSupport.h"
@@ -173,6 +174,50 @@ private slots:
         QCOMPARE(vm.listedFiles(), QStringList());
         wl::test::awaitTask(vm.deleteSelected(LibraryVehicleItem::folder(QStringLiteral("Tours"))));
         QCOMPARE(vm.listedFolders(), QStringList());
+    }
+
+    // The names every library area refuses: none is made, here or in the working directory,
+    // and the refusal says why.
+    void newFolderRefusesWhatTheSafeJoinRefuses_data() { wl::test::addFolderNameRows(); }
+    void newFolderRefusesWhatTheSafeJoinRefuses()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, created);
+        QFETCH(QString, error);
+        QTemporaryDir root;
+        LibraryVehiclesAreaViewModel vm(root.path());
+        wl::test::awaitTask(vm.refreshListing());
+        QString refusal;
+        try {
+            wl::test::awaitTask(vm.createFolder(typed));
+        } catch (const LibraryVehiclesStoreError& failure) {
+            refusal = failure.errorDescription();
+        }
+        QVERIFY2(!wl::test::madeInWorkingDirectory(typed), "made in the working directory");
+        if (created.isEmpty()) {
+            QVERIFY2(!refusal.isEmpty() && refusal.contains(error), qPrintable(refusal));
+            QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        } else {
+            QCOMPARE(refusal, QString());
+            QCOMPARE(vm.listedFolders(), QStringList { created });
+        }
+    }
+
+    // A folder that another program named so that the library cannot take the name is
+    // listed, but never entered: the area stays where it is and says why.
+    void aFolderWhoseNameTheLibraryRefusesIsNotEntered()
+    {
+        QTemporaryDir root;
+        const QString odd = QStringLiteral("a\tb");
+        QVERIFY(QDir(root.path()).mkdir(odd));
+        wl::test::writeNewFile(root.filePath(odd + QStringLiteral("/t.srf")), wl::test::iconBytes());
+        LibraryVehiclesAreaViewModel vm(root.path());
+        wl::test::awaitTask(vm.refreshListing());
+        QCOMPARE(vm.listedFolders(), QStringList { odd });
+        wl::test::awaitTask(vm.openFolder(odd));
+        QCOMPARE(vm.currentPath(), QStringList());
+        QVERIFY2(vm.errorMessage().contains(QStringLiteral("cannot be opened here")), qPrintable(vm.errorMessage()));
+        QCOMPARE(vm.listedFolders(), QStringList { odd });
     }
 
     void importRefusesATakenName()

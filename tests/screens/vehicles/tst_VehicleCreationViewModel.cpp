@@ -230,6 +230,20 @@ private slots:
             << true << QStringLiteral("../Bike")
             << QStringLiteral("\"../Bike\" cannot be a file name: a vehicle name must not contain \"/\" or \"\\\" and "
                               "must not be \".\" or \"..\".");
+        // The name is the file's name on a navigator's FAT storage, as typed.
+        QTest::newRow("a tab in the name")
+            << true << QStringLiteral("Red\tBike")
+            << QStringLiteral("\"Red\tBike\" cannot be a file name: A name cannot contain control characters or line "
+                              "breaks.");
+        QTest::newRow("a right-to-left override")
+            << true << QStringLiteral("Bike\u202Efrs")
+            << QStringLiteral("\"Bike\u202Efrs\" cannot be a file name: A name cannot contain invisible formatting "
+                              "characters.");
+        QTest::newRow("a leading dot") << true << QStringLiteral(".Bike")
+                                       << QStringLiteral("\".Bike\" cannot be a file name: A name cannot begin with a dot.");
+        QTest::newRow("300 characters") << true << QString(300, u'b')
+                                        << QStringLiteral("\"") + QString(300, u'b')
+                + QStringLiteral("\" cannot be a file name: The name is too long: a name can hold at most 236 bytes.");
     }
     void saveRefusals()
     {
