@@ -97,11 +97,14 @@ QByteArray readRegularFile(const QString& path, qint64 maxSize)
     return std::move(*bytes);
 }
 
-void copyRegularFile(const QString& source, const QString& destination)
+void copyRegularFile(const QString& source, const QString& destination, qint64 maxSize)
 {
     QFile input;
     if (const std::optional<QString> refusal = openRegularFile(input, source))
         throw GuardedReadError(source, *refusal);
+    const bool limited = maxSize >= 0;
+    if (limited && input.size() > maxSize)
+        throw GuardedReadError(source, fileTooLargeReason(maxSize));
     QFile output(destination);
     auto notWritten = [&destination](const QString& reason) {
         return std::runtime_error(QStringLiteral("The file \u201c%1\u201d couldn\u2019t be written: %2")
@@ -118,12 +121,16 @@ void copyRegularFile(const QString& source, const QString& destination)
         throw notWritten(reason);
     };
     constexpr qint64 chunk = 1 << 20;
+    qint64 copied = 0;
     for (;;) {
         const QByteArray bytes = input.read(chunk);
         if (input.error() != QFileDevice::NoError)
             fail(true, input.errorString());
         if (bytes.isEmpty())
             break;
+        copied += bytes.size();
+        if (limited && copied > maxSize)
+            fail(true, fileTooLargeReason(maxSize));
         if (output.write(bytes) != bytes.size())
             fail(false, output.errorString());
     }

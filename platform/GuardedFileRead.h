@@ -49,8 +49,10 @@ std::optional<QByteArray> tryReadRegularFile(const QString& path, qint64 maxSize
 QByteArray readRegularFile(const QString& path, qint64 maxSize);
 
 // Copies the regular file at `source` to a new file at `destination` (never an existing one).
-// Throws GuardedReadError when `source` cannot be read, or std::runtime_error naming
-// `destination` when the copy cannot be written; a partly written copy is removed.
-void copyRegularFile(const QString& source, const QString& destination);
+// Throws GuardedReadError when `source` cannot be read or, with a `maxSize` of 0 or more,
+// holds more than `maxSize` bytes (the reason fileTooLargeReason gives, also for a file that
+// grows past it while it is copied), or std::runtime_error naming `destination` when the
+// copy cannot be written; a partly written copy is removed.
+void copyRegularFile(const QString& source, const QString& destination, qint64 maxSize = -1);
 
 } // namespace wl
