@@ -534,6 +534,42 @@ BENCHMARK_CAPTURE(craftedAnalysis, routesAtOneCrowdedSpot, routesAtOneCrowdedSpo
     ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond);
 
+// Many routes starting in one spot that as many one-point tracks pass, each route leaving
+// for a place 1 km away that no track reaches, so that it lies on none of them (the count of
+// each is the argument; 6,400 make a file of about 1.3 MB). A route's work must not grow
+// with the tracks of the crowd: "track_measurements" counts the routes measured against a
+// whole track.
+QByteArray routesLeavingACrowd(int count)
+{
+    const Coordinate spot { 46.0, 7.0 };
+    QByteArray out = "<gpx>";
+    for (int i = 0; i < count; ++i)
+        out += "<rte><name>R" + QByteArray::number(i) + "</name>"
+            + point("rtept", offsetBy(spot, 0.3 * std::sin(i), 0.3 * std::cos(i)))
+            + point("rtept", offsetBy(spot, 1000 * std::cos(i), 1000 * std::sin(i))) + "</rte>";
+    for (int i = 0; i < count; ++i)
+        out += "<trk><name>T" + QByteArray::number(i) + "</name><trkseg>"
+            + point("trkpt", offsetBy(spot, 0.2 * std::cos(i), 0.2 * std::sin(i))) + "</trkseg></trk>";
+    return out + "</gpx>";
+}
+
+void BM_RoutesLeavingACrowdOfTracks(benchmark::State& state)
+{
+    const QByteArray data = routesLeavingACrowd(int(state.range(0)));
+    std::uint64_t measurements = 0;
+    for (auto _ : state) {
+        GPXAnalysisParser parser(QStringLiteral("crowd.gpx"), 10);
+        GPXAnalysisResult result = parser.parse(data);
+        benchmark::DoNotOptimize(result);
+        measurements = parser.trackMeasurements();
+        if (result.routes.size() != state.range(0) || result.routes[0].rpxCorrelation)
+            state.SkipWithError("no route should lie on a track");
+    }
+    state.counters["track_measurements"] = double(measurements);
+    state.counters["file_kb"] = double(data.size()) / 1024.0;
+}
+BENCHMARK(BM_RoutesLeavingACrowdOfTracks)->Arg(400)->Arg(3200)->Arg(6400)->Unit(benchmark::kMillisecond);
+
 // The three GPX readers on the shared 20 MB ride (8 tracks, waypoints and a route).
 void BM_RideFileImport(benchmark::State& state)
 {

@@ -6,6 +6,7 @@
 // stays small because the file is read and parsed on the pool.
 #include "screens/library/LibraryGPXFilesViewModel.h"
 #include "screens/map/MapViewModel.h"
+#include "bench/GuiThread.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,12 +60,41 @@ void writeLargeGPX(const QString& path)
     file.write("</trkseg></trk>\n</gpx>\n");
 }
 
+// Calls `start` and turns the event loop until the model publishes a listing; the gaps of
+// the loop meanwhile, from the call on.
+wl::bench::EventLoopGaps listMeasured(wl::LibraryGPXFilesViewModel& model, const std::function<void()>& start)
+{
+    wl::bench::EventLoopGaps gaps;
+    QEventLoop loop;
+    bool listed = false;
+    const QMetaObject::Connection connection
+        = QObject::connect(&model, &wl::LibraryGPXFilesViewModel::listingChanged, &loop, [&] {
+              listed = true;
+              loop.quit();
+          });
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { gaps.turn(); });
+    gaps.start();
+    ticker.start();
+    start();
+    if (!listed)
+        loop.exec();
+    // The stretch ends with one more turn: what the publishing left for the loop is in it.
+    QEventLoop last;
+    QTimer::singleShot(0, &last, &QEventLoop::quit);
+    last.exec();
+    gaps.turn();
+    QObject::disconnect(connection);
+    return gaps;
+}
+
 void BM_PreviewOf100MBFile(benchmark::State& state)
 {
     QTemporaryDir library;
     writeLargeGPX(library.filePath(QStringLiteral("large.gpx")));
     wl::LibraryGPXFilesViewModel model(library.path());
-    model.reload();
+    listMeasured(model, [&] { model.reload(); });
     qint64 longestStall = 0;
     for (auto _ : state) {
         QEventLoop loop;
@@ -99,11 +129,18 @@ void BM_PreviewOf100MBFile(benchmark::State& state)
 BENCHMARK(BM_PreviewOf100MBFile)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A folder of 2,000 GPX files of about 20 KB each (a route and a track): the time the
-// listing takes, the time until the quick look of the file selected first is on the map,
-// and the time until the analyses behind the content symbols of every file have ended.
+// first listing takes, the time until the quick look of the file selected first is on the
+// map, and the time until the analyses behind the content symbols of every file have ended.
 // The quick look goes before the analyses still queued: "analyses_left_at_look" says how
-// many had not ended when it was drawn.
+// many had not ended when it was drawn. Then the folder is listed again, as each showing of
+// the area does, with every file's contents known.
+//
+// For each listing, the longest time the GUI thread's event loop went without turning (a
+// 1 ms timer ticks) from the call until the listing is published, and the thread's own CPU
+// time in that longest gap (see wl::bench::EventLoopGaps): the listing, the check of the
+// names and their sort belong on the pool, not in these gaps.
 constexpr int folderFileCount = 2000;
+constexpr int relistings = 5;
 
 void writeSmallGPX(const QString& path, int number)
 {
@@ -150,6 +187,9 @@ void BM_FolderOf2000Files(benchmark::State& state)
     double look = 0;
     double allAnalyses = 0;
     double leftAtLook = 0;
+    wl::bench::EventLoopGaps first;
+    double relistStall = 0;
+    double relistBusy = 0;
     for (auto _ : state) {
         wl::MapViewModel map(nullptr);
         map.setAnimateCamera(false);
@@ -157,7 +197,7 @@ void BM_FolderOf2000Files(benchmark::State& state)
         model.setMapViewModel(&map);
         QElapsedTimer timer;
         timer.start();
-        model.reload();
+        first = listMeasured(model, [&] { model.reload(); });
         listing = double(timer.nsecsElapsed()) / 1e6;
         if (model.listedFiles().size() != folderFileCount)
             state.SkipWithError("the folder was not listed whole");
@@ -169,11 +209,23 @@ void BM_FolderOf2000Files(benchmark::State& state)
         if (!waitFor([&] { return model.contentTypeMap().size() == folderFileCount; }, 600000))
             state.SkipWithError("the analyses did not end");
         allAnalyses = double(timer.nsecsElapsed()) / 1e6;
+        for (int i = 0; i < relistings; ++i) {
+            const wl::bench::EventLoopGaps again = listMeasured(model, [&] { model.reload(); });
+            relistStall = std::max(relistStall, again.longestStallMs);
+            relistBusy = std::max(relistBusy, again.longestBusyMs);
+        }
     }
     state.counters["listing_ms"] = listing;
     state.counters["quick_look_ms"] = look;
     state.counters["all_analyses_ms"] = allAnalyses;
     state.counters["analyses_left_at_look"] = leftAtLook;
+    // Milliseconds: the GUI thread's longest gap while the folder was listed, and its own
+    // CPU time in it; first with 2,000 analyses to start, then the longest of the listings
+    // again.
+    state.counters["first_listing_gui_stall_ms"] = first.longestStallMs;
+    state.counters["first_listing_gui_busy_ms"] = first.longestBusyMs;
+    state.counters["relisting_gui_stall_ms"] = relistStall;
+    state.counters["relisting_gui_busy_ms"] = relistBusy;
 }
 BENCHMARK(BM_FolderOf2000Files)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -20,6 +20,11 @@ QString comparableName(const std::optional<QString>& name)
 
 constexpr QStringView unnamedRoute = u"Unnamed Route";
 
+// Up to this many tracks near a route's first point are measured against the route one by
+// one straight away; where more pass there, the route is first asked whether it lies on the
+// tracks at all.
+constexpr std::size_t fewCandidates = 8;
+
 // UTF-16 units compare as the scalars they encode, except that the surrogates (D800-DFFF,
 // the halves of the scalars above FFFF) come before the units E000-FFFF; moving the
 // surrogates above those gives scalar order without converting the texts. The XML parser
@@ -420,12 +425,34 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
     // collected, not their points: many routes that start in one crowded spot would
     // otherwise each list every track point there.
     std::vector<qsizetype> candidates;
+    bool limited = true;
+    bool crowded = false;
     auto collect = [&](std::uint32_t point) {
         const qsizetype track = trackOfPoint(point);
-        candidates.push_back(track);
+        if (!limited) {
+            candidates.push_back(track);
+        } else if (std::find(candidates.begin(), candidates.end(), track) == candidates.end()) {
+            if (candidates.size() == fewCandidates) {
+                crowded = true;
+                return TrackProximityIndex::stopRanges;
+            }
+            candidates.push_back(track);
+        }
         return m_allTracks[track].end;
     };
     lookup.allPoints->forEachRangeWithin(route.routePointCoordinates.front(), collect);
+    if (crowded) {
+        // Many tracks pass the first point. A track can carry the route only where every
+        // route point has some track point nearby: one look at each route point, against
+        // all tracks at once, rules out the whole crowd for a route that leaves it, instead
+        // of measuring the route against each track of the crowd in turn (routes times
+        // tracks for many routes in one crowded spot).
+        if (!lookup.allPoints->routeLiesOnTrack(route.routePointCoordinates))
+            return std::nullopt;
+        candidates.clear();
+        limited = false;
+        lookup.allPoints->forEachRangeWithin(route.routePointCoordinates.front(), collect);
+    }
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (const qsizetype i : candidates) {

@@ -414,6 +414,8 @@ bool TrackProximityIndex::scanWithin(
                         // The accepting side names the first position it still wants: the
                         // points in between are passed over in one step.
                         const std::uint32_t resume = accept(*e);
+                        if (resume == stopRanges)
+                            return true;
                         e = resume > e->index + 1 ? std::lower_bound(e + 1, entries.cend(), resume,
                                 [](const Entry& entry, std::uint32_t position) { return entry.index < position; })
                                                   : e + 1;

@@ -75,8 +75,10 @@ public:
     // of that point's range (its track, say): the points before that end are passed over
     // unseen where they lie together in the grid. So the ranges near a crowded spot cost
     // about one visit each, however many of their points crowd there. A range may still be
-    // named more than once (its points may lie in several cells of the grid).
+    // named more than once (its points may lie in several cells of the grid). `visit`
+    // returning `stopRanges` ends the walk at once.
     void forEachRangeWithin(const Coordinate& position, const std::function<std::uint32_t(std::uint32_t)>& visit) const;
+    static constexpr std::uint32_t stopRanges = 0xFFFFFFFFu;
 
     // How many candidates so far were close enough to the tolerance to need the geodesic.
     std::uint64_t measuredCount() const { return m_measured; }

@@ -14,6 +14,30 @@ class QThreadPool;
 
 namespace wl {
 
+// What tells one state of a file from another: the file it is (device and inode), its size
+// and the time of its last change, to the nanosecond. A file written again, replaced or
+// grown has another stamp.
+struct LibraryGPXFileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+
+    // The stamp of what `path` leads to; nothing when it cannot be asked about.
+    static std::optional<LibraryGPXFileStamp> of(const QString& path);
+    friend bool operator==(const LibraryGPXFileStamp&, const LibraryGPXFileStamp&) = default;
+};
+
+// The end of one analysis: what the file holds, or why it could not be read or analysed
+// together with the stamp of the file that failed; neither when the analysis was dropped.
+struct LibraryGPXAnalysis {
+    std::optional<GPXContentTypes> contentTypes;
+    std::optional<QString> failure;
+    std::optional<LibraryGPXFileStamp> failedStamp;
+
+    bool wasDropped() const { return !contentTypes && !failure; }
+};
+
 // The GPX library's own queue for the whole-file analyses behind each listed file's
 // content symbols. A folder of thousands of files queues thousands of analyses of up to
 // a gigabyte each: they run on two workers of their own, so the shared pool stays free
@@ -31,9 +55,10 @@ public:
     quint64 moveOn();
     quint64 round() const { return m_round->load(); }
 
-    // The content types of the file, read whole; nothing when the file cannot be read or
-    // analysed, or when its round was left before the analysis started or while it ran.
-    QCoro::Task<std::optional<GPXContentTypes>> analyse(QString path, QString name);
+    // The content types of the file, read whole; or why the file cannot be read or
+    // analysed, with the stamp it had when it was read (a failure is logged); nothing at
+    // all when its round was left before the analysis started or while it ran.
+    QCoro::Task<LibraryGPXAnalysis> analyse(QString path, QString name);
 
     // How many analyses were dropped unstarted so far (for tests and benchmarks).
     quint64 droppedCount() const { return m_dropped->load(); }

@@ -66,8 +66,13 @@ void LibraryGPXAreaController::setUp()
         if (!ok && m_files)
             m_files->setErrorMessage(m_commands->deletion()->errorMessage());
     });
-    connect(m_files, &LibraryGPXFilesViewModel::importFailed, this, &LibraryGPXAreaController::setImportError);
     connect(m_toDevice, &LibraryGPXToDeviceViewModel::wroteToDevice, this, &LibraryGPXAreaController::showWrittenFiles);
+    // One alert for the whole choice, naming every file that was refused and why.
+    connect(m_files, &LibraryGPXFilesViewModel::importsRefused, this, [this](const QStringList& messages) {
+        setImportError(messages.size() == 1
+                ? messages.constFirst()
+                : QStringLiteral("%1 files were not imported:\n\n%2").arg(messages.size()).arg(messages.join(u'\n')));
+    });
     connect(m_files, &LibraryGPXFilesViewModel::selectedPreviewItemChanged, this, &AreaController::selectionChanged);
     connect(m_files, &LibraryGPXFilesViewModel::gpxPreviewChanged, this, &AreaController::selectionChanged);
     // Only the file of the "Save on Device" sheet matters to it (and the toolbar): the other
@@ -256,7 +261,7 @@ void LibraryGPXAreaController::shownChanged()
 {
     // The folder is listed afresh each time the area is shown.
     if (isShown())
-        m_files->reload();
+        (void)m_files->reload();
     else
         dismissSaveOnDevice();
 }

@@ -29,7 +29,8 @@ class LibraryGPXAreaController : public AreaController {
     Q_PROPERTY(wl::LibraryFolderCommands* folderCommands READ folderCommands CONSTANT)
     // The window's file chooser (for the import's open panel); not owned.
     Q_PROPERTY(QObject* fileChooser READ fileChooser NOTIFY fileChooserChanged)
-    // The last failed import, for the window's alert; empty when there is none.
+    // The files of the last import that were refused, each with its reason, for the
+    // window's alert; empty when there is none.
     Q_PROPERTY(QString importError READ importError WRITE setImportError NOTIFY importErrorChanged)
     // "Save on Device": whether the sheet is shown and what it offers.
     Q_PROPERTY(bool showSaveOnDeviceSheet READ showSaveOnDeviceSheet NOTIFY saveSheetChanged)

@@ -15,10 +15,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace wl {
 
@@ -32,14 +35,24 @@ QByteArray readWhole(const QString& path)
     return readRegularFile(path, maxGPXFileSize);
 }
 
+// `size` is the file's size in bytes, or -1 where only the limit is known to be passed.
+QString tooLargeToImport(qint64 size)
+{
+    const QString limit = QLocale::c().formattedDataSize(maxGPXFileSize, 0, QLocale::DataSizeTraditionalFormat);
+    if (size < 0)
+        return QStringLiteral("it is too large: it holds more than the library's limit of %1.").arg(limit);
+    return QStringLiteral("it is too large: it holds %1 bytes, more than the library's limit of %2.")
+        .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(size), limit);
+}
+
 // Why the file is not a GPX document, or nothing when it is one: its first element must be
 // a "gpx" element (with or without a prefix) in well-formed XML. Only the start is read; a
 // document cut short further on is still GPX, and its reader says what is missing.
 std::optional<QString> notGPXReason(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
+    QFile file;
+    if (const std::optional<QString> refusal = openRegularFile(file, path))
+        return *refusal;
     QXmlStreamReader xml(&file);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement) {
@@ -51,6 +64,34 @@ std::optional<QString> notGPXReason(const QString& path)
     if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && file.size() == 0)
         return QStringLiteral("it is empty.");
     return xml.errorString().isEmpty() ? QStringLiteral("it holds no XML element.") : xml.errorString();
+}
+
+// What keeps the entry chosen for an import from being a library file, told as what the
+// entry is; nothing for a regular file (or a link to one) of at most the library's limit,
+// which the library can read whole.
+std::optional<QString> importRefusal(const QString& path)
+{
+    struct stat entry { };
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
+        return QStringLiteral("there is no such file.");
+    const bool isLink = S_ISLNK(entry.st_mode);
+    struct stat target = entry;
+    if (isLink && ::stat(QFile::encodeName(path).constData(), &target) != 0)
+        return QStringLiteral("it is a link to nothing.");
+    const QString linkTo = isLink ? QStringLiteral("a link to ") : QString();
+    if (S_ISDIR(target.st_mode))
+        return QStringLiteral("it is %1a folder, not a file.").arg(linkTo);
+    if (S_ISFIFO(target.st_mode))
+        return QStringLiteral("it is %1a named pipe (FIFO), not a file.").arg(linkTo);
+    if (S_ISSOCK(target.st_mode))
+        return QStringLiteral("it is %1a socket, not a file.").arg(linkTo);
+    if (S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode))
+        return QStringLiteral("it is %1a device, not a file.").arg(linkTo);
+    if (!S_ISREG(target.st_mode))
+        return QStringLiteral("it is not a regular file.");
+    if (qint64(target.st_size) > maxGPXFileSize)
+        return tooLargeToImport(qint64(target.st_size));
+    return std::nullopt;
 }
 
 GPXPreviewDocument readPreview(const QString& path, const QString& name)
@@ -220,8 +261,10 @@ std::optional<QString> LibraryGPXFilesViewModel::selectedFilePath() const
 
 std::optional<QString> LibraryGPXFilesViewModel::listedFilePath(const QString& name) const
 {
+    if (!listingIsCurrent() || !m_listedFiles.contains(name))
+        return std::nullopt;
     const std::optional<QString> folder = currentDirectory();
-    if (!m_listedFiles.contains(name) || !folder)
+    if (!folder)
         return std::nullopt;
     return QDir(*folder).filePath(name);
 }
@@ -233,6 +276,15 @@ std::optional<GPXContentTypes> LibraryGPXFilesViewModel::listedContentTypes(cons
         return std::nullopt;
     const auto found = m_contentTypes.constFind(*path);
     return found == m_contentTypes.cend() ? std::nullopt : std::optional<GPXContentTypes>(*found);
+}
+
+std::optional<QString> LibraryGPXFilesViewModel::listedUnreadableReason(const QString& name) const
+{
+    const std::optional<QString> path = listedFilePath(name);
+    if (!path)
+        return std::nullopt;
+    const auto found = m_unreadableReasons.constFind(*path);
+    return found == m_unreadableReasons.cend() ? std::nullopt : std::optional<QString>(*found);
 }
 
 QString LibraryGPXFilesViewModel::primaryActionFor(const QStringList& ids) const
@@ -272,62 +324,111 @@ void LibraryGPXFilesViewModel::setErrorMessage(const QString& message)
     emit errorMessageChanged();
 }
 
-void LibraryGPXFilesViewModel::reload()
+QCoro::Task<> LibraryGPXFilesViewModel::reload()
 {
+    QPointer<LibraryGPXFilesViewModel> self(this);
+    const quint64 generation = ++m_listingGeneration;
+    const QStringList path = m_currentPath;
     setLoading(true);
-    try {
-        const QString folder = requireCurrentDirectory();
-        const LibraryFolders::Listing listing = LibraryFolders::list(m_root, folder);
-        QStringList folders = listing.folders;
-        QStringList files;
+    // Listing, checking and sorting thousands of names (and asking whether the files that
+    // failed have changed) is done on the pool; only the publishing is left to this thread.
+    auto job = [root = m_root, path, gone = shownFolderGone(), failed = m_unreadableStamps]() -> FolderListing {
+        const std::optional<QString> folder = LibraryFolders::folderInside(root, path);
+        if (!folder)
+            throw LibraryGPXStoreError::fileSystemError(gone);
+        const LibraryFolders::Listing listing = LibraryFolders::list(root, *folder);
+        FolderListing result;
+        result.folder = *folder;
+        result.folders = listing.folders;
+        const QDir dir(*folder);
         for (const QString& name : listing.files) {
-            if (QFileInfo(name).suffix().toLower() == QLatin1String("gpx"))
-                files.append(name);
+            if (!name.endsWith(QLatin1String(".gpx"), Qt::CaseInsensitive))
+                continue;
+            result.files.append(name);
+            const QString file = dir.filePath(name);
+            if (const auto failure = failed.constFind(file);
+                failure != failed.cend() && LibraryGPXFileStamp::of(file) != *failure)
+                result.changedSinceFailure.insert(file);
         }
-        LibraryFolders::sortLocalizedStandard(folders);
-        LibraryFolders::sortLocalizedStandard(files);
-        m_listedFolders = folders;
-        m_listedFiles = files;
-        m_itemModel->setItems(items(), folder, m_contentTypes);
-        emit listingChanged();
-        // The analyses of a folder left behind are no longer wanted.
-        if (folder != m_analysedFolder) {
-            m_analysedFolder = folder;
-            m_analyses.moveOn();
-        }
-        for (const QString& name : std::as_const(m_listedFiles)) {
-            const QString path = QDir(folder).filePath(name);
-            if (!m_contentTypes.contains(path))
-                analyse(path, name);
-        }
-    } catch (const std::exception& error) {
-        setErrorMessage(QString::fromStdString(error.what()));
+        LibraryFolders::sortLocalizedStandard(result.folders);
+        LibraryFolders::sortLocalizedStandard(result.files);
+        return result;
+    };
+    std::optional<FolderListing> listing;
+    std::optional<QString> failure;
+    try {
+        listing = co_await runConcurrently(std::move(job));
+    } catch (...) {
+        failure = errorDescription(std::current_exception());
     }
-    setLoading(false);
+    if (!self || generation != self->m_listingGeneration)
+        co_return;
+    if (failure) {
+        self->setErrorMessage(*failure);
+        self->setLoading(false);
+        co_return;
+    }
+    self->publish(std::move(*listing), path);
+    self->setLoading(false);
+}
+
+void LibraryGPXFilesViewModel::publish(FolderListing listing, const QStringList& path)
+{
+    const QString& folder = listing.folder;
+    for (const QString& changed : std::as_const(listing.changedSinceFailure)) {
+        m_unreadableReasons.remove(changed);
+        m_unreadableStamps.remove(changed);
+    }
+    m_listedFolders = std::move(listing.folders);
+    m_listedFiles = std::move(listing.files);
+    m_listedPath = path;
+    m_itemModel->setItems(items(), folder, m_contentTypes, m_unreadableReasons);
+    emit listingChanged();
+    // The analyses of a folder left behind are no longer wanted.
+    if (folder != m_analysedFolder) {
+        m_analysedFolder = folder;
+        m_analyses.moveOn();
+    }
+    // A file that failed is not read again until it changes: the same file fails the same
+    // way, and a folder listed again and again would otherwise read it again and again.
+    const QDir dir(folder);
+    for (const QString& name : std::as_const(m_listedFiles)) {
+        const QString file = dir.filePath(name);
+        if (!m_contentTypes.contains(file) && !m_unreadableReasons.contains(file))
+            analyse(file, name);
+    }
 }
 
 void LibraryGPXFilesViewModel::analyse(const QString& path, const QString& name)
 {
-    // One analysis per file and round at a time; a failed one is tried again by the next
-    // listing, a dropped one when its folder is listed again.
+    // One analysis per file and round at a time; a failed one is tried again by the first
+    // listing after the file changed, a dropped one when its folder is listed again.
     const quint64 round = m_analyses.round();
     if (const auto running = m_analysing.constFind(path); running != m_analysing.cend() && *running == round)
         return;
     m_analysing.insert(path, round);
+    ++m_analysesStarted;
     auto run = [](QPointer<LibraryGPXFilesViewModel> self, LibraryGPXAnalysisQueue* queue, QString path, QString name,
                    quint64 round) -> QCoro::Task<> {
-        const std::optional<GPXContentTypes> types = co_await queue->analyse(path, name);
+        const LibraryGPXAnalysis analysis = co_await queue->analyse(path, name);
         if (!self)
             co_return;
         if (const auto running = self->m_analysing.constFind(path);
             running != self->m_analysing.cend() && *running == round)
             self->m_analysing.erase(running);
-        if (!types)
-            co_return;
         // Only the row of this file changes: a folder of thousands of files gets thousands
         // of these.
-        self->m_contentTypes.insert(path, *types);
-        self->m_itemModel->updateContentType(path, *types);
+        if (analysis.failure) {
+            self->m_unreadableReasons.insert(path, *analysis.failure);
+            self->m_unreadableStamps.insert(path, analysis.failedStamp);
+            self->m_itemModel->updateUnreadable(path, *analysis.failure);
+            emit self->contentTypesChanged(path);
+            co_return;
+        }
+        if (!analysis.contentTypes)
+            co_return;
+        self->m_contentTypes.insert(path, *analysis.contentTypes);
+        self->m_itemModel->updateContentType(path, *analysis.contentTypes);
         emit self->contentTypesChanged(path);
     };
     run(QPointer<LibraryGPXFilesViewModel>(this), &m_analyses, path, name, round);
@@ -335,7 +436,8 @@ void LibraryGPXFilesViewModel::analyse(const QString& path, const QString& name)
 
 void LibraryGPXFilesViewModel::navigateInto(const QString& name)
 {
-    if (!m_listedFolders.contains(name))
+    // The names listed are those of the folder shown only once its listing has arrived.
+    if (!listingIsCurrent() || !m_listedFolders.contains(name))
         return;
     if (const std::optional<QString> refusal = LibraryFolders::enterRefusal(m_root, m_currentPath, name)) {
         setErrorMessage(*refusal);
@@ -393,7 +495,7 @@ void LibraryGPXFilesViewModel::deleteItem(const LibraryGPXItem& item)
 {
     const bool isFolder = item.kind() == LibraryGPXItem::Kind::folder;
     // Only what the folder's listing offered is removed.
-    if (!(isFolder ? m_listedFolders : m_listedFiles).contains(item.name()))
+    if (!listingIsCurrent() || !(isFolder ? m_listedFolders : m_listedFiles).contains(item.name()))
         throw LibraryGPXStoreError::fileSystemError(
             QStringLiteral("\"%1\" is no longer in this folder.").arg(item.name()));
     try {
@@ -421,24 +523,30 @@ QCoro::Task<> LibraryGPXFilesViewModel::importFile(QString sourcePath)
         throw LibraryGPXStoreError::fileSystemError(QStringLiteral("The file name cannot be used in the library."));
     if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink())
         throw LibraryGPXStoreError::duplicateName(source.completeBaseName());
-    auto copy = [sourcePath, destination] {
-        if (!QFileInfo(sourcePath).isFile())
-            throw std::runtime_error(
-                QStringLiteral("The file \"%1\" couldn't be opened because there is no such file.")
-                    .arg(QFileInfo(sourcePath).fileName())
-                    .toStdString());
+    auto copy = [sourcePath, destination, name] {
+        const auto refused = [&name](const QString& reason) {
+            return std::runtime_error(
+                QStringLiteral("The file \"%1\" couldn't be imported because %2").arg(name, reason).toStdString());
+        };
+        if (const std::optional<QString> refusal = importRefusal(sourcePath))
+            throw refused(*refusal);
         if (const std::optional<QString> refusal = notGPXReason(sourcePath))
-            throw std::runtime_error(QStringLiteral("The file \"%1\" couldn't be imported because it is not a GPX "
-                                                    "file: %2")
-                                         .arg(QFileInfo(sourcePath).fileName(), *refusal)
-                                         .toStdString());
-        QFile file(sourcePath);
-        if (!file.copy(destination))
-            throw std::runtime_error(file.errorString().toStdString());
+            throw refused(QStringLiteral("it is not a GPX file: %1").arg(*refusal));
+        // The limit holds for the copy too: a file that grows past it meanwhile is refused,
+        // and its partial copy removed, rather than copied whole.
+        try {
+            copyRegularFile(sourcePath, destination, maxGPXFileSize);
+        } catch (const GuardedReadError& error) {
+            throw refused(error.reason() == fileTooLargeReason(maxGPXFileSize) ? tooLargeToImport(-1)
+                                                                              : QStringLiteral("it could not be read: %1")
+                                                                                    .arg(error.reason()));
+        }
     };
     co_await runConcurrently(std::move(copy));
-    if (self)
-        self->reload();
+    if (!self)
+        co_return;
+    QCoro::Task<> listing = self->reload();
+    co_await std::move(listing);
 }
 
 void LibraryGPXFilesViewModel::importFiles(const QList<QUrl>& files)
@@ -449,6 +557,7 @@ void LibraryGPXFilesViewModel::importFiles(const QList<QUrl>& files)
 QCoro::Task<> LibraryGPXFilesViewModel::importAll(QList<QUrl> files)
 {
     QPointer<LibraryGPXFilesViewModel> self(this);
+    QStringList refused;
     for (const QUrl& url : files) {
         if (!self)
             co_return;
@@ -460,9 +569,13 @@ QCoro::Task<> LibraryGPXFilesViewModel::importAll(QList<QUrl> files)
         } catch (...) {
             failure = errorDescription(std::current_exception());
         }
-        if (failure && self)
+        if (failure && self) {
+            refused.append(*failure);
             emit self->importFailed(*failure);
+        }
     }
+    if (self && !refused.isEmpty())
+        emit self->importsRefused(refused);
 }
 
 // ---- Quick look ----

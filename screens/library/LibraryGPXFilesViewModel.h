@@ -31,12 +31,14 @@ class MapViewModel;
 // quick look of a selected file on the map and the full preview of a file with its type
 // filters and chosen item.
 //
-// Lives on the GUI thread. Listing, folder creation and deletion are short reads and writes
-// of this computer's disk; copying an imported file, analysing files and reading and
-// parsing previews run on the thread pool, so a large file never holds up the window.
-// Every preview carries a generation: a newer one (or a close) drops an older result.
+// Lives on the GUI thread. Folder creation and deletion are short writes of this
+// computer's disk; listing and sorting a folder (thousands of files), copying an imported
+// file, analysing files and reading and parsing previews run on the thread pool, so
+// neither a large folder nor a large file holds up the window. Every listing and every
+// preview carries a generation: a newer one (or a close) drops an older result.
 // Names are taken only from the model's own listing, so nothing outside the library's
-// folder is ever listed, entered, previewed or removed.
+// folder is ever listed, entered, previewed or removed. A file whose analysis failed is
+// shown as unreadable with the reason, and is analysed again only once it has changed.
 //
 // Operations that fail throw LibraryGPXStoreError or std::runtime_error; what() is the
 // text to show.
@@ -89,6 +91,10 @@ public:
     const QHash<QString, GPXContentTypes>& contentTypeMap() const { return m_contentTypes; }
     // What the listed file of this name in the shown folder holds, once it is analysed.
     std::optional<GPXContentTypes> listedContentTypes(const QString& name) const;
+    // Why the listed file of this name could not be read or analysed, when it could not.
+    std::optional<QString> listedUnreadableReason(const QString& name) const;
+    // How many file analyses were started so far (for tests and benchmarks).
+    quint64 analysesStarted() const { return m_analysesStarted; }
 
     const QSet<QString>& selectedItemIds() const { return m_selectedItemIds; }
     void setSelectedItemIds(const QSet<QString>& ids);
@@ -121,7 +127,9 @@ public:
     QVariantMap selectedPreviewDetail() const;
 
     // ---- Folders ----
-    Q_INVOKABLE void reload();
+    // Lists the folder shown on the pool and publishes the listing, unless a newer listing
+    // was started meanwhile (its own result is published instead).
+    QCoro::Task<> reload();
     // Enters a listed folder; a name that is not listed is refused.
     Q_INVOKABLE void navigateInto(const QString& name);
     Q_INVOKABLE void navigateToDepth(int depth);
@@ -131,10 +139,12 @@ public:
     void createFolder(const QString& name);
     // Removes one listed entry for good (a folder with everything in it).
     void deleteItem(const LibraryGPXItem& item);
-    // Copies a file into the folder shown under its own name; a name taken there is refused.
+    // Copies a file into the folder shown under its own name; a name taken there is refused,
+    // and so is what is not a regular GPX file of at most the library's size limit.
     QCoro::Task<> importFile(QString sourcePath);
     // The import of the file chooser's files, one after another; each failure is told
-    // through importFailed and the rest are still imported.
+    // through importFailed and the rest are still imported; at the end, importsRefused
+    // tells every failure of the whole choice.
     Q_INVOKABLE void importFiles(const QList<QUrl>& files);
 
     // ---- Quick look and full preview ----
@@ -181,10 +191,23 @@ signals:
     void contentTypesChanged(const QString& path);
     // One file of importFiles could not be imported.
     void importFailed(const QString& message);
+    // The files of one importFiles that could not be imported, each message naming its
+    // file and the reason, in the order chosen; only when there was at least one.
+    void importsRefused(const QStringList& messages);
     // The map was drawn for a quick look (for tests and the window).
     void quickLookFinished();
 
 private:
+    // The listing of one folder, made on the pool.
+    struct FolderListing {
+        QString folder;
+        QStringList folders;
+        QStringList files;
+        // The files listed whose analysis failed but which have changed since.
+        QSet<QString> changedSinceFailure;
+    };
+    // Publishes the listing of the folder at `path` and starts the analyses it calls for.
+    void publish(FolderListing listing, const QStringList& path);
     // The folder shown, or a LibraryGPXStoreError saying that it cannot be reached.
     QString requireCurrentDirectory() const;
     QString shownFolderGone() const;
@@ -195,6 +218,9 @@ private:
     void setSelectedPreviewItem(std::optional<GPXPreviewItem> item);
     void clearMapPreview();
     void analyse(const QString& path, const QString& name);
+    // Whether the lists published last are those of the folder shown (a listing started by
+    // a navigation has not arrived yet otherwise).
+    bool listingIsCurrent() const { return m_listedPath == m_currentPath; }
     // The path of a listed file of the folder shown.
     std::optional<QString> listedFilePath(const QString& name) const;
     QCoro::Task<> importAll(QList<QUrl> files);
@@ -204,6 +230,14 @@ private:
     QStringList m_listedFolders;
     QStringList m_listedFiles;
     QHash<QString, GPXContentTypes> m_contentTypes;
+    // Why each file that could not be read or analysed failed, by path, with the stamp the
+    // file had then: it is analysed again only once its stamp has changed.
+    QHash<QString, QString> m_unreadableReasons;
+    QHash<QString, std::optional<LibraryGPXFileStamp>> m_unreadableStamps;
+    // The path of the folder whose lists are published.
+    QStringList m_listedPath;
+    quint64 m_listingGeneration = 0;
+    quint64 m_analysesStarted = 0;
     // The files whose analysis is queued or running, with its round of the queue.
     QHash<QString, quint64> m_analysing;
     LibraryGPXAnalysisQueue m_analyses;

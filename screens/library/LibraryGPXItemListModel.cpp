@@ -44,6 +44,8 @@ QVariant LibraryGPXItemListModel::data(const QModelIndex& index, int role) const
         const auto found = m_contentTypes.constFind(QDir(m_folder).filePath(item.name()));
         return isFolder || found == m_contentTypes.cend() ? QStringList() : contentSymbols(*found);
     }
+    case unreadableReasonRole:
+        return isFolder ? QString() : m_unreadable.value(QDir(m_folder).filePath(item.name()));
     default:
         return {};
     }
@@ -52,21 +54,24 @@ QVariant LibraryGPXItemListModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> LibraryGPXItemListModel::roleNames() const
 {
     return { { itemIdRole, "itemId" }, { nameRole, "name" }, { isFolderRole, "isFolder" },
-        { contentSymbolsRole, "contentSymbols" } };
+        { contentSymbolsRole, "contentSymbols" }, { unreadableReasonRole, "unreadableReason" } };
 }
 
-void LibraryGPXItemListModel::setItems(
-    QList<LibraryGPXItem> items, const QString& folder, const QHash<QString, GPXContentTypes>& contentTypes)
+void LibraryGPXItemListModel::setItems(QList<LibraryGPXItem> items, const QString& folder,
+    const QHash<QString, GPXContentTypes>& contentTypes, const QHash<QString, QString>& unreadable)
 {
     const bool countChanges = items.size() != m_items.size();
     beginResetModel();
     m_items = std::move(items);
     m_folder = folder;
     m_contentTypes = contentTypes;
+    m_unreadable = unreadable;
     m_fileRows.clear();
+    m_fileRows.reserve(m_items.size());
+    const QDir dir(m_folder);
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         if (m_items.at(i).kind() == LibraryGPXItem::Kind::file)
-            m_fileRows.insert(QDir(m_folder).filePath(m_items.at(i).name()), int(i));
+            m_fileRows.insert(dir.filePath(m_items.at(i).name()), int(i));
     }
     endResetModel();
     if (countChanges)
@@ -78,6 +83,16 @@ void LibraryGPXItemListModel::updateContentType(const QString& path, const GPXCo
     m_contentTypes.insert(path, types);
     if (const auto row = m_fileRows.constFind(path); row != m_fileRows.cend())
         emit dataChanged(index(*row), index(*row), { contentSymbolsRole });
+}
+
+void LibraryGPXItemListModel::updateUnreadable(const QString& path, const std::optional<QString>& reason)
+{
+    if (reason)
+        m_unreadable.insert(path, *reason);
+    else if (!m_unreadable.remove(path))
+        return;
+    if (const auto row = m_fileRows.constFind(path); row != m_fileRows.cend())
+        emit dataChanged(index(*row), index(*row), { unreadableReasonRole });
 }
 
 int LibraryGPXItemListModel::rowOf(const QString& id) const

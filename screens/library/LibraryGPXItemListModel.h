@@ -8,10 +8,13 @@
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace wl {
 
 // The rows of the GPX library's folder table: the folders, then the GPX files, each with
-// the symbols of what the file holds once it has been analysed.
+// the symbols of what the file holds once it has been analysed, or why it could not be
+// read or analysed.
 class LibraryGPXItemListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -19,7 +22,7 @@ class LibraryGPXItemListModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { itemIdRole = Qt::UserRole + 1, nameRole, isFolderRole, contentSymbolsRole };
+    enum Role { itemIdRole = Qt::UserRole + 1, nameRole, isFolderRole, contentSymbolsRole, unreadableReasonRole };
 
     explicit LibraryGPXItemListModel(QObject* parent = nullptr);
 
@@ -27,12 +30,16 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // The rows of `folder`; `contentTypes` is keyed by file path.
-    void setItems(
-        QList<LibraryGPXItem> items, const QString& folder, const QHash<QString, GPXContentTypes>& contentTypes);
+    // The rows of `folder`; `contentTypes` and `unreadable` (why a file could not be read
+    // or analysed) are keyed by file path.
+    void setItems(QList<LibraryGPXItem> items, const QString& folder,
+        const QHash<QString, GPXContentTypes>& contentTypes, const QHash<QString, QString>& unreadable);
     // The content types of the file at `path` arrived: its row alone shows them, when it is
     // a row of the listed folder.
     void updateContentType(const QString& path, const GPXContentTypes& types);
+    // The file at `path` could not be read or analysed (`reason`), or is to be analysed
+    // again (nothing): its row alone changes.
+    void updateUnreadable(const QString& path, const std::optional<QString>& reason);
     const QList<LibraryGPXItem>& items() const { return m_items; }
     int count() const { return int(m_items.size()); }
     Q_INVOKABLE int rowOf(const QString& id) const;
@@ -47,6 +54,7 @@ private:
     QList<LibraryGPXItem> m_items;
     QString m_folder;
     QHash<QString, GPXContentTypes> m_contentTypes;
+    QHash<QString, QString> m_unreadable;
     // The row of each file, by path.
     QHash<QString, int> m_fileRows;
 };

@@ -5,7 +5,8 @@ import Wanderloom.Common
 import Wanderloom.Library
 
 // The folders and GPX files of the folder shown: "Name" and "Content" columns, a selection
-// of one or several rows kept by the model, "Open" or "Preview" by double-click or menu.
+// of one or several rows kept by the model, "Open" or "Preview" by double-click or menu. A
+// file that could not be read or analysed says so under its name, with the reason.
 ColumnLayout {
     id: table
     objectName: "libraryGPXTable"
@@ -51,11 +52,13 @@ ColumnLayout {
             required property string name
             required property bool isFolder
             required property var contentSymbols
+            required property string unreadableReason
             readonly property bool isSelected: table.files.selectedItemIds.indexOf(itemId) >= 0
+            readonly property bool isUnreadable: unreadableReason !== ""
 
             objectName: "libraryGPXRow_" + name
             width: rows.width
-            implicitHeight: 28
+            implicitHeight: isUnreadable ? 42 : 28
             color: isSelected ? palette.highlight : (index % 2 ? palette.alternateBase : palette.base)
 
             RowLayout {
@@ -68,12 +71,33 @@ ColumnLayout {
                     color: row.isSelected ? palette.highlightedText
                                           : row.isFolder ? AppPalette.color("blue") : palette.placeholderText
                 }
-                Label {
+                ColumnLayout {
                     Layout.fillWidth: true
-                    text: row.name
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    color: row.isSelected ? palette.highlightedText : palette.text
+                    spacing: 0
+                    Label {
+                        Layout.fillWidth: true
+                        text: row.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: row.isSelected ? palette.highlightedText : palette.text
+                    }
+                    Label {
+                        objectName: "unreadableReason_" + row.name
+                        Layout.fillWidth: true
+                        visible: row.isUnreadable
+                        text: "Unreadable: " + row.unreadableReason
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pointSize: Qt.application.font.pointSize - 1
+                        color: row.isSelected ? palette.highlightedText : palette.placeholderText
+                    }
+                }
+                AppIcon {
+                    objectName: "unreadableIcon_" + row.name
+                    visible: row.isUnreadable
+                    iconName: "exclamationmark.triangle"
+                    size: 12
+                    color: row.isSelected ? palette.highlightedText : AppPalette.color("orange")
                 }
                 Row {
                     objectName: "contentSymbols_" + row.name
@@ -91,8 +115,12 @@ ColumnLayout {
             }
 
             MouseArea {
+                id: rowMouse
                 anchors.fill: parent
+                hoverEnabled: row.isUnreadable
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
+                ToolTip.visible: row.isUnreadable && containsMouse
+                ToolTip.text: row.unreadableReason
                 onClicked: mouse => {
                     if (mouse.button === Qt.RightButton) {
                         table.menuIds = table.rowsFor(row.itemId)

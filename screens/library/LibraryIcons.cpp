@@ -17,6 +17,7 @@ QStringList iconNames()
         QStringLiteral("mappin.and.ellipse"),
         QStringLiteral("point.topright.arrow.triangle.backward.to.point.bottomleft.scurvepath.fill"),
         QStringLiteral("shoeprints.fill"),
+        QStringLiteral("exclamationmark.triangle"),
     };
 }
 

@@ -198,6 +198,31 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, copyRegularFile(source, copy, bytes.size()));
         QCOMPARE(readFile(copy), QByteArray("keep"));
     }
+
+    // With a limit, up to it is copied; past it nothing is kept, and a sparse file is
+    // refused by its size before a byte is copied.
+    void copiesUpToTheLimitOnly()
+    {
+        QTemporaryDir folder;
+        const QString source = folder.filePath(QStringLiteral("ten.gpx"));
+        writeFile(source, "0123456789");
+        copyRegularFile(source, folder.filePath(QStringLiteral("at.gpx")), 10);
+        QCOMPARE(readFile(folder.filePath(QStringLiteral("at.gpx"))), QByteArray("0123456789"));
+        try {
+            copyRegularFile(source, folder.filePath(QStringLiteral("past.gpx")), 9);
+            QFAIL("copied");
+        } catch (const GuardedReadError& error) {
+            QCOMPARE(error.reason(), fileTooLargeReason(9));
+        }
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("past.gpx"))));
+
+        QFile huge(folder.filePath(QStringLiteral("huge.gpx")));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(8) << 30));
+        huge.close();
+        QVERIFY_THROWS_EXCEPTION(
+            GuardedReadError, copyRegularFile(huge.fileName(), folder.filePath(QStringLiteral("h.gpx")), qint64(1) << 30));
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("h.gpx"))));
+    }
 };
 
 WL_TEST_MAIN(tst_GuardedFileRead)

@@ -503,7 +503,8 @@ private slots:
             QVERIFY(r.routes[0].rpxCorrelation->canGenerateRPX);
         } else {
             QVERIFY(!r.routes[0].rpxCorrelation);
-            QCOMPARE(parser.trackMeasurements(), std::uint64_t(count));
+            // Its last point has no track point nearby at all: no track is measured.
+            QCOMPARE(parser.trackMeasurements(), std::uint64_t(0));
         }
         QVERIFY2(parser.proximityVisits() <= std::uint64_t(10 * (2 * count + 1)),
             qPrintable(QStringLiteral("%1 looks for %2 points").arg(parser.proximityVisits()).arg(2 * count + 1)));
@@ -542,6 +543,91 @@ private slots:
         const std::uint64_t linear = std::uint64_t(routes) * 27 * 2 + std::uint64_t(points);
         QVERIFY2(parser.proximityVisits() <= linear,
             qPrintable(QStringLiteral("%1 looks for %2 routes and %3 points").arg(parser.proximityVisits()).arg(routes).arg(points)));
+    }
+
+    // Which track a route is matched with, where one or many tracks pass its first point;
+    // and how many tracks it is measured against on the way.
+    void correlationAmongTracksAtOneSpot_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("match"); // "-": no result, else "track|canGenerate"
+        QTest::addColumn<int>("measurements");
+
+        // Northwards from the spot for 600 m, a point every 5 m.
+        Points north;
+        for (int i = 0; i <= 120; ++i)
+            north << near(5.0 * i, 0);
+        // Eastwards from the spot; and northwards from 100 m north of it, never at the spot.
+        Points east;
+        for (int i = 0; i <= 120; ++i)
+            east << near(5.0 * i, M_PI / 2);
+        const Points northOnly = north.mid(20);
+        const Points route { near(0, 0), near(300, 0), near(600, 0) };
+        const Points leaving { near(0, 0), near(0.3, 1), near(1000, M_PI) };
+        const auto crowd = [&](int count, int onRouteAt) {
+            QByteArray tracks;
+            for (int i = 1; i <= count; ++i)
+                tracks += trk("T" + QByteArray::number(i), { i == onRouteAt ? north : east });
+            return tracks;
+        };
+
+        QTest::newRow("on the one track") << rte("R", route) + trk("North", { north }) << "North|true" << 1;
+        QTest::newRow("on none of 3 tracks") << rte("R", route) + crowd(3, 0) << "-" << 3;
+        QTest::newRow("on the 2nd of 3 tracks") << rte("R", route) + crowd(3, 2) << "T2|true" << 2;
+        QTest::newRow("on the 2nd of 40 tracks") << rte("R", route) + crowd(40, 2) << "T2|true" << 2;
+        QTest::newRow("on the 33rd of 40 tracks") << rte("R", route) + crowd(40, 33) << "T33|true" << 33;
+        QTest::newRow("on the last of 40 tracks") << rte("R", route) + crowd(40, 40) << "T40|true" << 40;
+        // Its last point is near no track: the crowd is ruled out without measuring one.
+        QTest::newRow("leaving 40 tracks for nowhere") << rte("R", leaving) + crowd(40, 0) << "-" << 0;
+        // Each of its points is near some track, but no one track has them all.
+        QTest::newRow("on parts of 40 tracks, on none whole")
+            << rte("R", route) + crowd(40, 0) + trk("Beyond", { northOnly }) << "-" << 40;
+        QTest::newRow("named as one of 40 tracks") << rte("T5", route) + crowd(40, 7) << "T5|false" << 1;
+    }
+    void correlationAmongTracksAtOneSpot()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, match);
+        QFETCH(int, measurements);
+        GPXAnalysisParser parser(QStringLiteral("tour.gpx"), 10);
+        const GPXAnalysisResult r = parser.parse("<gpx>" + body + "</gpx>");
+        QCOMPARE(r.routes.size(), 1);
+        const auto& correlation = r.routes[0].rpxCorrelation;
+        QCOMPARE(correlation ? correlation->matchedTrackName.value_or(QStringLiteral("(none)"))
+                    + (correlation->canGenerateRPX ? "|true" : "|false")
+                             : QStringLiteral("-"),
+            match);
+        QCOMPARE(parser.trackMeasurements(), std::uint64_t(measurements));
+    }
+
+    // Many routes in one spot that many tracks pass, each route leaving for a place no track
+    // reaches: no route is measured against a track, and the work grows with the file,
+    // not with routes times tracks.
+    void manyRoutesLeavingACrowdOfTracks_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("400 routes and tracks") << 400;
+        QTest::newRow("1600 routes and tracks") << 1600;
+    }
+    void manyRoutesLeavingACrowdOfTracks()
+    {
+        QFETCH(int, count);
+        QByteArray gpx = "<gpx>";
+        for (int i = 0; i < count; ++i)
+            gpx += rte("R" + QByteArray::number(i), { near(0.3 * std::abs(std::sin(i)), i), near(1000, i) });
+        for (int i = 0; i < count; ++i)
+            gpx += trk("T" + QByteArray::number(i), { { near(0.2, i), near(0.4, i + 1) } });
+        GPXAnalysisParser parser(QStringLiteral("crowded.gpx"), 10);
+        const GPXAnalysisResult r = parser.parse(gpx + "</gpx>");
+        QCOMPARE(r.routes.size(), count);
+        for (const GPXRouteDescriptor& route : r.routes)
+            QVERIFY(!route.rpxCorrelation);
+        QCOMPARE(parser.trackMeasurements(), std::uint64_t(0));
+        // Per route: a few tracks named at its first point, and one look for each of its
+        // points in each of the 27 cells around it; one per point for the index's filing.
+        const std::uint64_t linear = std::uint64_t(count) * (8 + 2 * 27 * 2) + std::uint64_t(2 * count);
+        QVERIFY2(parser.proximityVisits() <= linear,
+            qPrintable(QStringLiteral("%1 looks for %2 routes and tracks").arg(parser.proximityVisits()).arg(count)));
     }
 
     void toleranceIsInclusive()

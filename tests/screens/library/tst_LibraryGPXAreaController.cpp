@@ -1,6 +1,7 @@
 #include "screens/library/LibraryGPXAreaController.h"
 #include "screens/library/LibraryGPXFilesViewModel.h"
 #include "screens/trips/TripListViewModel.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -66,7 +67,7 @@ private slots:
         controller.setTripList(&trips);
         trips.loadVolume(QUrl::fromLocalFile(volume.path()));
         QTRY_VERIFY(trips.hasActiveSource());
-        files.reload();
+        wl::test::awaitTask(files.reload());
         files.clickRow(QStringLiteral("f/a.gpx"), 0);
         controller.presentSaveOnDevice();
         QCOMPARE(controller.saveSheetFileName(), QStringLiteral("a.gpx"));
@@ -91,6 +92,42 @@ private slots:
         QCOMPARE(controller.toDevice()->transferResult(), QString());
     }
 
+    // "Import GPX File..." with several files: one alert names every file that was refused
+    // and why, in the order chosen; the others are imported.
+    void everyRefusedImportIsNamedWithItsReason()
+    {
+        QTemporaryDir library;
+        QTemporaryDir elsewhere;
+        const QByteArray ride = wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpx/alps-ride~hand.gpx")));
+        wl::test::writeFile(library.filePath(QStringLiteral("Taken.gpx")), ride);
+        for (const char* name : { "Taken.gpx", "Fine.gpx", "Later.gpx" })
+            wl::test::writeFile(elsewhere.filePath(QLatin1String(name)), ride);
+        wl::test::writeFile(elsewhere.filePath(QStringLiteral("notes.gpx")), "<?xml version=\"1.0\"?><kml/>");
+        QVERIFY(QDir().mkpath(elsewhere.filePath(QStringLiteral("folder.gpx"))));
+        LibraryGPXFilesViewModel files(library.path());
+        LibraryGPXAreaController controller(&files, nullptr);
+        wl::test::awaitTask(files.reload());
+
+        files.importFiles({ QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("Taken.gpx"))),
+            QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("Fine.gpx"))),
+            QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("notes.gpx"))),
+            QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("folder.gpx"))),
+            QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("Later.gpx"))) });
+        QTRY_VERIFY(!controller.importError().isEmpty());
+        QCOMPARE(controller.importError(),
+            QStringLiteral("3 files were not imported:\n\n"
+                           "An item named \"Taken\" already exists in this folder.\n"
+                           "The file \"notes.gpx\" couldn't be imported because it is not a GPX file: it begins with "
+                           "the element \"kml\".\n"
+                           "The file \"folder.gpx\" couldn't be imported because it is a folder, not a file."));
+        QTRY_COMPARE(files.listedFiles(), (QStringList { "Fine.gpx", "Later.gpx", "Taken.gpx" }));
+
+        // One refusal alone is told as it is.
+        controller.setImportError(QString());
+        files.importFiles({ QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("Fine.gpx"))) });
+        QTRY_COMPARE(controller.importError(), QStringLiteral("An item named \"Fine\" already exists in this folder."));
+    }
+
     // Several selected rows go after one confirmation; a folder with contents among them
     // brings the warning first.
     void deletesSeveralSelectedRows()
@@ -102,7 +139,7 @@ private slots:
         }
         LibraryGPXFilesViewModel files(library.path());
         LibraryGPXAreaController controller(&files, nullptr);
-        files.reload();
+        wl::test::awaitTask(files.reload());
         const auto deleteEnabled = [&] {
             for (const ToolbarCommand& command : controller.commands()->commands()) {
                 if (command.id == LibraryFolderCommands::deleteSelectedId)

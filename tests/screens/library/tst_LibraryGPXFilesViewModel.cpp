@@ -1,12 +1,15 @@
 // The library's folders on a temporary library: listing, order, new folders, imports,
 // deletions and names that would lead elsewhere; the folder picker; previews on the map.
+#include "formats/gpx/GPXFileLimits.h"
 #include "model/LibraryGPXStoreError.h"
+#include "platform/GuardedFileRead.h"
 #include "screens/filemanager/GPXPreviewItemListModel.h"
 #include "screens/libraryfolders/LibraryFolderPickerViewModel.h"
 #include "screens/library/LibraryGPXFilesViewModel.h"
 #include "screens/map/MapViewModel.h"
 #include "tests/screens/library/LibraryFolderNameRows.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/HeldPool.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -86,7 +89,7 @@ private slots:
         library.folder(QStringLiteral(".secret"));
         LibraryGPXFilesViewModel model(library.root());
         QVERIFY(model.items().isEmpty());
-        model.reload();
+        awaitTask(model.reload());
         QCOMPARE(model.listedFolders(), (QStringList { "alpha", "Beta", "gamma" }));
         QCOMPARE(model.listedFiles(), (QStringList { "A.gpx", "b.gpx", "route.GPX", "Trip 9.gpx", "Trip 10.gpx" }));
         QCOMPARE(model.itemModel()->count(), 8);
@@ -106,7 +109,7 @@ private slots:
         // Listed as a file, then swapped for the entry before its preview.
         library.add(QStringLiteral("y.gpx"), alpsRide());
         LibraryGPXFilesViewModel model(library.root());
-        model.reload();
+        awaitTask(model.reload());
         const bool isFolder = entry == wl::test::HostileEntry::folder;
         const bool isFile = entry == wl::test::HostileEntry::unreadable;
         QCOMPARE(model.listedFolders(), (isFolder ? QStringList { "x.gpx" } : QStringList {}));
@@ -135,7 +138,7 @@ private slots:
         LibraryGPXFilesViewModel model(library.root());
         QSignalSpy changed(model.itemModel(), &QAbstractItemModel::dataChanged);
         QSignalSpy results(&model, &LibraryGPXFilesViewModel::contentTypesChanged);
-        model.reload();
+        awaitTask(model.reload());
         QTRY_COMPARE(model.contentTypeMap().size(), 20);
         QCOMPARE(results.size(), 20);
         QCOMPARE(changed.size(), 20);
@@ -180,8 +183,11 @@ private slots:
         LibraryGPXFilesViewModel model(library.root());
         const auto show = [&](const QString& folder) {
             model.navigateToDepth(0);
-            for (const QString& name : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+            QTRY_VERIFY(!model.isLoading());
+            for (const QString& name : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
                 model.navigateInto(name);
+                QTRY_VERIFY(!model.isLoading());
+            }
             QCOMPARE(model.listedFiles(), QStringList { "ride.gpx" });
         };
         const auto shownSymbols = [&] {
@@ -216,7 +222,7 @@ private slots:
         QVERIFY(QFile::link(library.outside(), library.root() + QStringLiteral("/escape")));
         QVERIFY(QFile::link(library.outside() + QStringLiteral("/keep.gpx"), library.root() + QStringLiteral("/k.gpx")));
         LibraryGPXFilesViewModel model(library.root());
-        model.reload();
+        awaitTask(model.reload());
         QVERIFY(model.items().isEmpty());
         model.navigateInto(QStringLiteral("escape"));
         QVERIFY(model.currentPath().isEmpty());
@@ -254,7 +260,7 @@ private slots:
         library.add(QStringLiteral("ride.gpx"));
         library.add(QStringLiteral("notes.txt"));
         LibraryGPXFilesViewModel model(library.root());
-        model.reload();
+        awaitTask(model.reload());
         const QStringList before = QDir(library.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         const QString thrown = thrownText([&] { model.createFolder(typed); });
         QVERIFY2(error.isEmpty() ? thrown.isEmpty() : thrown.startsWith(error), qPrintable(thrown));
@@ -263,7 +269,7 @@ private slots:
             QCOMPARE(after, before);
         } else {
             QVERIFY(QFileInfo(library.root() + QLatin1Char('/') + created).isDir());
-            QVERIFY(model.listedFolders().contains(created));
+            QTRY_VERIFY(model.listedFolders().contains(created));
             QVERIFY(model.currentPath().isEmpty()); // not entered
         }
         QVERIFY(library.outsideIntact());
@@ -278,7 +284,7 @@ private slots:
         QFETCH(QString, error);
         Library library;
         LibraryGPXFilesViewModel model(library.root());
-        model.reload();
+        awaitTask(model.reload());
         const QString thrown = thrownText([&] { model.createFolder(typed); });
         QVERIFY2(error.isEmpty() ? thrown.isEmpty() : thrown.contains(error), qPrintable(thrown));
         QVERIFY(!wl::test::madeInWorkingDirectory(typed));
@@ -305,8 +311,9 @@ private slots:
         QVERIFY(QDir(library.root() + QStringLiteral("/Tours")).mkdir(QDir(library.root() + QStringLiteral("/Tours"))
                                                                         .absoluteFilePath(QStringLiteral("./") + name)));
         LibraryGPXFilesViewModel model(library.root());
-        model.reload();
+        awaitTask(model.reload());
         model.navigateInto(QStringLiteral("Tours"));
+        QTRY_VERIFY(!model.isLoading());
         QCOMPARE(model.listedFolders(), QStringList { name });
         model.navigateInto(name);
         QCOMPARE(model.currentPath(), QStringList { "Tours" });
@@ -335,7 +342,7 @@ private slots:
         const QString source = elsewhere.filePath(QStringLiteral("chosen.gpx"));
         wl::test::writeFile(source, bytes);
         LibraryGPXFilesViewModel model(library.root());
-        model.reload();
+        awaitTask(model.reload());
         const QString thrown = thrownText([&] { awaitTask(model.importFile(source)); });
         if (reason.isEmpty()) {
             QCOMPARE(thrown, QString());
@@ -349,6 +356,129 @@ private slots:
         QVERIFY(!QFileInfo::exists(library.root() + QStringLiteral("/chosen.gpx")));
     }
 
+    // What cannot become a library file is refused before anything is copied, saying what
+    // it is; a FIFO is never opened, a file above the library's size limit never read.
+    void importRefusesWhatIsNoLibraryFile_data()
+    {
+        QTest::addColumn<wl::test::HostileEntry>("entry");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<qint64>("size"); // of a sparse file instead of the entry; -1: none
+        const auto row = [](const char* name, wl::test::HostileEntry entry, const char* reason, qint64 size = -1) {
+            QTest::newRow(name) << entry << QString::fromUtf8(reason) << size;
+        };
+        using wl::test::HostileEntry;
+        row("FIFO", HostileEntry::fifo, "because it is a named pipe (FIFO), not a file.");
+        row("socket", HostileEntry::socket, "because it is a socket, not a file.");
+        row("link to /dev/zero", HostileEntry::linkToDevZero, "because it is a link to a device, not a file.");
+        row("folder", HostileEntry::folder, "because it is a folder, not a file.");
+        row("unreadable file", HostileEntry::unreadable, "because it is not a GPX file: Permission denied");
+        row("3 GB sparse file", HostileEntry::fifo,
+            "because it is too large: it holds 3,221,225,472 bytes, more than the library's limit of 1 GB.",
+            qint64(3) << 30);
+        row("1 byte above the limit", HostileEntry::fifo,
+            "because it is too large: it holds 1,073,741,825 bytes, more than the library's limit of 1 GB.",
+            wl::maxGPXFileSize + 1);
+    }
+    void importRefusesWhatIsNoLibraryFile()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        QFETCH(QString, reason);
+        QFETCH(qint64, size);
+        Library library;
+        QTemporaryDir elsewhere;
+        const QString source = elsewhere.filePath(QStringLiteral("chosen.gpx"));
+        std::unique_ptr<wl::test::FifoWatch> watch;
+        if (size >= 0) {
+            QFile huge(source);
+            QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(size)); // sparse, nothing is written
+        } else {
+            WL_MAKE_HOSTILE_ENTRY(entry, source);
+            watch = wl::test::watchHostileEntry(entry, source);
+        }
+        LibraryGPXFilesViewModel model(library.root());
+        awaitTask(model.reload());
+        const QString thrown = thrownText([&] { awaitTask(model.importFile(source)); });
+        QCOMPARE(thrown, QStringLiteral("The file \"chosen.gpx\" couldn't be imported ") + reason);
+        QCOMPARE(QDir(library.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // The listing is made on the pool; a listing that a newer one has overtaken is dropped
+    // when it arrives, so the folder shown is always the one last asked for.
+    void listingRunsOnThePoolAndAnOvertakenOneIsDropped()
+    {
+        Library library;
+        library.add(QStringLiteral("root.gpx"));
+        library.add(QStringLiteral("A/inside.gpx"));
+        LibraryGPXFilesViewModel model(library.root());
+        awaitTask(model.reload());
+        QCOMPARE(model.listedFiles(), QStringList { "root.gpx" });
+        QSignalSpy listings(&model, &LibraryGPXFilesViewModel::listingChanged);
+        {
+            wl::test::HeldPool held;
+            model.navigateInto(QStringLiteral("A"));
+            // Still under way: the call came back at once, nothing new is published yet.
+            QVERIFY(model.isLoading());
+            QCOMPARE(model.listedFiles(), QStringList { "root.gpx" });
+            // While the folder entered is not listed yet, the old names cannot be acted on.
+            QVERIFY(!model.listedContentTypes(QStringLiteral("root.gpx")));
+            QVERIFY(!thrownText([&] { model.deleteItem(LibraryGPXItem::file("root.gpx")); }).isEmpty());
+            QVERIFY(QFile::exists(library.root() + QStringLiteral("/root.gpx")));
+            model.navigateToDepth(0);
+        }
+        QTRY_VERIFY(!model.isLoading());
+        QCOMPARE(model.currentPath(), QStringList());
+        QCOMPARE(model.listedFiles(), QStringList { "root.gpx" });
+        QCOMPARE(listings.size(), 1);
+        QCOMPARE(model.itemModel()->count(), 2);
+    }
+
+    // A file that cannot be read or analysed shows why in its row; it is not read again on
+    // every listing, only once it has changed.
+    void unreadableFilesSayWhyAndAreReadAgainOnlyOnceChanged()
+    {
+        Library library;
+        library.add(QStringLiteral("broken.gpx"), "<gpx><rte>");
+        library.add(QStringLiteral("fine.gpx"), alpsRide());
+        {
+            QFile huge(library.root() + QStringLiteral("/huge.gpx"));
+            QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(wl::maxGPXFileSize + 1)); // sparse
+        }
+        LibraryGPXFilesViewModel model(library.root());
+        const auto shownReason = [&](const QString& name) {
+            const int row = model.itemModel()->rowOf(LibraryGPXItem::file(name).id());
+            return model.itemModel()
+                ->data(model.itemModel()->index(row), LibraryGPXItemListModel::unreadableReasonRole)
+                .toString();
+        };
+        awaitTask(model.reload());
+        QTRY_VERIFY(model.listedUnreadableReason(QStringLiteral("broken.gpx")).has_value());
+        QTRY_VERIFY(model.listedUnreadableReason(QStringLiteral("huge.gpx")).has_value());
+        QTRY_VERIFY(model.listedContentTypes(QStringLiteral("fine.gpx")).has_value());
+        QVERIFY2(shownReason(QStringLiteral("broken.gpx")).startsWith(QStringLiteral("Failed to parse GPX file: ")),
+            qPrintable(shownReason(QStringLiteral("broken.gpx"))));
+        QCOMPARE(shownReason(QStringLiteral("huge.gpx")), wl::fileTooLargeReason(wl::maxGPXFileSize));
+        QCOMPARE(shownReason(QStringLiteral("fine.gpx")), QString());
+        QCOMPARE(model.analysesStarted(), quint64(3));
+
+        // Listed again, and in a new model's listing as shown (the rows come back with it).
+        awaitTask(model.reload());
+        awaitTask(model.reload());
+        QCOMPARE(model.analysesStarted(), quint64(3));
+        QVERIFY(!shownReason(QStringLiteral("broken.gpx")).isEmpty());
+
+        // Mended: analysed again at the next listing, and shown as what it now holds.
+        library.add(QStringLiteral("broken.gpx"), alpsRide());
+        awaitTask(model.reload());
+        QCOMPARE(model.analysesStarted(), quint64(4));
+        QCOMPARE(model.listedUnreadableReason(QStringLiteral("broken.gpx")), std::nullopt);
+        QTRY_COMPARE(model.listedContentTypes(QStringLiteral("broken.gpx")),
+            std::optional(GPXContentTypes { true, true, true }));
+        QCOMPARE(shownReason(QStringLiteral("broken.gpx")), QString());
+        QCOMPARE(model.listedUnreadableReason(QStringLiteral("huge.gpx")),
+            std::optional(wl::fileTooLargeReason(wl::maxGPXFileSize)));
+    }
+
     // Choosing a folder takes the last file's points off the map: the map never shows a file
     // that is not selected.
     void selectingAFolderClearsTheMap()
@@ -359,7 +489,7 @@ private slots:
         MapViewModel map;
         LibraryGPXFilesViewModel model(library.root());
         model.setMapViewModel(&map);
-        model.reload();
+        awaitTask(model.reload());
         model.clickRow(QStringLiteral("f/a.gpx"), 0);
         QTRY_COMPARE(map.explorePolylinesValue().size(), 3);
         model.clickRow(QStringLiteral("d/F"), 0);
@@ -372,11 +502,12 @@ private slots:
         Library library;
         library.folder(QStringLiteral("A/B"));
         LibraryGPXFilesViewModel model(library.root());
-        model.reload();
+        awaitTask(model.reload());
         model.navigateInto(QStringLiteral(".."));
         model.navigateInto(QStringLiteral("A/B"));
         QVERIFY(model.currentPath().isEmpty());
         model.navigateInto(QStringLiteral("A"));
+        QTRY_VERIFY(!model.isLoading());
         model.navigateInto(QStringLiteral("B"));
         QCOMPARE(model.breadcrumb(), (QStringList { "GPX Files", "A", "B" }));
         model.setSelectedItemIdList({ QStringLiteral("d/x") });
@@ -385,6 +516,7 @@ private slots:
         QVERIFY(model.selectedItemIds().isEmpty());
         model.navigateToDepth(1);
         QCOMPARE(model.currentPath(), (QStringList { "A" }));
+        QTRY_VERIFY(!model.isLoading());
         QCOMPARE(model.listedFolders(), (QStringList { "B" }));
         model.navigateToDepth(0);
         QVERIFY(model.currentPath().isEmpty());
@@ -399,7 +531,7 @@ private slots:
         library.add(QStringLiteral("Tour.gpx"), "old");
         library.folder(QStringLiteral("Sub"));
         LibraryGPXFilesViewModel model(library.root());
-        model.reload();
+        awaitTask(model.reload());
         const QString thrown = thrownText([&] { awaitTask(model.importFile(tour)); });
         QCOMPARE(thrown, QStringLiteral("An item named \"Tour\" already exists in this folder."));
         QCOMPARE(wl::test::readFile(library.root() + QStringLiteral("/Tour.gpx")), QByteArray("old"));
@@ -421,11 +553,17 @@ private slots:
         const QString second = elsewhere.filePath(QStringLiteral("Second.gpx"));
         wl::test::writeFile(second, alpsRide());
         QSignalSpy failures(&model, &LibraryGPXFilesViewModel::importFailed);
+        QSignalSpy refused(&model, &LibraryGPXFilesViewModel::importsRefused);
         model.importFiles({ QUrl::fromLocalFile(tour), QUrl::fromLocalFile(elsewhere.filePath("missing.gpx")),
             QUrl::fromLocalFile(second) });
         QTRY_COMPARE(model.listedFiles(), (QStringList { "Second.gpx", "Tour.gpx" }));
         QTRY_COMPARE(failures.size(), 2);
         QCOMPARE(failures.at(0).at(0).toString(), QStringLiteral("An item named \"Tour\" already exists in this folder."));
+        // Once the whole choice is through, every refusal is told together, in order.
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(refused.at(0).at(0).toStringList(),
+            (QStringList { QStringLiteral("An item named \"Tour\" already exists in this folder."),
+                QStringLiteral("The file \"missing.gpx\" couldn't be imported because there is no such file.") }));
     }
 
     void deleteRemovesOneListedEntryAndClearsItsSelection()
@@ -436,7 +574,7 @@ private slots:
         MapViewModel map;
         LibraryGPXFilesViewModel model(library.root());
         model.setMapViewModel(&map);
-        model.reload();
+        awaitTask(model.reload());
         model.setSelectedItemIdList({ QStringLiteral("f/a.gpx") });
         QTRY_VERIFY(!map.explorePolylinesValue().isEmpty());
         model.deleteItem(LibraryGPXItem::file("a.gpx"));
@@ -445,7 +583,7 @@ private slots:
         QVERIFY(!QFile::exists(library.root() + QStringLiteral("/a.gpx")));
         model.deleteItem(LibraryGPXItem::folder("Full"));
         QVERIFY(!QFileInfo::exists(library.root() + QStringLiteral("/Full")));
-        QVERIFY(model.items().isEmpty());
+        QTRY_VERIFY(model.items().isEmpty());
         QVERIFY(!thrownText([&] { model.deleteItem(LibraryGPXItem::folder("..")); }).isEmpty());
         QVERIFY(QFileInfo(library.root()).isDir());
         QVERIFY(library.outsideIntact());
@@ -460,7 +598,7 @@ private slots:
         MapViewModel map;
         LibraryGPXFilesViewModel model(library.root());
         model.setMapViewModel(&map);
-        model.reload();
+        awaitTask(model.reload());
         model.setSelectedItemIdList({ QStringLiteral("d/F") });
         QVERIFY(map.explorePolylinesValue().isEmpty());
         model.setSelectedItemIdList({ QStringLiteral("f/a.gpx") });
@@ -482,7 +620,7 @@ private slots:
             library.add(QString::fromLatin1(name), alpsRide());
         library.folder(QStringLiteral("F"));
         LibraryGPXFilesViewModel model(library.root());
-        model.reload();
+        awaitTask(model.reload());
         const auto selected = [&] {
             QStringList ids = model.selectedItemIdList();
             ids.sort();
@@ -514,7 +652,7 @@ private slots:
         MapViewModel map;
         LibraryGPXFilesViewModel model(library.root());
         model.setMapViewModel(&map);
-        model.reload();
+        awaitTask(model.reload());
         awaitTask(model.loadPreview(QStringLiteral("bad.gpx")));
         QVERIFY(!model.hasPreview());
         QCOMPARE(model.errorMessage(), QStringLiteral("Could not parse GPX file \"bad.gpx\"."));
@@ -553,7 +691,7 @@ private slots:
         Library library;
         library.add(QStringLiteral("alps.gpx"), alpsRide());
         LibraryGPXFilesViewModel model(library.root());
-        model.reload();
+        awaitTask(model.reload());
         auto first = model.loadPreview(QStringLiteral("alps.gpx"));
         model.clearPreview();
         awaitTask(std::move(first));

@@ -14,6 +14,7 @@
 #include "screens/common/AppIcons.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/FifoWatch.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -103,6 +104,55 @@ private slots:
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("libraryGPXRow_Tours")));
         QVERIFY(!QFileInfo::exists(files->rootPath() + QStringLiteral("/Tours")));
         QVERIFY(QFileInfo(files->rootPath()).isDir());
+    }
+
+    // A library file that cannot be analysed says why in its row; "Import GPX File..." with
+    // several files names every refused one and why in one alert, and imports the rest.
+    void unreadableRowsAndRefusedImportsAreShown()
+    {
+        const QString downloads = m_home.filePath(QStringLiteral("Refused"));
+        QVERIFY(QDir().mkpath(downloads + QStringLiteral("/folder.gpx")));
+        const QString fifo = downloads + QStringLiteral("/pipe.gpx");
+        QVERIFY(wl::test::makeFifo(fifo));
+        wl::test::FifoWatch watch(fifo);
+        wl::test::writeFile(
+            downloads + QStringLiteral("/fine.gpx"), wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpx/alps-ride~hand.gpx"))));
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::test::openMainWindow(engine);
+        QVERIFY(window);
+        auto* files = window->findChild<wl::LibraryGPXFilesViewModel*>(QStringLiteral("libraryGPXFilesViewModel"));
+        auto* chooser = window->findChild<wl::DialogFileChooser*>(QStringLiteral("fileChooser"));
+        QVERIFY(files && chooser);
+        wl::test::writeFile(files->rootPath() + QStringLiteral("/broken.gpx"), "<gpx><rte>");
+
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_gpxFiles"))));
+        click(window, findItem(window, QStringLiteral("libraryRow_gpxFiles")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXRow_broken.gpx")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("unreadableReason_broken.gpx")));
+        QVERIFY2(shownText(window, QStringLiteral("unreadableReason_broken.gpx"))
+                     .startsWith(QStringLiteral("Unreadable: Failed to parse GPX file: ")),
+            qPrintable(shownText(window, QStringLiteral("unreadableReason_broken.gpx"))));
+        QVERIFY(findShownItem(window, QStringLiteral("unreadableIcon_broken.gpx")));
+        saveScreenshot(window, QStringLiteral("library-gpx-unreadable"));
+
+        click(window, findShownItem(window, QStringLiteral("importGPXFileButton")));
+        QTRY_VERIFY(chooser->property("isWaiting").toBool());
+        chooser->acceptAll({ QUrl::fromLocalFile(downloads + QStringLiteral("/pipe.gpx")),
+            QUrl::fromLocalFile(downloads + QStringLiteral("/fine.gpx")),
+            QUrl::fromLocalFile(downloads + QStringLiteral("/folder.gpx")) });
+        QTRY_COMPARE(shownText(window, QStringLiteral("alertTitle")), QStringLiteral("Import Failed"));
+        QCOMPARE(shownText(window, QStringLiteral("alertMessage")),
+            QStringLiteral("2 files were not imported:\n\n"
+                           "The file \"pipe.gpx\" couldn't be imported because it is a named pipe (FIFO), not a file.\n"
+                           "The file \"folder.gpx\" couldn't be imported because it is a folder, not a file."));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXRow_fine.gpx")));
+        saveScreenshot(window, QStringLiteral("library-gpx-import-refused"));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertTitle")));
+        QVERIFY2(!watch.wasOpened(), "the FIFO was opened");
+        QVERIFY(QFile::remove(files->rootPath() + QStringLiteral("/broken.gpx")));
+        QVERIFY(QFile::remove(files->rootPath() + QStringLiteral("/fine.gpx")));
     }
 
     void importPreviewAndSaveOnDeviceWithTrips()
