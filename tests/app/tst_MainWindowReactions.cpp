@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -124,7 +125,10 @@ private slots:
         asked.clear();
         reactions.handleSourceChange(QStringLiteral("volume"), false, 0);
         reactions.handleSourceChange(QStringLiteral("directory"), false, 2);
-        QTest::qWait(50);
+        // Deferred the same way after both changes: it runs after the older move's turn.
+        bool turnPassed = false;
+        QTimer::singleShot(0, &reactions, [&turnPassed] { turnPassed = true; });
+        QTRY_VERIFY(turnPassed);
         QCOMPARE(appState.selectedArea(), DeviceArea::trips);
         QVERIFY(!asked.contains(QStringLiteral("selectSingleTrip")));
 

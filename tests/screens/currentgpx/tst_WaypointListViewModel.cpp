@@ -426,10 +426,10 @@ void tst_WaypointListViewModel::requestedLoadsReachTheMapAndSelectionValues()
     QCOMPARE(values.value(QStringLiteral("positionText")).toString(), QStringLiteral("46.500000, 8.100000"));
     QCOMPARE(model.waypointValues(uuidText(QUuid::createUuid())), QVariantMap());
 
-    // "Retry" loads without telling the window.
+    // "Retry" loads without telling the window (a load that tells it does so in the turn in
+    // which it ends).
     model.retry();
     QTRY_VERIFY(!model.isLoading());
-    QTest::qWait(20);
     QCOMPARE(finished.size(), 1);
 }
 

@@ -24,6 +24,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
@@ -380,11 +381,18 @@ private slots:
         click(window, findItem(window, QStringLiteral("areaRow_themes")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Coast")), 20000);
 
-        // A theme added on the navigator shows after "Refresh Device".
+        // A theme added on the navigator shows after "Refresh Device". A listing started
+        // before the refresh (as the one the navigator's first load starts when that load ends
+        // late) is still under way and already sees it: the row counts once the refresh's own
+        // listing has ended, else that listing would hide the list while the steps below act on it.
         navigator.addFile(QStringLiteral("Themes/Map/Added.kmtf"), fixture(QStringLiteral("canonical~hand.kmtf")));
+        themes->loadThemes();
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_refreshDevice"))->isEnabled());
+        QSignalSpy reloaded(trips, &wl::TripListViewModel::loadFinished);
         click(window, findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
-        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Added")), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(reloaded.size(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!themes->isLoading(), 20000);
+        QVERIFY(findShownItem(window, QStringLiteral("themeRow_Added")));
 
         // Alpine edited and saved over a slow navigator; Coast is chosen while the save runs.
         click(window, findShownItem(window, QStringLiteral("themeRow_Alpine")));
@@ -599,9 +607,12 @@ private slots:
         QCOMPARE(detail->document()->styles[0].secondaryDay, std::nullopt);
         QCOMPARE(wl::ThemeFileParser::write(*detail->document()), wl::test::readFile(file));
         if (onNavigator) {
-            // Also once the list, read again after the save, has been taken in.
+            // Also once the list, read again after the save, has been taken in: the save
+            // starts that listing in the same turn in which it leaves the edit mode.
+            auto* themes = window->findChild<wl::ThemeListViewModel*>(QStringLiteral("themeListViewModel"));
+            QVERIFY(themes);
+            QTRY_VERIFY_WITH_TIMEOUT(!themes->isLoading(), 20000);
             QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Alpine")), 20000);
-            QTest::qWait(300);
             QVERIFY(!findShownItem(window, QStringLiteral("styleSwatch_0_secondaryDay")));
             QCOMPARE(detail->document()->styles[0].secondaryDay, std::nullopt);
         }

@@ -402,6 +402,16 @@ private slots:
         QCOMPARE(f->serializer->inFlight(), 1);
 
         QStringList failures;
+        // The view model hands each published state on through its event queue: a call queued
+        // behind the first failure's publication runs once that word has been handled.
+        bool lateWordHandled = false;
+        const QMetaObject::Connection published
+            = connect(f->viewModel->connectionManager(), &DeviceConnectionManager::stateChanged, this, [&] {
+                  if (f->viewModel->connectionManager()->state().kind() != DeviceConnectionState::Kind::error)
+                      return;
+                  QMetaObject::invokeMethod(
+                      f->viewModel.get(), [&] { lateWordHandled = true; }, Qt::QueuedConnection);
+              });
         QSignalSpy finished(f->viewModel.get(), &TripListViewModel::loadFinished);
         const QMetaObject::Connection retry = connect(f->viewModel.get(), &TripListViewModel::loadFinished, this, [&] {
             if (finished.size() > 1 || !failures.isEmpty())
@@ -417,8 +427,8 @@ private slots:
         QVERIFY2(failures.constFirst().startsWith(QStringLiteral("MTP connection failed: "))
                 || failures.constFirst().startsWith(QStringLiteral("No Zumo device found over MTP.")),
             qPrintable(failures.constFirst()));
-        // The connection error of the first attempt has been delivered by now.
-        QTest::qWait(50);
+        QTRY_VERIFY(lateWordHandled);
+        disconnect(published);
         QVERIFY(f->viewModel->hasActiveSource());
         QCOMPARE(f->tripNames(), QStringList { QStringLiteral("Lake tour") });
         QCOMPARE(f->viewModel->errorMessageText(), QString());

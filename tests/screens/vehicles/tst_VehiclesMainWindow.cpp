@@ -11,6 +11,7 @@
 #include "screens/common/AppIcons.h"
 #include "screens/common/AppPalette.h"
 #include "screens/common/DialogFileChooser.h"
+#include "screens/libraryfolders/LibraryFolders.h"
 #include "screens/trips/TripListViewModel.h"
 #include "screens/vehicles/LibraryVehiclesAreaViewModel.h"
 #include "screens/vehicles/VehicleCreationViewModel.h"
@@ -104,6 +105,13 @@ private slots:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".local/share"))));
         wl::test::useOfflineWindowSettings();
+    }
+
+    // The tests share one home: each starts with an empty vehicle library, so that a file an
+    // earlier test saved there is not among the rows and thumbnails of the next.
+    void init()
+    {
+        QVERIFY(QDir(wl::LibraryFolders::rootPath(wl::LibraryFolderPickerArea::vehicles)).removeRecursively());
     }
 
     void everyIconTheVehicleScreensUseExists()
@@ -542,7 +550,9 @@ private slots:
 
         // The library lists it (with its thumbnail) and opens it.
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryVehicleRow_Box.srf")));
-        QTRY_COMPARE(library->thumbnails().size(), 2);
+        QTRY_VERIFY(library->thumbnails().contains(wl::VehicleThumbnails::keyForLocalFile(saved))
+            && library->thumbnails().contains(wl::VehicleThumbnails::keyForLocalFile(copied)));
+        QCOMPARE(library->thumbnails().size(), 2);
         click(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Box.srf")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("iconPreviewImage_3D View"))
                 && findShownItem(window, QStringLiteral("iconPreviewImage_3D View"))->property("hasImage").toBool(),
