@@ -4,10 +4,10 @@
 // the write failed and nothing claiming it went through; so does a navigator opened as a
 // mounted volume whose folder goes while a write waits on it.
 #include "app/MainToolbarViewModel.h"
-#include "formats/trip/ReferenceTripManager.h"
-#include "model/ExtractedDeviceData.h"
 #include "device/SafeWriteCoordinator.h"
 #include "device/TransactionJournal.h"
+#include "formats/trip/ReferenceTripManager.h"
+#include "model/ExtractedDeviceData.h"
 #include "platform/AppFolders.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -33,8 +33,8 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
@@ -467,6 +467,8 @@ private slots:
             2);
         QTRY_COMPARE_WITH_TIMEOUT(bench.trips->trips()->rowCount(), listed + 2, 30000);
         QVERIFY(!loads.isEmpty());
+    }
+
     void aWriteBlockedByAnEarlierOneAsksToGiveItsOldFileUp_data()
     {
         QTest::addColumn<QString>("button");
