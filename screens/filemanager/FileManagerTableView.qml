@@ -117,7 +117,9 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         model: tableRoot.viewModel.itemsModel
         columnWidthProvider: column => tableRoot.columnWidth(column)
-        onWidthChanged: forceLayout()
+        // Once per turn: the width changes also while the table itself lays out, and a
+        // layout asked for then is refused.
+        onWidthChanged: Qt.callLater(table.forceLayout)
         ScrollBar.vertical: ScrollBar {}
 
         Keys.onReturnPressed: tableRoot.viewModel.activateRows(tableRoot.viewModel.selectedItemIds)

@@ -74,15 +74,13 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         // The rows come once the page is made, on a turn of their own, and the first screen
-        // of cells is made right there rather than along with the page's first layout and
-        // drawing: together they would hold up the window. A cell made while the page is still
-        // being made between frames would take the step model's data of that moment and miss a
-        // change on the way (the duplicate marks landing). What a cell shows follows in slices
-        // between frames (below).
-        Component.onCompleted: Qt.callLater(() => {
-            table.model = Qt.binding(() => tableView.rows)
-            table.forceLayout()
-        })
+        // of cells is made at the table's next layout rather than along with the page's first
+        // layout and drawing: together they would hold up the window. (A layout forced right
+        // here is refused while the table still lays out what its width asked for.) A cell
+        // made while the page is still being made between frames would take the step model's
+        // data of that moment and miss a change on the way (the duplicate marks landing).
+        // What a cell shows follows in slices between frames (below).
+        Component.onCompleted: Qt.callLater(() => table.model = Qt.binding(() => tableView.rows))
         // A new width lays the columns out anew and keeps the cells, with whatever they hold
         // (a name being edited keeps its field and focus). Once per turn: widths change also
         // while the table itself lays out.

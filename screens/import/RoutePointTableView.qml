@@ -99,7 +99,9 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         model: tableRoot.points
         columnWidthProvider: column => tableRoot.columnWidth(column)
-        onWidthChanged: forceLayout()
+        // Once per turn: the width changes also while the table itself lays out, and a
+        // layout asked for then is refused.
+        onWidthChanged: Qt.callLater(table.forceLayout)
         ScrollBar.vertical: ScrollBar {}
 
         Connections {

@@ -102,7 +102,9 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         model: tableView.rows
         columnWidthProvider: column => tableView.columnWidth(column)
-        onWidthChanged: forceLayout()
+        // Once per turn: the width changes also while the table itself lays out, and a
+        // layout asked for then is refused.
+        onWidthChanged: Qt.callLater(table.forceLayout)
         ScrollBar.vertical: ScrollBar {}
 
         delegate: Rectangle {

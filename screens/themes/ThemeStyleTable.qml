@@ -83,7 +83,9 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         model: table.detail.styles
         columnWidthProvider: column => table.detail.styles.columnWidth(column, rows.width, table.editing)
-        onWidthChanged: forceLayout()
+        // Once per turn: the width changes also while the table itself lays out, and a
+        // layout asked for then is refused.
+        onWidthChanged: Qt.callLater(rows.forceLayout)
         ScrollBar.vertical: ScrollBar {}
         ScrollBar.horizontal: ScrollBar {}
 
