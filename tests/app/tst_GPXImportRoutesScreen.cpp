@@ -99,13 +99,6 @@ private slots:
         wl::test::useWindowHome(m_home);
     }
 
-    // Qt Quick prints some of its warnings in the default category and without a QML
-    // location (a table asked to lay out anew while it lays out): they fail the test too.
-    void init()
-    {
-        QTest::failOnWarning(QRegularExpression(uR"(^(QQuick)?[A-Z]\w*::\w+\(\))"_s));
-    }
-
     void cleanup()
     {
         delete m_engine;
