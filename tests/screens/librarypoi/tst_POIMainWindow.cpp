@@ -217,6 +217,12 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("libraryPOIGenerateButton")));
         generateFrom(windows, gpx);
         QVERIFY(QFileInfo(library->rootPath() + QStringLiteral("/Tours/Ride.wlpoi")).isDir());
+        // The main window says where the package went, as it does for the navigator.
+        QTRY_COMPARE(shownText(window, QStringLiteral("alertTitle")), QStringLiteral("POI File Saved"));
+        QCOMPARE(shownText(window, QStringLiteral("alertMessage")),
+            QStringLiteral("\"Ride.wlpoi\" was saved in the library's POI folder \"Tours\"."));
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertButton_OK")));
         // Revealed: listed in its folder, selected and opened.
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("libraryPOIRow_Ride.wlpoi")), 20000);
         QTRY_COMPARE(library->selectedItemId(), QStringLiteral("p/Ride.wlpoi"));
