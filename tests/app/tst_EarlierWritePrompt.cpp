@@ -6,6 +6,7 @@
 #include "device/SafeWriteCoordinator.h"
 #include "platform/UuidText.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/device/InterruptedWrite.h"
 
 #include <QSignalSpy>
 
@@ -38,19 +39,8 @@ private slots:
         storage["freeSpace"] = 3000;
         f->navigator.description()["storages"] = QJsonArray { storage };
         f->navigator.activate();
-        m_entry = SafeWriteTransaction {};
-        m_entry.id = QUuid::createUuid();
-        m_entry.deviceId = kSerial;
-        m_entry.filename = QStringLiteral("Alps.gpi");
-        m_entry.storageId = wl::test::SimulatedNavigator::kStorage;
-        m_entry.folderPath = QStringList { QStringLiteral("POI") };
-        m_entry.stage = SafeWriteTransaction::Stage::originalDeleted;
-        m_entry.localBackupPath = SafeWriteCoordinator::backupPath(f->backupDirectory(), m_entry);
-        m_entry.newFileSize = 999;
-        m_entry.timestamp = QDateTime::currentDateTimeUtc();
-        QDir().mkpath(QFileInfo(*m_entry.localBackupPath).path());
-        wl::test::writeFile(*m_entry.localBackupPath, kOldPOI);
-        f->journal->upsert(m_entry);
+        m_entry = wl::test::recordInterruptedWrite(*f->journal, kSerial, { QStringLiteral("POI") },
+            QStringLiteral("Alps.gpi"), f->backupDirectory(), kOldPOI);
     }
     void cleanup() { f.reset(); }
 

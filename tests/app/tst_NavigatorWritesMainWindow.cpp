@@ -19,6 +19,7 @@
 #include "screens/themes/ThemeDetailViewModel.h"
 #include "screens/trips/TripListViewModel.h"
 #include "screens/vehicles/LibraryVehiclesAreaViewModel.h"
+#include "tests/device/InterruptedWrite.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ScreenTestSupport.h"
@@ -493,21 +494,11 @@ private slots:
 
         wl::Settings settings;
         wl::TransactionJournal journal(settings, wl::SettingsKeys::refinedSafeWriteTransactions);
-        wl::SafeWriteTransaction entry;
-        entry.id = QUuid::createUuid();
-        entry.deviceId = bench.navigator.description()[QStringLiteral("serialNumber")].toString();
-        entry.filename = QStringLiteral("Cafes.gpi");
-        entry.storageId = wl::test::SimulatedNavigator::kStorage;
-        entry.folderPath = QStringList { QStringLiteral("POI") };
-        entry.stage = wl::SafeWriteTransaction::Stage::originalDeleted;
         const QString backups = QDir(wl::AppFolders::applicationSupport()).filePath(QStringLiteral("SafeWriteBackups"));
-        entry.localBackupPath = wl::SafeWriteCoordinator::backupPath(backups, entry);
-        entry.newFileSize = 999;
-        entry.timestamp = QDateTime::currentDateTimeUtc();
         const QByteArray oldBytes = QByteArray("OLD CAFES ") + QByteArray(newBytes.size() + 5000, 'c');
-        QDir().mkpath(QFileInfo(*entry.localBackupPath).path());
-        wl::test::writeFile(*entry.localBackupPath, oldBytes);
-        journal.upsert(entry);
+        const wl::SafeWriteTransaction entry = wl::test::recordInterruptedWrite(journal,
+            bench.navigator.description()[QStringLiteral("serialNumber")].toString(), { QStringLiteral("POI") },
+            QStringLiteral("Cafes.gpi"), backups, oldBytes);
         const auto forget = qScopeGuard([&] { journal.remove(entry.id); });
         const QString kept = backups + QStringLiteral("/Kept/") + wl::uuidText(entry.id) + QStringLiteral("/Cafes.gpi");
 

@@ -106,12 +106,7 @@ class VolumeGoneWritesTest : public QObject {
         QTemporaryDir folder;
         Settings settings(folder.filePath(QStringLiteral("settings.ini")));
         GPXImportWizardViewModel model(settings);
-        const WizardImportExecutor executor = *f.executor;
-        model.setImportRunner(
-            [executor](std::shared_ptr<GPXImportSession> s, std::optional<QUrl> v, bool m,
-                WizardImportExecutor::ProgressSink p, CancellationToken c, std::optional<QString> serial) {
-                return executor.execute(std::move(s), std::move(v), m, std::move(p), std::move(c), std::move(serial));
-            });
+        model.setImportRunner(f.importRunner());
         WizardDeviceContext context;
         context.identity = GarminDeviceIdentity { wl::test::ImportFixture::kDeviceId, QStringLiteral("zumo"), {},
             GarminDeviceType::zumoXT2, {} };

@@ -7,6 +7,7 @@
 #include "device/SafeWriteError.h"
 #include "platform/UuidText.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/device/InterruptedWrite.h"
 
 #include <QFileSystemWatcher>
 #include <QProcess>
@@ -494,19 +495,8 @@ private slots:
     SafeWriteTransaction blockingEntry()
     {
         QFile::remove(f->navigator.storagePath() + QStringLiteral("/POI/Alps.gpi"));
-        SafeWriteTransaction entry;
-        entry.id = QUuid::createUuid();
-        entry.deviceId = kSerial;
-        entry.filename = QStringLiteral("Alps.gpi");
-        entry.storageId = wl::test::SimulatedNavigator::kStorage;
-        entry.folderPath = QStringList { QStringLiteral("POI") };
-        entry.stage = SafeWriteTransaction::Stage::originalDeleted;
-        entry.localBackupPath = SafeWriteCoordinator::backupPath(f->backupDirectory(), entry);
-        entry.newFileSize = 999;
-        entry.timestamp = QDateTime::currentDateTimeUtc();
-        QDir().mkpath(QFileInfo(*entry.localBackupPath).path());
-        wl::test::writeFile(*entry.localBackupPath, kOldPOI + QByteArray(5000, 'p'));
-        f->journal->upsert(entry);
+        const SafeWriteTransaction entry = wl::test::recordInterruptedWrite(*f->journal, kSerial,
+            { QStringLiteral("POI") }, QStringLiteral("Alps.gpi"), f->backupDirectory(), kOldPOI + QByteArray(5000, 'p'));
         setFreeSpace(3000);
         return entry;
     }

@@ -48,6 +48,17 @@ public:
         executor = std::make_unique<WizardImportExecutor>(services);
     }
 
+    // Carries out a wizard's imports through a copy of this fixture's executor.
+    auto importRunner() const
+    {
+        return [executor = *executor](std::shared_ptr<GPXImportSession> session, std::optional<QUrl> volume,
+                   bool isMTPSource, WizardImportExecutor::ProgressSink progress, CancellationToken cancellation,
+                   std::optional<QString> serial) {
+            return executor.execute(std::move(session), std::move(volume), isMTPSource, std::move(progress),
+                std::move(cancellation), std::move(serial));
+        };
+    }
+
     QString support() const { return m_work.filePath(QStringLiteral("support")); }
     QString temporary() const { return m_work.filePath(QStringLiteral("temporary")); }
     QString volume() const { return m_work.filePath(QStringLiteral("volume")); }

@@ -601,11 +601,7 @@ void tst_GPXImportWizardViewModel::importGoesToTheAcceptedNavigator()
     f.addSecondNavigator(u"3400000002"_s, u"second"_s);
     f.device.navigator.activate();
     GPXImportWizardViewModel model(*m_settings);
-    model.setImportRunner([&f](std::shared_ptr<GPXImportSession> s, std::optional<QUrl> v, bool m,
-                              WizardImportExecutor::ProgressSink p, CancellationToken c,
-                              std::optional<QString> serial) {
-        return f.executor->execute(std::move(s), std::move(v), m, std::move(p), std::move(c), std::move(serial));
-    });
+    model.setImportRunner(f.importRunner());
     model.reset();
     test::ImportFixture::fill(*model.session(), ImportDestination::device, false);
     model.setIsMTPSource(true);

@@ -57,12 +57,7 @@ class tst_WizardImportOutcome : public QObject {
     std::unique_ptr<GPXImportWizardViewModel> wizardOver(ImportFixture& f)
     {
         auto model = std::make_unique<GPXImportWizardViewModel>(*m_settings);
-        const WizardImportExecutor executor = *f.executor;
-        model->setImportRunner([executor](std::shared_ptr<GPXImportSession> s, std::optional<QUrl> v, bool m,
-                                   WizardImportExecutor::ProgressSink p, CancellationToken c,
-                                   std::optional<QString> serial) {
-            return executor.execute(std::move(s), std::move(v), m, std::move(p), std::move(c), std::move(serial));
-        });
+        model->setImportRunner(f.importRunner());
         return model;
     }
 

@@ -141,6 +141,40 @@ void writeLibraryPackage(wl::POIPackageStore& store, const QString& root, const 
     wl::test::awaitTask(store.save(package, package.url));
 }
 
+// The main window at 1280×800 over a simulated zumo XT2, with one-point packages (name, point)
+// written into the library's root, opened on the library's POI area once the navigator is
+// loaded. A step that fails fails the running test: check QTest::currentTestFailed() after.
+struct LibraryPOIWindow {
+    wl::test::SimulatedNavigator navigator;
+    QQmlApplicationEngine engine;
+    wl::POIPackageStore store;
+    QQuickWindow* window = nullptr;
+    wl::TripListViewModel* trips = nullptr;
+    wl::LibraryPOIAreaViewModel* library = nullptr;
+
+    void open(const QList<std::pair<QString, QString>>& packages, const QStringList& navigatorFolders = {})
+    {
+        QVERIFY(!packages.isEmpty());
+        describeZumoXT2(navigator);
+        for (const QString& folder : navigatorFolders)
+            navigator.addFolder(folder);
+        navigator.activate();
+        window = wl::test::openMainWindow(engine, QSize(1280, 800));
+        QVERIFY(window);
+        trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
+        QVERIFY(trips && library);
+        QVERIFY(QDir().mkpath(library->rootPath()));
+        for (const auto& [name, point] : packages)
+            writeLibraryPackage(store, library->rootPath(), name, point);
+        QVERIFY(wl::test::loadOverMTP(window, trips));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_poi"))));
+        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
+        for (const auto& [name, point] : packages)
+            QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_") + name));
+    }
+};
+
 } // namespace
 
 class POIMainWindowTest : public QObject {
@@ -355,23 +389,18 @@ private slots:
     // save asked for anyway says so instead of an earlier save's outcome.
     void anEditStaysWithItsPackageAndSeveralRowsAreNotSent()
     {
-        wl::test::SimulatedNavigator navigator;
-        describeZumoXT2(navigator);
-        navigator.addFolder(QStringLiteral("POI"));
-        navigator.activate();
-
-        QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
-        QVERIFY(window);
-        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
-        auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
-        QVERIFY(trips && library);
+        LibraryPOIWindow area;
+        area.open({ { QStringLiteral("Dolomites.wlpoi"), QStringLiteral("Pass") },
+                      { QStringLiteral("Coast.wlpoi"), QStringLiteral("Shore") } },
+            { QStringLiteral("POI") });
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = area.window;
+        wl::LibraryPOIAreaViewModel* library = area.library;
+        wl::test::SimulatedNavigator& navigator = area.navigator;
+        wl::POIPackageStore& store = area.store;
         auto* controller = qobject_cast<wl::LibraryPOIAreaController*>(library->parent());
         QVERIFY(controller);
-        wl::POIPackageStore store;
-        const auto writePackage = [&](const QString& name, const QString& point) {
-            writeLibraryPackage(store, library->rootPath(), name, point);
-        };
         const auto pointsOf = [&](const QString& name) {
             QStringList names;
             const wl::POIPackage package = wl::test::awaitTask(
@@ -380,14 +409,6 @@ private slots:
                 names.append(waypoint.name);
             return names;
         };
-        QVERIFY(QDir().mkpath(library->rootPath()));
-        writePackage(QStringLiteral("Dolomites.wlpoi"), QStringLiteral("Pass"));
-        writePackage(QStringLiteral("Coast.wlpoi"), QStringLiteral("Shore"));
-        QVERIFY(wl::test::loadOverMTP(window, trips));
-
-        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_poi"))));
-        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Coast.wlpoi")));
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
             wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_Dolomites.wlpoi"))));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiWaypointRow_Pass")), 20000);
@@ -443,28 +464,18 @@ private slots:
     // taking the package's markers and the draft's pin off the map. Nothing is written.
     void leavingDuringAnEditAsksFirst()
     {
-        wl::test::SimulatedNavigator navigator;
-        describeZumoXT2(navigator);
-        navigator.activate();
-        QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
-        QVERIFY(window);
+        LibraryPOIWindow area;
+        area.open({ { QStringLiteral("Dolomites.wlpoi"), QStringLiteral("Pass") } });
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = area.window;
+        wl::LibraryPOIAreaViewModel* library = area.library;
         auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
-        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
-        auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
         auto* map = window->findChild<wl::MapViewModel*>(QStringLiteral("mapViewModel"));
-        QVERIFY(appState && trips && library && map);
-        wl::POIPackageStore store;
-        QVERIFY(QDir().mkpath(library->rootPath()));
-        writeLibraryPackage(store, library->rootPath(), QStringLiteral("Dolomites.wlpoi"), QStringLiteral("Pass"));
+        QVERIFY(appState && map);
         const QByteArray onDisk
             = wl::test::readFile(library->rootPath() + QStringLiteral("/Dolomites.wlpoi/waypoints.gpx"));
         QVERIFY(!onDisk.isEmpty());
-        QVERIFY(wl::test::loadOverMTP(window, trips));
-
-        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_poi"))));
-        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Dolomites.wlpoi")));
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
             wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_Dolomites.wlpoi"))));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiWaypointRow_Pass")), 20000);
@@ -536,23 +547,13 @@ private slots:
     // not the waypoint of the package opened before.
     void severalRowsShowTheirOwnDetails()
     {
-        wl::test::SimulatedNavigator navigator;
-        describeZumoXT2(navigator);
-        navigator.activate();
-        QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
-        QVERIFY(window);
-        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
-        auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
-        QVERIFY(trips && library);
-        wl::POIPackageStore store;
-        QVERIFY(QDir().mkpath(library->rootPath()));
-        writeLibraryPackage(store, library->rootPath(), QStringLiteral("Dolomites.wlpoi"), QStringLiteral("Pass"));
-        writeLibraryPackage(store, library->rootPath(), QStringLiteral("Coast.wlpoi"), QStringLiteral("Shore"));
-        QVERIFY(wl::test::loadOverMTP(window, trips));
-        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_poi"))));
-        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Dolomites.wlpoi")));
+        LibraryPOIWindow area;
+        area.open({ { QStringLiteral("Dolomites.wlpoi"), QStringLiteral("Pass") },
+            { QStringLiteral("Coast.wlpoi"), QStringLiteral("Shore") } });
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = area.window;
+        wl::LibraryPOIAreaViewModel* library = area.library;
 
         // A waypoint of one package picked, then back to the folder with it still shown.
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
@@ -595,24 +596,16 @@ private slots:
     // adds or removes one row, a shift click takes the run from the row clicked last.
     void libraryRowsArePickedWithControlAndShiftClicks()
     {
-        wl::test::SimulatedNavigator navigator;
-        describeZumoXT2(navigator);
-        navigator.activate();
-        QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
-        QVERIFY(window);
-        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
-        auto* library = window->findChild<wl::LibraryPOIAreaViewModel*>(QStringLiteral("libraryPOIAreaViewModel"));
-        QVERIFY(trips && library);
         const QStringList names { "Alps.wlpoi", "Coast.wlpoi", "Dolomites.wlpoi", "Lakes.wlpoi" };
-        QVERIFY(QDir().mkpath(library->rootPath()));
-        wl::POIPackageStore store;
+        QList<std::pair<QString, QString>> packages;
         for (const QString& name : names)
-            writeLibraryPackage(store, library->rootPath(), name, QStringLiteral("Point"));
-        QVERIFY(wl::test::loadOverMTP(window, trips));
-        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_poi"))));
-        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Lakes.wlpoi")));
+            packages.append({ name, QStringLiteral("Point") });
+        LibraryPOIWindow area;
+        area.open(packages);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = area.window;
+        wl::LibraryPOIAreaViewModel* library = area.library;
 
         const auto clickRow = [&](const QString& name, Qt::KeyboardModifiers modifiers) {
             QTest::mouseClick(window, Qt::LeftButton, modifiers,

@@ -123,6 +123,18 @@ void activateNavigator(wl::test::SimulatedNavigator& navigator, const QStringLis
 }
 
 // Replaces the text of a shown field as a user types it: select all, then the characters.
+// The navigator loaded over MTP and its themes area opened, until the row of `theme` shows. A
+// step that fails fails the running test: check QTest::currentTestFailed() after.
+void showNavigatorThemes(QQuickWindow* window, const QString& theme)
+{
+    auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+    QVERIFY(trips);
+    QVERIFY(wl::test::loadOverMTP(window, trips));
+    QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_themes"))));
+    click(window, findItem(window, QStringLiteral("areaRow_themes")));
+    QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_") + theme), 20000);
+}
+
 void retype(QQuickWindow* window, QQuickItem* field, const QString& text)
 {
     QVERIFY(field);
@@ -372,14 +384,12 @@ private slots:
         QQmlApplicationEngine engine;
         QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
         QVERIFY(window);
-        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* themes = window->findChild<wl::ThemeListViewModel*>(QStringLiteral("themeListViewModel"));
         auto* detail = window->findChild<wl::ThemeDetailViewModel*>(QStringLiteral("deviceThemeDetailViewModel"));
-        QVERIFY(trips && themes && detail);
-        QVERIFY(wl::test::loadOverMTP(window, trips));
-        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_themes"))));
-        click(window, findItem(window, QStringLiteral("areaRow_themes")));
-        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Coast")), 20000);
+        QVERIFY(themes && detail);
+        showNavigatorThemes(window, QStringLiteral("Coast"));
+        if (QTest::currentTestFailed())
+            return;
 
         // A theme added on the navigator shows after "Refresh Device". A listing started
         // before the refresh (as the one the navigator's first load starts when that load ends
@@ -388,6 +398,7 @@ private slots:
         navigator.addFile(QStringLiteral("Themes/Map/Added.kmtf"), fixture(QStringLiteral("canonical~hand.kmtf")));
         themes->loadThemes();
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_refreshDevice"))->isEnabled());
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         QSignalSpy reloaded(trips, &wl::TripListViewModel::loadFinished);
         click(window, findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
         QTRY_COMPARE_WITH_TIMEOUT(reloaded.size(), 1, 20000);
@@ -449,12 +460,9 @@ private slots:
         QQmlApplicationEngine engine;
         QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
         QVERIFY(window);
-        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
-        QVERIFY(trips);
-        QVERIFY(wl::test::loadOverMTP(window, trips));
-        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_themes"))));
-        click(window, findItem(window, QStringLiteral("areaRow_themes")));
-        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Huge")), 20000);
+        showNavigatorThemes(window, QStringLiteral("Huge"));
+        if (QTest::currentTestFailed())
+            return;
         click(window, findShownItem(window, QStringLiteral("themeRow_Huge")));
         acknowledgeTheOneAlert(window, QStringLiteral("Theme Not Loaded"),
             QStringLiteral("The file \u201cHuge.kmtf\u201d couldn\u2019t be read: ")
@@ -480,12 +488,9 @@ private slots:
         QQmlApplicationEngine engine;
         QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1200, 760));
         QVERIFY(window);
-        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
-        QVERIFY(trips);
-        QVERIFY(wl::test::loadOverMTP(window, trips));
-        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_themes"))));
-        click(window, findItem(window, QStringLiteral("areaRow_themes")));
-        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Alpine")), 20000);
+        showNavigatorThemes(window, QStringLiteral("Alpine"));
+        if (QTest::currentTestFailed())
+            return;
         click(window, findShownItem(window, QStringLiteral("themeRow_Alpine")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("styleLabel_1")), 20000);
         wl::test::settle(window);
@@ -561,19 +566,17 @@ private slots:
         QQmlApplicationEngine engine;
         QQuickWindow* window = wl::test::openMainWindow(engine, QSize(1280, 800));
         QVERIFY(window);
-        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
         auto* library = window->findChild<wl::LibraryThemesAreaViewModel*>(QStringLiteral("libraryThemesAreaViewModel"));
         auto* detail = window->findChild<wl::ThemeDetailViewModel*>(
             onNavigator ? QStringLiteral("deviceThemeDetailViewModel") : QStringLiteral("libraryThemeDetailViewModel"));
-        QVERIFY(trips && library && detail);
+        QVERIFY(library && detail);
 
         QString file;
         if (onNavigator) {
             file = navigator.storagePath() + QStringLiteral("/Themes/Map/Alpine.kmtf");
-            QVERIFY(wl::test::loadOverMTP(window, trips));
-            QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_themes"))));
-            click(window, findItem(window, QStringLiteral("areaRow_themes")));
-            QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_Alpine")), 20000);
+            showNavigatorThemes(window, QStringLiteral("Alpine"));
+            if (QTest::currentTestFailed())
+                return;
             click(window, findShownItem(window, QStringLiteral("themeRow_Alpine")));
         } else {
             file = library->rootPath() + QStringLiteral("/Alpine.kmtf");

@@ -3,6 +3,7 @@
 #include "platform/UuidText.h"
 #include "screens/filemanager/FileManagerViewModel.h"
 #include "screens/trips/TripListViewModel.h"
+#include "tests/device/InterruptedWrite.h"
 #include "tests/screens/trips/TripListFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/HeldPool.h"
@@ -469,19 +470,10 @@ private slots:
     {
         f->device.navigator.addFile(".System/Trips/a.trip", TripListFixture::trip(QStringLiteral("Lake tour")));
         f->device.navigator.activate();
-        SafeWriteTransaction entry;
-        entry.id = QUuid::createUuid();
-        entry.deviceId = QStringLiteral("3400000001");
-        entry.filename = QStringLiteral("Ride.trip");
-        entry.storageId = 65537;
-        entry.stage = SafeWriteTransaction::Stage::originalDeleted;
-        entry.folderPath = QStringList { ".System", "Trips" };
-        entry.localBackupPath = f->device.backupDirectory() + "/" + uuidText(entry.id) + "/Ride.trip";
-        entry.newFileSize = 12345;
-        entry.timestamp = QDateTime::currentDateTimeUtc();
-        QDir().mkpath(QFileInfo(*entry.localBackupPath).path());
-        writeFile(*entry.localBackupPath, TripListFixture::trip(QStringLiteral("Ride back")));
-        f->device.journal->upsert(entry);
+        const SafeWriteTransaction entry = wl::test::recordInterruptedWrite(*f->device.journal,
+            QStringLiteral("3400000001"), { ".System", "Trips" },
+            QStringLiteral("Ride.trip"), f->device.backupDirectory(), TripListFixture::trip(QStringLiteral("Ride back")),
+            12345);
 
         QVERIFY(f->plugNavigator());
         QTRY_VERIFY(f->viewModel->showConnectionDialog());
