@@ -1008,12 +1008,23 @@ QString WizardGPXWriter::metadata(
                     : -1;
                 if (rank == metadataRankExtensions) {
                     parts.append({ lastRank, layout });
+                    // The written extensions element is a new one: what the source's declared
+                    // holds for its children and goes onto them.
+                    NamespaceScope inExtensions = inScope;
+                    if (const std::optional<GPXStartTag> tag
+                        = GPXStartTag::read(QStringView(raw).sliced(child.start, child.innerStart - child.start))) {
+                        const QHash<QString, QString> declared = tag->declarations();
+                        for (auto it = declared.cbegin(); it != declared.cend(); ++it) {
+                            if (!it.value().isEmpty())
+                                inExtensions.source.insert(it.key(), it.value());
+                        }
+                    }
                     const QString inner = raw.mid(child.innerStart, child.innerEnd - child.innerStart);
                     if (const auto innerSplit = splitChildren(inner)) {
                         for (const RawChild& grandchild : innerSplit->children) {
                             if (const std::optional<QString> foreign
                                 = foreignElement(inner.mid(grandchild.start, grandchild.end - grandchild.start),
-                                    grandchild.name, inScope, metadataOwner))
+                                    grandchild.name, inExtensions, metadataOwner))
                                 extensions += *foreign;
                         }
                     }

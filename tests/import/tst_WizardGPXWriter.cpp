@@ -909,6 +909,16 @@ private slots:
             << QByteArray("<gpx version=\"1.0\" xmlns:g=\"http://www.topografix.com/GPX/1/1\"><metadata>"
                           "<g:desc>d</g:desc></metadata></gpx>")
             << QByteArray("<g:desc xmlns:g=\"http://www.topografix.com/GPX/1/1\">d</g:desc>") << QByteArray();
+        QTest::newRow("metadata extensions declaring their children's prefix")
+            << QByteArray("<gpx version=\"1.1\" creator=\"c\" xmlns=\"http://www.topografix.com/GPX/1/1\"><metadata>"
+                          "<extensions xmlns:y=\"urn:y\"><y:b>2</y:b></extensions></metadata></gpx>")
+            << QByteArray("<extensions><y:b xmlns:y=\"urn:y\">2</y:b></extensions>") << QByteArray();
+        // Its own default namespace makes it an element of that namespace, not GPX's.
+        QTest::newRow("metadata extensions of another default namespace")
+            << QByteArray("<gpx version=\"1.1\" creator=\"c\" xmlns=\"http://www.topografix.com/GPX/1/1\"><metadata>"
+                          "<extensions xmlns=\"urn:x\"><a>1</a></extensions></metadata></gpx>")
+            << QByteArray("<extensions><extensions xmlns=\"urn:x\"><a>1</a></extensions></extensions>")
+            << QByteArray();
         // A person holds no elements of other namespaces.
         QTest::newRow("a person's element of another namespace: left out")
             << QByteArray("<gpx version=\"1.0\" xmlns:x=\"urn:x\"><metadata><author><name>A</name><x:c>1</x:c>"
