@@ -7,7 +7,9 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 
 namespace wl {
 
