@@ -2,6 +2,7 @@
 
 #include "formats/gpx/GPXDialect.h"
 #include "formats/gpx/GPXTime.h"
+#include "import/GPXMetadataChild.h"
 #include "import/GPXSchemaValues.h"
 #include "import/GPXStartTag.h"
 
@@ -956,10 +957,20 @@ QString WizardGPXWriter::metadata(
         const QString& raw = *metadata->rawXML;
         // Declarations on the metadata element itself hold for everything in it.
         NamespaceScope inScope = scope ? *scope : defaultScope(false);
+        // What each prefix means to the source's metadata, to read its children by their
+        // namespaces: the metadata's own declarations over the source's, over the written
+        // tag's for prefixes the source does not declare. Unprefixed children are GPX's
+        // unless the metadata element itself redeclares the default namespace (a GPX 1.0
+        // file's fields come as GPX 1.1 metadata, whatever the 1.0 tag's default).
+        QHash<QString, QString> reading = inScope.written;
+        for (auto it = inScope.source.cbegin(); it != inScope.source.cend(); ++it)
+            reading.insert(it.key(), it.value());
+        reading.insert(QString(), str(gpx::gpxNamespace));
         if (metadata->openTag) {
             if (const std::optional<GPXStartTag> tag = GPXStartTag::read(*metadata->openTag)) {
                 const QHash<QString, QString> declared = tag->declarations();
                 for (auto it = declared.cbegin(); it != declared.cend(); ++it) {
+                    reading.insert(it.key(), it.value());
                     if (!it.value().isEmpty())
                         inScope.source.insert(it.key(), it.value());
                 }
@@ -986,15 +997,34 @@ QString WizardGPXWriter::metadata(
                 const QString layout = layoutOnly(QStringView(raw).sliced(from, child.start - from), droppedText);
                 from = child.end;
                 const QString xml = raw.mid(child.start, child.end - child.start);
-                const int rank = metadataChildRank(child.name);
+                const std::optional<GPXMetadataChild> read = GPXMetadataChild::read(xml, reading);
+                if (!read) {
+                    parts.append({ lastRank, layout });
+                    logLeftOut(metadataOwner, child.name, u"not well-formed, or a prefix in it is declared nowhere");
+                    continue;
+                }
+                const int rank = read->namespaceUri() == QStringView(gpx::gpxNamespace)
+                    ? metadataChildRank(read->localName())
+                    : -1;
                 if (rank == metadataRankExtensions) {
                     parts.append({ lastRank, layout });
+                    // The written extensions element is a new one: what the source's declared
+                    // holds for its children and goes onto them.
+                    NamespaceScope inExtensions = inScope;
+                    if (const std::optional<GPXStartTag> tag
+                        = GPXStartTag::read(QStringView(raw).sliced(child.start, child.innerStart - child.start))) {
+                        const QHash<QString, QString> declared = tag->declarations();
+                        for (auto it = declared.cbegin(); it != declared.cend(); ++it) {
+                            if (!it.value().isEmpty())
+                                inExtensions.source.insert(it.key(), it.value());
+                        }
+                    }
                     const QString inner = raw.mid(child.innerStart, child.innerEnd - child.innerStart);
                     if (const auto innerSplit = splitChildren(inner)) {
                         for (const RawChild& grandchild : innerSplit->children) {
                             if (const std::optional<QString> foreign
                                 = foreignElement(inner.mid(grandchild.start, grandchild.end - grandchild.start),
-                                    grandchild.name, inScope, metadataOwner))
+                                    grandchild.name, inExtensions, metadataOwner))
                                 extensions += *foreign;
                         }
                     }
@@ -1015,13 +1045,16 @@ QString WizardGPXWriter::metadata(
                     logLeftOut(metadataOwner, child.name, u"GPX 1.1 gives metadata only one, the first is kept");
                     continue;
                 }
-                std::optional<QString> value = xml;
-                if (rank == metadataRankTime)
-                    value = checkedTime(xml);
-                else if (rank == metadataRankBounds)
-                    value = checkedBounds(xml);
-                std::optional<QString> written
-                    = value ? declaredElement(*value, child.name, inScope, false, metadataOwner) : std::nullopt;
+                std::optional<QString> value = read->mended(xml);
+                if (value && rank == metadataRankTime)
+                    value = checkedTime(*value);
+                else if (value && rank == metadataRankBounds)
+                    value = checkedBounds(*value);
+                // A child rebuilt in the written file's default namespace needs no declaration;
+                // one copied as written may need the source's.
+                std::optional<QString> written = !value ? std::nullopt
+                    : *value == xml ? declaredElement(*value, child.name, inScope, false, metadataOwner)
+                                    : value;
                 if (!written) {
                     parts.append({ lastRank, layout });
                     continue;

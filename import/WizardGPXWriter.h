@@ -23,9 +23,10 @@ namespace wl {
 // kept opening tag only when it is a GPX 1.1 tag, without the attributes GPX 1.1 does not
 // give it. Raw XML the import reader kept (a waypoint's extra child elements, the
 // metadata's inner XML) is copied as written, but its elements are put in their schema
-// place, each once where the schema wants one, and a metadata time or bounds the schema
-// does not take is mended or left out; its comments and white space stay, other text
-// between metadata children does not. The writer's own elements stand in their own
+// place, each once where the schema wants one; metadata children are told by their
+// namespaces, not by their prefixes, and one the schema does not take as written is
+// mended or left out (see GPXMetadataChild; a time or bounds here); comments and white
+// space stay, other text between metadata children does not. The writer's own elements stand in their own
 // namespaces whatever the source meant by their prefixes: the written tag binds trp, gpxx
 // and gpxwl to them, and a source element using one of those prefixes otherwise carries
 // its own declaration.

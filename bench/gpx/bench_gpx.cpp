@@ -535,11 +535,13 @@ BENCHMARK_CAPTURE(craftedAnalysis, routesAtOneCrowdedSpot, routesAtOneCrowdedSpo
     ->Unit(benchmark::kMillisecond);
 
 // Many routes starting in one spot that as many one-point tracks pass, each route leaving
-// for a place 1 km away that no track reaches, so that it lies on none of them (the count of
-// each is the argument; 6,400 make a file of about 1.3 MB). A route's work must not grow
-// with the tracks of the crowd: "track_measurements" counts the routes measured against a
-// whole track.
-QByteArray routesLeavingACrowd(int count)
+// for a place 1 km away (the count of each is the first argument; 6,400 make a file of
+// about 1.3 MB). With the second argument 0 no track reaches those places; with 1 one more
+// track, a ring, passes all of them but not the spot, so that every route point has a track
+// nearby but no track has them all. Either way a route lies on no track, and its work must
+// not grow with the tracks of the crowd: "track_measurements" counts the routes measured
+// against a whole track.
+QByteArray routesLeavingACrowd(int count, bool ring)
 {
     const Coordinate spot { 46.0, 7.0 };
     QByteArray out = "<gpx>";
@@ -550,12 +552,18 @@ QByteArray routesLeavingACrowd(int count)
     for (int i = 0; i < count; ++i)
         out += "<trk><name>T" + QByteArray::number(i) + "</name><trkseg>"
             + point("trkpt", offsetBy(spot, 0.2 * std::cos(i), 0.2 * std::sin(i))) + "</trkseg></trk>";
+    if (ring) {
+        out += "<trk><name>Ring</name><trkseg>";
+        for (int i = 0; i < count; ++i)
+            out += point("trkpt", offsetBy(spot, 1000 * std::cos(i), 1000 * std::sin(i)));
+        out += "</trkseg></trk>";
+    }
     return out + "</gpx>";
 }
 
 void BM_RoutesLeavingACrowdOfTracks(benchmark::State& state)
 {
-    const QByteArray data = routesLeavingACrowd(int(state.range(0)));
+    const QByteArray data = routesLeavingACrowd(int(state.range(0)), state.range(1) != 0);
     std::uint64_t measurements = 0;
     for (auto _ : state) {
         GPXAnalysisParser parser(QStringLiteral("crowd.gpx"), 10);
@@ -568,7 +576,10 @@ void BM_RoutesLeavingACrowdOfTracks(benchmark::State& state)
     state.counters["track_measurements"] = double(measurements);
     state.counters["file_kb"] = double(data.size()) / 1024.0;
 }
-BENCHMARK(BM_RoutesLeavingACrowdOfTracks)->Arg(400)->Arg(3200)->Arg(6400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoutesLeavingACrowdOfTracks)
+    ->ArgNames({ "routes", "ring" })
+    ->ArgsProduct({ { 400, 3200, 6400 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond);
 
 // The three GPX readers on the shared 20 MB ride (8 tracks, waypoints and a route).
 void BM_RideFileImport(benchmark::State& state)

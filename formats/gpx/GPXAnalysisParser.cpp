@@ -440,24 +440,68 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
         }
         return m_allTracks[track].end;
     };
-    lookup.allPoints->forEachRangeWithin(route.routePointCoordinates.front(), collect);
-    if (crowded) {
-        // Many tracks pass the first point. A track can carry the route only where every
-        // route point has some track point nearby: one look at each route point, against
-        // all tracks at once, rules out the whole crowd for a route that leaves it, instead
-        // of measuring the route against each track of the crowd in turn (routes times
-        // tracks for many routes in one crowded spot).
-        if (!lookup.allPoints->routeLiesOnTrack(route.routePointCoordinates))
-            return std::nullopt;
+    // The first candidate in file order that carries the route.
+    auto firstCarrying = [&]() -> std::optional<RPXCorrelationResult> {
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        for (const qsizetype i : candidates) {
+            if (liesOn(i))
+                return RPXCorrelationResult { m_allTracks[i].name, true };
+        }
+        return std::nullopt;
+    };
+    const QList<Coordinate>& points = route.routePointCoordinates;
+    lookup.allPoints->forEachRangeWithin(points.front(), collect);
+    if (!crowded)
+        return firstCarrying();
+
+    // Many tracks pass the first point. A track can carry the route only where every
+    // route point has some track point nearby: one look at each route point, against
+    // all tracks at once, rules out the whole crowd for a route that leaves it, instead
+    // of measuring the route against each track of the crowd in turn (routes times
+    // tracks for many routes in one crowded spot).
+    if (!lookup.allPoints->routeLiesOnTrack(points))
+        return std::nullopt;
+    // A track that carries the route passes every one of its points, so the few tracks
+    // at any point that few tracks pass are all the candidates there are: a route that
+    // leaves the crowd for pieces of other tracks is measured against those alone.
+    for (qsizetype p = 1; p < points.size(); ++p) {
         candidates.clear();
-        limited = false;
-        lookup.allPoints->forEachRangeWithin(route.routePointCoordinates.front(), collect);
+        crowded = false;
+        lookup.allPoints->forEachRangeWithin(points[p], collect);
+        if (!crowded)
+            return firstCarrying();
     }
+
+    // Every point lies in a crowd. The tracks at the first point are measured in file
+    // order; the route point that rules one out rules out at once every other track
+    // that does not pass it, so each measurement that fails costs a distinct route
+    // point, and a route is measured against at most one track more than it has points.
+    candidates.clear();
+    limited = false;
+    lookup.allPoints->forEachRangeWithin(points.front(), collect);
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    for (const qsizetype i : candidates) {
-        if (liesOn(i))
-            return RPXCorrelationResult { m_allTracks[i].name, true };
+    std::vector<bool> ruledOut(candidates.size(), false);
+    std::vector<qsizetype> passing;
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        if (ruledOut[c])
+            continue;
+        if (liesOn(candidates[c]))
+            return RPXCorrelationResult { m_allTracks[candidates[c]].name, true };
+        if (askFirst < 0 || askFirst >= points.size())
+            continue;
+        passing.clear();
+        lookup.allPoints->forEachRangeWithin(points[askFirst], [&](std::uint32_t point) {
+            const qsizetype track = trackOfPoint(point);
+            passing.push_back(track);
+            return m_allTracks[track].end;
+        });
+        std::sort(passing.begin(), passing.end());
+        for (std::size_t other = c + 1; other < candidates.size(); ++other) {
+            if (!std::binary_search(passing.begin(), passing.end(), candidates[other]))
+                ruledOut[other] = true;
+        }
     }
     return std::nullopt;
 }

@@ -40,8 +40,10 @@ public:
 
     // How many times so far a route was measured against one whole track (the costly
     // step of the correlation); each route is measured only against the tracks that come
-    // near its first point, or the one that shares its name, and where many tracks come
-    // near it, only when each of its points has some track point nearby.
+    // near its first point, or the one that shares its name. Where many tracks come near
+    // it, only when each of its points has some track point nearby, and then only against
+    // the few tracks near another of its points, or, where every point has many, against
+    // one track more than it has points at most.
     std::uint64_t trackMeasurements() const { return m_trackMeasurements; }
     // How many track points (and runs of them) the route-on-track tests looked at in all.
     std::uint64_t proximityVisits() const { return m_proximityVisits; }

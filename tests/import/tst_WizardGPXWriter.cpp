@@ -587,6 +587,18 @@ private slots:
             << u"<metadata><name>Trip &amp; Co - Route</name><desc>about &lt;it&gt;</desc><author><name>Ann &amp; "
                "Bo</name></author><time>2026-03-04T05:06:07.000Z</time></metadata>"_s
             << std::optional<QString>(u"Ann & Bo"_s);
+        // A person written as text is a person of that name; an e-mail address written as
+        // text is split at its last "@".
+        QTest::newRow("raw with a person as text: a person of that name")
+            << std::optional<QString>(u"<author>Ann &amp; Bo</author><desc>d</desc>"_s)
+            << u"<metadata><name>Trip &amp; Co - Route</name><desc>d</desc><author><name>Ann &amp; Bo</name>"
+               "</author></metadata>"_s
+            << std::optional<QString>(u"Ann & Bo"_s);
+        QTest::newRow("raw with an address as text: id and domain")
+            << std::optional<QString>(u"<author><email>a@b@example.org</email><name a=\"1\">Ann</name></author>"_s)
+            << u"<metadata><name>Trip &amp; Co - Route</name><author><name>Ann</name><email id=\"a@b\" "
+               "domain=\"example.org\"/></author></metadata>"_s
+            << std::optional<QString>(u"Ann"_s);
         QTest::newRow("raw not well-formed: fields written")
             << std::optional<QString>(u"<desc>broken"_s)
             << u"<metadata><name>Trip &amp; Co - Route</name><desc>about &lt;it&gt;</desc><author><name>Ann &amp; "
@@ -894,9 +906,24 @@ private slots:
                           "<metadata><name>n</name></metadata></gpx>")
             << QByteArray("creator=\"c\" xmlns=") << QByteArray("x:y=");
         QTest::newRow("an element of metadata's own using a prefix only the source declared")
+            << QByteArray("<gpx version=\"1.0\" xmlns:g=\"http://www.topografix.com/GPX/1/1\"><metadata>"
+                          "<g:desc>d</g:desc></metadata></gpx>")
+            << QByteArray("<g:desc xmlns:g=\"http://www.topografix.com/GPX/1/1\">d</g:desc>") << QByteArray();
+        QTest::newRow("metadata extensions declaring their children's prefix")
+            << QByteArray("<gpx version=\"1.1\" creator=\"c\" xmlns=\"http://www.topografix.com/GPX/1/1\"><metadata>"
+                          "<extensions xmlns:y=\"urn:y\"><y:b>2</y:b></extensions></metadata></gpx>")
+            << QByteArray("<extensions><y:b xmlns:y=\"urn:y\">2</y:b></extensions>") << QByteArray();
+        // Its own default namespace makes it an element of that namespace, not GPX's.
+        QTest::newRow("metadata extensions of another default namespace")
+            << QByteArray("<gpx version=\"1.1\" creator=\"c\" xmlns=\"http://www.topografix.com/GPX/1/1\"><metadata>"
+                          "<extensions xmlns=\"urn:x\"><a>1</a></extensions></metadata></gpx>")
+            << QByteArray("<extensions><extensions xmlns=\"urn:x\"><a>1</a></extensions></extensions>")
+            << QByteArray();
+        // A person holds no elements of other namespaces.
+        QTest::newRow("a person's element of another namespace: left out")
             << QByteArray("<gpx version=\"1.0\" xmlns:x=\"urn:x\"><metadata><author><name>A</name><x:c>1</x:c>"
                           "</author></metadata></gpx>")
-            << QByteArray("<author xmlns:x=\"urn:x\"><name>A</name><x:c>1</x:c></author>") << QByteArray();
+            << QByteArray("<author><name>A</name></author>") << QByteArray("x:c");
         QTest::newRow("a prefix declared nowhere: that element left out")
             << QByteArray("<gpx><metadata><desc>d</desc><z:q>1</z:q></metadata></gpx>") << QByteArray("<desc>d</desc>")
             << QByteArray("z:q");
@@ -971,6 +998,38 @@ private slots:
         QTest::newRow("empty bounds") << u"metadata-empty-bounds~hand.gpx"_s
                                       << QStringList { g + u"time=2026-05-01T21:30:00.000Z"_s }
                                       << QStringList { g + u"bounds"_s };
+        QTest::newRow("metadata: markup in texts, a person as text, a copyright without author, a link without href")
+            << u"metadata-person-text~hand.gpx"_s
+            << QStringList { g + u"desc=Three passes in a day"_s, g + u"author"_s, g + u"name=Ann Rider"_s,
+                   g + u"link@href=https://example.org/passes"_s, g + u"text=Passes page"_s,
+                   g + u"keywords=passes, alps"_s }
+            << QStringList { g + u"desc@lang=en"_s, g + u"b"_s, g + u"author=Ann Rider"_s, g + u"copyright"_s,
+                   g + u"year=2026"_s, g + u"text=No address"_s, g + u"link@rel=home"_s, g + u"i"_s, g + u"note=x"_s,
+                   g + u"em"_s };
+        QTest::newRow("metadata: a person's parts out of order, unknown and bad, a copyright's year no year")
+            << u"metadata-person-parts~hand.gpx"_s
+            << QStringList { g + u"name=Ann Rider"_s, g + u"link@href=https://example.org/ann"_s, g + u"text=Ann"_s,
+                   g + u"copyright@author=Ann Rider"_s, g + u"license=https://example.org/licence"_s }
+            << QStringList { g + u"author@role=rider"_s, g + u"email"_s, g + u"phone=+41 00 000 00 00"_s,
+                   g + u"extra"_s, g + u"b=Rider"_s, g + u"year=last year"_s, g + u"note=x"_s };
+        QTest::newRow("metadata: an e-mail address as text, a copyright with an attribute")
+            << u"metadata-email-text~hand.gpx"_s
+            << QStringList { g + u"email@id=ann.rider"_s, g + u"email@domain=mail.example.org"_s,
+                   g + u"copyright@author=Ann Rider"_s, g + u"year=2026"_s }
+            << QStringList { g + u"email=ann.rider@mail.example.org"_s, g + u"copyright@year=2026"_s };
+        const QString notes = u"{https://example.org/trip-notes/v1}"_s;
+        QTest::newRow("metadata making another namespace its default")
+            << u"metadata-default-namespace~hand.gpx"_s
+            << QStringList { notes + u"name=Notes' own name"_s, notes + u"desc=Notes' own description"_s,
+                   g + u"name=Passes"_s, g + u"desc=The passes, by GPX"_s, g + u"name=Ann Rider"_s,
+                   g + u"keywords=passes"_s }
+            << QStringList { g + u"name=Notes' own name"_s, g + u"desc=Notes' own description"_s };
+        QTest::newRow("metadata children in another default namespace")
+            << u"metadata-child-namespace~hand.gpx"_s
+            << QStringList { notes + u"author"_s, notes + u"name=Not a GPX person"_s,
+                   notes + u"keywords=notes' keywords"_s, g + u"keywords=passes"_s,
+                   g + u"desc=Three passes in a day"_s }
+            << QStringList { g + u"author"_s, g + u"name=Not a GPX person"_s, g + u"keywords=notes' keywords"_s };
         QTest::newRow("trp, gpxx and gpxwl bound to other namespaces")
             << u"foreign-prefixes~hand.gpx"_s
             << QStringList { u"{https://example.org/trip-planner/v1}plan=two passes"_s,

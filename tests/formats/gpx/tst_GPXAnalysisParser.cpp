@@ -574,14 +574,26 @@ private slots:
         QTest::newRow("on the one track") << rte("R", route) + trk("North", { north }) << "North|true" << 1;
         QTest::newRow("on none of 3 tracks") << rte("R", route) + crowd(3, 0) << "-" << 3;
         QTest::newRow("on the 2nd of 3 tracks") << rte("R", route) + crowd(3, 2) << "T2|true" << 2;
-        QTest::newRow("on the 2nd of 40 tracks") << rte("R", route) + crowd(40, 2) << "T2|true" << 2;
-        QTest::newRow("on the 33rd of 40 tracks") << rte("R", route) + crowd(40, 33) << "T33|true" << 33;
-        QTest::newRow("on the last of 40 tracks") << rte("R", route) + crowd(40, 40) << "T40|true" << 40;
+        // Its other points are near the one track alone: that one is measured.
+        QTest::newRow("on the 2nd of 40 tracks") << rte("R", route) + crowd(40, 2) << "T2|true" << 1;
+        QTest::newRow("on the 33rd of 40 tracks") << rte("R", route) + crowd(40, 33) << "T33|true" << 1;
+        QTest::newRow("on the last of 40 tracks") << rte("R", route) + crowd(40, 40) << "T40|true" << 1;
         // Its last point is near no track: the crowd is ruled out without measuring one.
         QTest::newRow("leaving 40 tracks for nowhere") << rte("R", leaving) + crowd(40, 0) << "-" << 0;
         // Each of its points is near some track, but no one track has them all.
         QTest::newRow("on parts of 40 tracks, on none whole")
-            << rte("R", route) + crowd(40, 0) + trk("Beyond", { northOnly }) << "-" << 40;
+            << rte("R", route) + crowd(40, 0) + trk("Beyond", { northOnly }) << "-" << 1;
+        // Every point among many tracks: 12 end before the last point, 12 begin after the
+        // first, the 25th has it all. The first track measured is ruled out by the last
+        // point, and with it the other 11 that end early.
+        QByteArray halves;
+        for (int i = 1; i <= 12; ++i)
+            halves += trk("S" + QByteArray::number(i), { north.mid(0, 101) });
+        for (int i = 1; i <= 12; ++i)
+            halves += trk("N" + QByteArray::number(i), { northOnly });
+        QTest::newRow("every point among many tracks, on the last whole")
+            << rte("R", route) + halves + trk("Whole", { north }) << "Whole|true" << 2;
+        QTest::newRow("every point among many tracks, on none whole") << rte("R", route) + halves << "-" << 1;
         QTest::newRow("named as one of 40 tracks") << rte("T5", route) + crowd(40, 7) << "T5|false" << 1;
     }
     void correlationAmongTracksAtOneSpot()
@@ -626,6 +638,42 @@ private slots:
         // Per route: a few tracks named at its first point, and one look for each of its
         // points in each of the 27 cells around it; one per point for the index's filing.
         const std::uint64_t linear = std::uint64_t(count) * (8 + 2 * 27 * 2) + std::uint64_t(2 * count);
+        QVERIFY2(parser.proximityVisits() <= linear,
+            qPrintable(QStringLiteral("%1 looks for %2 routes and tracks").arg(parser.proximityVisits()).arg(count)));
+    }
+
+    // Many routes in one spot that many tracks pass, each route going on to a piece of a
+    // track far away that passes none of the spot: every route point has a track nearby,
+    // but no track has them all. Each route is measured against the far track alone, not
+    // against every track of the crowd.
+    void manyRoutesOnPiecesOfACrowdOfTracks_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("400 routes and tracks") << 400;
+        QTest::newRow("1600 routes and tracks") << 1600;
+    }
+    void manyRoutesOnPiecesOfACrowdOfTracks()
+    {
+        QFETCH(int, count);
+        QByteArray gpx = "<gpx>";
+        for (int i = 0; i < count; ++i)
+            gpx += rte("R" + QByteArray::number(i), { near(0.3 * std::abs(std::sin(i)), i), near(1000, i) });
+        for (int i = 0; i < count; ++i)
+            gpx += trk("T" + QByteArray::number(i), { { near(0.2, i), near(0.4, i + 1) } });
+        Points ring;
+        for (int i = 0; i < count; ++i)
+            ring << near(1000, i);
+        gpx += trk("Ring", { ring });
+        GPXAnalysisParser parser(QStringLiteral("crowded.gpx"), 10);
+        const GPXAnalysisResult r = parser.parse(gpx + "</gpx>");
+        QCOMPARE(r.routes.size(), count);
+        for (const GPXRouteDescriptor& route : r.routes)
+            QVERIFY(!route.rpxCorrelation);
+        QCOMPARE(parser.trackMeasurements(), std::uint64_t(count));
+        // Per route: a few tracks named at each of its points, and a few looks for each of
+        // its points in each of the 27 cells around it, for the look against all tracks, the
+        // tracks named at its points and the one track measured.
+        const std::uint64_t linear = std::uint64_t(count) * (2 * 16 + 3 * 2 * 27 * 2) + std::uint64_t(3 * count);
         QVERIFY2(parser.proximityVisits() <= linear,
             qPrintable(QStringLiteral("%1 looks for %2 routes and tracks").arg(parser.proximityVisits()).arg(count)));
     }
