@@ -31,13 +31,44 @@ ApplicationWindow {
             }
         }
 
+        // A menu that closes while the pointer rests on its title (Escape) leaves the bar
+        // believing a menu is open: it takes the pointer on the title for a slide over to the
+        // next title. Its next click on that title would then only "close" the closed menu,
+        // and the pointer reaching another title would open that menu, which the click closes
+        // again. The title's own trigger sets the bar straight: it closes the (closed) menu and
+        // leaves that state. A close by a press on the title needs none of this: the title's
+        // click does the same (it is still pressed, or has taken the keys once it has).
+        function menuClosed(menu) {
+            clearHighlight()
+            Qt.callLater(() => {
+                for (let i = 0; i < menuBar.count; ++i) {
+                    const item = menuBar.itemAt(i)
+                    if (!item || item.menu !== menu)
+                        continue
+                    if (menu.visible || !item.hovered || item.pressed || item.activeFocus)
+                        return
+                    // The trigger hands the keys to the title (and the bar); they go back
+                    // where the close had put them.
+                    const focused = window.activeFocusItem
+                    item.triggered()
+                    item.highlighted = false
+                    item.focus = false
+                    menuBar.focus = false
+                    if (focused)
+                        focused.forceActiveFocus()
+                    return
+                }
+            })
+        }
+
         Menu {
+            id: applicationMenu
             objectName: "applicationMenu"
             title: "Wanderloom"
             // As wide as its widest entry: the style's menu takes its width from the entries
             // only once it has been laid out, and opens too narrow for them before.
             width: Math.max(implicitWidth, settingsItem.implicitWidth + leftPadding + rightPadding)
-            onClosed: menuBar.clearHighlight()
+            onClosed: menuBar.menuClosed(applicationMenu)
             MenuItem {
                 id: settingsItem
                 action: openSettingsAction
@@ -50,10 +81,11 @@ ApplicationWindow {
         }
 
         Menu {
+            id: toolsMenu
             objectName: "toolsMenu"
             title: "Tools"
             width: Math.max(implicitWidth, deviceSnapshotItem.implicitWidth + leftPadding + rightPadding)
-            onClosed: menuBar.clearHighlight()
+            onClosed: menuBar.menuClosed(toolsMenu)
 
             MenuItem {
                 id: deviceSnapshotItem

@@ -17,7 +17,9 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
@@ -273,6 +275,84 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("alertButton_Cancel")));
         QTRY_VERIFY(!contentView->property("showDirtyConfirmation").toBool());
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertButton_Discard")));
+    }
+
+    // A menu closed with Escape while the pointer rests on its title opens again at one click,
+    // on its own title or on another; a click on an open menu's title still closes it. Keys
+    // go back to where they were before the menu opened.
+    void aMenuClosedWithEscapeOpensAtOneClick_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("same title") << "Tools" << "Tools";
+        QTest::newRow("other title") << "Tools" << "Wanderloom";
+        QTest::newRow("back again") << "Wanderloom" << "Tools";
+    }
+    void aMenuClosedWithEscapeOpensAtOneClick()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        // The titles follow the pointer as on a desktop (the offscreen platform asks for no
+        // hover effects).
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const bool hoverEffects = hints->useHoverEffects();
+        hints->setUseHoverEffects(true);
+        const auto restoreHover = qScopeGuard([&] { hints->setUseHoverEffects(hoverEffects); });
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::test::openMainWindow(engine);
+        QVERIFY(window);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const auto title = [window](const QString& text) -> QQuickItem* {
+            QList<QQuickItem*> items;
+            wl::test::collectItems(window->contentItem(), QString(), items);
+            for (QQuickItem* item : std::as_const(items)) {
+                if (QByteArray(item->metaObject()->className()).contains("MenuBarItem")
+                    && item->property("text").toString() == text)
+                    return item;
+            }
+            return nullptr;
+        };
+        const auto isOpen = [](QQuickItem* titleItem) {
+            auto* menu = titleItem->property("menu").value<QObject*>();
+            return menu && menu->property("visible").toBool();
+        };
+        // The pointer moves onto a title and clicks it, as a rider's does.
+        const auto clickTitle = [window](QQuickItem* titleItem) {
+            QVERIFY(QQuickTest::qWaitForPolish(window));
+            // From the window's middle, so that the pointer enters the title.
+            QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 2));
+            QTest::mouseMove(window, wl::test::centreOf(titleItem));
+            QTest::mouseClick(window, Qt::LeftButton, {}, wl::test::centreOf(titleItem));
+        };
+        QQuickItem* from = title(first);
+        QQuickItem* to = title(then);
+        QVERIFY(from && to);
+        QQuickItem* focusedBefore = window->activeFocusItem();
+
+        clickTitle(from);
+        QTRY_VERIFY(isOpen(from));
+        QVERIFY(from->property("hovered").toBool());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!isOpen(from));
+        QTRY_COMPARE(window->activeFocusItem(), focusedBefore);
+
+        clickTitle(to);
+        QTRY_VERIFY(isOpen(to));
+        QVERIFY(to == from || !isOpen(from));
+        // Still open once the click has been handled to the end.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(isOpen(to));
+        saveScreenshot(window, QStringLiteral("main-menu-after-escape"));
+
+        // A click on the open menu's title closes it, and it stays closed.
+        clickTitle(to);
+        QTRY_VERIFY(!isOpen(to));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!isOpen(to));
+        QVERIFY(!isOpen(from));
     }
 
     // The guard's buttons: "Discard" leaves, "Save" leaves only once saved, "Cancel" stays.

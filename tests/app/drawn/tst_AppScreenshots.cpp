@@ -1,27 +1,42 @@
 // The main window as a rider finds it, against a sample simulated navigator (a zumo XT2 with a
 // trip, two routes and waypoints in its Current.gpx, a ride in its track log, an Explore
-// database, a POI file, a map theme and a vehicle icon): each state of every device area and
-// library area, and each sheet and extra window a rider opens, is reached by clicks and saved
-// as screenshots/app-<state>.png; the map states are checked to show their lines.
-// scripts/screenshots.sh runs it under Xvfb for anyone who wants to look at the screens.
+// database, a POI file, a map theme and a vehicle icon) and a library holding a GPX file, a
+// POI file, a theme and a vehicle: each state of every device area and library area, and each
+// sheet and extra window a rider opens, is reached by clicks, filled with real content and
+// saved as screenshots/app-<state>.png once drawn; the map states are checked to show their
+// lines. scripts/screenshots.sh runs it under Xvfb for anyone who wants to look at the screens.
+#include "app/GPXImportLauncher.h"
+#include "app/GeneratePOILauncher.h"
 #include "app/SourceBoxViewModel.h"
 #include "app/WindowManager.h"
+#include "formats/trip/ReferenceTripManager.h"
+#include "model/ExtractedDeviceData.h"
+#include "screens/common/DialogFileChooser.h"
 #include "screens/library/LibraryGPXFilesViewModel.h"
+#include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 #include "screens/map/MapCanvas.h"
 #include "screens/map/MapViewModel.h"
+#include "screens/themes/LibraryThemesAreaViewModel.h"
 #include "screens/trips/TripListViewModel.h"
+#include "screens/vehicles/LibraryVehiclesAreaViewModel.h"
+#include "screens/vehicles/VehicleCreationViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/screens/explore/ExploreNavigator.h"
 #include "tests/screens/vehicles/DrawnVehicleIcon.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/vehicles/SharedFixtures.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
@@ -181,6 +196,30 @@ int linePixels(QQuickWindow* window, const QImage& image)
     return count;
 }
 
+// The popup (sheet, alert, menu) that shows `item`; null when it is in none.
+QObject* popupOf(QQuickItem* item)
+{
+    for (QQuickItem* up = item; up; up = up->parentItem()) {
+        if (up->inherits("QQuickPopupItem"))
+            return up->parent();
+    }
+    return nullptr;
+}
+
+// True while an image of the window is still being read.
+bool imagesLoading(QQuickWindow* window)
+{
+    QList<QQuickItem*> pending { rootItem(window) };
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeFirst();
+        // QQuickImageBase::Loading
+        if (item->inherits("QQuickImageBase") && item->property("status").toInt() == 2)
+            return true;
+        pending += item->childItems();
+    }
+    return false;
+}
+
 } // namespace
 
 class AppScreenshotsTest : public QObject {
@@ -192,6 +231,9 @@ class AppScreenshotsTest : public QObject {
     QQuickWindow* m_window = nullptr;
     wl::MapViewModel* m_map = nullptr;
     wl::MapCanvas* m_canvas = nullptr;
+    wl::WindowManager* m_windows = nullptr;
+
+    template <typename T> T* part(const char* name) { return m_window->findChild<T*>(QString::fromLatin1(name)); }
 
     void chooseArea(const QString& area)
     {
@@ -199,15 +241,71 @@ class AppScreenshotsTest : public QObject {
         click(m_window, findItem(m_window, QStringLiteral("areaRow_") + area));
     }
 
-    // Saves the state once the map has settled, after checking that it shows lines and keeps
-    // its room beside the details.
+    void chooseLibraryArea(const QString& area)
+    {
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("libraryRow_") + area)));
+        click(m_window, findItem(m_window, QStringLiteral("libraryRow_") + area));
+    }
+
+    // Waits until the window shows what it will go on showing: its images read, its layout
+    // polished, and two frames in a row drawn alike (slides, fades and the map's flights over).
+    // Text carets do not blink in this run (see main), so a focused field keeps still too.
+    void waitUntilDrawn(QQuickWindow* window, const QString& state)
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            !imagesLoading(window), qPrintable(state + QStringLiteral(": images still loading")), 20000);
+        QImage last;
+        for (int frame = 0; frame < 300; ++frame) {
+            QVERIFY(QQuickTest::qWaitForPolish(window));
+            QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+            window->update();
+            QVERIFY2(swapped.wait(10000), qPrintable(state + QStringLiteral(": no frame drawn")));
+            const QImage image = window->grabWindow();
+            QVERIFY(!image.isNull());
+            if (image == last)
+                return;
+            last = image;
+        }
+        QFAIL(qPrintable(state + QStringLiteral(": the window never stood still")));
+    }
+
+    void shootWindow(QQuickWindow* window, const QString& state)
+    {
+        waitUntilDrawn(window, state);
+        if (QTest::currentTestFailed())
+            return;
+        saveScreenshot(window, QStringLiteral("app-") + state);
+    }
+
+    // A sheet of the main window, once it has opened (its entrance over) and is drawn.
+    void shootSheet(const QString& inside, const QString& state)
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(findShownItem(m_window, inside), qPrintable(state), 20000);
+        QObject* sheet = popupOf(findShownItem(m_window, inside));
+        QVERIFY2(sheet, qPrintable(state + QStringLiteral(": not in a sheet")));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        shootWindow(m_window, state);
+    }
+
+    // Closes a sheet of the main window with its own button and waits until it is gone.
+    void closeSheet(const QString& button)
+    {
+        QQuickItem* item = findShownItem(m_window, button);
+        QVERIFY2(item, qPrintable(button));
+        QPointer<QObject> sheet = popupOf(item);
+        click(m_window, item);
+        QTRY_VERIFY(!sheet || !sheet->property("visible").toBool());
+    }
+
+    // Saves the state once the map has settled and the window is drawn, after checking that
+    // the map shows lines and keeps its room beside the details.
     void shoot(const QString& state, bool withLines)
     {
         QTRY_VERIFY(!m_canvas->isAnimating());
-        // The details slide in; the map is still while they do.
-        QTest::qWait(500);
+        waitUntilDrawn(m_window, state);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(!m_canvas->isAnimating());
-        QVERIFY(QQuickTest::qWaitForPolish(m_window));
         const QImage image = m_window->grabWindow();
         if (withLines)
             QVERIFY2(linePixels(m_window, image) > 150, qPrintable(state + QStringLiteral(": no line on the map")));
@@ -215,11 +313,50 @@ class AppScreenshotsTest : public QObject {
         saveScreenshot(m_window, QStringLiteral("app-") + state);
     }
 
+    // Picks `file` in the chooser once the click before has asked it for one.
+    static void pick(wl::DialogFileChooser* chooser, const QString& file)
+    {
+        QVERIFY(chooser);
+        QTRY_VERIFY(chooser->isWaiting());
+        chooser->accept(QUrl::fromLocalFile(file));
+    }
+
+    // "GPX Import" pressed in the sidebar; the wizard's window when it comes, else null (the
+    // window then shows the sheet that prepares the navigator first).
+    QQuickWindow* pressGPXImport()
+    {
+        auto* launcher = part<wl::GPXImportLauncher>("gpxImportLauncher");
+        if (!launcher)
+            return nullptr;
+        QSignalSpy presented(launcher, &wl::GPXImportLauncher::wizardPresented);
+        click(m_window, findShownItem(m_window, QStringLiteral("gpxImportButton")));
+        if (!QTest::qWaitFor([&] { return !presented.isEmpty() || launcher->showAcquireReferenceSheet(); }, 30000))
+            return nullptr;
+        if (presented.isEmpty())
+            return nullptr;
+        QQuickWindow* wizard = m_windows->window(wl::gpxImportWizardWindowId);
+        return wizard && QTest::qWaitForWindowExposed(wizard) ? wizard : nullptr;
+    }
+
+    QQuickWindow* openExtraWindow(const QString& id)
+    {
+        if (!m_windows->openWindow(id))
+            return nullptr;
+        QQuickWindow* opened = m_windows->window(id);
+        return opened && QTest::qWaitForWindowExposed(opened) ? opened : nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
         useWindowHome(m_home);
+        // Qt Positioning leaves out the position sources that call themselves untestable (the
+        // desktop's own, geoclue, among them) in any process QTest runs; a rider's session has
+        // it, so the map's controls offer the own location as they do for a rider.
+        qunsetenv("QT_QTESTLIB_RUNNING");
         m_navigator = std::make_unique<SimulatedNavigator>();
+        m_navigator->addFile(QStringLiteral("Garmin/GarminDevice.xml"),
+            readFile(fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
         m_navigator->addFile(QStringLiteral(".System/Trips/Grimsel.trip"), grimselTrip());
         m_navigator->addFile(QStringLiteral("GPX/Current.gpx"), currentGPX());
         m_navigator->addFile(QStringLiteral("GPX/CurrentTrackLog.gpx"), trackLog());
@@ -237,13 +374,15 @@ private slots:
         m_navigator->activate();
 
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_window = wl::test::openMainWindow(*m_engine);
+        // Wide enough for the details beside the map to show their tables whole.
+        m_window = wl::test::openMainWindow(*m_engine, QSize(1600, 1000));
         QVERIFY(m_window);
-        m_map = m_window->findChild<wl::MapViewModel*>(QStringLiteral("mapViewModel"));
-        QVERIFY(m_map);
-        auto* sourceBox = m_window->findChild<wl::SourceBoxViewModel*>(QStringLiteral("sourceBoxViewModel"));
-        QVERIFY(sourceBox);
-        saveScreenshot(m_window, QStringLiteral("app-empty"));
+        m_map = part<wl::MapViewModel>("mapViewModel");
+        m_windows = part<wl::WindowManager>("windowManager");
+        auto* sourceBox = part<wl::SourceBoxViewModel>("sourceBoxViewModel");
+        QVERIFY(m_map && m_windows && sourceBox);
+        QTRY_VERIFY(findShownItem(m_window, QStringLiteral("mapCanvas")));
+        shootWindow(m_window, QStringLiteral("empty"));
         sourceBox->setSelectedMode(wl::TripLoadingMode::mtp);
         click(m_window, findItem(m_window, QStringLiteral("loadButton")));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(m_window, QStringLiteral("tripRow_Grimsel"))), 30000);
@@ -263,6 +402,9 @@ private slots:
         QTRY_VERIFY(m_map->routePolyline());
         QTRY_COMPARE(findShownItem(m_window, QStringLiteral("tripDetailOverlay"))->opacity(), 1.0);
         shoot(QStringLiteral("trip"), true);
+        // The route points' table whole beside the map, no column cut off at the right.
+        QVERIFY(findShownItem(m_window, QStringLiteral("routePointHeader_Hills")));
+        QVERIFY(!isShown(findItem(m_window, QStringLiteral("routePointHorizontalScrollBar"))));
 
         // Looked at elsewhere, then fitted again.
         QQuickItem* canvas = m_canvas;
@@ -318,25 +460,44 @@ private slots:
         shoot(QStringLiteral("explore-route"), false);
     }
 
+    // The navigator's POI files, one opened and a waypoint picked; "Import POI file" with a
+    // GPI file chosen in the window's open panel.
     void poi()
     {
         chooseArea(QStringLiteral("poi"));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("poiFileRow_Cafés")), 20000);
         shoot(QStringLiteral("poi"), false);
+
+        const QString picked = m_home.filePath(QStringLiteral("Alpine Passes.gpi"));
+        writeFile(picked, readFile(fixturePath(QStringLiteral("gpi/two-waypoints~hand.gpi"))));
+        click(m_window, findShownItem(m_window, QStringLiteral("importPOIFileButton")));
+        pick(part<wl::DialogFileChooser>("fileChooser"), picked);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shownText(m_window, QStringLiteral("importSheetTitle")).contains(QStringLiteral("Alpine Passes")), 20000);
+        shootSheet(QStringLiteral("importCancelButton"), QStringLiteral("sheet-import-poi"));
+        closeSheet(QStringLiteral("importCancelButton"));
+
         click(m_window, findShownItem(m_window, QStringLiteral("poiFileRow_Cafés")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownPrefixed(m_window, QStringLiteral("poiWaypointRow_")), 20000);
         shoot(QStringLiteral("poi-file"), false);
         click(m_window, findShownPrefixed(m_window, QStringLiteral("poiWaypointRow_")));
+        QTRY_VERIFY(findShownItem(m_window, QStringLiteral("overlayTitle")));
         shoot(QStringLiteral("poi-waypoint"), false);
     }
 
+    // The navigator's theme with its styles, and "Copy Theme".
     void themes()
     {
         chooseArea(QStringLiteral("themes"));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("themeRow_Alpine")), 20000);
         click(m_window, findShownItem(m_window, QStringLiteral("themeRow_Alpine")));
         QTRY_VERIFY(findShownItem(m_window, QStringLiteral("themeDetailColumn")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("themeCopyButton")), 20000);
         shoot(QStringLiteral("theme"), false);
+        click(m_window, findShownItem(m_window, QStringLiteral("themeCopyButton")));
+        QTRY_COMPARE(shownText(m_window, QStringLiteral("themeCopyName")), QStringLiteral("Alpine Copy"));
+        shootSheet(QStringLiteral("themeCopyConfirm"), QStringLiteral("sheet-copy-theme"));
+        closeSheet(QStringLiteral("themeCopyCancel"));
     }
 
     void vehicles()
@@ -346,95 +507,179 @@ private slots:
         shoot(QStringLiteral("vehicles"), false);
         click(m_window, findShownItem(m_window, QStringLiteral("vehicleRow_Tourer")));
         QTRY_VERIFY_WITH_TIMEOUT(!isShown(findItem(m_window, QStringLiteral("vehicleDetailPlaceholder"))), 15000);
-        QTest::qWait(1000);
         shoot(QStringLiteral("vehicle"), false);
     }
 
     void fileManager()
     {
         chooseArea(QStringLiteral("fileManager"));
-        QTest::qWait(2000);
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("cell_0_0")), 20000);
         shoot(QStringLiteral("file-manager"), false);
     }
 
-    // The library's five areas; a GPX file put into the library is previewed on the map.
+    // The library's areas, each with a file of its own: a GPX file previewed on the map and
+    // "Save on Device" for it, a POI file and "Convert to POI Package…", a theme, a vehicle
+    // and a symbol imported.
     void library()
     {
-        auto* gpxFiles = m_window->findChild<wl::LibraryGPXFilesViewModel*>(QStringLiteral("libraryGPXFilesViewModel"));
-        QVERIFY(gpxFiles);
-        QVERIFY(QDir().mkpath(gpxFiles->rootPath()));
+        auto* gpxFiles = part<wl::LibraryGPXFilesViewModel>("libraryGPXFilesViewModel");
+        auto* poi = part<wl::LibraryPOIAreaViewModel>("libraryPOIAreaViewModel");
+        auto* themes = part<wl::LibraryThemesAreaViewModel>("libraryThemesAreaViewModel");
+        auto* vehicles = part<wl::LibraryVehiclesAreaViewModel>("libraryVehiclesAreaViewModel");
+        QVERIFY(gpxFiles && poi && themes && vehicles);
+        for (const QString& root : { gpxFiles->rootPath(), poi->rootPath(), themes->rootPath(), vehicles->rootPath() })
+            QVERIFY(QDir().mkpath(root));
         writeFile(gpxFiles->rootPath() + QStringLiteral("/Alps.gpx"), currentGPX());
-        for (const char* area : { "gpxFiles", "poi", "themes", "vehicles", "symbols" }) {
-            const QString name = QString::fromLatin1(area);
-            QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("libraryRow_") + name)));
-            click(m_window, findItem(m_window, QStringLiteral("libraryRow_") + name));
-            QTest::qWait(1000);
-            // The file put into the library is previewed once the area lists it.
-            if (name == QLatin1String("gpxFiles")
-                && QTest::qWaitFor(
-                    [this] { return findShownItem(m_window, QStringLiteral("libraryGPXRow_Alps")) != nullptr; }, 10000)) {
-                click(m_window, findShownItem(m_window, QStringLiteral("libraryGPXRow_Alps")));
-                QTest::qWait(1000);
-            }
-            verifyMapKeepsItsRoom(m_window, QStringLiteral("library-") + name);
-            saveScreenshot(m_window, QStringLiteral("app-library-") + name);
-        }
+        writeFile(poi->rootPath() + QStringLiteral("/Cafés.gpi"),
+            readFile(fixturePath(QStringLiteral("gpi/two-waypoints~hand.gpi"))));
+        writeFile(themes->rootPath() + QStringLiteral("/Alpine.kmtf"),
+            readFile(fixturePath(QStringLiteral("themes/extras~hand.kmtf"))));
+        writeFile(vehicles->rootPath() + QStringLiteral("/Tourer.srf"), drawnIcon(QColor(30, 90, 200)));
+
+        chooseLibraryArea(QStringLiteral("gpxFiles"));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("libraryGPXRow_Alps.gpx")), 20000);
+        click(m_window, findShownItem(m_window, QStringLiteral("libraryGPXRow_Alps.gpx")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_map->hasContent(), 20000);
+        shoot(QStringLiteral("library-gpxFiles"), true);
+        QTRY_VERIFY(findShownItem(m_window, QStringLiteral("toolbar_librarySaveOnDevice"))
+            && findShownItem(m_window, QStringLiteral("toolbar_librarySaveOnDevice"))->isEnabled());
+        click(m_window, findShownItem(m_window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        shootSheet(QStringLiteral("saveSheetSave"), QStringLiteral("sheet-save-on-device"));
+        closeSheet(QStringLiteral("saveSheetCancel"));
+
+        chooseLibraryArea(QStringLiteral("poi"));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("libraryPOIRow_Cafés.gpi")), 20000);
+        click(m_window, findShownItem(m_window, QStringLiteral("libraryPOIRow_Cafés.gpi")));
+        QTRY_VERIFY(findShownItem(m_window, QStringLiteral("libraryPOIConvertButton"))
+            && findShownItem(m_window, QStringLiteral("libraryPOIConvertButton"))->isEnabled());
+        shoot(QStringLiteral("library-poi"), false);
+        click(m_window, findShownItem(m_window, QStringLiteral("libraryPOIConvertButton")));
+        QTRY_COMPARE(shownText(m_window, QStringLiteral("convertPOITitle")), QStringLiteral("Convert \"Cafés.gpi\""));
+        shootSheet(QStringLiteral("convertPOIConfirm"), QStringLiteral("sheet-convert-poi"));
+        closeSheet(QStringLiteral("convertPOICancel"));
+
+        chooseLibraryArea(QStringLiteral("themes"));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("libraryThemeRow_Alpine.kmtf")), 20000);
+        click(m_window, findShownItem(m_window, QStringLiteral("libraryThemeRow_Alpine.kmtf")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("themeDetailColumn")), 20000);
+        shoot(QStringLiteral("library-themes"), false);
+
+        chooseLibraryArea(QStringLiteral("vehicles"));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("libraryVehicleRow_Tourer.srf")), 20000);
+        click(m_window, findShownItem(m_window, QStringLiteral("libraryVehicleRow_Tourer.srf")));
+        QTRY_VERIFY_WITH_TIMEOUT(!isShown(findItem(m_window, QStringLiteral("vehicleDetailPlaceholder"))), 20000);
+        shoot(QStringLiteral("library-vehicles"), false);
+
+        // A symbol of its own, through "Import Symbol…" with a picture from the open panel.
+        chooseLibraryArea(QStringLiteral("symbols"));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("importSymbolButton")), 20000);
+        click(m_window, findShownItem(m_window, QStringLiteral("importSymbolButton")));
+        QTRY_VERIFY(findShownItem(m_window, QStringLiteral("symbolDropZone")));
+        click(m_window, findShownItem(m_window, QStringLiteral("symbolDropZone")));
+        const QString picture = m_home.filePath(QStringLiteral("Fuel stop.png"));
+        writeFile(picture, readFile(fixturePath(QStringLiteral("librarysymbols/fuel-stop~hand.png"))));
+        pick(part<wl::DialogFileChooser>("fileChooser"), picture);
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("addToLibraryButton"))->isEnabled(), 20000);
+        shootSheet(QStringLiteral("addToLibraryButton"), QStringLiteral("sheet-import-symbol"));
+        click(m_window, findShownItem(m_window, QStringLiteral("addToLibraryButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("symbolCell_Fuel stop")), 20000);
+        shoot(QStringLiteral("library-symbols"), false);
     }
 
     // The sheets of the main window a rider opens from its menu and sidebar.
     void sheets()
     {
-        QObject* contentView = m_window->findChild<QObject*>(QStringLiteral("contentView"));
+        QObject* contentView = part<QObject>("contentView");
         QVERIFY(contentView);
         chooseArea(QStringLiteral("trips"));
         QVERIFY(QMetaObject::invokeMethod(contentView, "showDeviceSnapshot"));
-        QTRY_VERIFY(findShownItem(m_window, QStringLiteral("snapshotSelectionForm")));
-        QTest::qWait(500);
-        saveScreenshot(m_window, QStringLiteral("app-sheet-device-snapshot"));
+        shootSheet(QStringLiteral("snapshotSelectionForm"), QStringLiteral("sheet-device-snapshot"));
         contentView->setProperty("showDeviceSnapshotSheet", false);
         QTRY_VERIFY(!findShownItem(m_window, QStringLiteral("snapshotSelectionForm")));
 
         contentView->setProperty("showExtendedFeaturesSheet", true);
-        QTRY_VERIFY(findShownItem(m_window, QStringLiteral("extendedFeaturesScroll")));
-        QTest::qWait(500);
-        saveScreenshot(m_window, QStringLiteral("app-sheet-extended-features"));
+        shootSheet(QStringLiteral("extendedFeaturesScroll"), QStringLiteral("sheet-extended-features"));
         contentView->setProperty("showExtendedFeaturesSheet", false);
         QTRY_VERIFY(!findShownItem(m_window, QStringLiteral("extendedFeaturesScroll")));
     }
 
-    // The extra windows: the GPX import (or the sheet that prepares the navigator for it),
-    // "Generate POI File", "Create Vehicle" and the settings, each as it opens.
-    void extraWindows()
+    // "GPX Import" for a navigator whose data were never taken: the sheet that prepares it
+    // first. Once its data are stored, the wizard with a GPX file: its file step with the
+    // file's checklist, its data step and its summary.
+    void gpxImport()
     {
-        auto* windows = m_window->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
-        QVERIFY(windows);
-        click(m_window, findItem(m_window, QStringLiteral("gpxImportButton")));
-        QTest::qWait(2000);
-        if (QQuickWindow* wizard = windows->window(QStringLiteral("gpx-import-wizard"));
-            wizard && wizard->isVisible()) {
-            saveScreenshot(wizard, QStringLiteral("app-window-gpx-import"));
-            wizard->close();
-        } else {
-            saveScreenshot(m_window, QStringLiteral("app-sheet-prepare-device"));
-            QTest::keyClick(m_window, Qt::Key_Escape);
-        }
-        const struct {
-            const char* id;
-            const char* shot;
-        } extra[] = { { "generate-poi-window", "app-window-generate-poi" },
-            { "vehicle-creation", "app-window-create-vehicle" }, { "settings", "app-window-settings" } };
-        for (const auto& window : extra) {
-            const QString id = QString::fromLatin1(window.id);
-            if (!windows->isRegistered(id))
-                continue;
-            QVERIFY(windows->openWindow(id));
-            QQuickWindow* opened = windows->window(id);
-            QVERIFY(opened);
-            QVERIFY(QTest::qWaitForWindowExposed(opened));
-            QTest::qWait(1000);
-            saveScreenshot(opened, QString::fromLatin1(window.shot));
-            opened->close();
-        }
+        auto* launcher = part<wl::GPXImportLauncher>("gpxImportLauncher");
+        QVERIFY(launcher);
+        QVERIFY(!pressGPXImport());
+        QTRY_VERIFY(launcher->showAcquireReferenceSheet());
+        shootSheet(QStringLiteral("acquireReferenceCancelButton"), QStringLiteral("sheet-prepare-device"));
+        closeSheet(QStringLiteral("acquireReferenceCancelButton"));
+
+        wl::ExtractedDeviceData data;
+        data.avoidancesChangedTimeAtSave = 1081000000;
+        data.insertProfile(
+            { 5, 1005, QStringLiteral("Scout"), 0, QStringLiteral("00112233445566778899AABBCCDDEEFF"), 9, 2 });
+        wl::test::awaitTask(wl::ReferenceTripManager::shared().storeDeviceData(data, QStringLiteral("3400000001"),
+            QStringLiteral("zumo XT2"), wl::GarminDeviceType::zumoXT2, std::nullopt));
+        QQuickWindow* wizard = pressGPXImport();
+        QVERIFY(wizard);
+        click(wizard, findShownItem(wizard, QStringLiteral("destination_device")));
+        const QString file = m_home.filePath(QStringLiteral("Grimsel Loop.gpx"));
+        writeFile(file, currentGPX());
+        click(wizard, findShownItem(wizard, QStringLiteral("chooseFileButton")));
+        pick(wizard->findChild<wl::DialogFileChooser*>(QStringLiteral("wizardFileChooser")), file);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(wizard, QStringLiteral("wizardNextButton"))->isEnabled(), 30000);
+        QTRY_VERIFY(findShownItem(wizard, QStringLiteral("analysedDisplay")));
+        shootWindow(wizard, QStringLiteral("window-gpx-import"));
+        click(wizard, findShownItem(wizard, QStringLiteral("wizardNextButton")));
+        QTRY_VERIFY(findShownItem(wizard, QStringLiteral("wizardDataAndPreparationStepView")));
+        shootWindow(wizard, QStringLiteral("window-gpx-import-data"));
+        click(wizard, findShownItem(wizard, QStringLiteral("wizardNextButton")));
+        QTRY_VERIFY(findShownItem(wizard, QStringLiteral("wizardSummaryStepView")));
+        shootWindow(wizard, QStringLiteral("window-gpx-import-summary"));
+        wizard->close();
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+
+    // "Generate POI File" with a GPX file chosen: its points in the table.
+    void generatePOIWindow()
+    {
+        QQuickWindow* window = openExtraWindow(wl::generatePOIWindowId);
+        QVERIFY(window);
+        const QString file = m_home.filePath(QStringLiteral("Grimsel Loop.gpx"));
+        writeFile(file, currentGPX());
+        click(window, findShownItem(window, QStringLiteral("selectGPXFileButton")));
+        pick(window->findChild<wl::DialogFileChooser*>(QStringLiteral("generatePOIFileChooser")), file);
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("entryArea")), 20000);
+        shootWindow(window, QStringLiteral("window-generate-poi"));
+        window->close();
+    }
+
+    // "Create Vehicle" with a 3D model chosen, its frames rendered and a name typed.
+    void createVehicleWindow()
+    {
+        QQuickWindow* window = openExtraWindow(QStringLiteral("vehicle-creation"));
+        QVERIFY(window);
+        auto* model = window->findChild<wl::VehicleCreationViewModel*>(QStringLiteral("vehicleCreationViewModel"));
+        QVERIFY(model);
+        click(window, findShownItem(window, QStringLiteral("selectModelButton")));
+        pick(window->findChild<wl::DialogFileChooser*>(QStringLiteral("vehicleCreationFileChooser")),
+            sharedFixture(QStringLiteral("BoxAnimated.usdz")));
+        QTRY_VERIFY_WITH_TIMEOUT(model->hasRenderResult() && !model->isRendering(), 300000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->isPreviewInFlight() && !model->preview2DImage().isNull(), 60000);
+        click(window, findShownItem(window, QStringLiteral("vehicleNameField")));
+        typeText(window, QStringLiteral("Box Tourer"));
+        QTRY_COMPARE(model->vehicleName(), QStringLiteral("Box Tourer"));
+        shootWindow(window, QStringLiteral("window-create-vehicle"));
+        window->close();
+    }
+
+    void settingsWindow()
+    {
+        QQuickWindow* window = openExtraWindow(QStringLiteral("settings"));
+        QVERIFY(window);
+        shootWindow(window, QStringLiteral("window-settings"));
+        window->close();
     }
 };
 
@@ -443,6 +688,8 @@ int main(int argc, char** argv)
     wl::test::prepareEnvironment();
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    // A still caret: a shot is taken once two frames in a row are drawn alike.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     AppScreenshotsTest test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
