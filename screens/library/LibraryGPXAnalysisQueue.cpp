@@ -2,13 +2,15 @@
 
 #include "formats/gpx/GPXAnalysisParser.h"
 #include "formats/gpx/GPXFileLimits.h"
-#include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
 
 #include <QFile>
+#include <QFutureWatcher>
 #include <QLoggingCategory>
+#include <QPromise>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <exception>
 
 #include <sys/stat.h>
@@ -77,41 +79,90 @@ quint64 LibraryGPXAnalysisQueue::moveOn()
     return ++*m_round;
 }
 
-QCoro::Task<LibraryGPXAnalysis> LibraryGPXAnalysisQueue::analyse(QString path, QString name)
+namespace {
+
+LibraryGPXAnalysis analyseFile(const QString& path, const QString& name)
 {
-    const std::shared_ptr<std::atomic<quint64>> current = m_round;
-    const quint64 round = current->load();
-    QThreadPool* const pool = m_pool;
-    auto job = [current, round, dropped = m_dropped, path, name]() -> LibraryGPXAnalysis {
-        if (current->load() != round) {
-            ++*dropped;
-            return {};
-        }
-        // Taken before the read: a file that changes while it is read has another stamp by
-        // the time it is listed again, and is analysed again then.
-        const std::optional<LibraryGPXFileStamp> stamp = LibraryGPXFileStamp::of(path);
-        try {
-            const QByteArray data = readRegularFile(path, maxGPXFileSize);
-            GPXAnalysisParser parser(name, 50.0);
-            const GPXAnalysisResult result = parser.parse(data);
-            return { GPXContentTypes { result.waypointCount > 0, !result.routes.isEmpty(), !result.tracks.isEmpty() },
-                std::nullopt, std::nullopt };
-        } catch (...) {
-            return { std::nullopt, failureReason(std::current_exception()), stamp };
-        }
-    };
-    LibraryGPXAnalysis analysis;
+    // Taken before the read: a file that changes while it is read has another stamp by the
+    // time it is listed again, and is analysed again then.
+    const std::optional<LibraryGPXFileStamp> stamp = LibraryGPXFileStamp::of(path);
     try {
-        analysis = co_await runOnPool(pool, std::move(job));
+        const QByteArray data = readRegularFile(path, maxGPXFileSize);
+        GPXAnalysisParser parser(name, 50.0);
+        const GPXAnalysisResult result = parser.parse(data);
+        return { GPXContentTypes { result.waypointCount > 0, !result.routes.isEmpty(), !result.tracks.isEmpty() },
+            std::nullopt, std::nullopt };
     } catch (...) {
-        analysis = { std::nullopt, failureReason(std::current_exception()), std::nullopt };
+        const QString reason = failureReason(std::current_exception());
+        qCWarning(lcLibraryGPXAnalysis) << "The library file" << path << "could not be analysed:" << reason;
+        return { std::nullopt, reason, stamp };
     }
-    if (analysis.failure)
-        qCWarning(lcLibraryGPXAnalysis) << "The library file" << path << "could not be analysed:" << *analysis.failure;
-    // The queue may be gone by now: only the shared round is asked.
-    if (current->load() != round)
-        co_return LibraryGPXAnalysis {};
-    co_return analysis;
+}
+
+struct Ended {
+    QString path;
+    LibraryGPXAnalysis analysis;
+};
+
+} // namespace
+
+// The files of one analyseAll, taken one at a time by as many workers as the pool runs at
+// once; each end is reported through one promise, which the last worker to stop finishes.
+struct LibraryGPXAnalysisQueue::Batch {
+    QList<LibraryGPXAnalysisFile> files;
+    std::atomic<qsizetype> next { 0 };
+    std::atomic<int> workersLeft { 0 };
+    QPromise<Ended> ends;
+};
+
+void LibraryGPXAnalysisQueue::analyseAll(QList<LibraryGPXAnalysisFile> files, Delivery delivered)
+{
+    if (files.isEmpty())
+        return;
+    const quint64 round = m_round->load();
+    auto batch = std::make_shared<Batch>();
+    batch->files = std::move(files);
+    const int workers = int(std::min<qsizetype>(batch->files.size(), std::max(1, m_pool->maxThreadCount())));
+    batch->workersLeft = workers;
+    batch->ends.start();
+
+    auto watcher = std::make_unique<QFutureWatcher<Ended>>();
+    QFutureWatcher<Ended>* const ends = watcher.get();
+    QObject::connect(ends, &QFutureWatcherBase::resultsReadyAt, ends,
+        [this, ends, round, delivered = std::move(delivered)](int begin, int end) {
+            for (int i = begin; i < end; ++i) {
+                // A round left while the analysis ran, or while its end was on its way here.
+                if (m_round->load() != round)
+                    return;
+                const Ended& ended = ends->future().resultAt(i);
+                delivered(ended.path, ended.analysis);
+            }
+        });
+    QObject::connect(ends, &QFutureWatcherBase::finished, ends, [this, ends] {
+        const auto at = std::find_if(m_deliveries.begin(), m_deliveries.end(),
+            [ends](const std::unique_ptr<QObject>& delivery) { return delivery.get() == ends; });
+        if (at != m_deliveries.end()) {
+            at->release()->deleteLater();
+            m_deliveries.erase(at);
+        }
+    });
+    ends->setFuture(batch->ends.future());
+    m_deliveries.push_back(std::move(watcher));
+
+    for (int i = 0; i < workers; ++i) {
+        m_pool->start([batch, current = m_round, round, dropped = m_dropped] {
+            for (qsizetype at = batch->next++; at < batch->files.size(); at = batch->next++) {
+                const LibraryGPXAnalysisFile& file = batch->files.at(at);
+                if (current->load() != round) {
+                    ++*dropped;
+                    continue;
+                }
+                batch->ends.addResult(Ended { file.path, analyseFile(file.path, file.name) });
+            }
+            if (--batch->workersLeft == 0)
+                batch->ends.finish();
+        });
+    }
 }
 
 } // namespace wl

@@ -2,15 +2,17 @@
 
 #include "model/GPXContentTypes.h"
 
+#include <QList>
+#include <QObject>
 #include <QString>
 
-class QThreadPool;
-
-#include <QCoro/QCoroTask>
-
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+
+class QThreadPool;
 
 namespace wl {
 
@@ -38,13 +40,24 @@ struct LibraryGPXAnalysis {
     bool wasDropped() const { return !contentTypes && !failure; }
 };
 
+// One file to analyse: its path, and the name its errors are told under.
+struct LibraryGPXAnalysisFile {
+    QString path;
+    QString name;
+};
+
 // The GPX library's own queue for the whole-file analyses behind each listed file's
 // content symbols. A folder of thousands of files queues thousands of analyses of up to
 // a gigabyte each: they run on two workers of their own, so the shared pool stays free
 // for previews and quick looks, and the analyses of a folder that is no longer shown are
 // dropped before they start once `moveOn` has been called (or the queue is gone).
+//
+// Lives on the thread that makes it (the GUI thread), and delivers there.
 class LibraryGPXAnalysisQueue {
 public:
+    // Where the end of one file's analysis goes: its path and what became of it.
+    using Delivery = std::function<void(const QString& path, const LibraryGPXAnalysis& analysis)>;
+
     // On the library's own two workers, or on `pool` (not owned; it must outlive the work).
     explicit LibraryGPXAnalysisQueue(QThreadPool* pool = nullptr);
     ~LibraryGPXAnalysisQueue();
@@ -55,18 +68,25 @@ public:
     quint64 moveOn();
     quint64 round() const { return m_round->load(); }
 
-    // The content types of the file, read whole; or why the file cannot be read or
-    // analysed, with the stamp it had when it was read (a failure is logged); nothing at
-    // all when its round was left before the analysis started or while it ran.
-    QCoro::Task<LibraryGPXAnalysis> analyse(QString path, QString name);
+    // Queues the analyses of `files` in the current round, all in one hand-over (a folder
+    // of thousands of files costs the caller one job, not thousands). Each file's content
+    // types, or why it cannot be read or analysed with the stamp it had when it was read (a
+    // failure is logged), reach `delivered` on this thread as the analyses end, while the
+    // queue lives and the round is still current. The analyses of a round left before they
+    // started are dropped unread and never delivered.
+    void analyseAll(QList<LibraryGPXAnalysisFile> files, Delivery delivered);
 
     // How many analyses were dropped unstarted so far (for tests and benchmarks).
     quint64 droppedCount() const { return m_dropped->load(); }
 
 private:
+    struct Batch;
+
     QThreadPool* m_pool;
     std::shared_ptr<std::atomic<quint64>> m_round;
     std::shared_ptr<std::atomic<quint64>> m_dropped;
+    // One per batch still delivering.
+    std::vector<std::unique_ptr<QObject>> m_deliveries;
 };
 
 } // namespace wl

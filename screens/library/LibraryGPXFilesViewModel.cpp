@@ -388,50 +388,42 @@ void LibraryGPXFilesViewModel::publish(FolderListing listing, const QStringList&
     if (folder != m_analysedFolder) {
         m_analysedFolder = folder;
         m_analyses.moveOn();
+        m_analysing.clear();
     }
     // A file that failed is not read again until it changes: the same file fails the same
     // way, and a folder listed again and again would otherwise read it again and again.
+    // One analysis per file at a time; the whole list goes to the queue in one hand-over.
+    QList<LibraryGPXAnalysisFile> toAnalyse;
     const QDir dir(folder);
     for (const QString& name : std::as_const(m_listedFiles)) {
-        const QString file = dir.filePath(name);
-        if (!m_contentTypes.contains(file) && !m_unreadableReasons.contains(file))
-            analyse(file, name);
+        QString file = dir.filePath(name);
+        if (m_contentTypes.contains(file) || m_unreadableReasons.contains(file) || m_analysing.contains(file))
+            continue;
+        m_analysing.insert(file);
+        toAnalyse.append({ std::move(file), name });
     }
+    m_analysesStarted += quint64(toAnalyse.size());
+    m_analyses.analyseAll(std::move(toAnalyse),
+        [this](const QString& path, const LibraryGPXAnalysis& analysis) { analysed(path, analysis); });
 }
 
-void LibraryGPXFilesViewModel::analyse(const QString& path, const QString& name)
+void LibraryGPXFilesViewModel::analysed(const QString& path, const LibraryGPXAnalysis& analysis)
 {
-    // One analysis per file and round at a time; a failed one is tried again by the first
-    // listing after the file changed, a dropped one when its folder is listed again.
-    const quint64 round = m_analyses.round();
-    if (const auto running = m_analysing.constFind(path); running != m_analysing.cend() && *running == round)
+    m_analysing.remove(path);
+    // Only the row of this file changes: a folder of thousands of files gets thousands of
+    // these.
+    if (analysis.failure) {
+        m_unreadableReasons.insert(path, *analysis.failure);
+        m_unreadableStamps.insert(path, analysis.failedStamp);
+        m_itemModel->updateUnreadable(path, *analysis.failure);
+        emit contentTypesChanged(path);
         return;
-    m_analysing.insert(path, round);
-    ++m_analysesStarted;
-    auto run = [](QPointer<LibraryGPXFilesViewModel> self, LibraryGPXAnalysisQueue* queue, QString path, QString name,
-                   quint64 round) -> QCoro::Task<> {
-        const LibraryGPXAnalysis analysis = co_await queue->analyse(path, name);
-        if (!self)
-            co_return;
-        if (const auto running = self->m_analysing.constFind(path);
-            running != self->m_analysing.cend() && *running == round)
-            self->m_analysing.erase(running);
-        // Only the row of this file changes: a folder of thousands of files gets thousands
-        // of these.
-        if (analysis.failure) {
-            self->m_unreadableReasons.insert(path, *analysis.failure);
-            self->m_unreadableStamps.insert(path, analysis.failedStamp);
-            self->m_itemModel->updateUnreadable(path, *analysis.failure);
-            emit self->contentTypesChanged(path);
-            co_return;
-        }
-        if (!analysis.contentTypes)
-            co_return;
-        self->m_contentTypes.insert(path, *analysis.contentTypes);
-        self->m_itemModel->updateContentType(path, *analysis.contentTypes);
-        emit self->contentTypesChanged(path);
-    };
-    run(QPointer<LibraryGPXFilesViewModel>(this), &m_analyses, path, name, round);
+    }
+    if (!analysis.contentTypes)
+        return;
+    m_contentTypes.insert(path, *analysis.contentTypes);
+    m_itemModel->updateContentType(path, *analysis.contentTypes);
+    emit contentTypesChanged(path);
 }
 
 void LibraryGPXFilesViewModel::navigateInto(const QString& name)

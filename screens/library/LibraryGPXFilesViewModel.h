@@ -217,7 +217,8 @@ private:
     void setFilters(QSet<GPXPreviewItemType> filters);
     void setSelectedPreviewItem(std::optional<GPXPreviewItem> item);
     void clearMapPreview();
-    void analyse(const QString& path, const QString& name);
+    // The end of a file's analysis, delivered by the queue.
+    void analysed(const QString& path, const LibraryGPXAnalysis& analysis);
     // Whether the lists published last are those of the folder shown (a listing started by
     // a navigation has not arrived yet otherwise).
     bool listingIsCurrent() const { return m_listedPath == m_currentPath; }
@@ -238,8 +239,8 @@ private:
     QStringList m_listedPath;
     quint64 m_listingGeneration = 0;
     quint64 m_analysesStarted = 0;
-    // The files whose analysis is queued or running, with its round of the queue.
-    QHash<QString, quint64> m_analysing;
+    // The files whose analysis is queued or running in the queue's current round.
+    QSet<QString> m_analysing;
     LibraryGPXAnalysisQueue m_analyses;
     // The folder whose files the queue analyses.
     QString m_analysedFolder;

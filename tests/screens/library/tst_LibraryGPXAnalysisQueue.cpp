@@ -4,7 +4,6 @@
 #include "formats/gpx/GPXFileLimits.h"
 #include "platform/GuardedFileRead.h"
 #include "screens/library/LibraryGPXAnalysisQueue.h"
-#include "tests/support/AwaitTask.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,8 +11,10 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace wl;
-using wl::test::awaitTask;
 
 namespace {
 
@@ -37,6 +38,54 @@ struct HeldOwnPool {
         release();
         pool.waitForDone();
     }
+};
+
+using Delivered = QList<std::pair<QString, LibraryGPXAnalysis>>;
+
+LibraryGPXAnalysisQueue::Delivery collectInto(Delivered& delivered)
+{
+    return [&delivered](const QString& path, const LibraryGPXAnalysis& analysis) {
+        delivered.append({ path, analysis });
+    };
+}
+
+// The names of the files of a folder that were opened while it lived (inotify).
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& folder)
+        : m_descriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_descriptor >= 0)
+            inotify_add_watch(m_descriptor, QFile::encodeName(folder).constData(), IN_OPEN);
+    }
+    ~OpenWatch()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    bool isWatching() const { return m_descriptor >= 0; }
+    QStringList opened() const
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t length = ::read(m_descriptor, buffer, sizeof buffer);
+            if (length <= 0)
+                return names;
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0)
+                    names.append(QFile::decodeName(event->name));
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_descriptor;
 };
 
 } // namespace
@@ -74,7 +123,11 @@ private slots:
             QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(wl::maxGPXFileSize + 1)); // sparse
         }
         LibraryGPXAnalysisQueue queue;
-        const LibraryGPXAnalysis analysis = awaitTask(queue.analyse(path, QStringLiteral("file.gpx")));
+        Delivered delivered;
+        queue.analyseAll({ { path, QStringLiteral("file.gpx") } }, collectInto(delivered));
+        QTRY_COMPARE(delivered.size(), 1);
+        QCOMPARE(delivered.first().first, path);
+        const LibraryGPXAnalysis& analysis = delivered.first().second;
         QVERIFY(!analysis.wasDropped());
         if (reason.isEmpty()) {
             QCOMPARE(analysis.contentTypes, routeAndTrackTypes);
@@ -89,6 +142,42 @@ private slots:
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
+    // A folder's files handed over in one go, on workers that take them one at a time: each
+    // file's end arrives once, with what that file holds.
+    void everyFileOfABatchIsDeliveredOnce()
+    {
+        QTemporaryDir dir;
+        QList<LibraryGPXAnalysisFile> files;
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QStringLiteral("ride-%1.gpx").arg(i);
+            wl::test::writeFile(dir.filePath(name), i % 5 == 0 ? QByteArray("<gpx><rte>") : routeAndTrack);
+            files.append({ dir.filePath(name), name });
+        }
+        QThreadPool pool;
+        pool.setMaxThreadCount(3);
+        LibraryGPXAnalysisQueue queue(&pool);
+        Delivered delivered;
+        queue.analyseAll(files, collectInto(delivered));
+        QTRY_COMPARE(delivered.size(), files.size());
+        pool.waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(delivered.size(), files.size());
+        QHash<QString, LibraryGPXAnalysis> byPath;
+        for (const auto& [path, analysis] : std::as_const(delivered))
+            byPath.insert(path, analysis);
+        QCOMPARE(byPath.size(), files.size());
+        for (int i = 0; i < files.size(); ++i) {
+            const LibraryGPXAnalysis analysis = byPath.value(files.at(i).path);
+            if (i % 5 == 0) {
+                QVERIFY2(analysis.failure && analysis.failure->startsWith(QStringLiteral("Failed to parse GPX file: ")),
+                    qPrintable(files.at(i).name));
+            } else {
+                QCOMPARE(analysis.contentTypes, routeAndTrackTypes);
+            }
+        }
+        QCOMPARE(queue.droppedCount(), quint64(0));
+    }
+
     // The rider moved on before the work started: every analysis of the round left behind
     // ends at once, unread, and says nothing; the next round's work is done.
     void theWorkOfARoundLeftBehindIsDroppedUnstarted()
@@ -96,33 +185,46 @@ private slots:
         QTemporaryDir dir;
         const QString ride = dir.filePath(QStringLiteral("ride.gpx"));
         wl::test::writeFile(ride, routeAndTrack);
+        const QString left = dir.filePath(QStringLiteral("left.gpx"));
+        wl::test::writeFile(left, routeAndTrack);
+        const OpenWatch opens(dir.path());
+        QVERIFY(opens.isWatching());
         HeldOwnPool held;
         LibraryGPXAnalysisQueue queue(&held.pool);
-        std::vector<QCoro::Task<LibraryGPXAnalysis>> left;
-        for (int i = 0; i < 50; ++i)
-            left.push_back(queue.analyse(ride, QStringLiteral("ride.gpx")));
+        Delivered delivered;
+        queue.analyseAll(QList<LibraryGPXAnalysisFile>(50, { left, QStringLiteral("left.gpx") }), collectInto(delivered));
         const quint64 round = queue.moveOn();
         QCOMPARE(queue.round(), round);
-        QCoro::Task<LibraryGPXAnalysis> wanted = queue.analyse(ride, QStringLiteral("ride.gpx"));
+        queue.analyseAll({ { ride, QStringLiteral("ride.gpx") } }, collectInto(delivered));
         held.release();
-        for (auto& task : left)
-            QVERIFY(awaitTask(std::move(task)).wasDropped());
-        QCOMPARE(awaitTask(std::move(wanted)).contentTypes, routeAndTrackTypes);
+        QTRY_COMPARE(delivered.size(), 1);
+        held.pool.waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(delivered.size(), 1);
+        QCOMPARE(delivered.first().first, ride);
+        QCOMPARE(delivered.first().second.contentTypes, routeAndTrackTypes);
         QCOMPARE(queue.droppedCount(), quint64(50));
+        QVERIFY2(!opens.opened().contains(QStringLiteral("left.gpx")), "a file of the round left behind was read");
     }
 
-    // A queue that is gone drops what it left queued.
+    // A queue that is gone drops what it left queued, unread.
     void aGoneQueueDropsItsWork()
     {
         QTemporaryDir dir;
         const QString ride = dir.filePath(QStringLiteral("ride.gpx"));
         wl::test::writeFile(ride, routeAndTrack);
+        const OpenWatch opens(dir.path());
+        QVERIFY(opens.isWatching());
         HeldOwnPool held;
+        Delivered delivered;
         auto queue = std::make_unique<LibraryGPXAnalysisQueue>(&held.pool);
-        QCoro::Task<LibraryGPXAnalysis> orphan = queue->analyse(ride, QStringLiteral("ride.gpx"));
+        queue->analyseAll(QList<LibraryGPXAnalysisFile>(5, { ride, QStringLiteral("ride.gpx") }), collectInto(delivered));
         queue.reset();
         held.release();
-        QVERIFY(awaitTask(std::move(orphan)).wasDropped());
+        held.pool.waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(delivered.isEmpty());
+        QCOMPARE(opens.opened(), QStringList());
     }
 };
 
