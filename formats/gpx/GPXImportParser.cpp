@@ -397,7 +397,9 @@ void GPXImportParser::dispatchEnd(QStringView name, ElementText& value, bool dir
         // Points outside a segment are dropped.
         if (m_track.parsingSegment && m_track.pointLat && m_track.pointLon) {
             m_track.points.emplaceBack(Coordinate { *m_track.pointLat, *m_track.pointLon }, m_track.pointElevation,
-                m_track.pointTime, unlessEmpty(m_track.pointExtra.xml));
+                m_track.pointTime,
+                m_track.pointExtra.xml.isEmpty() ? GPXTrackPoint::ExtraXML()
+                                                 : GPXTrackPoint::ExtraXML(m_track.pointExtra.xml));
         }
         m_track.parsingPoint = false;
     } else if (name == u"ele") {
