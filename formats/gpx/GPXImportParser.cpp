@@ -228,6 +228,10 @@ void GPXImportParser::startTag(QStringView name, const GPXAttributes& attributes
         m_documentFields.insert(u"bounds"_s, bounds);
     }
 
+    // What nearly every point of a large track holds: nothing to do before it ends.
+    if (insidePlainTrackPoint() && (name == u"ele" || name == u"time"))
+        return;
+
     if (continueCapture(m_waypointExtra, name, attributes) || continueCapture(m_routePointExtra, name, attributes)
         || continueCapture(m_track.pointExtra, name, attributes))
         return;
@@ -369,6 +373,19 @@ void GPXImportParser::endElement(QStringView name)
     ElementText value(m_currentText);
     if (m_depth-- == 2)
         keepDocumentField(name, value.view());
+
+    if (insidePlainTrackPoint()) {
+        if (name == u"ele") {
+            m_track.pointElevation = value.number();
+            m_currentText.truncate(0);
+            return;
+        }
+        if (name == u"time") {
+            m_track.pointTime = value.time();
+            m_currentText.truncate(0);
+            return;
+        }
+    }
 
     if (endCapture(m_waypointExtra, name, value, &m_waypointComment, &m_waypointDescription)
         || endCapture(m_routePointExtra, name, value, &m_routePoint.comment, &m_routePoint.description)
