@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace wl {
@@ -114,7 +115,7 @@ private:
     std::optional<GPXImportMetadata> m_metadata;
     std::optional<QString> m_gpxOpenTag;
     // UTF-8.
-    QByteArray m_currentText;
+    std::string m_currentText;
 
     bool m_parsingMetadata = false;
     // Open elements inside metadata, to tell its own name from an author's name.
