@@ -423,10 +423,10 @@ void GPXImportParser::dispatchEnd(QStringView name, ElementText& value, bool dir
     if (is(name, u"trkpt")) {
         // Points outside a segment are dropped.
         if (m_track.parsingSegment && m_track.pointLat && m_track.pointLon) {
-            m_track.points.emplaceBack(Coordinate { *m_track.pointLat, *m_track.pointLon }, m_track.pointElevation,
-                m_track.pointTime,
+            m_track.points.emplaceBack(GPXTrackPoint { Coordinate { *m_track.pointLat, *m_track.pointLon },
+                m_track.pointElevation, m_track.pointTime,
                 m_track.pointExtra.xml.isEmpty() ? GPXTrackPoint::ExtraXML()
-                                                 : GPXTrackPoint::ExtraXML(m_track.pointExtra.xml));
+                                                 : GPXTrackPoint::ExtraXML(m_track.pointExtra.xml) });
         }
         m_track.parsingPoint = false;
     } else if (name == u"ele") {
