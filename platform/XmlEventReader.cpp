@@ -6,17 +6,12 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -33,26 +28,12 @@ struct StringHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
 };
 
-// Where a pass puts the events it has read: a handler directly, or a queue to a handler
-// on another thread. Names, attribute texts and text are the parser's UTF-8, names and
-// attribute texts null-terminated. An end tag needs no name: the parser has already
+// Hands the parser's events to the handler: names and attribute texts are the parser's
+// null-terminated UTF-8, text its UTF-8. Each name is converted once and kept (a document
+// uses a few dozen over and over). An end tag needs no name: the parser has already
 // checked that it closes the element opened last. Markup (comments, processing
-// instructions, CDATA sections) reaches a sink only for a handler that takes it.
-class EventSink {
-public:
-    virtual ~EventSink() = default;
-    virtual void start(const char* name, const char* const* attributes, qsizetype count) = 0;
-    virtual void text(QByteArrayView utf8) = 0;
-    virtual void end() = 0;
-    virtual void comment(QByteArrayView utf8) = 0;
-    virtual void processingInstruction(QByteArrayView target, QByteArrayView data) = 0;
-    virtual void cdata(QByteArrayView utf8) = 0;
-};
-
-// Hands events to the handler, each name converted once and kept (a document uses a few
-// dozen over and over), and text converted to UTF-16 here, so that on two threads the
-// conversion runs beside the parser rather than in its way.
-class HandlerSink final : public EventSink {
+// instructions, CDATA sections) arrives only for a handler that takes it.
+class HandlerSink {
 public:
     HandlerSink(XmlEventHandler& handler, int maximumDepth)
         : m_handler(handler)
@@ -61,18 +42,13 @@ public:
     {
     }
 
-    void start(const char* name, const char* const* attributes, qsizetype count) override
-    {
-        start(std::string_view(name), attributes, count);
-    }
-    // The same with the name's length known.
-    void start(std::string_view name, const char* const* attributes, qsizetype count)
+    void start(const char* name, const char* const* attributes, qsizetype count)
     {
         const QString& nameText = converted(name);
         m_open.push_back(&nameText);
         m_handler.startTag(nameText, XmlAttributes(attributes, count));
     }
-    void text(QByteArrayView utf8) override
+    void text(QByteArrayView utf8)
     {
         if (m_utf8Text) {
             m_handler.utf8Characters(utf8);
@@ -83,18 +59,18 @@ public:
         m_text.truncate(end - m_text.constData());
         m_handler.characters(m_text);
     }
-    void end() override
+    void end()
     {
         const QString& name = *m_open.back();
         m_open.pop_back();
         m_handler.endElement(name);
     }
-    void comment(QByteArrayView utf8) override { m_handler.comment(QString::fromUtf8(utf8)); }
-    void processingInstruction(QByteArrayView target, QByteArrayView data) override
+    void comment(QByteArrayView utf8) { m_handler.comment(QString::fromUtf8(utf8)); }
+    void processingInstruction(QByteArrayView target, QByteArrayView data)
     {
         m_handler.processingInstruction(QString::fromUtf8(target), QString::fromUtf8(data));
     }
-    void cdata(QByteArrayView utf8) override { m_handler.cdata(QString::fromUtf8(utf8)); }
+    void cdata(QByteArrayView utf8) { m_handler.cdata(QString::fromUtf8(utf8)); }
 
 private:
     // The name as text, from a small table that a cheap mix of the name's length and ends
@@ -148,7 +124,7 @@ private:
     QStringDecoder m_decoder { QStringDecoder::Utf8, QStringConverter::Flag::Stateless };
 };
 
-// Drives expat for one pass and turns its callbacks into events for a sink. Expat hands
+// Drives expat for one pass and turns its callbacks into events for the handler. Expat hands
 // out UTF-8 whatever the file's encoding and text in pieces; the text of an element is
 // gathered and handed on in one piece when a tag ends it.
 class ExpatPass {
@@ -167,7 +143,7 @@ public:
         }
     };
 
-    ExpatPass(EventSink& sink, const Settings& settings)
+    ExpatPass(HandlerSink& sink, const Settings& settings)
         : m_sink(sink)
         , m_parser(XML_ParserCreate(nullptr))
         , m_textBeforeStartTags(settings.textBeforeStartTags)
@@ -415,7 +391,7 @@ private:
         return XML_STATUS_OK;
     }
 
-    EventSink& m_sink;
+    HandlerSink& m_sink;
     std::unique_ptr<XML_ParserStruct, ParserDeleter> m_parser;
     std::string m_text;
     bool m_textBeforeStartTags;
@@ -519,360 +495,7 @@ auto devicePieces(QIODevice& device)
     return [&device](char* into, qsizetype room) { return device.read(into, room); };
 }
 
-// Encoded events: the first `size` of `capacity` bytes are written.
-struct EventBlock {
-    std::unique_ptr<char[]> bytes;
-    std::size_t capacity = 0;
-    std::size_t size = 0;
-};
-
-// Blocks of encoded events on their way from the parsing thread to the handler's thread.
-// At most a few dozen blocks wait at a time, so the memory a pass takes does not grow with
-// the file; used blocks go back to the parsing thread to be filled again.
-class EventQueue {
-public:
-    // A block to fill: an emptied one that came back, or a new one.
-    EventBlock emptyBlock()
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_emptied.empty())
-            return {};
-        EventBlock block = std::move(m_emptied.back());
-        m_emptied.pop_back();
-        block.size = 0;
-        return block;
-    }
-
-    // Waits for room; false once the handler's side has stopped.
-    bool push(EventBlock&& block)
-    {
-        std::unique_lock lock(m_mutex);
-        m_room.wait(lock, [&] { return m_filled.size() < maximumWaiting || m_stopped; });
-        if (m_stopped)
-            return false;
-        m_filled.push_back(std::move(block));
-        m_waiting.notify_one();
-        return true;
-    }
-
-    // No more blocks will come.
-    void finish()
-    {
-        std::lock_guard lock(m_mutex);
-        m_finished = true;
-        m_waiting.notify_one();
-    }
-
-    // Waits for the next block; false when the queue is finished and empty.
-    bool pop(EventBlock& block)
-    {
-        std::unique_lock lock(m_mutex);
-        m_waiting.wait(lock, [&] { return !m_filled.empty() || m_finished; });
-        if (m_filled.empty())
-            return false;
-        block = std::move(m_filled.front());
-        m_filled.pop_front();
-        m_room.notify_one();
-        return true;
-    }
-
-    void giveBack(EventBlock&& block)
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_emptied.size() < maximumWaiting)
-            m_emptied.push_back(std::move(block));
-    }
-
-    // The handler's side has failed: the parsing side stops at its next block.
-    void stop()
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopped = true;
-        m_filled.clear();
-        m_room.notify_one();
-    }
-
-private:
-    // About 2 MB of events: enough for the parser to read on while the handler stops a
-    // while at the end of a large element (a track log measures a whole track's legs
-    // then), still small beside the file.
-    static constexpr std::size_t maximumWaiting = 32;
-
-    std::mutex m_mutex;
-    std::condition_variable m_room;
-    std::condition_variable m_waiting;
-    std::deque<EventBlock> m_filled;
-    std::vector<EventBlock> m_emptied;
-    bool m_finished = false;
-    bool m_stopped = false;
-};
-
-enum class EventKind : char { start, text, end, comment, processingInstruction, cdata };
-
-// Thrown inside a pass when the handler's side has stopped; the handler's own exception
-// is what reaches the caller.
-struct HandlerStopped { };
-
-// Writes events into blocks for the queue: a kind byte, then each name or attribute text
-// as a 32-bit length and its bytes with their terminating null, text as a 32-bit length
-// and its bytes; an end tag is its kind byte alone.
-class QueueSink final : public EventSink {
-public:
-    explicit QueueSink(EventQueue& queue)
-        : m_queue(queue)
-        , m_block(queue.emptyBlock())
-    {
-    }
-
-    void start(const char* name, const char* const* attributes, qsizetype count) override
-    {
-        put(EventKind::start);
-        putString(name);
-        putLength(std::size_t(count));
-        for (qsizetype i = 0; i < 2 * count; ++i)
-            putString(attributes[i]);
-        sendIfFull();
-    }
-    void text(QByteArrayView utf8) override
-    {
-        put(EventKind::text);
-        putBytes(utf8);
-        sendIfFull();
-    }
-    void end() override
-    {
-        put(EventKind::end);
-        sendIfFull();
-    }
-    void comment(QByteArrayView utf8) override
-    {
-        put(EventKind::comment);
-        putBytes(utf8);
-        sendIfFull();
-    }
-    void processingInstruction(QByteArrayView target, QByteArrayView data) override
-    {
-        put(EventKind::processingInstruction);
-        putBytes(target);
-        putBytes(data);
-        sendIfFull();
-    }
-    void cdata(QByteArrayView utf8) override
-    {
-        put(EventKind::cdata);
-        putBytes(utf8);
-        sendIfFull();
-    }
-
-    // Sends what is written so far; false when the handler's side has stopped.
-    bool send()
-    {
-        if (m_block.size == 0)
-            return true;
-        const bool sent = m_queue.push(std::move(m_block));
-        m_block = m_queue.emptyBlock();
-        return sent;
-    }
-
-private:
-    // Large enough to make a lock per block cheap, small enough to stay in cache.
-    static constexpr std::size_t blockSize = 64 * 1024;
-
-    // Makes sure `bytes` more fit behind what is written.
-    void room(std::size_t bytes)
-    {
-        if (m_block.capacity - m_block.size < bytes)
-            grow(m_block.size + bytes);
-    }
-    void grow(std::size_t needed)
-    {
-        const std::size_t capacity = std::max({ needed, 2 * m_block.capacity, blockSize + 4096 });
-        auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
-        if (m_block.size > 0)
-            std::memcpy(bytes.get(), m_block.bytes.get(), m_block.size);
-        m_block.bytes = std::move(bytes);
-        m_block.capacity = capacity;
-    }
-    void put(EventKind kind)
-    {
-        room(1);
-        m_block.bytes[m_block.size++] = char(kind);
-    }
-    void putLength(std::size_t length)
-    {
-        room(sizeof(std::uint32_t));
-        const auto value = std::uint32_t(length);
-        std::memcpy(m_block.bytes.get() + m_block.size, &value, sizeof value);
-        m_block.size += sizeof value;
-    }
-    void putBytes(QByteArrayView bytes)
-    {
-        putLength(std::size_t(bytes.size()));
-        room(std::size_t(bytes.size()));
-        if (!bytes.isEmpty())
-            std::memcpy(m_block.bytes.get() + m_block.size, bytes.data(), std::size_t(bytes.size()));
-        m_block.size += std::size_t(bytes.size());
-    }
-    // Copies up to and with the terminating null while looking for it: names and values
-    // are mostly a few bytes, where measuring them first costs more than the copy.
-    void putString(const char* text)
-    {
-        putLength(0);
-        const std::size_t lengthAt = m_block.size - sizeof(std::uint32_t);
-        const std::size_t start = m_block.size;
-        auto ended = [&](const char* after) {
-            m_block.size = std::size_t(after - m_block.bytes.get());
-            const auto length = std::uint32_t(m_block.size - start - 1);
-            std::memcpy(m_block.bytes.get() + lengthAt, &length, sizeof length);
-        };
-        for (;;) {
-            char* out = m_block.bytes.get() + m_block.size;
-            char* const limit = m_block.bytes.get() + m_block.capacity;
-            // Four bytes a round while the block has room for them: one test of the room
-            // for four copies. No byte past the null is read.
-            while (limit - out >= 4) {
-                for (int i = 0; i < 4; ++i) {
-                    const char c = text[i];
-                    out[i] = c;
-                    if (c == '\0') {
-                        ended(out + i + 1);
-                        return;
-                    }
-                }
-                out += 4;
-                text += 4;
-            }
-            while (out != limit) {
-                const char c = *text++;
-                *out++ = c;
-                if (c == '\0') {
-                    ended(out);
-                    return;
-                }
-            }
-            m_block.size = m_block.capacity;
-            grow(m_block.capacity + 1);
-        }
-    }
-    void sendIfFull()
-    {
-        if (m_block.size >= blockSize && !send())
-            throw HandlerStopped {};
-    }
-
-    EventQueue& m_queue;
-    EventBlock m_block;
-};
-
-// Reads the blocks of the queue back into events for the handler, on the handler's
-// thread, until the queue ends or the handler throws (kept in `failure`).
-void deliver(EventQueue& queue, XmlEventHandler& handler, int maximumDepth, std::exception_ptr& failure)
-{
-    try {
-        HandlerSink sink(handler, maximumDepth);
-        std::vector<const char*> attributes;
-        EventBlock block;
-        while (queue.pop(block)) {
-            const char* at = block.bytes.get();
-            const char* const end = at + block.size;
-            auto length = [&] {
-                std::uint32_t value = 0;
-                std::memcpy(&value, at, sizeof value);
-                at += sizeof value;
-                return std::size_t(value);
-            };
-            auto string = [&] {
-                const std::size_t size = length();
-                const char* text = at;
-                at += size + 1;
-                return std::string_view(text, size);
-            };
-            auto bytes = [&] {
-                const std::size_t size = length();
-                const QByteArrayView text(at, qsizetype(size));
-                at += size;
-                return text;
-            };
-            while (at < end) {
-                switch (EventKind(*at++)) {
-                case EventKind::start: {
-                    const std::string_view name = string();
-                    const std::size_t count = length();
-                    attributes.clear();
-                    for (std::size_t i = 0; i < 2 * count; ++i)
-                        attributes.push_back(string().data());
-                    sink.start(name, attributes.data(), qsizetype(count));
-                    break;
-                }
-                case EventKind::text:
-                    sink.text(bytes());
-                    break;
-                case EventKind::end:
-                    sink.end();
-                    break;
-                case EventKind::comment:
-                    sink.comment(bytes());
-                    break;
-                case EventKind::processingInstruction: {
-                    const QByteArrayView target = bytes();
-                    sink.processingInstruction(target, bytes());
-                    break;
-                }
-                case EventKind::cdata:
-                    sink.cdata(bytes());
-                    break;
-                }
-            }
-            queue.giveBack(std::move(block));
-        }
-    } catch (...) {
-        failure = std::current_exception();
-        queue.stop();
-    }
-}
-
-// One pass with the handler on a thread of its own while this thread reads and parses.
-// The handler sees the same events in the same order as in a pass on one thread, and
-// the pass ends the same way: a handler's exception ends it where the handler threw, and
-// otherwise a parsing error once the handler has had every event before it.
-template <typename Feed> qint64 readAlongside(XmlEventHandler& handler, int maximumDepth, Feed&& feed)
-{
-    // Asked before the handler's thread starts.
-    const ExpatPass::Settings settings = ExpatPass::Settings::of(handler, maximumDepth);
-    EventQueue queue;
-    std::exception_ptr handlerFailure;
-    std::thread worker;
-    try {
-        worker = std::thread([&] { deliver(queue, handler, settings.maximumDepth, handlerFailure); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the pass runs here.
-        HandlerSink sink(handler, settings.maximumDepth);
-        ExpatPass pass(sink, settings);
-        return feed(pass);
-    }
-    qint64 scanned = 0;
-    std::exception_ptr parseFailure;
-    {
-        QueueSink sink(queue);
-        try {
-            ExpatPass pass(sink, settings);
-            scanned = feed(pass);
-        } catch (...) {
-            parseFailure = std::current_exception();
-        }
-        // The events read before a parsing error still reach the handler.
-        sink.send();
-    }
-    queue.finish();
-    worker.join();
-    if (handlerFailure)
-        std::rethrow_exception(handlerFailure);
-    if (parseFailure)
-        std::rethrow_exception(parseFailure);
-    return scanned;
-}
-
-// One pass on this thread.
+// One pass, the handler called as the parser reads.
 template <typename Fill> qint64 readHere(XmlEventHandler& handler, int maximumDepth, Fill&& fill)
 {
     const ExpatPass::Settings settings = ExpatPass::Settings::of(handler, maximumDepth);
@@ -880,9 +503,6 @@ template <typename Fill> qint64 readHere(XmlEventHandler& handler, int maximumDe
     ExpatPass pass(sink, settings);
     return feedPieces(pass, std::forward<Fill>(fill));
 }
-
-// From this size on a pass is worth a second thread.
-constexpr qint64 alongsideFrom = 1024 * 1024;
 
 } // namespace
 
@@ -894,22 +514,6 @@ qint64 XmlEventReader::read(const QByteArray& data, XmlEventHandler& handler, in
 qint64 XmlEventReader::read(QIODevice& device, XmlEventHandler& handler, int maximumDepth)
 {
     return readHere(handler, maximumDepth, devicePieces(device));
-}
-
-qint64 XmlEventReader::readAlongside(const QByteArray& data, XmlEventHandler& handler, int maximumDepth)
-{
-    if (data.size() < alongsideFrom)
-        return read(data, handler, maximumDepth);
-    return wl::readAlongside(
-        handler, maximumDepth, [&](ExpatPass& pass) { return feedPieces(pass, memoryPieces(data)); });
-}
-
-qint64 XmlEventReader::readAlongside(QIODevice& device, XmlEventHandler& handler, int maximumDepth)
-{
-    if (device.isSequential() || device.size() - device.pos() < alongsideFrom)
-        return read(device, handler, maximumDepth);
-    return wl::readAlongside(
-        handler, maximumDepth, [&](ExpatPass& pass) { return feedPieces(pass, devicePieces(device)); });
 }
 
 } // namespace wl

@@ -148,14 +148,6 @@ public:
     // The same pass over an open device, read piece by piece, so a large file never has
     // to sit in memory whole.
     static qint64 read(QIODevice& device, XmlEventHandler& handler, int maximumDepth);
-
-    // The same passes, for a document of a megabyte or more with the handler called on a
-    // thread of its own while this thread reads and parses (the device is only ever read
-    // here). The handler sees the same events in the same order and the pass ends the
-    // same way as in read(); it must not need this thread. Smaller documents and devices
-    // of unknown size are read as read() reads them.
-    static qint64 readAlongside(const QByteArray& data, XmlEventHandler& handler, int maximumDepth);
-    static qint64 readAlongside(QIODevice& device, XmlEventHandler& handler, int maximumDepth);
 };
 
 } // namespace wl

@@ -2,8 +2,9 @@
 # Times the GPX readers against GPSBabel and xmllint on the same generated file, whole
 # process each, in pairs run one after the other (ours, peer, ours, peer ...), on all cores
 # and pinned to one core (taskset -c), and prints the median wall and CPU times, their
-# ratios (peer / ours; above 1 means we are faster) and peak memory. Then the peak memory of
-# each reader on a large file that is mostly blanks between elements.
+# ratios (peer / ours; above 1 means we are faster) and peak memory, and how our times on
+# all cores compare with ours on one. Then the peak memory of each reader on a large file
+# that is mostly blanks between elements.
 #
 #   scripts/compare-peers.sh [pairs] [one-track]
 #
@@ -60,6 +61,7 @@ xmllint_cmd=(xmllint --stream --noout "$file")
 "${xmllint_cmd[@]}" >/dev/null
 
 printf 'Machine load before the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"
+declare -A ours_wall ours_cpu
 printf '\n%-6s %-10s %-9s %9s %9s %7s %9s %9s %7s %12s %12s\n' cores reader peer "ours ms" "peer ms" ratio \
     "ours CPU" "peer CPU" "CPU rat" "ours peak" "peer peak"
 for cores in all one; do
@@ -80,8 +82,19 @@ for cores in all one; do
                 "$(awk -v us="$(median peer 1)" 'BEGIN { print us / 1000 }')" \
                 "$(median ratios 1)" "$(median ours 3)" "$(median peer 3)" "$(median ratios 2)" \
                 "$(median ours 2)" "$(median peer 2)"
+            if [[ $peer == gpsbabel ]]; then
+                ours_wall[$cores,$reader]=$(median ours 1)
+                ours_cpu[$cores,$reader]=$(median ours 3)
+            fi
         done
     done
+done
+echo
+echo "Ours on all cores / ours on one core, median times of the runs paired with gpsbabel (at most 1: no slower on all cores):"
+for reader in import analysis track-log; do
+    printf '%-10s wall %6.2fx  CPU %6.2fx\n' "$reader" \
+        "$(awk -v a="${ours_wall[all,$reader]}" -v o="${ours_wall[one,$reader]}" 'BEGIN { print a / (o > 0 ? o : 1) }')" \
+        "$(awk -v a="${ours_cpu[all,$reader]}" -v o="${ours_cpu[one,$reader]}" 'BEGIN { print a / (o > 0 ? o : 1) }')"
 done
 echo
 echo "ms = median wall milliseconds; CPU = median milliseconds of user and system time, all threads."

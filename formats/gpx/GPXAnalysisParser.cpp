@@ -320,13 +320,13 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
 
 GPXAnalysisResult GPXAnalysisParser::parse(const QByteArray& data)
 {
-    GPXEventReader::readAlongside(data, *this);
+    GPXEventReader::read(data, *this);
     return summary();
 }
 
 GPXAnalysisResult GPXAnalysisParser::parse(QIODevice& device)
 {
-    GPXEventReader::readAlongside(device, *this);
+    GPXEventReader::read(device, *this);
     return summary();
 }
 

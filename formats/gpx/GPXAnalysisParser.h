@@ -24,10 +24,8 @@ namespace wl {
 // same file follows it within the tolerance (and so can supply those points). Elements
 // are matched by their local name, so any prefix (or none) is accepted.
 //
-// One parser serves one document; a second parse() adds to the first. Throws
-// GPXImportParserError when the file is not well-formed XML. A file of a megabyte or more
-// is parsed on the calling thread while a second thread sums it up
-// (GPXEventReader::readAlongside); parse() returns once both are done.
+// One parser serves one document; a second parse() adds to the first, in one pass on the
+// calling thread. Throws GPXImportParserError when the file is not well-formed XML.
 class GPXAnalysisParser : private GPXEventHandler {
 public:
     GPXAnalysisParser(QString sourceFileName, double toleranceMetres);
@@ -162,8 +160,8 @@ private:
     std::uint32_t m_trackBegin = 0;
     std::uint32_t m_completedEnd = 0;
     // Once a route that may need a track has been read, the index over the track points
-    // is built as they come (on the handler's thread of a large read, beside the parse)
-    // rather than all at once at the end; it always holds m_allTrackPoints.
+    // is built as they come, each point put in while it is at hand, rather than all at
+    // once at the end; it always holds m_allTrackPoints.
     bool m_routeMayNeedTrack = false;
     std::unique_ptr<TrackProximityIndex> m_indexSoFar;
     void keepTrackPoints(std::uint32_t count);

@@ -28,14 +28,4 @@ qint64 GPXEventReader::read(QIODevice& device, GPXEventHandler& handler)
     return gpxPass([&] { return XmlEventReader::read(device, handler, maximumDepth); });
 }
 
-qint64 GPXEventReader::readAlongside(const QByteArray& data, GPXEventHandler& handler)
-{
-    return gpxPass([&] { return XmlEventReader::readAlongside(data, handler, maximumDepth); });
-}
-
-qint64 GPXEventReader::readAlongside(QIODevice& device, GPXEventHandler& handler)
-{
-    return gpxPass([&] { return XmlEventReader::readAlongside(device, handler, maximumDepth); });
-}
-
 } // namespace wl

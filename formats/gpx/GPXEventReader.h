@@ -20,9 +20,6 @@ public:
     // The bytes the XML parser scanned in all, as XmlEventReader counts them.
     static qint64 read(const QByteArray& data, GPXEventHandler& handler);
     static qint64 read(QIODevice& device, GPXEventHandler& handler);
-    // With the handler on a thread of its own for a document of a megabyte or more.
-    static qint64 readAlongside(const QByteArray& data, GPXEventHandler& handler);
-    static qint64 readAlongside(QIODevice& device, GPXEventHandler& handler);
 };
 
 } // namespace wl

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <cstring>
+
 #include <utility>
 
 namespace wl {
@@ -51,6 +53,13 @@ std::optional<QString> unlessEmpty(const QString& text)
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+// Whether a name is this one, compared inline: the hot paths compare every element's name
+// with a few.
+template <std::size_t size> bool is(QStringView name, const char16_t (&wanted)[size])
+{
+    return name.size() == qsizetype(size - 1) && std::memcmp(name.utf16(), wanted, (size - 1) * sizeof(char16_t)) == 0;
 }
 
 bool isAsciiBlank(char c)
@@ -221,12 +230,16 @@ bool GPXImportParser::continueCapture(Capture& capture, QStringView name, const 
 
 void GPXImportParser::startTag(QStringView name, const GPXAttributes& attributes)
 {
-    m_currentText.truncate(0);
+    m_currentText.clear();
     if (++m_depth == 2 && name == u"bounds") {
         QString bounds;
         appendStartTag(bounds, name, attributes);
         m_documentFields.insert(u"bounds"_s, bounds);
     }
+
+    // What nearly every point of a large track holds: nothing to do before it ends.
+    if (insidePlainTrackPoint() && (is(name, u"ele") || is(name, u"time")))
+        return;
 
     if (continueCapture(m_waypointExtra, name, attributes) || continueCapture(m_routePointExtra, name, attributes)
         || continueCapture(m_track.pointExtra, name, attributes))
@@ -260,7 +273,7 @@ void GPXImportParser::startTag(QStringView name, const GPXAttributes& attributes
 
 void GPXImportParser::dispatchStart(QStringView name, const GPXAttributes& attributes)
 {
-    if (name == u"trkpt") {
+    if (is(name, u"trkpt")) {
         m_track.parsingPoint = true;
         m_track.pointLat = gpx::latitudeAttribute(attributes);
         m_track.pointLon = gpx::longitudeAttribute(attributes);
@@ -333,7 +346,8 @@ void GPXImportParser::characters(QStringView text)
 void GPXImportParser::utf8Characters(QByteArrayView text)
 {
     // Texts are read trimmed: the blanks in front of one (or between elements) are not kept.
-    m_currentText.append(m_currentText.isEmpty() ? gpx::withoutLeadingBlanks(text) : text);
+    const QByteArrayView kept = m_currentText.empty() ? gpx::withoutLeadingBlanks(text) : text;
+    m_currentText.append(kept.data(), std::size_t(kept.size()));
     if (!m_waypointExtra.active && !m_routePointExtra.active && !m_track.pointExtra.active && !m_parsingMetadata)
         return;
     const QString converted = QString::fromUtf8(text);
@@ -366,14 +380,27 @@ bool GPXImportParser::endCapture(Capture& capture, QStringView name, ElementText
 
 void GPXImportParser::endElement(QStringView name)
 {
-    ElementText value(m_currentText);
+    ElementText value(QByteArrayView(m_currentText.data(), qsizetype(m_currentText.size())));
     if (m_depth-- == 2)
         keepDocumentField(name, value.view());
+
+    if (insidePlainTrackPoint()) {
+        if (is(name, u"ele")) {
+            m_track.pointElevation = value.number();
+            m_currentText.clear();
+            return;
+        }
+        if (is(name, u"time")) {
+            m_track.pointTime = value.time();
+            m_currentText.clear();
+            return;
+        }
+    }
 
     if (endCapture(m_waypointExtra, name, value, &m_waypointComment, &m_waypointDescription)
         || endCapture(m_routePointExtra, name, value, &m_routePoint.comment, &m_routePoint.description)
         || endCapture(m_track.pointExtra, name, value, nullptr, nullptr)) {
-        m_currentText.truncate(0);
+        m_currentText.clear();
         return;
     }
 
@@ -388,16 +415,18 @@ void GPXImportParser::endElement(QStringView name)
     }
 
     dispatchEnd(name, value, directMetadataChild);
-    m_currentText.truncate(0);
+    m_currentText.clear();
 }
 
 void GPXImportParser::dispatchEnd(QStringView name, ElementText& value, bool directMetadataChild)
 {
-    if (name == u"trkpt") {
+    if (is(name, u"trkpt")) {
         // Points outside a segment are dropped.
         if (m_track.parsingSegment && m_track.pointLat && m_track.pointLon) {
-            m_track.points.emplaceBack(Coordinate { *m_track.pointLat, *m_track.pointLon }, m_track.pointElevation,
-                m_track.pointTime, unlessEmpty(m_track.pointExtra.xml));
+            m_track.points.emplaceBack(GPXTrackPoint { Coordinate { *m_track.pointLat, *m_track.pointLon },
+                m_track.pointElevation, m_track.pointTime,
+                m_track.pointExtra.xml.isEmpty() ? GPXTrackPoint::ExtraXML()
+                                                 : GPXTrackPoint::ExtraXML(m_track.pointExtra.xml) });
         }
         m_track.parsingPoint = false;
     } else if (name == u"ele") {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace wl {
@@ -88,6 +89,14 @@ private:
     class ElementText;
     bool endCapture(Capture& capture, QStringView name, ElementText& value, std::optional<QString>* comment,
         std::optional<QString>* description);
+    // Inside a track point's own children, where no capture, extensions, metadata,
+    // waypoint or route point takes the child's markup.
+    bool insidePlainTrackPoint() const
+    {
+        return m_track.parsingPoint && !m_parsingExtensions && !m_parsingMetadata && !m_parsingWaypoint
+            && !m_parsingRoutePoint && !m_waypointExtra.active && !m_routePointExtra.active
+            && !m_track.pointExtra.active;
+    }
     void dispatchStart(QStringView name, const GPXAttributes& attributes);
     void dispatchEnd(QStringView name, ElementText& value, bool directMetadataChild);
     void finishWaypoint();
@@ -106,7 +115,7 @@ private:
     std::optional<GPXImportMetadata> m_metadata;
     std::optional<QString> m_gpxOpenTag;
     // UTF-8.
-    QByteArray m_currentText;
+    std::string m_currentText;
 
     bool m_parsingMetadata = false;
     // Open elements inside metadata, to tell its own name from an author's name.

@@ -38,7 +38,7 @@ QList<TrackLogSession> TrackLogParserDelegate::parse(QIODevice& device)
 QList<TrackLogSession> TrackLogParserDelegate::run(QIODevice& device)
 {
     try {
-        GPXEventReader::readAlongside(device, *this);
+        GPXEventReader::read(device, *this);
     } catch (const GPXImportParserError& e) {
         throw TrackLogParserError::parsingFailed(e.reason());
     }
@@ -120,7 +120,6 @@ void TrackLogParserDelegate::startTag(QStringView qualifiedName, const GPXAttrib
         // before saves growing the list (a copy of every point so far) midway. A track
         // much shorter gives the room back when it ends.
         m_trackPoints.reserve(m_previousTrackSize);
-        m_legs.clear();
         m_lastPoint.reset();
     }
 }
@@ -222,37 +221,23 @@ void TrackLogParserDelegate::finishTrackPoint()
             timestamp = QDateTime::fromMSecsSinceEpoch(sum, Qt::UTC);
     }
 
-    // The distance along the ride is filled in when the track ends (see finishTrack).
-    m_trackPoints.emplaceBack(TrackLogPoint { coordinate, m_trkptEle, std::move(timestamp), 0, m_trkptCourse,
+    // The distance along the ride goes on from the point before in this track, or for
+    // the track's first point from the last point of a track that ended inside it.
+    double distance = 0;
+    if (!m_trackPoints.isEmpty()) {
+        const TrackLogPoint& before = m_trackPoints.back();
+        distance = before.distanceFromStart + geodesicDistance(before.coordinate, coordinate);
+    } else if (m_lastPoint) {
+        distance = m_lastPoint->distanceFromStart + geodesicDistance(m_lastPoint->coordinate, coordinate);
+    }
+    m_trackPoints.emplaceBack(TrackLogPoint { coordinate, m_trkptEle, std::move(timestamp), distance, m_trkptCourse,
         m_trkptSpeed, m_trkptLean, m_trkptAccel, m_trkptTimestampMs });
-    m_legs.add(coordinate);
 }
-
-namespace {
-
-// Each point's distance from the first point along the legs between them, added up from
-// the first leg to the last. `before` is the point the ride went on from, if any.
-void fillDistancesFromStart(
-    QList<TrackLogPoint>& list, TrackLegMeasurer& legs, const std::optional<TrackLogPoint>& before)
-{
-    TrackLogPoint* points = list.data();
-    double total = 0;
-    if (before)
-        total = before->distanceFromStart + geodesicDistance(before->coordinate, points[0].coordinate);
-    points[0].distanceFromStart = total;
-    legs.legs([&](std::size_t i, double metres) {
-        total += metres;
-        points[i].distanceFromStart = total;
-    });
-}
-
-} // namespace
 
 void TrackLogParserDelegate::finishTrack()
 {
     if (m_trackPoints.empty())
         return;
-    fillDistancesFromStart(m_trackPoints, m_legs, m_lastPoint);
     m_lastPoint = m_trackPoints.back();
     m_previousTrackSize = m_trackPoints.size();
     // A list that uses less than half its room (a track much shorter than the one before)

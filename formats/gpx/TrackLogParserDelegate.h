@@ -1,7 +1,6 @@
 #pragma once
 
 #include "formats/gpx/GPXEventReader.h"
-#include "formats/gpx/TrackLegMeasurer.h"
 #include "model/TrackLogSession.h"
 
 #include <QByteArray>
@@ -24,10 +23,9 @@ namespace wl {
 // TrackMotoExtension), start and end time, distance, duration and extremes. Elements are
 // matched by their local name, so any prefix (or none) is accepted.
 //
-// A parse is one streaming pass (for a log of a megabyte or more the points are built on a
-// second thread while the calling thread parses): points are kept as their end tags arrive, the
-// legs between them are measured on further threads meanwhile, and the distances along a
-// track are added up when it ends. It throws TrackLogParserError when the file is
+// A parse is one streaming pass on the calling thread: points are kept as their end tags
+// arrive, each with its distance along the ride (the leg from the point before added to
+// that point's distance). It throws TrackLogParserError when the file is
 // not well-formed XML and then returns no session at all. Values that cannot be read
 // never fail the parse; they are left out (a point without a readable position is dropped).
 class TrackLogParserDelegate : private GPXEventHandler {
@@ -83,8 +81,6 @@ private:
     std::optional<TrackLogPoint> m_lastPoint;
     // The points of the track read last, to make room for as many in the next.
     qsizetype m_previousTrackSize = 0;
-    // The legs between the points of the track being read, measured as they arrive.
-    TrackLegMeasurer m_legs;
     bool m_insideTrackSegment = false;
     bool m_insideTrackPoint = false;
     std::optional<double> m_trkptLat, m_trkptLon, m_trkptEle;

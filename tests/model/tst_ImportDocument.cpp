@@ -1,7 +1,11 @@
 #include "model/GPXImportDocument.h"
 #include "tests/support/TestSupport.h"
 
+#include <cmath>
+#include <limits>
+
 using namespace wl;
+using namespace Qt::StringLiterals;
 
 using OptionalNames = QList<std::optional<QString>>;
 Q_DECLARE_METATYPE(OptionalNames)
@@ -168,6 +172,86 @@ private slots:
         QVERIFY(WaypointConflictResolution::rename("Pass 2") != WaypointConflictResolution::rename("Pass 3"));
         QVERIFY(WaypointConflictResolution::rename("") != WaypointConflictResolution::skip());
         QCOMPARE(WaypointConflictResolution::skip(), WaypointConflictResolution::skip());
+    }
+
+    // A track point gives back what it was made of, present or absent, through the optional
+    // values readers and writers use; an elevation that is not a number is no elevation,
+    // and empty kept XML is still kept.
+    void trackPointKeepsItsValues_data()
+    {
+        QTest::addColumn<bool>("hasElevation");
+        QTest::addColumn<double>("elevation");
+        QTest::addColumn<bool>("hasTime");
+        QTest::addColumn<bool>("hasXML");
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<bool>("elevationKept");
+        const double notANumber = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("everything") << true << 512.25 << true << true << u"<sat>4</sat>"_s << true;
+        QTest::newRow("nothing but the position") << false << 0.0 << false << false << QString() << false;
+        QTest::newRow("sea level, empty kept XML") << true << 0.0 << false << true << QString() << true;
+        QTest::newRow("below sea level") << true << -3.0 << true << false << QString() << true;
+        QTest::newRow("elevation not a number") << true << notANumber << true << false << QString() << false;
+    }
+    void trackPointKeepsItsValues()
+    {
+        QFETCH(bool, hasElevation);
+        QFETCH(double, elevation);
+        QFETCH(bool, hasTime);
+        QFETCH(bool, hasXML);
+        QFETCH(QString, xml);
+        QFETCH(bool, elevationKept);
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1714552200125), Qt::UTC);
+        const std::optional<double> elevationIn = hasElevation ? std::optional<double>(elevation) : std::nullopt;
+        const std::optional<QDateTime> timeIn = hasTime ? std::optional<QDateTime>(when) : std::nullopt;
+        const std::optional<QString> xmlIn = hasXML ? std::optional<QString>(xml) : std::nullopt;
+        const GPXTrackPoint point { { 46.5, 7.25 }, elevationIn, timeIn, xmlIn };
+
+        QCOMPARE(bool(point.elevation), elevationKept);
+        const std::optional<double> elevationOut = point.elevation;
+        QCOMPARE(elevationOut, elevationKept ? elevationIn : std::nullopt);
+        QCOMPARE(point.elevation.value_or(-1), elevationKept ? elevation : -1.0);
+        QCOMPARE(bool(point.time), hasTime);
+        QCOMPARE(std::optional<QDateTime>(point.time), timeIn);
+        if (hasTime)
+            QCOMPARE(point.time->toMSecsSinceEpoch(), when.toMSecsSinceEpoch());
+        QCOMPARE(bool(point.extraFieldsXML), hasXML);
+        QCOMPARE(std::optional<QString>(point.extraFieldsXML), xmlIn);
+
+        // A copy is equal, and giving it other values leaves the point as it was.
+        GPXTrackPoint copy = point;
+        QVERIFY(copy.elevation == point.elevation && copy.time == point.time
+            && copy.extraFieldsXML == point.extraFieldsXML);
+        copy.elevation = 8848.86;
+        copy.time.reset();
+        copy.extraFieldsXML = u"<other/>"_s;
+        QCOMPARE(bool(point.elevation), elevationKept);
+        QCOMPARE(bool(point.time), hasTime);
+        QCOMPARE(std::optional<QString>(point.extraFieldsXML), xmlIn);
+        QVERIFY(copy.extraFieldsXML != point.extraFieldsXML);
+    }
+
+    // Points keep their values while a list of many grows, moves and is copied.
+    void trackPointsSurviveAGrowingList()
+    {
+        QList<GPXTrackPoint> points;
+        for (int i = 0; i < 100'000; ++i) {
+            points.append(GPXTrackPoint { { i * 1e-5, 7 }, i % 3 == 0 ? std::optional<double>(i) : std::nullopt,
+                i % 5 == 0 ? std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(i, Qt::UTC)) : std::nullopt,
+                i % 7 == 0 ? std::optional<QString>(QString::number(i)) : std::nullopt });
+        }
+        const QList<GPXTrackPoint> copied = points;
+        points.remove(0, 10);
+        for (qsizetype k = 0; k < points.size(); ++k) {
+            const int i = int(k + 10);
+            const GPXTrackPoint& p = points[k];
+            const bool fine = p.coordinate == Coordinate { i * 1e-5, 7 }
+                && p.elevation == (i % 3 == 0 ? std::optional<double>(i) : std::nullopt) && bool(p.time) == (i % 5 == 0)
+                && (!p.time || p.time->toSecsSinceEpoch() == i)
+                && p.extraFieldsXML == (i % 7 == 0 ? std::optional<QString>(QString::number(i)) : std::nullopt)
+                && copied[i].extraFieldsXML == p.extraFieldsXML;
+            if (!fine)
+                QFAIL(qPrintable(QStringLiteral("point %1 changed").arg(i)));
+        }
     }
 };
 

@@ -75,14 +75,11 @@ private:
     bool m_markup;
 };
 
-QStringList outcome(const QByteArray& xml, bool alongside, int maximumDepth = 64)
+QStringList outcome(const QByteArray& xml, int maximumDepth = 64)
 {
     MarkupRecorder recorder;
     try {
-        if (alongside)
-            XmlEventReader::readAlongside(xml, recorder, maximumDepth);
-        else
-            XmlEventReader::read(xml, recorder, maximumDepth);
+        XmlEventReader::read(xml, recorder, maximumDepth);
         recorder.events << QStringLiteral("read");
     } catch (const XmlReadError& e) {
         recorder.events << QStringLiteral("error %1: %2").arg(int(e.kind())).arg(e.description());
@@ -103,36 +100,14 @@ private slots:
     {
         const QByteArray xml = "<?xml version=\"1.0\"?>\n<!--before-->\n<?pi  data here ?>\n"
                                "<a k='1'>x &lt; y<![CDATA[]]>q<![CDATA[<b>]]>r<!--in-->s\r\nt</a>\n<!--after-->\n";
-        QCOMPARE(outcome(xml, false),
+        QCOMPARE(outcome(xml),
             QStringList({ "comment before", "pi pi|data here ", "<a k=1", "\"x < y\"", "cdata ", "\"q\"", "cdata <b>",
                 "\"r\"", "comment in", "\"s\nt\"", "/a", "comment after", "read" }));
     }
 
-    // Markup crosses to the handler's thread like every other event.
-    void alongsideMatchesOneThread_data()
-    {
-        QTest::addColumn<QByteArray>("xml");
-        QByteArray body;
-        for (int i = 0; body.size() < 1'100'000; ++i) {
-            body += "<p n=\"" + QByteArray::number(i) + "\">text " + QByteArray::number(i) + "<!-- c"
-                + QByteArray::number(i) + " --><?t d" + QByteArray::number(i) + "?><![CDATA[<" + QByteArray::number(i)
-                + ">]]></p>\n";
-        }
-        QTest::newRow("whole") << "<r>" + body + "</r>";
-        QTest::newRow("an attribute flood, cut short") << "<r" + test::attributeFlood(20'000) + ">" + body;
-    }
-
-    void alongsideMatchesOneThread()
-    {
-        QFETCH(QByteArray, xml);
-        const QStringList here = outcome(xml, false);
-        QVERIFY(here.size() > 1000);
-        QCOMPARE(outcome(xml, true), here);
-    }
-
     // A handler that gathers text itself gets a long text in chunks as it is read, so the
     // reader never holds it whole: blanks between elements as well as long texts of
-    // characters of every length, on one thread or two, from memory or a device. What
+    // characters of every length, from memory or a device. What
     // arrives is the text as written, joined; a CDATA section a handler takes as markup
     // stays whole.
     void longTextArrivesInChunks_data()
@@ -162,17 +137,15 @@ private slots:
         QFETCH(QStringList, events);
         QFETCH(bool, markup);
         for (const bool utf8 : { false, true }) {
-            for (const int way : { 0, 1, 2 }) {
+            for (const bool fromDevice : { false, true }) {
                 ChunkRecorder recorder(true, utf8, markup);
                 QBuffer device;
                 device.setData(xml);
                 QVERIFY(device.open(QIODevice::ReadOnly));
-                if (way == 0)
-                    XmlEventReader::read(xml, recorder, 8);
-                else if (way == 1)
-                    XmlEventReader::readAlongside(xml, recorder, 8);
-                else
+                if (fromDevice)
                     XmlEventReader::read(device, recorder, 8);
+                else
+                    XmlEventReader::read(xml, recorder, 8);
                 QCOMPARE(recorder.events, events);
                 // A chunk, and what the parser reads in one go on top of it, at most.
                 if (!markup)
@@ -214,7 +187,7 @@ private slots:
         QFETCH(QByteArray, xml);
         QFETCH(int, kind);
         QFETCH(QString, end);
-        const QStringList events = outcome(xml, false);
+        const QStringList events = outcome(xml);
         QCOMPARE(events.last(), QStringLiteral("error %1: %2").arg(kind).arg(end));
     }
 };

@@ -77,7 +77,7 @@ QByteArray variedDocument(int points)
 }
 
 // What a pass did: its events, then how it ended.
-QStringList passOutcome(bool alongside, bool fromDevice, const QByteArray& xml, int stopAt)
+QStringList passOutcome(bool fromDevice, const QByteArray& xml, int stopAt)
 {
     StoppingRecorder recorder(stopAt);
     QString end;
@@ -87,10 +87,9 @@ QStringList passOutcome(bool alongside, bool fromDevice, const QByteArray& xml, 
             QBuffer buffer;
             buffer.setData(xml);
             buffer.open(QIODevice::ReadOnly);
-            scanned
-                = alongside ? GPXEventReader::readAlongside(buffer, recorder) : GPXEventReader::read(buffer, recorder);
+            scanned = GPXEventReader::read(buffer, recorder);
         } else {
-            scanned = alongside ? GPXEventReader::readAlongside(xml, recorder) : GPXEventReader::read(xml, recorder);
+            scanned = GPXEventReader::read(xml, recorder);
         }
         end = QStringLiteral("read, %1 bytes scanned").arg(scanned);
     } catch (const GPXImportParserError& e) {
@@ -122,16 +121,9 @@ private slots:
     }
 
     // Thousands of distinct names, more than the reader keeps converted, nested in elements
-    // of names it keeps: every end tag still names its own element, on one thread or two.
-    void endTagsNameTheirElements_data()
-    {
-        QTest::addColumn<bool>("alongside");
-        QTest::newRow("one thread") << false;
-        QTest::newRow("two threads") << true;
-    }
+    // of names it keeps: every end tag still names its own element.
     void endTagsNameTheirElements()
     {
-        QFETCH(bool, alongside);
         QByteArray xml = "<gpx><!--" + QByteArray(1024 * 1024, 'x') + "-->";
         QStringList expected { "<gpx" };
         for (int i = 0; i < 2'000; ++i) {
@@ -147,31 +139,24 @@ private slots:
         xml += "</gpx>";
         expected << "/gpx";
         Recorder r;
-        if (alongside)
-            GPXEventReader::readAlongside(xml, r);
-        else
-            GPXEventReader::read(xml, r);
+        GPXEventReader::read(xml, r);
         QCOMPARE(r.events, expected);
     }
 
     // A handler that keeps only the text an end tag closes is not handed the text in front
-    // of a start tag; the text an end tag closes still arrives, on one thread or two.
+    // of a start tag; the text an end tag closes still arrives.
     void textBeforeStartTags_data()
     {
         QTest::addColumn<bool>("uses");
-        QTest::addColumn<bool>("alongside");
         QTest::addColumn<QStringList>("expected");
         const QStringList all { "<gpx", "<a", "\"x\"", "<b", "\"y\"", "/b", "\"z\"", "/a", "/gpx" };
         const QStringList closed { "<gpx", "<a", "<b", "\"y\"", "/b", "\"z\"", "/a", "/gpx" };
-        QTest::newRow("used, one thread") << true << false << all;
-        QTest::newRow("used, two threads") << true << true << all;
-        QTest::newRow("not used, one thread") << false << false << closed;
-        QTest::newRow("not used, two threads") << false << true << closed;
+        QTest::newRow("used") << true << all;
+        QTest::newRow("not used") << false << closed;
     }
     void textBeforeStartTags()
     {
         QFETCH(bool, uses);
-        QFETCH(bool, alongside);
         QFETCH(QStringList, expected);
         class ClosedTextRecorder : public Recorder {
         public:
@@ -181,10 +166,7 @@ private slots:
         ClosedTextRecorder r;
         r.uses = uses;
         const QByteArray xml = "<!--" + QByteArray(1024 * 1024, 'x') + "-->\n<gpx>\n<a>x<b>y</b>z</a>\n</gpx>";
-        if (alongside)
-            GPXEventReader::readAlongside(xml, r);
-        else
-            GPXEventReader::read(xml, r);
+        GPXEventReader::read(xml, r);
         QCOMPARE(r.events, expected);
     }
 
@@ -406,9 +388,9 @@ private slots:
         }
     }
 
-    // A large pass with the handler on a thread of its own sees what a pass on one thread
-    // sees and ends the same way, from memory and from a device.
-    void alongsideMatchesOneThread_data()
+    // A large pass ends where the document or the handler stops it, after the same events
+    // from memory and from a device.
+    void largePassEndsWhereItStops_data()
     {
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<int>("stopAt");
@@ -435,26 +417,24 @@ private slots:
         QTest::newRow("handler stops in a bad document")
             << mismatched << 7'000 << QStringLiteral("error 1: stopped at 7000");
     }
-    void alongsideMatchesOneThread()
+    void largePassEndsWhereItStops()
     {
         QFETCH(QByteArray, xml);
         QFETCH(int, stopAt);
         QFETCH(QString, end);
-        for (const bool fromDevice : { false, true }) {
-            const QStringList alone = passOutcome(false, fromDevice, xml, stopAt);
-            const QStringList alongside = passOutcome(true, fromDevice, xml, stopAt);
-            QVERIFY2(alone.back().startsWith(end), qPrintable(alone.back()));
-            QCOMPARE(alongside.size(), alone.size());
-            QCOMPARE(alongside, alone);
-        }
+        const QStringList fromMemory = passOutcome(false, xml, stopAt);
+        const QStringList fromDevice = passOutcome(true, xml, stopAt);
+        QVERIFY2(fromMemory.back().startsWith(end), qPrintable(fromMemory.back()));
+        QCOMPARE(fromDevice.size(), fromMemory.size());
+        QCOMPARE(fromDevice, fromMemory);
     }
 
     // A handler may take the text as the parser's UTF-8: it gets the same pieces, the
-    // same text once converted, whatever the file's encoding, on one thread and alongside.
+    // same text once converted, whatever the file's encoding.
     void utf8Text_data()
     {
         QTest::addColumn<QByteArray>("xml");
-        QTest::newRow("varied, alongside") << variedDocument(4'000);
+        QTest::newRow("varied") << variedDocument(4'000);
         QTest::newRow("windows-1252") << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"
                                                     "<gpx><name>Caf\xE9 \x80</name></gpx>");
         QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
@@ -465,13 +445,10 @@ private slots:
         QFETCH(QByteArray, xml);
         Recorder converted;
         Utf8Recorder bytes;
-        GPXEventReader::readAlongside(xml, converted);
-        GPXEventReader::readAlongside(xml, bytes);
+        GPXEventReader::read(xml, converted);
+        GPXEventReader::read(xml, bytes);
         QVERIFY(converted.events.size() > 4);
         QCOMPARE(bytes.events, converted.events);
-        Utf8Recorder alone;
-        GPXEventReader::read(xml, alone);
-        QCOMPARE(alone.events, converted.events);
     }
 
     void invalidStructureText()

@@ -430,9 +430,8 @@ private slots:
         }
     }
 
-    // Long tracks have their legs measured on other threads while they arrive, in blocks;
-    // every distance must still be the one leg-by-leg sum gives, to the last bit, at every
-    // length around a block's end and in a file large enough to be parsed on two threads.
+    // Every distance of a track, short or long, is the one the leg-by-leg sum gives, to the
+    // last bit, also where each track starts with room for as many points as the one before.
     void longTracksMeasureEveryLeg_data()
     {
         QTest::addColumn<QList<int>>("trackLengths");
@@ -461,8 +460,8 @@ private slots:
         }
     }
 
-    // A track that begins inside another drops the points read before it, legs being
-    // measured included; the outer track's distance goes on from the inner track's end.
+    // A track that begins inside another drops the points read before it; the outer
+    // track's distance goes on from the inner track's end.
     void trackInsideATrack()
     {
         const auto sessions
