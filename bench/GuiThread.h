@@ -27,18 +27,29 @@ inline double threadCpuMs()
 // thread itself spent in its longest such gap.
 class EventLoopGaps {
 public:
+    // One stretch without a turn: its wall time and the thread's own CPU time in it.
+    struct Gap {
+        double stallMs = 0;
+        double busyMs = 0;
+    };
+
     void start()
     {
         m_sinceTurn.start();
         m_cpuAtTurn = threadCpuMs();
     }
-    void turn()
+    // Ends the gap that ran since the last turn and hands it back.
+    Gap turn()
     {
-        longestStallMs = std::max(longestStallMs, double(m_sinceTurn.nsecsElapsed()) / 1e6);
+        Gap gap;
+        gap.stallMs = double(m_sinceTurn.nsecsElapsed()) / 1e6;
         m_sinceTurn.restart();
         const double cpu = threadCpuMs();
-        longestBusyMs = std::max(longestBusyMs, cpu - m_cpuAtTurn);
+        gap.busyMs = cpu - m_cpuAtTurn;
         m_cpuAtTurn = cpu;
+        longestStallMs = std::max(longestStallMs, gap.stallMs);
+        longestBusyMs = std::max(longestBusyMs, gap.busyMs);
+        return gap;
     }
 
     double longestStallMs = 0;

@@ -3,6 +3,7 @@
 // meanwhile (a 1 ms timer measures the gaps), which is what the user feels. Then a file
 // dropped on the wizard's window until its data step is on screen.
 #include "bench/GuiThread.h"
+#include "bench/wizard/WizardFiles.h"
 #include "model/GPXImportSession.h"
 #include "platform/Settings.h"
 #include "screens/common/SlicedIncubation.h"
@@ -24,52 +25,19 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
-
-// About 20 MB: 1,000 waypoints, 50 routes of 100 points and one track of 190,000 points
-// (`trackPoints`; 500,000 make about 50 MB).
-QByteArray largeFile(int trackPoints = 190000)
-{
-    QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"bench\">\n";
-    for (int i = 0; i < 1000; ++i)
-        gpx += QStringLiteral("<wpt lat=\"%1\" lon=\"%2\"><name>Waypoint %3</name><sym>Flag, Blue</sym></wpt>\n")
-                   .arg(46.0 + i * 0.0001, 0, 'f', 7)
-                   .arg(8.0 + i * 0.0001, 0, 'f', 7)
-                   .arg(i)
-                   .toUtf8();
-    for (int r = 0; r < 50; ++r) {
-        gpx += QStringLiteral("<rte><name>Route %1</name>\n").arg(r).toUtf8();
-        for (int i = 0; i < 100; ++i)
-            gpx += QStringLiteral("<rtept lat=\"%1\" lon=\"%2\"><name>Point %3</name></rtept>\n")
-                       .arg(45.0 + r * 0.01 + i * 0.0001, 0, 'f', 7)
-                       .arg(7.0 + i * 0.0001, 0, 'f', 7)
-                       .arg(i)
-                       .toUtf8();
-        gpx += "</rte>\n";
-    }
-    gpx += "<trk><name>Long ride</name><trkseg>\n";
-    for (int i = 0; i < trackPoints; ++i)
-        gpx += QStringLiteral("<trkpt lat=\"%1\" lon=\"%2\"><ele>%3</ele><time>2026-05-01T08:%4:%5Z</time></trkpt>\n")
-                   .arg(45.0 + i * 0.00001, 0, 'f', 7)
-                   .arg(7.0 + i * 0.00001, 0, 'f', 7)
-                   .arg(500.0 + (i % 1000), 0, 'f', 1)
-                   .arg((i / 60) % 60, 2, 10, QLatin1Char('0'))
-                   .arg(i % 60, 2, 10, QLatin1Char('0'))
-                   .toUtf8();
-    gpx += "</trkseg></trk>\n</gpx>\n";
-    return gpx;
-}
 
 void BM_LoadLargeFile(benchmark::State& state)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("large.gpx"));
     QFile file(path);
-    const QByteArray data = largeFile();
+    const QByteArray data = wl::bench::largeFile();
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
         state.SkipWithError("cannot write the file");
         return;
@@ -106,70 +74,12 @@ void BM_LoadLargeFile(benchmark::State& state)
 }
 BENCHMARK(BM_LoadLargeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A route-heavy file of about 13 MB: 40 routes of 1,000 points each, every point with its
-// road-snapping points, a few waypoints and a short track.
-QByteArray routeHeavyFile()
+// The monotonic clock in seconds, as `perf record -k mono` stamps its samples.
+double monotonicSeconds()
 {
-    QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"bench\" "
-                     "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" "
-                     "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\">\n";
-    for (int i = 0; i < 20; ++i)
-        gpx += QStringLiteral("<wpt lat=\"%1\" lon=\"%2\"><name>Stop %3</name><sym>Flag, Blue</sym></wpt>\n")
-                   .arg(46.0 + i * 0.001, 0, 'f', 7)
-                   .arg(8.0 + i * 0.001, 0, 'f', 7)
-                   .arg(i)
-                   .toUtf8();
-    for (int r = 0; r < 40; ++r) {
-        gpx += QStringLiteral("<rte><name>Day %1</name>\n").arg(r + 1).toUtf8();
-        for (int i = 0; i < 1000; ++i) {
-            const double lat = 45.0 + r * 0.05 + i * 0.00005;
-            const double lon = 7.0 + i * 0.00005;
-            gpx += QStringLiteral("<rtept lat=\"%1\" lon=\"%2\"><name>Point %3-%4</name><extensions>")
-                       .arg(lat, 0, 'f', 7)
-                       .arg(lon, 0, 'f', 7)
-                       .arg(r)
-                       .arg(i)
-                       .toUtf8();
-            gpx += i % 10 == 0 ? "<trp:ViaPoint><trp:CalculationMode>FasterTime</trp:CalculationMode></trp:ViaPoint>"
-                               : "<trp:ShapingPoint/>";
-            gpx += "<gpxx:RoutePointExtension><gpxx:Subclass>000000000000FFFFFFFFFFFFFFFFFFFFFFFF</gpxx:Subclass>";
-            for (int k = 1; k <= 3; ++k)
-                gpx += QStringLiteral("<gpxx:rpt lat=\"%1\" lon=\"%2\"/>")
-                           .arg(lat + k * 0.00001, 0, 'f', 7)
-                           .arg(lon + k * 0.00001, 0, 'f', 7)
-                           .toUtf8();
-            gpx += "</gpxx:RoutePointExtension></extensions></rtept>\n";
-        }
-        gpx += "</rte>\n";
-    }
-    gpx += "<trk><name>Short ride</name><trkseg>\n";
-    for (int i = 0; i < 2000; ++i)
-        gpx += QStringLiteral("<trkpt lat=\"%1\" lon=\"%2\"><ele>500.0</ele></trkpt>\n")
-                   .arg(45.0 + i * 0.00001, 0, 'f', 7)
-                   .arg(7.0 + i * 0.00001, 0, 'f', 7)
-                   .toUtf8();
-    gpx += "</trkseg></trk>\n</gpx>\n";
-    return gpx;
-}
-
-// A navigator holding 1,000 waypoints; every tenth carries the name of a route point of
-// the route-heavy file (half of them at its position), so the duplicate marks have work.
-QList<wl::ExistingDeviceWaypoint> navigatorWaypoints()
-{
-    QList<wl::ExistingDeviceWaypoint> waypoints;
-    for (int i = 0; i < 1000; ++i) {
-        if (i % 10 == 0) {
-            const int r = i / 25;
-            const int p = i % 1000;
-            const double shift = i % 20 == 0 ? 0.0 : 0.01;
-            waypoints.append({ QStringLiteral("Point %1-%2").arg(r).arg(p), 45.0 + r * 0.05 + p * 0.00005 + shift,
-                7.0 + p * 0.00005 });
-        } else {
-            waypoints.append({ QStringLiteral("Saved place %1").arg(i), 47.0 + i * 0.001, 9.0 + i * 0.001 });
-        }
-    }
-    return waypoints;
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // No wizard window was opened in this process before: the first opening pays for loading
@@ -182,8 +92,9 @@ bool firstOpeningInProcess = true;
 // thread, then Next, the data step's page with its step model built, and the duplicate
 // check. Measured: the whole wait, the part from Next on, and the longest time the GUI
 // thread's event loop went without turning on the way (a 1 ms timer measures the gaps),
-// with the CPU time the thread itself spent in its longest such gap.
-// The goal: no gap over 16 ms, and the first opening in a process no more than 50 ms
+// with the CPU time the thread itself spent in its longest such gap, overall and on each
+// step (the file step until Next, the data step from Next on).
+// The goal: no gap over 16 ms of the thread's own work on either step, and the first opening in a process no more than 50 ms
 // slower than the later ones (`firstOpeningMs` only for the benchmark that ran first; the
 // later ones by their median).
 void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
@@ -221,8 +132,15 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
     wl::SlicedIncubationController::install(engine);
 
     wl::WizardDeviceContext navigator;
-    navigator.existingWaypoints = navigatorWaypoints();
+    navigator.existingWaypoints = wl::bench::navigatorWaypoints();
     wl::bench::EventLoopGaps gaps;
+    // The GUI thread's own work in its longest gap on each step, over all rounds and in the
+    // first one. WL_BENCH_GAP_LOG_MS=n prints every gap with at least n ms of it.
+    double longestFileStepBusyMs = 0;
+    double longestDataStepBusyMs = 0;
+    double firstFileStepBusyMs = 0;
+    double firstDataStepBusyMs = 0;
+    const double gapLogMs = qEnvironmentVariableIntValue("WL_BENCH_GAP_LOG_MS");
     std::vector<double> openings;
     std::vector<double> fromNext;
     for (auto _ : state) {
@@ -274,10 +192,26 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
             if (waitingForFrame)
                 loop.quit();
         });
+        // A gap belongs to the data step once Next ran in it.
+        auto turn = [&] {
+            const wl::bench::EventLoopGaps::Gap gap = gaps.turn();
+            const bool dataStep = sinceNext.isValid();
+            double& longest = dataStep ? longestDataStepBusyMs : longestFileStepBusyMs;
+            longest = std::max(longest, gap.busyMs);
+            if (openings.empty()) {
+                double& first = dataStep ? firstDataStepBusyMs : firstFileStepBusyMs;
+                first = std::max(first, gap.busyMs);
+            }
+            if (gapLogMs > 0 && gap.busyMs >= gapLogMs)
+                // With the monotonic clock's time at its end, to find it in a profiler's record.
+                fprintf(stderr, "round %zu, %s step, %.1f ms in: gap of %.1f ms, %.1f ms busy, ended at %.6f s\n",
+                    openings.size() + 1, dataStep ? "data" : "file", double(sinceStart.nsecsElapsed()) / 1e6,
+                    gap.stallMs, gap.busyMs, monotonicSeconds());
+        };
         QTimer ticker;
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            gaps.turn();
+            turn();
             // The page and its marks are there: the wait ends with the next frame drawn.
             if (nextPressed && !waitingForFrame && sinceNext.isValid() && pageReady()) {
                 waitingForFrame = true;
@@ -295,7 +229,7 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
         loop.exec();
         ticker.stop();
         QObject::disconnect(frames);
-        gaps.turn();
+        turn();
         if (!waitingForFrame || model.currentStep() != wl::WizardStep::dataAndPreparation) {
             state.SkipWithError("the data step was not shown");
             return;
@@ -323,6 +257,10 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
     state.counters["longestGuiStallMs"] = gaps.longestStallMs;
     // The GUI thread's own work in its longest stretch without a turn (see wl::bench::EventLoopGaps).
     state.counters["longestGuiBusyMs"] = gaps.longestBusyMs;
+    state.counters["fileStepBusyMs"] = longestFileStepBusyMs;
+    state.counters["dataStepBusyMs"] = longestDataStepBusyMs;
+    state.counters["firstFileStepBusyMs"] = firstFileStepBusyMs;
+    state.counters["firstDataStepBusyMs"] = firstDataStepBusyMs;
     state.counters["nextToShownMs"] = mean(fromNext, 0);
     if (firstOpeningInProcess && !openings.empty()) {
         state.counters["firstOpeningMs"] = openings.front();
@@ -334,11 +272,11 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
     firstOpeningInProcess = false;
 }
 // About 50 MB: 1,000 waypoints, 5,000 route points and one track of 500,000 points.
-BENCHMARK_CAPTURE(BM_DropToDataStep, large_ride, [] { return largeFile(500000); })
+BENCHMARK_CAPTURE(BM_DropToDataStep, large_ride, [] { return wl::bench::largeFile(500000); })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(6);
 // About 13 MB with 40,000 route points.
-BENCHMARK_CAPTURE(BM_DropToDataStep, route_heavy, routeHeavyFile)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(BM_DropToDataStep, route_heavy, wl::bench::routeHeavyFile)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 

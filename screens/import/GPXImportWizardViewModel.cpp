@@ -84,6 +84,9 @@ GPXImportWizardViewModel::GPXImportWizardViewModel(Settings& settings, QObject* 
             std::move(progress), std::move(cancellation), std::move(deviceSerial));
     })
 {
+    m_readPool.setObjectName(QStringLiteral("GPXImportWizardRead"));
+    m_readPool.setMaxThreadCount(1);
+    m_readPool.setExpiryTimeout(-1);
     setSession(makeThreadBoundShared<GPXImportSession>());
 }
 
@@ -154,11 +157,14 @@ void GPXImportWizardViewModel::setSession(std::shared_ptr<GPXImportSession> sess
         connect(m_session.get(), signal, this, &GPXImportWizardViewModel::fileStateChanged);
     connect(m_session.get(), &GPXImportSession::importDestinationChanged, this,
         &GPXImportWizardViewModel::destinationChanged);
+    connect(m_session.get(), &GPXImportSession::analysisResultChanged, this,
+        &GPXImportWizardViewModel::analysisHintsChanged);
     emit sessionChanged();
     emit canProceedChanged();
     emit destinationChanged();
     emit deviceChanged();
     emit fileStateChanged();
+    emit analysisHintsChanged();
 }
 
 void GPXImportWizardViewModel::setIsAnalysing(bool on)
@@ -372,7 +378,8 @@ QCoro::Task<> GPXImportWizardViewModel::runLoad(QPointer<GPXImportWizardViewMode
         parsed->waypoints = WaypointStepViewModel::startingList(parsed->document, startingSettings);
         return parsed;
     };
-    StartedJob<std::shared_ptr<Parsed>> parsing = startConcurrently(std::move(parse));
+    StartedJob<std::shared_ptr<Parsed>> parsing(
+        QtConcurrent::run(&self->m_readPool, detail::catchingJob(std::move(parse))));
 
     std::shared_ptr<GPXAnalysisService> analysisService = self->m_analysisService;
     std::optional<GPXAnalysisResult> analysis;

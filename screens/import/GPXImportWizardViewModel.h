@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -86,7 +87,7 @@ class GPXImportWizardViewModel : public QObject {
     // The analysed file's name as the analysis gives it.
     Q_PROPERTY(QString analysedFileName READ analysedFileName NOTIFY fileStateChanged)
     // The checklist: {id, title, detail, state ("found", "notFound", "canBeGenerated")}.
-    Q_PROPERTY(QVariantList analysisHints READ analysisHints NOTIFY fileStateChanged)
+    Q_PROPERTY(QVariantList analysisHints READ analysisHints NOTIFY analysisHintsChanged)
     // The navigator of the run has no reference data stored: no trip files will be made.
     Q_PROPERTY(bool showsReferenceTripWarning READ showsReferenceTripWarning NOTIFY fileStateChanged)
     Q_PROPERTY(QString importProgressText READ importProgressText NOTIFY importProgressChanged)
@@ -160,6 +161,8 @@ public:
     // Calls off the latest load's read of its file (a newer file, the run closed, the
     // analysis failed): its parse stops at its next piece.
     const CancellationToken& loadCancellation() const { return m_loadCancellation; }
+    // Where the loads read their files into documents, one at a time on one thread.
+    QThreadPool& readPool() { return m_readPool; }
 
     // Root of the mounted navigator volume when the main window's source is one.
     const std::optional<QUrl>& volumeURL() const { return m_volumeURL; }
@@ -260,6 +263,8 @@ signals:
     void destinationChanged();
     void deviceChanged();
     void fileStateChanged();
+    // Only with the analysis: each announcement has the checklist make its lines again.
+    void analysisHintsChanged();
     void commandStateChanged();
     void fileRefusalMessageChanged();
     void fileChooserChanged();
@@ -338,6 +343,12 @@ private:
     bool m_attemptCancelled = false;
     // The navigator went away during the last attempt (or while its failure was shown).
     bool m_navigatorLeft = false;
+    // The reads of the chosen files, on one thread of their own for the life of the model: a
+    // document of tens of megabytes is made where the closed runs' documents were freed, so
+    // their memory is used again, rather than in the memory of whichever shared thread
+    // happens to be free (each thread that allocates large amounts keeps a heap of its own).
+    // Last, so that it goes first: it waits for a read called off by the destructor.
+    QThreadPool m_readPool;
 };
 
 } // namespace wl

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace wl {
 
@@ -430,11 +431,14 @@ void WaypointStepViewModel::startDuplicateCheck()
     const quint64 generation = ++m_duplicateCheckGeneration;
     m_checkingDuplicates = true;
     // Copies of both lists (shared, so cheap): the step's list and the session's may change
-    // while the check runs.
+    // while the check runs. The check lets go of its copy of the step's list before the marks
+    // are handed over: still shared when they land, the list would be copied whole (tens of
+    // thousands of waypoints) on the GUI thread to take them.
     runThenOnGuiThread(
         this,
-        [waypoints = m_waypoints, onDevice = m_session->existingDeviceWaypoints()] {
-            return duplicateMarks(waypoints, onDevice);
+        [waypoints = m_waypoints, onDevice = m_session->existingDeviceWaypoints()]() mutable {
+            const QList<GPXImportWaypoint> checked = std::exchange(waypoints, {});
+            return duplicateMarks(checked, onDevice);
         },
         [this, generation](const QList<WaypointDuplicateStatus>& statuses) {
             // A newer check, or a new list, has taken this one's place.

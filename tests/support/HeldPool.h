@@ -12,13 +12,13 @@
 
 namespace wl::test {
 
-// Keeps the work on the shared thread pool waiting while it lives: the pool gets one
-// thread and that thread is held. A load that reads a file on the pool then stays running
-// after its call returns, however fast the machine would otherwise read the file.
+// Keeps the work on the shared thread pool (or on `pool`) waiting while it lives: the pool
+// gets one thread and that thread is held. A load that reads a file on the pool then stays
+// running after its call returns, however fast the machine would otherwise read the file.
 class HeldPool {
 public:
-    HeldPool()
-        : m_pool(QThreadPool::globalInstance())
+    explicit HeldPool(QThreadPool* pool = QThreadPool::globalInstance())
+        : m_pool(pool)
         , m_threads(m_pool->maxThreadCount())
     {
         m_pool->setMaxThreadCount(1);

@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -115,6 +116,8 @@ private slots:
     void loadWithoutFileDoesNothing();
     void newerLoadWins();
     void nextWaitsForTheParse();
+    void readDoesNotWaitForTheSharedPool();
+    void checklistHearsOfEachAnalysisOnce();
     void loadAfterResetDoesNotTouchNewSession();
     void importRunsOnceAndReportsProgress();
     void cancelledImportEndsWithItsResult();
@@ -451,7 +454,7 @@ void tst_GPXImportWizardViewModel::nextWaitsForTheParse()
     QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
     QSignalSpy proceed(&model, &GPXImportWizardViewModel::canProceedChanged);
     {
-        test::HeldPool held;
+        test::HeldPool held(&model.readPool());
         model.loadFile();
         QTRY_VERIFY_WITH_TIMEOUT(session->analysisResult().has_value(), loadTimeout);
         QVERIFY(model.isAnalysing());
@@ -474,6 +477,40 @@ void tst_GPXImportWizardViewModel::nextWaitsForTheParse()
     model.goToNextStep();
     QCOMPARE(session->routeConfiguration()->routes.size(), 2);
     QVERIFY(session->waypointConfiguration());
+}
+
+// The file is read into its document on the wizard's own thread: work of the rest of the
+// application that fills the shared pool does not hold the load up.
+void tst_GPXImportWizardViewModel::readDoesNotWaitForTheSharedPool()
+{
+    GPXImportWizardViewModel model(*m_settings);
+    const auto session = model.session();
+    session->setSourceFileURL(QUrl::fromLocalFile(copyFixture(u"alps-ride~hand.gpx"_s)));
+    QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
+    test::HeldPool held;
+    model.loadFile();
+    QVERIFY(finished.wait(loadTimeout));
+    QCOMPARE(session->analysisError(), std::nullopt);
+    QVERIFY(session->parsedDocument());
+    QVERIFY(model.canProceed());
+}
+
+// Each announcement of the hints has the first step's checklist make its lines again: a
+// load announces them when its analysis arrives, not again as its read ends.
+void tst_GPXImportWizardViewModel::checklistHearsOfEachAnalysisOnce()
+{
+    GPXImportWizardViewModel model(*m_settings);
+    const QMetaProperty hints
+        = model.metaObject()->property(model.metaObject()->indexOfProperty("analysisHints"));
+    QVERIFY(hints.hasNotifySignal());
+    model.session()->setSourceFileURL(QUrl::fromLocalFile(copyFixture(u"alps-ride~hand.gpx"_s)));
+    QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
+    model.loadFile();
+    QSignalSpy announced(&model, hints.notifySignal());
+    QVERIFY(finished.wait(loadTimeout));
+    QVERIFY(model.session()->parsedDocument());
+    QVERIFY(!hints.read(&model).toList().isEmpty());
+    QCOMPARE(announced.size(), 1);
 }
 
 void tst_GPXImportWizardViewModel::loadAfterResetDoesNotTouchNewSession()
