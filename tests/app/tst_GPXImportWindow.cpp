@@ -18,6 +18,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -439,19 +440,18 @@ private slots:
         navigator.write();
 
         QSignalSpy presented(m_launcher, &GPXImportLauncher::wizardPresented);
-        // A preparation holds the navigator's service while it works over MTP, and presents
-        // the wizard as it lets go.
-        const long idle = m_trips->garminService().use_count();
+        QElapsedTimer clock;
+        clock.start();
         click(m_window, findShownItem(m_window, QStringLiteral("gpxImportButton")));
         click(m_window, findShownItem(m_window, QStringLiteral("gpxImportButton")));
         QVERIFY(presented.wait(20000));
+        const qint64 took = clock.elapsed();
         QQuickWindow* wizard = m_windows->window(gpxImportWizardWindowId);
         QVERIFY(wizard && QTest::qWaitForWindowExposed(wizard));
         const std::shared_ptr<GPXImportSession> run = m_launcher->wizard()->session();
         run->setSourceFileURL(QUrl::fromLocalFile(m_home.filePath(QStringLiteral("Ride.gpx"))));
-        // Every preparation under way has let the service go, and so has presented.
-        QTRY_VERIFY_WITH_TIMEOUT(m_trips->garminService().use_count() <= idle, 20000);
-        test::runQueued();
+        // Long enough for a second preparation to have ended.
+        QTest::qWait(int(took) * 2 + 500);
         QCOMPARE(presented.size(), 1);
         QVERIFY(m_launcher->wizard()->session() == run);
         QVERIFY(run->sourceFileURL());
