@@ -275,11 +275,11 @@ private slots:
         auto first = awaitTask(monitor->startMonitoring());
         auto second = awaitTask(monitor->startMonitoring());
         // The first stream's consumer gives up late, after the second run has begun. The
-        // monitor's own work for it holds the monitor until its result is back on this thread,
-        // so the monitor being held by this test alone again says that work has ended.
+        // monitor's own work for it holds the monitor until its result is back on this thread
+        // (at once when the job was done before it was awaited), so the monitor being held by
+        // this test alone again says that work has ended.
         QCOMPARE(monitor.use_count(), 1L);
         first->cancel();
-        QVERIFY(monitor.use_count() > 1);
         QTRY_COMPARE(monitor.use_count(), 1L);
         QVERIFY(bus->running);
         QVERIFY(!second->isFinished());
