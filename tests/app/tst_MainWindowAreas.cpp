@@ -142,8 +142,10 @@ private slots:
         QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("fileManagerView"))));
 
         // The area chosen again while it is shown keeps its session.
+        // A session made anew would be loading, its rows gone.
         chooseArea(QStringLiteral("fileManager"));
-        QTest::qWait(100);
+        test::runQueued();
+        QVERIFY(!m_files->isLoading());
         QVERIFY(m_files->hasDevice());
         QCOMPARE(listedNames(m_files), (QStringList { "first.txt", "second.txt" }));
     }
@@ -171,7 +173,8 @@ private slots:
         QSignalSpy loads(m_trips, &TripListViewModel::loadFinished);
         m_trips->refresh();
         QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 20000);
-        QTest::qWait(100);
+        // The window looks at the source on the turn after the list announced it.
+        test::runQueued();
         QCOMPARE(test::handledSourceChanges(m_window), handled);
         QCOMPARE(m_appState->selectedAreaText(), QStringLiteral("fileManager"));
         QVERIFY(m_files->hasDevice());

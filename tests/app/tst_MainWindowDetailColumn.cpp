@@ -270,7 +270,7 @@ private slots:
             QCOMPARE(openTrip->property("tripIndex").toInt(), 0);
             QCOMPARE(detail->detailContentText(), QStringLiteral("detailContainer"));
         } else {
-            QTest::qWait(200);
+            wl::test::runQueued();
             QCOMPARE(openTrip->property("tripIndex").toInt(), -1);
             QVERIFY(!isShown(findItem(window, QStringLiteral("tripDetailOverlay"))));
             QCOMPARE(detail->detailContentText(), QStringLiteral("mapWithPanels"));

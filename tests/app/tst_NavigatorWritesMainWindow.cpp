@@ -373,8 +373,11 @@ private slots:
             buttons.removeIf([](QQuickItem* item) { return !isShown(item); });
             if (buttons.isEmpty())
                 break;
-            click(window, buttons.constLast());
-            QTest::qWait(300);
+            // Until the alert has gone, or says the next thing.
+            const QPointer<QQuickItem> button = buttons.constLast();
+            const QStringList texts = shownAlertTexts(window);
+            click(window, button);
+            QTRY_VERIFY(!button || !isShown(button) || shownAlertTexts(window) != texts);
         }
         QTRY_VERIFY(!bench.trips->showDisconnectAlert());
         QVERIFY(wl::test::loadOverMTP(window, bench.trips));

@@ -182,12 +182,15 @@ QCoro::Task<> connectOverMTP(QPointer<DeviceConnectionManager> manager,
 class DeviceConnectionManagerTest : public QObject {
     Q_OBJECT
 
-    // Stops the event task and lets its last steps run, so that nothing is left pending.
-    static void stopAndSettle(DeviceConnectionManager& manager, FakeUSBBus& bus)
+    // Stops the event task and lets its last steps run, so that nothing is left pending: the
+    // monitor runs its operations in order and hands their results back in that order, so a
+    // second stop awaited here ends after the manager's own, and after the wake of the event
+    // task that the manager's stop posted before it.
+    static void stopAndSettle(DeviceConnectionManager& manager, USBDeviceMonitor& monitor, FakeUSBBus& bus)
     {
         manager.stopMonitoring();
-        QTRY_VERIFY(!bus.running.load());
-        QTest::qWait(50);
+        awaitTask(monitor.stopMonitoring());
+        QVERIFY(!bus.running.load());
     }
 
 private slots:
@@ -354,7 +357,8 @@ private slots:
     void monitoringStartsOnceAndFeedsTheStates()
     {
         auto bus = std::make_shared<FakeUSBBus>();
-        DeviceConnectionManager manager(fakeMonitor(bus));
+        const auto monitor = fakeMonitor(bus);
+        DeviceConnectionManager manager(monitor);
         manager.startMonitoring();
         manager.startMonitoring();
         QTRY_VERIFY(bus->running.load());
@@ -373,7 +377,7 @@ private slots:
         manager.startMonitoring();
         QTRY_VERIFY(bus->running.load());
         QCOMPARE(bus->starts.load(), 2);
-        stopAndSettle(manager, *bus);
+        stopAndSettle(manager, *monitor, *bus);
     }
 
     void aSimulatedNavigatorGetsConnected()
@@ -390,7 +394,8 @@ private slots:
         DeviceIdentityService identities(std::make_shared<dravon::MTPTemporaryFileManager>(work.filePath("transfer")));
 
         auto bus = std::make_shared<FakeUSBBus>();
-        DeviceConnectionManager manager(fakeMonitor(bus));
+        const auto monitor = fakeMonitor(bus);
+        DeviceConnectionManager manager(monitor);
         QStringList seen { stateText(manager.state()) };
         connect(
             &manager, &DeviceConnectionManager::stateChanged, this, [&] { seen.append(stateText(manager.state())); });
@@ -405,7 +410,7 @@ private slots:
 
         QCOMPARE(seen, (QStringList { "idle", "usbDetected(d)", "connecting(d)", "connected(d)" }));
         QCOMPARE(navigator.operations(QStringLiteral("scan")).size(), 2);
-        stopAndSettle(manager, *bus);
+        stopAndSettle(manager, *monitor, *bus);
     }
 
     void aStaleConnectionResultIsDropped()
@@ -419,7 +424,8 @@ private slots:
         DeviceIdentityService identities(std::make_shared<dravon::MTPTemporaryFileManager>(work.filePath("transfer")));
 
         auto bus = std::make_shared<FakeUSBBus>();
-        DeviceConnectionManager manager(fakeMonitor(bus));
+        const auto monitor = fakeMonitor(bus);
+        DeviceConnectionManager manager(monitor);
         manager.startMonitoring();
         QTRY_VERIFY(bus->running.load());
         bus->plug(test::navigator(kPort1));
@@ -430,7 +436,7 @@ private slots:
         awaitTask(connectOverMTP(&manager, scanner, session, &identities, [&] { manager.resetToIdle(false); }));
         QCOMPARE(manager.state(), DeviceConnectionState::idle());
         QVERIFY(!manager.lastKnownIdentity());
-        stopAndSettle(manager, *bus);
+        stopAndSettle(manager, *monitor, *bus);
     }
 };
 

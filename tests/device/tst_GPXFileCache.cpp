@@ -193,7 +193,10 @@ private slots:
         // Another generation still waits for the running load.
         ScriptedLoader other;
         QCoro::Task<std::optional<QString>> second = m_cache->fetch(Kind::currentGpx, 4, other.loader());
-        QTest::qWait(20);
+        // The cache looks things up in order and hands the answers back in that order: by the
+        // time this lookup is answered, the second fetch has chosen to wait or to load.
+        QCOMPARE(entry(Kind::currentGpx), std::nullopt);
+        QCOMPARE(other.calls, 0);
         loader.release();
         QCOMPARE(awaitTask(std::move(first)), loader.result);
         QCOMPARE(awaitTask(std::move(second)), loader.result);
@@ -210,7 +213,8 @@ private slots:
         QCoro::Task<std::optional<QString>> first = m_cache->fetch(Kind::currentGpx, 3, loader.loader());
         QTRY_COMPARE(loader.calls, 1);
         QCoro::Task<std::optional<QString>> second = m_cache->fetch(Kind::currentGpx, 3, loader.loader());
-        QTest::qWait(20);
+        QCOMPARE(entry(Kind::currentGpx), std::nullopt); // answered after the second fetch's lookup
+        QCOMPARE(loader.calls, 1);
         loader.release();
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(std::move(first)));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(std::move(second)));

@@ -274,9 +274,13 @@ private slots:
         auto monitor = USBDeviceMonitor::create(std::make_unique<FakeUSBEventSource>(bus));
         auto first = awaitTask(monitor->startMonitoring());
         auto second = awaitTask(monitor->startMonitoring());
-        // The first stream's consumer gives up late, after the second run has begun.
+        // The first stream's consumer gives up late, after the second run has begun. The
+        // monitor's own work for it holds the monitor until its result is back on this thread
+        // (at once when the job was done before it was awaited), so the monitor being held by
+        // this test alone again says that work has ended.
+        QCOMPARE(monitor.use_count(), 1L);
         first->cancel();
-        QTest::qWait(200);
+        QTRY_COMPARE(monitor.use_count(), 1L);
         QVERIFY(bus->running);
         QVERIFY(!second->isFinished());
         bus->plug(navigator(kPort1));

@@ -132,8 +132,11 @@ private slots:
         wl::test::awaitTask(monitor->stopScanning());
         while (wl::test::awaitTask(second->next())) {
         }
+        // A polling loop holds the monitor while it runs: held by this test alone, every loop
+        // has ended, and no scan can follow.
+        QTRY_COMPARE(monitor.use_count(), 1L);
         const int scans = fake.count("Kalam_Scan");
-        QTest::qWait(150);
+        wl::test::runQueued();
         QCOMPARE(fake.count("Kalam_Scan"), scans);
     }
 

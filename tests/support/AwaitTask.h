@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QThreadPool>
 
 #include <QCoro/QCoroTask>
 
@@ -46,6 +47,27 @@ T awaitTask(QCoro::Task<T> task)
         std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
+}
+
+// Runs what is queued on this thread so far (queued calls, posted events, finished futures'
+// word to their awaiters): a marker queued behind it is awaited. What those queue in turn
+// runs later.
+inline void runQueued()
+{
+    QEventLoop loop;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    loop.exec();
+}
+
+// Lets the jobs of the shared thread pool, and the steps they hand back to this thread, run
+// until no job is left: work that goes back and forth between the pool and this thread ends.
+inline void drainSharedPool()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    do {
+        pool->waitForDone();
+        runQueued();
+    } while (pool->activeThreadCount() > 0);
 }
 
 } // namespace wl::test

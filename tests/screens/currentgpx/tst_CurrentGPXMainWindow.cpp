@@ -180,7 +180,7 @@ private slots:
         QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
         QCOMPARE(m_map->explorePolylines().size(), 1);
         click(m_window, row);
-        QTest::qWait(100);
+        wl::test::runQueued();
         QVERIFY(routes->hasSelection());
         QVERIFY(row->property("highlighted").toBool());
 

@@ -302,8 +302,9 @@ private slots:
         const QString name = m_model->currentFileName();
         QCOMPARE(stateOf(*m_model, "gpx"), FolderTransferState::inProgress);
 
+        // The run, once out of the serializer, has queued its last word: let that be heard.
         QVERIFY(waitUntilSettled());
-        QTest::qWait(50);
+        test::runQueued();
         QCOMPARE(m_model->phase(), SnapshotPhase::idle());
         QCOMPARE(m_model->filesTransferred(), transferred);
         QCOMPARE(m_model->folderStatus(), rows);

@@ -82,15 +82,14 @@ class FileManagerScreenTest : public QObject {
     void clickRow(const QString& name, Qt::MouseButton button = Qt::LeftButton)
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QPointer<QQuickItem> cell = nameCell(name);
+            QPointer<QQuickItem> cell;
+            if (!QTest::qWaitFor([&] { return (cell = nameCell(name)) && isShown(cell); }, 2000))
+                break;
+            QVERIFY(QQuickTest::qWaitForPolish(window.get()));
             if (cell && isShown(cell)) {
-                QVERIFY(QQuickTest::qWaitForPolish(window.get()));
-                if (cell && isShown(cell)) {
-                    QTest::mouseClick(window.get(), button, {}, centreOf(cell));
-                    return;
-                }
+                QTest::mouseClick(window.get(), button, {}, centreOf(cell));
+                return;
             }
-            QTest::qWait(20);
         }
         QFAIL(qPrintable(QStringLiteral("no row %1 to click").arg(name)));
     }

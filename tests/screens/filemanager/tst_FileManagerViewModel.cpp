@@ -24,6 +24,7 @@ using dravon::MTPFileSystemError;
 using wl::test::awaitTask;
 using wl::test::FileManagerFixture;
 using wl::test::readFile;
+using wl::test::runQueued;
 using wl::test::writeFile;
 
 namespace {
@@ -670,9 +671,10 @@ private slots:
         f->device.navigator.activate();
         f->connect();
         const FileManagerItem ride = *f->row("ride.gpx");
-        // Selecting rows downloads nothing.
+        // Selecting rows downloads nothing: a download asked for then would reach the
+        // navigator before the export's below, which counts one.
         f->select({ "ride.gpx", "Folder" });
-        QTest::qWait(50);
+        runQueued();
         QVERIFY(f->device.navigator.operations("download").isEmpty());
 
         f->model->prepareDragExport(*f->row("Folder"));

@@ -436,8 +436,8 @@ void tst_GPXImportWizardViewModel::newerLoadWins()
     QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
     model.loadFile();
     QVERIFY(finished.wait(loadTimeout));
-    // Let anything late of the first load arrive.
-    QTest::qWait(200);
+    // Let anything late of the first load arrive: it reads on the shared pool.
+    test::drainSharedPool();
     QCOMPARE(finished.size(), 1);
     QCOMPARE(session->analysisError(), std::nullopt);
     QVERIFY(session->parsedDocument());

@@ -622,7 +622,8 @@ void tst_WaypointStepViewModel::backgroundCheckGivesWayToNewerMarks()
     QCoreApplication::processEvents();
     edit(model);
     QTRY_VERIFY(!model.isCheckingDuplicates());
-    QTest::qWait(50);
+    // Every check started has ended on the pool and handed its marks over: none lands later.
+    test::drainSharedPool();
     QVERIFY(model.duplicatesMarked());
 
     // The marks are those a whole check of the list as it is now gives.

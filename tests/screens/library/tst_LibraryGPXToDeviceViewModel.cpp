@@ -308,7 +308,9 @@ private slots:
         const QFuture<void> held = QtConcurrent::run(pool, std::move(hold));
         first.release();
         holding.acquire();
-        QTest::qWait(300);
+        // The read has ended, and its word to the transfer is queued here: let the transfer
+        // take its next step (a write done on this thread would be done by then).
+        wl::test::runQueued();
         QVERIFY2(t.model.isTransferring(), qPrintable(t.model.transferResult()));
         QVERIFY2(!QFileInfo::exists(volume.filePath(QStringLiteral("GPX/alps.gpx"))),
             "the volume was written on the window's thread");

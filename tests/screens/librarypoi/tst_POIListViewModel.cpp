@@ -195,18 +195,18 @@ private slots:
         awaitTask(t.model.loadFiles());
         QCOMPARE(t.fileNames(), (QStringList { "Slow" }));
         QSignalSpy loaded(&t.model, &POIListViewModel::contentLoaded);
-        t.model.selectFile(t.model.poiFiles().at(0));
+        QCoro::Task<> selecting = t.model.selectFile(t.model.poiFiles().at(0));
         QVERIFY(t.model.isLoadingContent());
         t.model.clearSelection();
-        QTest::qWait(1500);
+        awaitTask(std::move(selecting));
         QCOMPARE(loaded.count(), 0);
         QVERIFY(!t.model.loadedWaypoints());
         QVERIFY(!t.model.selectedFile());
 
         // A source that goes empties the list; a listing still running for it is dropped.
-        t.model.loadFiles();
+        QCoro::Task<> listing = t.model.loadFiles();
         t.model.configure(std::nullopt);
-        QTest::qWait(800);
+        awaitTask(std::move(listing));
         QVERIFY(t.model.poiFiles().isEmpty());
         QVERIFY(!t.model.isLoading());
     }

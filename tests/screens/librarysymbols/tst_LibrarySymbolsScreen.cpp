@@ -140,7 +140,11 @@ private slots:
         QTest::keyClick(window, Qt::Key_Backspace);
         QTRY_COMPARE(textOf(window, u"alertTextField"_s), QString());
         click(window, findShownItem(window, u"alertButton_Rename"_s));
-        QTest::qWait(400);
+        // The press closes the alert and it opens again at once: fully open once more (no
+        // entrance or exit under way), it stays.
+        QObject* renameAlert = window->findChild<QObject*>(u"renameSymbolAlert"_s);
+        QVERIFY(renameAlert);
+        QTRY_VERIFY(renameAlert->property("opened").toBool());
         QVERIFY(shown(window, u"alertButton_Rename"_s));
         click(window, findShownItem(window, u"alertButton_Cancel"_s));
         QTRY_VERIFY(!shown(window, u"alertButton_Rename"_s));

@@ -2,6 +2,7 @@
 #include "tests/screens/map/LoopbackTileServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -82,8 +83,10 @@ void TestMapTileLoader::failedTileIsReportedAndNotAskedAgain()
     QTRY_COMPARE(failed.count(), 1);
     QVERIFY(!failed.first().at(1).toString().isEmpty());
     QVERIFY(loader.hasFailed({ 2, 1, 1 }));
+    // The loader asks for a tile with a reply of its network made there and then: none is.
+    const qsizetype replies = loader.findChildren<QNetworkReply*>().size();
     QVERIFY(loader.tile({ 2, 1, 1 }).isNull());
-    QTest::qWait(50);
+    QCOMPARE(loader.findChildren<QNetworkReply*>().size(), replies);
     QCOMPARE(server.requests().size(), 1);
     // A new template is a new chance.
     QVERIFY(loader.setUrlTemplate(server.urlTemplate()));
@@ -118,7 +121,7 @@ void TestMapTileLoader::keyOutsideTheWorldIsNeverRequested()
     QVERIFY(loader.tile({ 2, 4, 0 }).isNull());
     QVERIFY(loader.tile({ 2, 0, -1 }).isNull());
     QVERIFY(loader.tile({ -1, 0, 0 }).isNull());
-    QTest::qWait(50);
+    QVERIFY(loader.findChildren<QNetworkReply*>().isEmpty());
     QCOMPARE(server.requests().size(), 0);
 }
 

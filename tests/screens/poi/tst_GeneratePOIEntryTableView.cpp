@@ -26,6 +26,7 @@ using namespace wl;
 using wl::test::awaitTask;
 using wl::test::centreOf;
 using wl::test::findShownItem;
+using wl::test::runQueued;
 
 namespace {
 
@@ -82,6 +83,13 @@ class GeneratePOIEntryTableViewTest : public QObject {
     }
     int previewsShown() const { return int(previewShown(0)) + int(previewShown(1)); }
     QString hoveredID() const { return root->property("hoveredImageEntryID").toString(); }
+    // Whether the table's delay before a preview opens is running: a preview opens only when
+    // it runs out.
+    bool previewDelayPending() const
+    {
+        QObject* delay = root->findChild<QObject*>(QStringLiteral("imagePreviewHoverTask"));
+        return !delay || delay->property("running").toBool();
+    }
     // A point of the table where no thumbnail is: the position of the first row.
     QPoint awayFromThumbnails() const
     {
@@ -148,7 +156,9 @@ private slots:
         QTest::mouseMove(window, awayFromThumbnails());
         QTest::mouseMove(window, centreOf(thumbnail(0)));
         QTest::mouseMove(window, awayFromThumbnails());
-        QTest::qWait(int(previewDelay) + 300);
+        // Nothing is left to open one: the delay that would has been called off.
+        QVERIFY(!previewDelayPending());
+        runQueued();
         QCOMPARE(opened.size(), 0);
         QVERIFY(!previewShown(0));
         QCOMPARE(hoveredID(), QString());
@@ -225,7 +235,9 @@ private slots:
         QTRY_VERIFY(!thumbnail(0));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("imagePlaceholder_0")));
         QTest::mouseMove(window, centreOf(findShownItem(window, QStringLiteral("imagePlaceholder_0"))));
-        QTest::qWait(int(previewDelay) + 300);
+        // Resting on it starts no delay that would open a preview.
+        QVERIFY(!previewDelayPending());
+        runQueued();
         QCOMPARE(previewsShown(), 0);
         QCOMPARE(hoveredID(), QString());
     }

@@ -27,6 +27,7 @@
 using namespace wl;
 using wl::test::awaitTask;
 using wl::test::DeviceServiceFixture;
+using wl::test::runQueued;
 
 using wl::test::SpeechGate;
 
@@ -302,7 +303,7 @@ private slots:
         // Without a navigator only the library can be chosen.
         QCOMPARE(controller->target(), QStringLiteral("library"));
         controller->setTarget(QStringLiteral("device"));
-        QTest::qWait(20);
+        runQueued(); // the controller hands its edits to the session on a later turn
         QCOMPARE(controller->target(), QStringLiteral("library"));
         QCOMPARE(controller->targetCaption(), QStringLiteral("Writes a .wlpoi POI Package to the Library."));
 
@@ -349,7 +350,7 @@ private slots:
         QCOMPARE(controller->pickerSymbol(), QStringLiteral("Flag, Blue"));
         const QList<GeneratePOIEntry> before = model->session()->entries();
         controller->chooseSymbol(QStringLiteral("Anchor"));
-        QTest::qWait(20);
+        runQueued();
         QCOMPARE(model->session()->entries(), before);
 
         // Bulk: the first visible row's symbol, then every visible row; hidden ones keep theirs.
@@ -392,7 +393,7 @@ private slots:
         }
         QCOMPARE(controller->dropFiles(urls), accepted);
         if (loaded.isEmpty()) {
-            QTest::qWait(50);
+            runQueued(); // a file taken would be loaded on a later turn
             QVERIFY(!controller->hasSource());
         } else {
             QTRY_COMPARE(controller->sourceFileName(), loaded);
@@ -445,8 +446,10 @@ private slots:
         QVERIFY(controller->shouldClose());
         QVERIFY(!controller->isGenerating());
         gate.open();
+        // The sound goes away only with the run that stopped at its end: a run that went on would
+        // keep it. What an outer step might still do runs on the shared pool: let that end too.
         QTRY_VERIFY(!QFile::exists(made[0]));
-        QTest::qWait(50);
+        wl::test::drainSharedPool();
         QCOMPARE(made.size(), 1); // the run did not go on to the next sound
         QCOMPARE(completed, 0);
         QCOMPARE(temporaryFilesOfTheApp(m_tmp.path()), QStringList());

@@ -5,6 +5,7 @@
 // navigator's theme and says why. At the window's default size no text of the theme screens
 // is cut.
 #include "app/AppState.h"
+#include "device/MTPSessionSerializer.h"
 #include "screens/common/AppIcons.h"
 #include "screens/themes/LibraryThemesAreaViewModel.h"
 #include "screens/themes/ThemeDetailViewModel.h"
@@ -65,12 +66,20 @@ void askToDelete(QQuickWindow* window, const QString& row)
     click(window, findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected")));
 }
 
+// Whatever else the work under way would tell is told once it is over: the navigator's queue
+// and the shared pool are idle, and what they handed back here has run.
+void settleWork()
+{
+    QTRY_COMPARE(wl::MTPSessionSerializer::shared()->inFlight(), 0);
+    wl::test::drainSharedPool();
+}
+
 // A failure told in one alert, with nothing stacked under it, then "OK".
 void acknowledgeTheOneAlert(QQuickWindow* window, const QString& title, const QString& message, const QString& screenshot)
 {
     QTRY_COMPARE(shownText(window, QStringLiteral("alertMessage")), message);
     QCOMPARE(shownText(window, QStringLiteral("alertTitle")), title);
-    QTest::qWait(200);
+    settleWork();
     QCOMPARE(shownCount(window, QStringLiteral("alertMessage")), 1);
     saveScreenshot(window, screenshot);
     click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
@@ -322,7 +331,7 @@ private slots:
         // Escape closes it without a save; it opens again on the internal storage.
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
-        QTest::qWait(200);
+        settleWork();
         QVERIFY(!findShownItem(window, QStringLiteral("alertMessage")));
         click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));

@@ -4,6 +4,7 @@
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/device/FakeUSBEventSource.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
+#include "tests/support/AwaitTask.h"
 
 #include <QSignalSpy>
 
@@ -20,9 +21,9 @@ public:
     {
         TripListDependencies deps;
         deps.settings = device.settings.get();
-        deps.garminService = std::make_shared<GarminDeviceService>(*device.service);
+        deps.garminService = garminService;
         deps.serializer = serializer;
-        deps.usbMonitor = USBDeviceMonitor::create(std::make_unique<FakeUSBEventSource>(bus));
+        deps.usbMonitor = usbMonitor;
         deps.fileService = std::make_shared<TripFileService>(fileWork);
         deps.downloadDirectory = device.downloadDirectory();
         deps.storedDevices = [this] { return storedDevices; };
@@ -33,8 +34,11 @@ public:
     ~TripListFixture()
     {
         viewModel.reset();
-        // The monitor's stop and the posted deletions run before the simulated folder goes.
-        QTest::qWait(20);
+        // The monitor's stop and the posted deletions run before the simulated folder goes:
+        // the monitor runs its operations in order and hands their results back in that
+        // order, so a stop awaited here ends after the one the list asked for as it went
+        // (awaitTask then lets the posted deletions go).
+        awaitTask(usbMonitor->stopMonitoring());
     }
 
     // A trip as the navigator keeps it: its name, the imported flag and two route points.
@@ -112,7 +116,10 @@ public:
     DeviceServiceFixture device;
     // The gate the list's clean-up of the download folder asks (the device service has its own).
     std::shared_ptr<MTPSessionSerializer> serializer = std::make_shared<MTPSessionSerializer>();
+    // The list's navigator service: a load holds it for as long as it runs.
+    std::shared_ptr<GarminDeviceService> garminService = std::make_shared<GarminDeviceService>(*device.service);
     std::shared_ptr<FakeUSBBus> bus = std::make_shared<FakeUSBBus>();
+    std::shared_ptr<USBDeviceMonitor> usbMonitor = USBDeviceMonitor::create(std::make_unique<FakeUSBEventSource>(bus));
     // Where the list reads the trips of folders, volumes and single files (a test holds it to
     // keep such a load under way).
     std::shared_ptr<SerialExecutor> fileWork = std::make_shared<SerialExecutor>(QStringLiteral("TripListFixture"));

@@ -971,7 +971,9 @@ private slots:
             [&filledWith, this] { filledWith << detail->headerTripName(); });
         detail->setTripIndex(1);
         QTRY_VERIFY(!filledWith.isEmpty());
-        QTest::qWait(200);
+        // Both loads read on the shared pool: once it is idle, each has filled the overlay or
+        // given up.
+        drainSharedPool();
         disconnect(watch);
         QCOMPARE(filledWith.first(), QStringLiteral("Bravo"));
         QVERIFY2(!filledWith.contains(QStringLiteral("Alpha")), qPrintable(filledWith.join(u',')));
@@ -983,7 +985,8 @@ private slots:
         QVERIFY(detail->isFixing());
         detail->saveRoutePreferences();
         QVERIFY(finished.wait());
-        QTest::qWait(200);
+        // A second save, had it started, would have ended too once the pool is idle.
+        drainSharedPool();
         QCOMPARE(finished.size(), 1);
     }
 };

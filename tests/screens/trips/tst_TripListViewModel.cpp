@@ -500,10 +500,12 @@ private slots:
         f->device.navigator.activate();
         QVERIFY(f->plugNavigator());
         QTRY_VERIFY(f->viewModel->showConnectionDialog());
+        // The load of the connection holds the list's navigator service for as long as it runs.
+        const long idle = f->garminService.use_count();
         f->viewModel->confirmConnection();
         f->bus->unplug(TripListFixture::kPort);
         QTRY_COMPARE(f->viewModel->errorMessageText(), QStringLiteral("Device disconnected during connection"));
-        QTest::qWait(500);
+        QTRY_COMPARE(f->garminService.use_count(), idle);
         QVERIFY(!f->viewModel->hasActiveSource());
         QVERIFY(f->tripNames().isEmpty());
         QVERIFY(!f->viewModel->isLoading());

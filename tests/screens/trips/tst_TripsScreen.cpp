@@ -279,7 +279,8 @@ private slots:
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("deviceConnectionIgnore"))));
         click(window, findItem(window, QStringLiteral("deviceConnectionIgnore")));
         QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("deviceConnectionSheet"))));
-        QTest::qWait(200);
+        // The list hears of the manager's states on a later turn of the event loop.
+        runQueued();
         QVERIFY(!f->viewModel->hasActiveSource());
         QVERIFY(!f->viewModel->isLoading());
         QCOMPARE(f->viewModel->connectionManager()->state().kind(), DeviceConnectionState::Kind::idle);
@@ -421,7 +422,12 @@ private slots:
         saveScreenshot(window, QStringLiteral("trips-fix-sheet"));
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("fixTripDialog"))));
-        QTest::qWait(100);
+        // No fix under way (one would still be reading the file) and none written.
+        runQueued();
+        auto* detail
+            = qvariant_cast<TripDetailViewModel*>(findItem(window, QStringLiteral("tripsScreen"))->property("detail"));
+        QVERIFY(detail);
+        QVERIFY(!detail->isFixing());
         QCOMPARE(readFile(path), original);
         QVERIFY(isShown(findItem(window, QStringLiteral("tripFixButton"))));
 

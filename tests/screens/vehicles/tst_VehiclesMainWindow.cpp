@@ -329,7 +329,7 @@ private slots:
         // A file's menu has no entries, so none opens.
         clickWith(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Alpha.srf")), Qt::RightButton,
             Qt::NoModifier);
-        QTest::qWait(100);
+        wl::test::runQueued(); // a menu opens as it is asked for
         QVERIFY(!findShownItem(window, QStringLiteral("libraryVehiclesMenuOpen")));
 
         // Alpha, then shift-click Gamma: three rows, nothing to delete or save as one.
@@ -346,7 +346,7 @@ private slots:
         QVERIFY(!findShownItem(window, QStringLiteral("toolbar_libraryDeleteSelected"))->isEnabled());
         clickWith(window, findShownItem(window, QStringLiteral("libraryVehicleRow_Beta.srf")), Qt::RightButton,
             Qt::NoModifier);
-        QTest::qWait(100);
+        wl::test::runQueued();
         QVERIFY(!findShownItem(window, QStringLiteral("libraryVehiclesMenuOpen")));
         saveScreenshot(window, QStringLiteral("library-vehicles-several"));
 
