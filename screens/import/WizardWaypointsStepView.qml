@@ -12,6 +12,8 @@ Item {
     objectName: "wizardWaypointsStepView"
 
     required property GPXImportWizardViewModel viewModel
+    // False while the page is still being made between frames.
+    property bool made: true
 
     WizardWaypointsStepViewModel {
         id: waypointsPage
@@ -124,6 +126,7 @@ Item {
                     Layout.preferredHeight: Layout.minimumHeight
                     sourceComponent: ImportWaypointsTableView {
                         pageModel: waypointsPage
+                        pageMade: page.made
                     }
                 }
                 MenuSeparator {
