@@ -48,8 +48,11 @@ Item {
         visible: waypointsPage.showsContent
         spacing: 0
 
+        // Only the table's part of the page takes the height left (a layout in a layout would
+        // take a share unless told not to).
         RowLayout {
             Layout.fillWidth: true
+            Layout.fillHeight: false
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.topMargin: 8

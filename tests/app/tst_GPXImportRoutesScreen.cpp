@@ -112,11 +112,17 @@ private slots:
         QTest::addColumn<QSize>("size");
         // The window made taller once the table is shown, rather than before.
         QTest::addColumn<bool>("grown");
-        QTest::newRow("12 points, the wizard's own size") << 12 << QSize(1060, 680) << false;
-        QTest::newRow("12 points, a taller window") << 12 << QSize(1060, 960) << false;
-        QTest::newRow("1000 points, the wizard's own size") << 1000 << QSize(1060, 680) << false;
-        QTest::newRow("1000 points, a taller window") << 1000 << QSize(1060, 960) << false;
-        QTest::newRow("1000 points, the window made taller") << 1000 << QSize(1060, 960) << true;
+        // Into the library, the route has none of the navigator's sections below its table.
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("12 points, the wizard's own size") << 12 << QSize(1060, 680) << false << u"device"_s;
+        QTest::newRow("12 points, a taller window") << 12 << QSize(1060, 960) << false << u"device"_s;
+        QTest::newRow("1000 points, the wizard's own size") << 1000 << QSize(1060, 680) << false << u"device"_s;
+        QTest::newRow("1000 points, a taller window") << 1000 << QSize(1060, 960) << false << u"device"_s;
+        QTest::newRow("1000 points, the window made taller") << 1000 << QSize(1060, 960) << true << u"device"_s;
+        QTest::newRow("12 points into the library, the wizard's own size")
+            << 12 << QSize(1060, 680) << false << u"library"_s;
+        QTest::newRow("1000 points into the library, a taller window")
+            << 1000 << QSize(1060, 960) << false << u"library"_s;
     }
 
     // A route on the routes page: its table takes the room the page leaves it, down to the
@@ -126,6 +132,7 @@ private slots:
         QFETCH(int, points);
         QFETCH(QSize, size);
         QFETCH(bool, grown);
+        QFETCH(QString, destination);
         test::SimulatedNavigator navigator;
         const test::ImportMainWindow main = openOverXT2(navigator);
         QVERIFY(main);
@@ -134,6 +141,8 @@ private slots:
         QVERIFY(wizard);
         if (!grown)
             wizard->resize(size);
+        click(wizard, findShownItem(wizard, u"destination_"_s + destination));
+        QTRY_COMPARE(main.launcher->wizard()->destination(), destination);
 
         QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" "
                          "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\" creator=\"hand\" "
@@ -157,7 +166,9 @@ private slots:
         QVERIFY(QQuickTest::qWaitForPolish(wizard));
         QCOMPARE(wizard->size(), size);
         test::saveScreenshot(wizard,
-            u"import-wizard-routes-%1-points-%2%3"_s.arg(points).arg(size.height()).arg(grown ? u"-grown"_s : QString()));
+            u"import-wizard-routes-%1-points-%2%3-%4"_s.arg(points)
+                .arg(size.height())
+                .arg(grown ? u"-grown"_s : QString(), destination));
 
         // The table has all the room the sections around it leave, and no other part of the
         // page took any of it.

@@ -376,8 +376,10 @@ private slots:
     void aThousandWaypointsFillThePageWithTheirTable_data()
     {
         QTest::addColumn<QSize>("size");
-        QTest::newRow("the wizard's own size") << QSize(1060, 680);
-        QTest::newRow("a taller window") << QSize(1060, 960);
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("the wizard's own size") << QSize(1060, 680) << u"device"_s;
+        QTest::newRow("a taller window") << QSize(1060, 960) << u"device"_s;
+        QTest::newRow("into the library, a taller window") << QSize(1060, 960) << u"library"_s;
     }
 
     // The table of a thousand waypoints takes all the room the page leaves it, down to the
@@ -385,10 +387,13 @@ private slots:
     void aThousandWaypointsFillThePageWithTheirTable()
     {
         QFETCH(QSize, size);
+        QFETCH(QString, destination);
         WizardOverNavigator f;
         QVERIFY(f.open());
         QQuickWindow* wizard = f.wizard;
         wizard->resize(size);
+        click(wizard, findShownItem(wizard, u"destination_"_s + destination));
+        QTRY_COMPARE(f.main.launcher->wizard()->destination(), destination);
 
         QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                          "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"test\">\n";
@@ -405,7 +410,7 @@ private slots:
         QTRY_COMPARE(textOf(wizard, u"waypointName_0"_s), u"Stop 0000"_s);
         QVERIFY(QQuickTest::qWaitForPolish(wizard));
         QCOMPARE(wizard->size(), size);
-        test::saveScreenshot(wizard, u"import-wizard-waypoints-1000-%1"_s.arg(size.height()));
+        test::saveScreenshot(wizard, u"import-wizard-waypoints-1000-%1-%2"_s.arg(size.height()).arg(destination));
 
         QQuickItem* table = findShownItem(wizard, u"waypointsTable"_s);
         QVERIFY(table);
