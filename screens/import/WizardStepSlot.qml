@@ -59,14 +59,15 @@ Item {
         Keys.onReleased: event => event.accepted = true
         onVisibleChanged: if (visible) forceActiveFocus()
     }
-    readonly property Item keyboardItem: Window.activeFocusItem
-    onKeyboardItemChanged: {
-        if (!inputGuard.visible)
-            return
-        for (let item = keyboardItem; item; item = item.parent) {
-            if (item === dataScreen) {
-                inputGuard.forceActiveFocus()
-                return
+    Connections {
+        target: slot.Window.window
+        enabled: inputGuard.visible
+        function onActiveFocusItemChanged() {
+            for (let item = slot.Window.activeFocusItem; item; item = item.parent) {
+                if (item === dataScreen) {
+                    inputGuard.forceActiveFocus()
+                    return
+                }
             }
         }
     }

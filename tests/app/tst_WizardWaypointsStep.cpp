@@ -461,6 +461,13 @@ private slots:
             QTest::keyClick(wizard, Qt::Key_Space);
             QTest::keyClick(wizard, Qt::Key_Return);
         }
+        // Nor does Tab from the bar below lead into the page: the guard takes the keyboard back.
+        findShownItem(wizard, u"wizardCancelButton"_s)->forceActiveFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(wizard, Qt::Key_Tab);
+            QVERIFY(!test::isInside(wizard->activeFocusItem(), loader));
+        }
+        QCOMPARE(wizard->activeFocusItem(), findItem(wizard, u"stepPreparationInputGuard"_s));
         QCOMPARE(model->currentStep(), WizardStep::dataAndPreparation);
         QVERIFY(switchOn());
         QVERIFY(step->isEnabled());
