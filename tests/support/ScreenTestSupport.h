@@ -42,8 +42,8 @@ inline bool isQmlWarning(const QMessageLogContext& context, const QString& messa
     const QLatin1String category(context.category ? context.category : "default");
     if (category == QLatin1String("default"))
         return !message.startsWith(QLatin1String("This plugin does not support "));
-    if (category == QLatin1String("qml") || category == QLatin1String("js") || category.startsWith(QLatin1String("qt.qml"))
-        || category.startsWith(QLatin1String("qt.quick")))
+    if (category == QLatin1String("qml") || category == QLatin1String("js")
+        || category.startsWith(QLatin1String("qt.qml")) || category.startsWith(QLatin1String("qt.quick")))
         return true;
     static const QRegularExpression pattern(QStringLiteral(
         R"(\.qml:\d+|^QML |^<Unknown File>|Binding loop detected|DelegateModel::|QQmlComponent: |QQmlExpression: |)"
