@@ -13,6 +13,9 @@ Item {
     objectName: "importWaypointsTableView"
 
     required property WizardWaypointsStepViewModel pageModel
+    // False while the page is still being made between frames.
+    property bool pageMade: true
+    onPageMadeChanged: if (pageMade) Qt.callLater(table.showRows)
     readonly property WaypointStepViewModel step: pageModel.step
     readonly property ImportWaypointsTableModel rows: pageModel.table
     readonly property bool poi: step !== null && step.exportAsPOI
@@ -75,12 +78,15 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         // The rows come once the page is made, on a turn of their own, and the first screen
         // of cells is made at the table's next layout rather than along with the page's first
-        // layout and drawing: together they would hold up the window. (A layout forced right
-        // here is refused while the table still lays out what its width asked for.) A cell
-        // made while the page is still being made between frames would take the step model's
-        // data of that moment and miss a change on the way (the duplicate marks landing).
-        // What a cell shows follows in slices between frames (below).
-        Component.onCompleted: Qt.callLater(() => table.model = Qt.binding(() => tableView.rows))
+        // layout and drawing: together they would hold up the window. Cells made while the
+        // page is still being made between frames would be made between frames too, and a
+        // table making its cells refuses a layout forced meanwhile (a new width); they would
+        // also take the step model's data of that moment and miss a change on the way (the
+        // duplicate marks landing). What a cell shows follows in slices between frames (below).
+        function showRows() {
+            table.model = Qt.binding(() => tableView.rows)
+        }
+        Component.onCompleted: if (tableView.pageMade) Qt.callLater(showRows)
         // A new width lays the columns out anew and keeps the cells, with whatever they hold
         // (a name being edited keeps its field and focus). Once per turn: widths change also
         // while the table itself lays out.

@@ -102,14 +102,9 @@ Item {
         // Once per turn: the width changes also while the table itself lays out, and a
         // layout asked for then is refused.
         onWidthChanged: Qt.callLater(table.forceLayout)
+        // A route of another kind (another route, or other columns) comes with a reset of the
+        // model, which lays the table out anew at its next polish.
         ScrollBar.vertical: ScrollBar {}
-
-        Connections {
-            target: tableRoot.points
-            function onLayoutChangedForRoute() {
-                table.forceLayout()
-            }
-        }
 
         delegate: Rectangle {
             id: cell

@@ -16,12 +16,16 @@ Item {
     readonly property var route: viewModel.selectedRoute
     readonly property bool configured: route.valid === true && route.shouldImport === true
 
+    // The point table takes all the height the other parts leave. A layout nested in a layout
+    // fills its height unless told not to: each part around the table is told so, else an
+    // empty one (no section below the table on the way into the library) takes a share.
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
         RowLayout {
             Layout.fillWidth: true
+            Layout.fillHeight: false
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.topMargin: 8
@@ -51,6 +55,7 @@ Item {
 
         RouteBulkEditToolbar {
             Layout.fillWidth: true
+            Layout.fillHeight: false
             visible: tab.configured
             viewModel: tab.viewModel
             routeIndex: tab.routeIndex
@@ -74,6 +79,7 @@ Item {
         }
         ColumnLayout {
             Layout.fillWidth: true
+            Layout.fillHeight: false
             visible: tab.configured
             spacing: 0
 

@@ -11,9 +11,16 @@ Item {
     objectName: "wizardDataAndPreparationStepView"
 
     required property GPXImportWizardViewModel viewModel
+    // False while the step's page is still being made between frames.
+    property bool made: true
 
     // "Waypoints", "Routes" or "Tracks"; every new step starts at the waypoints.
     property string selectedSubStep: "Waypoints"
+
+    // Gives the keyboard to the page's first control, the picker's chosen page.
+    function focusFirstControl() {
+        subStepButtons.itemAt(["Waypoints", "Routes", "Tracks"].indexOf(selectedSubStep)).forceActiveFocus(Qt.TabFocusReason)
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -31,6 +38,7 @@ Item {
                 id: segments
             }
             Repeater {
+                id: subStepButtons
                 model: ["Waypoints", "Routes", "Tracks"]
                 delegate: Button {
                     required property string modelData
@@ -60,7 +68,10 @@ Item {
 
     Component {
         id: waypointsPage
-        WizardWaypointsStepView { viewModel: dataStep.viewModel }
+        WizardWaypointsStepView {
+            viewModel: dataStep.viewModel
+            made: dataStep.made
+        }
     }
     Component {
         id: routesPage

@@ -37,9 +37,16 @@ Item {
         // holding up the window just as the page first shows.
         opacity: status === Loader.Ready ? 1 : 0
         sourceComponent: dataStep
+        onLoaded: item.focusFirstControl()
     }
-    // No pointer reaches the page while it is transparent.
+    // No pointer and no key reaches the page while it is transparent. The guard holds the
+    // keyboard: Tab walks into none of the controls already made, Space and Return press none
+    // of them unseen, and the window's own Return (Next) waits too; Escape still cancels the
+    // run, as the Cancel button below does. A control of the page that gets the keyboard all
+    // the same (Tab from the bar below) hands it back. Once the page shows, its first control
+    // has the keyboard.
     MouseArea {
+        id: inputGuard
         objectName: "stepPreparationInputGuard"
         anchors.fill: dataScreen
         visible: dataScreen.status === Loader.Loading
@@ -47,6 +54,22 @@ Item {
         hoverEnabled: true
         preventStealing: true
         onWheel: wheel => wheel.accepted = true
+        Keys.onShortcutOverride: event => event.accepted = event.key !== Qt.Key_Escape
+        Keys.onPressed: event => event.accepted = true
+        Keys.onReleased: event => event.accepted = true
+        onVisibleChanged: if (visible) forceActiveFocus()
+    }
+    Connections {
+        target: slot.Window.window
+        enabled: inputGuard.visible
+        function onActiveFocusItemChanged() {
+            for (let item = slot.Window.activeFocusItem; item; item = item.parent) {
+                if (item === dataScreen) {
+                    inputGuard.forceActiveFocus()
+                    return
+                }
+            }
+        }
     }
     // While the rider is on the first step (the file loads meanwhile), the kinds of control
     // the data step's page is made of are made once, hidden and a slice at a time: the first
@@ -88,7 +111,10 @@ Item {
     }
     Component {
         id: dataStep
-        WizardDataAndPreparationStepView { viewModel: slot.viewModel }
+        WizardDataAndPreparationStepView {
+            viewModel: slot.viewModel
+            made: dataScreen.status === Loader.Ready
+        }
     }
     Component {
         id: summaryStep

@@ -12,6 +12,8 @@ Item {
     objectName: "wizardWaypointsStepView"
 
     required property GPXImportWizardViewModel viewModel
+    // False while the page is still being made between frames.
+    property bool made: true
 
     WizardWaypointsStepViewModel {
         id: waypointsPage
@@ -46,8 +48,11 @@ Item {
         visible: waypointsPage.showsContent
         spacing: 0
 
+        // Only the table's part of the page takes the height left (a layout in a layout would
+        // take a share unless told not to).
         RowLayout {
             Layout.fillWidth: true
+            Layout.fillHeight: false
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.topMargin: 8
@@ -124,6 +129,7 @@ Item {
                     Layout.preferredHeight: Layout.minimumHeight
                     sourceComponent: ImportWaypointsTableView {
                         pageModel: waypointsPage
+                        pageMade: page.made
                     }
                 }
                 MenuSeparator {

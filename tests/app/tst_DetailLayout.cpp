@@ -211,9 +211,9 @@ private slots:
         QTest::mouseMove(&window, start + QPoint(50, 0));
         QTest::mouseMove(&window, start + QPoint(100, 0));
         QTRY_COMPARE(map->width(), 500.0);
-        QTest::mouseMove(&window, start + QPoint(600, 0));
+        QTest::mouseMove(&window, start + QPoint(590, 0));
         QTRY_COMPARE(map->width(), 850.0);
-        QTest::mouseRelease(&window, Qt::LeftButton, {}, start + QPoint(600, 0));
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, start + QPoint(590, 0));
         QCOMPARE(state.splitRatio(wl::DeviceArea::routes), 0.85);
 
         state.setLayoutMode(LayoutMode::stacked, wl::DeviceArea::routes);

@@ -106,23 +106,50 @@ private slots:
         m_window = nullptr;
     }
 
-    // A route of many points on the routes page: its table takes the room the page leaves
-    // it, down to the sections below it, and scrolls through the points that do not fit.
+    void aLongRouteFillsThePageWithItsTable_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QSize>("size");
+        // The window made taller once the table is shown, rather than before.
+        QTest::addColumn<bool>("grown");
+        // Into the library, the route has none of the navigator's sections below its table.
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("12 points, the wizard's own size") << 12 << QSize(1060, 680) << false << u"device"_s;
+        QTest::newRow("12 points, a taller window") << 12 << QSize(1060, 960) << false << u"device"_s;
+        QTest::newRow("1000 points, the wizard's own size") << 1000 << QSize(1060, 680) << false << u"device"_s;
+        QTest::newRow("1000 points, a taller window") << 1000 << QSize(1060, 960) << false << u"device"_s;
+        QTest::newRow("1000 points, the window made taller") << 1000 << QSize(1060, 960) << true << u"device"_s;
+        QTest::newRow("12 points into the library, the wizard's own size")
+            << 12 << QSize(1060, 680) << false << u"library"_s;
+        QTest::newRow("1000 points into the library, a taller window")
+            << 1000 << QSize(1060, 960) << false << u"library"_s;
+    }
+
+    // A route on the routes page: its table takes the room the page leaves it, down to the
+    // sections below it, at every window size, and scrolls through the points that do not fit.
     void aLongRouteFillsThePageWithItsTable()
     {
+        QFETCH(int, points);
+        QFETCH(QSize, size);
+        QFETCH(bool, grown);
+        QFETCH(QString, destination);
         test::SimulatedNavigator navigator;
         const test::ImportMainWindow main = openOverXT2(navigator);
         QVERIFY(main);
         QVERIFY(test::loadOverMTP(m_window, main.trips));
         QQuickWindow* wizard = test::openWizardFromSidebar(main);
         QVERIFY(wizard);
+        if (!grown)
+            wizard->resize(size);
+        click(wizard, findShownItem(wizard, u"destination_"_s + destination));
+        QTRY_COMPARE(main.launcher->wizard()->destination(), destination);
 
         QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" "
                          "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\" creator=\"hand\" "
                          "version=\"1.1\">\n  <rte>\n    <name>Long Day</name>\n";
-        for (int i = 0; i < 24; ++i)
-            gpx += u"    <rtept lat=\"%1\" lon=\"%2\"><name>Point %3</name></rtept>\n"_s.arg(46.5 + i * 0.01)
-                       .arg(8.0 + i * 0.01)
+        for (int i = 0; i < points; ++i)
+            gpx += u"    <rtept lat=\"%1\" lon=\"%2\"><name>Point %3</name></rtept>\n"_s.arg(46.5 + i * 0.0001)
+                       .arg(8.0 + i * 0.0001)
                        .arg(i + 1)
                        .toUtf8();
         gpx += "  </rte>\n</gpx>\n";
@@ -133,13 +160,26 @@ private slots:
         QTRY_VERIFY(shown(wizard, u"wizardDataAndPreparationStepView"_s));
         click(wizard, findShownItem(wizard, u"dataSubStep_Routes"_s));
         QTRY_VERIFY(shown(wizard, u"routePointTableView"_s));
+        QTRY_COMPARE(textOf(wizard, u"routePointRole_0"_s), u"Start"_s);
+        if (grown)
+            wizard->resize(size);
         QVERIFY(QQuickTest::qWaitForPolish(wizard));
-        test::saveScreenshot(wizard, u"import-wizard-routes-long"_s);
+        QCOMPARE(wizard->size(), size);
+        test::saveScreenshot(wizard,
+            u"import-wizard-routes-%1-points-%2%3-%4"_s.arg(points)
+                .arg(size.height())
+                .arg(grown ? u"-grown"_s : QString(), destination));
 
-        // The points do not all fit: the table scrolls, and nothing but the sections below it
-        // lies between its end and the page's.
+        // The table has all the room the sections around it leave, and no other part of the
+        // page took any of it.
         QQuickItem* table = findShownItem(wizard, u"routePointTableView"_s);
-        QVERIFY(table->property("contentHeight").toDouble() > table->height());
+        QVERIFY(table);
+        QCOMPARE(test::roomLeftBesideTable(table, findShownItem(wizard, u"wizardDataAndPreparationStepView"_s)),
+            QString());
+        QTRY_COMPARE(test::roomLeftBelowRows(table), QString());
+        // The points that do not fit scroll, and nothing but the sections below the table lies
+        // between its end and the page's.
+        QCOMPARE(table->property("contentHeight").toDouble() > table->height(), points * 30 > table->height());
         const QRectF tab = wl::test::sceneRect(findShownItem(wizard, u"routeTabContentView"_s));
         double lowest = wl::test::sceneRect(table).bottom();
         QList<QQuickItem*> pending { findShownItem(wizard, u"routeTabContentView"_s) };
@@ -153,6 +193,8 @@ private slots:
         }
         QVERIFY2(tab.bottom() - lowest < 24, qPrintable(u"%1 empty below"_s.arg(tab.bottom() - lowest)));
         QVERIFY2(table->height() >= 8 * 30, qPrintable(u"table %1 high"_s.arg(table->height())));
+        wizard->close();
+        QTRY_VERIFY(!wizard->isVisible());
     }
 
     void editsRoutesAndShowsTracks()

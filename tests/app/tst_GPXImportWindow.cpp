@@ -180,9 +180,13 @@ private slots:
 
     void cleanup()
     {
+        // The wizard makes the controls of its pages ahead, between frames: the engine goes
+        // once they are made, also after a test that ended meanwhile.
+        const bool made = !m_engine || test::finishMaking(*m_engine);
         delete m_engine;
         m_engine = nullptr;
         m_window = nullptr;
+        QVERIFY(made);
     }
 
     void everyIconOfTheWindowExists()

@@ -14,6 +14,7 @@
 #include "screens/trips/TripListViewModel.h"
 #include "tests/app/ImportWizardDriver.h"
 #include "tests/engine/SimulatedNavigator.h"
+#include "tests/support/HeldIncubation.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -368,6 +369,123 @@ private slots:
             QTRY_COMPARE(table->property("topRow").toInt(), int(rows));
             QTRY_COMPARE(everyRowInViewIsItsOwn(), QString());
         }
+        wizard->close();
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+
+    void aThousandWaypointsFillThePageWithTheirTable_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("the wizard's own size") << QSize(1060, 680) << u"device"_s;
+        QTest::newRow("a taller window") << QSize(1060, 960) << u"device"_s;
+        QTest::newRow("into the library, a taller window") << QSize(1060, 960) << u"library"_s;
+    }
+
+    // The table of a thousand waypoints takes all the room the page leaves it, down to the
+    // import formats below it, at every window size.
+    void aThousandWaypointsFillThePageWithTheirTable()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, destination);
+        WizardOverNavigator f;
+        QVERIFY(f.open());
+        QQuickWindow* wizard = f.wizard;
+        wizard->resize(size);
+        click(wizard, findShownItem(wizard, u"destination_"_s + destination));
+        QTRY_COMPARE(f.main.launcher->wizard()->destination(), destination);
+
+        QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"test\">\n";
+        for (int i = 0; i < 1000; ++i)
+            gpx += u"<wpt lat=\"%1\" lon=\"8.000000\"><name>Stop %2</name></wpt>\n"_s
+                       .arg(46.0 + i * 0.0001, 0, 'f', 6)
+                       .arg(i, 4, 10, QLatin1Char('0'))
+                       .toUtf8();
+        gpx += "</gpx>\n";
+        const QString file = m_home.filePath(u"Thousand Stops.gpx"_s);
+        test::writeFile(file, gpx);
+        QVERIFY(test::chooseWizardFile(wizard, file));
+        click(wizard, findShownItem(wizard, u"wizardNextButton"_s));
+        QTRY_COMPARE(textOf(wizard, u"waypointName_0"_s), u"Stop 0000"_s);
+        QVERIFY(QQuickTest::qWaitForPolish(wizard));
+        QCOMPARE(wizard->size(), size);
+        test::saveScreenshot(wizard, u"import-wizard-waypoints-1000-%1-%2"_s.arg(size.height()).arg(destination));
+
+        QQuickItem* table = findShownItem(wizard, u"waypointsTable"_s);
+        QVERIFY(table);
+        QCOMPARE(test::roomLeftBesideTable(table, findShownItem(wizard, u"wizardDataAndPreparationStepView"_s)),
+            QString());
+        QTRY_COMPARE(test::roomLeftBelowRows(table), QString());
+        QVERIFY(table->property("contentHeight").toDouble() > table->height());
+        wizard->close();
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+
+    // Keys pressed while the data step's page is being made reach none of what is made of it
+    // yet: Tab walks into no control, Space switches nothing, Return does not move the wizard
+    // on. Once the page shows, its first control has the keyboard and the keys work.
+    void keysWhileThePageIsMadeReachNothing()
+    {
+        WizardOverNavigator f;
+        auto* making = new test::HeldIncubationController(f.engine);
+        QVERIFY(f.open());
+        QQuickWindow* wizard = f.wizard;
+        GPXImportWizardViewModel* model = f.main.launcher->wizard();
+        const QString file = m_home.filePath(u"Alps Ride.gpx"_s);
+        test::writeFile(file, test::readFile(test::fixturePath(u"gpx/alps-ride~hand.gpx"_s)));
+        QVERIFY(test::chooseWizardFile(wizard, file));
+
+        // The making stops once the page's switch is there and on, with its step model.
+        QQuickItem* loader = findItem(wizard, u"dataStepLoader"_s);
+        QVERIFY(loader);
+        const auto switchOn = [&] {
+            QQuickItem* toggle = findItem(wizard, u"importWaypointsSwitch"_s);
+            return toggle && toggle->property("checked").toBool();
+        };
+        making->hold(switchOn);
+        click(wizard, findShownItem(wizard, u"wizardNextButton"_s));
+        QTRY_VERIFY(making->isHeld());
+        QCOMPARE(loader->property("status").toInt(), 2 /* Loader.Loading */);
+        QVERIFY(shown(wizard, u"stepPreparationIndicator"_s));
+        auto* page = findItem(wizard, u"wizardWaypointsStepView"_s);
+        QVERIFY(page);
+        const auto* step = qvariant_cast<WaypointStepViewModel*>(page->property("step"));
+        QVERIFY(step && step->isEnabled());
+
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 6; ++i) {
+                QTest::keyClick(wizard, Qt::Key_Tab);
+                QVERIFY(!test::isInside(wizard->activeFocusItem(), loader));
+            }
+            QTest::keyClick(wizard, Qt::Key_Space);
+            QTest::keyClick(wizard, Qt::Key_Return);
+        }
+        // Nor does Tab from the bar below lead into the page: the guard takes the keyboard back.
+        findShownItem(wizard, u"wizardCancelButton"_s)->forceActiveFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(wizard, Qt::Key_Tab);
+            QVERIFY(!test::isInside(wizard->activeFocusItem(), loader));
+        }
+        QCOMPARE(wizard->activeFocusItem(), findItem(wizard, u"stepPreparationInputGuard"_s));
+        QCOMPARE(model->currentStep(), WizardStep::dataAndPreparation);
+        QVERIFY(switchOn());
+        QVERIFY(step->isEnabled());
+
+        // Shown: the keyboard is in the page's first control, and Tab leads on to the switch.
+        making->release();
+        QTRY_VERIFY(shown(wizard, u"wizardWaypointsStepView"_s));
+        QVERIFY(!shown(wizard, u"stepPreparationIndicator"_s));
+        QCOMPARE(wizard->activeFocusItem(), findShownItem(wizard, u"dataSubStep_Waypoints"_s));
+        QQuickItem* toggle = findShownItem(wizard, u"importWaypointsSwitch"_s);
+        for (int i = 0; i < 5 && wizard->activeFocusItem() != toggle; ++i)
+            QTest::keyClick(wizard, Qt::Key_Tab);
+        QCOMPARE(wizard->activeFocusItem(), toggle);
+        QTest::keyClick(wizard, Qt::Key_Space);
+        QTRY_VERIFY(!step->isEnabled());
+        QVERIFY(!toggle->property("checked").toBool());
+        QTest::keyClick(wizard, Qt::Key_Return);
+        QTRY_COMPARE(model->currentStep(), WizardStep::summaryAndExecution);
         wizard->close();
         QTRY_VERIFY(!wizard->isVisible());
     }

@@ -8,6 +8,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -29,13 +30,20 @@ inline QtMessageHandler& handlerBeforeQmlWarningGuard()
     return handler;
 }
 
-// What the QML engine, its items and its models say when a screen is wrong: a binding loop,
-// a failed binding, assignment or import, a required property left unset, a script error, a
-// delegate model out of step with its model.
+// What the QML engine, Qt Quick, its items and its models say when a screen is wrong: a
+// binding loop, a failed binding, assignment or import, a required property left unset, a
+// script error, a delegate model out of step with its model, a table asked to lay out while
+// it lays out. Everything in their categories counts, and so does everything said without a
+// category: Qt Quick prints some of its warnings there, with no QML location (our own code
+// logs through named categories). Of the uncategorised words, only the platform plugin's
+// notes on what the test's platform cannot do (raise a window, ...) are no fault of a screen.
 inline bool isQmlWarning(const QMessageLogContext& context, const QString& message)
 {
-    const QLatin1String category(context.category ? context.category : "");
-    if (category == QLatin1String("qml") || category == QLatin1String("js") || category.startsWith(QLatin1String("qt.qml")))
+    const QLatin1String category(context.category ? context.category : "default");
+    if (category == QLatin1String("default"))
+        return !message.startsWith(QLatin1String("This plugin does not support "));
+    if (category == QLatin1String("qml") || category == QLatin1String("js")
+        || category.startsWith(QLatin1String("qt.qml")) || category.startsWith(QLatin1String("qt.quick")))
         return true;
     static const QRegularExpression pattern(QStringLiteral(
         R"(\.qml:\d+|^QML |^<Unknown File>|Binding loop detected|DelegateModel::|QQmlComponent: |QQmlExpression: |)"
@@ -277,6 +285,15 @@ inline void settle(QQuickWindow* window)
     QQuickItem* column = findItem(window, QStringLiteral("detailColumn"));
     QTRY_VERIFY(column && !column->property("selectionAnimating").toBool());
     QTest::qWait(50);
+}
+
+// Waits until `engine` has made all it makes between frames (an asynchronous Loader's page,
+// controls made ahead), so that it can go without leaving objects half made; false if that
+// takes more than `timeout` ms.
+inline bool finishMaking(QQmlEngine& engine, int timeout = 20000)
+{
+    const QQmlIncubationController* making = engine.incubationController();
+    return !making || QTest::qWaitFor([&] { return making->incubatingObjectCount() == 0; }, timeout);
 }
 
 // Gives the windows of this test process `home` as their home and cache folder, and the

@@ -4,6 +4,7 @@
 #include "vehicles/usd/UsdReadError.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,8 @@
 namespace wl::usd {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcVehicleModelRenderer, "Wanderloom.VehicleModelRenderer")
 
 using Matrix = UsdMeshExtractor::Matrix;
 
@@ -321,8 +324,9 @@ private:
             index = int(m_model.textures.size());
             m_model.textures.push_back(std::move(*texture));
         } else {
-            qWarning().noquote() << "[VehicleModelRenderer] Texture" << QString::fromStdString(asset)
-                                 << "cannot be read; the material's colour is used instead";
+            qCWarning(lcVehicleModelRenderer).noquote()
+                << "[VehicleModelRenderer] Texture" << QString::fromStdString(asset)
+                << "cannot be read; the material's colour is used instead";
         }
         m_textures[asset] = index;
         return index;
