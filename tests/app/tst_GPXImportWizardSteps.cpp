@@ -34,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
+#include <memory>
+
 using namespace wl;
 using wl::test::click;
 using wl::test::findItem;
@@ -84,6 +86,14 @@ class GPXImportWizardStepsTest : public QObject {
     TripListViewModel* m_trips = nullptr;
     GPXImportLauncher* m_launcher = nullptr;
     WindowManager* m_windows = nullptr;
+    // The navigator outlives the window: the app still writes its operation log while it goes.
+    std::unique_ptr<test::SimulatedNavigator> m_navigator;
+
+    test::SimulatedNavigator& newNavigator()
+    {
+        m_navigator = std::make_unique<test::SimulatedNavigator>();
+        return *m_navigator;
+    }
 
     bool openWindow()
     {
@@ -245,12 +255,13 @@ private slots:
         delete m_engine;
         m_engine = nullptr;
         m_window = nullptr;
+        m_navigator.reset();
         QVERIFY(made);
     }
 
     void importsIntoTheNavigatorOverMTP()
     {
-        test::SimulatedNavigator navigator;
+        test::SimulatedNavigator& navigator = newNavigator();
         // Slow enough uploads for the progress to be seen.
         navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "upload", 150 } } } });
         QVERIFY(openWindow());
@@ -307,7 +318,7 @@ private slots:
 
     void importsIntoTheLibrary()
     {
-        test::SimulatedNavigator navigator;
+        test::SimulatedNavigator& navigator = newNavigator();
         QVERIFY(openWindow());
         attachNavigator(navigator);
         QQuickWindow* wizard = pressGPXImport();
@@ -403,7 +414,7 @@ private slots:
     // Retry, once the navigator takes it again, sends it and nothing else.
     void anUploadFailingHalfWayIsRetried()
     {
-        test::SimulatedNavigator navigator;
+        test::SimulatedNavigator& navigator = newNavigator();
         QVERIFY(openWindow());
         attachNavigator(navigator);
         QQuickWindow* wizard = pressGPXImport();
@@ -448,7 +459,7 @@ private slots:
     // reads them from the navigator the user accepted, and the wizard opens for it.
     void preparesTheNavigatorOverMTPFromTheSheet()
     {
-        test::SimulatedNavigator navigator;
+        test::SimulatedNavigator& navigator = newNavigator();
         const QString sqlite = navigator.storagePath() + QStringLiteral("/.System/SQlite");
         QVERIFY(QDir().mkpath(sqlite));
         test::buildDatabase(sqlite + QStringLiteral("/settings.db"),

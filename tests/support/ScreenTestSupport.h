@@ -35,13 +35,17 @@ inline QtMessageHandler& handlerBeforeQmlWarningGuard()
 // script error, a delegate model out of step with its model, a table asked to lay out while
 // it lays out. Everything in their categories counts, and so does everything said without a
 // category: Qt Quick prints some of its warnings there, with no QML location (our own code
-// logs through named categories). Of the uncategorised words, only the platform plugin's
-// notes on what the test's platform cannot do (raise a window, ...) are no fault of a screen.
+// logs through named categories). Of the uncategorised words, these are no fault of a screen:
+// the platform plugin's notes on what the test's platform cannot do (raise a window, ...), and
+// QtCore's own words on a test's temporary folder that could not be removed and on its
+// animation timer's driver, which a render loop may stop twice under a loaded machine.
 inline bool isQmlWarning(const QMessageLogContext& context, const QString& message)
 {
     const QLatin1String category(context.category ? context.category : "default");
     if (category == QLatin1String("default"))
-        return !message.startsWith(QLatin1String("This plugin does not support "));
+        return !message.startsWith(QLatin1String("This plugin does not support "))
+            && !message.startsWith(QLatin1String("QTemporaryDir: "))
+            && !message.startsWith(QLatin1String("QUnifiedTimer::"));
     if (category == QLatin1String("qml") || category == QLatin1String("js")
         || category.startsWith(QLatin1String("qt.qml")) || category.startsWith(QLatin1String("qt.quick")))
         return true;

@@ -29,6 +29,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <functional>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -119,6 +120,16 @@ int inkOf(QQuickWindow* window, QQuickItem* item)
             ink = std::max(ink, std::abs(qGray(image.pixel(x, y)) - ground));
     }
     return ink;
+}
+
+// Whether the alert shown in `window` has come in whole (its entrance has ended).
+bool alertOpened(QQuickWindow* window)
+{
+    const QList<QObject*> objects = window->findChildren<QObject*>();
+    return std::any_of(objects.cbegin(), objects.cend(), [](const QObject* object) {
+        return object->inherits("QQuickDialog") && object->property("visible").toBool()
+            && object->property("opened").toBool();
+    });
 }
 
 // A zumo XT2 as the simulated navigator describes itself, with its trip folder.
@@ -348,7 +359,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(library->rootPath() + QStringLiteral("/Edits.wlpoi")).isDir(), 20000);
         QSignalSpy refreshed(launcher, &wl::GeneratePOILauncher::refreshFinished);
         QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() > 0 || library->listedFiles().size() == 2, 20000);
-        QTest::qWait(300);
+        // Whatever the listing started has ended and told the area before the edit is looked at.
+        wl::test::drainSharedPool();
         QVERIFY(library->isEditingPackageWaypoint());
         QCOMPARE(library->loadedPackageURL(), package.url);
         QCOMPARE(library->editingPackageWaypointDraft()->name, QStringLiteral("Summit, not saved yet"));
@@ -366,7 +378,8 @@ private slots:
             failures.append(QStringLiteral("Stop %1: image (\"stop-%1.jpg\" could not be read as a picture)").arg(i));
         model->session()->setErrorMessage(wl::GeneratePOIWindowViewModel::partialExportMessage(2500, 2500, failures));
         QTRY_VERIFY(findShownItem(generateWindow, QStringLiteral("alertButton_OK")));
-        QTest::qWait(300); // the alert's entrance
+        // Measured once the alert has fully come in.
+        QTRY_VERIFY(alertOpened(generateWindow));
         const QRectF ok = findShownItem(generateWindow, QStringLiteral("alertButton_OK"))
                               ->mapRectToScene(QRectF(QPointF(), findShownItem(generateWindow, QStringLiteral("alertButton_OK"))->size()));
         QVERIFY2(ok.top() >= 0 && ok.bottom() <= generateWindow->height(),
