@@ -7,6 +7,7 @@
 //
 // Each benchmark starts from the memory the one before it left, so run one per process
 // (scripts/wizard-memory.sh does).
+#include "bench/GuiThread.h"
 #include "bench/wizard/WizardFiles.h"
 #include "platform/Settings.h"
 #include "screens/common/SlicedIncubation.h"
@@ -42,17 +43,6 @@ double residentMB()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? double(fields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
-}
-
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 // Runs the event loop until `done` holds (checked every millisecond) or two minutes passed.
@@ -138,7 +128,7 @@ void BM_OpenCancelRounds(benchmark::State& state, bool toDataStep)
         if (toDataStep) {
             model.goToNextStep();
             const bool shown = runUntil([&] {
-                QQuickItem* page = findItem(window->contentItem(), QStringLiteral("wizardWaypointsStepView"));
+                QQuickItem* page = wl::bench::findItem(window->contentItem(), QStringLiteral("wizardWaypointsStepView"));
                 auto* pageModel = page ? page->findChild<wl::WizardWaypointsStepViewModel*>() : nullptr;
                 return pageModel && pageModel->step() && pageModel->step()->duplicatesMarked();
             });
