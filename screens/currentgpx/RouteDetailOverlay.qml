@@ -18,53 +18,17 @@ Pane {
     signal closeRequested()
 
     readonly property bool showsPreferences: deviceType !== "zumo_xt"
-    readonly property RoutePointRowModel points: route.selectedRoutePoints
-
-    // Each column as wide as its title and the widest of its cells need, measured in the fonts
-    // they are drawn in, so that no column stands empty and none cuts its title. A name longer
-    // than `nameLimit` gives way (elided) rather than push the other columns far off to the right.
-    // The waypoint column takes whatever room the panel has beyond that.
-    readonly property int margin: 6
-    readonly property int gap: 8
-    readonly property real nameLimit: 2 * positionWidth
-    readonly property real nameWidth: Math.min(nameLimit, columnWidth("Waypoint", points.waypointTexts, textMetrics))
-    readonly property real positionWidth: columnWidth("Position", points.coordinateTexts, positionMetrics)
-    // A point without a routing method shows "-".
-    readonly property real routingWidth: Math.max(columnWidth("Routing", points.routingTexts, textMetrics),
-                                                  columnWidth("", ["-"], textMetrics))
-    readonly property real flagWidth: Math.max(columnWidth("Scenic", ["\u2713"], textMetrics),
-                                               columnWidth("Popular", [], textMetrics),
-                                               columnWidth("Hills", [], textMetrics))
-    readonly property real tableWidth: 2 * margin + nameWidth + gap + positionWidth
-                                       + (showsPreferences ? 4 * gap + routingWidth + 3 * flagWidth : 0)
-    // The width the details need to show the whole table; the window gives it to them beside
-    // the map as far as the map can give way, and a narrower table scrolls sideways.
-    readonly property real minimumWidth: Math.ceil(tableWidth + leftPadding + rightPadding)
-
-    function columnWidth(title, texts, metrics) {
-        // Read, so that the bindings calling this measure again once the probes' fonts resolve
-        // (they start out as the default font).
-        void titleMetrics.font
-        void metrics.font
-        let widest = titleMetrics.advanceWidth(title)
-        for (const text of texts)
-            widest = Math.max(widest, metrics.advanceWidth(text))
-        return Math.ceil(widest) + 2
-    }
-
-    FontMetrics { id: titleMetrics; font: titleProbe.font }
-    FontMetrics { id: textMetrics; font: textProbe.font }
-    FontMetrics { id: positionMetrics; font: positionProbe.font }
+    readonly property int nameWidth: 180
+    readonly property int positionWidth: 150
+    readonly property int routingWidth: 170
+    readonly property int flagWidth: 56
+    readonly property int tableWidth: nameWidth + positionWidth + 16
+                                      + (showsPreferences ? routingWidth + 3 * flagWidth + 32 : 0)
 
     ColumnLayout {
         width: overlay.availableWidth
         height: overlay.availableHeight
         spacing: 16
-
-        // The fonts as the table's cells resolve them, for measuring; never shown.
-        Label { id: titleProbe; visible: false; font.bold: true }
-        Label { id: textProbe; visible: false }
-        Label { id: positionProbe; visible: false; font.family: "monospace" }
 
         RowLayout {
             Layout.fillWidth: true
@@ -147,7 +111,7 @@ Pane {
             contentWidth: Math.max(width, overlay.tableWidth)
             flickableDirection: Flickable.AutoFlickDirection
             boundsBehavior: Flickable.StopAtBounds
-            model: overlay.points
+            model: overlay.route.selectedRoutePoints
             headerPositioning: ListView.OverlayHeader
             ScrollBar.vertical: ScrollBar {}
             ScrollBar.horizontal: ScrollBar {
@@ -165,50 +129,25 @@ Pane {
                 color: overlay.palette.window
                 RowLayout {
                     anchors.fill: parent
-                    anchors.leftMargin: overlay.margin
-                    anchors.rightMargin: overlay.margin
-                    spacing: overlay.gap
-                    Label {
-                        objectName: "routePointHeader_Waypoint"
-                        Layout.fillWidth: true
-                        Layout.minimumWidth: overlay.nameWidth
-                        text: "Waypoint"
-                        font.bold: true
-                    }
-                    Label {
-                        objectName: "routePointHeader_Position"
-                        Layout.preferredWidth: overlay.positionWidth
-                        text: "Position"
-                        font.bold: true
-                    }
-                    Label {
-                        objectName: "routePointHeader_Routing"
-                        visible: overlay.showsPreferences
-                        Layout.preferredWidth: overlay.routingWidth
-                        text: "Routing"
-                        font.bold: true
-                    }
-                    Repeater {
-                        model: ["Scenic", "Popular", "Hills"]
-                        Label {
-                            required property string modelData
-                            objectName: "routePointHeader_" + modelData
-                            visible: overlay.showsPreferences
-                            Layout.preferredWidth: overlay.flagWidth
-                            horizontalAlignment: Text.AlignHCenter
-                            text: modelData
-                            font.bold: true
-                        }
-                    }
+                    spacing: 8
+                    Label { Layout.preferredWidth: overlay.nameWidth; leftPadding: 6; text: "Waypoint"; font.bold: true }
+                    Label { Layout.preferredWidth: overlay.positionWidth; text: "Position"; font.bold: true }
+                    Label { objectName: "routingColumn"; visible: overlay.showsPreferences; Layout.preferredWidth: overlay.routingWidth; text: "Routing"; font.bold: true }
+                    Label { visible: overlay.showsPreferences; Layout.preferredWidth: overlay.flagWidth; text: "Scenic"; font.bold: true }
+                    Label { visible: overlay.showsPreferences; Layout.preferredWidth: overlay.flagWidth; text: "Popular"; font.bold: true }
+                    Label { visible: overlay.showsPreferences; Layout.preferredWidth: overlay.flagWidth; text: "Hills"; font.bold: true }
+                    Item { Layout.fillWidth: true }
                 }
             }
 
             delegate: Rectangle {
                 id: pointRow
                 required property int index
-                required property string waypointText
+                required property string name
+                required property string roleText
                 required property string coordinates
-                required property string routingText
+                required property string routingMethod
+                required property string adventurousLevel
                 required property bool isScenic
                 required property bool isPopular
                 required property bool isHills
@@ -220,14 +159,12 @@ Pane {
 
                 RowLayout {
                     anchors.fill: parent
-                    anchors.leftMargin: overlay.margin
-                    anchors.rightMargin: overlay.margin
-                    spacing: overlay.gap
+                    spacing: 8
                     Label {
                         objectName: "pointName"
-                        Layout.fillWidth: true
-                        Layout.minimumWidth: overlay.nameWidth
-                        text: pointRow.waypointText
+                        Layout.preferredWidth: overlay.nameWidth
+                        leftPadding: 6
+                        text: pointRow.name + "  ·  " + pointRow.roleText
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                     }
@@ -235,27 +172,19 @@ Pane {
                         objectName: "pointPosition"
                         Layout.preferredWidth: overlay.positionWidth
                         text: pointRow.coordinates
-                        textFormat: Text.PlainText
                         font.family: "monospace"
                     }
                     Label {
-                        objectName: "pointRouting"
                         visible: overlay.showsPreferences
                         Layout.preferredWidth: overlay.routingWidth
-                        text: pointRow.routingText !== "" ? pointRow.routingText : "-"
-                        textFormat: Text.PlainText
-                        color: pointRow.routingText !== "" ? overlay.palette.windowText : overlay.palette.placeholderText
+                        text: pointRow.adventurousLevel !== ""
+                              ? pointRow.routingMethod + " (" + pointRow.adventurousLevel + ")" : pointRow.routingMethod
+                        elide: Text.ElideRight
                     }
-                    Repeater {
-                        model: [pointRow.isScenic, pointRow.isPopular, pointRow.isHills]
-                        Label {
-                            required property bool modelData
-                            visible: overlay.showsPreferences
-                            Layout.preferredWidth: overlay.flagWidth
-                            horizontalAlignment: Text.AlignHCenter
-                            text: modelData ? "\u2713" : ""
-                        }
-                    }
+                    Label { visible: overlay.showsPreferences; Layout.preferredWidth: overlay.flagWidth; text: pointRow.isScenic ? "✓" : "" }
+                    Label { visible: overlay.showsPreferences; Layout.preferredWidth: overlay.flagWidth; text: pointRow.isPopular ? "✓" : "" }
+                    Label { visible: overlay.showsPreferences; Layout.preferredWidth: overlay.flagWidth; text: pointRow.isHills ? "✓" : "" }
+                    Item { Layout.fillWidth: true }
                 }
             }
         }

@@ -2,8 +2,6 @@
 
 #include "platform/CLocale.h"
 
-#include <QSet>
-
 namespace wl {
 
 int RoutePointRowModel::rowCount(const QModelIndex& parent) const
@@ -34,10 +32,6 @@ QVariant RoutePointRowModel::data(const QModelIndex& index, int role) const
         return row.isPopular;
     case IsHillsRole:
         return row.isHills;
-    case WaypointTextRole:
-        return waypointText(row);
-    case RoutingTextRole:
-        return routingText(row);
     default:
         return {};
     }
@@ -54,8 +48,6 @@ QHash<int, QByteArray> RoutePointRowModel::roleNames() const
         { IsScenicRole, "isScenic" },
         { IsPopularRole, "isPopular" },
         { IsHillsRole, "isHills" },
-        { WaypointTextRole, "waypointText" },
-        { RoutingTextRole, "routingText" },
     };
 }
 
@@ -67,54 +59,6 @@ void RoutePointRowModel::setRoutePoints(const QList<GPXPreviewRoutePoint>& point
     endResetModel();
     if (rowCount() != before)
         emit countChanged();
-    emit rowsChanged();
-}
-
-namespace {
-
-template <typename Text> QStringList distinctTexts(const QList<RoutePointRow>& rows, Text text)
-{
-    QStringList texts;
-    QSet<QString> seen;
-    for (const RoutePointRow& row : rows) {
-        QString t = text(row);
-        if (!seen.contains(t)) {
-            seen.insert(t);
-            texts.append(std::move(t));
-        }
-    }
-    return texts;
-}
-
-} // namespace
-
-QStringList RoutePointRowModel::waypointTexts() const
-{
-    return distinctTexts(m_rows, &RoutePointRowModel::waypointText);
-}
-
-QStringList RoutePointRowModel::coordinateTexts() const
-{
-    return distinctTexts(m_rows, [](const RoutePointRow& row) { return row.coordinates; });
-}
-
-QStringList RoutePointRowModel::routingTexts() const
-{
-    return distinctTexts(m_rows, &RoutePointRowModel::routingText);
-}
-
-QString RoutePointRowModel::waypointText(const RoutePointRow& row)
-{
-    return row.name + QStringLiteral("  \u00b7  ") + roleText(row.role);
-}
-
-QString RoutePointRowModel::routingText(const RoutePointRow& row)
-{
-    if (!row.routingMethod || row.routingMethod->isEmpty())
-        return {};
-    if (!row.adventurousLevel || row.adventurousLevel->isEmpty())
-        return *row.routingMethod;
-    return *row.routingMethod + QStringLiteral(" (") + *row.adventurousLevel + QLatin1Char(')');
 }
 
 QList<RoutePointRow> RoutePointRowModel::rowsForGPXRoute(const QList<GPXPreviewRoutePoint>& points)

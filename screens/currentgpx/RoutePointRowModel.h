@@ -6,7 +6,6 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -36,10 +35,6 @@ class RoutePointRowModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("Owned by RoutesViewModel")
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
-    // The texts of each column's cells, each text once, for the table to size its columns by.
-    Q_PROPERTY(QStringList waypointTexts READ waypointTexts NOTIFY rowsChanged)
-    Q_PROPERTY(QStringList coordinateTexts READ coordinateTexts NOTIFY rowsChanged)
-    Q_PROPERTY(QStringList routingTexts READ routingTexts NOTIFY rowsChanged)
 
 public:
     enum Role {
@@ -51,11 +46,6 @@ public:
         IsScenicRole,
         IsPopularRole,
         IsHillsRole,
-        // The waypoint cell: the name and the point's role.
-        WaypointTextRole,
-        // The routing cell: the method, with the adventurous level in parentheses when the
-        // point has one; empty when the point has no method.
-        RoutingTextRole,
     };
     Q_ENUM(Role)
 
@@ -72,16 +62,9 @@ public:
     // of two or more, a via otherwise; every other point is a shaping point.
     static QList<RoutePointRow> rowsForGPXRoute(const QList<GPXPreviewRoutePoint>& points);
     static QString roleText(WaypointRole role);
-    static QString waypointText(const RoutePointRow& row);
-    static QString routingText(const RoutePointRow& row);
-
-    QStringList waypointTexts() const;
-    QStringList coordinateTexts() const;
-    QStringList routingTexts() const;
 
 signals:
     void countChanged();
-    void rowsChanged();
 
 private:
     QList<RoutePointRow> m_rows;

@@ -426,17 +426,6 @@ private slots:
         QTRY_VERIFY(!m_map->explorePolylines().isEmpty());
         QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
         shoot(QStringLiteral("route"), true);
-        // The route's point table whole beside the map, its last column in view, nothing to
-        // scroll sideways.
-        QQuickItem* overlay = findShownItem(m_window, QStringLiteral("routeDetailOverlay"));
-        QList<QQuickItem*> sidewaysBars;
-        wl::test::collectItems(overlay, QStringLiteral("routePointHorizontalScrollBar"), sidewaysBars);
-        QCOMPARE(sidewaysBars.size(), 1);
-        QVERIFY(!isShown(sidewaysBars.front()));
-        QQuickItem* hills = findShownItem(m_window, QStringLiteral("routePointHeader_Hills"));
-        QVERIFY(hills && wl::test::isInside(hills, overlay));
-        const QRectF table = wl::test::sceneRect(findShownItem(m_window, QStringLiteral("routePointTable")));
-        QVERIFY(wl::test::sceneRect(hills).right() <= table.right() + 0.5);
     }
 
     void waypoints()

@@ -15,7 +15,6 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
@@ -127,11 +126,8 @@ private slots:
             QStringList({ "Start  ·  Start", "46.6000, 8.1000  ·  Shaping", "Furka  ·  End" }));
         QCOMPARE(shownTexts(overlay, QStringLiteral("pointPosition")),
             QStringList({ "46.50000, 8.00000", "46.60000, 8.10000", "46.70000, 8.20000" }));
-        // A shaping point has no routing method of its own.
-        QCOMPARE(shownTexts(overlay, QStringLiteral("pointRouting")),
-            QStringList({ "Faster Time", "-", "Shorter Distance" }));
         // No navigator identified: the routing columns are offered.
-        QVERIFY(isShown(findItem(m_window, QStringLiteral("routePointHeader_Routing"))));
+        QVERIFY(isShown(findItem(m_window, QStringLiteral("routingColumn"))));
         QCOMPARE(m_map->explorePolylines().size(), 1);
         QCOMPARE(m_map->explorePolylines().front().coordinates.size(), 5);
         QCOMPARE(m_map->exploreAnnotations().size(), 3);
@@ -154,7 +150,7 @@ private slots:
         click(m_window, findItem(m_window, QStringLiteral("routeRow_Coast & Hills")));
         QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
         QCOMPARE(textOf(findItem(m_window, QStringLiteral("routeDetailName"))), QStringLiteral("Coast & Hills"));
-        QVERIFY(!isShown(findItem(m_window, QStringLiteral("routePointHeader_Routing"))));
+        QVERIFY(!isShown(findItem(m_window, QStringLiteral("routingColumn"))));
         QCOMPARE(m_map->explorePolylines().size(), 1);
         chooseArea(QStringLiteral("waypoints"));
         QTRY_VERIFY(!isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
@@ -206,97 +202,6 @@ private slots:
         QVERIFY(!row->property("highlighted").toBool());
         if (!besideTheRows)
             saveScreenshot(m_window, QStringLiteral("routes-selection-cleared"));
-    }
-
-    // Beside the map at the window's default size and at a large one, every column title of a
-    // route's point table is whole: no column is squeezed below its title or cells, none stands
-    // wider than they need but the waypoint column (which takes the room the table has beyond
-    // them), and each title lies whole in view at the table's left end or, where the table is
-    // wider than the details and scrolls sideways under a shown scroll bar, at its right end.
-    // The large window shows the whole table without scrolling.
-    void theRoutePointColumnsAreWholeBesideTheMap_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("mayScroll");
-        QTest::newRow("default size") << QSize(1200, 760) << true;
-        QTest::newRow("1600 by 1000") << QSize(1600, 1000) << false;
-    }
-    void theRoutePointColumnsAreWholeBesideTheMap()
-    {
-        QFETCH(QSize, size);
-        QFETCH(bool, mayScroll);
-        const QSize before = m_window->size();
-        const auto restore = qScopeGuard([&] { m_window->resize(before); });
-        m_window->resize(size);
-        QTRY_COMPARE(m_window->size(), size);
-        // No navigator identified: all six columns.
-        m_trips->setDetectedDeviceIdentity(std::nullopt);
-        chooseArea(QStringLiteral("routes"));
-        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeRow_Pass Loop"))));
-        click(m_window, findItem(m_window, QStringLiteral("routeRow_Pass Loop")));
-        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
-        QTRY_COMPARE(findItem(m_window, QStringLiteral("routeDetailOverlay"))->opacity(), 1.0);
-        QVERIFY(QQuickTest::qWaitForPolish(m_window));
-        const QString state = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-        wl::test::verifyMapKeepsItsRoom(m_window, state);
-
-        QQuickItem* table = findShownItem(m_window, QStringLiteral("routePointTable"));
-        QVERIFY(table);
-        const QRectF view = wl::test::sceneRect(table);
-        const qreal contentWidth = table->property("contentWidth").toReal();
-        const bool scrolls = contentWidth > table->width() + 0.5;
-        const QString need = QStringLiteral("%1: the table needs %2 of %3").arg(state).arg(contentWidth).arg(table->width());
-        QVERIFY2(mayScroll || !scrolls, qPrintable(need));
-        QVERIFY2(isShown(findItem(m_window, QStringLiteral("routePointHorizontalScrollBar"))) == scrolls, qPrintable(need));
-
-        const QList<std::pair<QString, QString>> columns { { "Waypoint", "pointName" }, { "Position", "pointPosition" },
-            { "Routing", "pointRouting" }, { "Scenic", {} }, { "Popular", {} }, { "Hills", {} } };
-        QSet<QString> whole;
-        for (const bool rightEnd : scrolls ? QList<bool> { false, true } : QList<bool> { false }) {
-            if (rightEnd) {
-                table->setProperty("contentX", contentWidth - table->width());
-                QVERIFY(QQuickTest::qWaitForPolish(m_window));
-            }
-            for (const auto& [title, cell] : columns) {
-                QQuickItem* header = findShownItem(m_window, QStringLiteral("routePointHeader_") + title);
-                QVERIFY2(header, qPrintable(title));
-                QCOMPARE(header->property("text").toString(), title);
-                if (wl::test::sceneRect(header).left() >= view.left() - 0.5
-                    && wl::test::sceneRect(header).right() <= view.right() + 0.5)
-                    whole.insert(title);
-            }
-        }
-        table->setProperty("contentX", 0);
-        QVERIFY(QQuickTest::qWaitForPolish(m_window));
-
-        for (const auto& [title, cell] : columns) {
-            QQuickItem* header = findShownItem(m_window, QStringLiteral("routePointHeader_") + title);
-            const QString what = QStringLiteral("%1: \"%2\" is %3 wide").arg(state, title).arg(header->width());
-            QVERIFY2(whole.contains(title), qPrintable(what + QStringLiteral(", never whole in view; ") + need));
-            QVERIFY2(header->width() >= header->implicitWidth() - 0.5, qPrintable(what + QStringLiteral(", its title cut")));
-            // The three option columns are alike, as wide as the widest of their titles.
-            qreal needed = header->implicitWidth();
-            if (cell.isEmpty()) {
-                for (const char* option : { "Scenic", "Popular", "Hills" })
-                    needed = std::max(needed,
-                        findShownItem(m_window, QStringLiteral("routePointHeader_") + QLatin1String(option))->implicitWidth());
-            }
-            if (!cell.isEmpty()) {
-                QList<QQuickItem*> cells;
-                wl::test::collectItems(table, cell, cells);
-                QVERIFY(!cells.isEmpty());
-                for (QQuickItem* item : std::as_const(cells)) {
-                    QVERIFY2(item->width() >= item->implicitWidth() - 0.5 && !item->property("truncated").toBool(),
-                        qPrintable(what + QStringLiteral(", its cell \"") + textOf(item) + QStringLiteral("\" cut")));
-                    needed = std::max(needed, item->implicitWidth());
-                }
-            }
-            if (title != QLatin1String("Waypoint"))
-                QVERIFY2(header->width() <= needed + 8, qPrintable(what + QStringLiteral(", its content %1").arg(needed)));
-        }
-        saveScreenshot(m_window, QStringLiteral("routes-detail-") + state);
-        click(m_window, findItem(m_window, QStringLiteral("routeDetailCloseButton")));
-        QTRY_VERIFY(!isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
     }
 
     // List → search → select → card over the map with the waypoint focused → close.

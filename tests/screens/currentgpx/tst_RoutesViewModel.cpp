@@ -80,8 +80,6 @@ private slots:
     void viaPointTexts();
     void routePointRows_data();
     void routePointRows();
-    void routingTextOfAPoint_data();
-    void routingTextOfAPoint();
     void selectionFillsTheDetailAndClearingEmptiesIt();
 };
 
@@ -437,39 +435,6 @@ void tst_RoutesViewModel::routePointRows()
     }
     QCOMPARE(shown, rows);
     QCOMPARE(model.property("count").toInt(), rows.size());
-}
-
-// What the routing cell of a point reads: the method, the level after it in parentheses; a
-// level without a method says nothing (the cell shows "-"), nor does a shaping point.
-void tst_RoutesViewModel::routingTextOfAPoint_data()
-{
-    QTest::addColumn<bool>("via");
-    QTest::addColumn<QString>("method");
-    QTest::addColumn<QString>("level");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("method and level") << true << "Adventurous" << "Level 2" << "Adventurous (Level 2)";
-    QTest::newRow("method only") << true << "Faster Time" << QString() << "Faster Time";
-    QTest::newRow("level without a method") << true << QString() << "Level 2" << QString();
-    QTest::newRow("shaping point") << false << "Adventurous" << "Level 2" << QString();
-}
-
-void tst_RoutesViewModel::routingTextOfAPoint()
-{
-    QFETCH(bool, via);
-    QFETCH(QString, method);
-    QFETCH(QString, level);
-    QFETCH(QString, text);
-    GPXPreviewRoutePoint point;
-    point.isViaPoint = via;
-    if (!method.isNull())
-        point.routingMode = method;
-    if (!level.isNull())
-        point.adventurousLevel = level;
-    RoutePointRowModel model;
-    // The same point twice: the column's texts name it once.
-    model.setRoutePoints({ point, point });
-    QCOMPARE(model.data(model.index(0), model.roleNames().key("routingText")).toString(), text);
-    QCOMPARE(model.routingTexts(), QStringList { text });
 }
 
 // The detail overlay reads the selected route's counts and rows from the model; clearing
