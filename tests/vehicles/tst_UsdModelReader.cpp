@@ -24,6 +24,18 @@ using namespace wl::usd;
 
 namespace {
 
+// The name of the package's PNG picture: the one a texture's file asset of that package names.
+QString packagedPicture(const QByteArray& usdz)
+{
+    const UsdzArchive archive(usdz);
+    for (const UsdzArchive::Entry& entry : archive.entries()) {
+        const QString name = QString::fromStdString(entry.name);
+        if (name.endsWith(QLatin1String(".png")))
+            return name;
+    }
+    return {};
+}
+
 QByteArray handFixture(const QString& name)
 {
     return readFile(fixturePath(QStringLiteral("vehicles/") + name));
@@ -194,7 +206,7 @@ private slots:
             << "texCoord2f[]" << 112 << std::vector<double> { 0.939937, 0.683458 } << "faceVarying";
         QTest::newRow("crate asset") << roughness << "/Roughness/Materials/Const000/Image_Texture"
                                      << "inputs:file"
-                                     << "asset" << 1 << std::vector<double> {} << "0/roughness-spec.png";
+                                     << "asset" << 1 << std::vector<double> {} << packagedPicture(roughness);
         QTest::newRow("crate matrix") << roughness << "/Roughness/Const/Const000"
                                       << "xformOp:transform"
                                       << "matrix4d" << 1 << std::vector<double> { 0.00998827, 0.000484121, 0, 0 } << "";
