@@ -20,22 +20,25 @@ using Node = GPXMetadataChild::Node;
 
 Q_LOGGING_CATEGORY(lcMetadataChild, "Wanderloom.WizardGPXWriter", QtInfoMsg)
 
-void logLeftOut(QStringView name, QStringView why)
+// "<done> the metadata's <name> element: <detail>", done being "Left out" or "Mended".
+void logChild(QStringView done, QStringView name, QStringView detail)
 {
-    QString line = u"Left out the metadata's <"_s;
+    QString line = done.toString();
+    line += u" the metadata's <"_s;
     line += name;
     line += u"> element: "_s;
-    line += why;
+    line += detail;
     qCInfo(lcMetadataChild).noquote() << line;
+}
+
+void logLeftOut(QStringView name, QStringView why)
+{
+    logChild(u"Left out", name, why);
 }
 
 void logMended(QStringView name, QStringView what)
 {
-    QString line = u"Mended the metadata's <"_s;
-    line += name;
-    line += u"> element: "_s;
-    line += what;
-    qCInfo(lcMetadataChild).noquote() << line;
+    logChild(u"Mended", name, what);
 }
 
 bool isGpxNode(const Node& node, QStringView name)
