@@ -14,6 +14,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 status=0
+failures=()
+failedOutput=$(mktemp /tmp/wt-failed.XXXXXX)
+trap 'rm -f "$failedOutput"' EXIT
 
 # run_suite <build tree> [ctest arguments...]
 run_suite() {
@@ -21,6 +24,22 @@ run_suite() {
     shift
     scratch=$(mktemp -d /tmp/wt.XXXXXX)
     (cd "$tree" && TMPDIR="$scratch" ctest --output-on-failure --parallel "$jobs" "$@") || rc=1
+    if [ "$rc" -ne 0 ]; then
+        local failed="$tree/Testing/Temporary/LastTestsFailed.log"
+        if [ -s "$failed" ]; then
+            failures+=("tests of $tree: $(cut -d: -f2 "$failed" | tr '\n' ' ')")
+            # The end of each failed test's output, to be repeated at the log's end.
+            cut -d: -f2 "$failed" | while read -r name; do
+                echo "----- the end of $name's output ($tree)"
+                awk -v name="$name" '
+                    $0 ~ "^[0-9]+/[0-9]+ Testing: " && $3 == name { on = 1; next }
+                    on && /^<end of output>/ { exit }
+                    on { print }' "$tree/Testing/Temporary/LastTest.log" | tail -n 40
+            done >>"$failedOutput"
+        else
+            failures+=("tests of $tree: ctest itself failed")
+        fi
+    fi
     # Qt's fallback runtime folder and the sound server client's are expected; anything else is
     # a test that did not clean up.
     local left
@@ -36,11 +55,17 @@ run_suite() {
 "$root/scripts/build.sh" "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DWL_SANITIZE=ON -DWL_BUILD_TESTS=ON \
     -DWL_MEMCHECK=OFF
 run_suite "$root/build/test" "$@" || status=1
-"$root/scripts/clang-check.sh" "$root/build/test" || status=1
+"$root/scripts/clang-check.sh" "$root/build/test" || { status=1; failures+=("the clang syntax pass"); }
 
 "$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWL_SANITIZE=OFF \
     -DWL_BUILD_TESTS=ON -DWL_MEMCHECK=ON
 # One run for the suite and its memcheck twins, so the short tests fill the gaps beside the long ones.
 run_suite "$root/build/release" "$@" || status=1
 
+# The log's end is what a reader sees first: say there what failed, whichever run it was.
+if [ "$status" -ne 0 ]; then
+    cat "$failedOutput"
+    echo "Failed:"
+    printf '  %s\n' "${failures[@]}"
+fi
 exit "$status"
