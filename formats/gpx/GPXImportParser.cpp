@@ -483,7 +483,9 @@ void GPXImportParser::dispatchEnd(QStringView name, ElementText& value, bool dir
         m_routes.append(ParsedRoute { m_routeName, m_routePoints, m_routeTransportMode });
         m_parsingRoute = false;
     } else if (name == u"trkseg") {
-        m_track.segments.append(GPXTrackSegment { std::exchange(m_track.points, {}) });
+        // The segment keeps a list of its own size; the gathering list keeps its room.
+        m_track.segments.append(GPXTrackSegment { QList<GPXTrackPoint>(m_track.points.cbegin(), m_track.points.cend()) });
+        m_track.points.clear();
         m_track.parsingSegment = false;
     } else if (name == u"trk") {
         endTrack();
@@ -528,12 +530,20 @@ void GPXImportParser::dispatchEnd(QStringView name, ElementText& value, bool dir
 
 void GPXImportParser::startTrack()
 {
+    // The points of a segment gather in a list kept from segment to segment, so that it grows
+    // once to the longest segment; a track inside another starts one of its own, since the
+    // outer track's points are still open.
+    QList<GPXTrackPoint> points;
     if (m_track.index >= 0) {
         m_track.parsingExtensions = m_parsingExtensions;
         m_outerTracks.push_back(std::move(m_track));
         m_parsingExtensions = false;
+    } else {
+        points = std::move(m_track.points);
+        points.clear();
     }
     m_track = TrackState {};
+    m_track.points = std::move(points);
     m_track.index = m_tracks.size();
     m_tracks.append(ParsedTrack {});
 }
@@ -546,7 +556,10 @@ void GPXImportParser::endTrack()
     track.name = std::move(m_track.name);
     track.segments = std::move(m_track.segments);
     if (m_outerTracks.empty()) {
+        QList<GPXTrackPoint> points = std::move(m_track.points);
+        points.clear();
         m_track = TrackState {};
+        m_track.points = std::move(points);
         return;
     }
     m_track = std::move(m_outerTracks.back());
