@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace wl::gpx {
 
@@ -50,12 +51,16 @@ namespace {
 // optional minus sign, digits, and optionally a point and more digits, at most 15 digits
 // in all. The digits make an integer below 2^53 and the point a power of ten up to
 // 10^15, both exact as doubles, so the one division rounds the true value to the
-// nearest double, as std::from_chars does. Nothing for any other text.
-template <typename Char> std::optional<double> plainDecimal(const Char* at, const Char* end)
+// nearest double, as std::from_chars does. Not a number for any other text (no plain
+// decimal reads as one). A plain double rather than an optional: this runs for every
+// coordinate and elevation of a file, and GCC passes an optional<double> along through
+// memory, which costs more than reading the digits.
+template <typename Char> double plainDecimal(const Char* at, const Char* end)
 {
     static constexpr double powersOfTen[]
         = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
     constexpr int mostDigits = 15;
+    constexpr double notPlain = std::numeric_limits<double>::quiet_NaN();
     const bool negative = at != end && *at == Char('-');
     if (negative)
         ++at;
@@ -66,19 +71,19 @@ template <typename Char> std::optional<double> plainDecimal(const Char* at, cons
     for (; at != end && *at >= Char('0') && *at <= Char('9'); ++at, ++count)
         digits = digits * 10 + std::uint64_t(*at - Char('0'));
     if (at == integerStart)
-        return std::nullopt;
+        return notPlain;
     if (at != end) {
         if (*at != Char('.'))
-            return std::nullopt;
+            return notPlain;
         const Char* const fractionStart = ++at;
         for (; at != end && *at >= Char('0') && *at <= Char('9'); ++at, ++count)
             digits = digits * 10 + std::uint64_t(*at - Char('0'));
         decimals = int(at - fractionStart);
         if (decimals == 0 || at != end)
-            return std::nullopt;
+            return notPlain;
     }
     if (count > mostDigits)
-        return std::nullopt;
+        return notPlain;
     const double value = double(digits) / powersOfTen[decimals];
     return negative ? -value : value;
 }
@@ -92,7 +97,7 @@ std::optional<double> parseNumber(QStringView text)
     constexpr qsizetype shortText = 64;
     if (text.isEmpty() || text.size() > shortText)
         return parseDouble(text);
-    if (const auto value = plainDecimal(text.utf16(), text.utf16() + text.size()))
+    if (const double value = plainDecimal(text.utf16(), text.utf16() + text.size()); !std::isnan(value))
         return value;
     char bytes[shortText];
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -115,7 +120,7 @@ std::optional<double> parseNumber(QByteArrayView utf8)
     constexpr qsizetype shortText = 64;
     if (utf8.isEmpty() || utf8.size() > shortText)
         return parseDouble(QString::fromUtf8(utf8));
-    if (const auto value = plainDecimal(utf8.data(), utf8.data() + utf8.size()))
+    if (const double value = plainDecimal(utf8.data(), utf8.data() + utf8.size()); !std::isnan(value))
         return value;
     for (const char c : utf8) {
         if (quint8(c) > 0x7F)
@@ -150,6 +155,9 @@ std::optional<double> number(QStringView text)
 
 std::optional<double> number(QByteArrayView utf8)
 {
+    // A plain decimal is always finite.
+    if (const double value = plainDecimal(utf8.data(), utf8.data() + utf8.size()); !std::isnan(value))
+        return value;
     return finite(parseNumber(utf8));
 }
 
@@ -192,16 +200,25 @@ std::optional<double> longitudeAttribute(const QXmlStreamAttributes& attributes)
     return text ? longitude(*text) : std::nullopt;
 }
 
+namespace {
+std::optional<double> numberInRange(QByteArrayView utf8, double limit)
+{
+    if (const double value = plainDecimal(utf8.data(), utf8.data() + utf8.size()); !std::isnan(value))
+        return value < -limit || value > limit ? std::nullopt : std::optional<double>(value);
+    return inRange(number(utf8), limit);
+}
+} // namespace
+
 std::optional<double> latitudeAttribute(const GPXAttributes& attributes)
 {
     const auto text = attributes.utf8Value("lat");
-    return text ? inRange(number(*text), 90.0) : std::nullopt;
+    return text ? numberInRange(*text, 90.0) : std::nullopt;
 }
 
 std::optional<double> longitudeAttribute(const GPXAttributes& attributes)
 {
     const auto text = attributes.utf8Value("lon");
-    return text ? inRange(number(*text), 180.0) : std::nullopt;
+    return text ? numberInRange(*text, 180.0) : std::nullopt;
 }
 
 QStringView trimmed(QStringView text)
