@@ -138,6 +138,8 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
     // first one. WL_BENCH_GAP_LOG_MS=n prints every gap with at least n ms of it.
     double longestFileStepBusyMs = 0;
     double longestDataStepBusyMs = 0;
+    double longestFileStepStallMs = 0;
+    double longestDataStepStallMs = 0;
     double firstFileStepBusyMs = 0;
     double firstDataStepBusyMs = 0;
     const double gapLogMs = qEnvironmentVariableIntValue("WL_BENCH_GAP_LOG_MS");
@@ -198,6 +200,8 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
             const bool dataStep = sinceNext.isValid();
             double& longest = dataStep ? longestDataStepBusyMs : longestFileStepBusyMs;
             longest = std::max(longest, gap.busyMs);
+            double& longestStall = dataStep ? longestDataStepStallMs : longestFileStepStallMs;
+            longestStall = std::max(longestStall, gap.stallMs);
             if (openings.empty()) {
                 double& first = dataStep ? firstDataStepBusyMs : firstFileStepBusyMs;
                 first = std::max(first, gap.busyMs);
@@ -259,6 +263,9 @@ void BM_DropToDataStep(benchmark::State& state, QByteArray (*makeFile)())
     state.counters["longestGuiBusyMs"] = gaps.longestBusyMs;
     state.counters["fileStepBusyMs"] = longestFileStepBusyMs;
     state.counters["dataStepBusyMs"] = longestDataStepBusyMs;
+    // The longest wall time of a gap on each step (with whatever else the machine ran meanwhile).
+    state.counters["fileStepStallMs"] = longestFileStepStallMs;
+    state.counters["dataStepStallMs"] = longestDataStepStallMs;
     state.counters["firstFileStepBusyMs"] = firstFileStepBusyMs;
     state.counters["firstDataStepBusyMs"] = firstDataStepBusyMs;
     state.counters["nextToShownMs"] = mean(fromNext, 0);

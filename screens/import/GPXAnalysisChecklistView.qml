@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.Common
+import Wanderloom.Import
 
 // What the analysis of a GPX file found, one line per hint, or a busy indicator while it
 // runs. Shows what it is given and nothing else.
@@ -9,18 +10,12 @@ Item {
     id: checklist
     objectName: "gpxAnalysisChecklistView"
 
-    // {id, title, detail, state} per line, in order.
-    property var hints: []
+    // The lines, in order.
+    property AnalysisChecklistModel hints: null
     property bool isAnalysing: false
 
     implicitWidth: isAnalysing ? busy.implicitWidth : lines.implicitWidth
     implicitHeight: isAnalysing ? busy.implicitHeight : lines.implicitHeight
-
-    readonly property var stateIcons: ({
-        found: { icon: "checkmark.circle.fill", color: "green" },
-        notFound: { icon: "xmark.circle.fill", color: "red" },
-        canBeGenerated: { icon: "exclamationmark.triangle.fill", color: "yellow" }
-    })
 
     ColumnLayout {
         id: busy
@@ -46,32 +41,38 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 8
         Repeater {
-            model: checklist.isAnalysing ? [] : checklist.hints
+            model: checklist.isAnalysing ? null : checklist.hints
+            // Each line binds to its own typed values: the first analysis in a process makes
+            // all its lines in one go, and bindings through script objects would each be
+            // compiled then.
             delegate: Row {
                 id: line
-                required property var modelData
                 required property int index
+                required property string title
+                required property string detail
+                required property string iconName
+                required property string iconColor
                 objectName: "checklistLine_" + index
                 spacing: 8
                 AppIcon {
                     objectName: "checklistIcon_" + line.index
                     // On the title's first line.
-                    y: Math.max(0, (title.implicitHeight - height) / 2)
-                    iconName: checklist.stateIcons[line.modelData.state].icon
-                    color: AppPalette.color(checklist.stateIcons[line.modelData.state].color)
+                    y: Math.max(0, (titleLabel.implicitHeight - height) / 2)
+                    iconName: line.iconName
+                    color: AppPalette.color(line.iconColor)
                 }
                 Column {
                     spacing: 2
                     Label {
-                        id: title
+                        id: titleLabel
                         objectName: "checklistTitle_" + line.index
-                        text: line.modelData.title
+                        text: line.title
                         textFormat: Text.PlainText
                     }
                     Label {
                         objectName: "checklistDetail_" + line.index
-                        visible: line.modelData.detail !== ""
-                        text: line.modelData.detail
+                        visible: line.detail !== ""
+                        text: line.detail
                         textFormat: Text.PlainText
                         font.pixelSize: 11
                         color: AppPalette.color("secondaryLabel")

@@ -92,6 +92,9 @@ GPXImportWizardViewModel::GPXImportWizardViewModel(Settings& settings, QObject* 
 
 GPXImportWizardViewModel::~GPXImportWizardViewModel()
 {
+    // The checklist goes before the session, which may outlive the model.
+    disconnect(m_session.get(), &GPXImportSession::analysisResultChanged, this,
+        &GPXImportWizardViewModel::updateAnalysisChecklist);
     stopObservingDestination();
     if (m_importCancellation)
         m_importCancellation->cancel();
@@ -158,13 +161,13 @@ void GPXImportWizardViewModel::setSession(std::shared_ptr<GPXImportSession> sess
     connect(m_session.get(), &GPXImportSession::importDestinationChanged, this,
         &GPXImportWizardViewModel::destinationChanged);
     connect(m_session.get(), &GPXImportSession::analysisResultChanged, this,
-        &GPXImportWizardViewModel::analysisHintsChanged);
+        &GPXImportWizardViewModel::updateAnalysisChecklist);
     emit sessionChanged();
     emit canProceedChanged();
     emit destinationChanged();
     emit deviceChanged();
     emit fileStateChanged();
-    emit analysisHintsChanged();
+    updateAnalysisChecklist();
 }
 
 void GPXImportWizardViewModel::setIsAnalysing(bool on)
@@ -763,33 +766,10 @@ QString GPXImportWizardViewModel::analysedFileName() const
     return analysis ? analysis->sourceFileName : QString();
 }
 
-QVariantList GPXImportWizardViewModel::analysisHints() const
+void GPXImportWizardViewModel::updateAnalysisChecklist()
 {
-    QVariantList hints;
     const auto& analysis = m_session->analysisResult();
-    if (!analysis)
-        return hints;
-    for (const AnalysisHint& hint : analysis->hints) {
-        QString state;
-        switch (hint.state) {
-        case AnalysisHint::State::found:
-            state = QStringLiteral("found");
-            break;
-        case AnalysisHint::State::notFound:
-            state = QStringLiteral("notFound");
-            break;
-        case AnalysisHint::State::canBeGenerated:
-            state = QStringLiteral("canBeGenerated");
-            break;
-        }
-        hints.append(QVariantMap {
-            { QStringLiteral("id"), hint.id.toString(QUuid::WithoutBraces) },
-            { QStringLiteral("title"), hint.key.displayText() },
-            { QStringLiteral("detail"), hint.detail.value_or(QString()) },
-            { QStringLiteral("state"), state },
-        });
-    }
-    return hints;
+    m_analysisChecklist.setHints(analysis ? analysis->hints : QList<AnalysisHint>());
 }
 
 bool GPXImportWizardViewModel::showsReferenceTripWarning() const

@@ -9,6 +9,7 @@
 #include "import/WizardImportProgress.h"
 #include "import/WizardImportResult.h"
 #include "screens/common/FileChooser.h"
+#include "screens/import/AnalysisChecklistModel.h"
 #include "screens/import/RouteStepViewModel.h"
 #include "screens/import/TrackStepViewModel.h"
 #include "screens/import/WaypointStepViewModel.h"
@@ -86,8 +87,9 @@ class GPXImportWizardViewModel : public QObject {
     Q_PROPERTY(QString fileDisplay READ fileDisplay NOTIFY fileStateChanged)
     // The analysed file's name as the analysis gives it.
     Q_PROPERTY(QString analysedFileName READ analysedFileName NOTIFY fileStateChanged)
-    // The checklist: {id, title, detail, state ("found", "notFound", "canBeGenerated")}.
-    Q_PROPERTY(QVariantList analysisHints READ analysisHints NOTIFY analysisHintsChanged)
+    // The checklist, one row per hint of the analysis; its rows are made again (a reset) each
+    // time an analysis arrives or the session changes.
+    Q_PROPERTY(wl::AnalysisChecklistModel* analysisChecklist READ analysisChecklist CONSTANT)
     // The navigator of the run has no reference data stored: no trip files will be made.
     Q_PROPERTY(bool showsReferenceTripWarning READ showsReferenceTripWarning NOTIFY fileStateChanged)
     Q_PROPERTY(QString importProgressText READ importProgressText NOTIFY importProgressChanged)
@@ -219,7 +221,7 @@ public:
     QStringList fileContentLines() const;
     QString fileDisplay() const;
     QString analysedFileName() const;
-    QVariantList analysisHints() const;
+    AnalysisChecklistModel* analysisChecklist() { return &m_analysisChecklist; }
     bool showsReferenceTripWarning() const;
     QString importProgressText() const;
     QString importProgressError() const;
@@ -263,8 +265,6 @@ signals:
     void destinationChanged();
     void deviceChanged();
     void fileStateChanged();
-    // Only with the analysis: each announcement has the checklist make its lines again.
-    void analysisHintsChanged();
     void commandStateChanged();
     void fileRefusalMessageChanged();
     void fileChooserChanged();
@@ -295,6 +295,8 @@ private:
         QUrl url, quint64 generation, CancellationToken cancellation);
     // The running load's parse is not wanted any more.
     void stopLoading();
+    // The checklist takes the session's hints (none without an analysis).
+    void updateAnalysisChecklist();
     static QCoro::Task<> runImport(QPointer<GPXImportWizardViewModel> self, ImportRunner runner,
         std::shared_ptr<GPXImportSession> session, std::optional<QUrl> volumeURL, bool isMTPSource,
         std::optional<QString> deviceSerial, CancellationToken cancellation, quint64 run);
@@ -309,6 +311,7 @@ private:
     std::optional<WizardImportResult> m_importResult;
     bool m_deviceDisconnectedNotice = false;
     std::shared_ptr<GPXAnalysisService> m_analysisService;
+    AnalysisChecklistModel m_analysisChecklist;
     std::optional<CancellationToken> m_importCancellation;
     QMetaObject::Connection m_destinationObserver;
     std::optional<QUrl> m_volumeURL;

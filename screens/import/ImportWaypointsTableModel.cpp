@@ -41,6 +41,7 @@ void ImportWaypointsTableModel::rebuildRows()
     m_rows.clear();
     m_rowOfID.clear();
     m_rowOfIDStale = true;
+    m_iconURLs.clear();
     if (!m_step)
         return;
     const auto& all = m_step->waypoints();
@@ -81,6 +82,14 @@ void ImportWaypointsTableModel::editingChanged()
     m_editingDistance = distance;
     for (const int row : rows)
         emit dataChanged(index(row, 0), index(row, columnCount() - 1), { EditingNameRole, EditingDistanceRole });
+}
+
+QUrl ImportWaypointsTableModel::iconURL(const QString& reference) const
+{
+    auto it = m_iconURLs.constFind(reference);
+    if (it == m_iconURLs.constEnd())
+        it = m_iconURLs.insert(reference, m_symbols->iconURL(reference));
+    return *it;
 }
 
 void ImportWaypointsTableModel::layoutChanged()
@@ -149,13 +158,13 @@ QVariant ImportWaypointsTableModel::data(const QModelIndex& index, int role) con
     case SymbolLabelRole:
         return m_symbols->label(waypoint.resolvedSymbol);
     case SymbolIconRole:
-        return m_symbols->iconURL(waypoint.resolvedSymbol);
+        return iconURL(waypoint.resolvedSymbol);
     case HasPOISymbolRole:
         return waypoint.poiSymbol.has_value();
     case POISymbolLabelRole:
         return waypoint.poiSymbol ? m_symbols->label(*waypoint.poiSymbol) : QString();
     case POISymbolIconRole:
-        return waypoint.poiSymbol ? m_symbols->iconURL(*waypoint.poiSymbol) : QUrl();
+        return waypoint.poiSymbol ? iconURL(*waypoint.poiSymbol) : QUrl();
     case ShouldImportRole:
         return waypoint.shouldImport;
     case AlertEnabledRole:

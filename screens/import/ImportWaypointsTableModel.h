@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QString>
+#include <QUrl>
 #include <QUuid>
 #include <QVector>
 #include <QtQml/qqmlregistration.h>
@@ -91,6 +93,7 @@ private:
     void refresh();
     void editingChanged();
     void layoutChanged();
+    QUrl iconURL(const QString& reference) const;
 
     QPointer<WaypointStepViewModel> m_step;
     SymbolReferenceLookup* m_symbols;
@@ -98,6 +101,9 @@ private:
     QVector<qsizetype> m_rows;
     mutable QHash<QUuid, int> m_rowOfID;
     mutable bool m_rowOfIDStale = true;
+    // Each symbol's picture, looked up once per list of rows: a lookup reads the settings and
+    // asks the file system, and a screen of rows shows few symbols many times.
+    mutable QHash<QString, QUrl> m_iconURLs;
     bool m_poiLayout = false;
     bool m_refreshPending = false;
     QSet<QUuid> m_selection;

@@ -20,6 +20,13 @@ Item {
     readonly property ImportWaypointsTableModel rows: pageModel.table
     readonly property bool poi: step !== null && step.exportAsPOI
 
+    // The rows' backgrounds, worked out here once rather than in every cell (each cell that
+    // read its palette would get a palette object of its own).
+    readonly property color evenRowColor: palette.base
+    readonly property color oddRowColor: palette.alternateBase
+    readonly property color selectedRowColor: Qt.tint(palette.base, Qt.rgba(palette.highlight.r, palette.highlight.g,
+                                                                            palette.highlight.b, 0.3))
+
     // Ideal and minimum widths of the columns; the spare width goes to the name column.
     readonly property var idealWidths: poi ? [30, 220, 200, 160, 160, 40, 110] : [30, 220, 200, 160]
     readonly property var minimumWidths: poi ? [30, 150, 170, 120, 120, 40, 80] : [30, 150, 170, 120]
@@ -111,22 +118,17 @@ Item {
 
             objectName: "waypointCell_" + row + "_" + column
             implicitHeight: 28
-            color: selected ? Qt.tint(palette.base, Qt.rgba(palette.highlight.r, palette.highlight.g,
-                                                            palette.highlight.b, 0.3))
-                            : row % 2 === 0 ? palette.base : palette.alternateBase
+            color: selected ? tableView.selectedRowColor : row % 2 === 0 ? tableView.evenRowColor : tableView.oddRowColor
 
-            // A click selects the row; Ctrl adds or takes out one, Shift a run of rows.
+            // A click selects the row; Ctrl adds or takes out one, Shift a run of rows. One
+            // handler for the three: a screen of rows makes one for each of its cells.
             TapHandler {
-                acceptedModifiers: Qt.NoModifier
-                onTapped: tableView.rows.selectRow(cell.row, Qt.NoModifier)
-            }
-            TapHandler {
-                acceptedModifiers: Qt.ControlModifier
-                onTapped: tableView.rows.selectRow(cell.row, Qt.ControlModifier)
-            }
-            TapHandler {
-                acceptedModifiers: Qt.ShiftModifier
-                onTapped: tableView.rows.selectRow(cell.row, Qt.ShiftModifier)
+                id: rowTap
+                onTapped: {
+                    const modifiers = rowTap.point.modifiers
+                    if (modifiers === Qt.NoModifier || modifiers === Qt.ControlModifier || modifiers === Qt.ShiftModifier)
+                        tableView.rows.selectRow(cell.row, modifiers)
+                }
             }
 
             Loader {
@@ -136,215 +138,241 @@ Item {
                 // The first screen of rows holds dozens of controls: made all in one go they
                 // would hold up the window for several frames.
                 asynchronous: true
-                sourceComponent: [importCell, nameCell, positionCell, symbolCell, poiSymbolCell, alertCell,
-                                  distanceCell][cell.column]
+                sourceComponent: cell.column === 0 ? importCell : cell.column === 1 ? nameCell
+                                 : cell.column === 2 ? positionCell : cell.column === 3 ? symbolCell
+                                 : cell.column === 4 ? poiSymbolCell : cell.column === 5 ? alertCell : distanceCell
             }
+        }
+    }
 
-            Component {
-                id: importCell
-                CheckBox {
-                    objectName: "importCheck_" + cell.row
-                    checked: cell.model.shouldImport
-                    onToggled: tableView.pageModel.setShouldImport(cell.model.waypointID, checked)
+    // What the cells show, by column. Made by each cell's Loader, as a child of the Loader,
+    // so each finds its cell two levels up; kept out of the cell, which would otherwise make
+    // all seven of them for every cell.
+    Component {
+        id: importCell
+        CheckBox {
+            id: importContent
+            // The table cell whose Loader made this.
+            readonly property Item cell: parent.parent
+            objectName: "importCheck_" + importContent.cell.row
+            checked: importContent.cell.model.shouldImport
+            onToggled: tableView.pageModel.setShouldImport(importContent.cell.model.waypointID, checked)
+        }
+    }
+    Component {
+        id: nameCell
+        RowLayout {
+            id: nameContent
+            // The table cell whose Loader made this.
+            readonly property Item cell: parent.parent
+            spacing: 4
+            Label {
+                objectName: "waypointName_" + nameContent.cell.row
+                visible: !nameContent.cell.model.editingName
+                Layout.fillWidth: true
+                text: nameContent.cell.model.name
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+            }
+            // The badge and the editor exist only in the rows that show them: a table
+            // of many rows lays out its first screen without them.
+            Loader {
+                active: !nameContent.cell.model.editingName && nameContent.cell.model.duplicateStatus !== 0
+                visible: active
+                sourceComponent: DuplicateBadgeIcon {
+                    objectName: "duplicateBadge_" + nameContent.cell.row
+                    badgeColor: AppPalette.color(nameContent.cell.model.duplicateStatus === 1 ? "yellow" : "red")
+                    message: nameContent.cell.model.duplicateMessage
                 }
             }
-            Component {
-                id: nameCell
-                RowLayout {
+            TableCellButton {
+                objectName: "editName_" + nameContent.cell.row
+                visible: !nameContent.cell.model.editingName
+                iconName: "pencil"
+                toolTipText: "Edit name"
+                onClicked: tableView.pageModel.beginNameEdit(nameContent.cell.model.waypointID)
+            }
+            Loader {
+                Layout.fillWidth: true
+                active: nameContent.cell.model.editingName
+                visible: active
+                sourceComponent: RowLayout {
                     spacing: 4
-                    Label {
-                        objectName: "waypointName_" + cell.row
-                        visible: !cell.model.editingName
-                        Layout.fillWidth: true
-                        text: cell.model.name
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                    }
-                    // The badge and the editor exist only in the rows that show them: a table
-                    // of many rows lays out its first screen without them.
-                    Loader {
-                        active: !cell.model.editingName && cell.model.duplicateStatus !== 0
-                        visible: active
-                        sourceComponent: DuplicateBadgeIcon {
-                            objectName: "duplicateBadge_" + cell.row
-                            badgeColor: AppPalette.color(cell.model.duplicateStatus === 1 ? "yellow" : "red")
-                            message: cell.model.duplicateMessage
-                        }
-                    }
-                    TableCellButton {
-                        objectName: "editName_" + cell.row
-                        visible: !cell.model.editingName
-                        iconName: "pencil"
-                        toolTipText: "Edit name"
-                        onClicked: tableView.pageModel.beginNameEdit(cell.model.waypointID)
-                    }
-                    Loader {
-                        Layout.fillWidth: true
-                        active: cell.model.editingName
-                        visible: active
-                        sourceComponent: RowLayout {
-                            spacing: 4
-                            TextField {
-                                objectName: "nameField_" + cell.row
-                                Layout.fillWidth: true
-                                placeholderText: "Name"
-                                text: tableView.step ? tableView.step.editingNameBuffer : ""
-                                onTextEdited: tableView.step.editingNameBuffer = text
-                                // Return commits this field; the wizard's own Return (Next) must not see it.
-                                Keys.onShortcutOverride: event => event.accepted = (event.key === Qt.Key_Return
-                                                                                    || event.key === Qt.Key_Enter)
-                                onAccepted: tableView.pageModel.commitNameEdit()
-                                Component.onCompleted: forceActiveFocus()
-                            }
-                            TableCellButton {
-                                objectName: "confirmName_" + cell.row
-                                iconName: "checkmark"
-                                iconColor: AppPalette.color("green")
-                                toolTipText: "Confirm name change"
-                                onClicked: tableView.pageModel.commitNameEdit()
-                            }
-                            TableCellButton {
-                                objectName: "cancelName_" + cell.row
-                                iconName: "xmark"
-                                iconColor: AppPalette.color("red")
-                                toolTipText: "Cancel name change"
-                                onClicked: tableView.pageModel.cancelNameEdit()
-                            }
-                        }
-                    }
-                }
-            }
-            Component {
-                id: positionCell
-                Label {
-                    objectName: "waypointPosition_" + cell.row
-                    verticalAlignment: Text.AlignVCenter
-                    text: cell.model.position
-                    font.family: "monospace"
-                    color: AppPalette.color("secondaryLabel")
-                    elide: Text.ElideRight
-                }
-            }
-            Component {
-                id: symbolCell
-                RowLayout {
-                    spacing: 4
-                    Image {
-                        Layout.preferredWidth: 16
-                        Layout.preferredHeight: 16
-                        visible: cell.model.symbolIcon.toString() !== ""
-                        source: cell.model.symbolIcon
-                        sourceSize.width: 32
-                        sourceSize.height: 32
-                        fillMode: Image.PreserveAspectFit
-                        asynchronous: true
-                    }
-                    Label {
-                        objectName: "waypointSymbol_" + cell.row
-                        Layout.fillWidth: true
-                        text: cell.model.symbolLabel
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        color: AppPalette.color("secondaryLabel")
-                    }
-                    TableCellButton {
-                        objectName: "editSymbol_" + cell.row
-                        iconName: "pencil"
-                        onClicked: tableView.pageModel.openSymbolPicker(cell.model.waypointID, false)
-                    }
-                }
-            }
-            Component {
-                id: poiSymbolCell
-                RowLayout {
-                    spacing: 4
-                    Image {
-                        Layout.preferredWidth: 16
-                        Layout.preferredHeight: 16
-                        visible: cell.model.hasPOISymbol && cell.model.poiSymbolIcon.toString() !== ""
-                        source: cell.model.poiSymbolIcon
-                        sourceSize.width: 32
-                        sourceSize.height: 32
-                        fillMode: Image.PreserveAspectFit
-                        asynchronous: true
-                    }
-                    Label {
-                        objectName: "waypointPoiSymbol_" + cell.row
-                        Layout.fillWidth: true
-                        text: cell.model.hasPOISymbol ? cell.model.poiSymbolLabel : "None"
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        color: AppPalette.color(cell.model.hasPOISymbol ? "secondaryLabel" : "tertiaryLabel")
-                    }
-                    TableCellButton {
-                        objectName: "clearPoiSymbol_" + cell.row
-                        visible: cell.model.hasPOISymbol
-                        iconName: "xmark.circle.fill"
-                        toolTipText: "Clear POI symbol"
-                        onClicked: tableView.pageModel.clearPOISymbol(cell.model.waypointID)
-                    }
-                    TableCellButton {
-                        objectName: "editPoiSymbol_" + cell.row
-                        iconName: "pencil"
-                        toolTipText: "Choose POI symbol"
-                        onClicked: tableView.pageModel.openSymbolPicker(cell.model.waypointID, true)
-                    }
-                }
-            }
-            Component {
-                id: alertCell
-                CheckBox {
-                    objectName: "alertCheck_" + cell.row
-                    checked: cell.model.alertEnabled
-                    onToggled: tableView.pageModel.setAlertEnabled(cell.model.waypointID, checked)
-                }
-            }
-            Component {
-                id: distanceCell
-                RowLayout {
-                    spacing: 4
-                    visible: cell.model.alertEnabled
-                    Label {
-                        objectName: "waypointDistance_" + cell.row
-                        visible: !cell.model.editingDistance
-                        Layout.fillWidth: true
-                        text: cell.model.distance
-                    }
-                    TableCellButton {
-                        objectName: "editDistance_" + cell.row
-                        visible: !cell.model.editingDistance
-                        iconName: "pencil"
-                        onClicked: tableView.pageModel.beginDistanceEdit(cell.model.waypointID)
-                    }
                     TextField {
-                        objectName: "distanceField_" + cell.row
-                        visible: cell.model.editingDistance
-                        Layout.preferredWidth: 60
-                        placeholderText: "m"
-                        text: tableView.step ? tableView.step.editingDistanceBuffer : ""
-                        onTextEdited: tableView.step.editingDistanceBuffer = text
+                        objectName: "nameField_" + nameContent.cell.row
+                        Layout.fillWidth: true
+                        placeholderText: "Name"
+                        text: tableView.step ? tableView.step.editingNameBuffer : ""
+                        onTextEdited: tableView.step.editingNameBuffer = text
                         // Return commits this field; the wizard's own Return (Next) must not see it.
                         Keys.onShortcutOverride: event => event.accepted = (event.key === Qt.Key_Return
                                                                             || event.key === Qt.Key_Enter)
-                        onAccepted: tableView.pageModel.commitDistanceEdit()
-                        onVisibleChanged: if (visible) forceActiveFocus()
-                        Component.onCompleted: if (visible) forceActiveFocus()
+                        onAccepted: tableView.pageModel.commitNameEdit()
+                        Component.onCompleted: forceActiveFocus()
                     }
                     TableCellButton {
-                        objectName: "confirmDistance_" + cell.row
-                        visible: cell.model.editingDistance
+                        objectName: "confirmName_" + nameContent.cell.row
                         iconName: "checkmark"
                         iconColor: AppPalette.color("green")
-                        onClicked: tableView.pageModel.commitDistanceEdit()
+                        toolTipText: "Confirm name change"
+                        onClicked: tableView.pageModel.commitNameEdit()
                     }
                     TableCellButton {
-                        objectName: "cancelDistance_" + cell.row
-                        visible: cell.model.editingDistance
+                        objectName: "cancelName_" + nameContent.cell.row
                         iconName: "xmark"
                         iconColor: AppPalette.color("red")
-                        onClicked: tableView.pageModel.cancelDistanceEdit()
+                        toolTipText: "Cancel name change"
+                        onClicked: tableView.pageModel.cancelNameEdit()
                     }
                 }
+            }
+        }
+    }
+    Component {
+        id: positionCell
+        Label {
+            id: positionContent
+            // The table cell whose Loader made this.
+            readonly property Item cell: parent.parent
+            objectName: "waypointPosition_" + positionContent.cell.row
+            verticalAlignment: Text.AlignVCenter
+            text: positionContent.cell.model.position
+            font.family: "monospace"
+            color: AppPalette.color("secondaryLabel")
+            elide: Text.ElideRight
+        }
+    }
+    Component {
+        id: symbolCell
+        RowLayout {
+            id: symbolContent
+            // The table cell whose Loader made this.
+            readonly property Item cell: parent.parent
+            spacing: 4
+            Image {
+                Layout.preferredWidth: 16
+                Layout.preferredHeight: 16
+                visible: symbolContent.cell.model.symbolIcon.toString() !== ""
+                source: symbolContent.cell.model.symbolIcon
+                sourceSize.width: 32
+                sourceSize.height: 32
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+            }
+            Label {
+                objectName: "waypointSymbol_" + symbolContent.cell.row
+                Layout.fillWidth: true
+                text: symbolContent.cell.model.symbolLabel
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: AppPalette.color("secondaryLabel")
+            }
+            TableCellButton {
+                objectName: "editSymbol_" + symbolContent.cell.row
+                iconName: "pencil"
+                onClicked: tableView.pageModel.openSymbolPicker(symbolContent.cell.model.waypointID, false)
+            }
+        }
+    }
+    Component {
+        id: poiSymbolCell
+        RowLayout {
+            id: poiSymbolContent
+            // The table cell whose Loader made this.
+            readonly property Item cell: parent.parent
+            spacing: 4
+            Image {
+                Layout.preferredWidth: 16
+                Layout.preferredHeight: 16
+                visible: poiSymbolContent.cell.model.hasPOISymbol
+                         && poiSymbolContent.cell.model.poiSymbolIcon.toString() !== ""
+                source: poiSymbolContent.cell.model.poiSymbolIcon
+                sourceSize.width: 32
+                sourceSize.height: 32
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+            }
+            Label {
+                objectName: "waypointPoiSymbol_" + poiSymbolContent.cell.row
+                Layout.fillWidth: true
+                text: poiSymbolContent.cell.model.hasPOISymbol ? poiSymbolContent.cell.model.poiSymbolLabel : "None"
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: AppPalette.color(poiSymbolContent.cell.model.hasPOISymbol ? "secondaryLabel" : "tertiaryLabel")
+            }
+            TableCellButton {
+                objectName: "clearPoiSymbol_" + poiSymbolContent.cell.row
+                visible: poiSymbolContent.cell.model.hasPOISymbol
+                iconName: "xmark.circle.fill"
+                toolTipText: "Clear POI symbol"
+                onClicked: tableView.pageModel.clearPOISymbol(poiSymbolContent.cell.model.waypointID)
+            }
+            TableCellButton {
+                objectName: "editPoiSymbol_" + poiSymbolContent.cell.row
+                iconName: "pencil"
+                toolTipText: "Choose POI symbol"
+                onClicked: tableView.pageModel.openSymbolPicker(poiSymbolContent.cell.model.waypointID, true)
+            }
+        }
+    }
+    Component {
+        id: alertCell
+        CheckBox {
+            id: alertContent
+            // The table cell whose Loader made this.
+            readonly property Item cell: parent.parent
+            objectName: "alertCheck_" + alertContent.cell.row
+            checked: alertContent.cell.model.alertEnabled
+            onToggled: tableView.pageModel.setAlertEnabled(alertContent.cell.model.waypointID, checked)
+        }
+    }
+    Component {
+        id: distanceCell
+        RowLayout {
+            id: distanceContent
+            // The table cell whose Loader made this.
+            readonly property Item cell: parent.parent
+            spacing: 4
+            visible: distanceContent.cell.model.alertEnabled
+            Label {
+                objectName: "waypointDistance_" + distanceContent.cell.row
+                visible: !distanceContent.cell.model.editingDistance
+                Layout.fillWidth: true
+                text: distanceContent.cell.model.distance
+            }
+            TableCellButton {
+                objectName: "editDistance_" + distanceContent.cell.row
+                visible: !distanceContent.cell.model.editingDistance
+                iconName: "pencil"
+                onClicked: tableView.pageModel.beginDistanceEdit(distanceContent.cell.model.waypointID)
+            }
+            TextField {
+                objectName: "distanceField_" + distanceContent.cell.row
+                visible: distanceContent.cell.model.editingDistance
+                Layout.preferredWidth: 60
+                placeholderText: "m"
+                text: tableView.step ? tableView.step.editingDistanceBuffer : ""
+                onTextEdited: tableView.step.editingDistanceBuffer = text
+                // Return commits this field; the wizard's own Return (Next) must not see it.
+                Keys.onShortcutOverride: event => event.accepted = (event.key === Qt.Key_Return
+                                                                    || event.key === Qt.Key_Enter)
+                onAccepted: tableView.pageModel.commitDistanceEdit()
+                onVisibleChanged: if (visible) forceActiveFocus()
+                Component.onCompleted: if (visible) forceActiveFocus()
+            }
+            TableCellButton {
+                objectName: "confirmDistance_" + distanceContent.cell.row
+                visible: distanceContent.cell.model.editingDistance
+                iconName: "checkmark"
+                iconColor: AppPalette.color("green")
+                onClicked: tableView.pageModel.commitDistanceEdit()
+            }
+            TableCellButton {
+                objectName: "cancelDistance_" + distanceContent.cell.row
+                visible: distanceContent.cell.model.editingDistance
+                iconName: "xmark"
+                iconColor: AppPalette.color("red")
+                onClicked: tableView.pageModel.cancelDistanceEdit()
             }
         }
     }

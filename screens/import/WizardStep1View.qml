@@ -172,7 +172,7 @@ Item {
             }
             GPXAnalysisChecklistView {
                 Layout.alignment: Qt.AlignHCenter
-                hints: step.viewModel.analysisHints
+                hints: step.viewModel.analysisChecklist
                 isAnalysing: false
             }
             Rectangle {

@@ -495,22 +495,23 @@ void tst_GPXImportWizardViewModel::readDoesNotWaitForTheSharedPool()
     QVERIFY(model.canProceed());
 }
 
-// Each announcement of the hints has the first step's checklist make its lines again: a
-// load announces them when its analysis arrives, not again as its read ends.
+// The first step's checklist makes its lines again once per analysis: a load gives it its
+// rows when its analysis arrives, not again as its read ends.
 void tst_GPXImportWizardViewModel::checklistHearsOfEachAnalysisOnce()
 {
     GPXImportWizardViewModel model(*m_settings);
-    const QMetaProperty hints
-        = model.metaObject()->property(model.metaObject()->indexOfProperty("analysisHints"));
-    QVERIFY(hints.hasNotifySignal());
+    AnalysisChecklistModel* checklist = model.analysisChecklist();
     model.session()->setSourceFileURL(QUrl::fromLocalFile(copyFixture(u"alps-ride~hand.gpx"_s)));
     QSignalSpy finished(&model, &GPXImportWizardViewModel::loadFinished);
     model.loadFile();
-    QSignalSpy announced(&model, hints.notifySignal());
+    QSignalSpy announced(checklist, &QAbstractItemModel::modelReset);
     QVERIFY(finished.wait(loadTimeout));
     QVERIFY(model.session()->parsedDocument());
-    QVERIFY(!hints.read(&model).toList().isEmpty());
+    QVERIFY(checklist->rowCount() > 0);
     QCOMPARE(announced.size(), 1);
+    // A new run's session empties it.
+    model.reset();
+    QCOMPARE(checklist->rowCount(), 0);
 }
 
 void tst_GPXImportWizardViewModel::loadAfterResetDoesNotTouchNewSession()

@@ -132,18 +132,28 @@ private slots:
         QCOMPARE(model.analysisErrorText().isEmpty(), error.isEmpty());
         if (display == u"analysed"_s) {
             QCOMPARE(model.analysedFileName(), u"Alpine Tour.gpx"_s);
-            const QVariantList hints = model.analysisHints();
-            QCOMPARE(hints.size(), model.session()->analysisResult()->hints.size());
+            // One checklist row per hint, in order, with its state's icon and colour.
+            const AnalysisChecklistModel* checklist = model.analysisChecklist();
+            const QList<AnalysisHint>& hints = model.session()->analysisResult()->hints;
+            QCOMPARE(checklist->rowCount(), hints.size());
             QVERIFY(!hints.isEmpty());
+            const QHash<int, QByteArray> roles = checklist->roleNames();
+            auto role = [&](const QModelIndex& row, const QByteArray& name) {
+                return checklist->data(row, roles.key(name)).toString();
+            };
             for (qsizetype i = 0; i < hints.size(); ++i) {
-                const AnalysisHint& hint = model.session()->analysisResult()->hints.at(i);
-                const QVariantMap line = hints.at(i).toMap();
-                QCOMPARE(line.value(u"title"_s).toString(), hint.key.displayText());
-                QCOMPARE(line.value(u"detail"_s).toString(), hint.detail.value_or(QString()));
-                const QString state = hint.state == AnalysisHint::State::found ? u"found"_s
-                    : hint.state == AnalysisHint::State::notFound              ? u"notFound"_s
-                                                                               : u"canBeGenerated"_s;
-                QCOMPARE(line.value(u"state"_s).toString(), state);
+                const AnalysisHint& hint = hints.at(i);
+                const QModelIndex row = checklist->index(int(i));
+                QCOMPARE(role(row, "title"), hint.key.displayText());
+                QCOMPARE(role(row, "detail"), hint.detail.value_or(QString()));
+                const QString icon = hint.state == AnalysisHint::State::found ? u"checkmark.circle.fill"_s
+                    : hint.state == AnalysisHint::State::notFound             ? u"xmark.circle.fill"_s
+                                                                              : u"exclamationmark.triangle.fill"_s;
+                const QString colour = hint.state == AnalysisHint::State::found ? u"green"_s
+                    : hint.state == AnalysisHint::State::notFound               ? u"red"_s
+                                                                                : u"yellow"_s;
+                QCOMPARE(role(row, "iconName"), icon);
+                QCOMPARE(role(row, "iconColor"), colour);
             }
             QVERIFY(model.canProceed());
         }
