@@ -215,7 +215,9 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
             return;
         }
         state.PauseTiming();
-        // Back to the folder, drawn, for the next opening.
+        // Back to the folder, drawn, for the next opening. The delegates the map and the list
+        // give up on the way are deleted here too: that is the work of leaving the file, not
+        // of opening the next one.
         model->clearLoadedContent();
         map.showPOIs({});
         QEventLoop back;
@@ -223,6 +225,7 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         window->update();
         QTimer::singleShot(5000, &back, &QEventLoop::quit);
         back.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     window->close();
