@@ -293,10 +293,14 @@ void MapAnnotationModel::announceNewRows(std::chrono::nanoseconds spent)
         m_nextSlice.start();
     } else if (m_announced < m_rows.size()) {
         // A first small slice tells what a row costs the views; each further slice takes what
-        // the rest of the budget allows at that cost.
+        // the rest of the budget allows at that cost. Later turns start from the cost measured
+        // last, so that a few costly delegates do not overrun a turn each time.
         QElapsedTimer clock;
         clock.start();
         std::size_t slice = 4;
+        if (m_rowCost > 0)
+            slice = std::max<std::size_t>(
+                1, static_cast<std::size_t>(static_cast<double>((m_sliceBudget - spent).count()) / m_rowCost));
         std::size_t announced = 0;
         while (m_announced < m_rows.size()) {
             const std::size_t count = std::min(slice, m_rows.size() - m_announced);
@@ -306,6 +310,7 @@ void MapAnnotationModel::announceNewRows(std::chrono::nanoseconds spent)
             announced += count;
             const double announcing = static_cast<double>(clock.nsecsElapsed());
             const double perRow = announcing / static_cast<double>(announced);
+            m_rowCost = perRow;
             const double left = static_cast<double>((m_sliceBudget - spent).count()) - announcing;
             if (left < perRow)
                 break;

@@ -133,6 +133,8 @@ private:
     std::size_t m_announced = 0;
     bool m_reportedComplete = true;
     std::chrono::nanoseconds m_sliceBudget { 0 };
+    // What announcing one row cost the views when last measured, in nanoseconds; 0 before.
+    double m_rowCost = 0;
     QTimer m_nextSlice;
 };
 
