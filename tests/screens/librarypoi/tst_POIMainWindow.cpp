@@ -664,9 +664,9 @@ private slots:
         QCOMPARE(rows->annotations().size(), std::size_t(count));
         for (const wl::MapAnnotation& marker : rows->annotations())
             QVERIFY2(marker.title.startsWith(QStringLiteral("Second ")), qPrintable(marker.title));
-        // The markers in view have delegates (how many depends on where the camera is on
-        // its way to the file's region).
-        QVERIFY(rows->rowCount() > 0);
+        // The markers in view have delegates, once the camera, on its way to the file's
+        // region, shows some.
+        QTRY_VERIFY_WITH_TIMEOUT(rows->rowCount() > 0 && canvas->markersComplete(), 30000);
         for (int row = 0; row < rows->rowCount(); ++row) {
             const QString title = rows->data(rows->index(row), wl::MapAnnotationModel::TitleRole).toString();
             QVERIFY2(title.startsWith(QStringLiteral("Second ")), qPrintable(title));
