@@ -130,7 +130,7 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
     {
         QEventLoop loop;
         QObject::connect(window.get(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        window->requestUpdate();
+        window->update();
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         loop.exec();
     }
@@ -168,17 +168,19 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         QMetaObject::Connection loadedConnection
             = QObject::connect(model, &wl::LibraryPOIAreaViewModel::contentLoaded, &loop, [&] {
                   loaded = true;
-                  window->requestUpdate();
+                  window->update();
               });
         QMetaObject::Connection markersConnection = QObject::connect(
-            canvas, &wl::MapCanvas::markersCompleteChanged, &loop, [&] { window->requestUpdate(); });
+            canvas, &wl::MapCanvas::markersCompleteChanged, &loop, [&] { window->update(); });
         // The list and the map are drawn in the frame after the list was filled and every
-        // marker of the map was made (its dot, and its delegate where it is in view).
+        // marker of the map was made (its dot, and its delegate where it is in view). Frames are
+        // asked for with QQuickWindow::update: a bare QWindow::requestUpdate has Qt Quick's
+        // software loop render without swapping, and then no frameSwapped ever comes.
         QMetaObject::Connection frames = QObject::connect(window.get(), &QQuickWindow::frameSwapped, &loop, [&] {
             if (!loaded || shown || !canvas->markersComplete())
                 return;
             if (!rowsWhole()) {
-                window->requestUpdate();
+                window->update();
                 return;
             }
             shown = true;
@@ -213,14 +215,17 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
             return;
         }
         state.PauseTiming();
-        // Back to the folder, drawn, for the next opening.
+        // Back to the folder, drawn, for the next opening. The delegates the map and the list
+        // give up on the way are deleted here too: that is the work of leaving the file, not
+        // of opening the next one.
         model->clearLoadedContent();
         map.showPOIs({});
         QEventLoop back;
         QObject::connect(window.get(), &QQuickWindow::frameSwapped, &back, &QEventLoop::quit);
-        window->requestUpdate();
+        window->update();
         QTimer::singleShot(5000, &back, &QEventLoop::quit);
         back.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     window->close();

@@ -52,6 +52,10 @@ QHash<int, QByteArray> POIWaypointListModel::roleNames() const
 
 void POIWaypointListModel::setWaypoints(QList<ParsedPOIWaypoint> waypoints, std::vector<int> nameOrder)
 {
+    // Emptying an empty list changes nothing; a view that saw a reset would give up the
+    // delegates it keeps for reuse, and the next file's rows would be made anew.
+    if (waypoints.isEmpty() && m_waypoints.isEmpty())
+        return;
     const bool countChanges = waypoints.size() != m_waypoints.size();
     beginResetModel();
     m_waypoints = std::move(waypoints);

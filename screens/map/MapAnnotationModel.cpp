@@ -41,7 +41,7 @@ MapAnnotationModel::MapAnnotationModel(QObject* parent)
 {
     m_nextSlice.setSingleShot(true);
     m_nextSlice.setInterval(0);
-    connect(&m_nextSlice, &QTimer::timeout, this, &MapAnnotationModel::announceNewRows);
+    connect(&m_nextSlice, &QTimer::timeout, this, [this] { announceNewRows(); });
 }
 
 std::vector<MapAnnotationModel::Row> MapAnnotationModel::visibleRows(
@@ -59,6 +59,8 @@ std::vector<MapAnnotationModel::Row> MapAnnotationModel::visibleRows(
 
 void MapAnnotationModel::setAnnotations(std::vector<MapAnnotation> annotations, const MapCamera& camera)
 {
+    QElapsedTimer working;
+    working.start();
     m_viewport = camera.viewport();
     m_titleSizes.assign(annotations.size(), QSizeF(-1, -1));
     std::vector<Row> next = visibleRows(annotations, camera);
@@ -90,11 +92,13 @@ void MapAnnotationModel::setAnnotations(std::vector<MapAnnotation> annotations, 
     }
     update(std::move(next), previousRow, change, &annotations);
     layOutTitles();
-    announceNewRows();
+    announceNewRows(std::chrono::nanoseconds(working.nsecsElapsed()));
 }
 
 void MapAnnotationModel::cameraMoved(const MapCamera& camera)
 {
+    QElapsedTimer working;
+    working.start();
     m_viewport = camera.viewport();
     std::vector<Row> next = visibleRows(m_all, camera);
     std::vector<int> rowOfIndex(m_all.size(), -1);
@@ -109,7 +113,7 @@ void MapAnnotationModel::cameraMoved(const MapCamera& camera)
     }
     update(std::move(next), previousRow, change, nullptr);
     layOutTitles();
-    announceNewRows();
+    announceNewRows(std::chrono::nanoseconds(working.nsecsElapsed()));
 }
 
 void MapAnnotationModel::setCoveredAreas(std::vector<QRectF> covered)
@@ -276,19 +280,27 @@ void MapAnnotationModel::dropRows(std::size_t first, std::size_t last)
     endRemoveRows();
 }
 
-void MapAnnotationModel::announceNewRows()
+void MapAnnotationModel::announceNewRows(std::chrono::nanoseconds spent)
 {
     m_nextSlice.stop();
     if (m_announced < m_rows.size() && m_sliceBudget.count() <= 0) {
         beginInsertRows({}, static_cast<int>(m_announced), static_cast<int>(m_rows.size()) - 1);
         m_announced = m_rows.size();
         endInsertRows();
+    } else if (m_announced < m_rows.size() && spent >= m_sliceBudget) {
+        // Working the rows out of thousands of markers took this turn's budget: the views
+        // get them from the next turn on.
+        m_nextSlice.start();
     } else if (m_announced < m_rows.size()) {
         // A first small slice tells what a row costs the views; each further slice takes what
-        // the rest of the budget allows at that cost.
+        // the rest of the budget allows at that cost. Later turns start from the cost measured
+        // last, so that a few costly delegates do not overrun a turn each time.
         QElapsedTimer clock;
         clock.start();
         std::size_t slice = 4;
+        if (m_rowCost > 0)
+            slice = std::max<std::size_t>(
+                1, static_cast<std::size_t>(static_cast<double>((m_sliceBudget - spent).count()) / m_rowCost));
         std::size_t announced = 0;
         while (m_announced < m_rows.size()) {
             const std::size_t count = std::min(slice, m_rows.size() - m_announced);
@@ -296,9 +308,10 @@ void MapAnnotationModel::announceNewRows()
             m_announced += count;
             endInsertRows();
             announced += count;
-            const double spent = static_cast<double>(clock.nsecsElapsed());
-            const double perRow = spent / static_cast<double>(announced);
-            const double left = static_cast<double>(m_sliceBudget.count()) - spent;
+            const double announcing = static_cast<double>(clock.nsecsElapsed());
+            const double perRow = announcing / static_cast<double>(announced);
+            m_rowCost = perRow;
+            const double left = static_cast<double>((m_sliceBudget - spent).count()) - announcing;
             if (left < perRow)
                 break;
             slice = perRow > 0 ? static_cast<std::size_t>(left / perRow) : m_rows.size();

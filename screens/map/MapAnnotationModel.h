@@ -114,8 +114,9 @@ private:
 
     // Removes rows first..last, announcing those the views know.
     void dropRows(std::size_t first, std::size_t last);
-    // Announces rows the views do not know yet, as many as the slice budget allows.
-    void announceNewRows();
+    // Announces rows the views do not know yet, as many as the slice budget allows after
+    // `spent` of it went into working the rows out in this turn.
+    void announceNewRows(std::chrono::nanoseconds spent = std::chrono::nanoseconds(0));
     // Lays the titles of the rows out again and announces the sides that changed.
     void layOutTitles();
     // The row of a key among all rows, announced or not; -1 for none.
@@ -132,6 +133,8 @@ private:
     std::size_t m_announced = 0;
     bool m_reportedComplete = true;
     std::chrono::nanoseconds m_sliceBudget { 0 };
+    // What announcing one row cost the views when last measured, in nanoseconds; 0 before.
+    double m_rowCost = 0;
     QTimer m_nextSlice;
 };
 

@@ -121,6 +121,13 @@ void updateTileLayer(TileLayerNode* tiles, const std::vector<MapCanvas::VisibleT
     }
 }
 
+// A marker's dot, placed on the world.
+MapMarker dotOf(const MapAnnotation& a)
+{
+    return { a.position, a.fill.isValid() && a.fill.alpha() > 0 ? a.fill : a.glyphColour, 3,
+        webMercator::project(a.position) };
+}
+
 class CanvasRootNode : public QSGNode {
 public:
     QSGSimpleRectNode* background = nullptr;
@@ -342,19 +349,31 @@ void MapCanvas::rebuildContent()
             m_annotations->setSliceBudget(std::chrono::milliseconds(4));
         }
     }
-    std::optional<std::vector<MapAnnotation>> poiMarkers = takePOIMarkersMadeAside();
-    std::vector<MapAnnotation> annotations
-        = MapContent::annotations(*m_viewModel, m_pictures.get(), poiMarkers ? &*poiMarkers : nullptr);
+    std::optional<POIMarkersTaken> poiMarkers = takePOIMarkersMadeAside();
+    std::size_t poiOffset = 0;
+    std::vector<MapAnnotation> annotations = MapContent::annotations(
+        *m_viewModel, m_pictures.get(), poiMarkers ? &poiMarkers->markers : nullptr, &poiOffset);
+    // The dots of points of interest made aside are placed on the world already; when they
+    // are all the map shows, they are taken as they are.
+    const std::size_t poiCount = poiMarkers ? poiMarkers->dots.size() : 0;
     std::vector<MapMarker> dots;
-    dots.reserve(annotations.size());
-    for (const MapAnnotation& a : annotations)
-        dots.push_back({ a.position, a.fill.isValid() && a.fill.alpha() > 0 ? a.fill : a.glyphColour, 3 });
+    if (poiCount > 0 && poiCount == annotations.size()) {
+        dots = std::move(poiMarkers->dots);
+    } else {
+        dots.reserve(annotations.size());
+        for (std::size_t i = 0; i < poiOffset && i < annotations.size(); ++i)
+            dots.push_back(dotOf(annotations[i]));
+        if (poiMarkers)
+            dots.insert(dots.end(), poiMarkers->dots.begin(), poiMarkers->dots.end());
+        for (std::size_t i = poiOffset + poiCount; i < annotations.size(); ++i)
+            dots.push_back(dotOf(annotations[i]));
+    }
     setMapMarkers(std::move(dots));
     m_annotations->setAnnotations(std::move(annotations), m_camera);
     reportMarkersComplete();
 }
 
-std::optional<std::vector<MapAnnotation>> MapCanvas::takePOIMarkersMadeAside()
+std::optional<MapCanvas::POIMarkersTaken> MapCanvas::takePOIMarkersMadeAside()
 {
     const std::optional<QList<POIAnnotation>>& pois = m_viewModel->poiAnnotations();
     const auto same = [](const QList<POIAnnotation>& a, const QList<POIAnnotation>& b) {
@@ -369,15 +388,16 @@ std::optional<std::vector<MapAnnotation>> MapCanvas::takePOIMarkersMadeAside()
     }
     if (m_poiMarkers && same(m_poiMarkers->source, *pois)) {
         if (m_poiMarkers->spare) {
-            std::vector<MapAnnotation> spare = std::move(*m_poiMarkers->spare);
+            POIMarkersTaken taken { std::move(*m_poiMarkers->spare), std::move(*m_poiMarkers->spareDots) };
             m_poiMarkers->spare.reset();
-            return spare;
+            m_poiMarkers->spareDots.reset();
+            return taken;
         }
-        return m_poiMarkers->markers;
+        return POIMarkersTaken { m_poiMarkers->markers, m_poiMarkers->dots };
     }
     m_poiMarkers.reset();
     if (m_poiMarkersJob && same(m_poiMarkersJobSource, *pois))
-        return std::vector<MapAnnotation>();
+        return POIMarkersTaken {};
     m_poiMarkersJobSource = *pois;
     m_poiMarkersJob = std::make_unique<QFutureWatcher<POIMarkers>>();
     connect(m_poiMarkersJob.get(), &QFutureWatcherBase::finished, this, [this] {
@@ -397,7 +417,10 @@ std::optional<std::vector<MapAnnotation>> MapCanvas::takePOIMarkersMadeAside()
         contentChanged();
     });
     m_poiMarkersJob->setFuture(QtConcurrent::run([source = *pois] {
-        POIMarkers made { source, MapContent::poiMarkers(source), std::nullopt, {} };
+        POIMarkers made { source, MapContent::poiMarkers(source), std::nullopt, {}, std::nullopt, {} };
+        made.dots.reserve(made.markers.size());
+        for (const MapAnnotation& marker : made.markers)
+            made.dots.push_back(dotOf(marker));
         QHash<QUrl, std::size_t> fileIndex;
         for (std::size_t i = 0; i < made.markers.size(); ++i) {
             const QUrl& file = made.markers[i].image;
@@ -411,9 +434,10 @@ std::optional<std::vector<MapAnnotation>> MapCanvas::takePOIMarkersMadeAside()
             made.files[*at].second.push_back(i);
         }
         made.spare = made.markers;
+        made.spareDots = made.dots;
         return made;
     }));
-    return std::vector<MapAnnotation>();
+    return POIMarkersTaken {};
 }
 
 void MapCanvas::reportMarkersComplete()

@@ -180,10 +180,14 @@ private:
     // the next polish, and the markers are not complete until then.
     void contentChanged();
     void rebuildContent();
-    // The markers of the model's points of interest where they are made aside, to be moved
-    // into the map's markers: those made for the model's list, or none while they are being
-    // made (the job is started here). Nothing where they are made with the rest.
-    std::optional<std::vector<MapAnnotation>> takePOIMarkersMadeAside();
+    // The markers of the model's points of interest where they are made aside, with their
+    // dots, to be moved into the map's markers: those made for the model's list, or none while
+    // they are being made (the job is started here). Nothing where they are made with the rest.
+    struct POIMarkersTaken {
+        std::vector<MapAnnotation> markers;
+        std::vector<MapMarker> dots;
+    };
+    std::optional<POIMarkersTaken> takePOIMarkersMadeAside();
     void reportMarkersComplete();
     void animationStep(double progress);
     MapTileLoader* tileLoader();
@@ -218,6 +222,9 @@ private:
         std::vector<MapAnnotation> markers;
         // A copy made beside them for the first showing, which takes it whole.
         std::optional<std::vector<MapAnnotation>> spare;
+        // Their dots, in their order, placed on the world, with a copy for the first showing.
+        std::vector<MapMarker> dots;
+        std::optional<std::vector<MapMarker>> spareDots;
         // Each symbol file with the markers that show it.
         std::vector<std::pair<QUrl, std::vector<std::size_t>>> files;
     };

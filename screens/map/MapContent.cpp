@@ -316,8 +316,8 @@ std::vector<MapAnnotation> MapContent::poiMarkers(const QList<POIAnnotation>& po
     return result;
 }
 
-std::vector<MapAnnotation> MapContent::annotations(
-    const MapViewModel& model, MapSymbolPictures* pictures, std::vector<MapAnnotation>* poiMarkers)
+std::vector<MapAnnotation> MapContent::annotations(const MapViewModel& model, MapSymbolPictures* pictures,
+    std::vector<MapAnnotation>* poiMarkers, std::size_t* poiOffset)
 {
     std::vector<MapAnnotation> result;
     if (pictures)
@@ -345,6 +345,8 @@ std::vector<MapAnnotation> MapContent::annotations(
                 addIfPosition(result, movedWaypointMarker(*edited, *model.editingWaypointCoordinate()));
         }
     }
+    if (poiOffset)
+        *poiOffset = result.size();
     if (poiMarkers && result.empty()) {
         result = std::move(*poiMarkers);
     } else if (poiMarkers) {

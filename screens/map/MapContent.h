@@ -51,9 +51,10 @@ class MapSymbolPictures;
 namespace MapContent {
 std::vector<MapLine> lines(const MapViewModel& model, const MapViewModel::LineStyle& style);
 // `poiMarkers`, when given, stands for the markers of the model's points of interest (made
-// beforehand with poiMarkers, their pictures looked up); they are moved into the result.
+// beforehand with poiMarkers, their pictures looked up); they are moved into the result, from
+// the place `poiOffset` (when given) is set to.
 std::vector<MapAnnotation> annotations(const MapViewModel& model, MapSymbolPictures* pictures = nullptr,
-    std::vector<MapAnnotation>* poiMarkers = nullptr);
+    std::vector<MapAnnotation>* poiMarkers = nullptr, std::size_t* poiOffset = nullptr);
 // The markers of points of interest, in their order, those without a position left out; their
 // `image` is the symbol file itself, not yet the map's picture of it. Safe on any thread.
 std::vector<MapAnnotation> poiMarkers(const QList<POIAnnotation>& pois);

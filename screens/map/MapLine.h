@@ -3,7 +3,9 @@
 #include "screens/map/GeoPoint.h"
 
 #include <QColor>
+#include <QPointF>
 
+#include <limits>
 #include <vector>
 
 namespace wl {
@@ -20,6 +22,9 @@ struct MapMarker {
     GeoPoint position;
     QColor colour { 255, 59, 48 };
     double radius = 7;
+    // The position on the web-mercator world of side 1 (webMercator::project), where it was
+    // worked out beforehand (off the GUI thread for tens of thousands of markers); NaN where not.
+    QPointF world { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() };
 };
 
 } // namespace wl

@@ -211,6 +211,10 @@ void MapVectorLayer::setLines(std::vector<MapLine> lines)
 void MapVectorLayer::setMarkers(std::vector<MapMarker> markers)
 {
     std::erase_if(markers, [](const MapMarker& marker) { return !isValidGeoPoint(marker.position); });
+    for (MapMarker& marker : markers) {
+        if (std::isnan(marker.world.x()))
+            marker.world = webMercator::project(marker.position);
+    }
     m_markers = std::move(markers);
     ++m_markerGeneration;
 }
@@ -290,7 +294,7 @@ void MapVectorLayer::rebuildMarkerNodes(QSGNode* parent, const MapCamera& camera
     const double cell = std::min(chunkExtent, size / 4.0);
     std::map<std::pair<long long, long long>, PieceNode*> cells;
     for (std::size_t i = 0; i < m_markers.size(); ++i) {
-        const QPointF p = webMercator::project(m_markers[i].position) * size;
+        const QPointF p = m_markers[i].world * size;
         const std::pair<long long, long long> key { static_cast<long long>(std::floor(p.x() / cell)),
             static_cast<long long>(std::floor(p.y() / cell)) };
         PieceNode*& piece = cells[key];
@@ -366,7 +370,7 @@ QSGNode* MapVectorLayer::updateNode(QSGNode* old, const MapCamera& camera, QQuic
         std::map<DotLook, std::vector<QPointF>> byLook;
         for (std::size_t k = from; k < to; ++k) {
             const MapMarker& marker = m_markers[piece->markers[k]];
-            byLook[dotLook(marker)].push_back(webMercator::project(marker.position) * size - piece->anchor);
+            byLook[dotLook(marker)].push_back(marker.world * size - piece->anchor);
         }
         for (const auto& [look, centres] : byLook) {
             QSGTexture*& texture = root->dotTextures[look];

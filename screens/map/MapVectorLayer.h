@@ -32,7 +32,7 @@ public:
     static constexpr double chunkExtent = 2048;
     // A view full of dots (tens of thousands of points) is built over several frames, this
     // many dots a frame, so that no frame holds up the window for long.
-    static constexpr std::size_t dotsPerUpdate = 8000;
+    static constexpr std::size_t dotsPerUpdate = 4000;
 
     void setLines(std::vector<MapLine> lines);
     void setMarkers(std::vector<MapMarker> markers);

@@ -17,6 +17,7 @@
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 #include "screens/librarypoi/POIListViewModel.h"
 #include "screens/librarypoi/POIWaypointListModel.h"
+#include "screens/map/MapCanvas.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/poi/GeneratePOIWindowViewModel.h"
 #include "screens/trips/TripListViewModel.h"
@@ -605,6 +606,95 @@ private slots:
         QVERIFY(QDir(library->rootPath() + QStringLiteral("/Coast.wlpoi")).removeRecursively());
     }
 
+    // Files of thousands of points: their markers reach the map a few at a time. A file
+    // opened while the markers of the one before are still coming shows only its own points,
+    // in the list and on the map, every one of them; leaving the area, or closing the window,
+    // while markers are still coming leaves nothing behind.
+    void aFileOpenedWhileMarkersStillComeShowsOnlyItsOwnPoints()
+    {
+        LibraryPOIWindow area;
+        area.open({ { QStringLiteral("Small.wlpoi"), QStringLiteral("Pass") } });
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = area.window;
+        wl::LibraryPOIAreaViewModel* library = area.library;
+        auto* map = window->findChild<wl::MapViewModel*>(QStringLiteral("mapViewModel"));
+        auto* canvas = qobject_cast<wl::MapCanvas*>(findItem(window, QStringLiteral("mapCanvas")));
+        QVERIFY(map && canvas);
+        wl::test::GPITestEnvironment symbols;
+        const int count = 2 * int(wl::MapCanvas::poiMarkersMadeAside);
+        const auto writeLargeFile = [&](const QString& name, double latitude) {
+            QList<wl::POIImportEntry> entries;
+            for (int i = 0; i < count; ++i)
+                entries.append(wl::test::poi(
+                    QStringLiteral("%1 %2").arg(name).arg(i), latitude + (i / 50) * 0.002, 8.0 + (i % 50) * 0.002));
+            wl::test::writeFile(library->rootPath() + QLatin1Char('/') + name + QStringLiteral(".gpi"),
+                symbols.builder().buildNow(name, entries, false));
+        };
+        writeLargeFile(QStringLiteral("First"), 46.0);
+        writeLargeFile(QStringLiteral("Second"), 47.0);
+        library->requestReload();
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Second.gpi")));
+        wl::MapAnnotationModel* rows = canvas->annotations();
+        // Opens a file from its row and waits until some of its markers have delegates, more
+        // still to come.
+        const auto openWhileMarkersCome = [&](const QString& name) {
+            QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_") + name));
+            click(window, findShownItem(window, QStringLiteral("libraryPOIRow_") + name));
+            QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+                wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_") + name)));
+            QTRY_VERIFY_WITH_TIMEOUT(rows->rowCount() > 0 && !rows->annotations().empty()
+                    && rows->annotations().front().title.startsWith(name.section(QLatin1Char('.'), 0, 0)),
+                30000);
+            QVERIFY2(!canvas->markersComplete(), "every marker came before the next opening");
+        };
+
+        openWhileMarkersCome(QStringLiteral("First.gpi"));
+        if (QTest::currentTestFailed())
+            return;
+        click(window, findShownItem(window, QStringLiteral("libraryPOIWaypointBack")));
+        openWhileMarkersCome(QStringLiteral("Second.gpi"));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->markersComplete() && !library->isLoadingContent(), 60000);
+        QCOMPARE(library->loadedWaypoints().size(), count);
+        for (const wl::ParsedPOIWaypoint& waypoint : library->loadedWaypoints())
+            QVERIFY2(waypoint.name.startsWith(QStringLiteral("Second ")), qPrintable(waypoint.name));
+        QCOMPARE(poiMarkers(map), count);
+        QCOMPARE(rows->annotations().size(), std::size_t(count));
+        for (const wl::MapAnnotation& marker : rows->annotations())
+            QVERIFY2(marker.title.startsWith(QStringLiteral("Second ")), qPrintable(marker.title));
+        // The markers in view have delegates, once the camera, on its way to the file's
+        // region, shows some.
+        QTRY_VERIFY_WITH_TIMEOUT(rows->rowCount() > 0 && canvas->markersComplete(), 30000);
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QString title = rows->data(rows->index(row), wl::MapAnnotationModel::TitleRole).toString();
+            QVERIFY2(title.startsWith(QStringLiteral("Second ")), qPrintable(title));
+        }
+        const QStringList listed = shownWaypointRows(window, QStringLiteral("libraryPOIWaypointList"));
+        QVERIFY(!listed.isEmpty());
+        for (const QString& name : listed)
+            QVERIFY2(name.startsWith(QStringLiteral("Second ")), qPrintable(name));
+
+        // Leaving the area while the first file's markers come: they leave the map with it.
+        click(window, findShownItem(window, QStringLiteral("libraryPOIWaypointBack")));
+        openWhileMarkersCome(QStringLiteral("First.gpi"));
+        if (QTest::currentTestFailed())
+            return;
+        click(window, findItem(window, QStringLiteral("libraryRow_gpxFiles")));
+        QTRY_COMPARE(poiMarkers(map), 0);
+        QTRY_VERIFY(canvas->markersComplete());
+        QCOMPARE(rows->rowCount(), 0);
+
+        // Back, and the window closed while the markers come.
+        click(window, findItem(window, QStringLiteral("libraryRow_poi")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIWaypointBack"))
+            || findShownItem(window, QStringLiteral("libraryPOIRow_Second.gpi")));
+        if (findShownItem(window, QStringLiteral("libraryPOIWaypointBack")))
+            click(window, findShownItem(window, QStringLiteral("libraryPOIWaypointBack")));
+        openWhileMarkersCome(QStringLiteral("Second.gpi"));
+    }
+
     // The library's file list picks rows as file lists do: a click alone, a control click
     // adds or removes one row, a shift click takes the run from the row clicked last.
     void libraryRowsArePickedWithControlAndShiftClicks()
@@ -772,6 +862,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("poiWaypointRow_Bridge")), 20000);
         QCOMPARE(shownText(window, QStringLiteral("libraryPOIWaypointTitle")), QStringLiteral("Lakes.wlpoi"));
         QTRY_COMPARE(poiMarkers(map), 4);
+        // The list's first rows are made between frames, a few at a time.
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("poiWaypointRow_Pass 10")));
         click(window, findShownItem(window, QStringLiteral("poiWaypointRow_Pass 10")));
         QTRY_VERIFY(library->hasSelectedWaypoint());
         QTRY_COMPARE(shownText(window, QStringLiteral("overlayTitle")), QStringLiteral("Pass 10"));

@@ -200,6 +200,8 @@ private slots:
     void newContentKeepsTheDelegatesOfMarkersStillShown();
     void withABudgetRowsReachASlowViewInSlices_data();
     void withABudgetRowsReachASlowViewInSlices();
+    void rowsWorkedOutPastTheBudgetReachTheViewsInTheNextTurns_data();
+    void rowsWorkedOutPastTheBudgetReachTheViewsInTheNextTurns();
 
 private:
     MapCamera m_camera { viewport, centre, zoom };
@@ -494,6 +496,53 @@ void TestMapAnnotationModel::withABudgetRowsReachASlowViewInSlices()
     QCOMPARE(m_delegates->keys(), modelKeys(*m_model));
     QVERIFY(m_delegates->titlesFollowTheModel());
     verifyPositions(*m_model, camera);
+}
+
+void TestMapAnnotationModel::rowsWorkedOutPastTheBudgetReachTheViewsInTheNextTurns_data()
+{
+    // The markers shown before (their rows made at once), and those of the new content.
+    QTest::addColumn<QList<int>>("before");
+    QTest::addColumn<QList<int>>("after");
+    QList<int> many;
+    for (int x = 0; x < 300; x += 5)
+        many.append(x);
+    QTest::newRow("onto an empty map") << QList<int> {} << many;
+    QTest::newRow("beside markers still shown") << QList<int> { 0, 100, 200 } << many;
+}
+
+// Working out which of thousands of markers are in view can take a turn's whole budget: then
+// the rows that are new to the views reach them from the next turn on, a slice a turn, while
+// the rows the views know already follow the new content at once. In the end the views have
+// every row, in the map's order, each where the camera puts it.
+void TestMapAnnotationModel::rowsWorkedOutPastTheBudgetReachTheViewsInTheNextTurns()
+{
+    QFETCH(QList<int>, before);
+    QFETCH(QList<int>, after);
+    m_model->setAnnotations(row(m_camera, before), m_camera);
+    QCOMPARE(m_model->rowCount(), before.size());
+    QSignalSpy completeness(m_model.get(), &MapAnnotationModel::completeChanged);
+    // A budget any work spends.
+    m_model->setSliceBudget(std::chrono::nanoseconds(1));
+    m_model->setAnnotations(row(m_camera, after), m_camera);
+
+    QCOMPARE(m_model->rowCount(), before.size());
+    QVERIFY(!m_model->isComplete());
+    QCOMPARE(completeness.count(), 1);
+    QCOMPARE(m_delegates->keys(), modelKeys(*m_model));
+    for (int x : before)
+        QCOMPARE(m_model->rowOf(QStringLiteral("m%1").arg(x)), before.indexOf(x));
+    QCOMPARE(m_model->rowOf(QStringLiteral("m5")), -1);
+    verifyPositions(*m_model, m_camera);
+
+    QTRY_VERIFY(m_model->isComplete());
+    QCOMPARE(completeness.count(), 2);
+    QStringList expected;
+    for (int x : after)
+        expected.append(QStringLiteral("m%1").arg(x));
+    QCOMPARE(keysInStackOrder(*m_model), expected);
+    QCOMPARE(m_delegates->keys(), modelKeys(*m_model));
+    QVERIFY(m_delegates->titlesFollowTheModel());
+    verifyPositions(*m_model, m_camera);
 }
 
 WL_TEST_MAIN(TestMapAnnotationModel)
