@@ -171,10 +171,13 @@ private slots:
         const QString different = u"Waypoint name already exists on device with different coordinates. The device "
                                   "will rename this waypoint on import."_s;
         QVERIFY(!shownTextItem(wizard, different));
-        // The columns take their widths on the frame after the table's; the badge moves with them.
+        // The columns take their widths on the frame after the table's, and the page around the
+        // table settles over the frames after it (more of them on a loaded machine); the badge
+        // moves with them. The pointer goes to where the badge is until its message shows, as a
+        // rider's would follow it.
         QVERIFY(QQuickTest::qWaitForPolish(wizard));
-        QTest::mouseMove(wizard, test::centreOf(findShownItem(wizard, u"duplicateBadge_0"_s)));
-        QTRY_VERIFY(shownTextItem(wizard, different));
+        QTRY_VERIFY((QTest::mouseMove(wizard, test::centreOf(findShownItem(wizard, u"duplicateBadge_0"_s))),
+            shownTextItem(wizard, different)));
         QTest::qWait(300);
         QQuickItem* message = shownTextItem(wizard, different);
         QVERIFY2(message, "the message went while the pointer stayed on the badge");
