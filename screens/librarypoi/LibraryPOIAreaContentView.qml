@@ -29,12 +29,10 @@ Item {
     property url convertDestination
 
     // Made the first time a file is opened and kept for the files opened after it, so that
-    // opening another file makes only its rows. It is made between frames, while the file
-    // is read.
+    // opening another file makes only its rows.
     Loader {
         id: waypointList
         anchors.fill: parent
-        asynchronous: true
         active: view.area.isShowingWaypointList || status !== Loader.Null
         visible: view.area.isShowingWaypointList
         sourceComponent: LibraryPOIWaypointListView { controller: view.controller }
