@@ -142,6 +142,9 @@ void showNavigatorThemes(QQuickWindow* window, const QString& theme)
     QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_themes"))));
     click(window, findItem(window, QStringLiteral("areaRow_themes")));
     QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("themeRow_") + theme), 20000);
+    // The rows are placed in their order once the list is laid out: a click before that may
+    // land on another theme's row.
+    QVERIFY(QQuickTest::qWaitForPolish(window));
 }
 
 void retype(QQuickWindow* window, QQuickItem* field, const QString& text)
@@ -472,6 +475,9 @@ private slots:
         showNavigatorThemes(window, QStringLiteral("Huge"));
         if (QTest::currentTestFailed())
             return;
+        // Both rows listed and in their places.
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("themeRow_Alpine")));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
         click(window, findShownItem(window, QStringLiteral("themeRow_Huge")));
         acknowledgeTheOneAlert(window, QStringLiteral("Theme Not Loaded"),
             QStringLiteral("The file \u201cHuge.kmtf\u201d couldn\u2019t be read: ")
