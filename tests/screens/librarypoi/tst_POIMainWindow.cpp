@@ -496,8 +496,9 @@ private slots:
         QTRY_COMPARE(poiMarkers(map), 1);
         QQuickItem* back = findShownItem(window, QStringLiteral("libraryPOIWaypointBack"));
         QVERIFY(back && back->isEnabled());
-        QVERIFY(QQuickTest::qWaitForPolish(window));
-        const int shownInk = inkOf(window, back);
+        // Its icon is drawn once its picture is loaded (on a loaded machine a few frames on).
+        int shownInk = 0;
+        QTRY_VERIFY((shownInk = inkOf(window, back)) > 0);
         QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_libraryPOIAddWaypoint"))->isEnabled());
         click(window, findShownItem(window, QStringLiteral("toolbar_libraryPOIAddWaypoint")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("overlaySaveButton")));
