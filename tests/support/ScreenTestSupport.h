@@ -38,14 +38,17 @@ inline QtMessageHandler& handlerBeforeQmlWarningGuard()
 // logs through named categories). Of the uncategorised words, these are no fault of a screen:
 // the platform plugin's notes on what the test's platform cannot do (raise a window, ...), and
 // QtCore's own words on a test's temporary folder that could not be removed and on its
-// animation timer's driver, which a render loop may stop twice under a loaded machine.
+// animation timer's driver, which a render loop may stop twice under a loaded machine, and
+// Qt Network's own word when a map tile's request that the closed test port refused is
+// given up before its refusal was told (a loaded machine again).
 inline bool isQmlWarning(const QMessageLogContext& context, const QString& message)
 {
     const QLatin1String category(context.category ? context.category : "default");
     if (category == QLatin1String("default"))
         return !message.startsWith(QLatin1String("This plugin does not support "))
             && !message.startsWith(QLatin1String("QTemporaryDir: "))
-            && !message.startsWith(QLatin1String("QUnifiedTimer::"));
+            && !message.startsWith(QLatin1String("QUnifiedTimer::"))
+            && !message.startsWith(QLatin1String("QNetworkReplyImplPrivate::error: Internal problem"));
     if (category == QLatin1String("qml") || category == QLatin1String("js")
         || category.startsWith(QLatin1String("qt.qml")) || category.startsWith(QLatin1String("qt.quick")))
         return true;
