@@ -454,8 +454,9 @@ private slots:
         const int listed = bench.trips->trips()->rowCount();
         QQuickItem* save = bench.prepare(libraryGPX);
         QVERIFY2(save, "the write could not be brought to its start");
+        // The sheet's choices are shown once the navigator's profiles are read.
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("saveSheetGenerateTrips")));
         QQuickItem* generate = findShownItem(window, QStringLiteral("saveSheetGenerateTrips"));
-        QVERIFY(generate);
         if (!generate->property("checked").toBool())
             click(window, generate);
         QTRY_VERIFY(generate->property("checked").toBool());

@@ -432,7 +432,8 @@ void TestMapAnnotationModel::withABudgetRowsReachASlowViewInSlices_data()
     QTest::newRow("new content") << QStringLiteral("content");
 }
 
-// A view that takes 2 ms to make each delegate, and a budget of 5 ms: the rows reach it a
+// A view that takes 16 ms to make each delegate, and a budget of 40 ms (well above what working
+// the rows out takes, even on a loaded machine under the sanitizers): the rows reach it a
 // few at a time, one slice per turn of the event loop, and in the end it has every row, in
 // the model's order, with its title where the model says; a pan or new content on the way
 // keeps the view and the model in step.
@@ -443,13 +444,13 @@ void TestMapAnnotationModel::withABudgetRowsReachASlowViewInSlices()
         for (int row = first; row <= last; ++row) {
             QElapsedTimer clock;
             clock.start();
-            while (clock.nsecsElapsed() < 2'000'000) {
+            while (clock.nsecsElapsed() < 16'000'000) {
             }
         }
     };
     QObject::connect(m_model.get(), &QAbstractItemModel::rowsInserted, m_model.get(), slowDelegate);
     QSignalSpy completeness(m_model.get(), &MapAnnotationModel::completeChanged);
-    m_model->setSliceBudget(std::chrono::milliseconds(5));
+    m_model->setSliceBudget(std::chrono::milliseconds(40));
     QList<int> xs;
     for (int x = 0; x < 300; x += 5)
         xs.append(x);
