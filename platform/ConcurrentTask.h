@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -105,6 +106,15 @@ auto startConcurrently(F job) -> StartedJob<std::invoke_result_t<F>>
     using R = std::invoke_result_t<F>;
     static_assert(!std::is_void_v<R>, "a started job hands back a value");
     return StartedJob<R>(QtConcurrent::run(QThreadPool::globalInstance(), detail::catchingJob(std::move(job))));
+}
+
+// Hands a large value to the shared thread pool to be freed there: tens of thousands of
+// elements take the GUI thread milliseconds to free, time a turn of its event loop would lose.
+template <typename T>
+void freeOnPool(T&& value)
+{
+    auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 } // namespace wl

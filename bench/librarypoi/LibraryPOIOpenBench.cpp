@@ -159,6 +159,8 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
     double laterStallMs = 0;
     double firstBusyMs = 0;
     double laterBusyMs = 0;
+    double leavingStallMs = 0;
+    double leavingBusyMs = 0;
     bool first = true;
     for (auto _ : state) {
         wl::bench::EventLoopGaps gaps;
@@ -215,9 +217,17 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
             return;
         }
         state.PauseTiming();
-        // Back to the folder, drawn, for the next opening. The delegates the map and the list
-        // give up on the way are deleted here too: that is the work of leaving the file, not
-        // of opening the next one.
+        // Back to the folder, drawn, for the next opening, timed apart as the work of leaving
+        // the file: the frame without its markers, then the deletion of the delegates the map
+        // and the list gave up and the collection of what they left the script engine (the
+        // map has it collected then, in a turn of its own, rather than while the next file's
+        // markers are made).
+        wl::bench::EventLoopGaps leaving;
+        QTimer leavingTicker;
+        leavingTicker.setInterval(1);
+        QObject::connect(&leavingTicker, &QTimer::timeout, [&] { leaving.turn(); });
+        leavingTicker.start();
+        leaving.start();
         model->clearLoadedContent();
         map.showPOIs({});
         QEventLoop back;
@@ -225,7 +235,19 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
         window->update();
         QTimer::singleShot(5000, &back, &QEventLoop::quit);
         back.exec();
+        leaving.turn();
+        // What the frame queued, then the deferred deletions it led to, as the event loop
+        // takes them after the frame; then the turns after them.
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        leaving.turn();
+        QEventLoop settle;
+        QTimer::singleShot(0, &settle, &QEventLoop::quit);
+        settle.exec();
+        leavingTicker.stop();
+        leaving.turn();
+        leavingBusyMs = std::max(leavingBusyMs, leaving.longestBusyMs);
+        leavingStallMs = std::max(leavingStallMs, leaving.longestStallMs);
         state.ResumeTiming();
     }
     window->close();
@@ -235,6 +257,9 @@ void BM_Open50000PointGPIFile(benchmark::State& state)
     // The GUI thread's own work in its longest stretch without a turn (see wl::bench::EventLoopGaps).
     state.counters["first_opening_busy_ms"] = firstBusyMs;
     state.counters["later_openings_busy_ms"] = laterBusyMs;
+    // Leaving a file (back to the folder), which the measured openings leave out.
+    state.counters["leaving_busy_ms"] = leavingBusyMs;
+    state.counters["leaving_stall_ms"] = leavingStallMs;
 }
 BENCHMARK(BM_Open50000PointGPIFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -82,10 +82,13 @@ ColumnLayout {
         }
     }
 
-    LibraryPOIPackageEditForm {
-        visible: view.area.isEditingPackageFile
+    // Made only while a package's options are edited: a file opened from the folder does not
+    // wait for a form it may never show.
+    Loader {
+        active: view.area.isEditingPackageFile
+        visible: active
         Layout.fillWidth: true
-        controller: view.controller
+        sourceComponent: LibraryPOIPackageEditForm { controller: view.controller }
     }
     Rectangle {
         visible: view.area.isEditingPackageFile

@@ -1,5 +1,6 @@
 #include "screens/map/MapAnnotationModel.h"
 
+#include "platform/ConcurrentTask.h"
 #include "screens/map/MapMarkerLook.h"
 
 #include <QFont>
@@ -10,6 +11,7 @@
 #include <QRectF>
 
 #include <algorithm>
+#include <utility>
 
 namespace wl {
 
@@ -17,6 +19,7 @@ namespace {
 // Markers just outside the view keep their delegates, so that a title sticking into the
 // view is drawn and a short pan does not rebuild the rows.
 constexpr double margin = 64;
+constexpr std::size_t largeContent = 1000;
 
 QString labelSideText(LabelSide side)
 {
@@ -62,7 +65,7 @@ void MapAnnotationModel::setAnnotations(std::vector<MapAnnotation> annotations, 
     QElapsedTimer working;
     working.start();
     m_viewport = camera.viewport();
-    m_titleSizes.assign(annotations.size(), QSizeF(-1, -1));
+    m_titleSizes.clear();
     std::vector<Row> next = visibleRows(annotations, camera);
     // A marker keeps its row when its key is still in view. Should a key come twice (two
     // waypoints of a file with one id), its first row pairs with its first new row and the
@@ -124,25 +127,29 @@ void MapAnnotationModel::setCoveredAreas(std::vector<QRectF> covered)
     layOutTitles();
 }
 
-QSizeF MapAnnotationModel::titleSize(std::size_t index)
+QSizeF MapAnnotationModel::titleSize(std::size_t index, std::optional<QFontMetricsF>& metrics)
 {
-    QSizeF& size = m_titleSizes[index];
-    if (size.width() >= 0)
-        return size;
+    const auto known = m_titleSizes.constFind(index);
+    if (known != m_titleSizes.cend())
+        return *known;
+    QSizeF size;
     const QString& title = m_all[index].title;
     if (title.isEmpty()) {
         size = QSizeF(0, 0);
     } else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QFont font = QGuiApplication::font();
-        font.setPixelSize(titlePixelSize);
-        font.setBold(true);
-        const QFontMetricsF metrics(font);
+        if (!metrics) {
+            QFont font = QGuiApplication::font();
+            font.setPixelSize(titlePixelSize);
+            font.setBold(true);
+            metrics.emplace(font);
+        }
         // One pixel of outline on either side.
-        size = QSizeF(std::min(metrics.horizontalAdvance(title) + 2, titleMaximumWidth), metrics.height() + 2);
+        size = QSizeF(std::min(metrics->horizontalAdvance(title) + 2, titleMaximumWidth), metrics->height() + 2);
     } else {
         // Without fonts (a program with no GUI): a bold character is about this wide.
         size = QSizeF(std::min(title.size() * 7.0 + 2, titleMaximumWidth), titlePixelSize + 4.0);
     }
+    m_titleSizes.insert(index, size);
     return size;
 }
 
@@ -157,9 +164,10 @@ void MapAnnotationModel::layOutTitles()
     });
     std::vector<LabelledMarker> markers;
     markers.reserve(order.size());
+    std::optional<QFontMetricsF> metrics;
     for (const std::size_t row : order) {
         const Row& r = m_rows[row];
-        markers.push_back({ r.point, m_all[r.index].size, titleSize(r.index) });
+        markers.push_back({ r.point, m_all[r.index].size, titleSize(r.index, metrics) });
     }
     const std::vector<LabelSide> placed = layOutLabels(markers, QRectF(QPointF(0, 0), m_viewport), m_covered);
     std::vector<LabelSide> sides(m_rows.size(), LabelSide::hidden);
@@ -232,8 +240,12 @@ void MapAnnotationModel::update(std::vector<Row> next, const std::vector<int>& p
     }
     free.resize(std::min(free.size(), coming.size()));
     // From here on the rows show the new content (announced below).
-    if (replacement)
-        m_all = std::move(*replacement);
+    if (replacement) {
+        std::vector<MapAnnotation> gone = std::exchange(m_all, std::move(*replacement));
+        // A large file's markers are freed off this thread.
+        if (gone.size() >= largeContent)
+            freeOnPool(std::move(gone));
+    }
     std::vector<Change> rowChange(m_rows.size(), Change::none);
     for (std::size_t i = 0; i < next.size(); ++i) {
         if (previousRow[i] < 0)

@@ -5,6 +5,8 @@
 #include "screens/map/MapLabelLayout.h"
 
 #include <QAbstractListModel>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -12,6 +14,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 namespace wl {
@@ -121,12 +124,16 @@ private:
     void layOutTitles();
     // The row of a key among all rows, announced or not; -1 for none.
     int anyRowOf(const QString& key) const;
-    QSizeF titleSize(std::size_t index);
+    // The measured size of a marker's title; `metrics` is made once per layout round, when a
+    // title first needs measuring.
+    QSizeF titleSize(std::size_t index, std::optional<QFontMetricsF>& metrics);
 
     std::vector<MapAnnotation> m_all;
     std::vector<Row> m_rows;
     std::vector<LabelSide> m_labelSides; // per row
-    std::vector<QSizeF> m_titleSizes; // per marker of m_all, measured when first shown
+    // By index into m_all, the titles measured since the markers were set (only markers that
+    // were in view: of thousands of markers few are ever shown).
+    QHash<std::size_t, QSizeF> m_titleSizes;
     std::vector<QRectF> m_covered;
     QSizeF m_viewport;
     // Rows [0, m_announced) are the ones the views know; the rest wait for a later turn.

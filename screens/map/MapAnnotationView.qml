@@ -47,16 +47,19 @@ Item {
         width: marker.lookExtent
         height: marker.lookExtent
         source: marker.look
-        sourceSize: Qt.size(Math.ceil(marker.lookExtent * 2), Math.ceil(marker.lookExtent * 2))
+        sourceSize.width: Math.ceil(marker.lookExtent * 2)
+        sourceSize.height: Math.ceil(marker.lookExtent * 2)
         smooth: true
     }
     Image {
         id: picture
         objectName: "markerPicture"
-        visible: marker.image.toString() !== "" && status === Image.Ready
+        // An empty source leaves the status Image.Null.
+        visible: status === Image.Ready
         anchors.fill: parent
         source: marker.image
-        sourceSize: Qt.size(marker.size * 2, marker.size * 2)
+        sourceSize.width: marker.size * 2
+        sourceSize.height: marker.size * 2
         fillMode: marker.stretchImage ? Image.Stretch : Image.PreserveAspectFit
         asynchronous: true
     }

@@ -1,5 +1,6 @@
 #include "screens/map/MapCanvas.h"
 
+#include "platform/ConcurrentTask.h"
 #include "screens/map/MapAnnotationModel.h"
 #include "screens/map/MapContent.h"
 #include "screens/map/MapFitRoom.h"
@@ -147,6 +148,10 @@ MapCanvas::MapCanvas(QQuickItem* parent)
     , m_annotations(new MapAnnotationModel(this))
 {
     connect(m_annotations, &MapAnnotationModel::completeChanged, this, &MapCanvas::reportMarkersComplete);
+    connect(m_annotations, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        if (last - first + 1 >= manyMarkersLetGo)
+            collectGarbageOnceDeleted();
+    });
     setFlag(ItemHasContents);
     setAcceptedMouseButtons(Qt::LeftButton);
     m_wheelSettle.setSingleShot(true);
@@ -381,7 +386,7 @@ std::optional<MapCanvas::POIMarkersTaken> MapCanvas::takePOIMarkersMadeAside()
     };
     // Only a canvas whose markers are delegates of a view waits for them.
     if (!pois || pois->size() < poiMarkersMadeAside || !m_pictures) {
-        m_poiMarkers.reset();
+        letGoOfPOIMarkers();
         m_poiMarkersJob.reset();
         m_poiMarkersJobSource = {};
         return std::nullopt;
@@ -395,49 +400,74 @@ std::optional<MapCanvas::POIMarkersTaken> MapCanvas::takePOIMarkersMadeAside()
         }
         return POIMarkersTaken { m_poiMarkers->markers, m_poiMarkers->dots };
     }
-    m_poiMarkers.reset();
+    letGoOfPOIMarkers();
     if (m_poiMarkersJob && same(m_poiMarkersJobSource, *pois))
         return POIMarkersTaken {};
     m_poiMarkersJobSource = *pois;
     m_poiMarkersJob = std::make_unique<QFutureWatcher<POIMarkers>>();
     connect(m_poiMarkersJob.get(), &QFutureWatcherBase::finished, this, [this] {
-        POIMarkers made = m_poiMarkersJob->future().takeResult();
+        letGoOfPOIMarkers();
+        m_poiMarkers = m_poiMarkersJob->future().takeResult();
         m_poiMarkersJob.release()->deleteLater();
         m_poiMarkersJobSource = {};
-        // A handful of symbol files serve the tens of thousands of points: each file's
-        // picture is looked up once.
-        for (const auto& [file, members] : made.files) {
-            const QUrl picture = m_pictures ? m_pictures->forPOIFile(file) : file;
-            for (const std::size_t member : members) {
-                made.markers[member].image = picture;
-                (*made.spare)[member].image = picture;
-            }
-        }
-        m_poiMarkers = std::move(made);
         contentChanged();
     });
-    m_poiMarkersJob->setFuture(QtConcurrent::run([source = *pois] {
-        POIMarkers made { source, MapContent::poiMarkers(source), std::nullopt, {}, std::nullopt, {} };
+    // Tens of thousands of markers are made, placed on the world and given their pictures
+    // aside; a handful of symbol files serve them, each file's picture looked up (and read,
+    // the first time) once.
+    m_poiMarkersJob->setFuture(QtConcurrent::run([source = *pois, pictures = m_pictures] {
+        POIMarkers made { source, MapContent::poiMarkers(source), std::nullopt, {}, std::nullopt };
         made.dots.reserve(made.markers.size());
         for (const MapAnnotation& marker : made.markers)
             made.dots.push_back(dotOf(marker));
-        QHash<QUrl, std::size_t> fileIndex;
-        for (std::size_t i = 0; i < made.markers.size(); ++i) {
-            const QUrl& file = made.markers[i].image;
-            if (file.isEmpty())
+        QHash<QUrl, QUrl> pictureOfFile;
+        for (MapAnnotation& marker : made.markers) {
+            if (marker.image.isEmpty())
                 continue;
-            auto at = fileIndex.constFind(file);
-            if (at == fileIndex.cend()) {
-                at = fileIndex.insert(file, made.files.size());
-                made.files.push_back({ file, {} });
-            }
-            made.files[*at].second.push_back(i);
+            auto at = pictureOfFile.constFind(marker.image);
+            if (at == pictureOfFile.cend())
+                at = pictureOfFile.insert(marker.image, pictures->forPOIFile(marker.image));
+            marker.image = *at;
         }
         made.spare = made.markers;
         made.spareDots = made.dots;
         return made;
     }));
     return POIMarkersTaken {};
+}
+
+void MapCanvas::letGoOfPOIMarkers()
+{
+    if (m_poiMarkers)
+        freeOnPool(std::move(*m_poiMarkers));
+    m_poiMarkers.reset();
+}
+
+void MapCanvas::collectGarbageOnceDeleted()
+{
+    if (m_garbageCollectionPending || !qmlEngine(this))
+        return;
+    m_garbageCollectionPending = true;
+    // The view deletes the delegates it let go later, in the order it let them go (deferred
+    // deletion), and what they leave the script engine is collected at its next collection,
+    // which would fall inside the making of whatever the map shows next (the next file's
+    // markers), a long stall added to busy turns. An object given up after the delegates
+    // (a call queued now runs after the view has let them all go) is deleted after them; the
+    // engine collects in the turn after that, a turn of its own.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            auto* lastToGo = new QObject;
+            connect(lastToGo, &QObject::destroyed, this, [this] {
+                QTimer::singleShot(0, this, [this] {
+                    m_garbageCollectionPending = false;
+                    if (QQmlEngine* engine = qmlEngine(this))
+                        engine->collectGarbage();
+                });
+            });
+            lastToGo->deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 void MapCanvas::reportMarkersComplete()

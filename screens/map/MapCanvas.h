@@ -71,6 +71,10 @@ public:
     // From this many points of interest on, their markers are made on the thread pool: until
     // they are, the map shows the rest of its content.
     static constexpr qsizetype poiMarkersMadeAside = 1000;
+    // When the view lets this many markers' delegates go at once (a file's markers cleared),
+    // the script engine's garbage is collected once they are deleted (see
+    // collectGarbageOnceDeleted).
+    static constexpr int manyMarkersLetGo = 100;
 
     explicit MapCanvas(QQuickItem* parent = nullptr);
     ~MapCanvas() override;
@@ -188,6 +192,11 @@ private:
         std::vector<MapMarker> dots;
     };
     std::optional<POIMarkersTaken> takePOIMarkersMadeAside();
+    // After the view let go of many markers' delegates at once: collects the script engine's
+    // garbage once they are deleted, in a turn of its own.
+    void collectGarbageOnceDeleted();
+    // The markers made aside, freed on the thread pool.
+    void letGoOfPOIMarkers();
     void reportMarkersComplete();
     void animationStep(double progress);
     MapTileLoader* tileLoader();
@@ -225,13 +234,12 @@ private:
         // Their dots, in their order, placed on the world, with a copy for the first showing.
         std::vector<MapMarker> dots;
         std::optional<std::vector<MapMarker>> spareDots;
-        // Each symbol file with the markers that show it.
-        std::vector<std::pair<QUrl, std::vector<std::size_t>>> files;
     };
     std::optional<POIMarkers> m_poiMarkers;
     std::unique_ptr<QFutureWatcher<POIMarkers>> m_poiMarkersJob;
     QList<POIAnnotation> m_poiMarkersJobSource;
     bool m_reportedMarkersComplete = true;
+    bool m_garbageCollectionPending = false;
     // Dots not drawn yet: of markers just set, or left by a frame for the next ones.
     bool m_dotsPending = false;
     bool m_contentDirty = false;

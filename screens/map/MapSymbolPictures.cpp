@@ -71,7 +71,7 @@ QUrl MapSymbolPictures::lookUp(Kind kind, const QString& key)
     if (key.isEmpty())
         return {};
     const QString id = QStringLiteral("%1/%2/%3")
-                           .arg(m_generation)
+                           .arg(m_generation.load())
                            .arg(kindName(static_cast<int>(kind)), QString::fromLatin1(key.toUtf8().toHex()));
     const std::optional<QImage> picture = image(id);
     if (!picture)

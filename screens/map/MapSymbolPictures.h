@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <optional>
 
 namespace wl {
@@ -23,7 +24,9 @@ namespace wl {
 // its glyph. Each picture is read once and kept, so drawing never decodes a file; when the
 // chosen symbol set (the user default "symbolSource") changes, `refresh` forgets the pictures
 // and the URLs change with it, so nothing shows a picture of the set no longer chosen.
-// Lookups run on the GUI thread; `image` may be called from the image provider's thread.
+// Lookups run on the GUI thread, except `forPOIFile`, which (like `image`, called from the
+// image provider's thread) is safe on any thread: the pictures of points of interest are
+// looked up where their markers are made, off the GUI thread.
 class MapSymbolPictures {
 public:
     static QString providerId() { return QStringLiteral("wlmapsymbols"); }
@@ -52,7 +55,7 @@ private:
     WaypointSymbolRegistry m_registry;
     std::function<QString()> m_symbolSource;
     QString m_source;
-    int m_generation = 0;
+    std::atomic<int> m_generation = 0;
     mutable QMutex m_lock;
     // By id; a null image remembers that there is no picture.
     QHash<QString, QImage> m_images;

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -487,6 +488,21 @@ void TestMapContainerScreen::aLargePOIListShowsEveryMarker()
     saveScreenshot(image, QStringLiteral("container-many-pois"));
     const QPoint dot = m_canvas->mapToScene(lastAt).toPoint();
     QVERIFY2(near(image.pixelColor(dot), QColor(255, 59, 48), 60), qPrintable(image.pixelColor(dot).name()));
+
+    // Cleared, the list's markers let their delegates go; once those are deleted, the script
+    // engine collects what they left (an object only the engine holds goes with it), so that
+    // the next markers are not made around a long collection.
+    QPointer<QQuickItem> letGo(withPicture);
+    auto* loose = new QObject;
+    QJSEngine::setObjectOwnership(loose, QJSEngine::JavaScriptOwnership);
+    m_engine->newQObject(loose);
+    bool delegateGoneFirst = false;
+    connect(loose, &QObject::destroyed, &watch, [&] { delegateGoneFirst = letGo.isNull(); });
+    QPointer<QObject> collected(loose);
+    m_map->showPOIs({});
+    QTRY_VERIFY(collected.isNull());
+    QVERIFY(delegateGoneFirst);
+    QCOMPARE(rows->rowCount(), 0);
 }
 
 void TestMapContainerScreen::trafficIsDrawnFromItsServerOrTheMapSaysItNeedsOne()
