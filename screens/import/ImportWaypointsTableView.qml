@@ -378,13 +378,21 @@ Item {
     }
 
     // The table's own picker, for one row's symbol (the navigator's catalogue) or POI
-    // symbol (the custom symbols); each pick goes into the row at once.
-    WaypointSymbolPickerSheet {
-        objectName: "rowSymbolSheet"
-        shown: tableView.pageModel.pickerWaypointID !== ""
-        mode: tableView.pageModel.pickerIsPoiSymbol ? "customOnly" : "standardOnly"
-        selectedSymbol: tableView.pageModel.pickerSymbol
-        onSymbolChosen: function(reference) { tableView.pageModel.pickerSymbol = reference }
-        onDismissed: tableView.pageModel.closeSymbolPicker()
+    // symbol (the custom symbols); each pick goes into the row at once. Made the first time
+    // a row asks for it (the page is made anew on every visit to the data step), then kept,
+    // so that it closes as a sheet does.
+    Loader {
+        id: rowSymbolSheet
+        readonly property bool wanted: tableView.pageModel.pickerWaypointID !== ""
+        active: wanted || status === Loader.Ready
+        onLoaded: if (item.shown) item.open()
+        sourceComponent: WaypointSymbolPickerSheet {
+            objectName: "rowSymbolSheet"
+            shown: rowSymbolSheet.wanted
+            mode: tableView.pageModel.pickerIsPoiSymbol ? "customOnly" : "standardOnly"
+            selectedSymbol: tableView.pageModel.pickerSymbol
+            onSymbolChosen: function(reference) { tableView.pageModel.pickerSymbol = reference }
+            onDismissed: tableView.pageModel.closeSymbolPicker()
+        }
     }
 }

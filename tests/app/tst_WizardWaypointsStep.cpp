@@ -261,6 +261,21 @@ private slots:
         QVERIFY(!shown(wizard, u"waypointDistance_0"_s));
         click(wizard, findShownItem(wizard, u"alertCheck_0"_s));
         QTRY_COMPARE(textOf(wizard, u"waypointDistance_0"_s), u"100"_s);
+        // One alert distance for all, from the bulk edit menu's dialog.
+        click(wizard, findShownItem(wizard, u"bulkEditButton"_s));
+        QTRY_VERIFY(shown(wizard, u"bulkChangeDistance"_s));
+        click(wizard, findShownItem(wizard, u"bulkChangeDistance"_s));
+        QTRY_VERIFY(shown(wizard, u"bulkDistanceField"_s));
+        QTRY_VERIFY(findShownItem(wizard, u"bulkDistanceField"_s)->hasActiveFocus());
+        QCOMPARE(textOf(wizard, u"bulkDistanceField"_s), u"100"_s);
+        QTest::keyClick(wizard, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(wizard, Qt::Key_Backspace);
+        wl::test::typeText(wizard, u"250"_s);
+        click(wizard, findShownItem(wizard, u"bulkDistanceApply"_s));
+        QTRY_VERIFY(!shown(wizard, u"bulkDistanceField"_s));
+        QTRY_COMPARE(textOf(wizard, u"waypointDistance_0"_s), u"250"_s);
+        for (const auto& waypoint : step->waypoints())
+            QCOMPARE(waypoint.proximityAlertDistance, qint64(250));
         click(wizard, findShownItem(wizard, u"editDistance_0"_s));
         QTRY_VERIFY(shown(wizard, u"distanceField_0"_s));
         QTRY_VERIFY(findShownItem(wizard, u"distanceField_0"_s)->hasActiveFocus());
