@@ -424,12 +424,24 @@ QString XmlReadError::located(const QString& message, qint64 line, qint64 column
 
 std::optional<QByteArrayView> XmlAttributes::utf8Value(QByteArrayView name) const
 {
-    for (qsizetype i = 0; i < m_count; ++i) {
-        const char* candidate = m_pairs[2 * i];
-        if (std::strncmp(candidate, name.data(), size_t(name.size())) == 0 && candidate[name.size()] == '\0')
-            return utf8Value(i);
-    }
+    if (const char* value = utf8ValueText(name))
+        return QByteArrayView(value);
     return std::nullopt;
+}
+
+const char* XmlAttributes::utf8ValueText(QByteArrayView name) const
+{
+    for (qsizetype i = 0; i < m_count; ++i) {
+        // Compared byte by byte up to the first difference: a name as written never holds a
+        // NUL, so the end of a shorter candidate is a difference, and nothing past it is read.
+        const char* candidate = m_pairs[2 * i];
+        qsizetype same = 0;
+        while (same < name.size() && candidate[same] == name[same])
+            ++same;
+        if (same == name.size() && candidate[same] == '\0')
+            return m_pairs[2 * i + 1];
+    }
+    return nullptr;
 }
 
 const QXmlStreamAttributes& XmlAttributes::list() const

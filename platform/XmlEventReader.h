@@ -31,6 +31,9 @@ public:
     QByteArrayView utf8Value(qsizetype i) const { return QByteArrayView(m_pairs[2 * i + 1]); }
     // The value of the first attribute with this name as written; nothing when absent.
     std::optional<QByteArrayView> utf8Value(QByteArrayView name) const;
+    // The same value as the parser's NUL-terminated UTF-8, null when absent: for a reader
+    // that scans the value anyway, without measuring it first.
+    const char* utf8ValueText(QByteArrayView name) const;
     QString name(qsizetype i) const { return QString::fromUtf8(utf8Name(i)); }
     QString value(qsizetype i) const { return QString::fromUtf8(utf8Value(i)); }
     // All of them as Qt's attribute list, made on the first call.

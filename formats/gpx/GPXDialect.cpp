@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace wl::gpx {
 
@@ -54,33 +55,46 @@ namespace {
 // nearest double, as std::from_chars does. Not a number for any other text (no plain
 // decimal reads as one). A plain double rather than an optional: this runs for every
 // coordinate and elevation of a file, and GCC passes an optional<double> along through
-// memory, which costs more than reading the digits.
-template <typename Char> double plainDecimal(const Char* at, const Char* end)
+// memory, which costs more than reading the digits. The text ends at `end`, or at its NUL
+// for NulTerminated (an attribute value as the XML parser hands it over).
+struct NulTerminated { };
+template <typename Char> bool atEnd(const Char* at, const Char* end)
+{
+    return at == end;
+}
+template <typename Char> bool atEnd(const Char* at, NulTerminated)
+{
+    return *at == Char(0);
+}
+template <typename Char, typename End> double plainDecimal(const Char* at, End end)
 {
     static constexpr double powersOfTen[]
         = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
     constexpr int mostDigits = 15;
     constexpr double notPlain = std::numeric_limits<double>::quiet_NaN();
-    const bool negative = at != end && *at == Char('-');
+    const bool negative = !atEnd(at, end) && *at == Char('-');
     if (negative)
         ++at;
+    // A unit below '0' wraps around to a large digit, so one comparison tells a digit.
+    const auto digitAt = [](const Char* c) { return unsigned(std::make_unsigned_t<Char>(*c)) - unsigned('0'); };
     std::uint64_t digits = 0;
-    int count = 0;
-    int decimals = 0;
+    qsizetype decimals = 0;
     const Char* const integerStart = at;
-    for (; at != end && *at >= Char('0') && *at <= Char('9'); ++at, ++count)
-        digits = digits * 10 + std::uint64_t(*at - Char('0'));
-    if (at == integerStart)
+    for (; !atEnd(at, end) && digitAt(at) <= 9; ++at)
+        digits = digits * 10 + digitAt(at);
+    qsizetype count = at - integerStart;
+    if (count == 0)
         return notPlain;
-    if (at != end) {
+    if (!atEnd(at, end)) {
         if (*at != Char('.'))
             return notPlain;
         const Char* const fractionStart = ++at;
-        for (; at != end && *at >= Char('0') && *at <= Char('9'); ++at, ++count)
-            digits = digits * 10 + std::uint64_t(*at - Char('0'));
-        decimals = int(at - fractionStart);
-        if (decimals == 0 || at != end)
+        for (; !atEnd(at, end) && digitAt(at) <= 9; ++at)
+            digits = digits * 10 + digitAt(at);
+        decimals = at - fractionStart;
+        if (decimals == 0 || !atEnd(at, end))
             return notPlain;
+        count += decimals;
     }
     if (count > mostDigits)
         return notPlain;
@@ -201,24 +215,26 @@ std::optional<double> longitudeAttribute(const QXmlStreamAttributes& attributes)
 }
 
 namespace {
-std::optional<double> numberInRange(QByteArrayView utf8, double limit)
+// Of the value as the parser hands it over: a plain decimal is read up to its NUL, and only
+// another text is measured first.
+std::optional<double> numberInRange(const char* utf8, double limit)
 {
-    if (const double value = plainDecimal(utf8.data(), utf8.data() + utf8.size()); !std::isnan(value))
+    if (const double value = plainDecimal(utf8, NulTerminated {}); !std::isnan(value))
         return value < -limit || value > limit ? std::nullopt : std::optional<double>(value);
-    return inRange(number(utf8), limit);
+    return inRange(number(QByteArrayView(utf8)), limit);
 }
 } // namespace
 
 std::optional<double> latitudeAttribute(const GPXAttributes& attributes)
 {
-    const auto text = attributes.utf8Value("lat");
-    return text ? numberInRange(*text, 90.0) : std::nullopt;
+    const char* text = attributes.utf8ValueText("lat");
+    return text ? numberInRange(text, 90.0) : std::nullopt;
 }
 
 std::optional<double> longitudeAttribute(const GPXAttributes& attributes)
 {
-    const auto text = attributes.utf8Value("lon");
-    return text ? numberInRange(*text, 180.0) : std::nullopt;
+    const char* text = attributes.utf8ValueText("lon");
+    return text ? numberInRange(text, 180.0) : std::nullopt;
 }
 
 QStringView trimmed(QStringView text)

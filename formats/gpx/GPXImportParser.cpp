@@ -62,6 +62,17 @@ template <std::size_t size> bool is(QStringView name, const char16_t (&wanted)[s
     return name.size() == qsizetype(size - 1) && std::memcmp(name.utf16(), wanted, (size - 1) * sizeof(char16_t)) == 0;
 }
 
+// Sets an optional member from an optional a call returned, part by part: copied whole,
+// GCC writes the returned registers to the stack in two halves and reads them back as one,
+// a stall for every number and time of a large file.
+template <typename T> void setFrom(std::optional<T>& to, std::optional<T> from)
+{
+    if (from)
+        to = *from;
+    else
+        to.reset();
+}
+
 bool isAsciiBlank(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -90,21 +101,20 @@ public:
     bool isEmpty() { return m_plain ? m_utf8.isEmpty() : view().isEmpty(); }
     QStringView view()
     {
-        if (!m_converted) {
+        if (!m_text)
             m_text = QString::fromUtf8(m_utf8);
-            m_converted = true;
-        }
-        return gpx::trimmed(m_text);
+        return gpx::trimmed(*m_text);
     }
     QString toString() { return m_plain ? QString::fromUtf8(m_utf8) : view().toString(); }
     std::optional<double> number() { return m_plain ? gpx::number(m_utf8) : gpx::number(view()); }
     std::optional<QDateTime> time() { return m_plain ? parseGPXTime(m_utf8) : parseGPXTime(view()); }
+    std::optional<qint64> timeMSecs() { return m_plain ? parseGPXTimeMSecs(m_utf8) : parseGPXTimeMSecs(view()); }
 
 private:
     QByteArrayView m_utf8;
     bool m_plain = true;
-    bool m_converted = false;
-    QString m_text;
+    // Made only when asked for: most texts are never converted.
+    std::optional<QString> m_text;
 };
 
 GPXImportParser::GPXImportParser(ImportDefaults defaults)
@@ -241,8 +251,9 @@ void GPXImportParser::startTag(QStringView name, const GPXAttributes& attributes
     if (insidePlainTrackPoint() && (is(name, u"ele") || is(name, u"time")))
         return;
 
-    if (continueCapture(m_waypointExtra, name, attributes) || continueCapture(m_routePointExtra, name, attributes)
-        || continueCapture(m_track.pointExtra, name, attributes))
+    if (capturing()
+        && (continueCapture(m_waypointExtra, name, attributes) || continueCapture(m_routePointExtra, name, attributes)
+            || continueCapture(m_track.pointExtra, name, attributes)))
         return;
 
     Capture* begins = nullptr;
@@ -275,8 +286,8 @@ void GPXImportParser::dispatchStart(QStringView name, const GPXAttributes& attri
 {
     if (is(name, u"trkpt")) {
         m_track.parsingPoint = true;
-        m_track.pointLat = gpx::latitudeAttribute(attributes);
-        m_track.pointLon = gpx::longitudeAttribute(attributes);
+        setFrom(m_track.pointLat, gpx::latitudeAttribute(attributes));
+        setFrom(m_track.pointLon, gpx::longitudeAttribute(attributes));
         m_track.pointElevation.reset();
         m_track.pointTime.reset();
         m_track.pointExtra.xml.truncate(0);
@@ -346,10 +357,18 @@ void GPXImportParser::characters(QStringView text)
 void GPXImportParser::utf8Characters(QByteArrayView text)
 {
     // Texts are read trimmed: the blanks in front of one (or between elements) are not kept.
-    const QByteArrayView kept = m_currentText.empty() ? gpx::withoutLeadingBlanks(text) : text;
-    m_currentText.append(kept.data(), std::size_t(kept.size()));
-    if (!m_waypointExtra.active && !m_routePointExtra.active && !m_track.pointExtra.active && !m_parsingMetadata)
-        return;
+    // Most texts are numbers and times, which start with no blank.
+    QByteArrayView kept = text;
+    if (m_currentText.empty() && !text.isEmpty() && isAsciiBlank(text.front()))
+        kept = gpx::withoutLeadingBlanks(text);
+    if (!kept.isEmpty())
+        m_currentText.append(kept.data(), std::size_t(kept.size()));
+    if (capturing() || m_parsingMetadata)
+        keepAsXML(text);
+}
+
+void GPXImportParser::keepAsXML(QByteArrayView text)
+{
     const QString converted = QString::fromUtf8(text);
     if (m_waypointExtra.active)
         gpx::appendEscapedKeepingApostrophes(m_waypointExtra.xml, converted);
@@ -386,20 +405,21 @@ void GPXImportParser::endElement(QStringView name)
 
     if (insidePlainTrackPoint()) {
         if (is(name, u"ele")) {
-            m_track.pointElevation = value.number();
+            setFrom(m_track.pointElevation, value.number());
             m_currentText.clear();
             return;
         }
         if (is(name, u"time")) {
-            m_track.pointTime = value.time();
+            setFrom(m_track.pointTime, value.timeMSecs());
             m_currentText.clear();
             return;
         }
     }
 
-    if (endCapture(m_waypointExtra, name, value, &m_waypointComment, &m_waypointDescription)
-        || endCapture(m_routePointExtra, name, value, &m_routePoint.comment, &m_routePoint.description)
-        || endCapture(m_track.pointExtra, name, value, nullptr, nullptr)) {
+    if (capturing()
+        && (endCapture(m_waypointExtra, name, value, &m_waypointComment, &m_waypointDescription)
+            || endCapture(m_routePointExtra, name, value, &m_routePoint.comment, &m_routePoint.description)
+            || endCapture(m_track.pointExtra, name, value, nullptr, nullptr))) {
         m_currentText.clear();
         return;
     }
@@ -423,10 +443,12 @@ void GPXImportParser::dispatchEnd(QStringView name, ElementText& value, bool dir
     if (is(name, u"trkpt")) {
         // Points outside a segment are dropped.
         if (m_track.parsingSegment && m_track.pointLat && m_track.pointLon) {
-            m_track.points.emplaceBack(GPXTrackPoint { Coordinate { *m_track.pointLat, *m_track.pointLon },
-                m_track.pointElevation, m_track.pointTime,
-                m_track.pointExtra.xml.isEmpty() ? GPXTrackPoint::ExtraXML()
-                                                 : GPXTrackPoint::ExtraXML(m_track.pointExtra.xml) });
+            m_track.points.emplaceBack(
+                GPXTrackPoint { Coordinate { *m_track.pointLat, *m_track.pointLon }, m_track.pointElevation,
+                    m_track.pointTime ? GPXTrackPoint::Time(QDateTime::fromMSecsSinceEpoch(*m_track.pointTime, Qt::UTC))
+                                      : GPXTrackPoint::Time(),
+                    m_track.pointExtra.xml.isEmpty() ? GPXTrackPoint::ExtraXML()
+                                                     : GPXTrackPoint::ExtraXML(m_track.pointExtra.xml) });
         }
         m_track.parsingPoint = false;
     } else if (name == u"ele") {
@@ -436,7 +458,7 @@ void GPXImportParser::dispatchEnd(QStringView name, ElementText& value, bool dir
         if (m_parsingMetadata)
             m_metadataTime = value.time();
         else if (m_track.parsingPoint)
-            m_track.pointTime = value.time();
+            m_track.pointTime = value.timeMSecs();
     } else if (name == u"metadata") {
         m_parsingMetadata = false;
         m_metadata = GPXImportMetadata { m_metadataName, m_metadataDesc, m_metadataAuthor, m_metadataTime,

@@ -80,10 +80,14 @@ private:
     void characters(QStringView text) override;
     bool takesUtf8Text() const override { return true; }
     void utf8Characters(QByteArrayView text) override;
+    // The text as it goes into the open captures and the metadata's XML.
+    void keepAsXML(QByteArrayView text);
     // Gathered in m_currentText and the captures.
     bool takesLongTextInChunks() const override { return true; }
     void endElement(QStringView name) override;
 
+    // Whether any capture is open (seldom: the calls below are skipped otherwise).
+    bool capturing() const { return m_waypointExtra.active || m_routePointExtra.active || m_track.pointExtra.active; }
     bool continueCapture(Capture& capture, QStringView name, const GPXAttributes& attributes);
     // Ends an element inside a capture; true when the element belonged to it.
     class ElementText;
@@ -165,7 +169,8 @@ private:
         QList<GPXTrackPoint> points;
         bool parsingPoint = false;
         std::optional<double> pointLat, pointLon, pointElevation;
-        std::optional<QDateTime> pointTime;
+        // Milliseconds since the epoch: the point's QDateTime is made where the point is kept.
+        std::optional<qint64> pointTime;
         Capture pointExtra;
         // Kept while a track inside this one is read, which starts outside any extensions
         // (one may open inside a point's extensions).

@@ -2,40 +2,24 @@
 
 #include "platform/CLocale.h"
 
+#include <type_traits>
+
 namespace wl {
 
 namespace {
 
-// The code unit at `pos` of UTF-16 text or UTF-8 bytes; a byte of a UTF-8 sequence is
-// above 0x7F, so it matches no ASCII character, as the character it belongs to would not.
-char16_t unitAt(QStringView text, qsizetype pos)
+// Reads `count` ASCII digits at `at`. A byte of a UTF-8 sequence is above 0x7F, so it is
+// no digit, as the character it belongs to would not be.
+template <typename Char> bool readDigits(const Char* at, int count, int& value)
 {
-    return text[pos].unicode();
-}
-
-char16_t unitAt(QByteArrayView text, qsizetype pos)
-{
-    return char16_t(quint8(text[pos]));
-}
-
-// Reads exactly `count` ASCII digits at `pos`.
-template <typename Text> bool readDigits(Text text, qsizetype pos, int count, int& value)
-{
-    if (pos + count > text.size())
-        return false;
     value = 0;
     for (int i = 0; i < count; ++i) {
-        const char16_t c = unitAt(text, pos + i);
-        if (c < u'0' || c > u'9')
+        const unsigned digit = unsigned(std::make_unsigned_t<Char>(at[i])) - unsigned('0');
+        if (digit > 9)
             return false;
-        value = value * 10 + int(c - u'0');
+        value = value * 10 + int(digit);
     }
     return true;
-}
-
-template <typename Text> bool expect(Text text, qsizetype pos, char16_t c)
-{
-    return pos < text.size() && unitAt(text, pos) == c;
 }
 
 // Days from 1970-01-01 to the given proleptic Gregorian date (H. Hinnant's algorithm);
@@ -58,25 +42,33 @@ int daysInMonth(int y, int m)
     return days[m - 1];
 }
 
-template <typename Text> std::optional<QDateTime> parseTime(Text text)
+// Every time this reads has its date and time at fixed places in its first 19 units
+// ("2024-05-01T08:30:00") and a zone after them, so it is at least 20 units long; only
+// the fraction and the zone are read with their bounds checked.
+template <typename Char> std::optional<qint64> parseMSecs(const Char* text, qsizetype size)
 {
+    if (size < 20)
+        return std::nullopt;
     int year, month, day, hour, minute, second;
-    if (!readDigits(text, 0, 4, year) || !expect(text, 4, u'-') || !readDigits(text, 5, 2, month)
-        || !expect(text, 7, u'-') || !readDigits(text, 8, 2, day) || !expect(text, 10, u'T')
-        || !readDigits(text, 11, 2, hour) || !expect(text, 13, u':') || !readDigits(text, 14, 2, minute)
-        || !expect(text, 16, u':') || !readDigits(text, 17, 2, second))
+    if (!readDigits(text, 4, year) || text[4] != Char('-') || !readDigits(text + 5, 2, month) || text[7] != Char('-')
+        || !readDigits(text + 8, 2, day) || text[10] != Char('T') || !readDigits(text + 11, 2, hour)
+        || text[13] != Char(':') || !readDigits(text + 14, 2, minute) || text[16] != Char(':')
+        || !readDigits(text + 17, 2, second))
         return std::nullopt;
     if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
 
     qsizetype pos = 19;
     int milliseconds = 0;
-    if (expect(text, pos, u'.')) {
+    if (text[pos] == Char('.')) {
         ++pos;
         const qsizetype first = pos;
         int scale = 100;
-        while (pos < text.size() && unitAt(text, pos) >= u'0' && unitAt(text, pos) <= u'9') {
-            milliseconds += scale * int(unitAt(text, pos) - u'0');
+        while (pos < size) {
+            const unsigned digit = unsigned(std::make_unsigned_t<Char>(text[pos])) - unsigned('0');
+            if (digit > 9)
+                break;
+            milliseconds += scale * int(digit);
             scale /= 10;
             ++pos;
         }
@@ -85,37 +77,55 @@ template <typename Text> std::optional<QDateTime> parseTime(Text text)
     }
 
     int offsetMinutes = 0;
-    if (expect(text, pos, u'Z')) {
+    const Char zone = pos < size ? text[pos] : Char(0);
+    if (zone == Char('Z')) {
         ++pos;
-    } else if (expect(text, pos, u'+') || expect(text, pos, u'-')) {
-        const bool negative = unitAt(text, pos) == u'-';
+    } else if (zone == Char('+') || zone == Char('-')) {
         int offsetHours, offsetMins;
-        if (!readDigits(text, pos + 1, 2, offsetHours) || !expect(text, pos + 3, u':')
-            || !readDigits(text, pos + 4, 2, offsetMins) || offsetHours > 23 || offsetMins > 59)
+        if (size - pos < 6 || !readDigits(text + pos + 1, 2, offsetHours) || text[pos + 3] != Char(':')
+            || !readDigits(text + pos + 4, 2, offsetMins) || offsetHours > 23 || offsetMins > 59)
             return std::nullopt;
-        offsetMinutes = (negative ? -1 : 1) * (offsetHours * 60 + offsetMins);
+        offsetMinutes = (zone == Char('-') ? -1 : 1) * (offsetHours * 60 + offsetMins);
         pos += 6;
     } else {
         return std::nullopt;
     }
-    if (pos != text.size())
+    if (pos != size)
         return std::nullopt;
 
     const qint64 seconds
         = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - qint64(offsetMinutes) * 60;
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + milliseconds, Qt::UTC);
+    return seconds * 1000 + milliseconds;
+}
+
+template <typename Char> std::optional<QDateTime> parseTime(const Char* text, qsizetype size)
+{
+    const std::optional<qint64> msecs = parseMSecs(text, size);
+    if (!msecs)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
 }
 
 } // namespace
 
 std::optional<QDateTime> parseGPXTime(QStringView text)
 {
-    return parseTime(text);
+    return parseTime(text.utf16(), text.size());
 }
 
 std::optional<QDateTime> parseGPXTime(QByteArrayView utf8)
 {
-    return parseTime(utf8);
+    return parseTime(utf8.data(), utf8.size());
+}
+
+std::optional<qint64> parseGPXTimeMSecs(QStringView text)
+{
+    return parseMSecs(text.utf16(), text.size());
+}
+
+std::optional<qint64> parseGPXTimeMSecs(QByteArrayView utf8)
+{
+    return parseMSecs(utf8.data(), utf8.size());
 }
 
 QString formatGPXTime(const QDateTime& time, bool withMilliseconds)

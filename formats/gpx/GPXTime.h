@@ -16,6 +16,11 @@ namespace wl {
 std::optional<QDateTime> parseGPXTime(QStringView text);
 // The same of the UTF-8 bytes of a text.
 std::optional<QDateTime> parseGPXTime(QByteArrayView utf8);
+// The same as milliseconds since 1970-01-01T00:00:00Z, for a reader that makes the QDateTime
+// where it keeps it (QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC) is what parseGPXTime()
+// gives).
+std::optional<qint64> parseGPXTimeMSecs(QStringView text);
+std::optional<qint64> parseGPXTimeMSecs(QByteArrayView utf8);
 
 // The UTC form writers use: "2024-05-01T08:30:00Z", or "2024-05-01T08:30:00.250Z" with
 // milliseconds.

@@ -388,17 +388,32 @@ private slots:
         QTest::newRow("trailing text") << "2024-05-01T08:30:00Zx" << false << Q_INT64_C(0);
         QTest::newRow("leading blank") << " 2024-05-01T08:30:00Z" << false << Q_INT64_C(0);
         QTest::newRow("empty") << "" << false << Q_INT64_C(0);
+        QTest::newRow("seconds cut short") << "2024-05-01T08:30:0Z" << false << Q_INT64_C(0);
+        QTest::newRow("fraction without zone") << "2024-05-01T08:30:00.25" << false << Q_INT64_C(0);
+        QTest::newRow("offset cut short") << "2024-05-01T08:30:00+02:0" << false << Q_INT64_C(0);
+        QTest::newRow("lower-case zone") << "2024-05-01T08:30:00z" << false << Q_INT64_C(0);
+        QTest::newRow("full-width digit") << "2024-05-0\uFF11T08:30:00Z" << false << Q_INT64_C(0);
+        QTest::newRow("Arabic-Indic digit in the seconds") << "2024-05-01T08:30:0\u0660Z" << false << Q_INT64_C(0);
     }
+    // Of UTF-16 text and of UTF-8 bytes alike, as a QDateTime or as milliseconds.
     void times()
     {
         QFETCH(QString, text);
         QFETCH(bool, valid);
         QFETCH(qint64, msecs);
-        const auto parsed = parseGPXTime(text);
-        QCOMPARE(parsed.has_value(), valid);
-        if (valid) {
-            QCOMPARE(parsed->toMSecsSinceEpoch(), msecs);
-            QCOMPARE(parsed->timeSpec(), Qt::UTC);
+        const QByteArray utf8 = text.toUtf8();
+        for (const auto& parsed : { parseGPXTime(text), parseGPXTime(QByteArrayView(utf8)) }) {
+            QCOMPARE(parsed.has_value(), valid);
+            if (valid) {
+                QCOMPARE(parsed->toMSecsSinceEpoch(), msecs);
+                QCOMPARE(parsed->timeSpec(), Qt::UTC);
+            }
+        }
+        for (const std::optional<qint64>& parsed :
+            { parseGPXTimeMSecs(text), parseGPXTimeMSecs(QByteArrayView(utf8)) }) {
+            QCOMPARE(parsed.has_value(), valid);
+            if (valid)
+                QCOMPARE(*parsed, msecs);
         }
     }
 
