@@ -64,31 +64,37 @@ printf 'Machine load before the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 
 declare -A ours_wall ours_cpu
 printf '\n%-6s %-10s %-9s %9s %9s %7s %9s %9s %7s %12s %12s\n' cores reader peer "ours ms" "peer ms" ratio \
     "ours CPU" "peer CPU" "CPU rat" "ours peak" "peer peak"
-for cores in all one; do
-    pin=()
-    [[ $cores == one ]] && pin=(taskset -c "$core")
-    for reader in import analysis track-log; do
-        for peer in gpsbabel xmllint; do
-            rm -f "$work/ours" "$work/peer" "$work/ratios"
-            if [[ $peer == gpsbabel ]]; then peer_cmd=("${gpsbabel_cmd[@]}"); else peer_cmd=("${xmllint_cmd[@]}"); fi
-            for ((i = 0; i < pairs; ++i)); do
-                run ours "${pin[@]}" "$bench" --read="$reader:$file"
-                run peer "${pin[@]}" "${peer_cmd[@]}"
-                paste -d ' ' <(tail -n 1 "$work/peer") <(tail -n 1 "$work/ours") \
-                    | awk '{ printf "%.4f %.4f\n", $1 / $4, $3 / ($6 > 0 ? $6 : 1) }' >>"$work/ratios"
+# Each pair runs on all cores and then on the one core before the next pair, so that a machine
+# that gets slower or faster during the runs moves both rows alike.
+declare -A table
+for reader in import analysis track-log; do
+    for peer in gpsbabel xmllint; do
+        rm -f "$work"/ours.* "$work"/peer.* "$work"/ratios.*
+        if [[ $peer == gpsbabel ]]; then peer_cmd=("${gpsbabel_cmd[@]}"); else peer_cmd=("${xmllint_cmd[@]}"); fi
+        for ((i = 0; i < pairs; ++i)); do
+            for cores in all one; do
+                pin=()
+                [[ $cores == one ]] && pin=(taskset -c "$core")
+                run "ours.$cores" "${pin[@]}" "$bench" --read="$reader:$file"
+                run "peer.$cores" "${pin[@]}" "${peer_cmd[@]}"
+                paste -d ' ' <(tail -n 1 "$work/peer.$cores") <(tail -n 1 "$work/ours.$cores") \
+                    | awk '{ printf "%.4f %.4f\n", $1 / $4, $3 / ($6 > 0 ? $6 : 1) }' >>"$work/ratios.$cores"
             done
-            printf '%-6s %-10s %-9s %9.1f %9.1f %6.2fx %9d %9d %6.2fx %8d KiB %8d KiB\n' "$cores" "$reader" "$peer" \
-                "$(awk -v us="$(median ours 1)" 'BEGIN { print us / 1000 }')" \
-                "$(awk -v us="$(median peer 1)" 'BEGIN { print us / 1000 }')" \
-                "$(median ratios 1)" "$(median ours 3)" "$(median peer 3)" "$(median ratios 2)" \
-                "$(median ours 2)" "$(median peer 2)"
+        done
+        for cores in all one; do
+            table[$cores]+=$(printf '%-6s %-10s %-9s %9.1f %9.1f %6.2fx %9d %9d %6.2fx %8d KiB %8d KiB' "$cores" "$reader" \
+                "$peer" "$(awk -v us="$(median "ours.$cores" 1)" 'BEGIN { print us / 1000 }')" \
+                "$(awk -v us="$(median "peer.$cores" 1)" 'BEGIN { print us / 1000 }')" \
+                "$(median "ratios.$cores" 1)" "$(median "ours.$cores" 3)" "$(median "peer.$cores" 3)" \
+                "$(median "ratios.$cores" 2)" "$(median "ours.$cores" 2)" "$(median "peer.$cores" 2)")$'\n'
             if [[ $peer == gpsbabel ]]; then
-                ours_wall[$cores,$reader]=$(median ours 1)
-                ours_cpu[$cores,$reader]=$(median ours 3)
+                ours_wall[$cores,$reader]=$(median "ours.$cores" 1)
+                ours_cpu[$cores,$reader]=$(median "ours.$cores" 3)
             fi
         done
     done
 done
+printf '%s%s' "${table[all]}" "${table[one]}"
 echo
 echo "Ours on all cores / ours on one core, median times of the runs paired with gpsbabel (at most 1: no slower on all cores):"
 for reader in import analysis track-log; do
@@ -99,7 +105,7 @@ done
 echo
 echo "ms = median wall milliseconds; CPU = median milliseconds of user and system time, all threads."
 echo "ratio, CPU rat = median over ${pairs} pairs of peer / ours (wall, CPU); above 1: we are faster."
-echo "cores: all = as the system schedules it; one = both pinned to core ${core} (taskset -c ${core})."
+echo "cores: all = as the system schedules it; one = both pinned to core ${core} (taskset -c ${core}); each pair runs both ways in turn."
 printf 'Machine load after the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"
 
 # Text between elements is not kept: peak memory on a file that is mostly blanks.
