@@ -61,7 +61,7 @@ xmllint_cmd=(xmllint --stream --noout "$file")
 "${xmllint_cmd[@]}" >/dev/null
 
 printf 'Machine load before the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"
-declare -A ours_wall ours_cpu
+declare -A ours_wall ours_cpu peer_wall peer_cpu
 printf '\n%-6s %-10s %-9s %9s %9s %7s %9s %9s %7s %12s %12s\n' cores reader peer "ours ms" "peer ms" ratio \
     "ours CPU" "peer CPU" "CPU rat" "ours peak" "peer peak"
 # Each pair runs on all cores and then on the one core before the next pair, so that a machine
@@ -90,17 +90,23 @@ for reader in import analysis track-log; do
             if [[ $peer == gpsbabel ]]; then
                 ours_wall[$cores,$reader]=$(median "ours.$cores" 1)
                 ours_cpu[$cores,$reader]=$(median "ours.$cores" 3)
+                peer_wall[$cores,$reader]=$(median "peer.$cores" 1)
+                peer_cpu[$cores,$reader]=$(median "peer.$cores" 3)
             fi
         done
     done
 done
 printf '%s%s' "${table[all]}" "${table[one]}"
 echo
-echo "Ours on all cores / ours on one core, median times of the runs paired with gpsbabel (at most 1: no slower on all cores):"
+echo "Ours on all cores / ours on one core, median times of the runs paired with gpsbabel (at most 1: no slower on all cores),"
+echo "and GPSBabel's own all / one beside them (both above 1: the cores the system chose ran slower than the one core):"
+ratio() { awk -v a="$1" -v o="$2" 'BEGIN { print a / (o > 0 ? o : 1) }'; }
 for reader in import analysis track-log; do
-    printf '%-10s wall %6.2fx  CPU %6.2fx\n' "$reader" \
-        "$(awk -v a="${ours_wall[all,$reader]}" -v o="${ours_wall[one,$reader]}" 'BEGIN { print a / (o > 0 ? o : 1) }')" \
-        "$(awk -v a="${ours_cpu[all,$reader]}" -v o="${ours_cpu[one,$reader]}" 'BEGIN { print a / (o > 0 ? o : 1) }')"
+    printf '%-10s wall %6.2fx  CPU %6.2fx    gpsbabel wall %6.2fx  CPU %6.2fx\n' "$reader" \
+        "$(ratio "${ours_wall[all,$reader]}" "${ours_wall[one,$reader]}")" \
+        "$(ratio "${ours_cpu[all,$reader]}" "${ours_cpu[one,$reader]}")" \
+        "$(ratio "${peer_wall[all,$reader]}" "${peer_wall[one,$reader]}")" \
+        "$(ratio "${peer_cpu[all,$reader]}" "${peer_cpu[one,$reader]}")"
 done
 echo
 echo "ms = median wall milliseconds; CPU = median milliseconds of user and system time, all threads."
