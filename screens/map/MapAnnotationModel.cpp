@@ -20,6 +20,8 @@ namespace {
 // view is drawn and a short pan does not rebuild the rows.
 constexpr double margin = 64;
 constexpr std::size_t largeContent = 1000;
+// From this many new markers in view on, their titles are laid out a turn later.
+constexpr std::size_t titlesLaidOutLater = 100;
 
 QString labelSideText(LabelSide side)
 {
@@ -44,7 +46,17 @@ MapAnnotationModel::MapAnnotationModel(QObject* parent)
 {
     m_nextSlice.setSingleShot(true);
     m_nextSlice.setInterval(0);
-    connect(&m_nextSlice, &QTimer::timeout, this, [this] { announceNewRows(); });
+    connect(&m_nextSlice, &QTimer::timeout, this, [this] {
+        // Titles left for this turn are laid out first, out of the turn's budget.
+        if (!m_titlesPending) {
+            announceNewRows();
+            return;
+        }
+        QElapsedTimer working;
+        working.start();
+        layOutTitles();
+        announceNewRows(std::chrono::nanoseconds(working.nsecsElapsed()));
+    });
 }
 
 std::vector<MapAnnotationModel::Row> MapAnnotationModel::visibleRows(
@@ -94,6 +106,14 @@ void MapAnnotationModel::setAnnotations(std::vector<MapAnnotation> annotations, 
             change[i] = Change::position;
     }
     update(std::move(next), previousRow, change, &annotations);
+    if (m_sliceBudget.count() > 0 && m_announced == 0 && m_rows.size() >= titlesLaidOutLater) {
+        // None of the new markers is shown yet, and measuring their many titles takes a turn
+        // of its own: they are laid out in the turn that first shows them.
+        m_titlesPending = true;
+        m_nextSlice.start();
+        reportComplete();
+        return;
+    }
     layOutTitles();
     announceNewRows(std::chrono::nanoseconds(working.nsecsElapsed()));
 }
@@ -155,6 +175,7 @@ QSizeF MapAnnotationModel::titleSize(std::size_t index, std::optional<QFontMetri
 
 void MapAnnotationModel::layOutTitles()
 {
+    m_titlesPending = false;
     // The titles choose in the map's order, the first listed first.
     std::vector<std::size_t> order(m_rows.size());
     for (std::size_t i = 0; i < order.size(); ++i)
@@ -331,6 +352,11 @@ void MapAnnotationModel::announceNewRows(std::chrono::nanoseconds spent)
         if (m_announced < m_rows.size())
             m_nextSlice.start();
     }
+    reportComplete();
+}
+
+void MapAnnotationModel::reportComplete()
+{
     if (isComplete() != m_reportedComplete) {
         m_reportedComplete = isComplete();
         emit completeChanged();

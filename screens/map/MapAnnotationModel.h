@@ -82,7 +82,7 @@ public:
     // slice of each turn sized by what the earlier rows took. Zero (the default) announces
     // every row at once.
     void setSliceBudget(std::chrono::nanoseconds budget) { m_sliceBudget = budget; }
-    bool isComplete() const { return m_announced == m_rows.size(); }
+    bool isComplete() const { return m_announced == m_rows.size() && !m_titlesPending; }
     void cameraMoved(const MapCamera& camera);
     // What lies over the map (its controls, an area's panels), in view coordinates: no title
     // is put there.
@@ -122,6 +122,7 @@ private:
     void announceNewRows(std::chrono::nanoseconds spent = std::chrono::nanoseconds(0));
     // Lays the titles of the rows out again and announces the sides that changed.
     void layOutTitles();
+    void reportComplete();
     // The row of a key among all rows, announced or not; -1 for none.
     int anyRowOf(const QString& key) const;
     // The measured size of a marker's title; `metrics` is made once per layout round, when a
@@ -142,6 +143,8 @@ private:
     std::chrono::nanoseconds m_sliceBudget { 0 };
     // What announcing one row cost the views when last measured, in nanoseconds; 0 before.
     double m_rowCost = 0;
+    // The rows' titles wait for the next turn to be laid out (see setAnnotations).
+    bool m_titlesPending = false;
     QTimer m_nextSlice;
 };
 

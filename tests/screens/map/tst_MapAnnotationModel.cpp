@@ -509,6 +509,11 @@ void TestMapAnnotationModel::rowsWorkedOutPastTheBudgetReachTheViewsInTheNextTur
         many.append(x);
     QTest::newRow("onto an empty map") << QList<int> {} << many;
     QTest::newRow("beside markers still shown") << QList<int> { 0, 100, 200 } << many;
+    // So many that their titles are laid out in the turn that first shows them.
+    QList<int> crowd;
+    for (int x = 0; x < 300; x += 2)
+        crowd.append(x);
+    QTest::newRow("a crowd onto an empty map") << QList<int> {} << crowd;
 }
 
 // Working out which of thousands of markers are in view can take a turn's whole budget: then
