@@ -60,7 +60,7 @@ MapAnnotationModel::MapAnnotationModel(QObject* parent)
 }
 
 std::vector<MapAnnotationModel::Row> MapAnnotationModel::visibleRows(
-    const std::vector<MapAnnotation>& all, const MapCamera& camera) const
+    const MapAnnotationList& all, const MapCamera& camera) const
 {
     std::vector<Row> rows;
     const QRectF bounds = QRectF(QPointF(0, 0), camera.viewport()).adjusted(-margin, -margin, margin, margin);
@@ -72,7 +72,7 @@ std::vector<MapAnnotationModel::Row> MapAnnotationModel::visibleRows(
     return rows;
 }
 
-void MapAnnotationModel::setAnnotations(std::vector<MapAnnotation> annotations, const MapCamera& camera)
+void MapAnnotationModel::setAnnotations(MapAnnotationList annotations, const MapCamera& camera)
 {
     QElapsedTimer working;
     working.start();
@@ -223,7 +223,7 @@ LabelSide MapAnnotationModel::labelSideOf(const QString& key) const
 }
 
 void MapAnnotationModel::update(std::vector<Row> next, const std::vector<int>& previousRow,
-    std::vector<Change> change, std::vector<MapAnnotation>* replacement)
+    std::vector<Change> change, MapAnnotationList* replacement)
 {
     std::vector<bool> kept(m_rows.size(), false);
     for (int row : previousRow) {
@@ -262,8 +262,9 @@ void MapAnnotationModel::update(std::vector<Row> next, const std::vector<int>& p
     free.resize(std::min(free.size(), coming.size()));
     // From here on the rows show the new content (announced below).
     if (replacement) {
-        std::vector<MapAnnotation> gone = std::exchange(m_all, std::move(*replacement));
-        // A large file's markers are freed off this thread.
+        MapAnnotationList gone = std::exchange(m_all, std::move(*replacement));
+        // A large file's markers are freed off this thread (those shared with their maker
+        // there too, when this list held them last).
         if (gone.size() >= largeContent)
             freeOnPool(std::move(gone));
     }

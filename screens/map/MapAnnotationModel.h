@@ -76,7 +76,7 @@ public:
 
     explicit MapAnnotationModel(QObject* parent = nullptr);
 
-    void setAnnotations(std::vector<MapAnnotation> annotations, const MapCamera& camera);
+    void setAnnotations(MapAnnotationList annotations, const MapCamera& camera);
     // How long one turn of the event loop may spend announcing new rows (the views make their
     // delegates while a row is announced). Rows beyond it are announced in later turns, the
     // slice of each turn sized by what the earlier rows took. Zero (the default) announces
@@ -89,7 +89,7 @@ public:
     void setCoveredAreas(std::vector<QRectF> covered);
     // Where the title of a shown marker goes (LabelSide::hidden for one not shown).
     LabelSide labelSideOf(const QString& key) const;
-    const std::vector<MapAnnotation>& annotations() const { return m_all; }
+    const MapAnnotationList& annotations() const { return m_all; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -108,12 +108,12 @@ private:
         QPointF point;
     };
     enum class Change { none, position, all };
-    std::vector<Row> visibleRows(const std::vector<MapAnnotation>& all, const MapCamera& camera) const;
+    std::vector<Row> visibleRows(const MapAnnotationList& all, const MapCamera& camera) const;
     // Turns the rows into the markers of `next`: `previousRow[i]` is the row that next[i]
     // keeps (-1 for a marker that came into view) and `change[i]` what it shows differently.
     // `replacement`, when given, becomes the list the rows index.
     void update(std::vector<Row> next, const std::vector<int>& previousRow, std::vector<Change> change,
-        std::vector<MapAnnotation>* replacement);
+        MapAnnotationList* replacement);
 
     // Removes rows first..last, announcing those the views know.
     void dropRows(std::size_t first, std::size_t last);
@@ -129,7 +129,7 @@ private:
     // title first needs measuring.
     QSizeF titleSize(std::size_t index, std::optional<QFontMetricsF>& metrics);
 
-    std::vector<MapAnnotation> m_all;
+    MapAnnotationList m_all;
     std::vector<Row> m_rows;
     std::vector<LabelSide> m_labelSides; // per row
     // By index into m_all, the titles measured since the markers were set (only markers that

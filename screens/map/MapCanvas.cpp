@@ -354,31 +354,28 @@ void MapCanvas::rebuildContent()
             m_annotations->setSliceBudget(std::chrono::milliseconds(4));
         }
     }
-    std::optional<POIMarkersTaken> poiMarkers = takePOIMarkersMadeAside();
-    std::size_t poiOffset = 0;
-    std::vector<MapAnnotation> annotations = MapContent::annotations(
-        *m_viewModel, m_pictures.get(), poiMarkers ? &poiMarkers->markers : nullptr, &poiOffset);
-    // The dots of points of interest made aside are placed on the world already; when they
-    // are all the map shows, they are taken as they are.
-    const std::size_t poiCount = poiMarkers ? poiMarkers->dots.size() : 0;
-    std::vector<MapMarker> dots;
-    if (poiCount > 0 && poiCount == annotations.size()) {
-        dots = std::move(poiMarkers->dots);
-    } else {
-        dots.reserve(annotations.size());
-        for (std::size_t i = 0; i < poiOffset && i < annotations.size(); ++i)
-            dots.push_back(dotOf(annotations[i]));
-        if (poiMarkers)
-            dots.insert(dots.end(), poiMarkers->dots.begin(), poiMarkers->dots.end());
-        for (std::size_t i = poiOffset + poiCount; i < annotations.size(); ++i)
-            dots.push_back(dotOf(annotations[i]));
-    }
+    const POIMarkersAside aside = poiMarkersState();
+    MapAnnotationList annotations = aside == POIMarkersAside::no
+        ? MapAnnotationList(MapContent::annotations(*m_viewModel, m_pictures.get()))
+        : MapContent::annotationsAround(
+            *m_viewModel, m_pictures.get(), aside == POIMarkersAside::ready ? m_poiMarkers->markers : nullptr);
+    // The dots of points of interest made aside are placed on the world already and shared.
+    const std::size_t poiAt = annotations.sharedAt();
+    const std::size_t poiEnd = poiAt + annotations.sharedCount();
+    std::vector<MapMarker> ownDots;
+    ownDots.reserve(annotations.size() - annotations.sharedCount());
+    for (std::size_t i = 0; i < poiAt; ++i)
+        ownDots.push_back(dotOf(annotations[i]));
+    for (std::size_t i = poiEnd; i < annotations.size(); ++i)
+        ownDots.push_back(dotOf(annotations[i]));
+    SharedBlockList<MapMarker> dots(
+        std::move(ownDots), poiEnd > poiAt ? m_poiMarkers->dots : nullptr, poiAt);
     setMapMarkers(std::move(dots));
     m_annotations->setAnnotations(std::move(annotations), m_camera);
     reportMarkersComplete();
 }
 
-std::optional<MapCanvas::POIMarkersTaken> MapCanvas::takePOIMarkersMadeAside()
+MapCanvas::POIMarkersAside MapCanvas::poiMarkersState()
 {
     const std::optional<QList<POIAnnotation>>& pois = m_viewModel->poiAnnotations();
     const auto same = [](const QList<POIAnnotation>& a, const QList<POIAnnotation>& b) {
@@ -389,20 +386,13 @@ std::optional<MapCanvas::POIMarkersTaken> MapCanvas::takePOIMarkersMadeAside()
         letGoOfPOIMarkers();
         m_poiMarkersJob.reset();
         m_poiMarkersJobSource = {};
-        return std::nullopt;
+        return POIMarkersAside::no;
     }
-    if (m_poiMarkers && same(m_poiMarkers->source, *pois)) {
-        if (m_poiMarkers->spare) {
-            POIMarkersTaken taken { std::move(*m_poiMarkers->spare), std::move(*m_poiMarkers->spareDots) };
-            m_poiMarkers->spare.reset();
-            m_poiMarkers->spareDots.reset();
-            return taken;
-        }
-        return POIMarkersTaken { m_poiMarkers->markers, m_poiMarkers->dots };
-    }
+    if (m_poiMarkers && same(m_poiMarkers->source, *pois))
+        return POIMarkersAside::ready;
     letGoOfPOIMarkers();
     if (m_poiMarkersJob && same(m_poiMarkersJobSource, *pois))
-        return POIMarkersTaken {};
+        return POIMarkersAside::pending;
     m_poiMarkersJobSource = *pois;
     m_poiMarkersJob = std::make_unique<QFutureWatcher<POIMarkers>>();
     connect(m_poiMarkersJob.get(), &QFutureWatcherBase::finished, this, [this] {
@@ -416,12 +406,13 @@ std::optional<MapCanvas::POIMarkersTaken> MapCanvas::takePOIMarkersMadeAside()
     // aside; a handful of symbol files serve them, each file's picture looked up (and read,
     // the first time) once.
     m_poiMarkersJob->setFuture(QtConcurrent::run([source = *pois, pictures = m_pictures] {
-        POIMarkers made { source, MapContent::poiMarkers(source), std::nullopt, {}, std::nullopt };
-        made.dots.reserve(made.markers.size());
-        for (const MapAnnotation& marker : made.markers)
-            made.dots.push_back(dotOf(marker));
+        std::vector<MapAnnotation> markers = MapContent::poiMarkers(source);
+        std::vector<MapMarker> dots;
+        dots.reserve(markers.size());
+        for (const MapAnnotation& marker : markers)
+            dots.push_back(dotOf(marker));
         QHash<QUrl, QUrl> pictureOfFile;
-        for (MapAnnotation& marker : made.markers) {
+        for (MapAnnotation& marker : markers) {
             if (marker.image.isEmpty())
                 continue;
             auto at = pictureOfFile.constFind(marker.image);
@@ -429,11 +420,10 @@ std::optional<MapCanvas::POIMarkersTaken> MapCanvas::takePOIMarkersMadeAside()
                 at = pictureOfFile.insert(marker.image, pictures->forPOIFile(marker.image));
             marker.image = *at;
         }
-        made.spare = made.markers;
-        made.spareDots = made.dots;
-        return made;
+        return POIMarkers { source, std::make_shared<const std::vector<MapAnnotation>>(std::move(markers)),
+            std::make_shared<const std::vector<MapMarker>>(std::move(dots)) };
     }));
-    return POIMarkersTaken {};
+    return POIMarkersAside::pending;
 }
 
 void MapCanvas::letGoOfPOIMarkers()
@@ -586,7 +576,7 @@ void MapCanvas::setMapLines(std::vector<MapLine> lines)
     update();
 }
 
-void MapCanvas::setMapMarkers(std::vector<MapMarker> markers)
+void MapCanvas::setMapMarkers(SharedBlockList<MapMarker> markers)
 {
     // Drawn in the coming frames.
     m_dotsPending = !markers.empty();

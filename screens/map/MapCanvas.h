@@ -121,7 +121,7 @@ public:
     bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
 
     void setMapLines(std::vector<MapLine> lines);
-    void setMapMarkers(std::vector<MapMarker> markers);
+    void setMapMarkers(SharedBlockList<MapMarker> markers);
     const MapCamera& camera() const { return m_camera; }
 
     Q_INVOKABLE bool setCenter(double latitude, double longitude);
@@ -184,14 +184,11 @@ private:
     // the next polish, and the markers are not complete until then.
     void contentChanged();
     void rebuildContent();
-    // The markers of the model's points of interest where they are made aside, with their
-    // dots, to be moved into the map's markers: those made for the model's list, or none while
-    // they are being made (the job is started here). Nothing where they are made with the rest.
-    struct POIMarkersTaken {
-        std::vector<MapAnnotation> markers;
-        std::vector<MapMarker> dots;
-    };
-    std::optional<POIMarkersTaken> takePOIMarkersMadeAside();
+    // Whether the markers of the model's points of interest are made aside (tens of thousands
+    // of them, for a canvas whose markers are delegates of a view), and whether those made for
+    // the model's list are ready (in m_poiMarkers); while they are not, the job is started here.
+    enum class POIMarkersAside { no, pending, ready };
+    POIMarkersAside poiMarkersState();
     // After the view let go of many markers' delegates at once: collects the script engine's
     // garbage once they are deleted, in a turn of its own.
     void collectGarbageOnceDeleted();
@@ -225,15 +222,13 @@ private:
     std::shared_ptr<MapSymbolPictures> m_pictures;
     MapAnnotationModel* m_annotations;
     // Markers of points of interest made aside, with the list they were made of (kept, so
-    // that its data stays and is not taken for another list's).
+    // that its data stays and is not taken for another list's). The markers are shared with
+    // the annotation model, which reads them where they are.
     struct POIMarkers {
         QList<POIAnnotation> source;
-        std::vector<MapAnnotation> markers;
-        // A copy made beside them for the first showing, which takes it whole.
-        std::optional<std::vector<MapAnnotation>> spare;
-        // Their dots, in their order, placed on the world, with a copy for the first showing.
-        std::vector<MapMarker> dots;
-        std::optional<std::vector<MapMarker>> spareDots;
+        std::shared_ptr<const std::vector<MapAnnotation>> markers;
+        // Their dots, in their order, placed on the world (shared with the drawn layer).
+        std::shared_ptr<const std::vector<MapMarker>> dots;
     };
     std::optional<POIMarkers> m_poiMarkers;
     std::unique_ptr<QFutureWatcher<POIMarkers>> m_poiMarkersJob;

@@ -316,8 +316,11 @@ std::vector<MapAnnotation> MapContent::poiMarkers(const QList<POIAnnotation>& po
     return result;
 }
 
-std::vector<MapAnnotation> MapContent::annotations(const MapViewModel& model, MapSymbolPictures* pictures,
-    std::vector<MapAnnotation>* poiMarkers, std::size_t* poiOffset)
+namespace {
+// The model's markers in listing order, those of its points of interest made here unless
+// `withPOIs` is false; `poiAt` is set to where they go.
+std::vector<MapAnnotation> collectAnnotations(
+    const MapViewModel& model, MapSymbolPictures* pictures, bool withPOIs, std::size_t& poiAt)
 {
     std::vector<MapAnnotation> result;
     if (pictures)
@@ -345,15 +348,8 @@ std::vector<MapAnnotation> MapContent::annotations(const MapViewModel& model, Ma
                 addIfPosition(result, movedWaypointMarker(*edited, *model.editingWaypointCoordinate()));
         }
     }
-    if (poiOffset)
-        *poiOffset = result.size();
-    if (poiMarkers && result.empty()) {
-        result = std::move(*poiMarkers);
-    } else if (poiMarkers) {
-        result.reserve(result.size() + poiMarkers->size());
-        result.insert(result.end(), std::make_move_iterator(poiMarkers->begin()),
-            std::make_move_iterator(poiMarkers->end()));
-    } else if (model.poiAnnotations()) {
+    poiAt = result.size();
+    if (withPOIs && model.poiAnnotations()) {
         result.reserve(result.size() + std::size_t(model.poiAnnotations()->size()));
         POIFilePictures pictureOf(pictures);
         for (const POIAnnotation& p : *model.poiAnnotations()) {
@@ -370,6 +366,22 @@ std::vector<MapAnnotation> MapContent::annotations(const MapViewModel& model, Ma
     for (const ExploreAnnotation& a : model.exploreAnnotations())
         addIfPosition(result, exploreMarker(a, pictures));
     return result;
+}
+
+} // namespace
+
+std::vector<MapAnnotation> MapContent::annotations(const MapViewModel& model, MapSymbolPictures* pictures)
+{
+    std::size_t poiAt = 0;
+    return collectAnnotations(model, pictures, true, poiAt);
+}
+
+MapAnnotationList MapContent::annotationsAround(const MapViewModel& model, MapSymbolPictures* pictures,
+    std::shared_ptr<const std::vector<MapAnnotation>> poiMarkers)
+{
+    std::size_t poiAt = 0;
+    std::vector<MapAnnotation> own = collectAnnotations(model, pictures, false, poiAt);
+    return MapAnnotationList(std::move(own), std::move(poiMarkers), poiAt);
 }
 
 } // namespace wl

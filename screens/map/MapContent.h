@@ -3,11 +3,13 @@
 #include "screens/map/GeoPoint.h"
 #include "screens/map/MapLine.h"
 #include "screens/map/MapViewModel.h"
+#include "screens/map/SharedBlockList.h"
 
 #include <QColor>
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <vector>
 
 namespace wl {
@@ -41,6 +43,10 @@ struct MapAnnotation {
     friend bool operator==(const MapAnnotation&, const MapAnnotation&) = default;
 };
 
+// The markers a map shows, in its order; a file's tens of thousands of points of interest,
+// made aside, stand among them as a shared block.
+using MapAnnotationList = SharedBlockList<MapAnnotation>;
+
 class MapSymbolPictures;
 
 // What the map view draws of the model: its lines in drawing order (the first lies lowest)
@@ -50,11 +56,12 @@ class MapSymbolPictures;
 // colour of the glyph's disc that the picture replaces.
 namespace MapContent {
 std::vector<MapLine> lines(const MapViewModel& model, const MapViewModel::LineStyle& style);
-// `poiMarkers`, when given, stands for the markers of the model's points of interest (made
-// beforehand with poiMarkers, their pictures looked up); they are moved into the result, from
-// the place `poiOffset` (when given) is set to.
-std::vector<MapAnnotation> annotations(const MapViewModel& model, MapSymbolPictures* pictures = nullptr,
-    std::vector<MapAnnotation>* poiMarkers = nullptr, std::size_t* poiOffset = nullptr);
+std::vector<MapAnnotation> annotations(const MapViewModel& model, MapSymbolPictures* pictures = nullptr);
+// The same, with `poiMarkers` standing for the markers of the model's points of interest (made
+// beforehand with poiMarkers, their pictures looked up; none while they are being made): they
+// are shared, in the place the model's would take.
+MapAnnotationList annotationsAround(const MapViewModel& model, MapSymbolPictures* pictures,
+    std::shared_ptr<const std::vector<MapAnnotation>> poiMarkers);
 // The markers of points of interest, in their order, those without a position left out; their
 // `image` is the symbol file itself, not yet the map's picture of it. Safe on any thread.
 std::vector<MapAnnotation> poiMarkers(const QList<POIAnnotation>& pois);

@@ -208,13 +208,13 @@ void MapVectorLayer::setLines(std::vector<MapLine> lines)
     ++m_lineGeneration;
 }
 
-void MapVectorLayer::setMarkers(std::vector<MapMarker> markers)
+void MapVectorLayer::setMarkers(SharedBlockList<MapMarker> markers)
 {
-    std::erase_if(markers, [](const MapMarker& marker) { return !isValidGeoPoint(marker.position); });
-    for (MapMarker& marker : markers) {
+    markers.eraseOwnIf([](const MapMarker& marker) { return !isValidGeoPoint(marker.position); });
+    markers.changeOwn([](MapMarker& marker) {
         if (std::isnan(marker.world.x()))
             marker.world = webMercator::project(marker.position);
-    }
+    });
     m_markers = std::move(markers);
     ++m_markerGeneration;
 }

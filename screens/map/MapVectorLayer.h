@@ -3,6 +3,7 @@
 #include "screens/map/MapCamera.h"
 #include "screens/map/MapLine.h"
 #include "screens/map/MapLineChunks.h"
+#include "screens/map/SharedBlockList.h"
 
 #include <QColor>
 
@@ -35,7 +36,9 @@ public:
     static constexpr std::size_t dotsPerUpdate = 4000;
 
     void setLines(std::vector<MapLine> lines);
-    void setMarkers(std::vector<MapMarker> markers);
+    // Markers without a valid position are left out, and the rest placed on the world, except
+    // those of a shared block: whoever made it did both.
+    void setMarkers(SharedBlockList<MapMarker> markers);
     bool isEmpty() const { return m_lines.empty() && m_markers.empty(); }
 
     // Brings the subtree made by an earlier call (or none) up to date for the camera; the
@@ -58,7 +61,7 @@ private:
     void rebuildMarkerNodes(QSGNode* parent, const MapCamera& camera);
 
     std::vector<PreparedLine> m_lines;
-    std::vector<MapMarker> m_markers;
+    SharedBlockList<MapMarker> m_markers;
     std::uint64_t m_lineGeneration = 1;
     std::uint64_t m_markerGeneration = 1;
     bool m_dotsPending = false;

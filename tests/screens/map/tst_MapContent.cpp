@@ -8,7 +8,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <limits>
+#include <memory>
+#include <vector>
 
 using wl::Coordinate;
 using wl::ExplorePolyline;
@@ -40,6 +43,8 @@ private slots:
     void theEditedWaypointIsDrawnOnlyWhereItIsBeingMoved();
     void pointsWithoutAPositionStayOffTheMap();
     void poiMarkersMadeBeforehandStandForTheModels();
+    void aSharedBlockKeepsItsPlaceAmongTheOwnElements_data();
+    void aSharedBlockKeepsItsPlaceAmongTheOwnElements();
     void qmlSeesEveryChange();
     void symbolPicturesReplaceGlyphs_data();
     void symbolPicturesReplaceGlyphs();
@@ -197,8 +202,8 @@ void TestMapContent::pointsWithoutAPositionStayOffTheMap()
 }
 
 // Markers of points of interest made beforehand (as the map makes them on the pool) take
-// their place among the model's other markers, as those made with the rest would; points
-// without a position are left out of them too.
+// their place among the model's other markers, as those made with the rest would, and are
+// read where they were made; points without a position are left out of them too.
 void TestMapContent::poiMarkersMadeBeforehandStandForTheModels()
 {
     MapViewModel model(nullptr);
@@ -210,6 +215,7 @@ void TestMapContent::poiMarkersMadeBeforehandStandForTheModels()
     model.showPOIs(pois);
     model.showGPXPreview({}, { { 7, QStringLiteral("Pass"), { 46.5, 10.5 }, Qt::red, {}, {}, {} } }, false);
     model.setTrackLogPositionMarker(wl::TrackLogPositionMarker { { 47.5, 11.5 }, 90 });
+    model.setMapSearchAnnotations({ { QUuid::createUuid(), QStringLiteral("Found"), { 48, 12 }, false } });
     const std::vector<wl::MapAnnotation> together = wl::MapContent::annotations(model);
 
     std::vector<wl::MapAnnotation> made = wl::MapContent::poiMarkers(pois);
@@ -218,9 +224,71 @@ void TestMapContent::poiMarkersMadeBeforehandStandForTheModels()
             QStringLiteral("poi:") + wl::uuidText(pois[2].id) }));
     QCOMPARE(made[0].image, symbol);
     QVERIFY(made[1].image.isEmpty());
-    const std::vector<wl::MapAnnotation> apart = wl::MapContent::annotations(model, nullptr, &made);
-    QCOMPARE(keysOf(apart), keysOf(together));
-    QVERIFY(apart == together);
+    const auto shared = std::make_shared<const std::vector<wl::MapAnnotation>>(std::move(made));
+    const wl::MapAnnotationList apart = wl::MapContent::annotationsAround(model, nullptr, shared);
+    const std::vector<wl::MapAnnotation> read(apart.begin(), apart.end());
+    QCOMPARE(keysOf(read), keysOf(together));
+    QVERIFY(read == together);
+    // The block is read where it was made, not copied.
+    QCOMPARE(&apart[apart.sharedAt()], &shared->front());
+    QCOMPARE(apart.sharedCount(), shared->size());
+
+    // While they are being made, the rest stand without them.
+    const wl::MapAnnotationList waiting = wl::MapContent::annotationsAround(model, nullptr, nullptr);
+    QCOMPARE(waiting.size(), together.size() - shared->size());
+    QCOMPARE(waiting.sharedCount(), std::size_t(0));
+    QCOMPARE(waiting[waiting.sharedAt()].key, together[apart.sharedAt() + shared->size()].key);
+    QVERIFY(waiting[waiting.sharedAt()].key.startsWith(QLatin1String("search:")));
+}
+
+// Own elements 1..n with a shared block of 100s, read in order; own elements removed before
+// or after the block leave it in its place.
+void TestMapContent::aSharedBlockKeepsItsPlaceAmongTheOwnElements_data()
+{
+    QTest::addColumn<std::vector<int>>("own");
+    QTest::addColumn<std::vector<int>>("block");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<std::vector<int>>("removed");
+    QTest::addColumn<std::vector<int>>("expected");
+    QTest::newRow("in the middle") << std::vector { 1, 2, 3 } << std::vector { 100, 200 } << 1 << std::vector<int> {}
+                                   << std::vector { 1, 100, 200, 2, 3 };
+    QTest::newRow("first") << std::vector { 1, 2 } << std::vector { 100 } << 0 << std::vector<int> {}
+                           << std::vector { 100, 1, 2 };
+    QTest::newRow("last") << std::vector { 1, 2 } << std::vector { 100 } << 2 << std::vector<int> {}
+                          << std::vector { 1, 2, 100 };
+    QTest::newRow("beyond the end stands last") << std::vector { 1 } << std::vector { 100 } << 5
+                                                << std::vector<int> {} << std::vector { 1, 100 };
+    QTest::newRow("alone") << std::vector<int> {} << std::vector { 100, 200 } << 0 << std::vector<int> {}
+                           << std::vector { 100, 200 };
+    QTest::newRow("no block") << std::vector { 1, 2 } << std::vector<int> {} << 1 << std::vector<int> {}
+                              << std::vector { 1, 2 };
+    QTest::newRow("removed before it") << std::vector { 1, 2, 3, 4 } << std::vector { 100, 200 } << 3
+                                       << std::vector { 1, 3 } << std::vector { 2, 100, 200, 4 };
+    QTest::newRow("removed on both sides") << std::vector { 1, 2, 3, 4 } << std::vector { 100 } << 2
+                                           << std::vector { 2, 3 } << std::vector { 1, 100, 4 };
+    QTest::newRow("all own removed") << std::vector { 1, 2 } << std::vector { 100 } << 1 << std::vector { 1, 2 }
+                                     << std::vector { 100 };
+}
+
+void TestMapContent::aSharedBlockKeepsItsPlaceAmongTheOwnElements()
+{
+    QFETCH(std::vector<int>, own);
+    QFETCH(std::vector<int>, block);
+    QFETCH(int, at);
+    QFETCH(std::vector<int>, removed);
+    QFETCH(std::vector<int>, expected);
+    const auto shared = block.empty() ? nullptr : std::make_shared<const std::vector<int>>(block);
+    wl::SharedBlockList<int> list(own, shared, std::size_t(at));
+    list.eraseOwnIf([&](int value) { return std::find(removed.begin(), removed.end(), value) != removed.end(); });
+    std::vector<int> read;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        read.push_back(list[i]);
+    QCOMPARE(read, expected);
+    QCOMPARE(std::vector<int>(list.begin(), list.end()), expected);
+    QCOMPARE(list.sharedCount(), block.size());
+    if (!block.empty())
+        QCOMPARE(&list[list.sharedAt()], &shared->front());
+    QCOMPARE(list.empty(), expected.empty());
 }
 
 void TestMapContent::qmlSeesEveryChange()

@@ -489,6 +489,26 @@ void TestMapContainerScreen::aLargePOIListShowsEveryMarker()
     const QPoint dot = m_canvas->mapToScene(lastAt).toPoint();
     QVERIFY2(near(image.pixelColor(dot), QColor(255, 59, 48), 60), qPrintable(image.pixelColor(dot).name()));
 
+    // Markers of other layers around the list's (the ride's position before them, a search
+    // result after them) join them without the list's being made again: every marker stays,
+    // in the map's order, and every dot is still drawn.
+    disconnect(m_canvas, &wl::MapCanvas::markersCompleteChanged, &watch, nullptr);
+    const QUuid found = QUuid::createUuid();
+    m_map->setTrackLogPositionMarker(wl::TrackLogPositionMarker { { 47.1, 11.1 }, std::nullopt });
+    m_map->setMapSearchAnnotations({ { found, QStringLiteral("Found"), { 47.05, 11.05 }, false } });
+    QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
+    QTRY_VERIFY(m_canvas->markersComplete());
+    QCOMPARE(rows->annotations().size(), std::size_t(count) + 2);
+    QCOMPARE(rows->annotations().front().key, QStringLiteral("position"));
+    QCOMPARE(rows->annotations()[1].key, QStringLiteral("poi:") + wl::uuidText(second.constFirst().id));
+    QCOMPARE(rows->annotations()[std::size_t(count)].key, QStringLiteral("poi:") + wl::uuidText(last.id));
+    QCOMPARE(rows->annotations()[std::size_t(count) + 1].key, QStringLiteral("search:") + wl::uuidText(found));
+    QCOMPARE(rows->rowCount(), wl::MapAnnotationModel::maximumRows);
+    const QImage around = grab();
+    QVERIFY2(near(around.pixelColor(dot), QColor(255, 59, 48), 60), qPrintable(around.pixelColor(dot).name()));
+    m_map->setTrackLogPositionMarker(std::nullopt);
+    m_map->setMapSearchAnnotations({});
+
     // Cleared, the list's markers let their delegates go; once those are deleted, the script
     // engine collects what they left (an object only the engine holds goes with it), so that
     // the next markers are not made around a long collection.
