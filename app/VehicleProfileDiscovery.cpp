@@ -5,6 +5,7 @@
 #include "model/ExtractedDeviceData.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/StandardOutput.h"
+#include "platform/WorkPool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,7 +51,7 @@ QCoro::Task<> VehicleProfileDiscovery::discoverVehicleProfile(
         auto job = [path = *database, vehicleId, type] {
             return DeviceDatabaseQueries::lookupVehicleProfile(path, vehicleId, type);
         };
-        row = co_await runOnPool(QThreadPool::globalInstance(), std::move(job));
+        row = co_await runOnPool(workPool(), std::move(job));
     } else {
         row = DeviceDatabaseQueries::fallbackProfile(vehicleId);
         row.name = QStringLiteral("Profile %1").arg(vehicleId);

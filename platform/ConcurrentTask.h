@@ -1,5 +1,8 @@
 #pragma once
 
+
+#include "platform/WorkPool.h"
+
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -75,15 +78,15 @@ auto runOnPool(QThreadPool* pool, F job) -> QCoro::Task<std::invoke_result_t<F>>
     return detail::awaitOutcome(QtConcurrent::run(pool, detail::catchingJob(std::move(job))));
 }
 
-// Runs a synchronous job on the shared thread pool (work that may run alongside other
+// Runs a synchronous job on the work pool (work that may run alongside other
 // work, like encoding).
 template <typename F>
 auto runConcurrently(F job) -> QCoro::Task<std::invoke_result_t<F>>
 {
-    return runOnPool(QThreadPool::globalInstance(), std::move(job));
+    return runOnPool(workPool(), std::move(job));
 }
 
-// A job of the shared thread pool that was started before its caller is ready to await it,
+// A job of the work pool that was started before its caller is ready to await it,
 // so that it runs beside the caller's other awaits. Dropping it unawaited lets the job end
 // on its own and throws its result away.
 template <typename R>
@@ -105,16 +108,16 @@ auto startConcurrently(F job) -> StartedJob<std::invoke_result_t<F>>
 {
     using R = std::invoke_result_t<F>;
     static_assert(!std::is_void_v<R>, "a started job hands back a value");
-    return StartedJob<R>(QtConcurrent::run(QThreadPool::globalInstance(), detail::catchingJob(std::move(job))));
+    return StartedJob<R>(QtConcurrent::run(workPool(), detail::catchingJob(std::move(job))));
 }
 
-// Hands a large value to the shared thread pool to be freed there: tens of thousands of
+// Hands a large value to the work pool to be freed there: tens of thousands of
 // elements take the GUI thread milliseconds to free, time a turn of its event loop would lose.
 template <typename T>
 void freeOnPool(T&& value)
 {
     auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
-    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+    workPool()->start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 } // namespace wl

@@ -1,5 +1,8 @@
 #pragma once
 
+
+#include "platform/WorkPool.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -26,7 +29,7 @@ template <typename Job, typename Done> void runThenOnGuiThread(QObject* guard, J
             Qt::QueuedConnection);
     };
     // Nobody waits for the future: the result travels by the queued call above.
-    (void)QtConcurrent::run(std::move(work));
+    (void)QtConcurrent::run(workPool(), std::move(work));
 }
 
 } // namespace wl

@@ -1,6 +1,7 @@
 #include "vehicles/VehicleModelRenderer.h"
 
 #include "platform/StandardOutput.h"
+#include "platform/WorkPool.h"
 #include "vehicles/VehicleModelRendererError.h"
 #include "vehicles/usd/UsdModelReader.h"
 
@@ -167,7 +168,7 @@ QCoro::Task<VehicleModelRenderer::ModelEntity> VehicleModelRenderer::loadModel(Q
             return { nullptr, std::current_exception() };
         }
     };
-    Outcome outcome = co_await QtConcurrent::run(std::move(job));
+    Outcome outcome = co_await QtConcurrent::run(workPool(), std::move(job));
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     buildScene(outcome.model, true);

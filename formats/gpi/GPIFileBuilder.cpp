@@ -3,6 +3,7 @@
 #include "platform/FinderOrder.h"
 #include "platform/GuardedFileRead.h"
 #include "platform/LittleEndian.h"
+#include "platform/WorkPool.h"
 #include "symbols/CustomSymbolStore.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
@@ -164,7 +165,7 @@ QCoro::Task<GPIFileBuilder::Built> GPIFileBuilder::buildReporting(
     };
     // Everything the worker needs is copied now: the caller's arguments may be gone by
     // the time it runs.
-    auto future = QtConcurrent::run(
+    auto future = QtConcurrent::run(workPool(),
         [builder = *this, name = std::move(name), entries = std::move(entries), perSymbolType]() -> Outcome {
             try {
                 return Outcome { builder.buildNowReporting(name, entries, perSymbolType), nullptr };

@@ -1,6 +1,7 @@
 #include "screens/map/MapCanvas.h"
 
 #include "platform/ConcurrentTask.h"
+#include "platform/WorkPool.h"
 #include "screens/map/MapAnnotationModel.h"
 #include "screens/map/MapContent.h"
 #include "screens/map/MapFitRoom.h"
@@ -405,7 +406,7 @@ MapCanvas::POIMarkersAside MapCanvas::poiMarkersState()
     // Tens of thousands of markers are made, placed on the world and given their pictures
     // aside; a handful of symbol files serve them, each file's picture looked up (and read,
     // the first time) once.
-    m_poiMarkersJob->setFuture(QtConcurrent::run([source = *pois, pictures = m_pictures] {
+    m_poiMarkersJob->setFuture(QtConcurrent::run(workPool(), [source = *pois, pictures = m_pictures] {
         std::vector<MapAnnotation> markers = MapContent::poiMarkers(source);
         std::vector<MapMarker> dots;
         dots.reserve(markers.size());

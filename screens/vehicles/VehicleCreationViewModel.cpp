@@ -3,6 +3,7 @@
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
 #include "platform/StandardOutput.h"
+#include "platform/WorkPool.h"
 #include "screens/libraryfolders/LibraryFolderPickerViewModel.h"
 #include "screens/libraryfolders/LibraryFolders.h"
 #include "platform/GuiThreadResult.h"
@@ -372,7 +373,7 @@ QCoro::Task<> VehicleCreationViewModel::loadModel(QUrl url)
             return { nullptr, errorDescription(std::current_exception()) };
         }
     };
-    Outcome outcome = co_await QtConcurrent::run(std::move(job));
+    Outcome outcome = co_await QtConcurrent::run(workPool(), std::move(job));
     if (!self || load != m_loadGeneration)
         co_return;
     if (outcome.error) {
@@ -468,7 +469,7 @@ QCoro::Task<> VehicleCreationViewModel::applyRender()
             return { std::nullopt, errorDescription(std::current_exception()) };
         }
     };
-    Outcome outcome = co_await QtConcurrent::run(std::move(job));
+    Outcome outcome = co_await QtConcurrent::run(workPool(), std::move(job));
     if (!self || run != m_renderRun)
         co_return;
     m_renderCancel.reset();
@@ -578,7 +579,7 @@ QCoro::Task<> VehicleCreationViewModel::saveVehicle(QPointer<VehicleCreationCont
             return { {}, errorDescription(std::current_exception()) };
         }
     };
-    Outcome outcome = co_await QtConcurrent::run(std::move(write));
+    Outcome outcome = co_await QtConcurrent::run(workPool(), std::move(write));
     if (!self)
         co_return;
     std::optional<QString> failure = outcome.error;

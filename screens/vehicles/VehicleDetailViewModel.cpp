@@ -6,6 +6,7 @@
 #include "platform/GuardedFileRead.h"
 #include "platform/StandardOutput.h"
 #include "platform/GuiThreadResult.h"
+#include "platform/WorkPool.h"
 #include "screens/vehicles/VehicleFileDelivery.h"
 #include "vehicles/SRFParser.h"
 #include "vehicles/SRFWriter.h"
@@ -166,7 +167,7 @@ QCoro::Task<> VehicleDetailViewModel::load(VehicleFileItem vehicleFile, std::opt
             return { std::nullopt, errorDescription(std::current_exception()) };
         }
     };
-    Parsed parsed = co_await QtConcurrent::run(std::move(parse));
+    Parsed parsed = co_await QtConcurrent::run(workPool(), std::move(parse));
     if (!self || generation != m_loadGeneration)
         co_return;
     if (parsed.error) {
@@ -366,7 +367,7 @@ QCoro::Task<Built> buildFile(QImage image, SRFVariant variant, SRFMetadata metad
             return { {}, errorDescription(std::current_exception()) };
         }
     };
-    co_return co_await QtConcurrent::run(std::move(job));
+    co_return co_await QtConcurrent::run(workPool(), std::move(job));
 }
 
 } // namespace

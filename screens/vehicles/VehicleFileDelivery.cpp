@@ -10,6 +10,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "mtp/MTPConfiguration.h"
+#include "platform/WorkPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,7 +120,7 @@ QCoro::Task<QByteArray> readLocalFile(QString path)
             return { {}, QStringLiteral("The file \"%1\" could not be read: %2").arg(QFileInfo(path).fileName(), error) };
         return { std::move(*bytes), std::nullopt };
     };
-    Outcome outcome = co_await QtConcurrent::run(std::move(job));
+    Outcome outcome = co_await QtConcurrent::run(workPool(), std::move(job));
     if (outcome.error)
         throw std::runtime_error(outcome.error->toStdString());
     co_return outcome.bytes;

@@ -1,6 +1,7 @@
 #include "screens/vehicles/VehicleThumbnails.h"
 
 #include "device/GarminDeviceServiceError.h"
+#include "platform/WorkPool.h"
 #include "vehicles/SRFParser.h"
 
 #include <QDateTime>
@@ -78,7 +79,7 @@ QCoro::Task<VehicleThumbnails::Made> VehicleThumbnails::make(QByteArray bytes)
             return { std::nullopt, errorDescription(std::current_exception()) };
         }
     };
-    co_return co_await QtConcurrent::run(std::move(job));
+    co_return co_await QtConcurrent::run(workPool(), std::move(job));
 }
 
 } // namespace wl

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WorkPool.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -59,11 +61,11 @@ inline void runQueued()
     loop.exec();
 }
 
-// Lets the jobs of the shared thread pool, and the steps they hand back to this thread, run
+// Lets the jobs of the work pool, and the steps they hand back to this thread, run
 // until no job is left: work that goes back and forth between the pool and this thread ends.
 inline void drainSharedPool()
 {
-    QThreadPool* pool = QThreadPool::globalInstance();
+    QThreadPool* pool = wl::workPool();
     do {
         pool->waitForDone();
         runQueued();

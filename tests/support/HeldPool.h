@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SerialExecutor.h"
+#include "platform/WorkPool.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QSemaphore>
@@ -12,12 +13,12 @@
 
 namespace wl::test {
 
-// Keeps the work on the shared thread pool (or on `pool`) waiting while it lives: the pool
+// Keeps the work on the work pool (or on `pool`) waiting while it lives: the pool
 // gets one thread and that thread is held. A load that reads a file on the pool then stays
 // running after its call returns, however fast the machine would otherwise read the file.
 class HeldPool {
 public:
-    explicit HeldPool(QThreadPool* pool = QThreadPool::globalInstance())
+    explicit HeldPool(QThreadPool* pool = wl::workPool())
         : m_pool(pool)
         , m_threads(m_pool->maxThreadCount())
     {

@@ -2,6 +2,7 @@
 // middle whole, as wide as its proportions make it at its height, decoded no larger than it is
 // drawn; a file that is no picture ends in Error with no width; a picture that arrives late
 // for a source that was already replaced is never shown.
+#include "platform/WorkPool.h"
 #include "screens/common/RoundedImage.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -79,7 +80,7 @@ class RoundedImageTest : public QObject {
     // The pool's decodes done and their results handed to the item.
     static void settle()
     {
-        QThreadPool::globalInstance()->waitForDone();
+        wl::workPool()->waitForDone();
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }

@@ -1,5 +1,6 @@
 #include "model/GPXImportSession.h"
 #include "platform/Settings.h"
+#include "platform/WorkPool.h"
 #include "screens/import/GPXImportWizardViewModel.h"
 #include "screens/import/RouteStepViewModel.h"
 #include "screens/import/SummaryStepViewModel.h"
@@ -408,7 +409,7 @@ void tst_GPXImportWizardViewModel::hostileEntriesAreRefused()
     QVERIFY(!session->parsedDocument());
     QVERIFY(!model.canProceed());
     // The parse started beside the analysis has ended too.
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(loadTimeout));
+    QVERIFY(wl::workPool()->waitForDone(loadTimeout));
     QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
 }
 

@@ -3,6 +3,7 @@
 #include "formats/gpx/GPXFileLimits.h"
 #include "model/LibraryGPXStoreError.h"
 #include "platform/GuardedFileRead.h"
+#include "platform/WorkPool.h"
 #include "screens/filemanager/GPXPreviewItemListModel.h"
 #include "screens/libraryfolders/LibraryFolderPickerViewModel.h"
 #include "screens/library/LibraryGPXFilesViewModel.h"
@@ -114,7 +115,7 @@ private slots:
         const bool isFile = entry == wl::test::HostileEntry::unreadable;
         QCOMPARE(model.listedFolders(), (isFolder ? QStringList { "x.gpx" } : QStringList {}));
         QCOMPARE(model.listedFiles(), (isFile ? QStringList { "x.gpx", "y.gpx" } : QStringList { "y.gpx" }));
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+        QVERIFY(wl::workPool()->waitForDone(20000));
 
         const QString swapped = library.root() + QStringLiteral("/y.gpx");
         QVERIFY(QFile::remove(swapped));

@@ -4,6 +4,7 @@
 #include "formats/trip/ReferenceTripManager.h"
 #include "formats/trip/TripFileNamer.h"
 #include "formats/trip/TripFileParser.h"
+#include "platform/WorkPool.h"
 #include "screens/library/LibraryGPXToDeviceViewModel.h"
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/support/AwaitTask.h"
@@ -274,7 +275,7 @@ private slots:
     {
         Transfer t;
         QTemporaryDir volume;
-        QThreadPool* pool = QThreadPool::globalInstance();
+        QThreadPool* pool = wl::workPool();
         const int threads = pool->maxThreadCount();
         pool->setMaxThreadCount(1);
         QSemaphore first;

@@ -8,6 +8,7 @@
 #include "model/POIPackageStoreError.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "platform/WorkPool.h"
 #include "screens/common/NameDialogViewModel.h"
 #include "screens/librarypoi/POIPackageWorkingCopy.h"
 #include "screens/map/LibraryPOIMapSearchViewModel.h"
@@ -51,7 +52,7 @@ QList<ParsedPOIWaypoint> readGPI(const QByteArray& bytes)
 // Lets every job of the pool finish and its result arrive.
 void settle()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    wl::workPool()->waitForDone();
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
 }

@@ -3,6 +3,7 @@
 // mounted navigator and onto a simulated navigator over MTP; cancelled and overtaken
 // renders land nothing; previews keep at most one in flight and the latest wins.
 #include "model/SRFFile.h"
+#include "platform/WorkPool.h"
 #include "screens/vehicles/VehicleCreationContext.h"
 #include "screens/vehicles/VehicleCreationViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
@@ -308,7 +309,7 @@ private slots:
         vm->startRender();
         QVERIFY(vm->isRendering());
         vm.reset();
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(renderTimeout));
+        QVERIFY(wl::workPool()->waitForDone(renderTimeout));
         QCoreApplication::processEvents();
 
         vm = std::make_unique<VehicleCreationViewModel>();
@@ -317,7 +318,7 @@ private slots:
             vm->loadModel(handFixture(QStringLiteral("wedge~hand.usda")));
             vm.reset();
         }
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(renderTimeout));
+        QVERIFY(wl::workPool()->waitForDone(renderTimeout));
         QCoreApplication::processEvents();
     }
 
