@@ -5,7 +5,6 @@
 #include "model/ExtractedDeviceData.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/StandardOutput.h"
-#include "platform/WorkPool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,7 +50,7 @@ QCoro::Task<> VehicleProfileDiscovery::discoverVehicleProfile(
         auto job = [path = *database, vehicleId, type] {
             return DeviceDatabaseQueries::lookupVehicleProfile(path, vehicleId, type);
         };
-        row = co_await runOnPool(workPool(), std::move(job));
+        row = co_await runConcurrently(std::move(job));
     } else {
         row = DeviceDatabaseQueries::fallbackProfile(vehicleId);
         row.name = QStringLiteral("Profile %1").arg(vehicleId);

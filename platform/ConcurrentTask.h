@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include "platform/WorkPool.h"
 
 #include <QThreadPool>

@@ -22,7 +22,6 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "platform/StandardOutput.h"
-#include "platform/WorkPool.h"
 #include "screens/poi/GeneratePOIPackageBuilder.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
@@ -198,7 +197,7 @@ QCoro::Task<> GeneratePOIWindowViewModel::loadSource(QUrl url)
     std::optional<GPXImportDocument> document;
     std::optional<QString> failure;
     try {
-        document = co_await runOnPool(workPool(), std::move(readJob));
+        document = co_await runConcurrently(std::move(readJob));
     } catch (...) {
         failure = currentErrorText();
     }
@@ -215,7 +214,7 @@ QCoro::Task<> GeneratePOIWindowViewModel::loadSource(QUrl url)
     auto buildJob = [document = std::move(*document), folder = m_assetFolder, readable = readableFolders()] {
         return GeneratePOIRows::build(document, folder, readable, GeneratePOIRows::knownSymbolNames());
     };
-    GeneratePOIRows::Result built = co_await runOnPool(workPool(), std::move(buildJob));
+    GeneratePOIRows::Result built = co_await runConcurrently(std::move(buildJob));
     if (!isCurrent())
         co_return;
 

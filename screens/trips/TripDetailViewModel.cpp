@@ -7,7 +7,6 @@
 #include "platform/ConcurrentTask.h"
 #include "platform/Settings.h"
 #include "platform/UuidText.h"
-#include "platform/WorkPool.h"
 #include "screens/map/MapViewModel.h"
 
 #include <QFile>
@@ -269,7 +268,7 @@ QCoro::Task<> TripDetailViewModel::runLoad(QPointer<TripDetailViewModel> self, Q
         }
         return parsed;
     };
-    Parsed parsed = co_await runOnPool(workPool(), std::move(job));
+    Parsed parsed = co_await runConcurrently(std::move(job));
     if (!self || self->m_generation != generation)
         co_return;
     if (parsed.error) {
@@ -628,7 +627,7 @@ QCoro::Task<> TripDetailViewModel::runSave(QPointer<TripDetailViewModel> self, q
     std::vector<TripFileModification> modifications;
     try {
         auto read = [path]() { return readTrip(path); };
-        const QByteArray bytes = co_await runOnPool(workPool(), std::move(read));
+        const QByteArray bytes = co_await runConcurrently(std::move(read));
         for (auto draft = drafts.constBegin(); draft != drafts.constEnd(); ++draft) {
             const auto point = std::find_if(
                 points.begin(), points.end(), [&](const WaypointDisplayItem& p) { return p.id == draft.key(); });
@@ -805,7 +804,7 @@ QCoro::Task<> TripDetailViewModel::runFix(QPointer<TripDetailViewModel> self, qu
     const bool resetsFlag = fix.resetImported && importedOffset.has_value();
     try {
         auto read = [path]() { return readTrip(path); };
-        const QByteArray bytes = co_await runOnPool(workPool(), std::move(read));
+        const QByteArray bytes = co_await runConcurrently(std::move(read));
         if (resetsFlag)
             modifications.push_back({ *importedOffset, 0 });
         if (fix.repairRoutePrefs) {

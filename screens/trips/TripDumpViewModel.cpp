@@ -3,7 +3,6 @@
 #include "formats/trip/TripFileDumper.h"
 #include "platform/AtomicFileWrite.h"
 #include "platform/ConcurrentTask.h"
-#include "platform/WorkPool.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -86,7 +85,7 @@ QCoro::Task<> TripDumpViewModel::makeDump(QPointer<TripDumpViewModel> self, QStr
             return QStringLiteral("Error reading file: ") + QString::fromUtf8(e.what());
         }
     };
-    QString text = co_await runOnPool(workPool(), std::move(job));
+    QString text = co_await runConcurrently(std::move(job));
     if (!self || self->m_generation != generation)
         co_return;
     self->m_lines->setText(text);
