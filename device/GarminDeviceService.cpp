@@ -1,5 +1,6 @@
 #include "device/GarminDeviceService.h"
 
+#include "device/DisconnectedDuringWrite.h"
 #include "device/SafeWriteCoordinator.h"
 #include "formats/trip/TripFileParser.h"
 #include "mtp/MTPConfiguration.h"
@@ -159,6 +160,29 @@ QCoro::Task<MTPDevice> GarminDeviceService::requireDevice(
     co_return *device;
 }
 
+namespace {
+
+// The words of a failed write that tell where the old file's backup stays because the old
+// file could not be put back; nothing for any other failure.
+std::optional<QString> keptBackupText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SafeWriteError& e) {
+        if (e.kind() == SafeWriteError::Kind::restorationFailed)
+            return e.description();
+    } catch (const EarlierWriteBlocked& e) {
+        return QString::fromStdString(e.what());
+    } catch (const GarminDeviceServiceError& e) {
+        if (e.kind() == GarminDeviceServiceError::Kind::restoreFailed)
+            return e.description();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QCoro::Task<GarminDeviceService::WriteFailure> GarminDeviceService::failureOfWrite(
     std::exception_ptr error, QString downloadDirectory, std::optional<QString> serial) const
 {
@@ -175,6 +199,8 @@ QCoro::Task<GarminDeviceService::WriteFailure> GarminDeviceService::failureOfWri
         co_return WriteFailure { error };
     log(QStringLiteral("The navigator is gone after a failed write: ") + errorDescription(error));
     m_serializer->reportFailure();
+    if (const std::optional<QString> kept = keptBackupText(error))
+        co_return WriteFailure { std::make_exception_ptr(DisconnectedDuringWrite(*kept)) };
     co_return WriteFailure { std::make_exception_ptr(dravon::MTPError(dravon::MTPError::DeviceDisconnected {})) };
 }
 

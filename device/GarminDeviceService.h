@@ -175,9 +175,11 @@ public:
     // What a write onto the navigator with `serial` (the first navigator when none) reports
     // after it failed with `error`. A call that fails on a pulled navigator mostly looks like
     // a refusal, so a fresh scan looks for it: when it is gone, the error is
-    // MTPError::DeviceDisconnected ("The navigator was disconnected") and the serializer's
-    // failure listeners are told, so that the window drops the navigator; when it is still
-    // there, or the scan itself fails, `error` unchanged. Every write over MTP passes its
+    // MTPError::DeviceDisconnected ("The navigator was disconnected"; DisconnectedDuringWrite,
+    // which keeps the write's own words, when they tell that the old file could not be put
+    // back and where its backup stays) and the serializer's failure listeners are told, so
+    // that the window drops the navigator; when it is still there, or the scan itself fails,
+    // `error` unchanged. Every write over MTP passes its
     // failure through here (the uploads of this service do it themselves).
     struct WriteFailure {
         std::exception_ptr error;

@@ -1,5 +1,6 @@
 #include "device/GarminDeviceServiceError.h"
 
+#include "device/DisconnectedDuringWrite.h"
 #include "mtp/MTPErrors.h"
 
 #include <QFileInfo>
@@ -211,6 +212,9 @@ Wording wordingOf(const dravon::MTPError& e)
                 return Wording { QStringLiteral("The navigator did not answer in time"), {} };
             },
             [](const E::DeviceNotSupported&) { return Wording { QStringLiteral("This device is not supported"), {} }; },
+            [](const E::ScanFailed&) {
+                return Wording { QStringLiteral("The search for connected navigators failed"), {} };
+            },
         },
         e.value());
 }
@@ -277,8 +281,21 @@ QString deviceErrorText(const std::exception_ptr& error)
     } catch (...) {
     }
     const QString detail = withoutFinalStop(wording->detail);
-    return wording->sentence + QStringLiteral(". (") + code
+    QString text = wording->sentence + QStringLiteral(". (") + code
         + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail) + QStringLiteral(".)");
+    try {
+        std::rethrow_exception(error);
+    } catch (const DisconnectedDuringWrite& e) {
+        text += QLatin1Char(' ') + e.writeError();
+    } catch (...) {
+    }
+    return text;
+}
+
+DisconnectedDuringWrite::DisconnectedDuringWrite(QString writeError)
+    : dravon::MTPError(dravon::MTPError::DeviceDisconnected {})
+    , m_writeError(std::move(writeError))
+{
 }
 
 bool isDisconnection(const std::exception_ptr& error)

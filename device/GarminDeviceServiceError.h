@@ -55,7 +55,8 @@ QString errorDescription(const std::exception_ptr& error);
 // file Ride.trip. (MTPTransferError error 3: Upload failed.)". Any other error as
 // errorDescription gives it.
 QString deviceErrorText(const std::exception_ptr& error);
-// Whether the error says that the navigator was disconnected (MTPError::DeviceDisconnected).
+// Whether the error says that the navigator was disconnected (MTPError::DeviceDisconnected,
+// DisconnectedDuringWrite among them).
 bool isDisconnection(const std::exception_ptr& error);
 
 } // namespace wl

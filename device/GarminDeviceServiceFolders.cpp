@@ -235,6 +235,8 @@ QCoro::Task<> GarminDeviceService::replaceByUpload(std::shared_ptr<MTPSession> s
             if (QDir().mkpath(QFileInfo(backup).path()) && joinInside(QFileInfo(backup).path(), file.name())) {
                 co_await session->download(file.objectId(), backup, true);
                 backedUp = quint64(QFileInfo(backup).size()) == file.size();
+                if (backedUp)
+                    SafeWriteSettler::recordContents(entry, localFilePath);
             }
         } catch (...) {
             backedUp = false;

@@ -80,8 +80,9 @@ QCoro::Task<std::optional<QString>> SafeWriteCoordinator::settleAfterFailure(qui
 {
     SafeWriteSettler settler(m_client.session(), m_journal, m_tempFileManager);
     std::exception_ptr failure;
+    m_settled = SafeWriteSettlement {};
     try {
-        co_await settler.settle(m_transaction, parentId);
+        m_settled = co_await settler.settle(m_transaction, parentId);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -168,6 +169,7 @@ QCoro::Task<quint32> SafeWriteCoordinator::performSafeWrite(QString localFilePat
                                              .arg(fileSize(backup).value_or(0))
                                              .arg(originalSize)
                                              .toStdString());
+            SafeWriteSettler::recordContents(m_transaction, localFilePath);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -293,6 +295,10 @@ QCoro::Task<quint32> SafeWriteCoordinator::recover(quint32 parentId, QString bac
     if (failure)
         throw SafeWriteError(SafeWriteError::Kind::restorationFailed,
             QStringLiteral("Backup at ") + backup + QStringLiteral(". Restore Error: ") + *failure);
+    if (!m_settled.kept.empty())
+        throw SafeWriteError(SafeWriteError::Kind::restorationFailed,
+            QStringLiteral("Backup at ") + m_settled.kept.front().backupPath + QStringLiteral(". Restore Error: ")
+                + m_settled.message().value_or(QString()));
     printLine(QStringLiteral("[SafeWrite] Restored original from local backup."));
     throw SafeWriteError(
         SafeWriteError::Kind::criticalSwapFailed, QStringLiteral("Upload failed, but original was restored."));

@@ -81,6 +81,8 @@ private:
     quint64 m_largeFileThreshold;
     QString m_backupDirectory;
     SafeWriteTransaction m_transaction;
+    // What the last settleAfterFailure did.
+    SafeWriteSettlement m_settled;
 };
 
 } // namespace wl

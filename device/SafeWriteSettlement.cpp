@@ -5,6 +5,7 @@
 #include "platform/StandardOutput.h"
 #include "platform/UuidText.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -109,6 +110,59 @@ QString blockedText(const QString& fileName, const QString& reason, const QStrin
         .arg(fileName, reason, backupPath);
 }
 
+bool onlyZeros(const QByteArray& bytes, qsizetype from)
+{
+    for (qsizetype i = from; i < bytes.size(); ++i) {
+        if (bytes[i] != '\0')
+            return false;
+    }
+    return true;
+}
+
+// Whether `found` holds the start of `reference`'s bytes and no more, as an upload of it cut
+// short leaves it: only the bytes that arrived, or the reference's full size with nothing but
+// zero bytes after those. A whole copy is not counted.
+bool isCutCopyOf(const QString& found, const QString& reference)
+{
+    QFile cut(found);
+    QFile whole(reference);
+    if (!cut.open(QIODevice::ReadOnly) || !whole.open(QIODevice::ReadOnly) || cut.size() > whole.size())
+        return false;
+    const bool fullSize = cut.size() == whole.size();
+    constexpr qint64 chunk = 1 << 16;
+    bool diverged = false;
+    qint64 read = 0;
+    while (read < cut.size()) {
+        const QByteArray bytes = cut.read(chunk);
+        if (bytes.isEmpty())
+            return false;
+        read += bytes.size();
+        if (diverged) {
+            if (!onlyZeros(bytes, 0))
+                return false;
+            continue;
+        }
+        const QByteArray expected = whole.read(bytes.size());
+        qsizetype same = 0;
+        while (same < bytes.size() && same < expected.size() && bytes[same] == expected[same])
+            ++same;
+        if (same == bytes.size())
+            continue;
+        diverged = true;
+        if (!fullSize || !onlyZeros(bytes, same))
+            return false;
+    }
+    return diverged || !fullSize;
+}
+
+// The file at `path` when its bytes are those the digest was recorded of.
+std::optional<QString> recordedBytes(const std::optional<QString>& path, const std::optional<QString>& digest)
+{
+    if (!path || !digest || !QFileInfo(*path).isFile() || SafeWriteSettler::contentDigest(*path) != digest)
+        return std::nullopt;
+    return path;
+}
+
 } // namespace
 
 EarlierWriteBlocked::EarlierWriteBlocked(
@@ -140,13 +194,17 @@ QString SafeWriteSettler::keptBackupPath(const SafeWriteTransaction& entry)
     return QDir(backups.filePath(QStringLiteral("Kept/") + uuidText(entry.id))).filePath(backup.fileName());
 }
 
-void SafeWriteSettler::giveUp(TransactionJournal& journal, const SafeWriteTransaction& entry)
+QString SafeWriteSettler::keepBackup(const SafeWriteTransaction& entry)
 {
     const QString kept = keptBackupPath(entry);
     if (entry.localBackupPath && kept != *entry.localBackupPath && QFileInfo::exists(*entry.localBackupPath)) {
         const QString from = QFileInfo(*entry.localBackupPath).path();
         const QString to = QFileInfo(kept).path();
         std::error_code error;
+        // Only the old file is kept: the copy of the new bytes has no use any more.
+        if (const std::optional<QString> copy = newFileCopyPath(entry))
+            std::filesystem::remove(fsPath(*copy), error);
+        error.clear();
         std::filesystem::create_directories(fsPath(QFileInfo(to).path()), error);
         if (!error)
             std::filesystem::rename(fsPath(from), fsPath(to), error);
@@ -154,8 +212,45 @@ void SafeWriteSettler::giveUp(TransactionJournal& journal, const SafeWriteTransa
             throw failure(QStringLiteral("The backup of the old %1 could not be moved to %2: %3")
                               .arg(entry.replacedName(), to, QString::fromStdString(error.message())));
     }
+    return kept;
+}
+
+void SafeWriteSettler::giveUp(TransactionJournal& journal, const SafeWriteTransaction& entry)
+{
+    const QString kept = keepBackup(entry);
     journal.remove(entry.id);
     log(QStringLiteral("Gave up the old ") + entry.replacedName() + QStringLiteral("; its backup stays at ") + kept);
+}
+
+std::optional<QString> SafeWriteSettler::newFileCopyPath(const SafeWriteTransaction& entry)
+{
+    if (!entry.localBackupPath)
+        return std::nullopt;
+    // The backup's name differs from the file's in letter case at most: ".new" never meets it.
+    return QDir(QFileInfo(*entry.localBackupPath).path()).filePath(entry.filename + QStringLiteral(".new"));
+}
+
+void SafeWriteSettler::recordContents(SafeWriteTransaction& entry, const QString& newFilePath)
+{
+    const QString copy = newFileCopyPath(entry).value_or(QString());
+    if (copy.isEmpty())
+        throw failure(QStringLiteral("No backup of %1 was made.").arg(entry.filename));
+    std::filesystem::copy_file(fsPath(newFilePath), fsPath(copy), std::filesystem::copy_options::overwrite_existing);
+    entry.newFileDigest = contentDigest(copy);
+    entry.backupDigest = contentDigest(*entry.localBackupPath);
+    if (!entry.newFileDigest || !entry.backupDigest)
+        throw failure(QStringLiteral("The copies of %1 could not be read back.").arg(entry.filename));
+}
+
+std::optional<QString> SafeWriteSettler::contentDigest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return std::nullopt;
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 SafeWriteSettler::InFlight::~InFlight()
@@ -175,12 +270,27 @@ bool SafeWriteSettler::isInFlight(const QUuid& id)
     return inFlight().count(id) > 0;
 }
 
+void SafeWriteSettlement::append(const SafeWriteSettlement& other)
+{
+    restored.append(other.restored);
+    unsettled.append(other.unsettled);
+    kept.insert(kept.end(), other.kept.begin(), other.kept.end());
+}
+
 std::optional<QString> SafeWriteSettlement::message() const
 {
-    if (restored.isEmpty())
+    if (restored.isEmpty() && kept.empty())
         return std::nullopt;
-    QString text = QStringLiteral("An earlier write to the navigator was interrupted. Put back from its backup: ")
-        + restored.join(QStringLiteral(", ")) + QStringLiteral(".");
+    QStringList sentences;
+    if (!restored.isEmpty())
+        sentences.append(QStringLiteral("An earlier write to the navigator was interrupted. Put back from its backup: ")
+            + restored.join(QStringLiteral(", ")) + QStringLiteral("."));
+    for (const KeptBackup& backup : kept)
+        sentences.append(QStringLiteral("An earlier write of %1 to the navigator was interrupted, and the %1 there now "
+                                        "was written by something else since: it stays on the navigator, and the old "
+                                        "%1 is kept on this computer at %2.")
+                             .arg(backup.fileName, backup.backupPath));
+    QString text = sentences.join(QLatin1Char(' '));
     if (!unsettled.isEmpty())
         text += QStringLiteral(" Still unfinished, tried again at the next connect: ")
             + unsettled.join(QStringLiteral(", ")) + QStringLiteral(".");
@@ -320,9 +430,36 @@ QCoro::Task<> SafeWriteSettler::restoreOrRelease(SafeWriteTransaction entry, qui
     std::rethrow_exception(error);
 }
 
-QCoro::Task<std::optional<QString>> SafeWriteSettler::settle(
-    SafeWriteTransaction entry, std::optional<quint32> folderId)
+QCoro::Task<SafeWriteSettler::Standing> SafeWriteSettler::whatStands(SafeWriteTransaction entry, MTPFile found)
 {
+    const QString copy = co_await m_temporaryFiles->createTemporaryFile(found.name());
+    std::exception_ptr error;
+    Standing standing = Standing::elsewhere;
+    try {
+        co_await m_session->download(found.objectId(), copy, true);
+        const std::optional<QString> digest = contentDigest(copy);
+        const std::optional<QString> newBytes = recordedBytes(newFileCopyPath(entry), entry.newFileDigest);
+        const std::optional<QString> oldBytes = recordedBytes(entry.localBackupPath, entry.backupDigest);
+        if (digest && digest == entry.newFileDigest)
+            standing = Standing::newFile;
+        else if (digest && digest == entry.backupDigest)
+            standing = Standing::oldFile;
+        else if (!entry.nameReleased
+            && ((newBytes && isCutCopyOf(copy, *newBytes))
+                || (entry.restoreStarted && oldBytes && isCutCopyOf(copy, *oldBytes))))
+            standing = Standing::cutShort;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_await m_temporaryFiles->cleanup(copy);
+    if (error)
+        std::rethrow_exception(error);
+    co_return standing;
+}
+
+QCoro::Task<SafeWriteSettlement> SafeWriteSettler::settle(SafeWriteTransaction entry, std::optional<quint32> folderId)
+{
+    SafeWriteSettlement settled;
     const bool backupReady = entry.stage >= Stage::localBackupCreated && entry.localBackupPath
         && QFileInfo(*entry.localBackupPath).isFile();
     if (!folderId && entry.folderPath.isEmpty()) {
@@ -332,7 +469,7 @@ QCoro::Task<std::optional<QString>> SafeWriteSettler::settle(
                               .arg(entry.filename, *entry.localBackupPath));
         removeLocalBackup(entry);
         m_journal->remove(entry.id);
-        co_return std::nullopt;
+        co_return settled;
     }
     if (!folderId)
         folderId = co_await resolveFolder(m_session, entry.storageId, entry.folderPath);
@@ -356,19 +493,26 @@ QCoro::Task<std::optional<QString>> SafeWriteSettler::settle(
     std::optional<QString> restored;
     std::optional<MTPFile> current = fileUnderName(entries, entry);
     if (entry.stage >= Stage::originalDeleted && entry.stage < Stage::completed) {
-        // A file under the name is the new file unless this write can have left it there cut
-        // short: only while its own uploads may not have ended, and only with the size of one
-        // of them. The new file's size is the new file; the backup's size, once a restore
-        // began, may be that restore cut short and is uploaded again. Any other size, or any
-        // file once the uploads were seen to end, is a later write's and is never deleted.
-        const bool ownUploadMayBeThere = !entry.nameReleased;
-        const bool newSize = entry.newFileSize && current && current->size() == *entry.newFileSize;
-        const bool restoreSize = entry.restoreStarted && backupReady && current
-            && current->size() == quint64(QFileInfo(*entry.localBackupPath).size());
-        if (current && ownUploadMayBeThere && restoreSize && !newSize) {
-            log(QStringLiteral("Removing what an interrupted restore left of ") + current->name());
-            co_await m_session->deleteObject(current->objectId());
-            current.reset();
+        // Without a backup nothing can be put back: whatever stands under the name stays.
+        if (current && backupReady) {
+            switch (co_await whatStands(entry, *current)) {
+            case Standing::newFile:
+            case Standing::oldFile:
+                break;
+            case Standing::cutShort:
+                log(QStringLiteral("Removing what an interrupted upload left of ") + current->name());
+                co_await m_session->deleteObject(current->objectId());
+                current.reset();
+                break;
+            case Standing::elsewhere: {
+                const QString kept = keepBackup(entry);
+                log(QStringLiteral("Keeping ") + current->name()
+                    + QStringLiteral(", written by something else; the old file's backup stays at ") + kept);
+                m_journal->remove(entry.id);
+                settled.kept.push_back({ entry.replacedName(), kept });
+                co_return settled;
+            }
+            }
         }
         if (!current) {
             if (backupReady) {
@@ -385,12 +529,14 @@ QCoro::Task<std::optional<QString>> SafeWriteSettler::settle(
         co_await restoreOrRelease(entry, *folderId);
         restored = entry.replacedName();
     }
-    if (restored)
+    if (restored) {
         log(QStringLiteral("Restored ") + *restored + QStringLiteral(" from its backup"));
+        settled.restored.append(*restored);
+    }
 
     removeLocalBackup(entry);
     m_journal->remove(entry.id);
-    co_return restored;
+    co_return settled;
 }
 
 QCoro::Task<> SafeWriteSettler::settleEarlierWrites(
@@ -404,7 +550,9 @@ QCoro::Task<> SafeWriteSettler::settleEarlierWrites(
             continue;
         std::exception_ptr error;
         try {
-            co_await settle(entry, folderId);
+            const SafeWriteSettlement settled = co_await settle(entry, folderId);
+            if (const std::optional<QString> message = settled.message())
+                log(*message);
         } catch (...) {
             error = std::current_exception();
         }
@@ -440,8 +588,7 @@ QCoro::Task<SafeWriteSettlement> SafeWriteSettler::settleDevice(QString deviceSe
             continue;
         std::exception_ptr error;
         try {
-            if (const std::optional<QString> restored = co_await settle(entry, std::nullopt))
-                settlement.restored.append(*restored);
+            settlement.append(co_await settle(entry, std::nullopt));
         } catch (...) {
             error = std::current_exception();
         }

@@ -29,8 +29,17 @@ struct SafeWriteSettlement {
     // The files whose writes still need something (the navigator could not be reached, a
     // restore or a clean-up failed); their entries and backups stay for the next connect.
     QStringList unsettled;
+    // A file found under the name of an interrupted write that is neither its new file, nor
+    // its old one, nor an upload of the write cut short: it stays on the navigator, and the
+    // old file's backup stays on this computer.
+    struct KeptBackup {
+        QString fileName;
+        QString backupPath;
+    };
+    std::vector<KeptBackup> kept;
 
-    // The text for the user, or nothing when no file was put back and nothing is left.
+    void append(const SafeWriteSettlement& other);
+    // The text for the user, or nothing when no file was put back or kept and nothing is left.
     std::optional<QString> message() const;
 };
 
@@ -65,13 +74,18 @@ using EarlierWriteQuestion = std::function<QCoro::Task<bool>(EarlierWriteBlocked
 // gone, and so are its local backup and its journal entry.
 //
 // Everything is found by name (the folder by its path from the storage root): object ids
-// do not outlive the engine that handed them out.
-//   - The new file is there, complete → only the clean-up. A file of another size counts as an
-//     incomplete upload only while this write's own upload may have left it; after the write
-//     completed, or once its uploads were seen to leave the name empty, it is a later write's.
-//   - The file is missing (or holds this write's incomplete upload) while a complete backup
-//     exists → the backup is uploaded under the file's name and checked by a listing.
-//   - The old file was never deleted → only the clean-up.
+// do not outlive the engine that handed them out. Once the old file may have been deleted,
+// what stands under the name is told by its content, never by its size alone:
+//   - the new file whole, or the old file's bytes → only the clean-up;
+//   - while this write's uploads may not have ended: the start of the new file's bytes, or of
+//     the backup's once a restore began (an upload cut short, listed at the bytes that
+//     arrived, or at its full size with only zero bytes after those) → it goes, and the
+//     backup is put back;
+//   - nothing → the backup is uploaded under the file's name and checked by a listing;
+//   - anything else was written there by something else since → it stays, and the backup is
+//     kept (keptBackupPath) and reported: the backup is deleted only once the file under the
+//     name is proven to be the new file or the old one.
+// The old file never deleted → only the clean-up.
 // A failure leaves the entry and the backup as they were and is thrown; the next settle
 // starts over.
 class SafeWriteSettler {
@@ -79,9 +93,10 @@ public:
     SafeWriteSettler(std::shared_ptr<dravon::MTPSession> session, std::shared_ptr<TransactionJournal> journal,
         std::shared_ptr<dravon::MTPTemporaryFileManager> temporaryFiles);
 
-    // The name put back, or nothing when no restore was needed. `folderId`: the folder's id
-    // in this session when the caller knows it, else the folder is found by its path.
-    QCoro::Task<std::optional<QString>> settle(SafeWriteTransaction entry, std::optional<quint32> folderId);
+    // What settling the entry did: the name put back, or the backup kept, or neither.
+    // `folderId`: the folder's id in this session when the caller knows it, else the folder is
+    // found by its path.
+    QCoro::Task<SafeWriteSettlement> settle(SafeWriteTransaction entry, std::optional<quint32> folderId);
 
     // Before a write of `fileName` into the folder `folderId` (at `folderPath`): settles the
     // unfinished entries of earlier writes of that name, in any letter case, in that folder of
@@ -102,6 +117,16 @@ public:
     // deleted) and the entry leaves the journal, so nothing puts the old file back any more.
     // Throws when the backup cannot be moved; the entry then stays as it was.
     static void giveUp(TransactionJournal& journal, const SafeWriteTransaction& entry);
+    // Where the write keeps a copy of its new file's bytes, beside the backup ("<name>.new"):
+    // the start of them under the name is the write's own upload cut short. Nothing without a
+    // backup path.
+    static std::optional<QString> newFileCopyPath(const SafeWriteTransaction& entry);
+    // SHA-256 of the file's bytes in lower-case hexadecimal; nothing when it cannot be read.
+    static std::optional<QString> contentDigest(const QString& path);
+    // Once the entry's local backup is made, before the old file goes: records the digests
+    // of the new file at `newFilePath` and of the backup, and copies the new bytes beside the
+    // backup. Throws when the copy cannot be made.
+    static void recordContents(SafeWriteTransaction& entry, const QString& newFilePath);
 
     // Settles every entry of the device with this serial, one after the other, then removes
     // from `backupDirectory` every folder that no journal entry refers to.
@@ -135,6 +160,11 @@ public:
     static bool isInFlight(const QUuid& id);
 
 private:
+    enum class Standing { newFile, oldFile, cutShort, elsewhere };
+    // What the file `found` under the entry's name is, read from the navigator.
+    QCoro::Task<Standing> whatStands(SafeWriteTransaction entry, dravon::MTPFile found);
+    // Moves the backup (and its folder) to keptBackupPath; the path it is kept at.
+    static QString keepBackup(const SafeWriteTransaction& entry);
     QCoro::Task<> restore(SafeWriteTransaction entry, quint32 folderId);
     // A failed restore removes what it left under the name and marks the name released.
     QCoro::Task<> restoreOrRelease(SafeWriteTransaction entry, quint32 folderId);

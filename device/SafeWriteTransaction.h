@@ -43,8 +43,12 @@ struct SafeWriteTransaction {
     // Unique to this write, recorded before either is uploaded.
     std::optional<QString> canaryName;
     std::optional<QString> deviceBackupName;
-    // The size of the new file: a file of another size under the name is an incomplete upload.
+    // The size of the new file.
     std::optional<quint64> newFileSize;
+    // SHA-256 of the new file's bytes and of the local backup's, in lower-case hexadecimal:
+    // what stands under the name after an interruption is told apart by its content.
+    std::optional<QString> newFileDigest;
+    std::optional<QString> backupDigest;
     // This write's uploads under the name (the new file, a restore) have ended and left nothing
     // there: a file found under the name afterwards was put there by a later write.
     bool nameReleased = false;

@@ -60,6 +60,10 @@ QByteArray encodeOne(const SafeWriteTransaction& t)
         appendMember(out, "deviceBackupName", *t.deviceBackupName);
     if (t.newFileSize)
         appendMember(out, "newFileSize", qint64(*t.newFileSize));
+    if (t.newFileDigest)
+        appendMember(out, "newFileDigest", *t.newFileDigest);
+    if (t.backupDigest)
+        appendMember(out, "backupDigest", *t.backupDigest);
     if (t.nameReleased)
         appendMember(out, "nameReleased", true);
     if (t.restoreStarted)
@@ -103,6 +107,8 @@ SafeWriteTransaction decodeOne(const QJsonObject& object)
     t.canaryName = json::optionalString(object, QStringLiteral("canaryName"));
     t.deviceBackupName = json::optionalString(object, QStringLiteral("deviceBackupName"));
     t.newFileSize = json::optionalInt<quint64>(object, QStringLiteral("newFileSize"));
+    t.newFileDigest = json::optionalString(object, QStringLiteral("newFileDigest"));
+    t.backupDigest = json::optionalString(object, QStringLiteral("backupDigest"));
     t.nameReleased = json::optionalBool(object, QStringLiteral("nameReleased")).value_or(false);
     t.restoreStarted = json::optionalBool(object, QStringLiteral("restoreStarted")).value_or(false);
     t.timestamp = json::requireDate(object, QStringLiteral("timestamp"));

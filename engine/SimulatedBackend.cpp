@@ -426,6 +426,22 @@ bool SimulatedBackend::downloadFile(
     return finish(entry, true, "ok");
 }
 
+void SimulatedBackend::leaveCutUpload(const SimulatedFaults& faults, const fs::path& source, const fs::path& target)
+{
+    using Listing = SimulatedFaults::CutUploadListing;
+    std::error_code error;
+    if (faults.pulledUploadListed == Listing::none || fs::exists(fs::symlink_status(target, error)))
+        return;
+    std::ifstream in(source, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t size = bytes.size();
+    bytes.resize(std::min<uint64_t>(faults.pulledUploadArrives, size));
+    if (faults.pulledUploadListed == Listing::declared)
+        bytes.resize(size, '\0');
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
 bool SimulatedBackend::uploadFile(int64_t device, uint32_t storageId, uint32_t parentId, const std::string& sourcePath,
     const TransferControl& control)
 {
@@ -451,11 +467,12 @@ bool SimulatedBackend::uploadFile(int64_t device, uint32_t storageId, uint32_t p
         return finish(entry, false, "failed", "not a usable file name");
     if (SimulatedFaults::names(description->faults.uploadFails, name))
         return finish(entry, false, "fault");
+    const fs::path target = parent->path / name;
     if (SimulatedFaults::names(description->faults.pullOnUpload, name)) {
+        leaveCutUpload(description->faults, source, target);
         pull();
         return finish(entry, false, "failed", "the device was unplugged");
     }
-    const fs::path target = parent->path / name;
     if (fs::exists(fs::symlink_status(target, error)))
         return finish(entry, false, "failed", "an object of that name exists");
     const uint64_t size = fs::file_size(source, error);

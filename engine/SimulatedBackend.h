@@ -52,6 +52,9 @@ private:
     bool pulledMeanwhile() const;
     // Pulls the navigator for good: "unplugged" is set in the description file.
     void pull() const;
+    // What an upload cut by the pull leaves under its name, as the faults list it.
+    static void leaveCutUpload(
+        const SimulatedFaults& faults, const std::filesystem::path& source, const std::filesystem::path& target);
     StorageRef presentStorage(const SimulatedDescription& description, int64_t device, uint32_t storageId) const;
     std::optional<ObjectRef> resolveObject(
         const SimulatedDescription& description, int64_t device, uint32_t objectId) const;

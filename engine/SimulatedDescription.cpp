@@ -141,6 +141,16 @@ SimulatedFaults readFaults(const json& object)
     faults.resetFails = optionalBool(object, "resetFails", "faults");
     faults.unplugged = optionalBool(object, "unplugged", "faults");
     faults.pullOnUpload = optionalNames(object, "pullOnUpload");
+    if (object.contains("pulledUploadArrives"))
+        faults.pulledUploadArrives = requireUnsigned(
+            object.at("pulledUploadArrives"), "faults: \"pulledUploadArrives\"", std::numeric_limits<int64_t>::max());
+    const std::string listed = optionalString(object, "pulledUploadListed", "faults", "none");
+    if (listed == "arrived")
+        faults.pulledUploadListed = SimulatedFaults::CutUploadListing::arrived;
+    else if (listed == "declared")
+        faults.pulledUploadListed = SimulatedFaults::CutUploadListing::declared;
+    else if (listed != "none")
+        throw DescriptionError("faults: \"pulledUploadListed\" must be \"none\", \"arrived\" or \"declared\"");
     if (auto delays = object.find("delayMilliseconds"); delays != object.end()) {
         if (!delays->is_object())
             throw DescriptionError("faults: \"delayMilliseconds\" must be an object");

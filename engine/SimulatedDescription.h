@@ -35,6 +35,12 @@ namespace wl::engine {
 //       "pullOnUpload": [],    (file names: the navigator is pulled as the upload of such a file
 //                               begins, "unplugged" is set in this file, and that upload fails as
 //                               on a device that is gone)
+//       "pulledUploadArrives": 0,  (the bytes of such an upload that reach the navigator before
+//                                   the pull, at most the file's size)
+//       "pulledUploadListed": "none",  (how the navigator then lists the cut upload under its
+//                               name: "none" not at all, "arrived" as the bytes that arrived,
+//                               "declared" at the file's full size, the bytes that arrived
+//                               followed by zero bytes)
 //       "delayMilliseconds": {"scan": 0, "list": 0, "createFolder": 0, "delete": 0,
 //                             "download": 0, "upload": 0, "refresh": 0, "reset": 0}
 //     }
@@ -73,6 +79,9 @@ struct SimulatedFaults {
     bool resetFails = false;
     bool unplugged = false;
     std::set<std::string> pullOnUpload;
+    enum class CutUploadListing { none, arrived, declared };
+    uint64_t pulledUploadArrives = 0;
+    CutUploadListing pulledUploadListed = CutUploadListing::none;
     std::map<std::string, int64_t> delayMilliseconds;
 
     int64_t delayFor(const std::string& operation) const;

@@ -59,7 +59,9 @@ std::optional<QString> KalamBridge::takeText(const KalamAPI& api, char* text)
 std::vector<KalamDevice> KalamBridge::scan()
 {
     const std::optional<QString> text = takeText(m_api, m_api.kalamScan());
-    if (!text || text->isEmpty())
+    if (!text)
+        throw MTPError(MTPError::ScanFailed {});
+    if (text->isEmpty())
         return {};
     return decodeKalamDevices(text->toUtf8());
 }

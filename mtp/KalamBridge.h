@@ -22,7 +22,9 @@ public:
     KalamBridge(const KalamBridge&) = delete;
     KalamBridge& operator=(const KalamBridge&) = delete;
 
-    // The connected devices; none for a null or empty answer. Throws wl::JsonDecodeError.
+    // The connected devices; none for an empty answer. A null answer is the engine's failed
+    // scan, which says nothing about what is attached: MTPError::ScanFailed. Throws
+    // wl::JsonDecodeError for an answer that is no list of devices.
     std::vector<KalamDevice> scan();
     // One folder's entries. Throws MTPError (no answer), MTPFileSystemError (the engine's
     // error object) or wl::JsonDecodeError.

@@ -31,6 +31,7 @@ public:
     static std::shared_ptr<MTPDeviceMonitor> create(std::unique_ptr<MTPProtocolEngine> engine);
     ~MTPDeviceMonitor();
 
+    // Throws the scan's failure (MTPError::ScanFailed for the engine's), never an empty list.
     QCoro::Task<std::vector<MTPDevice>> scanOnce();
     // Finishes the previous stream and its loop, then starts a loop that scans at once and
     // then one interval after each scan ended. A failed scan yields an empty list.

@@ -25,8 +25,10 @@ public:
     struct DeviceBusy {};
     struct DeviceTimeout {};
     struct DeviceNotSupported {};
+    // The engine could not look for devices: says nothing about whether one is attached.
+    struct ScanFailed {};
     using Case = std::variant<DeviceInitializationFailed, DeviceNotFound, DeviceDisconnected, DeviceBusy,
-                              DeviceTimeout, DeviceNotSupported>;
+                              DeviceTimeout, DeviceNotSupported, ScanFailed>;
 
     explicit MTPError(Case value);
     const Case& value() const { return m_case; }

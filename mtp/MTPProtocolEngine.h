@@ -50,6 +50,8 @@ class DRAVON_EXPORT MTPProtocolEngine {
 public:
     virtual ~MTPProtocolEngine() = default;
 
+    // The devices attached; throws when the scan itself failed (MTPError::ScanFailed), which
+    // says nothing about what is attached.
     virtual std::vector<MTPEngineDevice> scan() = 0;
     virtual std::vector<MTPEngineFile> listFiles(quint32 storageId, quint32 parentId) = 0;
     virtual quint32 createFolder(quint32 storageId, quint32 parentId, const QString& name) = 0;

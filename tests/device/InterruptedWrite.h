@@ -30,6 +30,7 @@ inline SafeWriteTransaction recordInterruptedWrite(TransactionJournal& journal, 
     entry.timestamp = QDateTime::currentDateTimeUtc();
     QDir().mkpath(QFileInfo(*entry.localBackupPath).path());
     writeFile(*entry.localBackupPath, oldBytes);
+    entry.backupDigest = SafeWriteSettler::contentDigest(*entry.localBackupPath);
     journal.upsert(entry);
     return entry;
 }

@@ -35,6 +35,8 @@ private slots:
             << "The file Ride.trip could not be sent to the navigator. (MTPTransferError error 3: File not found.)";
         QTest::newRow("disconnected") << std::make_exception_ptr(MTPError(MTPError::DeviceDisconnected {}))
                                       << "The navigator was disconnected. (MTPError error 2.)";
+        QTest::newRow("failed scan") << std::make_exception_ptr(MTPError(MTPError::ScanFailed {}))
+                                     << "The search for connected navigators failed. (MTPError error 6.)";
         QTest::newRow("full") << std::make_exception_ptr(
             MTPTransferError(MTPTransferError::InsufficientStorage { 2048, 100 }))
                               << "The navigator is full. (MTPTransferError error 5: 2048 bytes needed, 100 bytes free.)";

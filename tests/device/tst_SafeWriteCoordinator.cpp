@@ -160,10 +160,14 @@ private slots:
 
         const QStringList backups = DeviceServiceFixture::filesBelow(f->backupDirectory());
         if (backupKept) {
-            QCOMPARE(backups.size(), 1);
-            QCOMPARE(wl::test::readFile(backups[0]), kOld);
-            QVERIFY(failure->description().contains(backups[0]));
-            QCOMPARE(journal[0].localBackupPath, std::optional<QString>(backups[0]));
+            // The backup, and beside it the copy of the new bytes that tells the write's own
+            // upload cut short from another file at the next connect.
+            QCOMPARE(backups.size(), 2);
+            const QString backup = journal[0].localBackupPath.value_or(QString());
+            QVERIFY2(backups.contains(backup), qPrintable(backups.join(u',')));
+            QCOMPARE(wl::test::readFile(backup), kOld);
+            QCOMPARE(wl::test::readFile(backup + QStringLiteral(".new")), newBytes);
+            QVERIFY(failure->description().contains(backup));
         } else {
             QCOMPARE(backups, QStringList());
         }

@@ -3,6 +3,7 @@
 // away): after the next connect the navigator holds the old or the new file under its name and
 // nothing else of the write, the journal and the backups folder are empty, the user is told
 // what was put back, and a later write of the same file succeeds.
+#include "device/GarminDeviceServiceError.h"
 #include "device/SafeWriteCoordinator.h"
 #include "device/SafeWriteError.h"
 #include "platform/UuidText.h"
@@ -191,6 +192,13 @@ class SafeWriteRecoveryTest : public QObject {
         f->navigator.setFaults({});
     }
 
+    // Where the backup of the one write in the journal is kept once its old file is given up.
+    QString keptBackupOfTheWrite(const QString& name) const
+    {
+        return f->backupDirectory() + QStringLiteral("/Kept/") + uuidText(f->journal->load().at(0).id)
+            + QLatin1Char('/') + name;
+    }
+
 private slots:
     void init()
     {
@@ -341,6 +349,7 @@ private slots:
         }
         f->navigator.setFaults({});
 
+        const QString kept = keptBackupOfTheWrite(name);
         // Another size than the failed write's new file.
         const QByteArray newer = QByteArray("NEWER ") + QByteArray(500, 'z');
         if (later == QStringLiteral("by another program")) {
@@ -355,9 +364,18 @@ private slots:
         const std::optional<MTPDeviceDetectionResult> connected = awaitTask(f->service->detectDevice(f->downloadDirectory()));
         QVERIFY(connected);
         QCOMPARE(f->deviceFile(path), newer);
-        QVERIFY2(!connected->settlementMessage, qPrintable(connected->settlementMessage.value_or(QString())));
         QCOMPARE(f->journal->load().size(), 0);
-        QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList());
+        if (later == QStringLiteral("by another program")) {
+            // Written by something else: the old file's backup is kept on this computer, and
+            // the rider is told where.
+            QVERIFY2(connected->settlementMessage && connected->settlementMessage->contains(kept),
+                qPrintable(connected->settlementMessage.value_or(QString())));
+            QCOMPARE(wl::test::readFile(kept), kind == Write::trip ? kOldTrip : kOldPOI);
+            QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()).size(), 1);
+        } else {
+            QVERIFY2(!connected->settlementMessage, qPrintable(connected->settlementMessage.value_or(QString())));
+            QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList());
+        }
         const QStringList folderEntries = kind == Write::trip ? QStringList { "Other.trip", "Ride.trip" }
                                                               : QStringList { "Alps.gpi" };
         QCOMPARE(f->deviceFolder(QFileInfo(path).path()), folderEntries);
@@ -399,8 +417,9 @@ private slots:
 
     // A write that lost the navigator during its upload could not see what the upload left;
     // a complete file another writer then puts under the name (another size, the old file's
-    // size, another letter case) is the new file: the next connect keeps it, puts no backup
-    // back beside it, and clears the write.
+    // size, another letter case) is neither the write's new file nor its old one: the next
+    // connect keeps it, puts no backup back beside it, keeps the old file's backup on this
+    // computer, says where, and clears the write.
     void aFilePutThereAfterAnUnplugIsKept_data()
     {
         QTest::addColumn<int>("write");
@@ -431,6 +450,7 @@ private slots:
         QCOMPARE(f->deviceFile(folder + QLatin1Char('/') + name), QByteArray("<missing>"));
         QCOMPARE(f->journal->load().size(), 1);
 
+        const QString kept = keptBackupOfTheWrite(name);
         // Another program (or the file manager's plain upload) writes the file.
         const QByteArray newer = QByteArray("NEWER ") + QByteArray((size ? size : oldBytes.size()) - 6, 'z');
         f->navigator.addFile(folder + QLatin1Char('/') + spelling, newer);
@@ -443,9 +463,11 @@ private slots:
         if (kind == Write::trip)
             expected.prepend(QStringLiteral("Other.trip"));
         QCOMPARE(f->deviceFolder(folder), expected);
-        QVERIFY2(!connected->settlementMessage, qPrintable(connected->settlementMessage.value_or(QString())));
+        QVERIFY2(connected->settlementMessage && connected->settlementMessage->contains(kept),
+            qPrintable(connected->settlementMessage.value_or(QString())));
         QCOMPARE(f->journal->load().size(), 0);
-        QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList());
+        QCOMPARE(wl::test::readFile(kept), oldBytes);
+        QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()).size(), 1);
     }
 
     // The old file's own upload back (after a new file that did not fit) is cut short by the
@@ -578,6 +600,117 @@ private slots:
         QVERIFY(!connected->settlementMessage);
         QCOMPARE(wl::test::readFile(kept), backupBytes);
         QCOMPARE(f->deviceFile(QStringLiteral("POI/Alps.gpi")), kNewPOI);
+    }
+
+    // A write whose upload is cut by a pulled navigator, settled at the next connect by what
+    // stands under the name: the write's own upload cut short (listed at its declared size, at
+    // the bytes that arrived, or not at all), the restore at a connect cut the same way, or a
+    // file another writer put there since (of another size, the backup's size, the new file's
+    // size). Nothing is lost: the old file is back on the navigator, or the other writer's file
+    // stays there and the old file's backup is kept on this computer, where the message says.
+    void whatStandsUnderTheNameDecidesTheSettling_data()
+    {
+        QTest::addColumn<int>("write");
+        QTest::addColumn<QString>("listed"); // how the navigator lists a cut upload
+        QTest::addColumn<QString>("then"); // what happens before the last connect
+        for (const Write write : { Write::poi, Write::trip }) {
+            for (const char* listed : { "declared", "arrived", "none" }) {
+                for (const char* then : { "nothing", "another file of another size", "another file of the backup's size",
+                         "another file of the new size", "restore cut", "restore cut, another file of the backup's size" })
+                    QTest::addRow("%s: listed %s, %s", write == Write::trip ? "trip" : "poi", listed, then)
+                        << int(write) << QString::fromLatin1(listed) << QString::fromLatin1(then);
+            }
+        }
+    }
+    void whatStandsUnderTheNameDecidesTheSettling()
+    {
+        QFETCH(int, write);
+        QFETCH(QString, listed);
+        QFETCH(QString, then);
+        const Write kind = Write(write);
+        const QString path = kind == Write::trip ? QStringLiteral(".System/Trips/Ride.trip") : QStringLiteral("POI/Alps.gpi");
+        const QString name = QFileInfo(path).fileName();
+        const QByteArray oldBytes = QByteArray("OLD ") + QByteArray(996, 'o');
+        const QByteArray newBytes = QByteArray("NEW ") + QByteArray(1996, 'n');
+        f->navigator.addFile(path, oldBytes);
+        const auto cutAt = [&](qint64 arrives) {
+            return QJsonObject { { "pullOnUpload", QJsonArray { name } }, { "pulledUploadArrives", arrives },
+                { "pulledUploadListed", listed } };
+        };
+        QVERIFY_THROWS_EXCEPTION(
+            std::exception, runWrite(writerOf(*f), kind, newBytes, [&] { f->navigator.setFaults(cutAt(1200)); }));
+        f->navigator.setFaults({});
+        QCOMPARE(f->journal->load().size(), 1);
+        const QString kept = keptBackupOfTheWrite(name);
+
+        if (then.startsWith(QStringLiteral("restore cut"))) {
+            f->navigator.setFaults(cutAt(600));
+            QVERIFY(awaitTask(f->service->detectDevice(f->downloadDirectory())));
+            f->navigator.setFaults({});
+            QCOMPARE(f->journal->load().size(), 1);
+        }
+        std::optional<QByteArray> another;
+        if (then.contains(QStringLiteral("another file"))) {
+            const qsizetype size = then.endsWith(QStringLiteral("another size")) ? 1500
+                : then.endsWith(QStringLiteral("new size"))                     ? newBytes.size()
+                                                                                : oldBytes.size();
+            another = QByteArray("ANOTHER ") + QByteArray(size - 8, 'a');
+            f->navigator.addFile(path, *another);
+        }
+
+        const std::optional<MTPDeviceDetectionResult> connected
+            = awaitTask(f->service->detectDevice(f->downloadDirectory()));
+        QVERIFY(connected);
+        const QString message = connected->settlementMessage.value_or(QString());
+        QCOMPARE(f->journal->load().size(), 0);
+        const QStringList folderEntries = kind == Write::trip ? QStringList { "Other.trip", "Ride.trip" }
+                                                              : QStringList { "Alps.gpi" };
+        QCOMPARE(f->deviceFolder(QFileInfo(path).path()), folderEntries);
+        if (!another) {
+            QCOMPARE(f->deviceFile(path), oldBytes);
+            QVERIFY2(message.contains(name), qPrintable(message));
+            QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()), QStringList());
+        } else {
+            QCOMPARE(f->deviceFile(path), *another);
+            QCOMPARE(wl::test::readFile(kept), oldBytes);
+            QVERIFY2(message.contains(kept), qPrintable(message));
+            QCOMPARE(DeviceServiceFixture::filesBelow(f->backupDirectory()).size(), 1);
+        }
+    }
+
+    // The navigator is pulled as the new file goes out, so the old file cannot be put back:
+    // the write says that the navigator was disconnected and, beside it, that the old file
+    // could not be put back and where its backup stays.
+    void aWriteThatLostTheNavigatorSaysWhereTheBackupStays_data()
+    {
+        QTest::addColumn<int>("write");
+        QTest::newRow("poi") << int(Write::poi);
+        QTest::newRow("trip") << int(Write::trip);
+    }
+    void aWriteThatLostTheNavigatorSaysWhereTheBackupStays()
+    {
+        QFETCH(int, write);
+        const Write kind = Write(write);
+        const QString name = kind == Write::trip ? QStringLiteral("Ride.trip") : QStringLiteral("Alps.gpi");
+        std::exception_ptr error;
+        try {
+            runWrite(writerOf(*f), kind, kind == Write::trip ? kNewTrip : kNewPOI, [&] {
+                f->navigator.setFaults(QJsonObject { { "pullOnUpload", QJsonArray { name } } });
+            });
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QVERIFY(error);
+        const QList<SafeWriteTransaction> journal = f->journal->load();
+        QCOMPARE(journal.size(), 1);
+        const QString backup = journal[0].localBackupPath.value_or(QString());
+        QVERIFY(QFileInfo(backup).isFile());
+        const QString text = errorDescription(error);
+        QVERIFY(isDisconnection(error));
+        QVERIFY2(text.startsWith(QStringLiteral("The navigator was disconnected.")), qPrintable(text));
+        QVERIFY2(text.contains(QFileInfo(backup).path()), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("restore failed")) || text.contains(QStringLiteral("Restore Error")),
+            qPrintable(text));
     }
 
     // Settling a plain upload removes only the canary the write recorded: files of the rider

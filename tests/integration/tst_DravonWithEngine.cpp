@@ -237,10 +237,16 @@ private slots:
         QCOMPARE(counts, std::vector<size_t>({0, 0, 1}));
     }
 
-    void failingScanGivesNoDevices()
+    // A failed scan is no answer on what is attached, never an empty list.
+    void failingScanIsAnErrorOfItsOwn()
     {
         m_navigator->setFaults(QJsonObject{{"scanFails", true}});
-        QVERIFY(awaitTask(m_monitor->scanOnce()).empty());
+        try {
+            awaitTask(m_monitor->scanOnce());
+            QFAIL("a failed scan gave a list of devices");
+        } catch (const MTPError& error) {
+            QVERIFY(error.as<MTPError::ScanFailed>());
+        }
         m_navigator->setFaults(QJsonObject{});
         QCOMPARE(awaitTask(m_monitor->scanOnce()).size(), size_t(1));
     }

@@ -191,10 +191,11 @@ private slots:
         using test::storageJson;
         QTest::addColumn<bool>("isNull");
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<int>("devices"); // -1: a decoding error
+        QTest::addColumn<int>("devices"); // -1: a decoding error, -2: the failed scan
         QTest::addColumn<int>("frees");
 
-        QTest::newRow("null") << true << QByteArray() << 0 << 0;
+        // The engine answers null when its scan failed: no word on what is attached.
+        QTest::newRow("null") << true << QByteArray() << -2 << 0;
         QTest::newRow("empty text") << false << QByteArray() << 0 << 1;
         QTest::newRow("empty array") << false << QByteArray(" [ ] ") << 0 << 1;
         QTest::newRow("device without storage") << false << "[" + deviceJson(1, "zumo") + "]" << 1 << 1;
@@ -243,6 +244,13 @@ private slots:
         KalamBridge bridge(downloadFolder(), fake.runtime());
         if (devices >= 0) {
             QCOMPARE(int(bridge.scan().size()), devices);
+        } else if (devices == -2) {
+            try {
+                bridge.scan();
+                QFAIL("a failed scan gave a list of devices");
+            } catch (const MTPError& error) {
+                QVERIFY(error.as<MTPError::ScanFailed>());
+            }
         } else {
             QVERIFY_THROWS_EXCEPTION(wl::JsonDecodeError, bridge.scan());
         }
