@@ -126,3 +126,16 @@ for reader in import analysis track-log; do
     printf '%-10s %9d KiB %9.1f ms %9d CPU ms\n' "$reader" "$(median blank 2)" \
         "$(awk -v us="$(median blank 1)" 'BEGIN { print us / 1000 }')" "$(median blank 3)"
 done
+
+# Comments are passed over as they arrive: peak memory on a file that is one long comment.
+comment="$work/comment.gpx"
+rm -f "$blank"
+"$bench" --write-comment-file="$comment"
+printf '\nPeak memory on %s bytes, one comment between two waypoints:\n' "$(stat -c %s "$comment")"
+for reader in import analysis track-log; do
+    rm -f "$work/comment"
+    run comment "$bench" --read="$reader:$comment"
+    printf '%-10s %9d KiB %9.1f ms %9d CPU ms\n' "$reader" "$(median comment 2)" \
+        "$(awk -v us="$(median comment 1)" 'BEGIN { print us / 1000 }')" "$(median comment 3)"
+done
+rm -f "$comment"
