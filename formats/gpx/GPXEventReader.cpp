@@ -237,7 +237,8 @@ public:
         const Resolved& resolved = resolve(name);
         const Element parent = m_open.empty() ? Element::none : m_open.back().element;
         const bool parentIsGPX = m_open.empty() || m_open.back().isGPX;
-        bool inPlace = !resolved.collides;
+        // Inside an element of another namespace, names are that vocabulary's business.
+        bool inPlace = !(resolved.collides && parentIsGPX);
         if (resolved.isGPX)
             inPlace = parentIsGPX && resolved.element != Element::none
                 && (allowedChildren(parent) & bit(resolved.element)) != 0;

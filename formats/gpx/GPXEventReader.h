@@ -36,8 +36,8 @@ public:
     // A GPX element where GPX does not allow it (a waypoint inside a waypoint, a track in
     // a route, a segment in a segment, any GPX element inside extensions, an element GPX
     // does not know in its namespace, anything but gpx as the root), and an element of
-    // another namespace that would read as a GPX or extension element (a default
-    // namespace's "trkpt", a "gpxx" prefix bound elsewhere) never reach the handler, nor
+    // another namespace in a GPX element that would read as a GPX or extension element (a
+    // default namespace's "trkpt", a "gpxx" prefix bound elsewhere) never reach the handler, nor
     // does anything inside them: the pass counts them instead. Attributes arrive as
     // written.
     static GPXDocumentPass readDocument(const QByteArray& data, GPXEventHandler& handler);
