@@ -88,7 +88,7 @@ QList<WaypointDuplicateCheck::ExistingWaypoint> WaypointDuplicateCheck::existing
     if (currentGPX.isEmpty())
         return {};
     try {
-        GPXEventReader::read(currentGPX, collector);
+        GPXEventReader::readDocument(currentGPX, collector);
     } catch (...) {
         // A damaged file still tells which waypoints stood before the damage.
     }

@@ -12,7 +12,8 @@ namespace wl {
 
 // One line of the analysis checklist; lists identify it by `id`.
 struct AnalysisHint {
-    enum class State { found, notFound, canBeGenerated };
+    // `leftOut`: something of the file is not read (a warning, like canBeGenerated).
+    enum class State { found, notFound, canBeGenerated, leftOut };
 
     QUuid id = QUuid::createUuid();
     AnalysisHintKey key = AnalysisHintKey::garminGpxExtensions();

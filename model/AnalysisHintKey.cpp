@@ -30,6 +30,9 @@ QString AnalysisHintKey::displayText() const
         return countedText(m_count, QStringLiteral("Tracks"), QStringLiteral(" Track(s)"));
     case Kind::rpxCanBeGenerated:
         return QStringLiteral("Route point extensions can be generated for \"") + m_routeName + u'"';
+    case Kind::elementsOutOfPlace:
+        return m_count == 1 ? QStringLiteral("1 element out of place was left out")
+                            : QString::number(m_count) + QStringLiteral(" elements out of place were left out");
     }
     return {};
 }
@@ -42,6 +45,7 @@ size_t qHash(const AnalysisHintKey& key, size_t seed)
     case AnalysisHintKey::Kind::waypointsPresent:
     case AnalysisHintKey::Kind::routesPresent:
     case AnalysisHintKey::Kind::tracksPresent:
+    case AnalysisHintKey::Kind::elementsOutOfPlace:
         return combine(seed, key.count());
     case AnalysisHintKey::Kind::rpxCanBeGenerated:
         return combine(seed, key.routeName());

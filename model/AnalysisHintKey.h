@@ -19,6 +19,7 @@ public:
         routesPresent,
         tracksPresent,
         rpxCanBeGenerated,
+        elementsOutOfPlace,
     };
 
     static AnalysisHintKey garminGpxExtensions() { return AnalysisHintKey(Kind::garminGpxExtensions); }
@@ -29,13 +30,18 @@ public:
     static AnalysisHintKey waypointsPresent(qint64 count) { return AnalysisHintKey(Kind::waypointsPresent, count); }
     static AnalysisHintKey routesPresent(qint64 count) { return AnalysisHintKey(Kind::routesPresent, count); }
     static AnalysisHintKey tracksPresent(qint64 count) { return AnalysisHintKey(Kind::tracksPresent, count); }
+    // Elements where GPX does not allow them, left out with everything inside them.
+    static AnalysisHintKey elementsOutOfPlace(qint64 count)
+    {
+        return AnalysisHintKey(Kind::elementsOutOfPlace, count);
+    }
     static AnalysisHintKey rpxCanBeGenerated(QString routeName)
     {
         return AnalysisHintKey(Kind::rpxCanBeGenerated, 0, std::move(routeName));
     }
 
     Kind kind() const { return m_kind; }
-    // The count of waypointsPresent, routesPresent and tracksPresent.
+    // The count of waypointsPresent, routesPresent, tracksPresent and elementsOutOfPlace.
     qint64 count() const { return m_count; }
     // The route name of rpxCanBeGenerated.
     const QString& routeName() const { return m_routeName; }

@@ -20,6 +20,8 @@ struct GPXAnalysisResult {
     QList<GPXTrackDescriptor> tracks {};
     bool hasGarminGpxExtensions = false;
     bool hasGarminTripExtension = false;
+    // Elements where GPX does not allow them: neither counted above nor imported.
+    qint64 elementsOutOfPlace = 0;
     QList<AnalysisHint> hints {};
 };
 

@@ -21,6 +21,8 @@ struct GPXImportDocument {
     std::optional<GPXImportMetadata> metadata {};
     // The file's opening gpx tag rebuilt as text, attribute values escaped for XML.
     std::optional<QString> gpxOpenTag {};
+    // Elements where GPX does not allow them, left out with everything inside them.
+    qint64 elementsOutOfPlace = 0;
 
     // The names in order, each repeat numbered by its occurrence (the second "Ride"
     // becomes "Ride 2"). Only input names are counted: a produced "Ride 2" may equal a

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -157,8 +158,12 @@ public:
         XML_SetUserData(p, this);
         XML_SetElementHandler(p, &ExpatPass::onStart, &ExpatPass::onEnd);
         XML_SetCharacterDataHandler(p, &ExpatPass::onCharacters);
-        XML_SetCommentHandler(p, &ExpatPass::onComment);
-        XML_SetProcessingInstructionHandler(p, &ExpatPass::onProcessingInstruction);
+        // Without a handler the parser makes no copy of a comment or an instruction, and
+        // the text around one stays one text.
+        if (m_markup) {
+            XML_SetCommentHandler(p, &ExpatPass::onComment);
+            XML_SetProcessingInstructionHandler(p, &ExpatPass::onProcessingInstruction);
+        }
         XML_SetStartDoctypeDeclHandler(p, &ExpatPass::onDoctype);
         XML_SetEntityDeclHandler(p, &ExpatPass::onEntityDeclaration);
         XML_SetSkippedEntityHandler(p, &ExpatPass::onSkippedEntity);
@@ -198,6 +203,67 @@ public:
         return parsed < 0 ? fed : fed - qint64(parsed);
     }
 
+    // Parses bytes of the caller's, copied into the parser's buffer; false once the pass
+    // has stopped.
+    bool parseCopy(const char* data, qsizetype size, bool last)
+    {
+        if (XML_Parse(m_parser.get(), data, int(size), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK)
+            return true;
+        finish();
+        return false;
+    }
+
+    // Bytes of the document that the parser never sees start here, where it has parsed up
+    // to: what it counts after them is moved by them.
+    void beginLeftOut()
+    {
+        const Position parsed = parserPosition();
+        m_leftOutStart = written(parsed);
+        m_anchorWrittenColumn = m_leftOutStart.column;
+        m_anchorLine = parsed.line;
+        m_anchorColumn = parsed.column;
+    }
+
+    // The next bytes left out, counted as the parser counts lines and characters.
+    void leftOut(const char* data, qsizetype size)
+    {
+        const char* end = data + size;
+        const char* lineStart = data;
+        while (const void* lineFeed = std::memchr(lineStart, '\n', std::size_t(end - lineStart))) {
+            ++m_linesLeftOut;
+            m_anchorWrittenColumn = 0;
+            lineStart = static_cast<const char*>(lineFeed) + 1;
+        }
+        qint64 characters = 0;
+        for (const char* c = lineStart; c != end; ++c)
+            characters += (quint8(*c) & 0xc0) != 0x80;
+        m_anchorWrittenColumn += characters;
+    }
+
+    // Refuses a token the parser has been holding unparsed for longer than a reader may
+    // keep one.
+    void refuseLongToken(qint64 fed)
+    {
+        if (unparsedBytes(fed) <= XmlEventReader::maximumToken)
+            return;
+        raise(XmlReadError::Kind::tooLong,
+            QStringLiteral("A tag, an attribute value or a comment is longer than %1 MB")
+                .arg(XmlEventReader::maximumToken / (1024 * 1024)));
+        finish();
+    }
+
+    // Refuses the document where the bytes left out last begin, or where they end.
+    void refuseLeftOut(const QString& message, bool atTheirEnd)
+    {
+        if (!m_stopped) {
+            const Position at
+                = atTheirEnd ? Position { m_anchorLine + m_linesLeftOut, m_anchorWrittenColumn } : m_leftOutStart;
+            m_error = XmlReadError(XmlReadError::Kind::notWellFormed, message, at.line, at.column);
+            stop();
+        }
+        finish();
+    }
+
     // Throws what ended the pass: a handler's exception, a rule of this reader, or the
     // parser's own error.
     void finish()
@@ -219,8 +285,27 @@ private:
 
     XmlReadError errorHere(XmlReadError::Kind kind, const QString& message) const
     {
-        return XmlReadError(kind, message, qint64(XML_GetCurrentLineNumber(m_parser.get())),
-            qint64(XML_GetCurrentColumnNumber(m_parser.get())));
+        const Position at = written(parserPosition());
+        return XmlReadError(kind, message, at.line, at.column);
+    }
+
+    struct Position {
+        qint64 line;
+        qint64 column;
+    };
+
+    Position parserPosition() const
+    {
+        return { qint64(XML_GetCurrentLineNumber(m_parser.get())), qint64(XML_GetCurrentColumnNumber(m_parser.get())) };
+    }
+
+    // A place the parser counts, as a place in the document: the bytes left out before the
+    // parser saw them (see leftOut()) moved everything after them.
+    Position written(Position parsed) const
+    {
+        if (parsed.line == m_anchorLine)
+            return { parsed.line + m_linesLeftOut, m_anchorWrittenColumn + (parsed.column - m_anchorColumn) };
+        return { parsed.line + m_linesLeftOut, parsed.column };
     }
 
     void raise(XmlReadError::Kind kind, const QString& message)
@@ -302,13 +387,13 @@ private:
             pass.guarded([&] { pass.flushText(); });
     }
 
+    // Only for a handler that takes markup.
     static void XMLCALL onComment(void* userData, const XML_Char* text)
     {
         ExpatPass& pass = self(userData);
         pass.guarded([&] {
             pass.flushText();
-            if (pass.m_markup)
-                pass.m_sink.comment(QByteArrayView(text));
+            pass.m_sink.comment(QByteArrayView(text));
         });
     }
 
@@ -317,8 +402,7 @@ private:
         ExpatPass& pass = self(userData);
         pass.guarded([&] {
             pass.flushText();
-            if (pass.m_markup)
-                pass.m_sink.processingInstruction(QByteArrayView(target), QByteArrayView(data));
+            pass.m_sink.processingInstruction(QByteArrayView(target), QByteArrayView(data));
         });
     }
 
@@ -403,6 +487,14 @@ private:
     bool m_stopped = false;
     std::optional<XmlReadError> m_error;
     std::exception_ptr m_exception;
+    // What the bytes left out so far move: every line the parser counts comes that many
+    // lines later, and on the parser's line `m_anchorLine` the characters after its column
+    // `m_anchorColumn` stand from `m_anchorWrittenColumn` on.
+    qint64 m_linesLeftOut = 0;
+    qint64 m_anchorLine = -1;
+    qint64 m_anchorColumn = 0;
+    qint64 m_anchorWrittenColumn = 0;
+    Position m_leftOutStart { 1, 0 };
 };
 
 } // namespace
@@ -458,9 +550,205 @@ const QXmlStreamAttributes& XmlAttributes::list() const
 
 namespace {
 
+// Finds the comments and processing instructions of a document as its bytes arrive, so
+// that they are left out before the parser sees them: the parser holds a whole comment in
+// memory, twice, before it can pass it over. Reads the bytes of an encoding in which '<',
+// '!', '?', '-', '[', ']' and '>' are single bytes never part of another character (see
+// skipsMarkupOf()). A CDATA section and the XML declaration pass unchanged, and so does
+// everything from a document type declaration on (which the parser refuses). Needs no
+// more than the bytes of one piece at a time.
+class MarkupSkipper {
+public:
+    // Bytes of one piece to leave out; `starts` for the first bytes of a comment or an
+    // instruction (the others continue one from the piece before).
+    struct Range {
+        qsizetype begin;
+        qsizetype end;
+        bool starts;
+    };
+
+    // Scans the next piece, appending the ranges to leave out. Returns how many bytes at
+    // its end cannot be told yet (a '<' whose next bytes are still to come): they are to
+    // come again at the start of the next piece.
+    qsizetype scan(const char* data, qsizetype size, bool last, std::vector<Range>& ranges)
+    {
+        qsizetype i = 0;
+        qsizetype rangeBegin = 0;
+        bool starts = false;
+        while (i < size) {
+            switch (m_state) {
+            case State::off:
+                return 0;
+            case State::content: {
+                const void* found = std::memchr(data + i, '<', std::size_t(size - i));
+                if (!found)
+                    return 0;
+                const qsizetype at = static_cast<const char*>(found) - data;
+                const qsizetype available = size - at;
+                // "<![CDATA[" is the longest start to tell apart.
+                if (available < 9 && !last && !decided(data + at, available))
+                    return available;
+                i = at + 1;
+                if (available < 2)
+                    break;
+                if (data[at + 1] == '?') {
+                    m_state = isDeclaration(data + at + 2, available - 2) ? State::declaration : State::instruction;
+                    i = at + 2;
+                } else if (data[at + 1] == '!') {
+                    if (available >= 4 && data[at + 2] == '-' && data[at + 3] == '-') {
+                        m_state = State::comment;
+                        i = at + 4;
+                    } else if (available >= 9 && std::memcmp(data + at + 2, "[CDATA[", 7) == 0) {
+                        m_state = State::cdata;
+                        i = at + 9;
+                    } else {
+                        m_state = State::off;
+                        return 0;
+                    }
+                }
+                m_marks = 0;
+                if (m_state == State::comment || m_state == State::instruction) {
+                    rangeBegin = at;
+                    starts = true;
+                }
+                break;
+            }
+            case State::comment:
+            case State::instruction: {
+                const bool comment = m_state == State::comment;
+                const bool ended = comment ? passEnd(data, size, i, '-', 2, true) : passEnd(data, size, i, '?', 1, false);
+                ranges.push_back(Range { rangeBegin, i, starts });
+                if (m_malformed)
+                    return 0;
+                rangeBegin = i;
+                starts = false;
+                if (ended)
+                    m_state = State::content;
+                break;
+            }
+            case State::declaration:
+                if (passEnd(data, size, i, '?', 1, false))
+                    m_state = State::content;
+                break;
+            case State::cdata:
+                if (passEnd(data, size, i, ']', 2, false))
+                    m_state = State::content;
+                break;
+            }
+        }
+        // A comment or instruction that began in the piece's last bytes.
+        if (insideLeftOut() && rangeBegin < size)
+            ranges.push_back(Range { rangeBegin, size, starts });
+        return 0;
+    }
+
+    // A comment or an instruction not closed yet.
+    bool insideLeftOut() const { return m_state == State::comment || m_state == State::instruction; }
+    // "--" inside a comment, which XML does not allow.
+    bool malformed() const { return m_malformed; }
+
+private:
+    enum class State : std::uint8_t { content, comment, instruction, declaration, cdata, off };
+
+    // Whether the bytes from a '<' on are enough to know what it starts.
+    static bool decided(const char* at, qsizetype available)
+    {
+        if (available < 2)
+            return false;
+        if (at[1] == '?')
+            return available >= 6;
+        if (at[1] != '!')
+            return true;
+        if (available >= 3 && at[2] != '-' && at[2] != '[')
+            return true;
+        if (available >= 4 && at[2] == '-')
+            return true;
+        return false;
+    }
+
+    // The XML declaration (an instruction named "xml") is kept: it names the encoding,
+    // and the parser refuses one that is not at the start.
+    static bool isDeclaration(const char* target, qsizetype available)
+    {
+        if (available < 4)
+            return false;
+        const auto lower = [](char c) { return char(c | 0x20); };
+        const char after = target[3];
+        return lower(target[0]) == 'x' && lower(target[1]) == 'm' && lower(target[2]) == 'l'
+            && (after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '?');
+    }
+
+    // Moves `i` past the end of a comment, instruction or section: `count` times `mark`
+    // (or more), then '>'. False when the piece ends first; the marks seen so far carry
+    // over to the next piece. In a comment, `strict`, the two marks must be followed by '>'.
+    bool passEnd(const char* data, qsizetype size, qsizetype& i, char mark, int count, bool strict)
+    {
+        while (i < size) {
+            const char c = data[i];
+            if (m_marks >= count && c == '>') {
+                ++i;
+                m_marks = 0;
+                return true;
+            }
+            if (strict && m_marks >= count) {
+                m_malformed = true;
+                return true;
+            }
+            if (c == mark) {
+                ++m_marks;
+                ++i;
+                continue;
+            }
+            m_marks = 0;
+            const void* next = std::memchr(data + i, mark, std::size_t(size - i));
+            i = next ? static_cast<const char*>(next) - data : size;
+        }
+        return false;
+    }
+
+    State m_state = State::content;
+    int m_marks = 0;
+    bool m_malformed = false;
+};
+
+// Whether the document's first bytes show an encoding MarkupSkipper reads: UTF-8 (with or
+// without its byte order mark), or a declared US-ASCII, ISO 8859 or Windows single-byte
+// encoding. UTF-16, UTF-32 and anything the skipper could misread are left to the parser
+// alone.
+bool skipsMarkupOf(QByteArrayView start)
+{
+    if (start.startsWith("\xEF\xBB\xBF"))
+        start = start.sliced(3);
+    if (start.size() < 4 || start.first(4).contains('\0'))
+        return false;
+    if (!start.startsWith("<?xml"))
+        return start.front() == '<' || start.front() == ' ' || start.front() == '\t' || start.front() == '\r'
+            || start.front() == '\n';
+    const qsizetype end = start.indexOf("?>");
+    if (end < 0)
+        return false;
+    const QByteArrayView declaration = start.first(end);
+    const qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return true;
+    qsizetype i = at + 8;
+    while (i < declaration.size() && (declaration[i] == ' ' || declaration[i] == '=' || declaration[i] == '\t'))
+        ++i;
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+        return false;
+    const qsizetype close = declaration.indexOf(declaration[i], i + 1);
+    if (close < 0)
+        return false;
+    const QByteArray name = declaration.sliced(i + 1, close - i - 1).toByteArray().toLower();
+    return name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii" || name.startsWith("iso-8859-")
+        || name.startsWith("iso8859-") || name == "latin1" || name.startsWith("windows-125")
+        || name.startsWith("cp125");
+}
+
 // Feeds a pass piece by piece: `fill(into, room)` puts up to `room` bytes of the document
-// at `into` and returns how many, 0 at its end. Returns the bytes the parser scanned.
-template <typename Fill> qint64 feedPieces(ExpatPass& pass, Fill&& fill)
+// at `into` and returns how many, 0 at its end. Returns the bytes the parser scanned. With
+// `skipMarkup`, comments and instructions are left out on the way (see MarkupSkipper).
+template <typename Fill> qint64 feedPieces(ExpatPass& pass, Fill&& fill, bool skipMarkup)
 {
     // Pieces small enough to stay in the processor's cache between being written and
     // being parsed.
@@ -469,20 +757,69 @@ template <typename Fill> qint64 feedPieces(ExpatPass& pass, Fill&& fill)
     qsizetype piece = basePiece;
     qint64 fed = 0;
     qint64 scanned = 0;
+    std::optional<MarkupSkipper> skipper;
+    bool firstPiece = true;
+    std::array<char, 16> carry {};
+    qsizetype carried = 0;
+    std::vector<MarkupSkipper::Range> ranges;
+    std::vector<char> copy;
     for (;;) {
-        const qint64 got = fill(pass.buffer(piece), piece);
+        // The parser's own buffer takes the input: most pieces are parsed where they are.
+        char* buffer = pass.buffer(carried + piece);
+        std::memcpy(buffer, carry.data(), std::size_t(carried));
+        const qint64 got = fill(buffer + carried, piece);
         const bool last = got <= 0;
-        scanned += pass.unparsedBytes(fed) + std::max<qint64>(got, 0);
-        if (!pass.parse(last ? 0 : int(got), last))
+        const qsizetype size = carried + qsizetype(std::max<qint64>(got, 0));
+        if (firstPiece && skipMarkup && skipsMarkupOf(QByteArrayView(buffer, size)))
+            skipper.emplace();
+        firstPiece = false;
+        carried = 0;
+        ranges.clear();
+        if (skipper)
+            carried = skipper->scan(buffer, size, last, ranges);
+        const qsizetype kept = size - carried;
+        std::memcpy(carry.data(), buffer + kept, std::size_t(carried));
+        scanned += pass.unparsedBytes(fed);
+        qsizetype at = 0;
+        if (!ranges.empty()) {
+            // The parser copies what it is given into its buffer, where the piece stands.
+            copy.assign(buffer, buffer + kept);
+            for (const MarkupSkipper::Range& range : ranges) {
+                if (range.begin > at) {
+                    if (!pass.parseCopy(copy.data() + at, range.begin - at, false))
+                        return scanned;
+                    scanned += range.begin - at;
+                    fed += range.begin - at;
+                }
+                if (range.starts)
+                    pass.beginLeftOut();
+                pass.leftOut(copy.data() + range.begin, range.end - range.begin);
+                at = range.end;
+            }
+        }
+        // The parser's own messages and places for the same faults: "--" inside a comment
+        // where it goes on, a comment or instruction cut off where it begins.
+        if (skipper && skipper->malformed())
+            pass.refuseLeftOut(QStringLiteral("not well-formed (invalid token)"), true);
+        if (skipper && last && skipper->insideLeftOut())
+            pass.refuseLeftOut(QStringLiteral("unclosed token"), false);
+        const bool parsed = ranges.empty() ? pass.parse(int(kept), last) : pass.parseCopy(copy.data() + at, kept - at, last);
+        scanned += kept - at;
+        if (!parsed)
             return scanned;
+        fed += kept - at;
         if (last)
             break;
-        fed += got;
+        pass.refuseLongToken(fed);
         // Expat scans an unfinished token again from its start whenever more bytes
         // arrive, so a token much longer than a piece (a start tag with a hundred
         // thousand attributes) would cost time quadratic in its length. Doubling the
         // piece while such a token grows keeps the rescans linear in total.
-        piece = pass.unparsedBytes(fed) > piece / 2 ? std::min(piece * 2, largestPiece) : basePiece;
+        const qint64 unparsed = pass.unparsedBytes(fed);
+        piece = unparsed > piece / 2 ? std::min(piece * 2, largestPiece) : basePiece;
+        // No piece takes a token past the longest one unseen: one that has not ended
+        // within maximumToken + 1 bytes is still unparsed after the next piece.
+        piece = qsizetype(std::min<qint64>(piece, std::max<qint64>(XmlEventReader::maximumToken + 1 - unparsed, 1)));
     }
     pass.finish();
     return scanned;
@@ -513,7 +850,7 @@ template <typename Fill> qint64 readHere(XmlEventHandler& handler, int maximumDe
     const ExpatPass::Settings settings = ExpatPass::Settings::of(handler, maximumDepth);
     HandlerSink sink(handler, settings.maximumDepth);
     ExpatPass pass(sink, settings);
-    return feedPieces(pass, std::forward<Fill>(fill));
+    return feedPieces(pass, std::forward<Fill>(fill), !settings.markup);
 }
 
 } // namespace

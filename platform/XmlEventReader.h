@@ -28,6 +28,9 @@ public:
 
     qsizetype size() const { return m_count; }
     QByteArrayView utf8Name(qsizetype i) const { return QByteArrayView(m_pairs[2 * i]); }
+    // The name as the parser's NUL-terminated UTF-8: a reader that looks only at how a
+    // name begins need not measure it.
+    const char* utf8NameText(qsizetype i) const { return m_pairs[2 * i]; }
     QByteArrayView utf8Value(qsizetype i) const { return QByteArrayView(m_pairs[2 * i + 1]); }
     // The value of the first attribute with this name as written; nothing when absent.
     std::optional<QByteArrayView> utf8Value(QByteArrayView name) const;
@@ -47,10 +50,10 @@ private:
 
 // What a reader does with the events of one pass over a document. Element names and
 // attribute names arrive exactly as written (prefix included); character data arrives
-// with entities and character references resolved, CDATA sections included. The text
-// between two tags arrives in one piece, except where a comment or a processing
-// instruction splits it, or where it runs long for a handler that takes long text in
-// chunks.
+// with entities and character references resolved, CDATA sections included. Comments and
+// processing instructions are passed over unless the handler takes markup: the text
+// between two tags then arrives in one piece, except where it runs long for a handler
+// that takes long text in chunks.
 class XmlEventHandler {
 public:
     virtual ~XmlEventHandler() = default;
@@ -103,6 +106,7 @@ public:
         notWellFormed,
         documentType, // a document type declaration
         tooDeep, // elements nested past the reader's limit
+        tooLong, // a tag (attribute values included) past XmlEventReader::maximumToken
         entityDeclaration,
         unresolvedEntity,
         externalEntity,
@@ -135,7 +139,12 @@ private:
 // (and with them any entity definitions) are refused and element nesting is capped, so a
 // hostile file cannot make the reader expand or recurse without bound; the work per
 // element grows linearly with its attributes, however many there are (duplicate
-// attributes are found through a hash, not by comparing every pair). Throws XmlReadError
+// attributes are found through a hash, not by comparing every pair). A tag longer than
+// maximumToken is refused, and for a handler that does not take markup, comments and
+// processing instructions are left out as the bytes arrive, whatever their length (in a
+// document of UTF-8, ASCII or a single-byte ISO 8859 or Windows encoding; in another
+// encoding one longer than maximumToken is refused). Memory then stays near the size of
+// a piece of input, however long a text, comment or instruction runs. Throws XmlReadError
 // when the document is not well-formed or is refused. An exception thrown by the handler
 // ends the pass and reaches the caller unchanged.
 class XmlEventReader {
@@ -143,6 +152,10 @@ public:
     // How much text, in UTF-8 bytes, a handler that takes long text in chunks gets at most
     // at a time, give or take what the parser reads in one go.
     static constexpr qsizetype textChunk = 64 * 1024;
+    // The longest single token, in bytes, that the parser must hold whole to read: a start
+    // tag with its attribute values, or, for a handler that takes markup, a comment or an
+    // instruction.
+    static constexpr qint64 maximumToken = 16 * 1024 * 1024;
 
     // Both return how many bytes the XML parser scanned in all (a token cut by the end of
     // a piece is scanned again when the next piece arrives): at most a small multiple of

@@ -114,15 +114,29 @@ echo "ratio, CPU rat = median over ${pairs} pairs of peer / ours (wall, CPU); ab
 echo "cores: all = as the system schedules it; one = both pinned to core ${core} (taskset -c ${core}); each pair runs both ways in turn."
 printf 'Machine load after the runs (1, 5, 15 min): %s\n' "$(cut -d ' ' -f 1-3 /proc/loadavg)"
 
+# peak_memory <name> <file>: each reader once on the file, its peak memory and times.
+peak_memory() {
+    local reader
+    for reader in import analysis track-log; do
+        rm -f "$work/$1"
+        run "$1" "$bench" --read="$reader:$2"
+        printf '%-10s %9d KiB %9.1f ms %9d CPU ms\n' "$reader" "$(median "$1" 2)" \
+            "$(awk -v us="$(median "$1" 1)" 'BEGIN { print us / 1000 }')" "$(median "$1" 3)"
+    done
+}
+
 # Text between elements is not kept: peak memory on a file that is mostly blanks.
 blank="$work/blanks.gpx"
 rm -f "$file"
 "$bench" --write-blank-file="$blank"
 printf '\nPeak memory on %s bytes, two runs of 128 MB of blanks around 64 tracks of 1,000 points:\n' \
     "$(stat -c %s "$blank")"
-for reader in import analysis track-log; do
-    rm -f "$work/blank"
-    run blank "$bench" --read="$reader:$blank"
-    printf '%-10s %9d KiB %9.1f ms %9d CPU ms\n' "$reader" "$(median blank 2)" \
-        "$(awk -v us="$(median blank 1)" 'BEGIN { print us / 1000 }')" "$(median blank 3)"
-done
+peak_memory blank "$blank"
+
+# Comments are passed over as they arrive: peak memory on a file that is one long comment.
+comment="$work/comment.gpx"
+rm -f "$blank"
+"$bench" --write-comment-file="$comment"
+printf '\nPeak memory on %s bytes, one comment of about 275 MB between two waypoints:\n' "$(stat -c %s "$comment")"
+peak_memory comment "$comment"
+rm -f "$comment"

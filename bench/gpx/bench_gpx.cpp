@@ -9,7 +9,8 @@
 // --write-gpx and --write-track-log save the generated files, so other tools can be timed
 // on the same bytes; --write-ride-file saves the larger ride below (8 tracks, waypoints,
 // a route), --write-blank-file a file of about 256 MB that is mostly blanks between
-// elements. --read=<import|analysis|track-log>:<path> runs one reader once on a file and
+// elements, --write-comment-file a file of about 275 MB that is one comment between two
+// waypoints (for the peak memory of a reader, see scripts/compare-peers.sh). --read=<import|analysis|track-log>:<path> runs one reader once on a file and
 // exits, so the whole process can be timed against other programs (see
 // scripts/compare-peers.sh). Either kind of option skips the benchmarks.
 
@@ -175,6 +176,29 @@ QByteArray generateBlankFile()
 const QByteArray& blankFile()
 {
     static const QByteArray data = generateBlankFile();
+    return data;
+}
+
+// Two waypoints with one comment of about 275 MB between them: a reader passes the comment
+// over as it arrives, never holding it.
+QByteArray generateCommentFile()
+{
+    QByteArray out;
+    const QByteArray line = "  a long remark about the ride, - and - more of it ...\n";
+    const qsizetype lines = 275 * 1000 * 1000 / line.size();
+    out.reserve(lines * line.size() + 1024);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<gpx version=\"1.1\" creator=\"Wanderloom bench\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+           "<wpt lat=\"47.1\" lon=\"11.2\"><name>Before</name></wpt>\n<!--\n";
+    for (qsizetype i = 0; i < lines; ++i)
+        out += line;
+    out += "-->\n<wpt lat=\"47.2\" lon=\"11.3\"><name>After</name></wpt>\n</gpx>\n";
+    return out;
+}
+
+const QByteArray& commentFile()
+{
+    static const QByteArray data = generateCommentFile();
     return data;
 }
 
@@ -722,7 +746,7 @@ int readOnce(const char* request)
                 qlonglong(document.routes.size()), qlonglong(document.tracks.size()));
         } else if (reader == u"analysis") {
             const GPXAnalysisResult result = GPXAnalysisParser(file.fileName(), 10).parse(file);
-            std::printf("%lld routes\n", qlonglong(result.routes.size()));
+            std::printf("%lld waypoints, %lld routes\n", qlonglong(result.waypointCount), qlonglong(result.routes.size()));
         } else {
             std::fprintf(stderr, "Unknown reader %s\n", qPrintable(reader));
             return 1;
@@ -743,6 +767,7 @@ int main(int argc, char** argv)
         { "--write-track-log=", trackLog },
         { "--write-ride-file=", rideFile },
         { "--write-blank-file=", blankFile },
+        { "--write-comment-file=", commentFile },
     };
     int kept = 1;
     bool filesOnly = false;

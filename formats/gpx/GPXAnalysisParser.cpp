@@ -74,7 +74,7 @@ void GPXAnalysisParser::startTag(QStringView qualifiedName, const GPXAttributes&
 {
     if (!m_currentText.isEmpty())
         m_currentText.truncate(0);
-    const Element element = elementOf(gpx::localName(qualifiedName));
+    const Element element = elementOf(qualifiedName);
     m_open.push_back(element);
     switch (element) {
     case Element::trkpt:
@@ -142,19 +142,26 @@ void GPXAnalysisParser::startTag(QStringView qualifiedName, const GPXAttributes&
     }
 }
 
-GPXAnalysisParser::Element GPXAnalysisParser::elementOf(QStringView localName)
+GPXAnalysisParser::Element GPXAnalysisParser::elementOf(QStringView name)
 {
     struct Named {
         QStringView name;
         Element element;
     };
-    static constexpr Named elements[] = {
+    // GPX's own elements reach the parser without a prefix (see GPXEventReader::readDocument);
+    // an element of another namespace with one of their local names is not one of them.
+    static constexpr Named gpxElements[] = {
         { u"trkpt", Element::trkpt },
         { u"wpt", Element::wpt },
         { u"rte", Element::rte },
         { u"rtept", Element::rtept },
         { u"trk", Element::trk },
         { u"trkseg", Element::trkseg },
+        { u"sym", Element::sym },
+        { u"name", Element::name },
+    };
+    // Extension elements count by their local name, whatever namespace holds them.
+    static constexpr Named extensionElements[] = {
         { u"Trip", Element::trip },
         { u"WaypointExtension", Element::garminExtension },
         { u"TrackExtension", Element::garminExtension },
@@ -162,13 +169,18 @@ GPXAnalysisParser::Element GPXAnalysisParser::elementOf(QStringView localName)
         { u"RouteExtension", Element::routeExtension },
         { u"RoutePointExtension", Element::routePointExtension },
         { u"Subclass", Element::subclass },
-        { u"sym", Element::sym },
-        { u"name", Element::name },
         { u"TransportationMode", Element::transportationMode },
         { u"AdventurousLevel", Element::adventurousLevel },
     };
-    for (const Named& candidate : elements) {
-        if (candidate.name.size() == localName.size() && candidate.name == localName)
+    const QStringView local = gpx::localName(name);
+    if (local.size() == name.size()) {
+        for (const Named& candidate : gpxElements) {
+            if (candidate.name.size() == local.size() && candidate.name == local)
+                return candidate.element;
+        }
+    }
+    for (const Named& candidate : extensionElements) {
+        if (candidate.name.size() == local.size() && candidate.name == local)
             return candidate.element;
     }
     return Element::other;
@@ -223,7 +235,7 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
 {
     Element element;
     if (m_open.empty()) {
-        element = elementOf(gpx::localName(qualifiedName));
+        element = elementOf(qualifiedName);
     } else {
         element = m_open.back();
         m_open.pop_back();
@@ -320,13 +332,13 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
 
 GPXAnalysisResult GPXAnalysisParser::parse(const QByteArray& data)
 {
-    GPXEventReader::read(data, *this);
+    m_elementsOutOfPlace = GPXEventReader::readDocument(data, *this).elementsOutOfPlace;
     return summary();
 }
 
 GPXAnalysisResult GPXAnalysisParser::parse(QIODevice& device)
 {
-    GPXEventReader::read(device, *this);
+    m_elementsOutOfPlace = GPXEventReader::readDocument(device, *this).elementsOutOfPlace;
     return summary();
 }
 
@@ -387,6 +399,7 @@ GPXAnalysisResult GPXAnalysisParser::summary()
     result.tracks = std::move(tracks);
     result.hasGarminGpxExtensions = m_hasGarminGpxExtensions;
     result.hasGarminTripExtension = m_hasTripExtension;
+    result.elementsOutOfPlace = m_elementsOutOfPlace;
     return result;
 }
 
@@ -553,6 +566,10 @@ QList<AnalysisHint> GPXAnalysisParser::hints(const QList<GPXRouteDescriptor>& ro
         std::nullopt });
     list.append(
         { QUuid::createUuid(), AnalysisHintKey::tracksPresent(trackCount), foundIf(trackCount > 0), std::nullopt });
+    if (m_elementsOutOfPlace > 0) {
+        list.append({ QUuid::createUuid(), AnalysisHintKey::elementsOutOfPlace(m_elementsOutOfPlace),
+            State::leftOut, std::nullopt });
+    }
     return list;
 }
 

@@ -91,7 +91,7 @@ private:
         transportationMode,
         adventurousLevel,
     };
-    static Element elementOf(QStringView localName);
+    static Element elementOf(QStringView name);
     // The end tags that read the element's text.
     static bool readsText(Element element)
     {
@@ -126,6 +126,7 @@ private:
     QString m_sourceFileName;
     double m_toleranceMetres;
     qint64 m_waypointCount = 0;
+    qint64 m_elementsOutOfPlace = 0;
     // Distinct up to canonical equivalence: the NFC form of each to its first spelling
     // (one shared text when the spelling is already in that form), and the spellings met
     // that are not in NFC, so that no spelling is normalised twice.

@@ -1,13 +1,21 @@
 #include "formats/gpx/GPXEventReader.h"
 
+#include "formats/gpx/GPXDialect.h"
 #include "formats/gpx/GPXImportParserError.h"
+
+#include <QHash>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace wl {
 
 namespace {
 
 // The reader's own failures become the GPX readers' error; a handler's exception passes.
-template <typename Pass> qint64 gpxPass(Pass&& pass)
+template <typename Pass> auto gpxPass(Pass&& pass)
 {
     try {
         return pass();
@@ -16,7 +24,431 @@ template <typename Pass> qint64 gpxPass(Pass&& pass)
     }
 }
 
+// The elements of GPX 1.1 and GPX 1.0, one bit each.
+enum class Element : std::uint8_t {
+    gpx,
+    metadata,
+    wpt,
+    rte,
+    trk,
+    extensions,
+    rtept,
+    trkseg,
+    trkpt,
+    name,
+    desc,
+    author,
+    copyright,
+    link,
+    time,
+    keywords,
+    bounds,
+    ele,
+    magvar,
+    geoidheight,
+    cmt,
+    src,
+    sym,
+    type,
+    fix,
+    sat,
+    hdop,
+    vdop,
+    pdop,
+    ageofdgpsdata,
+    dgpsid,
+    number,
+    email,
+    year,
+    license,
+    text,
+    url,
+    urlname,
+    course,
+    speed,
+    count,
+    // Not a GPX element: the document around the root, an element of another namespace.
+    none = 0xff,
+};
+
+constexpr std::uint64_t bit(Element e)
+{
+    return std::uint64_t(1) << unsigned(e);
+}
+
+template <typename... Elements> constexpr std::uint64_t bits(Elements... elements)
+{
+    return (bit(elements) | ...);
+}
+
+struct NamedElement {
+    QStringView name;
+    Element element;
+};
+
+constexpr NamedElement gpxElements[] = {
+    { u"gpx", Element::gpx },
+    { u"metadata", Element::metadata },
+    { u"wpt", Element::wpt },
+    { u"rte", Element::rte },
+    { u"trk", Element::trk },
+    { u"extensions", Element::extensions },
+    { u"rtept", Element::rtept },
+    { u"trkseg", Element::trkseg },
+    { u"trkpt", Element::trkpt },
+    { u"name", Element::name },
+    { u"desc", Element::desc },
+    { u"author", Element::author },
+    { u"copyright", Element::copyright },
+    { u"link", Element::link },
+    { u"time", Element::time },
+    { u"keywords", Element::keywords },
+    { u"bounds", Element::bounds },
+    { u"ele", Element::ele },
+    { u"magvar", Element::magvar },
+    { u"geoidheight", Element::geoidheight },
+    { u"cmt", Element::cmt },
+    { u"src", Element::src },
+    { u"sym", Element::sym },
+    { u"type", Element::type },
+    { u"fix", Element::fix },
+    { u"sat", Element::sat },
+    { u"hdop", Element::hdop },
+    { u"vdop", Element::vdop },
+    { u"pdop", Element::pdop },
+    { u"ageofdgpsdata", Element::ageofdgpsdata },
+    { u"dgpsid", Element::dgpsid },
+    { u"number", Element::number },
+    { u"email", Element::email },
+    { u"year", Element::year },
+    { u"license", Element::license },
+    { u"text", Element::text },
+    { u"url", Element::url },
+    { u"urlname", Element::urlname },
+    { u"course", Element::course },
+    { u"speed", Element::speed },
+};
+static_assert(std::size(gpxElements) == std::size_t(Element::count));
+static_assert(std::size_t(Element::count) <= 64);
+
+Element gpxElement(QStringView local)
+{
+    for (const NamedElement& candidate : gpxElements) {
+        if (candidate.name.size() == local.size() && candidate.name == local)
+            return candidate.element;
+    }
+    return Element::none;
+}
+
+// The GPX elements each GPX element may hold, as GPX 1.1 and GPX 1.0 allow them together
+// (1.0 has no metadata and keeps url, urlname, course and speed in its points). What is
+// not listed holds no GPX element: a text, or extensions, which hold only elements of
+// other namespaces.
+std::uint64_t allowedChildren(Element parent)
+{
+    using E = Element;
+    constexpr std::uint64_t pointChildren = bits(E::ele, E::time, E::magvar, E::geoidheight, E::name, E::cmt, E::desc,
+        E::src, E::link, E::sym, E::type, E::fix, E::sat, E::hdop, E::vdop, E::pdop, E::ageofdgpsdata, E::dgpsid,
+        E::extensions, E::url, E::urlname, E::course, E::speed);
+    constexpr std::uint64_t listChildren
+        = bits(E::name, E::cmt, E::desc, E::src, E::link, E::number, E::type, E::extensions, E::url, E::urlname);
+    switch (parent) {
+    case E::none:
+        return bit(E::gpx);
+    case E::gpx:
+        return bits(E::metadata, E::wpt, E::rte, E::trk, E::extensions, E::name, E::desc, E::author, E::email, E::url,
+            E::urlname, E::time, E::keywords, E::bounds);
+    case E::metadata:
+        return bits(E::name, E::desc, E::author, E::copyright, E::link, E::time, E::keywords, E::bounds, E::extensions);
+    case E::wpt:
+    case E::rtept:
+    case E::trkpt:
+        return pointChildren;
+    case E::rte:
+        return listChildren | bit(E::rtept);
+    case E::trk:
+        return listChildren | bit(E::trkseg);
+    case E::trkseg:
+        return bits(E::trkpt, E::extensions);
+    case E::author:
+        return bits(E::name, E::email, E::link);
+    case E::copyright:
+        return bits(E::year, E::license);
+    case E::link:
+        return bits(E::text, E::type);
+    default:
+        return 0;
+    }
+}
+
+// The namespaces the readers tell apart.
+enum class Space : std::uint8_t { gpx, gpxx, trp, gpxwl, other };
+
+Space spaceOf(QStringView uri, bool isDefault)
+{
+    // No namespace at all reads as GPX: many files never declare one.
+    if (uri.isEmpty())
+        return isDefault ? Space::gpx : Space::other;
+    if (uri == u"http://www.topografix.com/GPX/1/1" || uri == u"http://www.topografix.com/GPX/1/0")
+        return Space::gpx;
+    if (uri == QStringView(gpx::gpxxNamespace))
+        return Space::gpxx;
+    if (uri == QStringView(gpx::trpV1Namespace) || uri == QStringView(gpx::trpV2Namespace))
+        return Space::trp;
+    if (uri == QStringView(gpx::gpxwlNamespace))
+        return Space::gpxwl;
+    return Space::other;
+}
+
+// A prefix the file does not declare: the application's own prefixes keep their meaning.
+Space undeclaredSpace(QStringView prefix)
+{
+    if (prefix.isEmpty())
+        return Space::gpx;
+    if (prefix == QStringView(gpx::gpxxPrefix))
+        return Space::gpxx;
+    if (prefix == QStringView(gpx::trpPrefix))
+        return Space::trp;
+    if (prefix == QStringView(gpx::gpxwlPrefix))
+        return Space::gpxwl;
+    return Space::other;
+}
+
+// Hands a GPX handler the elements of a document by namespace and where GPX allows them.
+// Each name as written is resolved once while the namespaces in scope stay as they are
+// (files declare them on the root, mostly): a name met again costs a comparison with the
+// name last seen at the same place in the parser's table of names.
+class GPXStructure : public XmlEventHandler {
+public:
+    explicit GPXStructure(XmlEventHandler& handler)
+        : m_handler(handler)
+    {
+    }
+
+    qint64 elementsOutOfPlace() const { return m_outOfPlace; }
+
+    void startTag(QStringView name, const XmlAttributes& attributes) override
+    {
+        if (m_skipping > 0) {
+            ++m_skipping;
+            return;
+        }
+        const std::uint32_t declared = declare(attributes);
+        const Resolved& resolved = resolve(name);
+        const Element parent = m_open.empty() ? Element::none : m_open.back().element;
+        const bool parentIsGPX = m_open.empty() || m_open.back().isGPX;
+        // Inside an element of another namespace, names are that vocabulary's business.
+        bool inPlace = !(resolved.collides && parentIsGPX);
+        if (resolved.isGPX)
+            inPlace = parentIsGPX && resolved.element != Element::none
+                && (allowedChildren(parent) & bit(resolved.element)) != 0;
+        if (!inPlace) {
+            undeclare(declared);
+            ++m_outOfPlace;
+            m_skipping = 1;
+            return;
+        }
+        m_open.push_back(Open { resolved.name, declared, resolved.element, resolved.isGPX });
+        m_handler.startTag(m_open.back().name, attributes);
+    }
+
+    void characters(QStringView text) override
+    {
+        if (m_skipping == 0)
+            m_handler.characters(text);
+    }
+
+    void utf8Characters(QByteArrayView text) override
+    {
+        if (m_skipping == 0)
+            m_handler.utf8Characters(text);
+    }
+
+    void endElement(QStringView) override
+    {
+        if (m_skipping > 0) {
+            --m_skipping;
+            return;
+        }
+        const Open open = std::move(m_open.back());
+        m_open.pop_back();
+        m_handler.endElement(open.name);
+        undeclare(open.declared);
+    }
+
+    bool usesTextBeforeStartTags() const override { return m_handler.usesTextBeforeStartTags(); }
+    bool takesUtf8Text() const override { return m_handler.takesUtf8Text(); }
+    bool takesLongTextInChunks() const override { return m_handler.takesLongTextInChunks(); }
+    bool takesMarkup() const override { return m_handler.takesMarkup(); }
+    void comment(QStringView text) override
+    {
+        if (m_skipping == 0)
+            m_handler.comment(text);
+    }
+    void processingInstruction(QStringView target, QStringView data) override
+    {
+        if (m_skipping == 0)
+            m_handler.processingInstruction(target, data);
+    }
+    void cdata(QStringView text) override
+    {
+        if (m_skipping == 0)
+            m_handler.cdata(text);
+    }
+
+private:
+    struct Resolved {
+        QString name; // as the handler gets it
+        Element element = Element::none;
+        bool isGPX = false;
+        bool collides = false;
+    };
+    struct Open {
+        QString name;
+        std::uint32_t declared; // namespace bindings the element made
+        Element element;
+        bool isGPX;
+    };
+    struct Binding {
+        QString prefix;
+        Space space;
+    };
+    struct Recent {
+        QString key;
+        Resolved resolved;
+    };
+
+    // The namespaces an element declares, in scope until it ends; how many.
+    std::uint32_t declare(const XmlAttributes& attributes)
+    {
+        std::uint32_t declared = 0;
+        for (qsizetype i = 0; i < attributes.size(); ++i) {
+            const char* name = attributes.utf8NameText(i);
+            if (name[0] != 'x' || std::strncmp(name, "xmlns", 5) != 0 || (name[5] != '\0' && name[5] != ':'))
+                continue;
+            const bool isDefault = name[5] == '\0';
+            const QString uri = attributes.value(i);
+            m_bindings.push_back(
+                Binding { isDefault ? QString() : QString::fromUtf8(name + 6), spaceOf(uri, isDefault) });
+            ++declared;
+        }
+        if (declared > 0)
+            forgetResolved();
+        return declared;
+    }
+
+    void undeclare(std::uint32_t declared)
+    {
+        if (declared == 0)
+            return;
+        m_bindings.resize(m_bindings.size() - declared);
+        forgetResolved();
+    }
+
+    void forgetResolved()
+    {
+        m_resolved.clear();
+        for (Recent& recent : m_recent)
+            recent.key.clear();
+    }
+
+    Space spaceOfPrefix(QStringView prefix) const
+    {
+        for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it) {
+            if (it->prefix == prefix)
+                return it->space;
+        }
+        return undeclaredSpace(prefix);
+    }
+
+    const Resolved& resolve(QStringView written)
+    {
+        Recent& recent
+            = m_recent[(std::uintptr_t(written.data()) / sizeof(char16_t) + std::size_t(written.size())) % recentSlots];
+        if (!recent.key.isNull() && QStringView(recent.key) == written)
+            return recent.resolved;
+        QString key = written.toString();
+        auto found = m_resolved.constFind(key);
+        if (found == m_resolved.cend()) {
+            // A hostile file may use millions of names; keep a vocabulary's worth.
+            if (m_resolved.size() >= 1024)
+                m_resolved.clear();
+            found = m_resolved.insert(key, resolved(written));
+        }
+        recent.key = std::move(key);
+        recent.resolved = *found;
+        return recent.resolved;
+    }
+
+    Resolved resolved(QStringView written) const
+    {
+        const QStringView local = gpx::localName(written);
+        const QStringView prefix = local.size() == written.size() ? QStringView() : written.first(written.size() - local.size() - 1);
+        Resolved r;
+        switch (spaceOfPrefix(prefix)) {
+        case Space::gpx:
+            r.name = local.toString();
+            r.element = gpxElement(local);
+            r.isGPX = true;
+            break;
+        case Space::gpxx:
+            r.name = prefixed(gpx::gpxxPrefix, local);
+            break;
+        case Space::trp:
+            r.name = prefixed(gpx::trpPrefix, local);
+            break;
+        case Space::gpxwl:
+            r.name = prefixed(gpx::gpxwlPrefix, local);
+            break;
+        case Space::other:
+            r.name = written.toString();
+            // Unprefixed, a name of GPX's; prefixed, one of the application's own prefixes.
+            r.collides = prefix.isEmpty() ? gpxElement(local) != Element::none : undeclaredSpace(prefix) != Space::other;
+            break;
+        }
+        return r;
+    }
+
+    static QString prefixed(const char16_t* prefix, QStringView local)
+    {
+        QString name = QString::fromUtf16(prefix);
+        name += u':';
+        name += local;
+        return name;
+    }
+
+    static constexpr std::size_t recentSlots = 64;
+
+    XmlEventHandler& m_handler;
+    std::vector<Open> m_open;
+    std::vector<Binding> m_bindings;
+    QHash<QString, Resolved> m_resolved;
+    std::array<Recent, recentSlots> m_recent;
+    // The depth inside an element left out, 0 outside any.
+    qint64 m_skipping = 0;
+    qint64 m_outOfPlace = 0;
+};
+
+template <typename Source> GPXDocumentPass readAsGPX(Source& source, GPXEventHandler& handler)
+{
+    GPXStructure structure(handler);
+    GPXDocumentPass pass;
+    pass.scannedBytes = gpxPass([&] { return XmlEventReader::read(source, structure, GPXEventReader::maximumDepth); });
+    pass.elementsOutOfPlace = structure.elementsOutOfPlace();
+    return pass;
+}
+
 } // namespace
+
+GPXDocumentPass GPXEventReader::readDocument(const QByteArray& data, GPXEventHandler& handler)
+{
+    return readAsGPX(data, handler);
+}
+
+GPXDocumentPass GPXEventReader::readDocument(QIODevice& device, GPXEventHandler& handler)
+{
+    return readAsGPX(device, handler);
+}
 
 qint64 GPXEventReader::read(const QByteArray& data, GPXEventHandler& handler)
 {

@@ -8,16 +8,43 @@ namespace wl {
 using GPXAttributes = XmlAttributes;
 using GPXEventHandler = XmlEventHandler;
 
-// One streaming pass over the bytes of a GPX file (see XmlEventReader): names stay as
-// written, document type declarations are refused and elements nest at most
-// `maximumDepth` levels. Throws GPXImportParserError::parsingFailed with the XML
-// parser's description and position when the file is not well-formed or is refused. An
-// exception thrown by the handler ends the pass and reaches the caller unchanged.
+// What one pass over a GPX document read as GPX met.
+struct GPXDocumentPass {
+    // The bytes the XML parser scanned in all, as XmlEventReader counts them.
+    qint64 scannedBytes = 0;
+    // Elements standing where GPX does not allow them, each left out with everything inside
+    // it (an element inside one left out is not counted again).
+    qint64 elementsOutOfPlace = 0;
+};
+
+// One streaming pass over the bytes of a GPX file (see XmlEventReader): document type
+// declarations are refused and elements nest at most `maximumDepth` levels. Throws
+// GPXImportParserError::parsingFailed with the XML parser's description and position when
+// the file is not well-formed or is refused. An exception thrown by the handler ends the
+// pass and reaches the caller unchanged.
 class GPXEventReader {
 public:
     static constexpr int maximumDepth = 512;
 
-    // The bytes the XML parser scanned in all, as XmlEventReader counts them.
+    // The document as GPX, so that every reader reads the same elements from one file.
+    // Elements are told apart by namespace, whatever prefix the file gives them: the
+    // handler gets a GPX element (of the GPX 1.1 or 1.0 namespace, or of none) by its
+    // local name alone ("wpt"), an element of Garmin's GpxExtensions v3 as "gpxx:<local>",
+    // of TripExtensions v1 or v2 as "trp:<local>", of the application's own extensions as
+    // "gpxwl:<local>", and any other element as written. The prefixes gpxx, trp and gpxwl
+    // stand for those namespaces where the file does not declare them.
+    // A GPX element where GPX does not allow it (a waypoint inside a waypoint, a track in
+    // a route, a segment in a segment, any GPX element inside extensions, an element GPX
+    // does not know in its namespace, anything but gpx as the root), and an element of
+    // another namespace in a GPX element that would read as a GPX or extension element (a
+    // default namespace's "trkpt", a "gpxx" prefix bound elsewhere) never reach the handler, nor
+    // does anything inside them: the pass counts them instead. Attributes arrive as
+    // written.
+    static GPXDocumentPass readDocument(const QByteArray& data, GPXEventHandler& handler);
+    static GPXDocumentPass readDocument(QIODevice& device, GPXEventHandler& handler);
+
+    // The document's events as written, names with their prefixes and nothing left out,
+    // for a reader that keeps a file as it is.
     static qint64 read(const QByteArray& data, GPXEventHandler& handler);
     static qint64 read(QIODevice& device, GPXEventHandler& handler);
 };

@@ -124,13 +124,13 @@ GPXImportParser::GPXImportParser(ImportDefaults defaults)
 
 GPXImportDocument GPXImportParser::parse(const QByteArray& data)
 {
-    GPXEventReader::read(data, *this);
+    m_elementsOutOfPlace = GPXEventReader::readDocument(data, *this).elementsOutOfPlace;
     return takeDocument();
 }
 
 GPXImportDocument GPXImportParser::parse(QIODevice& device)
 {
-    GPXEventReader::read(device, *this);
+    m_elementsOutOfPlace = GPXEventReader::readDocument(device, *this).elementsOutOfPlace;
     return takeDocument();
 }
 
@@ -226,6 +226,7 @@ GPXImportDocument GPXImportParser::takeDocument()
     m_tracks.clear();
     document.metadata = m_metadata ? m_metadata : gpx10Metadata();
     document.gpxOpenTag = m_gpxOpenTag;
+    document.elementsOutOfPlace = m_elementsOutOfPlace;
     return document;
 }
 

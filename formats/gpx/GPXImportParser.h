@@ -134,6 +134,7 @@ private:
 
     // Open elements, gpx itself at 1: its children (GPX 1.0 document fields) are at 2.
     int m_depth = 0;
+    qint64 m_elementsOutOfPlace = 0;
     // GPX 1.0 keeps the document's fields in gpx itself, by element name, text as written
     // ("bounds": its attributes as written).
     QHash<QString, QString> m_documentFields;

@@ -9,7 +9,7 @@ namespace wl {
 QList<GPXRoute> GPXParser::parse(const QByteArray& data)
 {
     try {
-        GPXEventReader::read(data, *this);
+        GPXEventReader::readDocument(data, *this);
     } catch (const GPXImportParserError& e) {
         throw GPXParserError::parsingFailed(e.reason());
     }

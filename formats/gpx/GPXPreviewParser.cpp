@@ -22,7 +22,7 @@ std::optional<QString> GPXPreviewParser::routingModeDisplayName(QStringView text
 GPXPreviewDocument GPXPreviewParser::parse(const QByteArray& data, const QString& fileName)
 {
     try {
-        GPXEventReader::read(data, *this);
+        GPXEventReader::readDocument(data, *this);
     } catch (const GPXImportParserError& e) {
         throw GPXPreviewParserError::parsingFailed(e.reason());
     }

@@ -38,7 +38,7 @@ QList<TrackLogSession> TrackLogParserDelegate::parse(QIODevice& device)
 QList<TrackLogSession> TrackLogParserDelegate::run(QIODevice& device)
 {
     try {
-        GPXEventReader::read(device, *this);
+        GPXEventReader::readDocument(device, *this);
     } catch (const GPXImportParserError& e) {
         throw TrackLogParserError::parsingFailed(e.reason());
     }
@@ -86,8 +86,11 @@ template <std::size_t size> bool is(QStringView name, const char16_t (&wanted)[s
 void TrackLogParserDelegate::startTag(QStringView qualifiedName, const GPXAttributes& attributes)
 {
     m_currentText.clear();
+    // GPX's own elements come without a prefix (GPXEventReader::readDocument); extension
+    // elements count by their local name, whatever namespace holds them.
     const QStringView name = gpx::localName(qualifiedName);
-    if (is(name, u"trkpt")) {
+    const bool gpxElement = name.size() == qualifiedName.size();
+    if (gpxElement && is(name, u"trkpt")) {
         if (!m_insideTrackSegment)
             return;
         m_insideTrackPoint = true;
@@ -100,7 +103,7 @@ void TrackLogParserDelegate::startTag(QStringView qualifiedName, const GPXAttrib
         m_trkptLean.reset();
         m_trkptAccel.reset();
         m_trkptTimestampMs.reset();
-    } else if (is(name, u"extensions")) {
+    } else if (gpxElement && is(name, u"extensions")) {
         if (m_insideTrackPoint)
             m_insideExtensions = true;
     } else if (is(name, u"TrackPointExtension")) {
@@ -109,9 +112,9 @@ void TrackLogParserDelegate::startTag(QStringView qualifiedName, const GPXAttrib
     } else if (is(name, u"TrackMotoExtension")) {
         if (m_insideExtensions)
             m_insideTrackMotoExtension = true;
-    } else if (is(name, u"trkseg")) {
+    } else if (gpxElement && is(name, u"trkseg")) {
         m_insideTrackSegment = true;
-    } else if (is(name, u"trk")) {
+    } else if (gpxElement && is(name, u"trk")) {
         m_insideTrack = true;
         m_trackName.reset();
         // Points left from a track that did not end (one inside another) are dropped.
@@ -158,16 +161,17 @@ QStringView TrackLogParserDelegate::endingText()
 void TrackLogParserDelegate::endElement(QStringView qualifiedName)
 {
     const QStringView name = gpx::localName(qualifiedName);
+    const bool gpxElement = name.size() == qualifiedName.size();
     const bool inPointBody = m_insideTrackPoint && !m_insideExtensions;
-    if (is(name, u"trkpt")) {
+    if (gpxElement && is(name, u"trkpt")) {
         if (m_insideTrackPoint) {
             finishTrackPoint();
             m_insideTrackPoint = false;
         }
-    } else if (is(name, u"ele")) {
+    } else if (gpxElement && is(name, u"ele")) {
         if (inPointBody)
             m_trkptEle = gpx::number(endingText());
-    } else if (is(name, u"time")) {
+    } else if (gpxElement && is(name, u"time")) {
         if (inPointBody)
             m_trkptTime = parseGPXTime(endingText());
     } else if (is(name, u"speed")) {
@@ -185,20 +189,20 @@ void TrackLogParserDelegate::endElement(QStringView qualifiedName)
     } else if (is(name, u"timestamp_ms")) {
         if (m_insideTrackMotoExtension)
             m_trkptTimestampMs = parseInt64(endingText());
-    } else if (is(name, u"extensions")) {
+    } else if (gpxElement && is(name, u"extensions")) {
         m_insideExtensions = false;
     } else if (is(name, u"TrackPointExtension")) {
         m_insideTrackPointExtension = false;
     } else if (is(name, u"TrackMotoExtension")) {
         m_insideTrackMotoExtension = false;
-    } else if (is(name, u"name")) {
+    } else if (gpxElement && is(name, u"name")) {
         if (m_insideTrack && !m_insideTrackPoint) {
             const QStringView text = endingText();
             m_trackName = text.isEmpty() ? std::nullopt : std::optional<QString>(text.toString());
         }
-    } else if (is(name, u"trkseg")) {
+    } else if (gpxElement && is(name, u"trkseg")) {
         m_insideTrackSegment = false;
-    } else if (is(name, u"trk")) {
+    } else if (gpxElement && is(name, u"trk")) {
         finishTrack();
         m_insideTrack = false;
     }

@@ -317,7 +317,7 @@ POIPackageGPXParser::Contents POIPackageGPXParser::read(const QByteArray& data, 
 {
     ParserDelegate delegate(packageURL);
     try {
-        GPXEventReader::read(data, delegate);
+        GPXEventReader::readDocument(data, delegate);
     } catch (const GPXImportParserError& error) {
         throw POIPackageStoreError::invalidGPX(error.reason());
     }

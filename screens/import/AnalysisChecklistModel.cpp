@@ -51,6 +51,7 @@ QString AnalysisChecklistModel::iconName(AnalysisHint::State state)
     case AnalysisHint::State::notFound:
         return QStringLiteral("xmark.circle.fill");
     case AnalysisHint::State::canBeGenerated:
+    case AnalysisHint::State::leftOut:
         return QStringLiteral("exclamationmark.triangle.fill");
     }
     return {};
@@ -64,6 +65,7 @@ QString AnalysisChecklistModel::iconColor(AnalysisHint::State state)
     case AnalysisHint::State::notFound:
         return QStringLiteral("red");
     case AnalysisHint::State::canBeGenerated:
+    case AnalysisHint::State::leftOut:
         return QStringLiteral("yellow");
     }
     return {};

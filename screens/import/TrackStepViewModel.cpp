@@ -35,14 +35,16 @@ QList<GPXImportTrack> TrackStepViewModel::buildTracks(const GPXImportSession& se
     if (!session.parsedDocument())
         return tracks;
     const auto& analysis = session.analysisResult();
-    const qsizetype descriptorCount = analysis ? analysis->tracks.size() : 0;
     tracks = session.parsedDocument()->tracks;
+    // The analysis and the import read one file by the same rules, so their tracks are the
+    // same, in the same order. Should they ever differ in number, no track is told another
+    // one's route.
+    const qsizetype descriptorCount = analysis && analysis->tracks.size() == tracks.size() ? tracks.size() : 0;
     // Sized up front and assigned: appending an optional text lets GCC 12's optimiser warn
     // of an uninitialised copy inside QList that cannot happen.
     QList<std::optional<QString>> names(tracks.size());
     for (qsizetype i = 0; i < tracks.size(); ++i) {
-        // Descriptors belong to tracks by position alone; an absent route name replaces
-        // the parser's value too.
+        // An absent route name replaces the parser's value too.
         if (i < descriptorCount)
             tracks[i].rpxSourceForRouteName = analysis->tracks.at(i).rpxSourceForRouteName;
         names[i] = tracks.at(i).name;

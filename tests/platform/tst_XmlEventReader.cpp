@@ -75,6 +75,48 @@ private:
     bool m_markup;
 };
 
+// Writes every event as one line, each piece of text by itself; takes no markup.
+class PlainRecorder : public XmlEventHandler {
+public:
+    QStringList events;
+    void startTag(QStringView name, const XmlAttributes&) override { events << u'<' + name.toString(); }
+    void characters(QStringView text) override { events << u'"' + text.toString() + u'"'; }
+    void endElement(QStringView name) override { events << u'/' + name.toString(); }
+};
+
+// The events of a pass without markup and what the parser scanned, from memory and from a
+// device (read piece by piece), which must agree.
+struct PlainPass {
+    QStringList events;
+    qint64 scanned = 0;
+};
+
+PlainPass plainPass(const QByteArray& xml)
+{
+    PlainRecorder fromMemory;
+    PlainPass pass;
+    try {
+        pass.scanned = XmlEventReader::read(xml, fromMemory, 64);
+        fromMemory.events << QStringLiteral("read");
+    } catch (const XmlReadError& e) {
+        fromMemory.events << QStringLiteral("error %1: %2").arg(int(e.kind())).arg(e.description());
+    }
+    PlainRecorder fromDevice;
+    QBuffer device;
+    device.setData(xml);
+    device.open(QIODevice::ReadOnly);
+    try {
+        XmlEventReader::read(device, fromDevice, 64);
+        fromDevice.events << QStringLiteral("read");
+    } catch (const XmlReadError& e) {
+        fromDevice.events << QStringLiteral("error %1: %2").arg(int(e.kind())).arg(e.description());
+    }
+    if (fromDevice.events != fromMemory.events)
+        fromMemory.events << QStringLiteral("from a device: ") + fromDevice.events.join(u'|');
+    pass.events = fromMemory.events;
+    return pass;
+}
+
 QStringList outcome(const QByteArray& xml, int maximumDepth = 64)
 {
     MarkupRecorder recorder;
@@ -167,6 +209,76 @@ private slots:
         QCOMPARE(whole.longestChunk, longest);
     }
 
+    // A handler that takes no markup gets no trace of comments and processing instructions:
+    // the text around one arrives as one text, and markup that only looks like one (in a
+    // CDATA section, the XML declaration) is read as before.
+    void commentsAndInstructionsAreLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QStringList>("events");
+        const QStringList ab { "<a", "\"AB\"", "/a", "read" };
+        QTest::newRow("comment in a text") << QByteArray("<a>A<!-- x -->B</a>") << ab;
+        QTest::newRow("instruction in a text") << QByteArray("<a>A<?pi some data?>B</a>") << ab;
+        QTest::newRow("marks inside") << QByteArray("<a>A<!-- a->b - c - d -->B</a>") << ab;
+        QTest::newRow("instruction with marks inside") << QByteArray("<a>A<?pi a?b>c ? >?>B</a>") << ab;
+        QTest::newRow("empty comment and instruction") << QByteArray("<a>A<!----><?p?>B</a>") << ab;
+        QTest::newRow("around the root")
+            << QByteArray("<?xml version=\"1.0\"?>\n<!-- before -->\n<?style x?>\n<a>AB</a>\n<!-- after -->\n") << ab;
+        QTest::newRow("declared encoding kept")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!--\xE9--><a>\xE9<!--\xE9-->\xE9</a>")
+            << QStringList { "<a", "\"\u00E9\u00E9\"", "/a", "read" };
+        QTest::newRow("comment start inside a CDATA section")
+            << QByteArray("<a><![CDATA[<!-- no comment <?no pi?>]]></a>")
+            << QStringList { "<a", "\"<!-- no comment <?no pi?>\"", "/a", "read" };
+        QTest::newRow("comment in UTF-16")
+            << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(u"<a>A<!-- x -->B</a>"), 38) << ab;
+    }
+
+    void commentsAndInstructionsAreLeftOut()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QStringList, events);
+        QCOMPARE(plainPass(xml).events, events);
+    }
+
+    // Wherever a piece of the input ends inside the start or the end of a comment, an
+    // instruction, a CDATA section or the declaration, the events are the same.
+    void markupCutByTheEndOfAPiece()
+    {
+        constexpr qsizetype piece = 256 * 1024;
+        const QByteArray markups[] = { "<!--c-->", "<?p d?>", "<!---->", "<![CDATA[]]>" };
+        for (const QByteArray& markup : markups) {
+            for (qsizetype before = piece - 12; before <= piece + 2; ++before) {
+                const QByteArray xml = "<a>" + QByteArray(before - 3, 'A') + markup + "B</a>";
+                const QStringList events = plainPass(xml).events;
+                QCOMPARE(events, QStringList({ "<a", u'"' + QString(before - 3, u'A') + QStringLiteral("B\""), "/a", "read" }));
+            }
+        }
+        const QByteArray declared = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+        QCOMPARE(plainPass(declared + "<a>\xE9</a>").events, QStringList({ "<a", "\"\u00E9\"", "/a", "read" }));
+    }
+
+    // A comment or an instruction longer than the longest token is passed over as it
+    // arrives: the parser never scans it.
+    void aLongCommentIsPassedOverAsItArrives_data()
+    {
+        QTest::addColumn<QByteArray>("open");
+        QTest::addColumn<QByteArray>("close");
+        QTest::newRow("comment") << QByteArray("<!--") << QByteArray("-->");
+        QTest::newRow("instruction") << QByteArray("<?long ") << QByteArray("?>");
+    }
+
+    void aLongCommentIsPassedOverAsItArrives()
+    {
+        QFETCH(QByteArray, open);
+        QFETCH(QByteArray, close);
+        const QByteArray filler = QByteArray("- ?\n").repeated(int(XmlEventReader::maximumToken / 4) + 1024);
+        const QByteArray xml = "<a>A" + open + filler + close + "B</a>";
+        const PlainPass pass = plainPass(xml);
+        QCOMPARE(pass.events, QStringList({ "<a", "\"AB\"", "/a", "read" }));
+        QVERIFY2(pass.scanned < 1024, qPrintable(QString::number(pass.scanned)));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("xml");
@@ -180,6 +292,23 @@ private slots:
             << QStringLiteral("Elements are nested more than 64 levels deep (line 1, column 192)");
         QTest::newRow("not well-formed") << QByteArray("<a></b>") << int(XmlReadError::Kind::notWellFormed)
                                          << QStringLiteral("mismatched tag (line 1, column 5)");
+        // Where a reader passes comments over, a refusal still names the place in the file.
+        QTest::newRow("after comments of several lines")
+            << QByteArray("<a><!--\n\xC3\xA9\n--><!--\xC3\xA9--><?p\n?>x</b>") << int(XmlReadError::Kind::notWellFormed)
+            << QStringLiteral("mismatched tag (line 4, column 5)");
+        QTest::newRow("two dashes in a comment") << QByteArray("<a><!-- a -- b --></a>")
+                                                 << int(XmlReadError::Kind::notWellFormed)
+                                                 << QStringLiteral("not well-formed (invalid token) (line 1, column 12)");
+        QTest::newRow("comment not closed") << QByteArray("<a>x<!-- open") << int(XmlReadError::Kind::notWellFormed)
+                                            << QStringLiteral("unclosed token (line 1, column 4)");
+        const QByteArray longValue(XmlEventReader::maximumToken + 1, 'v');
+        QTest::newRow("an attribute value longer than a token may be")
+            << "<a>\n <b k=\"" + longValue + "\"/></a>" << int(XmlReadError::Kind::tooLong)
+            << QStringLiteral("A tag, an attribute value or a comment is longer than 16 MB (line 2, column 1)");
+        QTest::newRow("blanks in a tag")
+            << "<a>\n <b" + QByteArray(XmlEventReader::maximumToken + 1, ' ') + "/></a>"
+            << int(XmlReadError::Kind::tooLong)
+            << QStringLiteral("A tag, an attribute value or a comment is longer than 16 MB (line 2, column 1)");
     }
 
     void refusals()
@@ -187,8 +316,10 @@ private slots:
         QFETCH(QByteArray, xml);
         QFETCH(int, kind);
         QFETCH(QString, end);
-        const QStringList events = outcome(xml);
-        QCOMPARE(events.last(), QStringLiteral("error %1: %2").arg(kind).arg(end));
+        // A handler that takes markup and one that does not are refused alike.
+        const QString error = QStringLiteral("error %1: %2").arg(kind).arg(end);
+        QCOMPARE(outcome(xml).last(), error);
+        QCOMPARE(plainPass(xml).events.last(), error);
     }
 };
 

@@ -67,7 +67,7 @@ QStringList hintLines(const GPXAnalysisResult& r)
 {
     QStringList out;
     for (const AnalysisHint& h : r.hints) {
-        static const char* states[] = { "found", "notFound", "canBeGenerated" };
+        static const char* states[] = { "found", "notFound", "canBeGenerated", "leftOut" };
         out << h.key.displayText() + u'|' + QLatin1String(states[int(h.state)])
                 + (h.detail ? u'|' + *h.detail : QString());
     }
@@ -216,7 +216,7 @@ private slots:
         const GPXAnalysisResult r = analyse(
             "<trk><name>Day 1</name><trkseg><trkpt lat=\"1\" lon=\"2\"><name>not the track</name></trkpt>"
             "<trkpt lat=\"1\" lon=\"nan\"/></trkseg><trkseg/><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>"
-            "<trk/><gpx:trk><gpx:name></gpx:name></gpx:trk>"
+            "<trk/><gpx:trk xmlns:gpx=\"http://www.topografix.com/GPX/1/1\"><gpx:name></gpx:name></gpx:trk>"
             "<wpt lat=\"1\" lon=\"2\"><extensions><gpxx:WaypointExtension/></extensions></wpt>");
         QCOMPARE(r.tracks.size(), 3);
         QCOMPARE(r.tracks[0].name, std::optional<QString>(QStringLiteral("Day 1")));
@@ -291,10 +291,11 @@ private slots:
         QTest::newRow("points outside a track after the last belong to no track")
             << rte("R", route) + trk("T", { elsewhere }) + "<trkseg>" + pointsXml("trkpt", onRoute) + "</trkseg>"
             << QStringList { "-" } << QStringList { "-" } << QStringList {};
-        QTest::newRow("a track inside a track drops the outer one")
+        QTest::newRow("a track inside a track is left out")
             << rte("R", route) + trk("T", { elsewhere }) + "<trk><name>Open</name><trkseg>"
                 + pointsXml("trkpt", onRoute) + "</trkseg><trk></trk></trk>"
-            << QStringList { "-" } << QStringList { "-", "-" } << QStringList {};
+            << QStringList { "Open|true" } << QStringList { "-", "R" }
+            << QStringList { "Route point extensions can be generated for \"R\"|canBeGenerated|Matched track: Open" };
         QTest::newRow("a route after the tracks")
             << trk("Away", { elsewhere }) + trk("T", { onRoute }) + rte("R", route) << QStringList { "T|true" }
             << QStringList { "-", "R" }
@@ -326,6 +327,7 @@ private slots:
             actualSources << t.rpxSourceForRouteName.value_or(QStringLiteral("-"));
         QCOMPARE(actualSources, sources);
         QStringList lines = hintLines(r);
+        lines.removeIf([](const QString& line) { return line.contains(u"out of place"); });
         // The route hints sit between the first three and the last five.
         QCOMPARE(lines.mid(3, lines.size() - 8), rpxHints);
         for (const AnalysisHint& h : r.hints) {

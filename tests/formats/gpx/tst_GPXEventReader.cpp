@@ -120,6 +120,59 @@ private slots:
                 "/rtept", "/gpx" }));
     }
 
+    // Read as GPX, elements are named by namespace whatever their prefix, and an element
+    // where GPX does not allow it never arrives, nor anything inside it.
+    void namesByNamespace_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("outOfPlace");
+        QTest::newRow("prefixed GPX and extensions")
+            << QByteArray("<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/1\" "
+                          "xmlns:e=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" "
+                          "xmlns:t=\"http://www.garmin.com/xmlschemas/TripExtensions/v2\"><g:rte><g:rtept lat=\"1\" "
+                          "lon=\"2\"><g:extensions><e:RoutePointExtension><e:rpt lat=\"3\" lon=\"4\"/>"
+                          "</e:RoutePointExtension><t:ViaPoint/></g:extensions></g:rtept></g:rte></g:gpx>")
+            << QStringList { "<gpx xmlns:g=http://www.topografix.com/GPX/1/1 "
+                             "xmlns:e=http://www.garmin.com/xmlschemas/GpxExtensions/v3 "
+                             "xmlns:t=http://www.garmin.com/xmlschemas/TripExtensions/v2",
+                   "<rte", "<rtept lat=1 lon=2", "<extensions", "<gpxx:RoutePointExtension", "<gpxx:rpt lat=3 lon=4",
+                   "/gpxx:rpt", "/gpxx:RoutePointExtension", "<trp:ViaPoint", "/trp:ViaPoint", "/extensions", "/rtept",
+                   "/rte", "/gpx" }
+            << 0;
+        QTest::newRow("the own prefixes undeclared, a default namespace declared inside")
+            << QByteArray("<gpx><wpt lat=\"1\" lon=\"2\"><extensions><gpxwl:PoiSymbol>s</gpxwl:PoiSymbol>"
+                          "<X xmlns=\"urn:x\"><y>z</y></X></extensions></wpt></gpx>")
+            << QStringList { "<gpx", "<wpt lat=1 lon=2", "<extensions", "<gpxwl:PoiSymbol", "\"s\"",
+                   "/gpxwl:PoiSymbol", "<X xmlns=urn:x", "<y", "\"z\"", "/y", "/X", "/extensions", "/wpt", "/gpx" }
+            << 0;
+        QTest::newRow("left out with all inside")
+            << QByteArray("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"1\" lon=\"2\"><wpt><name>n"
+                          "</name><wpt/></wpt><gpxx:rpt xmlns:gpxx=\"urn:not-garmin\"/><bogus/><name>w</name></wpt>"
+                          "<trk><trkseg><trkseg/></trkseg></trk></gpx>")
+            << QStringList { "<gpx xmlns=http://www.topografix.com/GPX/1/1", "<wpt lat=1 lon=2", "<name", "\"w\"",
+                   "/name", "/wpt", "<trk", "<trkseg", "/trkseg", "/trk", "/gpx" }
+            << 4;
+        QTest::newRow("a root other than gpx") << QByteArray("<wpt lat=\"1\" lon=\"2\"><name>n</name></wpt>")
+                                               << QStringList {} << 1;
+    }
+
+    void namesByNamespace()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QStringList, expected);
+        QFETCH(int, outOfPlace);
+        Recorder fromMemory;
+        QCOMPARE(GPXEventReader::readDocument(xml, fromMemory).elementsOutOfPlace, outOfPlace);
+        QCOMPARE(fromMemory.events, expected);
+        Recorder fromDevice;
+        QBuffer device;
+        device.setData(xml);
+        device.open(QIODevice::ReadOnly);
+        QCOMPARE(GPXEventReader::readDocument(device, fromDevice).elementsOutOfPlace, outOfPlace);
+        QCOMPARE(fromDevice.events, expected);
+    }
+
     // Thousands of distinct names, more than the reader keeps converted, nested in elements
     // of names it keeps: every end tag still names its own element.
     void endTagsNameTheirElements()

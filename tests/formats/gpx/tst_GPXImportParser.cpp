@@ -480,8 +480,9 @@ private slots:
         }
     }
 
-    // A track that opens inside another (a hand-joined or damaged file) is a track of its
-    // own, and the outer one goes on around it: both keep their names and every point. Read
+    // A track that opens inside another (a hand-joined or damaged file) stands where GPX
+    // allows no track: it is left out with its points, and the outer one keeps its name and
+    // every point of its own. Read
     // again and again after a large file, from memory and from a file, the tracks and the
     // waypoints after them come out the same each time.
     void trackInsideATrack_data()
@@ -491,19 +492,19 @@ private slots:
         QTest::newRow("between segments") << "<trk><name>Outer</name><trkseg>" + numberedPoints(0, 100'000)
                 + "</trkseg><trk><name>Inner</name><trkseg>" + numberedPoints(100'000, 3000) + "</trkseg></trk><trkseg>"
                 + numberedPoints(103'000, 2000)
-                + "</trkseg></trk>" << QStringLiteral("Outer[0-99999][103000-104999] Inner[100000-102999]");
+                + "</trkseg></trk>" << QStringLiteral("Outer[0-99999][103000-104999]");
         QTest::newRow("inside a segment")
             << "<trk><name>Outer</name><trkseg>" + numberedPoints(0, 60'000) + "<trk><name>Inner</name><trkseg>"
                 + numberedPoints(60'000, 3000) + "</trkseg></trk>" + numberedPoints(63'000, 40'000) + "</trkseg></trk>"
-            << QStringLiteral("Outer[0-59999|63000-102999] Inner[60000-62999]");
+            << QStringLiteral("Outer[0-59999|63000-102999]");
         QTest::newRow("inside a point's extensions") << "<trk><name>Outer</name><trkseg>" + numberedPoints(0, 50'000)
                 + "<trkpt lat=\"40.500000\" lon=\"8\"><ele>50000</ele><extensions><trk><name>Inner</name><trkseg>"
                 + numberedPoints(50'001, 3000) + "</trkseg></trk></extensions></trkpt>" + numberedPoints(53'001, 1000)
-                + "</trkseg></trk>" << QStringLiteral("Outer[0-50000|53001-54000] Inner[50001-53000]");
+                + "</trkseg></trk>" << QStringLiteral("Outer[0-50000|53001-54000]");
         QTest::newRow("unnamed inside unnamed, twice over") << "<trk><trkseg>" + numberedPoints(0, 10) + "<trk><trkseg>"
                 + numberedPoints(10, 10) + "<trk><name>Innermost</name><trkseg>" + numberedPoints(20, 10)
                 + "</trkseg></trk>" + numberedPoints(30, 10) + "</trkseg></trk>" + numberedPoints(40, 10)
-                + "</trkseg></trk>" << QStringLiteral("(unnamed)[0-9|40-49] (unnamed)[10-19|30-39] Innermost[20-29]");
+                + "</trkseg></trk>" << QStringLiteral("(unnamed)[0-9|40-49]");
     }
     void trackInsideATrack()
     {

@@ -92,10 +92,10 @@ private slots:
             "<gpxx:rpt lon=\"1\"/><gpxx:rpt lat=\"x\" lon=\"1\"/><gpxx:rpt lat=\" 2\" lon=\"1\"/>"
             "<gpxx:rpt lat=\"2\" lon=\"1\"/><gpxx:rpt lat=\"95\" lon=\"1\"/><gpxx:rpt lat=\"3\" lon=\"4\"/>"
             "</gpxx:RoutePointExtension></extensions></rtept></rte>") << QStringList { "R: 2,1 3,4" };
-        QTest::newRow("road points under another prefix are not read") << QByteArray(
+        QTest::newRow("road points under another prefix of their namespace are read") << QByteArray(
             "<rte><name>R</name><rtept lat=\"1\" lon=\"1\"><extensions><g3:RoutePointExtension>"
             "<g3:rpt lat=\"7\" lon=\"8\"/><rpt lat=\"7\" lon=\"8\"/></g3:RoutePointExtension></extensions>"
-            "</rtept></rte>") << QStringList { "R:" };
+            "</rtept></rte>") << QStringList { "R: 7,8" };
         QTest::newRow("several routes in order") << "<rte><name>A</name>" + routePoint(1, rpts(1, 1))
                 + "</rte><rte><name>B</name>" + routePoint(1, rpts(1, 2))
                 + "</rte>" << QStringList { "A: 1,-1", "B: 2,-2" };

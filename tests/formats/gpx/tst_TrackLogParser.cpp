@@ -184,11 +184,14 @@ private slots:
         QVERIFY(std::abs(sessions[0].totalDistance - equatorDegree) < 1e-6);
     }
 
-    void elementsMatchByLocalName()
+    // GPX's elements by their namespace under any prefix; extension elements by their
+    // local name in any namespace.
+    void elementsMatchByNamespace()
     {
         const auto sessions
-            = read("<x:trk><x:name>Prefixed</x:name><x:trkseg><x:trkpt lat=\"1\" lon=\"2\"><x:ele>5</x:ele>"
-                   "<x:extensions><TrackPointExtension><speed>3</speed></TrackPointExtension>"
+            = read("<x:trk xmlns:x=\"http://www.topografix.com/GPX/1/1\" xmlns:y=\"urn:y\" xmlns:z=\"urn:z\">"
+                   "<x:name>Prefixed</x:name><x:trkseg><x:trkpt lat=\"1\" lon=\"2\"><x:ele>5</x:ele>"
+                   "<x:extensions><TrackPointExtension xmlns=\"urn:tpx\"><speed>3</speed></TrackPointExtension>"
                    "<y:TrackMotoExtension><z:lean>4</z:lean></y:TrackMotoExtension></x:extensions>"
                    "</x:trkpt></x:trkseg></x:trk>");
         QCOMPARE(sessions.size(), 1);
@@ -460,23 +463,17 @@ private slots:
         }
     }
 
-    // A track that begins inside another drops the points read before it; the outer
-    // track's distance goes on from the inner track's end.
+    // A track that begins inside another is left out with its points; the outer track
+    // keeps all of its own.
     void trackInsideATrack()
     {
         const auto sessions
             = read("<trk><trkseg>" + windingPoints(0, 5000) + "<trk><trkseg>" + windingPoints(5000, 3000)
                 + "</trkseg></trk></trkseg><trkseg>" + windingPoints(8000, 2500) + "</trkseg></trk>");
-        QCOMPARE(sessions.size(), 2);
-        const TrackLogSession& inner = sessions[0];
-        const TrackLogSession& outer = sessions[1];
-        QCOMPARE(inner.points.size(), 3000);
-        QCOMPARE(inner.points.front().coordinate.latitude, 46.5);
-        QCOMPARE(distancesOf(inner.points), distancesAlong(inner.points, 0));
-        QCOMPARE(outer.points.size(), 2500);
-        const double start
-            = inner.totalDistance + geodesicDistance(inner.points.back().coordinate, outer.points.front().coordinate);
-        QCOMPARE(distancesOf(outer.points), distancesAlong(outer.points, start));
+        QCOMPARE(sessions.size(), 1);
+        const TrackLogSession& outer = sessions[0];
+        QCOMPARE(outer.points.size(), 7500);
+        QCOMPARE(distancesOf(outer.points), distancesAlong(outer.points, 0));
     }
 
     void parsesOffTheCallersThread()

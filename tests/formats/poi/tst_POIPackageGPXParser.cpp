@@ -50,8 +50,9 @@ POIPackage namedTwoWaypointsAsWritten(const QUrl& url)
 
 QByteArray document(const QByteArray& metadata, const QByteArray& waypoints)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" xmlns:gpxwl=\"urn:x\" "
-           "xmlns:gpxx=\"urn:y\">\n"
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" "
+           "xmlns:gpxwl=\"https://www.wanderloom.app/wanderloom/gpx-extensions/v1\" "
+           "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\">\n"
         + metadata + waypoints + "</gpx>\n";
 }
 

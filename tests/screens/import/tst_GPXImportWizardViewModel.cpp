@@ -18,6 +18,7 @@
 #include <QCoro/QCoroSignal>
 
 #include <memory>
+#include <numeric>
 
 using namespace wl;
 using namespace Qt::StringLiterals;
@@ -300,10 +301,15 @@ void tst_GPXImportWizardViewModel::loadsFixtures_data()
     QTest::addColumn<int>("waypoints"); // -1: the analysis fails
     QTest::addColumn<int>("routes");
     QTest::addColumn<int>("tracks");
+    // The checklist's line about elements left out where GPX does not allow them.
+    QTest::addColumn<QString>("leftOut");
 
-    QTest::newRow("ride with every kind") << u"alps-ride~hand.gpx"_s << 2 << 2 << 1;
-    QTest::newRow("file without content") << u"current-empty~hand.gpx"_s << 0 << 0 << 0;
-    QTest::newRow("file cut off inside a waypoint") << u"current-damaged~hand.gpx"_s << -1 << 0 << 0;
+    QTest::newRow("ride with every kind") << u"alps-ride~hand.gpx"_s << 2 << 2 << 1 << QString();
+    QTest::newRow("file without content") << u"current-empty~hand.gpx"_s << 0 << 0 << 0 << QString();
+    QTest::newRow("file cut off inside a waypoint") << u"current-damaged~hand.gpx"_s << -1 << 0 << 0 << QString();
+    QTest::newRow("elements out of place")
+        << u"out-of-place~hand.gpx"_s << 1 << 1 << 2 << u"4 elements out of place were left out"_s;
+    QTest::newRow("GPX under a prefix") << u"prefixed~hand.gpx"_s << 1 << 1 << 0 << QString();
 }
 
 void tst_GPXImportWizardViewModel::loadsFixtures()
@@ -312,6 +318,7 @@ void tst_GPXImportWizardViewModel::loadsFixtures()
     QFETCH(int, waypoints);
     QFETCH(int, routes);
     QFETCH(int, tracks);
+    QFETCH(QString, leftOut);
 
     GPXImportWizardViewModel model(*m_settings);
     const auto session = model.session();
@@ -330,9 +337,22 @@ void tst_GPXImportWizardViewModel::loadsFixtures()
     QCOMPARE(session->analysisError(), std::nullopt);
     QCOMPARE(session->analysisResult()->waypointCount, qint64(waypoints));
     QCOMPARE(session->analysisResult()->routes.size(), routes);
+    QCOMPARE(session->analysisResult()->tracks.size(), tracks);
     QCOMPARE(session->parsedDocument()->waypoints.size(), waypoints);
     QCOMPARE(session->parsedDocument()->routes.size(), routes);
     QCOMPARE(session->parsedDocument()->tracks.size(), tracks);
+    // The first step's checklist counts what the next step shows, and says what was left out.
+    QStringList titles;
+    AnalysisChecklistModel* checklist = model.analysisChecklist();
+    for (int row = 0; row < checklist->rowCount(); ++row)
+        titles << checklist->data(checklist->index(row), AnalysisChecklistModel::titleRole).toString();
+    QVERIFY2(titles.contains(waypoints > 0 ? QString::number(waypoints) + u" Waypoint(s)"_s : u"Waypoints"_s),
+        qPrintable(titles.join(u'|')));
+    QVERIFY2(titles.contains(routes > 0 ? QString::number(routes) + u" Route(s)"_s : u"Routes"_s),
+        qPrintable(titles.join(u'|')));
+    QVERIFY2(titles.contains(tracks > 0 ? QString::number(tracks) + u" Track(s)"_s : u"Tracks"_s),
+        qPrintable(titles.join(u'|')));
+    QCOMPARE(titles.filter(u"out of place"_s), leftOut.isEmpty() ? QStringList() : QStringList { leftOut });
     QVERIFY(model.canProceed());
 
     // Leaving the second step fills every configuration, even of a file without content.
@@ -342,6 +362,9 @@ void tst_GPXImportWizardViewModel::loadsFixtures()
     QVERIFY(session->waypointConfiguration());
     QCOMPARE(session->routeConfiguration()->routes.size(), routes);
     QCOMPARE(session->trackConfiguration()->tracks.size(), tracks);
+    QCOMPARE(session->waypointConfiguration()->waypoints.size(),
+        waypoints + std::accumulate(session->parsedDocument()->routes.cbegin(), session->parsedDocument()->routes.cend(),
+            qsizetype(0), [](qsizetype sum, const GPXImportRoute& route) { return sum + route.points.size(); }));
 }
 
 void tst_GPXImportWizardViewModel::loadFailures_data()

@@ -41,12 +41,17 @@ void tst_TrackStepViewModel::displayNamesAndRoadShapeSources_data()
     QTest::newRow("unnamed first meets a track named like it")
         << OptionalNames { none, u"Track 1"_s } << OptionalNames { none, none } << OptionalNames {} << false
         << QStringList { u"Track 1"_s, u"Track 1 2"_s } << OptionalNames { none, none };
-    // Descriptors are matched by position; an absent source replaces the parser's value,
-    // a track beyond the last descriptor keeps its own.
+    // The analysis reads the tracks the parser reads, in the same order: descriptors are
+    // matched by position, and an absent source replaces the parser's value. Descriptors of
+    // another number of tracks belong to none of them.
+    QTest::newRow("a descriptor for each track")
+        << OptionalNames { u"A"_s, u"B"_s, u"C"_s } << OptionalNames { u"p1"_s, u"p2"_s, u"p3"_s }
+        << OptionalNames { u"Route X"_s, none, u"Route Y"_s } << true << QStringList { u"A"_s, u"B"_s, u"C"_s }
+        << OptionalNames { u"Route X"_s, none, u"Route Y"_s };
     QTest::newRow("two descriptors for three tracks")
         << OptionalNames { u"A"_s, u"B"_s, u"C"_s } << OptionalNames { u"p1"_s, u"p2"_s, u"p3"_s }
         << OptionalNames { u"Route X"_s, none } << true << QStringList { u"A"_s, u"B"_s, u"C"_s }
-        << OptionalNames { u"Route X"_s, none, u"p3"_s };
+        << OptionalNames { u"p1"_s, u"p2"_s, u"p3"_s };
     QTest::newRow("no analysis keeps the parser's sources")
         << OptionalNames { u"A"_s } << OptionalNames { u"p1"_s } << OptionalNames {} << false << QStringList { u"A"_s }
         << OptionalNames { u"p1"_s };
