@@ -463,13 +463,22 @@ struct Inventory {
     qsizetype tracks = 0;
     friend bool operator==(const Inventory&, const Inventory&) = default;
 
+    // A name as a read of the written file gives it back: what XML cannot hold left out,
+    // line ends as XML reads them, trimmed.
+    static QString readable(const QString& name)
+    {
+        QString text = gpx::writableText(name);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        return text.trimmed();
+    }
+
     static Inventory of(const CurrentGPXParser::ParsedContent& content)
     {
         Inventory inventory;
         for (const GPXWaypointEntry& waypoint : content.waypoints)
-            inventory.waypoints.append(gpx::writableText(waypoint.name).trimmed());
+            inventory.waypoints.append(readable(waypoint.name));
         for (const GPXRouteEntry& route : content.routes)
-            inventory.routes.append({ gpx::writableText(route.name).trimmed(), route.points.size() });
+            inventory.routes.append({ readable(route.name), route.points.size() });
         inventory.waypoints.sort();
         std::sort(inventory.routes.begin(), inventory.routes.end());
         inventory.unnamedWaypoints = content.unnamedWaypoints.size();

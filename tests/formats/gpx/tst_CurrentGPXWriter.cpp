@@ -35,6 +35,19 @@ GPXImportWaypoint importWaypoint(const QString& name, Coordinate at = { 1, 2 }, 
     return waypoint;
 }
 
+// A route of one via point at Ascona to import.
+GPXImportRoute oneStopRoute(const QString& name, const std::optional<QString>& stop = std::nullopt)
+{
+    GPXImportRoute route;
+    route.name = name;
+    GPXImportRoutePoint point;
+    point.coordinate = { 46.15, 8.77 };
+    point.name = stop;
+    point.isViaPoint = true;
+    route.points = { point };
+    return route;
+}
+
 GPXRoutePointEntry newPoint(bool via, RoutingMode mode, QList<Coordinate> roadPoints = {})
 {
     return GPXRoutePointEntry { { 1.5, -2.25 }, std::nullopt, via, mode, std::move(roadPoints), std::nullopt, {} };
@@ -582,13 +595,7 @@ private slots:
         GPXImportWaypoint added = importWaypoint(QStringLiteral("Ascona"), { 46.15, 8.77 });
         added.extraFieldsXML = QStringLiteral("<link href=\"https://example.org/ascona\"><text>Ascona</text></link>"
                                               "<extensions><x:rating xmlns:x=\"urn:x\">4</x:rating></extensions>");
-        GPXImportRoute route;
-        route.name = QStringLiteral("Lakes day 2");
-        GPXImportRoutePoint a;
-        a.coordinate = { 46.15, 8.77 };
-        a.name = QStringLiteral("Ascona");
-        a.isViaPoint = true;
-        route.points = { a };
+        const GPXImportRoute route = oneStopRoute(QStringLiteral("Lakes day 2"), QStringLiteral("Ascona"));
         QTest::newRow("merged") << CurrentGPXWriter::write(gpx10File(), { added }, route, GarminDeviceType::zumoXT2)
                                 << 1
                                 << QStringList { "<url>https://example.org/ascona</url><urlname>Ascona</urlname>"
@@ -642,11 +649,7 @@ private slots:
         GPXImportWaypoint linked = importWaypoint(QStringLiteral("Ascona"), { 46.15, 8.77 });
         linked.extraFieldsXML = QStringLiteral("<link href=\"https://example.org/a\"><text>A</text></link>"
                                                "<link href=\"https://example.org/b\"><text>B</text></link>");
-        GPXImportRoute route;
-        route.name = QStringLiteral("Lakes day 2");
-        GPXImportRoutePoint a;
-        a.coordinate = { 46.15, 8.77 };
-        route.points = { a };
+        const GPXImportRoute route = oneStopRoute(QStringLiteral("Lakes day 2"));
         const Rewrite merged = [=](const QByteArray& file) {
             return CurrentGPXWriter::write(file, { linked }, route, GarminDeviceType::zumoXT2);
         };
@@ -678,6 +681,14 @@ private slots:
         QTest::newRow("prefixed 1.1 edited")
             << prefixed11 << edited << QStringList { "R:Coast & Hills/2", "R:Renamed/3", "W:Moved", "W:alpha Camp" }
             << edited(gpx11);
+
+        // Line ends in a name come back as XML reads them: no reason to refuse.
+        const Rewrite lineEnds = [](const QByteArray& file) {
+            return CurrentGPXWriter::write(
+                file, { importWaypoint(QStringLiteral("Two\r\nlines\r")) }, std::nullopt, GarminDeviceType::zumoXT2);
+        };
+        QTest::newRow("a name with line ends")
+            << gpx11 << lineEnds << (items11 + QStringList { "W:Two\nlines" }) << QByteArray();
 
         QTest::newRow("another default namespace")
             << QByteArray("<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/1\" xmlns=\"urn:other\" version=\"1.1\">"
