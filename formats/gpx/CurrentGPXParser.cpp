@@ -5,6 +5,7 @@
 #include "formats/gpx/GPXImportParserError.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace wl {
@@ -20,101 +21,31 @@ QString GPXKeptElement::xml() const
 
 namespace {
 
-// The file as a small tree: Current.gpx is a few hundred kilobytes at most, and a tree
-// lets every element be kept whole or taken apart as its parent needs.
-struct Node {
-    QString name; // empty for text
-    QString startTag; // or the escaped text
-    std::vector<Node> children;
+constexpr QStringView gpx11Namespace = u"http://www.topografix.com/GPX/1/1";
+constexpr QStringView gpx10Namespace = u"http://www.topografix.com/GPX/1/0";
 
-    bool isText() const { return name.isEmpty(); }
+// The GPX elements each element that is read takes as children; any other GPX element
+// there is out of place and is read as if it were not there, with all it holds.
+constexpr std::array<QStringView, 5> documentChildren { u"metadata", u"wpt", u"rte", u"trk", u"extensions" };
+constexpr std::array<QStringView, 12> documentChildren10 { u"name", u"desc", u"author", u"email", u"url",
+    u"urlname", u"time", u"keywords", u"bounds", u"wpt", u"rte", u"trk" };
+constexpr std::array<QStringView, 9> documentFields10 { u"name", u"desc", u"author", u"email", u"url", u"urlname",
+    u"time", u"keywords", u"bounds" };
+constexpr std::array<QStringView, 19> pointChildren { u"ele", u"time", u"magvar", u"geoidheight", u"name", u"cmt",
+    u"desc", u"src", u"link", u"sym", u"type", u"fix", u"sat", u"hdop", u"vdop", u"pdop", u"ageofdgpsdata",
+    u"dgpsid", u"extensions" };
+constexpr std::array<QStringView, 19> pointChildren10 { u"ele", u"time", u"magvar", u"geoidheight", u"name",
+    u"cmt", u"desc", u"src", u"url", u"urlname", u"sym", u"type", u"fix", u"sat", u"hdop", u"vdop", u"pdop",
+    u"ageofdgpsdata", u"dgpsid" };
+constexpr std::array<QStringView, 9> routeChildren { u"name", u"cmt", u"desc", u"src", u"link", u"number", u"type",
+    u"extensions", u"rtept" };
+constexpr std::array<QStringView, 8> routeChildren10 { u"name", u"cmt", u"desc", u"src", u"url", u"urlname",
+    u"number", u"rtept" };
+constexpr std::array<QStringView, 2> linkChildren { u"text", u"type" };
 
-    void serialise(QString& out) const
-    {
-        out += startTag;
-        if (isText())
-            return;
-        for (const Node& child : children)
-            child.serialise(out);
-        out += QStringLiteral("</") + name + u'>';
-    }
-    QString xml() const
-    {
-        QString out;
-        serialise(out);
-        return out;
-    }
-    QString innerXML() const
-    {
-        QString out;
-        for (const Node& child : children)
-            child.serialise(out);
-        return out;
-    }
-    // The unescaped, trimmed text of the element's direct text children.
-    QString text() const { return ownText.trimmed(); }
-    QString ownText;
-    QXmlStreamAttributes attributes;
-
-    const Node* lastChild(QStringView childName) const
-    {
-        const Node* found = nullptr;
-        for (const Node& child : children)
-            if (!child.isText() && child.name == childName)
-                found = &child;
-        return found;
-    }
-
-    GPXKeptElement kept() const
-    {
-        GPXKeptElement element { name, startTag, {} };
-        for (const Node& child : children)
-            element.children.append(GPXKeptChild { child.name, child.xml() });
-        return element;
-    }
-};
-
-class TreeBuilder : public GPXEventHandler {
-public:
-    Node root;
-
-    void startElement(QStringView name, const QXmlStreamAttributes& attributes) override
-    {
-        Node& parent = m_path.empty() ? root : *m_path.back();
-        parent.children.push_back(
-            Node { name.toString(), CurrentGPXParser::openTag(name, attributes), {}, {}, attributes });
-        m_path.push_back(&parent.children.back());
-    }
-    void characters(QStringView text) override
-    {
-        Node& parent = m_path.empty() ? root : *m_path.back();
-        parent.ownText += text;
-        if (!parent.children.empty() && parent.children.back().isText())
-            parent.children.back().startTag += gpx::escaped(text);
-        else
-            parent.children.push_back(Node { {}, gpx::escaped(text), {}, {}, {} });
-    }
-    void endElement(QStringView) override { m_path.pop_back(); }
-
-private:
-    // Pointers stay valid: a node's children only grow while it is the innermost open one.
-    std::vector<Node*> m_path;
-};
-
-Node buildTree(const QByteArray& data)
+template <std::size_t N> bool among(const std::array<QStringView, N>& names, QStringView name)
 {
-    TreeBuilder builder;
-    GPXEventReader::read(data, builder);
-    return std::move(builder.root);
-}
-
-std::optional<Coordinate> position(const Node& node)
-{
-    const auto lat = gpx::latitudeAttribute(node.attributes);
-    const auto lon = gpx::longitudeAttribute(node.attributes);
-    if (!lat || !lon)
-        return std::nullopt;
-    return Coordinate { *lat, *lon };
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 std::optional<QString> unlessEmpty(QString text)
@@ -124,59 +55,453 @@ std::optional<QString> unlessEmpty(QString text)
     return text;
 }
 
-// trp:ViaPoint, trp:ShapingPoint, trp:CalculationMode and gpxx:rpt count only where they
-// stand outside the point's extensions, which are kept as text instead.
-void readRoutePointHints(const Node& node, GPXKeptRoutePoint& point)
+// A start tag kept by the tag rule, made from the parser's UTF-8 without a copy of every
+// value as text: a long value is escaped piece by piece straight into the tag.
+QString keptTag(QStringView name, const GPXAttributes& attributes)
 {
-    for (const Node& child : node.children) {
-        if (child.isText() || child.name == QStringLiteral("extensions"))
-            continue;
-        if (child.name == QStringLiteral("trp:ViaPoint")) {
+    std::vector<std::pair<QString, qsizetype>> sorted;
+    sorted.reserve(std::size_t(attributes.size()));
+    for (qsizetype i = 0; i < attributes.size(); ++i)
+        sorted.emplace_back(attributes.name(i), i);
+    std::stable_sort(
+        sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QString tag = u'<' + name.toString();
+    for (const auto& [attributeName, index] : sorted) {
+        tag += u' ' + attributeName + QStringLiteral("=\"");
+        QByteArrayView value = attributes.utf8Value(index);
+        constexpr qsizetype piece = 64 * 1024;
+        while (!value.isEmpty()) {
+            qsizetype cut = std::min(piece, value.size());
+            // Never inside a character: back off over continuation bytes.
+            while (cut < value.size() && cut > 0 && (quint8(value[cut]) & 0xC0) == 0x80)
+                --cut;
+            gpx::appendEscapedKeepingApostrophes(tag, QString::fromUtf8(value.first(cut)));
+            value = value.sliced(cut);
+        }
+        tag += u'"';
+    }
+    tag += u'>';
+    return tag;
+}
+
+std::optional<Coordinate> position(const GPXAttributes& attributes)
+{
+    const auto lat = gpx::latitudeAttribute(attributes);
+    const auto lon = gpx::longitudeAttribute(attributes);
+    if (!lat || !lon)
+        return std::nullopt;
+    return Coordinate { *lat, *lon };
+}
+
+// One pass over the file, keeping only what the writer needs: the entries and the kept
+// text of every waypoint, route, track, metadata and extensions block. Nothing else of
+// the file stays in memory (its layout between the top elements included), so a reader
+// of a large file holds about what its waypoints, routes and tracks take.
+class Reader : public GPXEventHandler {
+public:
+    enum class Mode { document, fragment };
+
+    explicit Reader(Mode mode)
+        : m_mode(mode)
+    {
+    }
+
+    CurrentGPXParser::ParsedContent content;
+    // Fragment mode: the children of the outer element.
+    QList<GPXKeptChild> fragment;
+
+    bool takesLongTextInChunks() const override { return true; }
+
+    void startTag(QStringView name, const GPXAttributes& attributes) override
+    {
+        const int depth = int(m_frames.size());
+        declareNamespaces(attributes, depth);
+        Frame frame;
+        frame.name = name.toString();
+        const std::optional<QString> uri = namespaceOf(name);
+        const int parent = depth - 1;
+        if (parent < 0) {
+            startRoot(frame, name, uri, attributes);
+            m_frames.push_back(std::move(frame));
+            return;
+        }
+        frame.isGPX = m_isGPX && uri == m_gpxNamespace;
+        frame.local = frame.isGPX ? gpx::localName(name).toString() : frame.name;
+        Frame& up = m_frames[std::size_t(parent)];
+        frame.outOfPlace = up.outOfPlace || (frame.isGPX && !allowedIn(up, frame.local));
+        frame.pointFrame = up.pointFrame;
+        frame.routeFrame = up.routeFrame;
+        if (frame.outOfPlace || (frame.isGPX && frame.local == QStringLiteral("extensions")))
+            frame.pointFrame = -1;
+        if (frame.outOfPlace || (frame.isGPX && frame.local == QStringLiteral("rtept")))
+            frame.routeFrame = -1;
+
+        switch (up.role) {
+        case Role::dropped:
+            frame.role = Role::dropped;
+            break;
+        case Role::root:
+            startTopElement(frame, attributes);
+            break;
+        case Role::item:
+            if (up.isGPX && up.local == QStringLiteral("rte") && frame.isGPX && !frame.outOfPlace
+                && frame.local == QStringLiteral("rtept")) {
+                startItem(frame, name, attributes);
+                frame.pointFrame = depth;
+                frame.hasPosition = position(attributes);
+            } else {
+                frame.role = Role::child;
+                frame.xml = keptTag(name, attributes);
+                frame.innerStart = frame.xml.size();
+                frame.wantsText = frame.isGPX && !frame.outOfPlace
+                    && (frame.local == QStringLiteral("name")
+                        || (frame.local == QStringLiteral("sym") && up.local == QStringLiteral("wpt")));
+            }
+            break;
+        case Role::owner:
+        case Role::child:
+        case Role::nested:
+            frame.role = Role::nested;
+            frame.owner = up.role == Role::nested ? up.owner : parent;
+            keep(m_frames[std::size_t(frame.owner)], keptTag(name, attributes));
+            break;
+        }
+        if (frame.role != Role::dropped && frame.pointFrame >= 0 && frame.pointFrame != depth)
+            readRoutePointHint(frame, attributes);
+        if ((frame.pointFrame >= 0 && name == u"trp:CalculationMode")
+            || (frame.routeFrame >= 0 && name == u"trp:TransportationMode"))
+            frame.wantsText = true;
+        m_frames.push_back(std::move(frame));
+    }
+
+    void characters(QStringView text) override
+    {
+        if (m_frames.empty())
+            return;
+        Frame& frame = m_frames.back();
+        if (frame.wantsText)
+            frame.text += text;
+        switch (frame.role) {
+        case Role::item:
+            if (!frame.element.children.isEmpty() && frame.element.children.back().name.isEmpty())
+                frame.element.children.back().xml += gpx::escaped(text);
+            else
+                frame.element.children.append(GPXKeptChild { {}, gpx::escaped(text) });
+            break;
+        case Role::owner:
+        case Role::child:
+            keep(frame, gpx::escaped(text));
+            break;
+        case Role::nested:
+            keep(m_frames[std::size_t(frame.owner)], gpx::escaped(text));
+            break;
+        case Role::root:
+        case Role::dropped:
+            break;
+        }
+    }
+
+    void endElement(QStringView) override
+    {
+        const int depth = int(m_frames.size()) - 1;
+        while (!m_declarations.empty() && m_declarations.back().depth == depth)
+            m_declarations.pop_back();
+        Frame& top = m_frames.back();
+        if (top.role == Role::dropped || top.role == Role::root) {
+            m_frames.pop_back();
+            return;
+        }
+        if (top.pointFrame >= 0 && top.pointFrame != depth && top.name == u"trp:CalculationMode") {
+            if (const auto mode = gpx::calculationMode(top.text.trimmed()))
+                m_frames[std::size_t(top.pointFrame)].point.routingMode = *mode;
+        }
+        if (top.routeFrame >= 0 && top.routeFrame != depth && top.name == u"trp:TransportationMode")
+            m_frames[std::size_t(top.routeFrame)].transportationMode = transportationModeFromGpxText(top.text.trimmed());
+        if (top.role == Role::nested) {
+            keep(m_frames[std::size_t(top.owner)], QStringLiteral("</") + top.name + u'>');
+            m_frames.pop_back();
+            return;
+        }
+        Frame frame = std::move(top);
+        m_frames.pop_back();
+        if (frame.role == Role::child)
+            endChild(std::move(frame));
+        else if (frame.role == Role::owner)
+            endTopBlock(std::move(frame));
+        else
+            endItem(std::move(frame));
+    }
+
+private:
+    enum class Role {
+        root,
+        // Not read and not kept: out of place directly in gpx, or inside such an element.
+        dropped,
+        // A waypoint, route or route point: its children are kept one by one.
+        item,
+        // A child of an item, kept whole in its own text.
+        child,
+        // A block directly in gpx kept whole (metadata, a track, extensions, GPX 1.0's
+        // document fields and foreign elements).
+        owner,
+        // Inside a child or a block: its markup goes into the text of that one.
+        nested,
+    };
+
+    struct Frame {
+        QString name; // as written
+        QString local; // the local name of a GPX element, else the name as written
+        bool isGPX = false;
+        bool outOfPlace = false;
+        Role role = Role::dropped;
+        int owner = -1;
+        // The route point whose hints (trp:ViaPoint ...) this element may carry, and the
+        // route whose transportation mode it may carry.
+        int pointFrame = -1;
+        int routeFrame = -1;
+        bool wantsText = false;
+        QString text;
+        // child and owner: the kept text (tracks and metadata as UTF-8, which is how they are
+        // handed over); where the content starts after the start tag.
+        QString xml;
+        QByteArray utf8;
+        bool keepsUtf8 = false;
+        qsizetype innerStart = 0;
+        // item:
+        GPXKeptElement element;
+        std::optional<Coordinate> hasPosition;
+        std::optional<QString> itemName;
+        std::optional<QString> symbol;
+        std::optional<QString> extensionsXML;
+        GPXKeptRoutePoint point;
+        GPXTransportationMode transportationMode = GPXTransportationMode::motorcycling;
+        QList<GPXRoutePointEntry> points;
+        bool complete = true;
+    };
+
+    static void keep(Frame& owner, QStringView markup)
+    {
+        if (owner.keepsUtf8)
+            owner.utf8 += markup.toUtf8();
+        else
+            owner.xml += markup;
+    }
+
+    struct Declaration {
+        int depth;
+        QString prefix;
+        QString uri;
+    };
+
+    void declareNamespaces(const GPXAttributes& attributes, int depth)
+    {
+        for (qsizetype i = 0; i < attributes.size(); ++i) {
+            const QByteArrayView name = attributes.utf8Name(i);
+            if (name == "xmlns")
+                m_declarations.push_back({ depth, {}, attributes.value(i) });
+            else if (name.startsWith("xmlns:"))
+                m_declarations.push_back({ depth, QString::fromUtf8(name.sliced(6)), attributes.value(i) });
+        }
+    }
+
+    // The namespace of an element name; nothing for an undeclared prefix, an empty text
+    // for no namespace.
+    std::optional<QString> namespaceOf(QStringView name) const
+    {
+        const qsizetype colon = name.indexOf(u':');
+        const QStringView prefix = colon < 0 ? QStringView() : name.first(colon);
+        for (auto it = m_declarations.rbegin(); it != m_declarations.rend(); ++it)
+            if (it->prefix == prefix)
+                return it->uri;
+        if (prefix.isEmpty())
+            return QString();
+        return std::nullopt;
+    }
+
+    void startRoot(Frame& frame, QStringView name, const std::optional<QString>& uri, const GPXAttributes& attributes)
+    {
+        if (m_mode == Mode::fragment) {
+            // The fragment's own elements count as GPX when they carry no prefix.
+            m_isGPX = true;
+            m_gpxNamespace = QString();
+            frame.role = Role::item;
+            frame.local = QStringLiteral("fragment");
+            frame.element = GPXKeptElement { frame.name, {}, {} };
+            return;
+        }
+        // A document without a namespace is taken as GPX when its root is an unprefixed
+        // gpx: many programs leave the declaration out.
+        m_isGPX = gpx::localName(name) == u"gpx" && uri
+            && (*uri == gpx11Namespace || *uri == gpx10Namespace || (uri->isEmpty() && !name.contains(u':')));
+        if (!m_isGPX) {
+            frame.role = Role::dropped;
+            return;
+        }
+        m_gpxNamespace = *uri;
+        frame.isGPX = true;
+        frame.local = QStringLiteral("gpx");
+        frame.role = Role::root;
+        content.gpxOpenTag = keptTag(name, attributes);
+        m_gpx10 = attributes.utf8Value(QByteArrayView("version")) == QByteArrayView("1.0");
+    }
+
+    bool allowedIn(const Frame& parent, QStringView child) const
+    {
+        if (!parent.isGPX)
+            return true;
+        if (parent.local == QStringLiteral("gpx"))
+            return m_gpx10 ? among(documentChildren10, child) : among(documentChildren, child);
+        if (parent.local == QStringLiteral("wpt") || parent.local == QStringLiteral("rtept"))
+            return m_gpx10 ? among(pointChildren10, child) : among(pointChildren, child);
+        if (parent.local == QStringLiteral("rte"))
+            return m_gpx10 ? among(routeChildren10, child) : among(routeChildren, child);
+        if (parent.local == QStringLiteral("link"))
+            return among(linkChildren, child);
+        if (parent.local == QStringLiteral("fragment"))
+            return true;
+        // Text elements (name, desc ...) hold no GPX elements; the content of tracks,
+        // metadata and extensions is kept whole and never read.
+        return parent.role == Role::owner || parent.role == Role::nested;
+    }
+
+    void startTopElement(Frame& frame, const GPXAttributes& attributes)
+    {
+        frame.role = Role::dropped;
+        if (!frame.isGPX) {
+            // GPX 1.0 takes elements of other namespaces directly in gpx.
+            if (m_gpx10) {
+                frame.role = Role::owner;
+                frame.xml = keptTag(frame.name, attributes);
+            }
+            return;
+        }
+        if (frame.outOfPlace)
+            return;
+        const int depth = int(m_frames.size());
+        if (frame.local == QStringLiteral("wpt")) {
+            startItem(frame, frame.name, attributes);
+            frame.hasPosition = position(attributes);
+        } else if (frame.local == QStringLiteral("rte")) {
+            startItem(frame, frame.name, attributes);
+            frame.routeFrame = depth;
+        } else if (frame.local == QStringLiteral("trk") || frame.local == QStringLiteral("metadata")) {
+            // The element's attributes are not kept.
+            frame.role = Role::owner;
+            frame.keepsUtf8 = true;
+            frame.utf8 = '<' + frame.local.toUtf8() + '>';
+        } else if (frame.local == QStringLiteral("extensions")) {
+            frame.role = Role::owner;
+        } else if (m_gpx10 && among(documentFields10, frame.local)) {
+            frame.role = Role::owner;
+            frame.xml = keptTag(frame.name, attributes);
+        }
+    }
+
+    static void startItem(Frame& frame, QStringView name, const GPXAttributes& attributes)
+    {
+        frame.role = Role::item;
+        frame.element = GPXKeptElement { name.toString(), keptTag(name, attributes), {} };
+    }
+
+    void readRoutePointHint(const Frame& frame, const GPXAttributes& attributes)
+    {
+        GPXKeptRoutePoint& point = m_frames[std::size_t(frame.pointFrame)].point;
+        if (frame.name == u"trp:ViaPoint") {
             point.isViaPoint = true;
-        } else if (child.name == QStringLiteral("trp:ShapingPoint")) {
+        } else if (frame.name == u"trp:ShapingPoint") {
             point.isViaPoint = false;
-        } else if (child.name == QStringLiteral("gpxx:rpt")) {
-            if (const auto at = position(child))
+        } else if (frame.name == u"gpxx:rpt") {
+            if (const auto at = position(attributes))
                 point.extensionPoints.append(*at);
         }
-        readRoutePointHints(child, point);
-        if (child.name == QStringLiteral("trp:CalculationMode")) {
-            if (const auto mode = gpx::calculationMode(child.text()))
-                point.routingMode = *mode;
+    }
+
+    void endChild(Frame frame)
+    {
+        Frame& item = m_frames.back();
+        if (frame.isGPX && !frame.outOfPlace) {
+            if (frame.local == QStringLiteral("name"))
+                item.itemName = frame.text.trimmed();
+            else if (frame.local == QStringLiteral("sym"))
+                item.symbol = frame.text.trimmed();
+            else if (frame.local == QStringLiteral("extensions") && item.local != QStringLiteral("rte"))
+                item.extensionsXML = unlessEmpty(frame.xml.sliced(frame.innerStart));
+        }
+        frame.xml += QStringLiteral("</") + frame.name + u'>';
+        item.element.children.append(GPXKeptChild { frame.local, std::move(frame.xml) });
+    }
+
+    void endTopBlock(Frame frame)
+    {
+        const QString endTag = QStringLiteral("</") + frame.name + u'>';
+        if (!frame.isGPX) {
+            content.foreignXML += frame.xml + endTag;
+        } else if (frame.local == QStringLiteral("trk")) {
+            content.tracks.append(frame.utf8 + "</trk>");
+        } else if (frame.local == QStringLiteral("metadata")) {
+            content.metadata = frame.utf8 + "</metadata>";
+        } else if (frame.local == QStringLiteral("extensions")) {
+            // One extensions element per parent: a second one's content joins the first.
+            content.extensionsXML = content.extensionsXML.value_or(QString()) + frame.xml;
+        } else {
+            content.documentFieldsXML += frame.xml + endTag;
         }
     }
-}
 
-std::optional<GPXRoutePointEntry> readRoutePoint(const Node& node)
-{
-    const auto at = position(node);
-    if (!at)
-        return std::nullopt;
-    GPXKeptRoutePoint read;
-    read.coordinate = *at;
-    if (const Node* name = node.lastChild(QStringLiteral("name")))
-        read.name = name->text();
-    readRoutePointHints(node, read);
-    if (const Node* extensions = node.lastChild(QStringLiteral("extensions")))
-        read.rawExtensionsXML = unlessEmpty(extensions->innerXML());
-    read.element = node.kept();
-    GPXRoutePointEntry entry { read.coordinate, read.name, read.isViaPoint, read.routingMode, read.extensionPoints,
-        read.rawExtensionsXML, {} };
-    entry.asRead = std::move(read);
-    return entry;
-}
-
-// The route's own trp:TransportationMode: anywhere in the route but its points.
-void findTransportationMode(const Node& node, GPXTransportationMode& mode)
-{
-    for (const Node& child : node.children) {
-        if (child.isText() || child.name == QStringLiteral("rtept"))
-            continue;
-        if (child.name == QStringLiteral("trp:TransportationMode"))
-            mode = transportationModeFromGpxText(child.text());
-        findTransportationMode(child, mode);
+    void endItem(Frame frame)
+    {
+        if (m_frames.empty()) {
+            fragment = std::move(frame.element.children);
+            return;
+        }
+        if (frame.local == QStringLiteral("rtept")) {
+            Frame& route = m_frames.back();
+            route.element.children.append(GPXKeptChild { frame.local, frame.element.xml() });
+            if (!frame.hasPosition) {
+                route.complete = false;
+                return;
+            }
+            GPXKeptRoutePoint read = std::move(frame.point);
+            read.coordinate = *frame.hasPosition;
+            read.name = frame.itemName;
+            read.rawExtensionsXML = frame.extensionsXML;
+            read.element = std::move(frame.element);
+            GPXRoutePointEntry entry { read.coordinate, read.name, read.isViaPoint, read.routingMode,
+                read.extensionPoints, read.rawExtensionsXML, {} };
+            entry.asRead = std::move(read);
+            route.points.append(std::move(entry));
+        } else if (frame.local == QStringLiteral("wpt")) {
+            if (!frame.hasPosition)
+                return;
+            GPXKeptWaypoint read;
+            read.coordinate = *frame.hasPosition;
+            read.name = frame.itemName.value_or(QString());
+            read.symbol = frame.symbol.value_or(QStringLiteral("Waypoint"));
+            read.extensionsXML = frame.extensionsXML;
+            read.element = std::move(frame.element);
+            GPXWaypointEntry entry { read.name, read.coordinate, read.symbol, read.extensionsXML, {}, {} };
+            entry.asRead = std::move(read);
+            (frame.itemName ? content.waypoints : content.unnamedWaypoints).append(std::move(entry));
+        } else {
+            GPXKeptRoute read;
+            read.name = frame.itemName.value_or(QString());
+            read.transportationMode = frame.transportationMode;
+            read.points = std::move(frame.points);
+            read.complete = frame.complete;
+            read.element = std::move(frame.element);
+            GPXRouteEntry entry { read.name, read.transportationMode, read.points, GarminDeviceType::zumoXT2, {} };
+            entry.asRead = std::move(read);
+            (frame.itemName ? content.routes : content.unnamedRoutes).append(std::move(entry));
+        }
     }
-}
+
+    Mode m_mode;
+    bool m_isGPX = false;
+    bool m_gpx10 = false;
+    QString m_gpxNamespace;
+    std::vector<Frame> m_frames;
+    std::vector<Declaration> m_declarations;
+};
 
 } // namespace
 
@@ -200,95 +525,24 @@ QString CurrentGPXParser::openTag(QStringView name, const QXmlStreamAttributes& 
 
 CurrentGPXParser::ParsedContent CurrentGPXParser::parse(const QByteArray& data)
 {
-    Node tree;
+    Reader reader(Reader::Mode::document);
     try {
-        tree = buildTree(data);
+        GPXEventReader::read(data, reader);
     } catch (const GPXImportParserError& e) {
         throw GPXWriterError::parseError(e.reason().isEmpty() ? QStringLiteral("Unknown error") : e.reason());
     }
-
-    ParsedContent content;
-    const Node* gpx = nullptr;
-    for (const Node& child : tree.children)
-        if (!child.isText())
-            gpx = &child;
-    if (!gpx)
-        return content;
-    if (gpx->name == QStringLiteral("gpx"))
-        content.gpxOpenTag = gpx->startTag;
-    const bool gpx10 = gpx->attributes.value(QStringLiteral("version")) == u"1.0";
-    static const QStringList documentFields { QStringLiteral("name"), QStringLiteral("desc"), QStringLiteral("author"),
-        QStringLiteral("email"), QStringLiteral("url"), QStringLiteral("urlname"), QStringLiteral("time"),
-        QStringLiteral("keywords"), QStringLiteral("bounds") };
-
-    for (const Node& node : gpx->children) {
-        if (node.isText())
-            continue;
-        if (gpx10 && documentFields.contains(node.name)) {
-            content.documentFieldsXML += node.xml();
-        } else if (gpx10 && node.name.contains(u':')) {
-            content.foreignXML += node.xml();
-        } else if (node.name == QStringLiteral("metadata")) {
-            content.metadata
-                = (QStringLiteral("<metadata>") + node.innerXML() + QStringLiteral("</metadata>")).toUtf8();
-        } else if (node.name == QStringLiteral("trk")) {
-            content.tracks.append((QStringLiteral("<trk>") + node.innerXML() + QStringLiteral("</trk>")).toUtf8());
-        } else if (node.name == QStringLiteral("extensions")) {
-            // One extensions element per parent: a second one's content joins the first.
-            content.extensionsXML = content.extensionsXML.value_or(QString()) + node.innerXML();
-        } else if (node.name == QStringLiteral("wpt")) {
-            const auto at = position(node);
-            if (!at)
-                continue;
-            GPXKeptWaypoint read;
-            read.coordinate = *at;
-            const Node* name = node.lastChild(QStringLiteral("name"));
-            if (name)
-                read.name = name->text();
-            const Node* symbol = node.lastChild(QStringLiteral("sym"));
-            read.symbol = symbol ? symbol->text() : QStringLiteral("Waypoint");
-            if (const Node* extensions = node.lastChild(QStringLiteral("extensions")))
-                read.extensionsXML = unlessEmpty(extensions->innerXML());
-            read.element = node.kept();
-            GPXWaypointEntry entry { read.name, read.coordinate, read.symbol, read.extensionsXML, {}, {} };
-            entry.asRead = std::move(read);
-            (name ? content.waypoints : content.unnamedWaypoints).append(std::move(entry));
-        } else if (node.name == QStringLiteral("rte")) {
-            GPXKeptRoute read;
-            const Node* name = node.lastChild(QStringLiteral("name"));
-            if (name)
-                read.name = name->text();
-            findTransportationMode(node, read.transportationMode);
-            for (const Node& child : node.children) {
-                if (child.isText() || child.name != QStringLiteral("rtept"))
-                    continue;
-                if (auto point = readRoutePoint(child))
-                    read.points.append(std::move(*point));
-                else
-                    read.complete = false;
-            }
-            read.element = node.kept();
-            GPXRouteEntry entry { read.name, read.transportationMode, read.points, GarminDeviceType::zumoXT2, {} };
-            entry.asRead = std::move(read);
-            (name ? content.routes : content.unnamedRoutes).append(std::move(entry));
-        }
-    }
-    return content;
+    return std::move(reader.content);
 }
 
 std::optional<QList<GPXKeptChild>> CurrentGPXParser::fragmentChildren(const QString& fragment)
 {
-    Node tree;
+    Reader reader(Reader::Mode::fragment);
     try {
-        tree = buildTree(("<f>" + fragment + "</f>").toUtf8());
+        GPXEventReader::read(("<f>" + fragment + "</f>").toUtf8(), reader);
     } catch (const GPXImportParserError&) {
         return std::nullopt;
     }
-    QList<GPXKeptChild> children;
-    if (!tree.children.empty())
-        for (const Node& child : tree.children.front().children)
-            children.append(GPXKeptChild { child.name, child.xml() });
-    return children;
+    return std::move(reader.fragment);
 }
 
 } // namespace wl

@@ -16,15 +16,17 @@
 
 namespace wl {
 
-// One child of an element kept from Current.gpx, as re-serialised XML: an element (its
-// name as written) or the text between elements (empty name).
+// One child of an element kept from Current.gpx, as re-serialised XML: an element or the
+// text between elements (empty name). A GPX element is named by its local name, whatever
+// prefix the file gives it; an element of another namespace by its name as written.
 struct GPXKeptChild {
     QString name {};
     QString xml {};
     friend bool operator==(const GPXKeptChild&, const GPXKeptChild&) = default;
 };
 
-// An element kept from Current.gpx: its rebuilt start tag and its children in file order.
+// An element kept from Current.gpx: its name as written, its rebuilt start tag and its
+// children in file order.
 struct GPXKeptElement {
     QString name {};
     QString startTag {};
@@ -103,7 +105,12 @@ struct GPXRouteEntry {
 
 // The reader of the navigator's Current.gpx for its writer: waypoints and routes become
 // entries the writer can sort, edit and extend; everything else the file holds is kept
-// as re-serialised XML so a rewrite loses nothing.
+// as re-serialised XML so a rewrite loses nothing. GPX elements are known by their
+// namespace (GPX 1.1 or 1.0; none for a file whose unprefixed root declares none) and
+// local name, whatever the prefix; a GPX element where its version does not allow it is
+// read as if it were not there, with everything inside it (a waypoint inside a waypoint
+// is no waypoint; it stays in the outer one's kept text). The file is read in one
+// streaming pass that keeps only the entries and kept texts.
 class CurrentGPXParser {
 public:
     struct ParsedContent {
@@ -129,7 +136,8 @@ public:
         QString foreignXML {};
     };
 
-    // Throws GPXWriterError::parseError with the XML parser's description.
+    // Throws GPXWriterError::parseError with the XML parser's description. A document
+    // whose root is no GPX gpx element gives empty content without a start tag.
     static ParsedContent parse(const QByteArray& data);
 
     // A kept start tag: attributes in ascending order of name, values escaped.

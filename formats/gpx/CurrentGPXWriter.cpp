@@ -28,6 +28,8 @@ constexpr std::array<QStringView, 7> routeOrder10 { u"name", u"cmt", u"desc", u"
 
 using Version = CurrentGPXWriter::Version;
 
+constexpr char16_t gpx10Namespace[] = u"http://www.topografix.com/GPX/1/0";
+
 template <std::size_t N> qsizetype rank(const std::array<QStringView, N>& order, QStringView name)
 {
     const auto found = std::find(order.begin(), order.end(), name);
@@ -50,12 +52,42 @@ QString pointStartTag(QStringView name, const Coordinate& coordinate)
         + QStringLiteral("\" lon=\"") + gpx::longitudeText(coordinate.longitude) + QStringLiteral("\">");
 }
 
-// The content of a kept extensions element, without its own tags.
+// The content of a kept extensions element, without its own tags (whatever its prefix).
 QString innerOf(const GPXKeptChild& extensions)
 {
     const qsizetype open = extensions.xml.indexOf(u'>') + 1;
-    const qsizetype close = extensions.xml.size() - qsizetype(std::size(u"</extensions>") - 1);
+    const qsizetype close = extensions.xml.lastIndexOf(u"</");
     return close >= open ? extensions.xml.mid(open, close - open) : QString();
+}
+
+// The attributes of a kept start tag, names as written.
+QXmlStreamAttributes tagAttributes(const QString& startTag)
+{
+    QXmlStreamReader reader(startTag + QStringLiteral("</") + CurrentGPXWriter::elementName(startTag) + u'>');
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            return reader.attributes();
+    return {};
+}
+
+// A kept start tag at another position: its other attributes, namespace declarations
+// among them, stay, so the children kept with it keep their meaning.
+QString movedStartTag(const QString& startTag, const Coordinate& coordinate)
+{
+    QXmlStreamAttributes attributes;
+    for (const QXmlStreamAttribute& attribute : tagAttributes(startTag)) {
+        if (attribute.qualifiedName() != u"lat" && attribute.qualifiedName() != u"lon")
+            attributes.append(attribute);
+    }
+    attributes.append(QStringLiteral("lat"), gpx::latitudeText(coordinate.latitude));
+    attributes.append(QStringLiteral("lon"), gpx::longitudeText(coordinate.longitude));
+    return CurrentGPXParser::openTag(CurrentGPXWriter::elementName(startTag), attributes);
+}
+
+QString endTag(const QString& name)
+{
+    return QStringLiteral("</") + name + u'>';
 }
 
 struct Replacement {
@@ -146,9 +178,9 @@ QList<GPXKeptChild> linkAsURL(const GPXKeptChild& link)
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)
             continue;
-        if (reader.qualifiedName() == u"link")
+        if (gpx::localName(reader.qualifiedName()) == u"link")
             href = reader.attributes().value(QStringLiteral("href")).toString();
-        else if (reader.qualifiedName() == u"text" && !text)
+        else if (gpx::localName(reader.qualifiedName()) == u"text" && !text)
             text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
     }
     if (reader.hasError() || href.isEmpty())
@@ -161,18 +193,32 @@ QList<GPXKeptChild> linkAsURL(const GPXKeptChild& link)
 
 // The children a GPX 1.0 point keeps: its own and those of other namespaces, in place; a
 // GPX 1.1 link becomes url and urlname, a 1.1 extensions element's content joins `loose`.
+// GPX 1.0 gives a point one url and one urlname: the first of each is kept (a point
+// brought in with several links keeps the first).
 QList<GPXKeptChild> pointChildren10(const QList<GPXKeptChild>& children, QString& loose)
 {
-    QList<GPXKeptChild> kept;
+    QList<GPXKeptChild> candidates;
     for (const GPXKeptChild& child : children) {
         if (child.name.isEmpty())
             continue;
         if (child.name == QStringLiteral("extensions"))
             loose += innerOf(child);
         else if (child.name == QStringLiteral("link"))
-            kept += linkAsURL(child);
+            candidates += linkAsURL(child);
         else if (isForeign(child) || rank(pointOrder10, child.name) < qsizetype(pointOrder10.size()))
-            kept.append(child);
+            candidates.append(child);
+    }
+    QList<GPXKeptChild> kept;
+    bool hasURL = false;
+    bool hasURLName = false;
+    for (GPXKeptChild& child : candidates) {
+        bool& seen = child.name == QStringLiteral("url") ? hasURL : hasURLName;
+        if (child.name == QStringLiteral("url") || child.name == QStringLiteral("urlname")) {
+            if (seen)
+                continue;
+            seen = true;
+        }
+        kept.append(std::move(child));
     }
     return kept;
 }
@@ -229,9 +275,9 @@ bool hasForeignChild(const GPXKeptElement& element)
 QString rebuiltRoutePointXML(
     const GPXRoutePointEntry& entry, const GPXKeptRoutePoint& read, GarminDeviceType type, Version version)
 {
-    const QString start = entry.coordinate == read.coordinate
-        ? read.element.startTag
-        : pointStartTag(QStringLiteral("rtept"), entry.coordinate);
+    const QString start = entry.coordinate == read.coordinate ? read.element.startTag
+                                                              : movedStartTag(read.element.startTag, entry.coordinate);
+    const QString end = endTag(read.element.name);
     if (version == Version::gpx10) {
         QString loose;
         QList<GPXKeptChild> children;
@@ -253,7 +299,7 @@ QString rebuiltRoutePointXML(
         if (entry.name != read.name)
             replacements.append({ QStringLiteral("name"),
                 entry.name ? element(QStringLiteral("name"), gpx::escaped(*entry.name)) : QString() });
-        return start + assembled(children, replacements, pointOrder10) + loose + QStringLiteral("</rtept>");
+        return start + assembled(children, replacements, pointOrder10) + loose + end;
     }
     std::optional<QString> extensions;
     QList<GPXKeptChild> children;
@@ -277,7 +323,7 @@ QString rebuiltRoutePointXML(
         replacements.append({ QStringLiteral("name"),
             entry.name ? element(QStringLiteral("name"), gpx::escaped(*entry.name)) : QString() });
     replacements.append({ QStringLiteral("extensions"), extensionsElement(extensions) });
-    return start + assembled(children, replacements, pointOrder) + QStringLiteral("</rtept>");
+    return start + assembled(children, replacements, pointOrder) + end;
 }
 
 QString pointXML(const GPXRoutePointEntry& entry, GarminDeviceType deviceType, Version version)
@@ -294,16 +340,33 @@ QString pointXML(const GPXRoutePointEntry& entry, GarminDeviceType deviceType, V
 }
 
 // A kept gpx start tag gets what GPX 1.1 requires of it and the gpxx and trp
-// declarations the written routes need, where it lacks them.
-QString withExtensionNamespaces(QString tag, GarminDeviceType deviceType)
+// declarations the written routes need, where it lacks them. The elements this writer
+// makes carry no prefix, so the default namespace must be the file's GPX namespace: it is
+// declared where the file has none (a file whose GPX elements all carry a prefix), and a
+// file whose default namespace is another one is not written into.
+QString withExtensionNamespaces(QString tag, GarminDeviceType deviceType, Version version)
 {
+    const QXmlStreamAttributes attributes = tagAttributes(tag);
+    const QString name = CurrentGPXWriter::elementName(tag);
+    const qsizetype colon = name.indexOf(u':');
+    QString own = colon < 0 ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + name.first(colon);
+    QString gpxNamespace = attributes.value(own).toString();
+    if (gpxNamespace.isEmpty())
+        gpxNamespace = version == Version::gpx10 ? QString::fromUtf16(gpx10Namespace)
+                                                 : QString::fromUtf16(gpx::gpxNamespace);
+    if (attributes.hasAttribute(QStringLiteral("xmlns"))
+        && attributes.value(QStringLiteral("xmlns")) != gpxNamespace)
+        throw GPXWriterError::writeError(QStringLiteral(
+            "the navigator's Current.gpx takes another namespace than GPX as its default (%1), so the "
+            "waypoints and routes written into it would not be read as GPX; the file was left as it is")
+                                             .arg(attributes.value(QStringLiteral("xmlns"))));
     QString missing;
     if (!tag.contains(QStringLiteral(" version=\"")))
         missing += QStringLiteral(" version=\"1.1\"");
     if (!tag.contains(QStringLiteral(" creator=\"")))
         missing += QStringLiteral(" creator=\"") + QString::fromUtf16(gpx::creator) + u'"';
     if (!tag.contains(QStringLiteral(" xmlns=\"")))
-        missing += QStringLiteral(" xmlns=\"") + QString::fromUtf16(gpx::gpxNamespace) + u'"';
+        missing += QStringLiteral(" xmlns=\"") + gpxNamespace + u'"';
     if (!tag.contains(QStringLiteral(" xmlns:gpxx=\"")))
         missing += QStringLiteral(" xmlns:gpxx=\"") + QString::fromUtf16(gpx::gpxxNamespace) + u'"';
     if (!tag.contains(QStringLiteral(" xmlns:trp=\"")))
@@ -326,8 +389,14 @@ QByteArray CurrentGPXWriter::write(const std::optional<QByteArray>& existingData
     const QList<GPXImportWaypoint>& waypoints, const std::optional<GPXImportRoute>& route, GarminDeviceType deviceType)
 {
     CurrentGPXParser::ParsedContent content;
-    if (existingData)
+    if (existingData) {
         content = CurrentGPXParser::parse(*existingData);
+        // Writing a new document over a file whose root is no GPX would lose all of it.
+        if (!content.gpxOpenTag)
+            throw GPXWriterError::parseError(
+                QStringLiteral("the navigator's Current.gpx is not a GPX document (its root element is no gpx "
+                               "element of the GPX namespace); the file was left as it is"));
+    }
     content.waypoints += waypointEntries(waypoints, content.waypoints);
     if (route)
         content.routes.append(routeEntry(*route, routeName(route->name, content.routes), deviceType));
@@ -343,7 +412,8 @@ QByteArray CurrentGPXWriter::document(const CurrentGPXParser::ParsedContent& con
 
     const Version fileVersion = version(content.gpxOpenTag);
     QString out = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>)");
-    out += content.gpxOpenTag ? withExtensionNamespaces(*content.gpxOpenTag, deviceType) : generatedOpenTag(deviceType);
+    out += content.gpxOpenTag ? withExtensionNamespaces(*content.gpxOpenTag, deviceType, fileVersion)
+                              : generatedOpenTag(deviceType);
     out += content.documentFieldsXML;
     if (content.metadata) {
         const QString metadata = QString::fromUtf8(*content.metadata);
@@ -365,8 +435,88 @@ QByteArray CurrentGPXWriter::document(const CurrentGPXParser::ParsedContent& con
     }
     out += content.foreignXML;
     out += extensionsElement(content.extensionsXML, fileVersion);
-    out += QStringLiteral("</gpx>");
-    return out.toUtf8();
+    out += endTag(content.gpxOpenTag ? elementName(*content.gpxOpenTag) : QStringLiteral("gpx"));
+    QByteArray document = out.toUtf8();
+    out.clear();
+    checkWritten(document, content);
+    return document;
+}
+
+QString CurrentGPXWriter::elementName(const QString& startTag)
+{
+    qsizetype end = 1;
+    while (end < startTag.size() && startTag[end] != u' ' && startTag[end] != u'>' && startTag[end] != u'/')
+        ++end;
+    return startTag.mid(1, end - 1);
+}
+
+namespace {
+
+// What a read of the written file must find again: the names of the waypoints and routes
+// (as the writer can write them), each route's points and the tracks.
+struct Inventory {
+    QStringList waypoints;
+    // Each route's name and its number of points.
+    QList<std::pair<QString, qsizetype>> routes;
+    qsizetype unnamedWaypoints = 0;
+    qsizetype unnamedRoutes = 0;
+    qsizetype tracks = 0;
+    friend bool operator==(const Inventory&, const Inventory&) = default;
+
+    // A name as a read of the written file gives it back: what XML cannot hold left out,
+    // line ends as XML reads them, trimmed.
+    static QString readable(const QString& name)
+    {
+        QString text = gpx::writableText(name);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        return text.trimmed();
+    }
+
+    static Inventory of(const CurrentGPXParser::ParsedContent& content)
+    {
+        Inventory inventory;
+        for (const GPXWaypointEntry& waypoint : content.waypoints)
+            inventory.waypoints.append(readable(waypoint.name));
+        for (const GPXRouteEntry& route : content.routes)
+            inventory.routes.append({ readable(route.name), route.points.size() });
+        inventory.waypoints.sort();
+        std::sort(inventory.routes.begin(), inventory.routes.end());
+        inventory.unnamedWaypoints = content.unnamedWaypoints.size();
+        inventory.unnamedRoutes = content.unnamedRoutes.size();
+        for (const QByteArray& track : content.tracks)
+            if (QString::fromUtf8(track).toUtf8() == track)
+                ++inventory.tracks;
+        return inventory;
+    }
+};
+
+} // namespace
+
+void CurrentGPXWriter::checkWritten(const QByteArray& document, const CurrentGPXParser::ParsedContent& content)
+{
+    // The navigator's file is replaced by what is returned here, so a document that is not
+    // well-formed (an undeclared prefix included) or that would read back with fewer
+    // waypoints, routes or tracks than were meant to be written is refused before anything
+    // is replaced.
+    QXmlStreamReader reader(document);
+    while (!reader.atEnd())
+        reader.readNext();
+    if (reader.hasError())
+        throw GPXWriterError::writeError(
+            QStringLiteral("the rewritten Current.gpx would not be readable (%1, line %2); the file was left as it is")
+                .arg(reader.errorString(), QString::number(reader.lineNumber())));
+    CurrentGPXParser::ParsedContent written;
+    try {
+        written = CurrentGPXParser::parse(document);
+    } catch (const GPXWriterError& error) {
+        throw GPXWriterError::writeError(
+            QStringLiteral("the rewritten Current.gpx would not be readable (%1); the file was left as it is")
+                .arg(error.detail()));
+    }
+    if (Inventory::of(written) != Inventory::of(content))
+        throw GPXWriterError::writeError(QStringLiteral(
+            "the rewritten Current.gpx would not hold every waypoint, route and track of the file and of the "
+            "import; the file was left as it is"));
 }
 
 QString CurrentGPXWriter::generatedOpenTag(GarminDeviceType deviceType)
@@ -387,7 +537,7 @@ CurrentGPXWriter::Version CurrentGPXWriter::version(const std::optional<QString>
 {
     if (!gpxOpenTag)
         return Version::gpx11;
-    QXmlStreamReader reader(*gpxOpenTag + QStringLiteral("</gpx>"));
+    QXmlStreamReader reader(*gpxOpenTag + endTag(elementName(*gpxOpenTag)));
     reader.setNamespaceProcessing(false);
     while (!reader.atEnd()) {
         if (reader.readNext() == QXmlStreamReader::StartElement)
@@ -420,16 +570,21 @@ QString CurrentGPXWriter::waypointXML(const GPXWaypointEntry& entry, Version ver
     for (const GPXKeptChild& child : children)
         if (!(entry.asRead && child.name == QStringLiteral("extensions")))
             others.append(child);
-    const QString start = entry.asRead && entry.coordinate == entry.asRead->coordinate
-        ? entry.asRead->element.startTag
-        : pointStartTag(QStringLiteral("wpt"), entry.coordinate);
+    QString start = pointStartTag(QStringLiteral("wpt"), entry.coordinate);
+    QString end = QStringLiteral("</wpt>");
+    if (entry.asRead) {
+        start = entry.coordinate == entry.asRead->coordinate
+            ? entry.asRead->element.startTag
+            : movedStartTag(entry.asRead->element.startTag, entry.coordinate);
+        end = endTag(entry.asRead->element.name);
+    }
     if (version == Version::gpx10) {
         QString loose = extensions.value_or(QString());
         children = pointChildren10(others, loose);
         const QList<Replacement> replacements { { QStringLiteral("name"),
                                                     element(QStringLiteral("name"), gpx::escaped(entry.name)) },
             { QStringLiteral("sym"), element(QStringLiteral("sym"), gpx::escaped(entry.symbol)) } };
-        return start + assembled(children, replacements, pointOrder10) + loose + QStringLiteral("</wpt>");
+        return start + assembled(children, replacements, pointOrder10) + loose + end;
     }
     children = pointChildren(others, extensions);
 
@@ -437,7 +592,7 @@ QString CurrentGPXWriter::waypointXML(const GPXWaypointEntry& entry, Version ver
                                           element(QStringLiteral("name"), gpx::escaped(entry.name)) },
         { QStringLiteral("sym"), element(QStringLiteral("sym"), gpx::escaped(entry.symbol)) },
         { QStringLiteral("extensions"), extensionsElement(extensions) } };
-    return start + assembled(children, replacements, pointOrder) + QStringLiteral("</wpt>");
+    return start + assembled(children, replacements, pointOrder) + end;
 }
 
 QString CurrentGPXWriter::routeXML(const GPXRouteEntry& entry, Version version)
@@ -493,7 +648,7 @@ QString CurrentGPXWriter::routeXML(const GPXRouteEntry& entry, Version version)
                                      : assembled(children, replacements, routeOrder));
     for (const GPXRoutePointEntry& point : entry.points)
         out += pointXML(point, entry.deviceType, version);
-    return out + QStringLiteral("</rte>");
+    return out + endTag(read.element.name);
 }
 
 QString CurrentGPXWriter::routePointXML(const GPXRoutePointEntry& entry, GarminDeviceType deviceType, Version version)

@@ -26,13 +26,21 @@ class CurrentGPXWriter {
 public:
     enum class Version { gpx11, gpx10 };
 
-    // Throws GPXWriterError::parseError when the existing bytes do not parse.
+    // Throws GPXWriterError::parseError when the existing bytes do not parse or are no GPX
+    // document, GPXWriterError::writeError when the document made would not read back
+    // whole (see checkWritten); nothing is produced then.
     static QByteArray write(const std::optional<QByteArray>& existingData, const QList<GPXImportWaypoint>& waypoints,
         const std::optional<GPXImportRoute>& route, GarminDeviceType deviceType);
 
     // The document for parsed (and possibly edited) content: waypoints and routes sorted
     // by name. Deleting an item is removing its entry; changing one is changing its entry.
     static QByteArray document(const CurrentGPXParser::ParsedContent& content, GarminDeviceType deviceType);
+    // Throws GPXWriterError::writeError unless the document is well-formed with every
+    // prefix declared and reads back with the waypoints, routes (and their points) and
+    // tracks of the content.
+    static void checkWritten(const QByteArray& document, const CurrentGPXParser::ParsedContent& content);
+    // The element name (as written) of a start tag.
+    static QString elementName(const QString& startTag);
 
     static QList<GPXWaypointEntry> waypointEntries(
         const QList<GPXImportWaypoint>& waypoints, const QList<GPXWaypointEntry>& existing);

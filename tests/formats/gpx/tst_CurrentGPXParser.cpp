@@ -36,6 +36,23 @@ QStringList names(const QList<GPXWaypointEntry>& entries)
     return out;
 }
 
+// What the reader gives the waypoints list and the writer, one line per item: a waypoint's
+// name and position; a route's name, transportation mode and its points (v: via point,
+// s: shaping point).
+QStringList items(const CurrentGPXParser::ParsedContent& content)
+{
+    QStringList out;
+    for (const auto& w : content.waypoints)
+        out << QStringLiteral("W:%1@%2,%3").arg(w.name).arg(w.coordinate.latitude).arg(w.coordinate.longitude);
+    for (const auto& r : content.routes) {
+        QString points;
+        for (const auto& p : r.points)
+            points += p.isViaPoint ? u'v' : u's';
+        out << QStringLiteral("R:%1/%2/%3").arg(r.name).arg(int(r.transportationMode)).arg(points);
+    }
+    return out;
+}
+
 } // namespace
 
 class CurrentGPXParserTest : public QObject {
@@ -199,6 +216,57 @@ private slots:
         QVERIFY(content.unnamedWaypoints.isEmpty());
         QCOMPARE(content.routes.value(0).points.size(), 1);
         QVERIFY(!content.routes.value(0).asRead->complete);
+    }
+
+    // GPX elements are known by their namespace and local name, whatever their prefix; one
+    // where GPX does not allow it is read as if it were not there, with all it holds.
+    void elementsByNamespaceAndPlace_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("expected");
+
+        const QByteArray mode = "<extensions><trp:Trip><trp:TransportationMode>Automotive</trp:TransportationMode>"
+                                "</trp:Trip></extensions>";
+        QTest::newRow("rtept inside rtept")
+            << gpxStart + "<rte><name>R</name><rtept lat=\"1\" lon=\"1\"><rtept lat=\"2\" lon=\"2\">"
+                          "<trp:ShapingPoint/></rtept></rtept></rte></gpx>"
+            << QStringList { "R:R/1/v" };
+        QTest::newRow("rte inside rte")
+            << gpxStart + "<rte><name>Outer</name><rtept lat=\"1\" lon=\"1\"/><rte><name>Inner</name>" + mode
+                + "<rtept lat=\"2\" lon=\"2\"/></rte></rte></gpx>"
+            << QStringList { "R:Outer/1/v" };
+        QTest::newRow("trk inside rte") << gpxStart + "<rte><name>R</name><trk><name>T</name>" + mode
+                + "</trk><rtept lat=\"1\" lon=\"1\"/></rte></gpx>"
+                                        << QStringList { "R:R/1/v" };
+        QTest::newRow("wpt inside wpt") << gpxStart + "<wpt lat=\"1\" lon=\"1\"><name>Outer</name>"
+                                                      "<wpt lat=\"2\" lon=\"2\"><name>Inner</name></wpt></wpt></gpx>"
+                                        << QStringList { "W:Outer@1,1" };
+        QTest::newRow("wpt of another namespace")
+            << gpxStart + "<wpt xmlns=\"urn:other\" lat=\"1\" lon=\"1\"><name>Other</name></wpt></gpx>"
+            << QStringList();
+        QTest::newRow("prefixed gpx 1.1")
+            << QByteArray("<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"x\" "
+                          "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\">"
+                          "<g:wpt lat=\"1\" lon=\"2\"><g:name>W</g:name></g:wpt>"
+                          "<g:rte><g:name>R</g:name>"
+                + QByteArray(mode).replace("extensions>", "g:extensions>")
+                + "<g:rtept lat=\"3\" lon=\"4\"><trp:ShapingPoint/></g:rtept></g:rte></g:gpx>")
+            << QStringList { "W:W@1,2", "R:R/0/s" };
+        QTest::newRow("prefixed gpx 1.0")
+            << QByteArray("<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/0\" version=\"1.0\" creator=\"x\">"
+                          "<g:wpt lat=\"1\" lon=\"2\"><g:name>W</g:name></g:wpt>"
+                          "<g:rte><g:name>R</g:name><g:rtept lat=\"3\" lon=\"4\"/></g:rte></g:gpx>")
+            << QStringList { "W:W@1,2", "R:R/1/v" };
+        QTest::newRow("root of another namespace")
+            << QByteArray("<gpx xmlns=\"urn:other\"><wpt lat=\"1\" lon=\"2\"><name>W</name></wpt></gpx>")
+            << QStringList();
+    }
+
+    void elementsByNamespaceAndPlace()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, expected);
+        QCOMPARE(items(CurrentGPXParser::parse(file)), expected);
     }
 
     void lastMetadataIsKept()

@@ -7,6 +7,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <functional>
 
 using namespace wl;
 using wl::test::fixturePath;
@@ -30,6 +33,19 @@ GPXImportWaypoint importWaypoint(const QString& name, Coordinate at = { 1, 2 }, 
     waypoint.coordinate = at;
     waypoint.resolvedSymbol = symbol;
     return waypoint;
+}
+
+// A route of one via point at Ascona to import.
+GPXImportRoute oneStopRoute(const QString& name, const std::optional<QString>& stop = std::nullopt)
+{
+    GPXImportRoute route;
+    route.name = name;
+    GPXImportRoutePoint point;
+    point.coordinate = { 46.15, 8.77 };
+    point.name = stop;
+    point.isViaPoint = true;
+    route.points = { point };
+    return route;
 }
 
 GPXRoutePointEntry newPoint(bool via, RoutingMode mode, QList<Coordinate> roadPoints = {})
@@ -162,8 +178,10 @@ QString gpx10Problems(const QByteArray& bytes)
     struct Open {
         QString name;
         bool gpx = false;
-        qsizetype lastRank = 0;
+        qsizetype lastRank = -1;
     };
+    // What GPX 1.0 takes more than once in an element.
+    const QStringList repeatable { "*", "wpt", "rte", "trk", "rtept", "trkseg", "trkpt" };
     QList<Open> open;
     while (!reader.atEnd()) {
         const auto token = reader.readNext();
@@ -177,14 +195,61 @@ QString gpx10Problems(const QByteArray& bytes)
                     return open.last().name + QStringLiteral(" holds ") + name;
                 if (rank < open.last().lastRank)
                     return name + QStringLiteral(" out of order in ") + open.last().name;
+                if (rank == open.last().lastRank && !repeatable.contains(order[rank]))
+                    return name + QStringLiteral(" twice in ") + open.last().name;
                 open.last().lastRank = rank;
             }
-            open.append({ name, gpx, 0 });
+            open.append({ name, gpx, -1 });
         } else if (token == QXmlStreamReader::EndElement) {
             open.removeLast();
         }
     }
     return reader.hasError() ? reader.errorString() : QString();
+}
+
+// The same document with every element of the GPX namespace written with the prefix
+// `g` (declared on the root) and no default namespace: as valid as the original.
+QByteArray withGPXPrefix(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    bool root = true;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QString uri = reader.namespaceUri().toString();
+            if (root)
+                writer.writeNamespace(uri, QStringLiteral("g"));
+            for (const QXmlStreamNamespaceDeclaration& declaration : reader.namespaceDeclarations())
+                if (!declaration.prefix().isEmpty())
+                    writer.writeNamespace(declaration.namespaceUri().toString(), declaration.prefix().toString());
+            root = false;
+            writer.writeStartElement(uri, reader.name().toString());
+            writer.writeAttributes(reader.attributes());
+        } else if (token == QXmlStreamReader::EndElement) {
+            writer.writeEndElement();
+        } else if (token == QXmlStreamReader::Characters) {
+            writer.writeCharacters(reader.text().toString());
+        }
+    }
+    if (reader.hasError() || out.contains(" xmlns=\""))
+        qFatal("not prefixed");
+    return out;
+}
+
+// The names of the waypoints and the name and number of points of each route a read of
+// the document finds, sorted.
+QStringList readBack(const QByteArray& document)
+{
+    const auto content = CurrentGPXParser::parse(document);
+    QStringList out;
+    for (const auto& w : content.waypoints)
+        out << QStringLiteral("W:") + w.name;
+    for (const auto& r : content.routes)
+        out << QStringLiteral("R:%1/%2").arg(r.name).arg(r.points.size());
+    out.sort();
+    return out;
 }
 
 QString point(const QString& name, const Coordinate& at)
@@ -483,9 +548,11 @@ private slots:
             << "<gpx version=\"1.1\" creator=\"Wanderloom\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
                "xmlns:gpxx=\"http://www.garmin.com/xmlschemas/GpxExtensions/v3\" "
                "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\">";
-        QTest::newRow("complete") << QByteArray("<gpx creator=\"c\" version=\"1.1\" xmlns=\"n\" xmlns:gpxx=\"g\" "
+        QTest::newRow("complete") << QByteArray("<gpx creator=\"c\" version=\"1.1\" "
+                                                "xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:gpxx=\"g\" "
                                                 "xmlns:trp=\"t\">")
-                                  << "<gpx creator=\"c\" version=\"1.1\" xmlns=\"n\" xmlns:gpxx=\"g\" xmlns:trp=\"t\">";
+                                  << "<gpx creator=\"c\" version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                                     "xmlns:gpxx=\"g\" xmlns:trp=\"t\">";
     }
 
     void keptStartTagIsCompleted()
@@ -528,13 +595,7 @@ private slots:
         GPXImportWaypoint added = importWaypoint(QStringLiteral("Ascona"), { 46.15, 8.77 });
         added.extraFieldsXML = QStringLiteral("<link href=\"https://example.org/ascona\"><text>Ascona</text></link>"
                                               "<extensions><x:rating xmlns:x=\"urn:x\">4</x:rating></extensions>");
-        GPXImportRoute route;
-        route.name = QStringLiteral("Lakes day 2");
-        GPXImportRoutePoint a;
-        a.coordinate = { 46.15, 8.77 };
-        a.name = QStringLiteral("Ascona");
-        a.isViaPoint = true;
-        route.points = { a };
+        const GPXImportRoute route = oneStopRoute(QStringLiteral("Lakes day 2"), QStringLiteral("Ascona"));
         QTest::newRow("merged") << CurrentGPXWriter::write(gpx10File(), { added }, route, GarminDeviceType::zumoXT2)
                                 << 1
                                 << QStringList { "<url>https://example.org/ascona</url><urlname>Ascona</urlname>"
@@ -569,6 +630,100 @@ private slots:
         QCOMPARE(count(written, u"bounds"), 1);
         if (QTest::currentDataTag() == QStringLiteral("unchanged"))
             QCOMPARE(written, original);
+    }
+
+    // A file another program wrote is either kept whole, with the edit applied, or refused
+    // before anything is produced: never written back unreadable or emptied. A file whose
+    // GPX elements carry a prefix comes out as the same file without one does.
+    void anotherWritersFileIsKeptOrRefused_data()
+    {
+        using Rewrite = std::function<QByteArray(const QByteArray&)>;
+        QTest::addColumn<QByteArray>("original");
+        QTest::addColumn<Rewrite>("rewrite");
+        QTest::addColumn<QStringList>("expected"); // empty: refused
+        QTest::addColumn<QByteArray>("sameAs"); // the elements the written file holds
+
+        const Rewrite unchanged = [](const QByteArray& file) {
+            return CurrentGPXWriter::write(file, {}, std::nullopt, GarminDeviceType::zumoXT2);
+        };
+        GPXImportWaypoint linked = importWaypoint(QStringLiteral("Ascona"), { 46.15, 8.77 });
+        linked.extraFieldsXML = QStringLiteral("<link href=\"https://example.org/a\"><text>A</text></link>"
+                                               "<link href=\"https://example.org/b\"><text>B</text></link>");
+        const GPXImportRoute route = oneStopRoute(QStringLiteral("Lakes day 2"));
+        const Rewrite merged = [=](const QByteArray& file) {
+            return CurrentGPXWriter::write(file, { linked }, route, GarminDeviceType::zumoXT2);
+        };
+        const Rewrite edited = [](const QByteArray& file) {
+            auto content = CurrentGPXParser::parse(file);
+            content.waypoints[0].name = QStringLiteral("Moved");
+            content.waypoints[0].coordinate = { 45.5, 8.5 };
+            content.routes[0].name = QStringLiteral("Renamed");
+            content.routes[0].points[0].coordinate = { 46.0124, 8.9602 };
+            content.routes[0].points[0].isViaPoint = false;
+            return CurrentGPXWriter::document(content, GarminDeviceType::zumoXT2);
+        };
+
+        const QByteArray gpx10 = gpx10File();
+        const QByteArray prefixed10 = withGPXPrefix(gpx10);
+        const QStringList items10 { "R:Lakes day 1/2", "W:Ferry pier", "W:Viewpoint" };
+        const QStringList added { "R:Lakes day 2/1", "W:Ascona" };
+        QTest::newRow("prefixed 1.0 unchanged") << prefixed10 << unchanged << items10 << gpx10;
+        QTest::newRow("prefixed 1.0 merged") << prefixed10 << merged << (items10 + added) << merged(gpx10);
+        QTest::newRow("prefixed 1.0 edited")
+            << prefixed10 << edited << QStringList { "R:Renamed/2", "W:Moved", "W:Viewpoint" } << edited(gpx10);
+        QTest::newRow("1.0 with a waypoint of two links") << gpx10 << merged << (items10 + added) << QByteArray();
+
+        const QByteArray gpx11 = navigatorFile();
+        const QByteArray prefixed11 = withGPXPrefix(gpx11);
+        const QStringList items11 { "R:Coast & Hills/2", "R:Pass Loop/3", "W:Grimsel Hospiz", "W:alpha Camp" };
+        QTest::newRow("prefixed 1.1 unchanged") << prefixed11 << unchanged << items11 << unchanged(gpx11);
+        QTest::newRow("prefixed 1.1 merged") << prefixed11 << merged << (items11 + added) << merged(gpx11);
+        QTest::newRow("prefixed 1.1 edited")
+            << prefixed11 << edited << QStringList { "R:Coast & Hills/2", "R:Renamed/3", "W:Moved", "W:alpha Camp" }
+            << edited(gpx11);
+
+        // Line ends in a name come back as XML reads them: no reason to refuse.
+        const Rewrite lineEnds = [](const QByteArray& file) {
+            return CurrentGPXWriter::write(
+                file, { importWaypoint(QStringLiteral("Two\r\nlines\r")) }, std::nullopt, GarminDeviceType::zumoXT2);
+        };
+        QTest::newRow("a name with line ends")
+            << gpx11 << lineEnds << (items11 + QStringList { "W:Two\nlines" }) << QByteArray();
+
+        QTest::newRow("another default namespace")
+            << QByteArray("<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/1\" xmlns=\"urn:other\" version=\"1.1\">"
+                          "<g:wpt lat=\"1\" lon=\"2\"><g:name>W</g:name></g:wpt></g:gpx>")
+            << merged << QStringList() << QByteArray();
+        QTest::newRow("no gpx root") << QByteArray("<gpx xmlns=\"urn:other\"><wpt lat=\"1\" lon=\"2\"/></gpx>")
+                                     << unchanged << QStringList() << QByteArray();
+    }
+
+    void anotherWritersFileIsKeptOrRefused()
+    {
+        QFETCH(QByteArray, original);
+        QFETCH(std::function<QByteArray(const QByteArray&)>, rewrite);
+        QFETCH(QStringList, expected);
+        QFETCH(QByteArray, sameAs);
+        expected.sort();
+        QByteArray document;
+        try {
+            document = rewrite(original);
+        } catch (const GPXWriterError& e) {
+            QVERIFY2(expected.isEmpty(), qPrintable(e.errorDescription()));
+            QVERIFY2(e.errorDescription().contains(QStringLiteral("left as it is")), qPrintable(e.errorDescription()));
+            return;
+        }
+        QVERIFY2(!expected.isEmpty(), document.constData());
+        // Well-formed with every prefix declared, and read back whole.
+        const QStringList written = elementSignatures(document);
+        QVERIFY2(!written.value(0).startsWith(QStringLiteral("not read")), qPrintable(written.value(0)));
+        QCOMPARE(readBack(document), expected);
+        if (original.contains("GPX/1/0")) {
+            const QString problems = gpx10Problems(document);
+            QVERIFY2(problems.isEmpty(), qPrintable(problems + u'\n' + QString::fromUtf8(document)));
+        }
+        if (!sameAs.isEmpty())
+            QCOMPARE(written, elementSignatures(sameAs));
     }
 
     void existingFileThatDoesNotParse()
