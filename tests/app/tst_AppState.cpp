@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 #include "platform/Settings.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -32,6 +33,11 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         QFile::remove(m_folder.filePath(QStringLiteral("settings.ini")));

@@ -1,6 +1,7 @@
 #include "app/AreaSwitcher.h"
 #include "platform/Settings.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QTemporaryDir>
 
@@ -77,6 +78,11 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void stepsOfAnArea_data()
     {
         QTest::addColumn<QString>("previous");

@@ -3,6 +3,7 @@
 #include "screens/common/RouteMarkers.h"
 #include "screens/settings/RouteSettingsViewModel.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -45,6 +46,11 @@ class ColorTextTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void writesColoursAsText_data()
     {
         QTest::addColumn<QColor>("colour");

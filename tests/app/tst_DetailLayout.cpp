@@ -43,6 +43,11 @@ private:
     QTemporaryDir m_folder;
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void layout_data()
     {
         QTest::addColumn<LayoutMode>("mode");

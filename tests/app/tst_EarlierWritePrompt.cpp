@@ -7,6 +7,7 @@
 #include "platform/UuidText.h"
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/device/InterruptedWrite.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 
@@ -29,6 +30,11 @@ class EarlierWritePromptTest : public QObject {
     SafeWriteTransaction m_entry;
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     // The old POI/Alps.gpi was deleted by a write that cannot put it back: its backup does
     // not fit into the navigator's free space, the new file does.
     void init()

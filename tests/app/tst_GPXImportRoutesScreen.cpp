@@ -96,6 +96,7 @@ class GPXImportRoutesScreenTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         wl::test::useWindowHome(m_home);
     }
 

@@ -175,6 +175,7 @@ class GPXImportWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         wl::test::useWindowHome(m_home);
     }
 

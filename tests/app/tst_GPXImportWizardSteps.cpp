@@ -242,6 +242,7 @@ class GPXImportWizardStepsTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         wl::test::useWindowHome(m_home);
     }
 

@@ -169,6 +169,7 @@ class GeneratePOIWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         wl::test::useWindowHome(m_home);
         qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
         QDir().mkpath(QFileInfo(gpxFile()).path());

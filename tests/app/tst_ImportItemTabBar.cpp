@@ -46,7 +46,11 @@ class ImportItemTabBarTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Fusion")); }
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    }
 
     void thirtyRoutesScroll_data()
     {

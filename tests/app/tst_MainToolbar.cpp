@@ -77,6 +77,7 @@ class MainToolbarTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         wl::test::useWindowHome(m_home);
     }
 

@@ -9,6 +9,7 @@
 #include "tests/screens/filemanager/FileManagerFixture.h"
 #include "tests/screens/trips/TripListFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -148,6 +149,11 @@ class MainToolbarViewModelTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         // The trip source first: each fixture makes its own home folder the process's, and

@@ -65,6 +65,7 @@ private:
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         // As the application does once in main.
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
         wl::test::useOfflineWindowSettings();

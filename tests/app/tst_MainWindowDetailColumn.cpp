@@ -123,6 +123,7 @@ class MainWindowDetailColumnTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(".cache")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(".local/share")));

@@ -2,6 +2,7 @@
 #include "app/MainWindowReactions.h"
 #include "platform/Settings.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,6 +27,11 @@ class MainWindowReactionsTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init() { m_settings = std::make_unique<Settings>(m_folder.filePath(QStringLiteral("settings.ini"))); }
     void cleanup() { m_settings.reset(); }
 

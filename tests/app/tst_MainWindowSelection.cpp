@@ -3,6 +3,7 @@
 #include "app/MainWindowSelection.h"
 #include "platform/Settings.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -72,6 +73,11 @@ class MainWindowSelectionTest : public QObject {
     std::unique_ptr<Settings> m_settings;
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init() { m_settings = std::make_unique<Settings>(m_folder.filePath(QStringLiteral("settings.ini"))); }
     void cleanup()
     {

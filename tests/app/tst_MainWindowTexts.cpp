@@ -37,6 +37,7 @@ class MainWindowTextsTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
         wl::test::useWindowHome(m_home);
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".local/share"))));

@@ -12,6 +12,7 @@
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/import/ImportFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -206,6 +207,11 @@ class NavigatorPulledWritesTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void aNavigatorPulledDuringAWriteIsSaidToBeDisconnected_data()
     {
         QTest::addColumn<QString>("write");

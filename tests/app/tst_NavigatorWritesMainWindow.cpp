@@ -268,6 +268,7 @@ class NavigatorWritesMainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
         wl::test::useWindowHome(m_home);
     }

@@ -16,6 +16,11 @@ class SettingsMenuTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void settingsOpensTheSettingsWindowByIdentifier()
     {
         QQmlApplicationEngine engine;

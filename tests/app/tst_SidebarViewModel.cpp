@@ -3,6 +3,7 @@
 #include "screens/common/AppIcons.h"
 #include "screens/common/AreaScreenCatalogue.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -28,6 +29,11 @@ class SidebarViewModelTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void offeredAreas_data()
     {
         QTest::addColumn<QString>("source");

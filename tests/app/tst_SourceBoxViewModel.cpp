@@ -3,6 +3,7 @@
 #include "screens/common/DialogFileChooser.h"
 #include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -34,6 +35,11 @@ private:
     QTemporaryDir m_folder;
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     // "volume" until a mode is picked; a picked mode is kept across launches.
     void modeIsKeptInTheSettings()
     {

@@ -3,6 +3,7 @@
 #include "model/ExtractedDeviceData.h"
 #include "tests/device/SqlFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -47,6 +48,11 @@ class VehicleProfileDiscoveryTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void discovery_data()
     {
         QTest::addColumn<GarminDeviceType>("type");

@@ -16,6 +16,7 @@
 #include "screens/vehicles/LibraryVehiclesAreaViewModel.h"
 #include "tests/import/ImportFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "themes/ThemeFileParser.h"
 
 #include <QDir>
@@ -189,6 +190,11 @@ class VolumeGoneWritesTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         QDir(root()).removeRecursively();

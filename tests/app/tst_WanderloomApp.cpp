@@ -2,6 +2,7 @@
 #include "device/MTPSessionSerializer.h"
 #include "symbols/POISymbolBitmapCache.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,11 @@ class WanderloomAppTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     // What earlier runs left in the download folder goes at launch; hidden entries, the
     // rider's own folders and everything a link points to outside stay.
     void launchEmptiesTheDownloadFolderOfEarlierRuns()

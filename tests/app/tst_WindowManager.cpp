@@ -1,5 +1,6 @@
 #include "app/WindowManager.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -23,6 +24,11 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void opensEachWindowOnceAndRaisesItAgain()
     {
         QQmlEngine engine;

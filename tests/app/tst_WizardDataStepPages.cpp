@@ -84,6 +84,11 @@ class WizardDataStepPagesTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         m_settings = std::make_unique<Settings>(m_folder.filePath(u"settings.ini"_s));

@@ -6,6 +6,7 @@
 #include "mtp/MTPDeviceMonitor.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -122,6 +123,11 @@ class DeviceSnapshotServiceTest : public QObject {
     QStringList leftoverDownloads() const { return QDir(m_downloads->path()).entryList(QDir::Files | QDir::Hidden); }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         m_navigator = std::make_unique<SimulatedNavigator>();

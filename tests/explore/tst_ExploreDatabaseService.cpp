@@ -12,6 +12,7 @@
 #include "platform/GuardedFileRead.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -147,6 +148,11 @@ class ExploreDatabaseServiceTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void findsTheDatabaseOnAVolume_data()
     {
         QTest::addColumn<QStringList>("places");

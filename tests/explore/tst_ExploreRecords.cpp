@@ -6,6 +6,7 @@
 #include "explore/SnapshotPhase.h"
 #include "explore/SnapshotSelection.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSet>
 
@@ -39,6 +40,11 @@ class ExploreRecordsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void itemTypesFromStoredCodes_data()
     {
         QTest::addColumn<qint64>("raw");

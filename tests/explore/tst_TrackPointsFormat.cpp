@@ -5,6 +5,7 @@
 #include "explore/TrackPointsFormat.h"
 #include "tests/explore/TrackBlobBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <cmath>
 #include <limits>
@@ -28,6 +29,11 @@ class TrackPointsFormatTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void detectsTheLayout_data()
     {
         QTest::addColumn<QByteArray>("blob");

@@ -1,5 +1,6 @@
 #include "import/BaseFileName.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 
@@ -7,6 +8,11 @@ class BaseFileNameTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void rule_data()
     {
         QTest::addColumn<QString>("input");

@@ -1,5 +1,6 @@
 #include "import/WaypointDuplicateCheck.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 
@@ -42,6 +43,11 @@ class WaypointDuplicateCheckTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void marking_data()
     {
         QTest::addColumn<QByteArray>("navigator"); // empty: no file

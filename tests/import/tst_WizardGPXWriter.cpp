@@ -4,6 +4,7 @@
 #include "import/WizardImportExecutor.h"
 #include "import/WizardImportFileError.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -244,6 +245,11 @@ class WizardGPXWriterTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void decimals_data()
     {
         QTest::addColumn<double>("value");

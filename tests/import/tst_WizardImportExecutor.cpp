@@ -5,6 +5,7 @@
 #include "import/ImportExecutorError.h"
 #include "symbols/POISymbolBitmapCache.h"
 #include "tests/import/ImportFixture.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QRegularExpression>
 
@@ -61,6 +62,11 @@ class WizardImportExecutorTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init() { f = std::make_unique<ImportFixture>(); }
     void cleanup() { f.reset(); }
 

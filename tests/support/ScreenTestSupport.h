@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainWindowLoader.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QImage>
@@ -22,68 +23,6 @@
 
 namespace wl::test {
 
-namespace detail {
-
-inline QtMessageHandler& handlerBeforeQmlWarningGuard()
-{
-    static QtMessageHandler handler = nullptr;
-    return handler;
-}
-
-// What the QML engine, Qt Quick, its items and its models say when a screen is wrong: a
-// binding loop, a failed binding, assignment or import, a required property left unset, a
-// script error, a delegate model out of step with its model, a table asked to lay out while
-// it lays out. Everything in their categories counts, and so does everything said without a
-// category: Qt Quick prints some of its warnings there, with no QML location (our own code
-// logs through named categories). Of the uncategorised words, these are no fault of a screen:
-// the platform plugin's notes on what the test's platform cannot do (raise a window, ...), and
-// QtCore's own words on a test's temporary folder that could not be removed and on its
-// animation timer's driver, which a render loop may stop twice under a loaded machine, and
-// Qt Network's own word when a map tile's request that the closed test port refused is
-// given up before its refusal was told (a loaded machine again).
-inline bool isQmlWarning(const QMessageLogContext& context, const QString& message)
-{
-    const QLatin1String category(context.category ? context.category : "default");
-    if (category == QLatin1String("default"))
-        return !message.startsWith(QLatin1String("This plugin does not support "))
-            && !message.startsWith(QLatin1String("QTemporaryDir: "))
-            && !message.startsWith(QLatin1String("QUnifiedTimer::"))
-            && !message.startsWith(QLatin1String("QNetworkReplyImplPrivate::error: Internal problem"));
-    if (category == QLatin1String("qml") || category == QLatin1String("js")
-        || category.startsWith(QLatin1String("qt.qml")) || category.startsWith(QLatin1String("qt.quick")))
-        return true;
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(\.qml:\d+|^QML |^<Unknown File>|Binding loop detected|DelegateModel::|QQmlComponent: |QQmlExpression: |)"
-        R"(Cannot assign|Required property|TypeError|ReferenceError)"));
-    return pattern.match(message).hasMatch();
-}
-
-inline void qmlWarningGuard(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    // The test library itself fails the test on the warning, after its list of expected
-    // messages (QTest::ignoreMessage) has had its say.
-    if (type == QtWarningMsg && QTest::currentTestFunction() && QCoreApplication::instance()
-        && QThread::currentThread() == QCoreApplication::instance()->thread() && isQmlWarning(context, message))
-        QTest::failOnWarning(QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(message))));
-    if (QtMessageHandler previous = handlerBeforeQmlWarningGuard())
-        previous(type, context, message);
-}
-
-} // namespace detail
-
-// From the first call on (inside a test function: the test library's own message handler is
-// in place then), every QML warning fails the test function in which it is printed, unless
-// the test declared it with QTest::ignoreMessage. The helpers below call it; a test that
-// makes a window without them calls it first.
-inline void failOnQmlWarnings()
-{
-    static bool installed = false;
-    if (installed || !QTest::currentTestFunction())
-        return;
-    installed = true;
-    detail::handlerBeforeQmlWarningGuard() = qInstallMessageHandler(detail::qmlWarningGuard);
-}
-
 // Items of the window by object name, popups included (they live on the overlay, which is
 // an item of the window but not a QObject child of the views that open them).
 inline void collectItems(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
@@ -103,7 +42,7 @@ inline QQuickItem* rootItem(QQuickWindow* window)
 
 inline QQuickItem* findItem(QQuickWindow* window, const QString& name)
 {
-    failOnQmlWarnings();
+    failOnWarnings();
     QList<QQuickItem*> found;
     collectItems(rootItem(window), name, found);
     return found.isEmpty() ? nullptr : found.constFirst();
@@ -121,7 +60,7 @@ inline bool isShown(QQuickItem* item)
 // The first of the items of that name that the user can see.
 inline QQuickItem* findShownItem(QQuickWindow* window, const QString& name)
 {
-    failOnQmlWarnings();
+    failOnWarnings();
     QList<QQuickItem*> found;
     collectItems(rootItem(window), name, found);
     for (QQuickItem* item : std::as_const(found)) {
@@ -177,7 +116,7 @@ inline QPoint centreOf(QQuickItem* item)
 
 inline void click(QQuickWindow* window, QQuickItem* item)
 {
-    failOnQmlWarnings();
+    failOnWarnings();
     QVERIFY(item);
     const QPointer<QQuickItem> guard(item);
     QVERIFY(QQuickTest::qWaitForPolish(window));
@@ -188,7 +127,7 @@ inline void click(QQuickWindow* window, QQuickItem* item)
 
 inline void typeText(QQuickWindow* window, const QString& text)
 {
-    failOnQmlWarnings();
+    failOnWarnings();
     for (const QChar c : text)
         QTest::keyClick(window, c.toLatin1());
 }
@@ -206,7 +145,7 @@ inline int handledSourceChanges(QQuickWindow* window)
 // handled the new source (see above). False when it has not within `timeout` ms.
 template <typename TripList> bool loadOverMTP(QQuickWindow* window, TripList* trips, int timeout = 20000)
 {
-    failOnQmlWarnings();
+    failOnWarnings();
     const int handled = handledSourceChanges(window);
     trips->loadFromMTP();
     return QTest::qWaitFor([&] { return handledSourceChanges(window) > handled; }, timeout);
@@ -216,7 +155,7 @@ template <typename TripList> bool loadOverMTP(QQuickWindow* window, TripList* tr
 // own size), shown and exposed; null when it could not be made or was not exposed.
 inline QQuickWindow* openMainWindow(QQmlApplicationEngine& engine, QSize size = QSize())
 {
-    failOnQmlWarnings();
+    failOnWarnings();
     QQuickWindow* window = wl::loadMainWindow(engine);
     if (!window)
         return nullptr;
@@ -228,7 +167,7 @@ inline QQuickWindow* openMainWindow(QQmlApplicationEngine& engine, QSize size = 
 // Saves what the window shows as screenshots/<screen>-<state>.png in the build folder.
 inline void saveScreenshot(QQuickWindow* window, const QString& name)
 {
-    failOnQmlWarnings();
+    failOnWarnings();
     const QString folder = qEnvironmentVariable("WL_SCREENSHOTS");
     QVERIFY(!folder.isEmpty());
     QVERIFY(QDir().mkpath(folder));
@@ -244,7 +183,7 @@ inline void saveScreenshot(QQuickWindow* window, const QString& name)
 // as the process.
 inline void useOfflineWindowSettings()
 {
-    failOnQmlWarnings();
+    failOnWarnings();
     static QTemporaryDir folder;
     QVERIFY(folder.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path()));
@@ -258,7 +197,7 @@ inline void useOfflineWindowSettings()
 // The text of the shown item of that object name, or a marker naming it when none is shown.
 inline QString shownText(QQuickWindow* window, const QString& name)
 {
-    failOnQmlWarnings();
+    failOnWarnings();
     QQuickItem* item = findShownItem(window, name);
     return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
 }
@@ -269,7 +208,7 @@ inline QString shownText(QQuickWindow* window, const QString& name)
 inline QQuickWindow* openQmlWindow(std::unique_ptr<QQmlEngine>& engine, std::unique_ptr<QObject>& root,
     const QByteArray& qml, const QVariantMap& properties = {})
 {
-    failOnQmlWarnings();
+    failOnWarnings();
     root.reset();
     engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -288,7 +227,7 @@ inline QQuickWindow* openQmlWindow(std::unique_ptr<QQmlEngine>& engine, std::uni
 // comes in beside the map stands in its place (for screenshots).
 inline void settle(QQuickWindow* window)
 {
-    failOnQmlWarnings();
+    failOnWarnings();
     QQuickItem* column = findItem(window, QStringLiteral("detailColumn"));
     QTRY_VERIFY(column && !column->property("selectionAnimating").toBool());
     QTest::qWait(50);

@@ -349,6 +349,7 @@ class AppScreenshotsTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         useWindowHome(m_home);
         // Qt Positioning leaves out the position sources that call themselves untestable (the
         // desktop's own, geoclue, among them) in any process QTest runs; a rider's session has

@@ -111,6 +111,7 @@ class FileChooserPanelsTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
         QVERIFY(m_home.isValid());
         qputenv("HOME", QFile::encodeName(m_home.path()));

@@ -73,7 +73,11 @@ class LibraryDialogsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Fusion")); }
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    }
 
     void trimsOnlySpacesAndTabs_data()
     {

@@ -86,6 +86,11 @@ class RoundedImageTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init() { QVERIFY(files.isValid()); }
 
     void cleanup()

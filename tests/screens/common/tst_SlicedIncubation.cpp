@@ -1,4 +1,5 @@
 #include "screens/common/SlicedIncubation.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -15,6 +16,11 @@ class SlicedIncubationTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     // An asynchronous Loader's page is made over several turns of the event loop, with no
     // window to drive it, and whole once it is ready.
     void aLoaderPageIsMadeOverSeveralTurns()

@@ -80,6 +80,7 @@ class CurrentGPXMainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         wl::test::useWindowHome(m_home);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 

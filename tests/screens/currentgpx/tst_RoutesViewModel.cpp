@@ -5,6 +5,7 @@
 #include "screens/map/MapViewModel.h"
 #include "tests/screens/currentgpx/ScriptedGPXProvider.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -64,7 +65,11 @@ class tst_RoutesViewModel : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { test::prepareEnvironment(); }
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+        test::prepareEnvironment();
+    }
 
     void loadsFromVolume_data();
     void loadsFromVolume();

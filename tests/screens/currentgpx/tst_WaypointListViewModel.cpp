@@ -8,6 +8,7 @@
 #include "symbols/WaypointSymbolRegistry.h"
 #include "tests/screens/currentgpx/ScriptedGPXProvider.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -47,7 +48,11 @@ class tst_WaypointListViewModel : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { test::prepareEnvironment(); }
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+        test::prepareEnvironment();
+    }
 
     void loadsFromVolume_data();
     void loadsFromVolume();

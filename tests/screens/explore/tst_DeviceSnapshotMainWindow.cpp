@@ -129,6 +129,7 @@ class DeviceSnapshotMainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
         wl::test::useWindowHome(m_home);
     }

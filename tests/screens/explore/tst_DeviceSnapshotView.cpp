@@ -49,6 +49,7 @@ class DeviceSnapshotViewTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
         m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     }

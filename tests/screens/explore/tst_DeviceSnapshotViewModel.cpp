@@ -9,6 +9,7 @@
 #include "tests/screens/explore/SnapshotNavigator.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -97,6 +98,7 @@ class DeviceSnapshotViewModelTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         QVERIFY(m_home.isValid());
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));

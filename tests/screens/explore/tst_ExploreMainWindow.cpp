@@ -108,6 +108,7 @@ class ExploreMainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
         wl::test::useWindowHome(m_home);
     }

@@ -13,6 +13,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/HeldPool.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QFile>
 
@@ -126,6 +127,11 @@ class ExploreViewModelTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         m_navigator = std::make_unique<SimulatedNavigator>();

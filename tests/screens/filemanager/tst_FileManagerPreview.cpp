@@ -6,6 +6,7 @@
 #include "screens/filemanager/GPXPreviewItemListModel.h"
 #include "screens/map/MapViewModel.h"
 #include "symbols/WaypointSymbolRegistry.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 
@@ -79,6 +80,11 @@ class FileManagerPreviewTest : public QObject {
     std::unique_ptr<MapViewModel> map;
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         f = std::make_unique<FileManagerFixture>();

@@ -1,6 +1,7 @@
 // The file manager's rows, nodes and the table model that shows and sorts them.
 #include "screens/filemanager/FileManagerItem.h"
 #include "screens/filemanager/FileManagerItemTableModel.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -37,6 +38,11 @@ class FileManagerRecordsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void rowFromListing_data()
     {
         QTest::addColumn<QString>("name");

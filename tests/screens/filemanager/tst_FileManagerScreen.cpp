@@ -102,6 +102,11 @@ class FileManagerScreenTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         f = std::make_unique<FileManagerFixture>();

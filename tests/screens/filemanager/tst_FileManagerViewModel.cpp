@@ -9,6 +9,7 @@
 #include "mtp/MTPProtocolEngine.h"
 #include "mtp/MTPSession.h"
 #include "platform/SafePath.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -114,6 +115,11 @@ class FileManagerViewModelTest : public QObject {
     std::unique_ptr<FileManagerFixture> f;
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init() { f = std::make_unique<FileManagerFixture>(); }
     void cleanup() { f.reset(); }
 

@@ -4,6 +4,7 @@
 #include "screens/common/FileChooser.h"
 #include "screens/import/GPXImportViewModel.h"
 #include "tests/import/ImportFixture.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 
@@ -81,6 +82,11 @@ class GPXImportViewModelTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         f = std::make_unique<ImportFixture>();

@@ -9,6 +9,7 @@
 #include "tests/support/HeldPool.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QCoreApplication>
 #include <QMetaProperty>
@@ -106,6 +107,11 @@ class tst_GPXImportWizardViewModel : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init();
     void fromFileChoiceToPreparedSession();
     void panelCancelledChangesNothing();

@@ -7,6 +7,7 @@
 #include "screens/import/RouteStepViewModel.h"
 #include "tests/screens/import/ImportSessionBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -83,6 +84,11 @@ class tst_RouteStepPage : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void tabsFollowTheRoutes();
     void pointTableShowsRolesAndChoices();
     void shortTableWithoutPerSegmentRouting();

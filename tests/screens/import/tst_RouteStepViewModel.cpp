@@ -2,6 +2,7 @@
 #include "screens/import/RouteStepViewModel.h"
 #include "tests/screens/import/ImportSessionBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 
@@ -62,6 +63,11 @@ class tst_RouteStepViewModel : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void buildsDisplayNamesAndExtensionFacts();
     void savedConfigurationTakesPrecedence_data();
     void savedConfigurationTakesPrecedence();

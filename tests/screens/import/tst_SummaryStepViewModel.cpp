@@ -2,6 +2,7 @@
 #include "screens/import/SummaryStepViewModel.h"
 #include "tests/screens/import/ImportSessionBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 
@@ -114,6 +115,11 @@ class tst_SummaryStepViewModel : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void defaultNames_data();
     void defaultNames();
     void restoresDestinationSettings();

@@ -5,6 +5,7 @@
 #include "screens/import/TrackStepViewModel.h"
 #include "tests/screens/import/ImportSessionBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 
@@ -39,6 +40,11 @@ class tst_TrackStepPage : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void tabsAndCounts();
     void importSwitchByPosition();
     void handsTheTracksBackToTheSession();

@@ -2,6 +2,7 @@
 #include "screens/import/TrackStepViewModel.h"
 #include "tests/screens/import/ImportSessionBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 
@@ -15,6 +16,11 @@ class tst_TrackStepViewModel : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void displayNamesAndRoadShapeSources_data();
     void displayNamesAndRoadShapeSources();
     void savedConfigurationTakesPrecedence_data();

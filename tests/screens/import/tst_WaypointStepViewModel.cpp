@@ -3,6 +3,7 @@
 #include "screens/import/WaypointStepViewModel.h"
 #include "tests/screens/import/ImportSessionBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -96,6 +97,11 @@ class tst_WaypointStepViewModel : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init();
     void buildsCandidates();
     void preparedListHoldsWhileItsSettingsDo_data();

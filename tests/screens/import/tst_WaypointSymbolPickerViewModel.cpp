@@ -5,6 +5,7 @@
 #include "symbols/CustomSymbolRecords.h"
 #include "symbols/WaypointSymbolRegistry.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -39,6 +40,11 @@ class tst_WaypointSymbolPickerViewModel : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void firstTab_data()
     {
         QTest::addColumn<QString>("mode");

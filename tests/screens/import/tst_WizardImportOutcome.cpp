@@ -9,6 +9,7 @@
 #include "screens/import/SummaryStepViewModel.h"
 #include "tests/import/ImportFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -89,6 +90,11 @@ class tst_WizardImportOutcome : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         m_folder = std::make_unique<QTemporaryDir>();

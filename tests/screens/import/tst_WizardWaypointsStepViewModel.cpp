@@ -7,6 +7,7 @@
 #include "screens/import/WizardWaypointsStepViewModel.h"
 #include "tests/screens/import/ImportSessionBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -77,6 +78,11 @@ class tst_WizardWaypointsStepViewModel : public QObject {
     WaypointStepViewModel& step() { return *m_page->step(); }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         m_page.reset();

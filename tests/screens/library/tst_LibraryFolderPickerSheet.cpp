@@ -24,7 +24,11 @@ class LibraryFolderPickerSheetTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Fusion")); }
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    }
 
     void picksCreatesAndRefuses()
     {

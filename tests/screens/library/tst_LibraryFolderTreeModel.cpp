@@ -4,6 +4,7 @@
 #include "screens/library/LibraryFolderTreeModel.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QTest>
 
@@ -92,6 +93,11 @@ class TestLibraryFolderTreeModel : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void emptyTreeIsTheRootAlone()
     {
         MemoryProvider provider;

@@ -6,6 +6,7 @@
 #include "screens/library/LibraryGPXAnalysisQueue.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -94,6 +95,11 @@ class TestLibraryGPXAnalysisQueue : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     // What a file holds, or why it cannot be read or analysed, with the stamp it had.
     void analysesAFileOrSaysWhyNot_data()
     {

@@ -3,6 +3,7 @@
 #include "screens/trips/TripListViewModel.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,11 @@ Q_DECLARE_METATYPE(std::optional<wl::GarminDeviceType>)
 class TestLibraryGPXAreaController : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+        QStandardPaths::setTestModeEnabled(true);
+    }
 
     // The custom folder is offered by the navigator's model as its identity tells it, a
     // mounted volume's too, and the identity goes with the transfer.

@@ -13,6 +13,7 @@
 #include "tests/support/HeldPool.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +73,11 @@ class TestLibraryGPXFilesViewModel : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void listsGPXFilesAndFoldersInLibraryOrder()
     {
         Library library;

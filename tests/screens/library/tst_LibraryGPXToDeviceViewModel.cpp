@@ -10,6 +10,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -87,6 +88,11 @@ class TestLibraryGPXToDeviceViewModel : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void sendsTheFileAndOneNewTripPerRouteOverMTP()
     {
         Transfer t;

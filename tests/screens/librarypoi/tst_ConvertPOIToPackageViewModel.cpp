@@ -3,6 +3,7 @@
 #include "LibraryPOITestLibrary.h"
 
 #include "screens/librarypoi/ConvertPOIToPackageViewModel.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 using wl::test::awaitTask;
@@ -12,6 +13,11 @@ class TestConvertPOIToPackageViewModel : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
 
     void convertsAGPIFileIntoAPackageBesideIt()
     {

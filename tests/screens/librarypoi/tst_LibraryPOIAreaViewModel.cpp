@@ -15,6 +15,7 @@
 #include "platform/GuardedFileRead.h"
 #include "tests/screens/library/LibraryFolderNameRows.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -77,6 +78,7 @@ private slots:
     // the loopback interface here, so that no query of the tests leaves the machine.
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         QVERIFY(m_config.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         Settings().setValue(SettingsKeys::mapGeocoderEndpoint, QStringLiteral("http://127.0.0.1:9/search"));

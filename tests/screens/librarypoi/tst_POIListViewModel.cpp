@@ -10,6 +10,7 @@
 #include "tests/formats/gpi/GPITestEnvironment.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -82,6 +83,11 @@ class TestPOIListViewModel : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
 
     void theStorageIsRememberedInTheUserDefaults()
     {

@@ -197,6 +197,7 @@ class POIMainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
         // Names are ordered by the locale's collation: pinned.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

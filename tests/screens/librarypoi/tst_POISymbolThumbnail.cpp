@@ -4,6 +4,7 @@
 #include "screens/librarypoi/POISymbolThumbnail.h"
 #include "symbols/CustomSymbolStore.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QImage>
@@ -65,7 +66,11 @@ class TestPOISymbolThumbnail : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { test::prepareEnvironment(); }
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+        test::prepareEnvironment();
+    }
 
     void sourceOfEachReference_data()
     {

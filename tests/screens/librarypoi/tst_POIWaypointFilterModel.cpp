@@ -3,6 +3,7 @@
 // the text taken as typed), the source's own order left alone.
 #include "screens/librarypoi/POIWaypointFilterModel.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QLocale>
 #include <QSignalSpy>
@@ -39,6 +40,7 @@ class TestPOIWaypointFilterModel : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         test::prepareEnvironment();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }

@@ -2,6 +2,7 @@
 // folder rows, the search, and the reference a click writes.
 #include "screens/customsymbols/CustomSymbolMiniLibraryModel.h"
 #include "tests/screens/librarysymbols/SymbolLibraryFixture.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -44,6 +45,11 @@ class CustomSymbolMiniLibraryModelTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void anEmptyLibraryShowsOnlyAllSymbols()
     {
         test::SymbolLibrary library;

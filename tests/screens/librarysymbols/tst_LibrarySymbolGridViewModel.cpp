@@ -5,6 +5,7 @@
 #include "screens/librarysymbols/LibrarySymbolGridViewModel.h"
 #include "screens/librarysymbols/LibrarySymbolsAreaController.h"
 #include "tests/screens/librarysymbols/SymbolLibraryFixture.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -26,6 +27,11 @@ class LibrarySymbolGridViewModelTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void clicksSelect()
     {
         test::SymbolLibrary library;

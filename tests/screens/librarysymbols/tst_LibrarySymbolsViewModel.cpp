@@ -3,6 +3,7 @@
 // and the snapshot as they were.
 #include "screens/customsymbols/LibrarySymbolsViewModel.h"
 #include "tests/screens/librarysymbols/SymbolLibraryFixture.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -38,6 +39,11 @@ class LibrarySymbolsViewModelTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void aNewModelShowsNothingAtTheRoot()
     {
         test::SymbolLibrary library;

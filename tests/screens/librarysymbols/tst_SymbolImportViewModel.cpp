@@ -4,6 +4,7 @@
 #include "screens/customsymbols/LibrarySymbolsViewModel.h"
 #include "screens/librarysymbols/SymbolImportViewModel.h"
 #include "tests/screens/librarysymbols/SymbolLibraryFixture.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -63,6 +64,11 @@ class SymbolImportViewModelTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void aPNGBecomesASymbolOfTheChosenFolder()
     {
         test::SymbolLibrary library;

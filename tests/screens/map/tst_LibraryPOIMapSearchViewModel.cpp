@@ -6,6 +6,7 @@
 #include "screens/map/NominatimGeocoder.h"
 #include "tests/screens/map/LoopbackGeocoder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,6 +28,11 @@ const QByteArray twoStations = "["
 class TestLibraryPOIMapSearchViewModel : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init();
     void cleanup();
     void parsesTheGeocodersAnswer_data();

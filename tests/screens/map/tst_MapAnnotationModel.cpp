@@ -1,5 +1,6 @@
 #include "screens/map/MapAnnotationModel.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
@@ -190,6 +191,11 @@ void verifyPositions(const MapAnnotationModel& model, const MapCamera& camera)
 class TestMapAnnotationModel : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init();
     void cleanup();
     void aPanKeepsTheDelegatesOfMarkersThatStayInView_data();

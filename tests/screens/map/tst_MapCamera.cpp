@@ -1,6 +1,7 @@
 #include "screens/map/MapCamera.h"
 #include "screens/map/ScaleBarLength.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <cmath>
 #include <limits>
@@ -20,6 +21,11 @@ constexpr double infinite = std::numeric_limits<double>::infinity();
 class TestMapCamera : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void projectionKnownPoints();
     void screenCoordinateRoundTrip_data();
     void screenCoordinateRoundTrip();

@@ -4,6 +4,7 @@
 #include "screens/map/MapSymbolPictures.h"
 #include "screens/map/MapViewModel.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -36,6 +37,11 @@ QStringList keysOf(const std::vector<wl::MapAnnotation>& annotations)
 class TestMapContent : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void colourTexts_data();
     void colourTexts();
     void linesInDrawingOrderWithTheSettingsStyle();

@@ -4,6 +4,7 @@
 #include "screens/map/QtPositioningLocationProvider.h"
 #include "tests/screens/map/FakeLocationProvider.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QGeoPositionInfoSource>
 #include <QSignalSpy>
@@ -65,6 +66,11 @@ private:
 class TestMapControlsViewModel : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void zoomKeepsTheCentreAndCapsTheSpans_data();
     void zoomKeepsTheCentreAndCapsTheSpans();
     void ownLocationCentresOnTheReportedPosition();

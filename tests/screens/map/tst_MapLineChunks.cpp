@@ -1,6 +1,7 @@
 #include "screens/map/MapLineChunks.h"
 #include "tests/screens/map/SegmentDistance.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <cmath>
 #include <vector>
@@ -10,6 +11,11 @@ Q_DECLARE_METATYPE(std::vector<QPointF>)
 class TestMapLineChunks : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void chunksCoverTheLine_data();
     void chunksCoverTheLine();
     void emptyLineHasNoChunks();

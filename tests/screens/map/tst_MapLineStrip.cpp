@@ -1,6 +1,7 @@
 #include "screens/map/MapLineStrip.h"
 #include "tests/screens/map/SegmentDistance.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <cmath>
 #include <vector>
@@ -50,6 +51,11 @@ double distanceToLine(QPointF p, const std::vector<QPointF>& line)
 class TestMapLineStrip : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void stripCoversTheLineAndNoMore_data();
     void stripCoversTheLineAndNoMore();
     void placedAtScaleAndAnchor();

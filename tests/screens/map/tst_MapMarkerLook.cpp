@@ -1,6 +1,7 @@
 #include "screens/map/MapContent.h"
 #include "screens/map/MapMarkerLook.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QGuiApplication>
 
@@ -35,6 +36,11 @@ QColor at(const QImage& image, double dx, double dy)
 class TestMapMarkerLook : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void discRingAndShadow();
     void glyphIsTintedAndTurned();
     void markersThatLookAlikeShareOnePicture();

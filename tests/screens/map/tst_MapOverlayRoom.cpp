@@ -4,6 +4,7 @@
 #include "screens/map/MapFitRoom.h"
 #include "screens/map/MapLabelLayout.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <vector>
 
@@ -36,6 +37,11 @@ QRectF shownBox(MapCamera camera, const GeoRegion& region, const QRectF& room)
 class TestMapOverlayRoom : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void fitRoomKeepsTheRegionClear_data()
     {
         QTest::addColumn<QSizeF>("view");

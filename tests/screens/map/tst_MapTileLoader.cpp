@@ -1,6 +1,7 @@
 #include "screens/map/MapTileLoader.h"
 #include "tests/screens/map/LoopbackTileServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -12,6 +13,11 @@ using wl::TileKey;
 class TestMapTileLoader : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void loadsATileWithItsUserAgent();
     void servesCachedTilesWithoutTheServer();
     void failedTileIsReportedAndNotAskedAgain_data();

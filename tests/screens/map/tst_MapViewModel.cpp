@@ -2,6 +2,7 @@
 #include "platform/SettingsKeys.h"
 #include "screens/map/MapViewModel.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -38,6 +39,11 @@ const char* idB = "{00000000-0000-0000-0000-00000000000b}";
 class TestMapViewModel : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void fittingRegion_data();
     void fittingRegion();
     void parseLatLonText_data();

@@ -1,6 +1,7 @@
 #include "screens/map/PolylineSimplifier.h"
 #include "tests/screens/map/SegmentDistance.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QRandomGenerator>
 
@@ -29,6 +30,11 @@ double worstDeviation(const std::vector<QPointF>& points, const std::vector<std:
 class TestPolylineSimplifier : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void keepsTheShape_data();
     void keepsTheShape();
     void longRandomTrackStaysWithinTolerance();

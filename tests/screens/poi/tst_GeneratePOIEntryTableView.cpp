@@ -97,6 +97,11 @@ class GeneratePOIEntryTableViewTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         device = std::make_unique<test::DeviceServiceFixture>();

@@ -15,6 +15,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/screens/poi/GatedSpeech.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -121,6 +122,7 @@ class GeneratePOIWindowControllerTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         // The temporary files of the run land here, where the test can see them all.
         qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
     }

@@ -20,6 +20,7 @@
 #include "tests/support/HostileFiles.h"
 #include "tests/screens/poi/GatedSpeech.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,7 @@ class GeneratePOIWindowViewModelTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         const TemporaryAudioFile mp3 = awaitTask(TTSPCMRecorder::synthesizeMP3(QStringLiteral("Fuel stop")));
         spokenMP3 = wl::test::readFile(mp3.path());
         QVERIFY(spokenMP3.size() > 1000);

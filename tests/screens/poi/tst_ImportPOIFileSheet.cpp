@@ -70,7 +70,11 @@ class ImportPOIFileSheetTest : public QObject {
 private slots:
     // The file chooser remembers its folder in the user's settings; Qt fixes where they are
     // on first use, so they go to a folder that outlives each test's own home.
-    void initTestCase() { wl::test::useOfflineWindowSettings(); }
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+        wl::test::useOfflineWindowSettings();
+    }
 
     void init()
     {

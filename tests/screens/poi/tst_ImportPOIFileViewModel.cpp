@@ -9,6 +9,7 @@
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -50,6 +51,7 @@ class ImportPOIFileViewModelTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         gpi = wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpi/one-waypoint~hand.gpi")));
         QVERIFY(gpi.size() > 20);
     }

@@ -4,6 +4,7 @@
 #include "screens/poidetail/MultimediaAudioPlayer.h"
 #include "screens/poidetail/POIAudioPlaybackController.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,6 +27,11 @@ class POIAudioPlaybackControllerTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init() { log = FakeAudioPlayer::install(); }
     void cleanup() { POIAudioPlayers::setFactory({}); }
 

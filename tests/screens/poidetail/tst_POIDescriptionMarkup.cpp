@@ -1,6 +1,7 @@
 // Descriptions from GPI files and packages shown as rich text: what survives the sanitising,
 // and the description toolbar's markup.
 #include "screens/poidetail/POIDescriptionMarkup.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QTest>
 
@@ -10,6 +11,11 @@ class POIDescriptionMarkupTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void richText_data()
     {
         QTest::addColumn<QString>("description");

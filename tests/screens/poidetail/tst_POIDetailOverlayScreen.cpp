@@ -115,7 +115,11 @@ class POIDetailOverlayScreenTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { test::useOfflineWindowSettings(); }
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+        test::useOfflineWindowSettings();
+    }
 
     void init()
     {

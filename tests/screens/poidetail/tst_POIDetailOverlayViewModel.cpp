@@ -6,6 +6,7 @@
 #include "screens/poidetail/POISpeechSource.h"
 #include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QCoro/QCoroSignal>
 
@@ -95,6 +96,11 @@ class POIDetailOverlayViewModelTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init() { players = FakeAudioPlayer::install(); }
     void cleanup() { POIAudioPlayers::setFactory({}); }
 

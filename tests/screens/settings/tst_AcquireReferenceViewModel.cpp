@@ -4,6 +4,7 @@
 #include "screens/settings/AcquireReferenceViewModel.h"
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/device/SqlFixture.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDirIterator>
 #include <QSignalSpy>
@@ -172,6 +173,11 @@ class AcquireReferenceViewModelTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         f = std::make_unique<DeviceServiceFixture>();

@@ -2,6 +2,7 @@
 #include "platform/StrictJson.h"
 #include "screens/settings/ReferenceTripsSettingsViewModel.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -81,6 +82,11 @@ class ReferenceTripsSettingsViewModelTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         m_folder = std::make_unique<QTemporaryDir>();

@@ -7,6 +7,7 @@
 #include "screens/settings/POISettingsViewModel.h"
 #include "screens/settings/RouteSettingsViewModel.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -80,6 +81,11 @@ class SettingsPanesTest : public QObject {
     std::unique_ptr<Settings> m_settings;
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         m_folder = std::make_unique<QTemporaryDir>();

@@ -77,6 +77,7 @@ class SettingsWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         wl::test::failOnQmlWarnings();

@@ -7,6 +7,7 @@
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "themes/ThemeFileParser.h"
 
 #include <QDir>
@@ -42,6 +43,11 @@ class TestLibraryThemesAreaViewModel : public QObject {
     QString m_root;
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         m_root = m_dir.filePath(QStringLiteral("LibraryThemes-") + QString::number(QRandomGenerator::global()->generate()));

@@ -3,6 +3,7 @@
 #include "screens/themes/ThemeDetailViewModel.h"
 #include "screens/themes/ThemeText.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -49,6 +50,11 @@ class TestThemeDetailViewModel : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void colorFromHex_data()
     {
         QTest::addColumn<QString>("text");

@@ -10,6 +10,7 @@
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "themes/ThemeFileParser.h"
 
 #include <QDir>
@@ -69,6 +70,11 @@ class TestThemeListViewModel : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void storageLocationIsKeptInTheSettings()
     {
         QTemporaryDir home;

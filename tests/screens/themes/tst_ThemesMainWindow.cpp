@@ -167,6 +167,7 @@ class ThemesMainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));

@@ -3,6 +3,7 @@
 #include "screens/tracklogs/TrackLogPanelViewModel.h"
 #include "screens/tracklogs/TrackLogsViewModel.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -55,7 +56,11 @@ class TrackLogPanelViewModelTest : public QObject {
     std::unique_ptr<TrackLogPanelViewModel> m_panel;
 
 private slots:
-    void initTestCase() { wl::test::prepareEnvironment(); }
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+        wl::test::prepareEnvironment();
+    }
     void init()
     {
         m_settings = std::make_unique<Settings>(m_home.filePath(QStringLiteral("defaults.ini")));

@@ -1,5 +1,6 @@
 #include "screens/tracklogs/TrackLogProfileGeometry.h"
 #include "screens/tracklogs/TrackLogProfileView.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QtTest/QtTest>
 
@@ -37,6 +38,11 @@ class TrackLogProfileGeometryTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void range_data()
     {
         QTest::addColumn<TrackLogProfileMode>("mode");

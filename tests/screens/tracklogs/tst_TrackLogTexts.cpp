@@ -1,5 +1,6 @@
 #include "screens/tracklogs/TrackLogTexts.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QtTest/QtTest>
 
@@ -13,6 +14,7 @@ class TrackLogTextsTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         wl::test::prepareEnvironment();
         QLocale::setDefault(QLocale::c());
     }

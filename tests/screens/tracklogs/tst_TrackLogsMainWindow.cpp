@@ -29,6 +29,7 @@ class TrackLogsMainWindowTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         wl::test::useWindowHome(m_home);
     }
 

@@ -4,6 +4,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/HeldPool.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -46,7 +47,11 @@ class TrackLogsViewModelTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { prepareEnvironment(); }
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+        prepareEnvironment();
+    }
 
     void volumeLoads_data()
     {

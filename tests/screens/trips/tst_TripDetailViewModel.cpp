@@ -8,6 +8,7 @@
 #include "tests/screens/trips/TripListFixture.h"
 #include "tests/support/FifoWatch.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QCoro/QCoroTimer>
@@ -102,6 +103,11 @@ class TripDetailViewModelTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         QVERIFY(m_files.isValid());

@@ -8,6 +8,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/HeldPool.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -59,6 +60,11 @@ class TripListViewModelTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         QVERIFY(m_files.isValid());

@@ -111,6 +111,11 @@ class TripsScreenTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init() { f = std::make_unique<TripListFixture>(); }
     void cleanup()
     {

@@ -2,6 +2,7 @@
 // they are shown in, and each icon pixel stays a sharp block.
 #include "screens/vehicles/IconPixels.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -35,6 +36,11 @@ class IconPixelsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     // Without a radius the square is filled to its corners; with one, the corners stay empty
     // (a rounded frame around it would otherwise show the board's corners outside it) while
     // the middle of every edge is still drawn.

@@ -8,6 +8,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/screens/vehicles/VehicleTestFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "vehicles/SRFParser.h"
 
 #include <QDir>
@@ -38,6 +39,11 @@ class LibraryVehiclesAreaViewModelTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void listsFoldersAndIconsWithThumbnailsByIdentity()
     {
         QTemporaryDir root;

@@ -12,6 +12,7 @@
 #include "tests/support/HeldPool.h"
 #include "tests/screens/vehicles/VehicleTestFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "tests/vehicles/SharedFixtures.h"
 #include "vehicles/SRFParser.h"
 
@@ -62,6 +63,7 @@ class VehicleCreationViewModelTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".local/share"))));

@@ -10,6 +10,7 @@
 #include "tests/support/HostileFiles.h"
 #include "tests/screens/vehicles/VehicleTestFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "tests/vehicles/SRFBytes.h"
 #include "vehicles/SRFParser.h"
 
@@ -57,6 +58,11 @@ class VehicleDetailViewModelTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void loadMakesTheFrameAndSheetImages()
     {
         VehicleDetailViewModel vm;

@@ -9,6 +9,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/screens/vehicles/VehicleTestFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "vehicles/SRFParser.h"
 
 #include <QDir>
@@ -39,6 +40,7 @@ class VehicleListViewModelTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_home.filePath(QStringLiteral(".cache"))));
     }

@@ -74,6 +74,7 @@ private:
 
 void TestMapCanvasDrawing::initTestCase()
 {
+    wl::test::failOnWarnings();
     wl::test::useWindowHome(m_home);
 }
 

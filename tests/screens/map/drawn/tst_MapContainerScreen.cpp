@@ -112,6 +112,7 @@ private:
 
 void TestMapContainerScreen::initTestCase()
 {
+    wl::test::failOnWarnings();
     wl::test::useWindowHome(m_home);
 }
 

@@ -147,6 +147,7 @@ class TrackLogsScreenTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         useOfflineWindowSettings();
         prepareEnvironment();
     }

@@ -1,0 +1,164 @@
+#include "tests/support/WarningGuard.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QStringListModel>
+#include <QThread>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+// The guard is seen at work in a child process of this test: each function of
+// MessageProvocations runs there alone, and the test reads whether it failed and why.
+class MessageProvocations : public QObject {
+    Q_OBJECT
+
+    // Returns once the test's own thread has had the turn in which the guard tells it.
+    static void warnOnAnotherThread()
+    {
+        std::unique_ptr<QThread> worker(QThread::create([] { qWarning("a worker's file could not be read"); }));
+        worker->start();
+        QVERIFY(worker->wait());
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
+    void qmlConsoleError()
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nQtObject { Component.onCompleted: console.error(\"a script gave up\") }", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY(object);
+    }
+
+    void qmlBindingTypeError()
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nQtObject { property int count: undefined.length }", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY(object);
+    }
+
+    void critical()
+    {
+        qCritical("a file could not be read");
+    }
+
+    void warningOfAnotherThread()
+    {
+        warnOnAnotherThread();
+    }
+
+    void warningOfCategory()
+    {
+        const QByteArray category = qgetenv("WL_PROVOKE_CATEGORY");
+        const QLoggingCategory named(category.constData());
+        qCWarning(named, "something went wrong");
+    }
+
+    void badModelIndex()
+    {
+        QStringListModel model(QStringList{QStringLiteral("one")});
+        QVERIFY(!model.checkIndex(model.index(3, 0), QAbstractItemModel::CheckIndexOption::IndexIsValid));
+    }
+
+    void qtNoise()
+    {
+        qWarning("This plugin does not support raise()");
+    }
+
+    void ignoredWarning()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "a file could not be read");
+        qWarning("a file could not be read");
+    }
+
+    void expectedCriticalAndWorkerWarning()
+    {
+        const wl::test::ExpectedMessage critical(QtCriticalMsg, QRegularExpression(QStringLiteral("^a file")));
+        const wl::test::ExpectedMessage warning(QtWarningMsg, QRegularExpression(QStringLiteral("^a worker's")));
+        qCritical("a file could not be read");
+        warnOnAnotherThread();
+    }
+
+    void expectedMessageNeverPrinted()
+    {
+        const wl::test::ExpectedMessage critical(QtCriticalMsg, QRegularExpression(QStringLiteral("^a file")));
+    }
+};
+
+class tst_WarningGuard : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aMessageFailsItsTestFunctionUnlessExpectedOrNoise_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QByteArray>("category");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("told");
+
+        QTest::newRow("QML console.error") << "qmlConsoleError" << QByteArray() << true << "a script gave up";
+        QTest::newRow("QML type error") << "qmlBindingTypeError" << QByteArray() << true << "TypeError";
+        QTest::newRow("qCritical") << "critical" << QByteArray() << true << "a file could not be read";
+        QTest::newRow("worker thread") << "warningOfAnotherThread" << QByteArray() << true
+                                       << "a worker's file could not be read";
+        QTest::newRow("qt.svg") << "warningOfCategory" << QByteArray("qt.svg") << true << "something went wrong";
+        QTest::newRow("app category") << "warningOfCategory" << QByteArray("wl.device") << true
+                                      << "something went wrong";
+        QTest::newRow("bad model index") << "badModelIndex" << QByteArray() << true << "is not valid";
+        QTest::newRow("named Qt noise") << "qtNoise" << QByteArray() << false << QString();
+        QTest::newRow("QTest::ignoreMessage") << "ignoredWarning" << QByteArray() << false << QString();
+        QTest::newRow("expected critical and worker warning")
+            << "expectedCriticalAndWorkerWarning" << QByteArray() << false << QString();
+        QTest::newRow("expected but never printed")
+            << "expectedMessageNeverPrinted" << QByteArray() << true << "An expected message was not printed";
+    }
+
+    void aMessageFailsItsTestFunctionUnlessExpectedOrNoise()
+    {
+        QFETCH(QString, function);
+        QFETCH(QByteArray, category);
+        QFETCH(bool, fails);
+        QFETCH(QString, told);
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WL_PROVOKE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("WL_PROVOKE_CATEGORY"), QString::fromLatin1(category));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {function});
+        QVERIFY(child.waitForFinished(120000));
+        const QString output = QString::fromUtf8(child.readAll());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(output));
+        QVERIFY2((child.exitCode() != 0) == fails, qPrintable(output));
+        if (fails) {
+            QVERIFY2(output.contains(QLatin1String("FAIL!  : MessageProvocations::") + function), qPrintable(output));
+            QVERIFY2(output.contains(told), qPrintable(output));
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("WL_PROVOKE")) {
+        MessageProvocations provocations;
+        return QTest::qExec(&provocations, argc, argv);
+    }
+    tst_WarningGuard test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_WarningGuard.moc"
