@@ -3,6 +3,7 @@
 #include "model/GPXImportSession.h"
 #include "import/BaseFileName.h"
 #include "import/WizardImportExecutor.h"
+#include "formats/trip/DeviceTime.h"
 
 #include <QFileInfo>
 #include <QQmlEngine>
@@ -73,6 +74,7 @@ SummaryStepViewModel::SummaryStepViewModel(
     std::shared_ptr<GPXImportSession> session, DebouncerFactory debouncer, QObject* parent)
     : QObject(parent)
     , m_session(std::move(session))
+    , m_deviceClock(&currentDeviceTimestamp)
 {
     const GPXImportSession& s = *m_session;
     const std::optional<QString> fromFile = fileDerivedName(s);
@@ -402,29 +404,36 @@ QList<OutputFileEntry> SummaryStepViewModel::outputFiles() const
     // Trips as the import makes them: for a navigator known by its identity only.
     if (!library && m_session->isSystemFolderAvailable() && m_session->deviceIdentity()) {
         if (const auto& configuration = m_session->routeConfiguration()) {
+            int position = 0;
             for (const auto& route : configuration->routes) {
                 if (!route.shouldImport || !route.exportAsTripFile)
                     continue;
-                // The number comes from the navigator's clock and the count of trips made at
-                // the moment the file is written: any number shown now would be another one.
+                // The clock is read again for each entry; the written files take their numbers
+                // from the clock when they are made, so the list shows the form of their names.
                 add(QStringLiteral("suitcase"), QStringLiteral("Internal Storage"), QStringLiteral(".System / Trips"),
-                    tripFileNamePlaceholder());
+                    tripFileName(m_deviceClock(), position++));
             }
         }
     }
     return files;
 }
 
-QString SummaryStepViewModel::tripFileNamePlaceholder()
+void SummaryStepViewModel::setDeviceClock(DeviceClock clock)
 {
-    return QStringLiteral("<number>.trip");
+    m_deviceClock = std::move(clock);
+    emit changed();
+}
+
+QString SummaryStepViewModel::tripFileName(quint32 deviceSeconds, int position)
+{
+    return QString::number(quint32(deviceSeconds + quint32(position))) + QStringLiteral(".trip");
 }
 
 QString SummaryStepViewModel::outputFilesNote() const
 {
     for (const OutputFileEntry& file : outputFiles()) {
-        if (file.fileName == tripFileNamePlaceholder())
-            return QStringLiteral("A trip file is numbered when it is written.");
+        if (file.fileName.endsWith(QStringLiteral(".trip")))
+            return QStringLiteral("A trip file's number comes from the clock when it is written.");
     }
     return {};
 }

@@ -95,7 +95,11 @@ public:
     // Under the list when it holds a trip file.
     QString outputFilesNote() const;
     // The name the list gives a trip file: its number is given when it is written.
-    static QString tripFileNamePlaceholder();
+    // The navigator's clock, in seconds since its epoch, that names the trip files listed.
+    using DeviceClock = std::function<quint32()>;
+    void setDeviceClock(DeviceClock clock);
+    // "<seconds since the device epoch + position>.trip", wrapping at 2^32 as the written names do.
+    static QString tripFileName(quint32 deviceSeconds, int position);
 
     const QString& importName() const { return m_importName; }
     void setImportName(QString name);
@@ -177,6 +181,7 @@ private:
     bool m_isCommitting = false;
     std::unique_ptr<LibraryFolderPickerViewModel> m_gpxFolderPicker;
     std::unique_ptr<LibraryFolderPickerViewModel> m_poiFolderPicker;
+    DeviceClock m_deviceClock;
 };
 
 } // namespace wl

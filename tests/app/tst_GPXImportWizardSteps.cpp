@@ -6,6 +6,7 @@
 #include "app/GPXImportLauncher.h"
 #include "app/MainWindowLoader.h"
 #include "app/WindowManager.h"
+#include "formats/trip/DeviceTime.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "formats/trip/TripFileParser.h"
 #include "model/GPXImportSession.h"
@@ -276,14 +277,26 @@ private slots:
         GPXImportWizardViewModel* model = m_launcher->wizard();
         QCOMPARE(model->destination(), QStringLiteral("device"));
 
+        const quint32 clockBefore = currentDeviceTimestamp();
         const QStringList listed = listedFiles(wizard);
+        const quint32 clockAfter = currentDeviceTimestamp();
         QCOMPARE(listed.size(), 4);
         QVERIFY2(listed.contains(QStringLiteral("Internal Storage / GPX / AlpsDays.gpx")), qPrintable(listed.join('\n')));
         QVERIFY(listed.contains(QStringLiteral("Internal Storage / POI / AlpsDays.gpi")));
-        // A trip's number is given when it is written: the list names none, and says so.
-        QCOMPARE(listed.count(QStringLiteral("Internal Storage / .System / Trips / <number>.trip")), 2);
+        // Trip files are named as they will be made: the navigator's clock, in seconds since its
+        // epoch, plus the trip's position among the trips; the note says the number is the clock's.
+        static const QRegularExpression tripName(QStringLiteral("^Internal Storage / \\.System / Trips / ([0-9]+)\\.trip$"));
+        int position = 0;
+        for (const QString& entry : listed) {
+            const QRegularExpressionMatch match = tripName.match(entry);
+            if (!match.hasMatch())
+                continue;
+            const quint32 clock = match.captured(1).toUInt() - quint32(position++);
+            QVERIFY2(clock >= clockBefore && clock <= clockAfter, qPrintable(entry));
+        }
+        QCOMPARE(position, 2);
         QVERIFY(shown(wizard, "outputFilesNote"));
-        QCOMPARE(textOf(wizard, "outputFilesNote"), QStringLiteral("A trip file is numbered when it is written."));
+        QCOMPARE(textOf(wizard, "outputFilesNote"), QStringLiteral("A trip file's number comes from the clock when it is written."));
         test::saveScreenshot(wizard, QStringLiteral("import-wizard-summary"));
         QCOMPARE(m_trips->trips()->rowCount(), 0);
 

@@ -278,9 +278,10 @@ void tst_SummaryStepViewModel::summaryRowsAndOutputFiles_data()
     QTest::addColumn<bool>("needsPOIFolder");
 
     const QString routeIcon = u"point.topright.arrow.triangle.backward.to.point.bottomleft.scurvepath.fill"_s;
-    // A trip's number is given when it is written: the list says so, it names no number.
-    const QString trip0 = u"<number>.trip"_s;
-    const QString trip1 = trip0;
+    // Trip files are named by the navigator's clock (seconds since its epoch), one more for
+    // each trip route after the first.
+    const QString trip0 = u"1135000000.trip"_s;
+    const QString trip1 = u"1135000001.trip"_s;
 
     QTest::newRow("navigator, one file, everything")
         << false << false << false << true << QStringList {} << 2 << 1 << true << true << 1 << 2 << 1
@@ -354,6 +355,7 @@ void tst_SummaryStepViewModel::summaryRowsAndOutputFiles()
 
     Harness harness;
     SummaryStepViewModel model(session, harness.factory());
+    model.setDeviceClock([] { return quint32(1135000000); });
     model.setUseSDCard(sdCard);
     model.setSplitPerContentType(split);
     QCOMPARE(describe(model.summaryRows()), rows);

@@ -477,11 +477,14 @@ private slots:
                 for (const QString& file : filesBelow(navigator.storagePath(storage)))
                     written.append(storage + u'/' + file);
         }
-        // A trip is listed with its number to come; the written one has it.
+        // A trip's number comes from the clock when the file is written: the listed name has
+        // the same form, a number of the navigator's clock.
         static const QRegularExpression tripNumber(u"/[0-9]+\\.trip$"_s);
-        for (QString& file : written)
-            file.replace(tripNumber, u"/"_s + SummaryStepViewModel::tripFileNamePlaceholder());
+        for (QStringList* names : { &written, &listed })
+            for (QString& file : *names)
+                file.replace(tripNumber, u"/<number>.trip"_s);
         written.sort();
+        listed.sort();
         QCOMPARE(written, listed);
         QCOMPARE(f.temporaryLeftovers(), QStringList());
     }
