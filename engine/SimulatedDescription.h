@@ -35,6 +35,8 @@ namespace wl::engine {
 //       "pullOnUpload": [],    (file names: the navigator is pulled as the upload of such a file
 //                               begins, "unplugged" is set in this file, and that upload fails as
 //                               on a device that is gone)
+//       "listedSizes": {"a.trip": 1000},  (file names or patterns: listings give this size instead of
+//                               the file's own, as for a file that grows once it has been listed)
 //       "delayMilliseconds": {"scan": 0, "list": 0, "createFolder": 0, "delete": 0,
 //                             "download": 0, "upload": 0, "refresh": 0, "reset": 0}
 //     }
@@ -74,10 +76,13 @@ struct SimulatedFaults {
     bool unplugged = false;
     std::set<std::string> pullOnUpload;
     std::map<std::string, int64_t> delayMilliseconds;
+    std::map<std::string, uint64_t> listedSizes;
 
     int64_t delayFor(const std::string& operation) const;
     // True when `name` is in the list, as itself or matched by a pattern with "*" or "?".
     static bool names(const std::set<std::string>& list, const std::string& name);
+    // The size that listings give for a file of this name and of `size` bytes.
+    uint64_t listedSize(const std::string& name, uint64_t size) const;
 };
 
 struct SimulatedDescription {
