@@ -1,6 +1,7 @@
 #include "device/DeviceDataExtractionService.h"
 
 #include "device/DeviceDatabaseQueries.h"
+#include "device/DeviceFileLimits.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "formats/trip/TripFileParser.h"
 #include "formats/trip/TripFileService.h"
@@ -51,13 +52,6 @@ std::optional<MTPFile> folderNamedExactly(const std::vector<MTPFile>& entries, c
     return std::nullopt;
 }
 
-QByteArray readWholeFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
-    return file.readAll();
-}
 
 // The search of a navigator's trips for one that tells the vehicle profile its trips are made
 // with. Its outcome: that trip's ids; else the ids of the first trip that could be read (no
@@ -273,8 +267,8 @@ QCoro::Task<DeviceDataExtractionService::VehicleIds> DeviceDataExtractionService
             if (!path)
                 throw dravon::MTPFileSystemError(
                     dravon::MTPFileSystemError::InvalidFileName { trip.name(), QStringLiteral("Invalid file name") });
-            co_await session->download(trip.objectId(), *path, true);
-            bytes = readWholeFile(*path);
+            co_await session->download(trip.objectId(), *path, true, deviceFileLimits::tripFile().forFile(trip));
+            bytes = TripFileService::readTripFile(*path);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -365,7 +359,8 @@ QCoro::Task<DeviceDataExtractionService::DatabaseCopies> DeviceDataExtractionSer
         const QString target = QDir(extractionFolder).filePath(kDatabases[i]);
         std::exception_ptr failure;
         try {
-            co_await session->download(entry->objectId(), target, true);
+            co_await session->download(
+                entry->objectId(), target, true, deviceFileLimits::settingsDatabase().forFile(*entry));
         } catch (...) {
             failure = std::current_exception();
         }

@@ -159,7 +159,10 @@ QCoro::Task<GarminDeviceIdentity> DeviceIdentityService::identifyMTPDevice(
     std::exception_ptr failure;
     std::optional<GarminDeviceIdentity> identity;
     try {
-        co_await session->download(objectId, localPath, true);
+        co_await session->download(objectId, localPath, true,
+            dravon::MTPDownloadLimit::of(QStringLiteral("device description"), QStringLiteral("device descriptions"),
+                maxDescriptionSize)
+                .forFile(*description));
         auto job = [this, localPath]() { return parse(readDescription(localPath)); };
         identity = co_await m_executor.run(std::move(job));
     } catch (...) {

@@ -1,8 +1,10 @@
 #include "device/GarminDeviceService.h"
 
+#include "device/DeviceFileLimits.h"
 #include "device/DisconnectedDuringWrite.h"
 #include "device/SafeWriteCoordinator.h"
 #include "formats/trip/TripFileParser.h"
+#include "formats/trip/TripFileService.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPErrors.h"
 #include "platform/AppFolders.h"
@@ -279,10 +281,11 @@ QCoro::Task<SafeWriteSettlement> GarminDeviceService::settleUnfinishedWrites(
     co_return settlement;
 }
 
-QCoro::Task<QString> GarminDeviceService::downloadInScope(MTPClient client, quint32 objectId, QString fileName) const
+QCoro::Task<QString> GarminDeviceService::downloadInScope(
+    MTPClient client, quint32 objectId, QString fileName, dravon::MTPDownloadLimit limit) const
 {
     const QString path = co_await m_temporaryFileManager->createTemporaryFileFlat(fileName);
-    co_await client.session()->download(objectId, path, true);
+    co_await client.session()->download(objectId, path, true, std::move(limit));
     co_return path;
 }
 
@@ -350,11 +353,8 @@ QCoro::Task<QList<TripItem>> GarminDeviceService::downloadTripFiles(std::vector<
         try {
             path = localCopyPath(base, storageId, file.objectId(), file.name());
             log(QStringLiteral("Downloading %1 (id: %2)").arg(file.name(), QString::number(file.objectId())));
-            co_await session->download(file.objectId(), path, true);
-            QFile local(path);
-            if (!local.open(QIODevice::ReadOnly))
-                throw std::runtime_error(local.errorString().toStdString());
-            const QByteArray bytes = local.readAll();
+            co_await session->download(file.objectId(), path, true, deviceFileLimits::tripFile().forFile(file));
+            const QByteArray bytes = TripFileService::readTripFile(path);
             const ParsedTripFile summary = TripFileParser::parseSummary(bytes, file.name());
             TripItem item;
             item.fileURL = QUrl::fromLocalFile(path);
@@ -465,7 +465,8 @@ QCoro::Task<std::optional<QString>> GarminDeviceService::fetchGPXFile(
         }
         log(QStringLiteral("Downloading ") + current->name());
         const QString localName = QStringLiteral("Current.gpx");
-        co_return co_await downloadInScope(client, current->objectId(), localName);
+        co_return co_await downloadInScope(
+            client, current->objectId(), localName, deviceFileLimits::gpxFile().forFile(*current));
     };
     co_return co_await withSession(device, downloadDirectory, std::move(operation));
 }

@@ -14,6 +14,7 @@
 #include "model/VehicleFileItem.h"
 #include "mtp/MTPClient.h"
 #include "mtp/MTPDevice.h"
+#include "mtp/MTPDownloadLimit.h"
 #include "mtp/MTPFile.h"
 #include "mtp/MTPTemporaryFileManager.h"
 
@@ -128,7 +129,7 @@ public:
     // ---- POI files ----
     QCoro::Task<QList<POIFileItem>> listPOIFiles(
         dravon::MTPClient client, dravon::MTPDevice device, POIStorageLocation storage) const;
-    QCoro::Task<QString> downloadPOIFile(quint32 objectId, QString fileName, QString downloadDirectory,
+    QCoro::Task<QString> downloadPOIFile(MTPPOIMetadata metadata, QString fileName, QString downloadDirectory,
         std::optional<QString> deviceSerial = std::nullopt) const;
     QCoro::Task<> uploadPOIFile(QString localFilePath, POIStorageLocation storage, QString downloadDirectory,
         std::optional<QString> deviceSerial = std::nullopt) const;
@@ -136,7 +137,7 @@ public:
     // ---- Themes ----
     QCoro::Task<QList<ThemeFileItem>> listThemeFiles(
         dravon::MTPClient client, dravon::MTPDevice device, ThemeStorageLocation storage) const;
-    QCoro::Task<QString> downloadThemeFile(quint32 objectId, QString fileName, QString downloadDirectory,
+    QCoro::Task<QString> downloadThemeFile(MTPThemeMetadata metadata, QString fileName, QString downloadDirectory,
         std::optional<QString> deviceSerial = std::nullopt) const;
     // With `replacingObjectId`, `deviceSerial` must name the device the theme was listed from.
     QCoro::Task<> uploadThemeFile(QString localFilePath, ThemeStorageLocation storage, QString downloadDirectory,
@@ -233,12 +234,15 @@ private:
     auto writeSession(dravon::MTPDevice device, QString downloadDirectory, Operation operation) const
         -> std::invoke_result_t<Operation, dravon::MTPClient>;
     // Into the temporary-file manager's folder under a fixed local name (Current.gpx).
-    QCoro::Task<QString> downloadInScope(dravon::MTPClient client, quint32 objectId, QString fileName) const;
+    QCoro::Task<QString> downloadInScope(
+        dravon::MTPClient client, quint32 objectId, QString fileName, dravon::MTPDownloadLimit limit) const;
     // Into a fresh folder of its own under the (safe) name.
-    QCoro::Task<QString> downloadInOwnFolder(dravon::MTPClient client, quint32 objectId, QString fileName) const;
-    // Into a fresh folder of its own, in a session of its own with the chosen navigator.
-    QCoro::Task<QString> downloadFromDevice(
-        quint32 objectId, QString fileName, QString downloadDirectory, std::optional<QString> deviceSerial) const;
+    QCoro::Task<QString> downloadInOwnFolder(
+        dravon::MTPClient client, quint32 objectId, QString fileName, dravon::MTPDownloadLimit limit) const;
+    // Into a fresh folder of its own, in a session of its own with the chosen navigator; held
+    // to `limit` for the object as its folder lists it now.
+    QCoro::Task<QString> downloadFromDevice(quint32 storageId, quint32 parentId, quint32 objectId, QString fileName,
+        dravon::MTPDownloadLimit limit, QString downloadDirectory, std::optional<QString> deviceSerial) const;
     QCoro::Task<quint32> safeWriteInScope(
         dravon::MTPClient client, dravon::MTPDevice device, QString localFilePath, MTPTripMetadata metadata) const;
     void currentGPXChanged() const;

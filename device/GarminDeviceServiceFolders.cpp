@@ -1,6 +1,7 @@
 // The folder operations of the device file service: POI files, themes, vehicles, the
 // settings database, and the GPX and new trip uploads.
 #include "device/GarminDeviceService.h"
+#include "device/DeviceFileLimits.h"
 #include "device/SafeWriteCoordinator.h"
 
 #include "mtp/MTPConfiguration.h"
@@ -233,7 +234,8 @@ QCoro::Task<> GarminDeviceService::replaceByUpload(std::shared_ptr<MTPSession> s
         bool backedUp = false;
         try {
             if (QDir().mkpath(QFileInfo(backup).path()) && joinInside(QFileInfo(backup).path(), file.name())) {
-                co_await session->download(file.objectId(), backup, true);
+                // Whatever stands there is kept, to be put back if the write fails.
+                co_await session->download(file.objectId(), backup, true, dravon::MTPDownloadLimit::none());
                 backedUp = quint64(QFileInfo(backup).size()) == file.size();
                 if (backedUp)
                     SafeWriteSettler::recordContents(entry, localFilePath);
@@ -429,29 +431,50 @@ QCoro::Task<QList<POIFileItem>> GarminDeviceService::listPOIFiles(
 }
 
 QCoro::Task<QString> GarminDeviceService::downloadInOwnFolder(
-    MTPClient client, quint32 objectId, QString fileName) const
+    MTPClient client, quint32 objectId, QString fileName, dravon::MTPDownloadLimit limit) const
 {
     // Each download gets a folder of its own: two objects whose names look alike never
     // share a local copy.
     const QString path = co_await m_temporaryFileManager->createTemporaryFile(fileName);
-    co_await client.session()->download(objectId, path, true);
+    std::exception_ptr failure;
+    try {
+        co_await client.session()->download(objectId, path, true, std::move(limit));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A refused or failed download leaves not even its folder behind.
+    if (failure) {
+        co_await m_temporaryFileManager->cleanup(path);
+        std::rethrow_exception(failure);
+    }
     co_return path;
 }
 
-QCoro::Task<QString> GarminDeviceService::downloadFromDevice(
-    quint32 objectId, QString fileName, QString downloadDirectory, std::optional<QString> deviceSerial) const
+QCoro::Task<QString> GarminDeviceService::downloadFromDevice(quint32 storageId, quint32 parentId, quint32 objectId,
+    QString fileName, dravon::MTPDownloadLimit limit, QString downloadDirectory,
+    std::optional<QString> deviceSerial) const
 {
     const MTPDevice device = co_await requireDevice(downloadDirectory, deviceSerial);
-    auto operation = [this, objectId, fileName](MTPClient client) -> QCoro::Task<QString> {
-        co_return co_await downloadInOwnFolder(client, objectId, fileName);
+    auto operation = [this, storageId, parentId, objectId, fileName, limit](
+                         MTPClient client) -> QCoro::Task<QString> {
+        // The size is asked of the folder's listing first: a file listed past its kind's
+        // limit is refused before a byte of it comes.
+        dravon::MTPDownloadLimit listed = limit.forName(fileName);
+        const std::vector<MTPFile> entries = co_await client.session()->listFiles(storageId, parentId);
+        for (const MTPFile& entry : entries) {
+            if (entry.objectId() == objectId && !entry.isDirectory())
+                listed = limit.forFile(entry);
+        }
+        co_return co_await downloadInOwnFolder(client, objectId, fileName, std::move(listed));
     };
     co_return co_await withSession(device, downloadDirectory, std::move(operation));
 }
 
 QCoro::Task<QString> GarminDeviceService::downloadPOIFile(
-    quint32 objectId, QString fileName, QString downloadDirectory, std::optional<QString> deviceSerial) const
+    MTPPOIMetadata metadata, QString fileName, QString downloadDirectory, std::optional<QString> deviceSerial) const
 {
-    co_return co_await downloadFromDevice(objectId, fileName, downloadDirectory, deviceSerial);
+    co_return co_await downloadFromDevice(metadata.storageId, metadata.parentId, metadata.objectId, fileName,
+        deviceFileLimits::poiFile(), downloadDirectory, deviceSerial);
 }
 
 QCoro::Task<> GarminDeviceService::uploadPOIFile(QString localFilePath, POIStorageLocation storage,
@@ -495,9 +518,10 @@ QCoro::Task<QList<ThemeFileItem>> GarminDeviceService::listThemeFiles(
 }
 
 QCoro::Task<QString> GarminDeviceService::downloadThemeFile(
-    quint32 objectId, QString fileName, QString downloadDirectory, std::optional<QString> deviceSerial) const
+    MTPThemeMetadata metadata, QString fileName, QString downloadDirectory, std::optional<QString> deviceSerial) const
 {
-    co_return co_await downloadFromDevice(objectId, fileName, downloadDirectory, deviceSerial);
+    co_return co_await downloadFromDevice(metadata.storageId, metadata.parentId, metadata.objectId, fileName,
+        deviceFileLimits::themeFile(), downloadDirectory, deviceSerial);
 }
 
 QCoro::Task<> GarminDeviceService::uploadThemeFile(QString localFilePath, ThemeStorageLocation storage,
@@ -563,11 +587,8 @@ QCoro::Task<QList<VehicleFileItem>> GarminDeviceService::listVehicleFiles(
 QCoro::Task<QString> GarminDeviceService::downloadVehicleFile(
     MTPVehicleMetadata metadata, QString fileName, QString downloadDirectory, std::optional<QString> deviceSerial) const
 {
-    const MTPDevice device = co_await requireDevice(downloadDirectory, deviceSerial);
-    auto operation = [this, metadata, fileName](MTPClient client) -> QCoro::Task<QString> {
-        co_return co_await downloadInOwnFolder(client, metadata.objectId, fileName);
-    };
-    co_return co_await withSession(device, downloadDirectory, std::move(operation));
+    co_return co_await downloadFromDevice(metadata.storageId, metadata.parentId, metadata.objectId, fileName,
+        deviceFileLimits::vehicleFile(), downloadDirectory, deviceSerial);
 }
 
 QCoro::Task<std::optional<QString>> GarminDeviceService::downloadSettingsDatabase(
@@ -592,7 +613,8 @@ QCoro::Task<std::optional<QString>> GarminDeviceService::downloadSettingsDatabas
                 // A folder of its own for each copy: two listings that overlap (a refresh
                 // while the area still loads) must not remove or replace each other's copy.
                 const QString localName = QStringLiteral("Settings_vehicle.db");
-                co_return co_await downloadInOwnFolder(client, entry.objectId(), localName);
+                co_return co_await downloadInOwnFolder(
+                    client, entry.objectId(), localName, deviceFileLimits::settingsDatabase().forFile(entry));
             }
         }
         co_return std::nullopt;

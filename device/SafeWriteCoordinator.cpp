@@ -163,7 +163,8 @@ QCoro::Task<quint32> SafeWriteCoordinator::performSafeWrite(QString localFilePat
             if (!QDir().mkpath(QFileInfo(backup).path()))
                 throw std::runtime_error(
                     QStringLiteral("The folder %1 could not be created.").arg(QFileInfo(backup).path()).toStdString());
-            co_await session->download(originalObjectId, backup, true);
+            // Whatever stands there is kept, to be put back if the write fails.
+            co_await session->download(originalObjectId, backup, true, dravon::MTPDownloadLimit::none());
             if (fileSize(backup) != originalSize)
                 throw std::runtime_error(QStringLiteral("The backup holds %1 of %2 bytes.")
                                              .arg(fileSize(backup).value_or(0))

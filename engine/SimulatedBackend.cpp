@@ -327,7 +327,7 @@ ListOutcome SimulatedBackend::listFiles(int64_t device, uint32_t storageId, uint
         file.storageId = storageId;
         file.name = child.name;
         file.isFolder = S_ISDIR(child.facts.st_mode);
-        file.size = file.isFolder ? 0 : static_cast<uint64_t>(child.facts.st_size);
+        file.size = file.isFolder ? 0 : faults.listedSize(child.name, static_cast<uint64_t>(child.facts.st_size));
         file.modTime = static_cast<int64_t>(child.facts.st_mtim.tv_sec);
         files.push_back(std::move(file));
     }

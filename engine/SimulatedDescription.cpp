@@ -163,6 +163,13 @@ SimulatedFaults readFaults(const json& object)
                 value, "faults: delay of \"" + operation + "\"", SimulatedDescription::kMaxDelayMilliseconds));
         }
     }
+    if (auto sizes = object.find("listedSizes"); sizes != object.end()) {
+        if (!sizes->is_object())
+            throw DescriptionError("faults: \"listedSizes\" must be an object");
+        for (const auto& [name, value] : sizes->items())
+            faults.listedSizes[name] = requireUnsigned(
+                value, "faults: listed size of \"" + name + "\"", std::numeric_limits<uint64_t>::max());
+    }
     return faults;
 }
 
@@ -177,6 +184,15 @@ bool SimulatedFaults::names(const std::set<std::string>& list, const std::string
             return true;
     }
     return false;
+}
+
+uint64_t SimulatedFaults::listedSize(const std::string& name, uint64_t size) const
+{
+    for (const auto& [pattern, listed] : listedSizes) {
+        if (names({ pattern }, name))
+            return listed;
+    }
+    return size;
 }
 
 int64_t SimulatedFaults::delayFor(const std::string& operation) const

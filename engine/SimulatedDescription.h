@@ -41,6 +41,8 @@ namespace wl::engine {
 //                               name: "none" not at all, "arrived" as the bytes that arrived,
 //                               "declared" at the file's full size, the bytes that arrived
 //                               followed by zero bytes)
+//       "listedSizes": {"a.trip": 1000},  (file names or patterns: listings give this size instead of
+//                               the file's own, as for a file that grows once it has been listed)
 //       "delayMilliseconds": {"scan": 0, "list": 0, "createFolder": 0, "delete": 0,
 //                             "download": 0, "upload": 0, "refresh": 0, "reset": 0}
 //     }
@@ -83,10 +85,13 @@ struct SimulatedFaults {
     uint64_t pulledUploadArrives = 0;
     CutUploadListing pulledUploadListed = CutUploadListing::none;
     std::map<std::string, int64_t> delayMilliseconds;
+    std::map<std::string, uint64_t> listedSizes;
 
     int64_t delayFor(const std::string& operation) const;
     // True when `name` is in the list, as itself or matched by a pattern with "*" or "?".
     static bool names(const std::set<std::string>& list, const std::string& name);
+    // The size that listings give for a file of this name and of `size` bytes.
+    uint64_t listedSize(const std::string& name, uint64_t size) const;
 };
 
 struct SimulatedDescription {

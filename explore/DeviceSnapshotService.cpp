@@ -316,7 +316,8 @@ QCoro::Task<> DeviceSnapshotService::copyFile(std::shared_ptr<Run> run, Collecte
             fail(QStringLiteral("Could not create the folder %1").arg(parent));
         temporary = co_await m_temporaryFiles->createTemporaryFileFlat(
             uuidText(QUuid::createUuid()) + QLatin1Char('_') + QFileInfo(target).fileName());
-        co_await run->session->download(file.file.objectId(), *temporary, true);
+        // A snapshot copies the navigator's folders as they are, every file whatever its size.
+        co_await run->session->download(file.file.objectId(), *temporary, true, dravon::MTPDownloadLimit::none());
         replaceWithCopy(*temporary, target);
     } catch (...) {
         failure = std::current_exception();

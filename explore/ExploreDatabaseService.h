@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/DeviceFileLimits.h"
 #include "device/SQLiteDatabase.h"
 #include "explore/ExploreCollection.h"
 #include "explore/ExploreDatabaseDownloader.h"
@@ -27,9 +28,8 @@ namespace wl {
 // Operations throw ExploreDatabaseError, and SQLiteError for the database's own failures.
 class ExploreDatabaseService {
 public:
-    // The largest Explore.db copied from a volume: far above what a navigator's collections
-    // come to; a larger file is refused unread rather than copied for minutes.
-    static constexpr qint64 maxDatabaseSize = qint64(512) << 20;
+    // The largest Explore.db copied from a volume or fetched over MTP.
+    static constexpr qint64 maxDatabaseSize = deviceFileLimits::databaseSize;
 
     // Copies are made below `temporaryRoot` (the system's temporary folder by default).
     explicit ExploreDatabaseService(QString temporaryRoot = {});

@@ -1,5 +1,6 @@
 #include "explore/MTPExploreDatabaseDownloader.h"
 
+#include "device/DeviceFileLimits.h"
 #include "explore/ExploreDatabaseError.h"
 #include "explore/FailureText.h"
 #include "mtp/MTPConfiguration.h"
@@ -99,7 +100,8 @@ QCoro::Task<> MTPExploreDatabaseDownloader::downloadInTurn(QString destination)
             QStringLiteral("Explore_") + uuidText(QUuid::createUuid()) + QStringLiteral(".db"));
         std::exception_ptr transferFailure;
         try {
-            co_await session->download(database->objectId(), temporary, true);
+            co_await session->download(
+                database->objectId(), temporary, true, deviceFileLimits::exploreDatabase().forFile(*database));
             QFile source(temporary);
             if (!source.copy(destination))
                 throw std::runtime_error(source.errorString().toStdString());

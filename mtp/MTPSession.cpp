@@ -11,10 +11,19 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace dravon {
 
@@ -36,6 +45,108 @@ QString stagingPath(const QFileInfo& destination, const QUuid& taskId)
         name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
     return QDir(destination.path()).filePath(QStringLiteral(".%1.%2.download").arg(name, wl::uuidText(taskId)));
 }
+
+// The bytes of the regular files in `folder` (not below it).
+quint64 folderSize(const QString& folder)
+{
+    quint64 total = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(QFile::encodeName(folder).toStdString(), error), end;
+         !error && it != end; it.increment(error)) {
+        std::error_code sizeError;
+        if (it->is_regular_file(sizeError)) {
+            const std::uintmax_t size = it->file_size(sizeError);
+            if (!sizeError)
+                total += size;
+        }
+    }
+    return total;
+}
+
+// Moves `from` to `to` unless `to` exists, atomically; errno tells why not.
+bool renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link fails just as well when the name is taken.
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    ::unlink(from.constData());
+    return true;
+}
+
+// A download's own folder, removed with whatever is left in it.
+class StagingFolder {
+public:
+    explicit StagingFolder(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    ~StagingFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(m_path).toStdString(), ignored);
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+private:
+    QString m_path;
+};
+
+// Looks at the size of a download's folder while the engine writes into it, and calls
+// `passed` once, at once, when it holds more than `limit` bytes. The engine reports nothing
+// while it transfers, so its folder is looked at every few milliseconds.
+class FolderSizeWatch {
+public:
+    FolderSizeWatch(QString folder, quint64 limit, std::function<void()> passed)
+        : m_folder(std::move(folder))
+        , m_limit(limit)
+        , m_passed(std::move(passed))
+        , m_thread([this] { watch(); })
+    {
+    }
+    ~FolderSizeWatch() { stop(); }
+    FolderSizeWatch(const FolderSizeWatch&) = delete;
+    FolderSizeWatch& operator=(const FolderSizeWatch&) = delete;
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool passedLimit() const { return m_passedLimit.load(); }
+
+private:
+    void watch()
+    {
+        constexpr std::chrono::milliseconds interval { 10 };
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, interval, [this] { return m_stopped; })) {
+            if (folderSize(m_folder) > m_limit) {
+                m_passedLimit = true;
+                m_passed();
+                return;
+            }
+        }
+    }
+
+    QString m_folder;
+    quint64 m_limit;
+    std::function<void()> m_passed;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopped = false; // under m_mutex
+    std::atomic<bool> m_passedLimit { false };
+    std::thread m_thread; // last: it starts once the rest is made
+};
 
 } // namespace
 
@@ -200,15 +311,19 @@ QCoro::Task<> MTPSession::deleteObject(quint32 objectId)
     co_await invalidateCurrentDevice();
 }
 
-QCoro::Task<> MTPSession::download(quint32 objectId, QString destination, bool overwrite)
+QCoro::Task<> MTPSession::download(quint32 objectId, QString destination, bool overwrite, MTPDownloadLimit limit)
 {
-    QCoro::Task<> transfer = download(objectId, std::move(destination), overwrite, QUuid::createUuid());
+    QCoro::Task<> transfer
+        = download(objectId, std::move(destination), overwrite, std::move(limit), QUuid::createUuid());
     co_await transfer;
 }
 
-QCoro::Task<> MTPSession::download(quint32 objectId, QString destination, bool overwrite, QUuid taskId)
+QCoro::Task<> MTPSession::download(
+    quint32 objectId, QString destination, bool overwrite, MTPDownloadLimit limit, QUuid taskId)
 {
-    auto job = [this, objectId, destination, overwrite, taskId] {
+    auto job = [this, objectId, destination, overwrite, limit, taskId] {
+        if (limit.listedSize && *limit.listedSize > limit.maxBytes)
+            throw MTPDownloadTooLarge(limit, limit.listedSize);
         const QString path = wl::resolveSymbolicLinks(destination);
         const QFileInfo existing(path);
         const bool occupied = existing.exists() || existing.isSymLink();
@@ -216,6 +331,10 @@ QCoro::Task<> MTPSession::download(quint32 objectId, QString destination, bool o
         if (occupied && (!overwrite || (existing.isDir() && !existing.isSymLink())))
             throw MTPTransferError(MTPTransferError::FileAlreadyExistsAtDestination{path});
         const RunningTransfer running(*this, taskId);
+        if (limit.limited()) {
+            downloadWithin(objectId, path, overwrite, limit, taskId);
+            return;
+        }
         if (!occupied) {
             m_engine->downloadFile(objectId, path, taskId);
             return;
@@ -236,6 +355,46 @@ QCoro::Task<> MTPSession::download(quint32 objectId, QString destination, bool o
         }
     };
     co_await m_executor.run(std::move(job));
+}
+
+void MTPSession::downloadWithin(
+    quint32 objectId, const QString& path, bool overwrite, const MTPDownloadLimit& limit, const QUuid& taskId)
+{
+    // The engine writes the object (and any file of its own beside it) into a folder that
+    // nothing else writes to, so that the folder's size is the size of what came so far.
+    const QFileInfo destination(path);
+    const QString folder = stagingPath(destination, taskId);
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0)
+        throw fileSystemError(errno, folder);
+    const StagingFolder staging(folder);
+    const QString fetched = QDir(folder).filePath(destination.fileName());
+    {
+        FolderSizeWatch watch(folder, limit.maxBytes, [this, taskId] { m_engine->cancelTask(taskId); });
+        try {
+            m_engine->downloadFile(objectId, fetched, taskId);
+        } catch (...) {
+            watch.stop();
+            if (watch.passedLimit())
+                throw MTPDownloadTooLarge(limit, std::nullopt);
+            throw;
+        }
+        watch.stop();
+        // The engine may have ended before the watch saw the last bytes.
+        if (watch.passedLimit() || folderSize(folder) > limit.maxBytes)
+            throw MTPDownloadTooLarge(limit, std::nullopt);
+    }
+    if (!QFileInfo(fetched).isFile())
+        throw MTPTransferError(MTPTransferError::DownloadFailed{objectId, QStringLiteral("Download failed")});
+    const QByteArray from = QFile::encodeName(fetched);
+    const QByteArray to = QFile::encodeName(path);
+    if (overwrite) {
+        if (std::rename(from.constData(), to.constData()) != 0)
+            throw fileSystemError(errno, path);
+    } else if (!renameNoReplace(from, to)) {
+        if (errno == EEXIST)
+            throw MTPTransferError(MTPTransferError::FileAlreadyExistsAtDestination{path});
+        throw fileSystemError(errno, path);
+    }
 }
 
 bool MTPSession::isPathAllowed(const QString& path)

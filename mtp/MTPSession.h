@@ -3,6 +3,7 @@
 #include "mtp/DravonExport.h"
 #include "mtp/KalamRuntime.h"
 #include "mtp/MTPDevice.h"
+#include "mtp/MTPDownloadLimit.h"
 #include "mtp/MTPFile.h"
 #include "mtp/MTPFileCache.h"
 #include "mtp/MTPProtocolEngine.h"
@@ -48,10 +49,17 @@ public:
     QCoro::Task<> deleteObject(quint32 objectId);
     // With `overwrite`, the object is fetched into a file beside the destination that
     // replaces the destination only once the engine succeeded: a failure keeps the old file.
-    QCoro::Task<> download(quint32 objectId, QString destination, bool overwrite);
+    //
+    // Every download names the limit of its kind of file. One whose listed size is above it
+    // fails with MTPDownloadTooLarge before the engine is asked; one that grows past it while
+    // it comes is cancelled, fails the same way, and what came of it is removed. Such a
+    // download is fetched into a folder of its own beside the destination, whose size is
+    // watched while the engine writes there.
+    QCoro::Task<> download(quint32 objectId, QString destination, bool overwrite, MTPDownloadLimit limit);
     // As above under the caller's task id, so that the caller can cancel the transfer
     // (cancelTransfer) without asking for its id first.
-    QCoro::Task<> download(quint32 objectId, QString destination, bool overwrite, QUuid taskId);
+    QCoro::Task<> download(
+        quint32 objectId, QString destination, bool overwrite, MTPDownloadLimit limit, QUuid taskId);
     QCoro::Task<> upload(QString sourcePath, quint32 parentId, quint32 storageId);
     QCoro::Task<> upload(QString sourcePath, quint32 parentId, quint32 storageId, QUuid taskId);
     QCoro::Task<> refreshStorage(quint32 storageId);
@@ -71,6 +79,9 @@ private:
     // Marks a transfer as running for as long as it lives.
     class RunningTransfer;
     QCoro::Task<> invalidateCurrentDevice();
+    // The limited download of `download`, on the executor.
+    void downloadWithin(quint32 objectId, const QString& path, bool overwrite, const MTPDownloadLimit& limit,
+        const QUuid& taskId);
 
     std::unique_ptr<MTPProtocolEngine> m_engine;
     MTPFileCache m_cache;

@@ -585,12 +585,13 @@ QByteArray routesLeavingACrowd(int count, bool ring)
     return out + "</gpx>";
 }
 
-void BM_RoutesLeavingACrowdOfTracks(benchmark::State& state)
+// The analysis of a file of state.range(0) routes none of which lies on a track, at the
+// tolerance given.
+void analyseRoutesOnNoTrack(benchmark::State& state, const QByteArray& data, double tolerance)
 {
-    const QByteArray data = routesLeavingACrowd(int(state.range(0)), state.range(1) != 0);
     std::uint64_t measurements = 0;
     for (auto _ : state) {
-        GPXAnalysisParser parser(QStringLiteral("crowd.gpx"), 10);
+        GPXAnalysisParser parser(QStringLiteral("crowd.gpx"), tolerance);
         GPXAnalysisResult result = parser.parse(data);
         benchmark::DoNotOptimize(result);
         measurements = parser.trackMeasurements();
@@ -600,9 +601,56 @@ void BM_RoutesLeavingACrowdOfTracks(benchmark::State& state)
     state.counters["track_measurements"] = double(measurements);
     state.counters["file_kb"] = double(data.size()) / 1024.0;
 }
+
+void BM_RoutesLeavingACrowdOfTracks(benchmark::State& state)
+{
+    analyseRoutesOnNoTrack(state, routesLeavingACrowd(int(state.range(0)), state.range(1) != 0), 10);
+}
 BENCHMARK(BM_RoutesLeavingACrowdOfTracks)
     ->ArgNames({ "routes", "ring" })
     ->ArgsProduct({ { 400, 3200, 6400 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond);
+
+// Routes of five points through five spots 1 km apart, and as many tracks that each pass four
+// of the five (track i leaves out spot i mod 5), every point within 0.3 m of its spot: every
+// route point lies in a crowd of tracks, and no track carries a route. The time must grow
+// with the file (about 92 KB for 200 routes), not with routes times tracks.
+QByteArray routesThroughSpotsTracksPassInParts(int count)
+{
+    const Coordinate first { 46.0, 7.0 };
+    const auto spot = [&](int s, int i) {
+        return offsetBy(offsetBy(first, 0, 1000.0 * s), 0.3 * std::sin(i * 7.0 + s), 0.3 * std::cos(i * 1.3 + s));
+    };
+    QByteArray out = "<gpx>";
+    for (int i = 0; i < count; ++i) {
+        out += "<rte><name>R" + QByteArray::number(i) + "</name>";
+        for (int s = 0; s < 5; ++s)
+            out += point("rtept", spot(s, i));
+        out += "</rte>";
+    }
+    for (int i = 0; i < count; ++i) {
+        out += "<trk><name>T" + QByteArray::number(i) + "</name><trkseg>";
+        for (int s = 0; s < 5; ++s) {
+            if (s != i % 5)
+                out += point("trkpt", spot(s, i + 1));
+        }
+        out += "</trkseg></trk>";
+    }
+    return out + "</gpx>";
+}
+
+void BM_RoutesThroughSpotsTracksPassInParts(benchmark::State& state)
+{
+    // At the library's tolerance.
+    analyseRoutesOnNoTrack(state, routesThroughSpotsTracksPassInParts(int(state.range(0))), 50);
+}
+BENCHMARK(BM_RoutesThroughSpotsTracksPassInParts)
+    ->ArgName("routes")
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(800)
+    ->Arg(1600)
+    ->Arg(3200)
     ->Unit(benchmark::kMillisecond);
 
 // The three GPX readers on the shared 20 MB ride (8 tracks, waypoints and a route).

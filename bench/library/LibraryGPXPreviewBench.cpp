@@ -4,6 +4,7 @@
 // library's full preview: the time until the preview is there, and the longest time the
 // GUI thread's event loop went without turning meanwhile (a timer ticks every 5 ms), which
 // stays small because the file is read and parsed on the pool.
+#include "screens/library/LibraryGPXAnalysisQueue.h"
 #include "screens/library/LibraryGPXFilesViewModel.h"
 #include "screens/map/MapViewModel.h"
 #include "bench/GuiThread.h"
@@ -14,10 +15,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <exception>
 #include <functional>
 
@@ -231,9 +236,35 @@ BENCHMARK(BM_FolderOf2000Files)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
+// The library's analysis of one file, as the listing starts it, for the peak memory of a
+// whole process (/usr/bin/time -v): the file is streamed through the analysis, never held in
+// memory whole, so the peak stays far below the file's size.
+int analyseOnce(const QString& path)
+{
+    wl::LibraryGPXAnalysisQueue queue;
+    std::optional<wl::LibraryGPXAnalysis> ended;
+    QEventLoop loop;
+    queue.analyseAll({ { path, QFileInfo(path).fileName() } }, [&](const QString&, const wl::LibraryGPXAnalysis& analysis) {
+        ended = analysis;
+        loop.quit();
+    });
+    if (!ended)
+        loop.exec();
+    if (ended->failure) {
+        std::fprintf(stderr, "%s\n", qPrintable(*ended->failure));
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // --analyse-once=<file> analyses one file as the library does, and exits.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--analyse-once=", 15) == 0)
+            return analyseOnce(QString::fromLocal8Bit(argv[i] + 15));
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,11 +1,14 @@
 #include "formats/gpx/GPXAnalysisParser.h"
 
 #include "formats/gpx/GPXDialect.h"
+#include "formats/gpx/GeodesicDistance.h"
 #include "platform/FinderOrder.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -438,13 +441,10 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
     // collected, not their points: many routes that start in one crowded spot would
     // otherwise each list every track point there.
     std::vector<qsizetype> candidates;
-    bool limited = true;
     bool crowded = false;
     auto collect = [&](std::uint32_t point) {
         const qsizetype track = trackOfPoint(point);
-        if (!limited) {
-            candidates.push_back(track);
-        } else if (std::find(candidates.begin(), candidates.end(), track) == candidates.end()) {
+        if (std::find(candidates.begin(), candidates.end(), track) == candidates.end()) {
             if (candidates.size() == fewCandidates) {
                 crowded = true;
                 return TrackProximityIndex::stopRanges;
@@ -490,33 +490,65 @@ std::optional<RPXCorrelationResult> GPXAnalysisParser::correlate(
     // order; the route point that rules one out rules out at once every other track
     // that does not pass it, so each measurement that fails costs a distinct route
     // point, and a route is measured against at most one track more than it has points.
-    candidates.clear();
-    limited = false;
-    lookup.allPoints->forEachRangeWithin(points.front(), collect);
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    std::vector<bool> ruledOut(candidates.size(), false);
-    std::vector<qsizetype> passing;
-    for (std::size_t c = 0; c < candidates.size(); ++c) {
-        if (ruledOut[c])
+    // The tracks at each point are sets of bits, kept for the routes that pass the same
+    // spots: a crowd is looked through once, not once for every route through it.
+    std::vector<std::uint64_t> left = tracksNear(points.front(), lookup);
+    for (std::size_t word = 0; word < left.size();) {
+        if (left[word] == 0) {
+            ++word;
             continue;
-        if (liesOn(candidates[c]))
-            return RPXCorrelationResult { m_allTracks[candidates[c]].name, true };
+        }
+        const int bit = std::countr_zero(left[word]);
+        left[word] &= left[word] - 1;
+        const qsizetype track = qsizetype(word * 64 + std::size_t(bit));
+        if (liesOn(track))
+            return RPXCorrelationResult { m_allTracks[track].name, true };
         if (askFirst < 0 || askFirst >= points.size())
             continue;
-        passing.clear();
-        lookup.allPoints->forEachRangeWithin(points[askFirst], [&](std::uint32_t point) {
-            const qsizetype track = trackOfPoint(point);
-            passing.push_back(track);
-            return m_allTracks[track].end;
-        });
-        std::sort(passing.begin(), passing.end());
-        for (std::size_t other = c + 1; other < candidates.size(); ++other) {
-            if (!std::binary_search(passing.begin(), passing.end(), candidates[other]))
-                ruledOut[other] = true;
-        }
+        const std::vector<std::uint64_t> passing = tracksNear(points[askFirst], lookup);
+        for (std::size_t w = word; w < left.size(); ++w)
+            left[w] &= passing[w];
     }
     return std::nullopt;
+}
+
+std::vector<std::uint64_t> GPXAnalysisParser::tracksNear(const Coordinate& position, TrackLookup& lookup) const
+{
+    // Spots about a metre wide, by latitude and longitude: a position asked about again, or
+    // one close beside it, finds what was found for it. Each spot keeps a few positions.
+    constexpr double spotsPerDegree = 1e5;
+    constexpr std::size_t positionsPerSpot = 8;
+    // 32 MB at most are kept: past that, a position's tracks are found again each time.
+    constexpr std::size_t keptWords = std::size_t(4) << 20;
+    if (!(std::abs(position.latitude) <= 90.0 && std::abs(position.longitude) <= 180.0))
+        return tracksNearNow(position, lookup).tracks;
+    const auto row = std::uint64_t(std::int64_t(std::floor((position.latitude + 90.0) * spotsPerDegree)));
+    const auto column = std::uint64_t(std::int64_t(std::floor((position.longitude + 180.0) * spotsPerDegree)));
+    std::vector<TrackLookup::TracksNear>& kept = lookup.tracksNear[row << 32 ^ column];
+    // A micrometre is kept from the margin for the rounding of the distances measured.
+    constexpr double roundingMetres = 1e-6;
+    for (const TrackLookup::TracksNear& near : kept) {
+        if (near.position == position
+            || geodesicDistance(near.position, position) < near.steadyMetres - roundingMetres)
+            return near.tracks;
+    }
+    TrackLookup::TracksNear found = tracksNearNow(position, lookup);
+    if (kept.size() >= positionsPerSpot || lookup.tracksNearWords + found.tracks.size() > keptWords)
+        return std::move(found.tracks);
+    lookup.tracksNearWords += found.tracks.size();
+    kept.push_back(std::move(found));
+    return kept.back().tracks;
+}
+
+GPXAnalysisParser::TrackLookup::TracksNear GPXAnalysisParser::tracksNearNow(
+    const Coordinate& position, const TrackLookup& lookup) const
+{
+    std::vector<std::uint64_t> tracks((std::size_t(m_allTracks.size()) + 63) / 64, 0);
+    const double steady = lookup.allPoints->forEachPointWithinSteadily(position, [&](std::uint32_t point) {
+        const auto track = std::size_t(trackOfPoint(point));
+        tracks[track / 64] |= std::uint64_t(1) << (track % 64);
+    });
+    return { position, steady, std::move(tracks) };
 }
 
 void GPXAnalysisParser::keepTrackPoints(std::uint32_t count)

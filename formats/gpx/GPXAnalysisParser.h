@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace wl {
@@ -117,7 +118,20 @@ private:
         bool built = false;
         QHash<QString, qsizetype> firstTrackByName;
         std::unique_ptr<TrackProximityIndex> allPoints;
+        // The tracks near route points in a crowd, one bit per track in file order, kept
+        // for the route points that come later near the same spot: many routes through the
+        // same crowded spots then look at each crowd once, not once per route.
+        struct TracksNear {
+            Coordinate position;
+            double steadyMetres; // any position nearer than this has these tracks near it
+            std::vector<std::uint64_t> tracks;
+        };
+        std::unordered_map<std::uint64_t, std::vector<TracksNear>> tracksNear; // by spot, see tracksNear()
+        std::size_t tracksNearWords = 0; // kept in tracksNear, all spots together
     };
+    // The tracks with a point within the tolerance of the position, one bit per track.
+    std::vector<std::uint64_t> tracksNear(const Coordinate& position, TrackLookup& lookup) const;
+    TrackLookup::TracksNear tracksNearNow(const Coordinate& position, const TrackLookup& lookup) const;
     std::optional<RPXCorrelationResult> correlate(const MutableRouteDescriptor& route, TrackLookup& lookup) const;
     // The track a position in m_allTrackPoints belongs to.
     qsizetype trackOfPoint(std::uint32_t point) const;

@@ -368,6 +368,26 @@ bool TrackProximityIndex::within(const Coordinate& position, std::uint32_t i, do
     return geodesicDistance(position, point) <= m_tolerance;
 }
 
+template <typename Visit> bool TrackProximityIndex::forEachCellAround(const UnitVector& p, Visit&& visit) const
+{
+    const Cell centre = cellOf(p);
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+        for (std::int64_t dy = -1; dy <= 1; ++dy) {
+            for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                const std::uint32_t number = findCell(Cell { centre.x + dx, centre.y + dy, centre.z + dz });
+                if (number != noCell && visit(m_cellPoints[number]))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+double TrackProximityIndex::squaredChord(const UnitVector& a, const UnitVector& b)
+{
+    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
+}
+
 template <typename Accept>
 bool TrackProximityIndex::scanWithin(
     const Coordinate& position, Accept&& accept, std::uint32_t begin, std::uint32_t end) const
@@ -377,54 +397,43 @@ bool TrackProximityIndex::scanWithin(
     if (!(m_step > 0 && gridAround(position)))
         gridAll();
     const UnitVector p = unitVector(position);
-    const Cell centre = cellOf(p);
-    for (std::int64_t dx = -1; dx <= 1; ++dx) {
-        for (std::int64_t dy = -1; dy <= 1; ++dy) {
-            for (std::int64_t dz = -1; dz <= 1; ++dz) {
-                const std::uint32_t number = findCell(Cell { centre.x + dx, centre.y + dy, centre.z + dz });
-                if (number == noCell)
-                    continue;
-                CellPoints& cellPoints = m_cellPoints[number];
-                if (!cellPoints.sorted) {
-                    std::sort(cellPoints.entries.begin(), cellPoints.entries.end(),
-                        [](const Entry& a, const Entry& b) { return a.index < b.index; });
-                    cellPoints.sorted = true;
-                }
-                // The points in track order: those of the range lie together.
-                const auto& entries = cellPoints.entries;
-                auto e = entries.begin();
-                if (begin > 0) {
-                    e = std::lower_bound(entries.begin(), entries.end(), begin,
-                        [](const Entry& entry, std::uint32_t position) { return entry.index < position; });
-                }
-                while (e != entries.end() && e->index < end) {
-                    ++m_visited;
-                    const UnitVector& v = e->v;
-                    const double chord2
-                        = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y) + (v.z - p.z) * (v.z - p.z);
-                    if (chord2 > m_outsideChord2 || !within(position, e->index, chord2)) {
-                        ++e;
-                        continue;
-                    }
-                    if constexpr (std::is_same_v<std::invoke_result_t<Accept&, const Entry&>, bool>) {
-                        if (accept(*e))
-                            return true;
-                        ++e;
-                    } else {
-                        // The accepting side names the first position it still wants: the
-                        // points in between are passed over in one step.
-                        const std::uint32_t resume = accept(*e);
-                        if (resume == stopRanges)
-                            return true;
-                        e = resume > e->index + 1 ? std::lower_bound(e + 1, entries.cend(), resume,
-                                [](const Entry& entry, std::uint32_t position) { return entry.index < position; })
-                                                  : e + 1;
-                    }
-                }
+    return forEachCellAround(p, [&](CellPoints& cellPoints) {
+        if (!cellPoints.sorted) {
+            std::sort(cellPoints.entries.begin(), cellPoints.entries.end(),
+                [](const Entry& a, const Entry& b) { return a.index < b.index; });
+            cellPoints.sorted = true;
+        }
+        // The points in track order: those of the range lie together.
+        const auto& entries = cellPoints.entries;
+        auto e = entries.begin();
+        if (begin > 0) {
+            e = std::lower_bound(entries.begin(), entries.end(), begin,
+                [](const Entry& entry, std::uint32_t position) { return entry.index < position; });
+        }
+        while (e != entries.end() && e->index < end) {
+            ++m_visited;
+            const double chord2 = squaredChord(e->v, p);
+            if (chord2 > m_outsideChord2 || !within(position, e->index, chord2)) {
+                ++e;
+                continue;
+            }
+            if constexpr (std::is_same_v<std::invoke_result_t<Accept&, const Entry&>, bool>) {
+                if (accept(*e))
+                    return true;
+                ++e;
+            } else {
+                // The accepting side names the first position it still wants: the
+                // points in between are passed over in one step.
+                const std::uint32_t resume = accept(*e);
+                if (resume == stopRanges)
+                    return true;
+                e = resume > e->index + 1 ? std::lower_bound(e + 1, entries.cend(), resume,
+                        [](const Entry& entry, std::uint32_t position) { return entry.index < position; })
+                                          : e + 1;
             }
         }
-    }
-    return false;
+        return false;
+    });
 }
 
 // Every point within the reach of the position lies in the coarse cells of the rows the
@@ -519,11 +528,43 @@ void TrackProximityIndex::forEachRangeWithin(
     scanWithin(position, [&](const Entry& e) { return visit(e.index); }, 0, noCell);
 }
 
+double TrackProximityIndex::forEachPointWithinSteadily(
+    const Coordinate& position, const std::function<void(std::uint32_t)>& visit) const
+{
+    if (!(m_tolerance >= 0) || m_points.isEmpty())
+        return 0;
+    if (!(m_step > 0 && gridAround(position)))
+        gridAll();
+    // A point beyond the chord that rules points out lies farther than the tolerance by more
+    // than this (the sphere's distance is at least 1.01 times the tolerance and half a metre
+    // more, the geodesic at least 0.9944 times that), and so do the points outside the cells
+    // read here: only the points in them can bring the margin lower.
+    constexpr double steadyBeyondReach = 0.49;
+    double margin = steadyBeyondReach;
+    const UnitVector p = unitVector(position);
+    forEachCellAround(p, [&](const CellPoints& cellPoints) {
+        for (const Entry& e : cellPoints.entries) {
+            ++m_visited;
+            const double chord2 = squaredChord(e.v, p);
+            if (chord2 > m_outsideChord2)
+                continue;
+            const bool inside = within(position, e.index, chord2);
+            if (inside)
+                visit(e.index);
+            const double distance = geodesicDistance(position, m_points[qsizetype(e.index)]);
+            // The answer is the one within() gives; a geodesic that says otherwise leaves no
+            // room to move at all.
+            margin = inside == (distance <= m_tolerance) ? std::min(margin, std::abs(distance - m_tolerance)) : 0;
+        }
+        return false;
+    });
+    return margin;
+}
+
 bool TrackProximityIndex::accepts(const Coordinate& position, const UnitVector& p, const Entry& e) const
 {
     ++m_visited;
-    const UnitVector& v = e.v;
-    const double chord2 = (v.x - p.x) * (v.x - p.x) + (v.y - p.y) * (v.y - p.y) + (v.z - p.z) * (v.z - p.z);
+    const double chord2 = squaredChord(e.v, p);
     return chord2 <= m_outsideChord2 && within(position, e.index, chord2);
 }
 

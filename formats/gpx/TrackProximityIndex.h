@@ -79,6 +79,12 @@ public:
     // returning `stopRanges` ends the walk at once.
     void forEachRangeWithin(const Coordinate& position, const std::function<std::uint32_t(std::uint32_t)>& visit) const;
     static constexpr std::uint32_t stopRanges = 0xFFFFFFFFu;
+    // Calls `visit` with the position of every point within the tolerance, as
+    // forEachPointWithin does, and returns how far in metres the position may move with no
+    // point crossing the tolerance: every position nearer to it than that has the very same
+    // points within the tolerance (0 when one lies right at it). Each point near the
+    // position is measured, so this is for positions that many questions share.
+    double forEachPointWithinSteadily(const Coordinate& position, const std::function<void(std::uint32_t)>& visit) const;
 
     // How many candidates so far were close enough to the tolerance to need the geodesic.
     std::uint64_t measuredCount() const { return m_measured; }
@@ -102,6 +108,11 @@ private:
     // Offers every point at positions `begin` to `end` (excluded) within the tolerance to
     // `accept` until it returns true; true when one was accepted. Cells of the 3D grid are
     // visited in a fixed order, the points of a cell in their order in the track.
+    // Calls `visit` with the points of each cell of the 3D grid around the direction `p`
+    // (the cells that can hold a point within the tolerance), in a fixed order, until it
+    // returns true; true when it did.
+    template <typename Visit> bool forEachCellAround(const UnitVector& p, Visit&& visit) const;
+    static double squaredChord(const UnitVector& a, const UnitVector& b);
     template <typename Accept>
     bool scanWithin(const Coordinate& position, Accept&& accept, std::uint32_t begin, std::uint32_t end) const;
     // Whether one route point has a track point within the tolerance, asking the points

@@ -133,7 +133,10 @@ QCoro::Task<> FileManagerViewModel::previewGPX(FileManagerItem item)
     // reload's clean-up away from the copy until it is read.
     const MTPTransferCleanup::Claim staging(temporary);
     try {
-        co_await current->download(file->objectId(), temporary, true);
+        // Held to the preview's own limit, so that a larger file is not fetched only to be refused.
+        co_await current->download(file->objectId(), temporary, true,
+            dravon::MTPDownloadLimit::of(QStringLiteral("GPX file"), QStringLiteral("GPX files"), maxPreviewFileSize)
+                .forFile(*file));
         const QString name = item.name;
         auto job = [temporary, name] { return readPreview(temporary, name); };
         document = co_await runConcurrently(std::move(job));

@@ -182,7 +182,10 @@ QCoro::Task<> FileManagerViewModel::downloadSelected(QString destinationFolder)
         try {
             workFolder = newWorkFolder(MTPTransferCleanup::downloadFolderPrefix);
             staging.emplace(workFolder);
-            co_await current->download(file->objectId(), workFolder + QLatin1Char('/') + *localName, true);
+            // A rider's own copy of a navigator's file, to a folder of their choice: any file
+            // may be copied, whatever its kind, as large as it is.
+            co_await current->download(file->objectId(), workFolder + QLatin1Char('/') + *localName, true,
+                dravon::MTPDownloadLimit::none());
         } catch (...) {
             failure = describe(std::current_exception());
         }
@@ -466,7 +469,7 @@ QCoro::Task<QString> FileManagerViewModel::exportForDrag(
         throw std::runtime_error("Could not create the drag export folder.");
     const QString target = folder + QLatin1Char('/') + *localName;
     const MTPTransferCleanup::Claim staging(folder);
-    co_await session->download(objectId, target, true);
+    co_await session->download(objectId, target, true, dravon::MTPDownloadLimit::none());
     co_return target;
 }
 

@@ -1,6 +1,7 @@
 #include "screens/import/GPXImportViewModel.h"
 
 #include "device/DeviceDataExtractionService.h"
+#include "device/DeviceFileLimits.h"
 #include "device/DeviceIdentityService.h"
 #include "device/GPXImportService.h"
 #include "device/GarminDeviceServiceError.h"
@@ -409,7 +410,7 @@ QCoro::Task<std::optional<QByteArray>> GPXImportViewModel::fetchCurrentGPXOverMT
         }
         if (!QDir().mkpath(folder))
             throw std::runtime_error(("The folder " + folder + " could not be created.").toStdString());
-        co_await session->download(current->objectId(), target, true);
+        co_await session->download(current->objectId(), target, true, deviceFileLimits::gpxFile().forFile(*current));
         bytes = readWholeFile(target);
         log(u"Downloaded Current.gpx ("_s + QString::number(bytes->size()) + u" bytes) for duplicate detection"_s);
     } catch (...) {

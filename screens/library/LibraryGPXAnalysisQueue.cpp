@@ -81,15 +81,76 @@ quint64 LibraryGPXAnalysisQueue::moveOn()
 
 namespace {
 
+// Reads the file through to the parser while it holds at most `limit` bytes; a read that
+// would go past the limit fails, so a file that grows while it is read is never followed.
+class LimitedReader : public QIODevice {
+public:
+    LimitedReader(QFile& source, qint64 limit)
+        : m_source(source)
+        , m_limit(limit)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool passedLimit() const { return m_passed; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_passed)
+            return -1;
+        // One byte past the limit is asked for, to tell a file that ends there from a larger one.
+        const qint64 got = m_source.read(data, std::min(maxSize, m_limit - m_done + 1));
+        if (got > m_limit - m_done) {
+            m_passed = true;
+            return -1;
+        }
+        if (got > 0)
+            m_done += got;
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile& m_source;
+    qint64 m_limit;
+    qint64 m_done = 0;
+    bool m_passed = false;
+};
+
+// Streamed from the file, never held in memory whole: the library analyses every file it
+// lists, and each of them may be as large as the limit.
+GPXAnalysisResult analyseStreamed(const QString& path, const QString& name)
+{
+    QFile file;
+    if (const std::optional<QString> refusal = openRegularFile(file, path))
+        throw GuardedReadError(path, *refusal);
+    if (file.size() > maxGPXFileSize)
+        throw GuardedReadError(path, fileTooLargeReason(maxGPXFileSize));
+    LimitedReader reader(file, maxGPXFileSize);
+    std::optional<GPXAnalysisResult> result;
+    std::exception_ptr parseError;
+    try {
+        result = GPXAnalysisParser(name, 50.0).parse(reader);
+    } catch (...) {
+        parseError = std::current_exception();
+    }
+    // The parser sees a failed read as the end of the file; the reader and the file tell why.
+    if (reader.passedLimit())
+        throw GuardedReadError(path, fileTooLargeReason(maxGPXFileSize));
+    if (file.error() != QFileDevice::NoError)
+        throw GuardedReadError(path, file.errorString());
+    if (parseError)
+        std::rethrow_exception(parseError);
+    return std::move(*result);
+}
+
 LibraryGPXAnalysis analyseFile(const QString& path, const QString& name)
 {
     // Taken before the read: a file that changes while it is read has another stamp by the
     // time it is listed again, and is analysed again then.
     const std::optional<LibraryGPXFileStamp> stamp = LibraryGPXFileStamp::of(path);
     try {
-        const QByteArray data = readRegularFile(path, maxGPXFileSize);
-        GPXAnalysisParser parser(name, 50.0);
-        const GPXAnalysisResult result = parser.parse(data);
+        const GPXAnalysisResult result = analyseStreamed(path, name);
         return { GPXContentTypes { result.waypointCount > 0, !result.routes.isEmpty(), !result.tracks.isEmpty() },
             std::nullopt, std::nullopt };
     } catch (...) {

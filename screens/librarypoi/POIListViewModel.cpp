@@ -370,7 +370,7 @@ QCoro::Task<std::optional<QList<ParsedPOIWaypoint>>> POIListViewModel::loadPOICo
         log(QStringLiteral("MTP metadata item '") + item->name + QStringLiteral("'"));
         const std::shared_ptr<GarminDeviceService> service = m_services.deviceService;
         try {
-            path = co_await service->downloadPOIFile(item->mtpMetadata->objectId, item->name + QStringLiteral(".gpi"),
+            path = co_await service->downloadPOIFile(*item->mtpMetadata, item->name + QStringLiteral(".gpi"),
                 m_services.downloadDirectory, m_deviceSerial);
         } catch (...) {
             log(QStringLiteral("MTP download failed ") + errorDescription(std::current_exception()));

@@ -239,7 +239,7 @@ QCoro::Task<std::optional<ThemeDocument>> ThemeListViewModel::loadThemeContent(
         QString local;
         try {
             local = co_await svc.deviceService->downloadThemeFile(
-                item->mtpMetadata->objectId, themeFileName(item->name), svc.downloadDirectory, m_deviceSerial);
+                *item->mtpMetadata, themeFileName(item->name), svc.downloadDirectory, m_deviceSerial);
         } catch (...) {
             log(QStringLiteral("MTP download failed %1").arg(errorDescription(std::current_exception())));
             co_return std::nullopt;

@@ -1,5 +1,6 @@
 #include "screens/tracklogs/TrackLogsViewModel.h"
 
+#include "device/DeviceFileLimits.h"
 #include "device/TransactionJournal.h"
 #include "formats/gpx/GPXFileReadError.h"
 #include "formats/gpx/TrackLogParserDelegate.h"
@@ -53,7 +54,8 @@ QCoro::Task<std::optional<QString>> downloadInSession(
     printLine(QStringLiteral("[TrackLogsViewModel] Downloading ") + trackLog->name());
     // A fixed local name, never the device's: the copy is replaced by the next download.
     const QString destination = co_await temporaryFiles->createTemporaryFileFlat(trackLogFileName);
-    co_await client.session()->download(trackLog->objectId(), destination, true);
+    co_await client.session()->download(
+        trackLog->objectId(), destination, true, deviceFileLimits::gpxFile().forFile(*trackLog));
     co_return destination;
 }
 

@@ -3,6 +3,7 @@
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/device/SqlFixture.h"
 #include "tests/support/FifoWatch.h"
+#include "tests/support/HostileFiles.h"
 
 #include <QtEndian>
 
@@ -274,6 +275,21 @@ private slots:
             QVERIFY(QFile::remove(volume() + "/.System/Trips/Ride.trip"));
             QCOMPARE(awaitTask(m_service->checkTripFiles(VolumeSource { volume() })).second, std::nullopt);
         }
+        QCOMPARE(extractionFoldersLeft(), QStringList());
+    }
+
+    // A trip listed past the trip files' limit is passed over without a byte of it fetched; the
+    // next trip tells the profile.
+    void aTripListedPastTheLimitIsPassedOverUnfetched()
+    {
+        wl::test::makeSparseFile(f->navigator.addFile(".System/Trips/A1.trip", {}), qint64(600) << 20);
+        f->navigator.addFile(".System/Trips/Ride.trip", xt2Trip());
+        f->navigator.activate();
+        const dravon::MTPDevice device = f->device();
+        auto check = [&](dravon::MTPClient client) { return m_service->checkTripFiles(MTPSource { device, client }); };
+        QCOMPARE(awaitTask(f->service->withSession(device, f->downloadDirectory(), check)),
+            (std::pair<std::optional<quint32>, std::optional<quint32>>(3u, 2712847316u)));
+        QCOMPARE(f->operationNames(QStringLiteral("download")), QStringList { "Ride.trip" });
         QCOMPARE(extractionFoldersLeft(), QStringList());
     }
 

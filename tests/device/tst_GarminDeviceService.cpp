@@ -7,6 +7,7 @@
 #include "mtp/MTPProtocolEngine.h"
 #include "mtp/MTPSession.h"
 #include "platform/SafePath.h"
+#include "tests/support/HostileFiles.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -27,6 +28,18 @@ template <typename E, typename T> std::optional<E> failureOf(QCoro::Task<T> task
         return error;
     }
     return std::nullopt;
+}
+
+// Every file below `folder`, hidden ones too, with its size.
+QMap<QString, qint64> filesBelow(const QString& folder)
+{
+    QMap<QString, qint64> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files.insert(it.filePath(), it.fileInfo().size());
+    }
+    return files;
 }
 
 template <typename Item> QStringList namesOf(const QList<Item>& items)
@@ -115,6 +128,107 @@ class GarminDeviceServiceTest : public QObject {
 private slots:
     void init() { f = std::make_unique<DeviceServiceFixture>(); }
     void cleanup() { f.reset(); }
+
+    // Each kind of navigator file is held to its limit over MTP: one listed larger is refused
+    // before a byte of it comes, one that grows past it while it comes is stopped and what came
+    // is removed. The refusal names the file, its kind and the limit.
+    void downloadsPastTheirKindsLimitAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("listedSmaller");
+        QTest::addColumn<QString>("message");
+        constexpr qint64 mb = qint64(1) << 20;
+        const QString refused = QString::fromUtf8("The %1 \u201c%2\u201d is 600 MB; %3 over %4 MB are not read.");
+        const QString grew
+            = QString::fromUtf8("The %1 \u201c%2\u201d grew past %4 MB while it was downloaded; %3 over %4 MB are not read.");
+        QTest::newRow("trip listed at 600 MB") << "trip" << ".System/Trips/big.trip" << 600 * mb << false
+                                               << refused.arg("trip file", "big.trip", "trip files", "64");
+        QTest::newRow("theme listed at 600 MB") << "theme" << "Themes/Map/Big.kmtf" << 600 * mb << false
+                                                << refused.arg("theme", "Big.kmtf", "themes", "16");
+        QTest::newRow("POI file listed at 600 MB") << "poi" << "POI/Big.gpi" << 600 * mb << false
+                                                   << refused.arg("POI file", "Big.gpi", "POI files", "512");
+        QTest::newRow("vehicle listed at 600 MB") << "vehicle" << "Vehicle/Big.srf" << 600 * mb << false
+                                                  << refused.arg("vehicle file", "Big.srf", "vehicle files", "64");
+        QTest::newRow("settings database listed at 600 MB")
+            << "settings" << ".System/SQLite/settings.db" << 600 * mb << false
+            << refused.arg("navigator database", "settings.db", "navigator databases", "512");
+        // Listed at a few bytes, these hold a megabyte more than the limit when they are fetched.
+        QTest::newRow("trip growing past 64 MB") << "trip" << ".System/Trips/big.trip" << 65 * mb << true
+                                                 << grew.arg("trip file", "big.trip", "trip files", "64");
+        QTest::newRow("theme growing past 16 MB") << "theme" << "Themes/Map/Big.kmtf" << 17 * mb << true
+                                                  << grew.arg("theme", "Big.kmtf", "themes", "16");
+        QTest::newRow("vehicle growing past 64 MB") << "vehicle" << "Vehicle/Big.srf" << 65 * mb << true
+                                                    << grew.arg("vehicle file", "Big.srf", "vehicle files", "64");
+    }
+    void downloadsPastTheirKindsLimitAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, path);
+        QFETCH(qint64, size);
+        QFETCH(bool, listedSmaller);
+        QFETCH(QString, message);
+        const QString name = QFileInfo(path).fileName();
+        wl::test::makeSparseFile(f->navigator.addFile(path, {}), size);
+        if (QTest::currentTestFailed())
+            return;
+        if (listedSmaller)
+            f->navigator.setFaults(QJsonObject { { "listedSizes", QJsonObject { { name, 1000 } } } });
+        f->navigator.activate();
+        const MTPDevice device = f->device();
+        QDir().mkpath(f->downloadDirectory());
+        const QMap<QString, qint64> before = filesBelow(f->downloadDirectory());
+        f->clearOperations();
+
+        QString refusal;
+        auto refusalOf = [&refusal](auto task) {
+            try {
+                awaitTask(std::move(task));
+            } catch (const std::exception& error) {
+                refusal = QString::fromUtf8(error.what());
+            }
+        };
+        if (kind == "trip") {
+            QList<TripItem> trips;
+            const QByteArray output = wl::test::captureStandardOutput([&] {
+                trips = inSession(
+                    [&](MTPClient client) { return f->service->listTripFiles(client, device, f->downloadDirectory()); });
+            });
+            QVERIFY(trips.isEmpty());
+            const QString line = QStringLiteral("[GarminDeviceService] Failed to process %1: ").arg(name);
+            const qsizetype at = QString::fromUtf8(output).indexOf(line);
+            QVERIFY2(at >= 0, output.constData());
+            refusal = QString::fromUtf8(output).mid(at + line.size()).section(QLatin1Char('\n'), 0, 0);
+        } else if (kind == "theme") {
+            const QList<ThemeFileItem> items = inSession([&](MTPClient client) {
+                return f->service->listThemeFiles(client, device, ThemeStorageLocation::internalStorage);
+            });
+            QCOMPARE(items.size(), 1);
+            refusalOf(f->service->downloadThemeFile(*items[0].mtpMetadata, name, f->downloadDirectory()));
+        } else if (kind == "poi") {
+            const QList<POIFileItem> items = inSession([&](MTPClient client) {
+                return f->service->listPOIFiles(client, device, POIStorageLocation::internalStorage);
+            });
+            QCOMPARE(items.size(), 1);
+            refusalOf(f->service->downloadPOIFile(*items[0].mtpMetadata, name, f->downloadDirectory()));
+        } else if (kind == "vehicle") {
+            const QList<VehicleFileItem> items = inSession(
+                [&](MTPClient client) { return f->service->listVehicleFiles(client.session(), device); });
+            QCOMPARE(items.size(), 1);
+            refusalOf(f->service->downloadVehicleFile(*items[0].mtpMetadata, name, f->downloadDirectory()));
+        } else {
+            refusalOf(f->service->downloadSettingsDatabase(device, f->downloadDirectory()));
+        }
+        QCOMPARE(refusal, message);
+        const QList<QJsonObject> downloads = f->navigator.operations("download");
+        // The engine is asked for a file listed within the limit only.
+        QCOMPARE(downloads.size(), listedSmaller ? 1 : 0);
+        QCOMPARE(filesBelow(f->downloadDirectory()), before);
+        QDirIterator staged(f->downloadDirectory(), { "*.download" }, QDir::AllEntries | QDir::Hidden,
+            QDirIterator::Subdirectories);
+        QVERIFY2(!staged.hasNext(), qPrintable(staged.hasNext() ? staged.next() : QString()));
+    }
 
     void detectDeviceFindsFoldersWithoutRegardToCase_data()
     {
@@ -647,7 +761,7 @@ private slots:
         QSet<QString> paths;
         for (const POIFileItem& item : items) {
             const QString path = awaitTask(
-                f->service->downloadPOIFile(item.mtpMetadata->objectId, item.name + ".gpi", f->downloadDirectory()));
+                f->service->downloadPOIFile(*item.mtpMetadata, item.name + ".gpi", f->downloadDirectory()));
             QVERIFY(wl::isInside(f->downloadDirectory(), path));
             QCOMPARE(wl::test::readFile(path), f->deviceFile("POI/" + item.name + ".gpi"));
             paths.insert(path);
@@ -655,11 +769,11 @@ private slots:
         QCOMPARE(paths.size(), 2);
         // A name that would leave the folder becomes one safe component inside it.
         const QString hostile = awaitTask(
-            f->service->downloadPOIFile(items[0].mtpMetadata->objectId, "../../escape.gpi", f->downloadDirectory()));
+            f->service->downloadPOIFile(*items[0].mtpMetadata, "../../escape.gpi", f->downloadDirectory()));
         QVERIFY(wl::isInside(f->downloadDirectory(), hostile));
         QCOMPARE(QFileInfo(hostile).fileName(), QStringLiteral(".._.._escape.gpi"));
         QVERIFY_THROWS_EXCEPTION(dravon::MTPFileSystemError,
-            awaitTask(f->service->downloadPOIFile(items[0].mtpMetadata->objectId, "..", f->downloadDirectory())));
+            awaitTask(f->service->downloadPOIFile(*items[0].mtpMetadata, "..", f->downloadDirectory())));
 
         const std::optional<QString> settings
             = awaitTask(f->service->downloadSettingsDatabase(device, f->downloadDirectory()));

@@ -147,6 +147,28 @@ class ExploreDatabaseServiceTest : public QObject {
         return service;
     }
 
+    // The description of the failed download of the navigator's Explore.db, which leaves
+    // neither the transfer's file nor a copy behind; empty when the load did not fail so.
+    QString downloadFailure(SimulatedNavigator& navigator) const
+    {
+        navigator.activate();
+        QTemporaryDir downloads;
+        auto files = std::make_shared<dravon::MTPTemporaryFileManager>(downloads.path());
+        auto downloader = std::make_shared<MTPExploreDatabaseDownloader>(downloads.path(), files, files, kSerial);
+        ExploreDatabaseService service(temporaryRoot());
+        QString description;
+        try {
+            awaitTask(service.loadDatabase(TripSource::mtp("zumo"), downloader, std::nullopt));
+        } catch (const ExploreDatabaseError& error) {
+            if (error.kind() == ExploreDatabaseError::Kind::downloadFailed)
+                description = error.description();
+        }
+        if (!entriesOf(downloads.path()).filter("Explore_").isEmpty()
+            || !entriesOf(temporaryRoot()).filter("WanderloomExplore_").isEmpty())
+            return QStringLiteral("files were left behind");
+        return description;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -605,20 +627,21 @@ private slots:
         SimulatedNavigator navigator;
         navigator.addFile(".System/SQLite/Explore.db", "bytes");
         navigator.setFaults(QJsonObject { { "downloadFails", QJsonArray { "Explore.db" } } });
-        navigator.activate();
-        QTemporaryDir downloads;
-        auto files = std::make_shared<dravon::MTPTemporaryFileManager>(downloads.path());
-        auto downloader = std::make_shared<MTPExploreDatabaseDownloader>(downloads.path(), files, files, kSerial);
-        ExploreDatabaseService service(temporaryRoot());
-        try {
-            awaitTask(service.loadDatabase(TripSource::mtp("zumo"), downloader, std::nullopt));
-            QFAIL("the load succeeded");
-        } catch (const ExploreDatabaseError& error) {
-            QCOMPARE(error.kind(), ExploreDatabaseError::Kind::downloadFailed);
-            QVERIFY(error.description().startsWith("Failed to download Explore.db: "));
-        }
-        QCOMPARE(entriesOf(downloads.path()).filter("Explore_"), QStringList());
-        QCOMPARE(entriesOf(temporaryRoot()).filter("WanderloomExplore_"), QStringList());
+        const QString failure = downloadFailure(navigator);
+        QVERIFY2(failure.startsWith("Failed to download Explore.db: "), qPrintable(failure));
+    }
+
+    // An Explore.db that the navigator lists past the limit is refused before a byte of it
+    // comes; the reason names the file and the limit.
+    void aDatabaseListedPastTheLimitIsNotDownloaded()
+    {
+        SimulatedNavigator navigator;
+        makeSparseFile(navigator.addFile(".System/SQLite/Explore.db", {}), qint64(3) << 30);
+        const QString failure = downloadFailure(navigator);
+        QVERIFY2(failure.endsWith(QString::fromUtf8("The Explore database \u201cExplore.db\u201d is 3 GB; Explore "
+                                                    "databases over 512 MB are not read.")),
+            qPrintable(failure));
+        QVERIFY(navigator.operations("download").isEmpty());
     }
 
     void navigatorProblems_data()

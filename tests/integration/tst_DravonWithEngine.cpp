@@ -309,16 +309,16 @@ private slots:
         const MTPFile tripFile = *findByName(awaitTask(m_session->listFiles(kStorage, trips.objectId())), "a.trip");
         const QString destination = QDir(MTPConfiguration::mtpDownloadDirectory()).filePath("a.trip");
         QFile::remove(destination);
-        awaitTask(m_session->download(tripFile.objectId(), destination, false));
+        awaitTask(m_session->download(tripFile.objectId(), destination, false, dravon::MTPDownloadLimit::none()));
         QCOMPARE(wl::test::readFile(destination), QByteArray("TRIP-BYTES"));
 
         // Without overwrite an existing file stays; with it, the file is replaced.
         wl::test::writeFile(destination, "OLD");
-        const auto exists = failureOf<MTPTransferError>(m_session->download(tripFile.objectId(), destination, false));
+        const auto exists = failureOf<MTPTransferError>(m_session->download(tripFile.objectId(), destination, false, dravon::MTPDownloadLimit::none()));
         QVERIFY(exists && exists->as<MTPTransferError::FileAlreadyExistsAtDestination>());
         QCOMPARE(exists->as<MTPTransferError::FileAlreadyExistsAtDestination>()->path, destination);
         QCOMPARE(wl::test::readFile(destination), QByteArray("OLD"));
-        awaitTask(m_session->download(tripFile.objectId(), destination, true));
+        awaitTask(m_session->download(tripFile.objectId(), destination, true, dravon::MTPDownloadLimit::none()));
         QCOMPARE(wl::test::readFile(destination), QByteArray("TRIP-BYTES"));
         // Nothing half-written is left beside it.
         QCOMPARE(QDir(MTPConfiguration::mtpDownloadDirectory()).entryList(QDir::Files | QDir::Hidden),
@@ -436,7 +436,7 @@ private slots:
 
         const QString destination = QDir(MTPConfiguration::mtpDownloadDirectory()).filePath("ride.gpx");
         wl::test::writeFile(destination, "KEEP");
-        const auto download = failureOf<MTPTransferError>(m_session->download(ride.objectId(), destination, true));
+        const auto download = failureOf<MTPTransferError>(m_session->download(ride.objectId(), destination, true, dravon::MTPDownloadLimit::none()));
         QVERIFY(download);
         const auto* downloadFailed = download->as<MTPTransferError::DownloadFailed>();
         QVERIFY(downloadFailed);
@@ -480,7 +480,7 @@ private slots:
     {
         connectedDevice();
         const QString destination = QDir(MTPConfiguration::mtpDownloadDirectory()).filePath("ghost");
-        const auto download = failureOf<MTPTransferError>(m_session->download(987654, destination, false));
+        const auto download = failureOf<MTPTransferError>(m_session->download(987654, destination, false, dravon::MTPDownloadLimit::none()));
         QVERIFY(download && download->as<MTPTransferError::DownloadFailed>());
         QVERIFY(!QFile::exists(destination));
         const auto remove = failureOf<MTPFileSystemError>(m_session->deleteObject(987654));
@@ -505,7 +505,7 @@ private slots:
         const std::shared_ptr<MTPDeviceStream> stream = awaitTask(m_monitor->deviceStream(0.0));
         const QString destination = QDir(MTPConfiguration::mtpDownloadDirectory()).filePath("ride.gpx");
         for (int i = 0; i < 10; ++i)
-            awaitTask(m_session->download(ride.objectId(), destination, true));
+            awaitTask(m_session->download(ride.objectId(), destination, true, dravon::MTPDownloadLimit::none()));
         awaitTask(m_monitor->stopScanning());
         while (awaitTask(stream->next())) {
         }
@@ -569,7 +569,7 @@ private slots:
         const quint32 notes = findByName(awaitTask(session.getRootFiles(devices.front())), "notes.txt")->objectId();
         const QString destination = requested + "/notes.txt";
         const QByteArray downloaded =
-            wl::test::captureStandardOutput([&] { awaitTask(session.download(notes, destination, false)); });
+            wl::test::captureStandardOutput([&] { awaitTask(session.download(notes, destination, false, dravon::MTPDownloadLimit::none())); });
         QCOMPARE(QString::fromUtf8(downloaded),
                  QStringLiteral("[KalamBridge] downloadFile - DOWNLOAD_DIR: %1\n"
                                 "[KalamBridge] downloadFile - destinationPath: %1/notes.txt\n")

@@ -307,7 +307,7 @@ private slots:
         if (existing)
             wl::test::writeFile(resolved, "old");
         try {
-            wl::test::awaitTask(m_session->download(42, home("linked/trip.trip"), overwrite));
+            wl::test::awaitTask(m_session->download(42, home("linked/trip.trip"), overwrite, dravon::MTPDownloadLimit::none()));
             QCOMPARE(QString("ok"), outcome);
         } catch (const MTPTransferError& error) {
             if (const auto* exists = error.as<MTPTransferError::FileAlreadyExistsAtDestination>()) {
@@ -336,7 +336,7 @@ private slots:
         QCOMPARE(QFile::encodeName(name).size(), 255);
         const QString destination = QDir(home("long")).canonicalPath() + "/" + name;
         wl::test::writeFile(destination, "old");
-        wl::test::awaitTask(m_session->download(42, destination, true));
+        wl::test::awaitTask(m_session->download(42, destination, true, dravon::MTPDownloadLimit::none()));
         QCOMPARE(wl::test::readFile(destination), QByteArray("downloaded"));
         QCOMPARE(QDir(home("long")).entryList(QDir::Files | QDir::Hidden), QStringList { name });
     }
@@ -367,7 +367,7 @@ private slots:
             m_fake->uploadResult = 0;
         };
         QCOMPARE(m_session->runningTransferTaskId(), std::nullopt);
-        QCoro::Task<> transfer = kind == "download" ? m_session->download(42, home("in/t.trip"), false, task)
+        QCoro::Task<> transfer = kind == "download" ? m_session->download(42, home("in/t.trip"), false, dravon::MTPDownloadLimit::none(), task)
                                                     : m_session->upload(source, 0xFFFFFFFFu, 65537, task);
         QTRY_COMPARE(m_session->runningTransferTaskId(), std::optional<QUuid>(task));
         wl::test::awaitTask(m_session->cancelTransfer(task));
@@ -379,6 +379,79 @@ private slots:
         QCOMPARE(m_session->runningTransferTaskId(), std::nullopt);
         // The engine ran the transfer under the caller's task id.
         QCOMPARE(m_fake->calls().filter("E621E1F8-C36C-495A-93FC-0C247A3E6E5F").size(), 2);
+    }
+
+    // A download is held to the limit its caller names: a file listed larger is refused before
+    // the engine is asked; one that grows past it while it comes is cancelled at once. Either
+    // way nothing of it is left, neither at the destination nor beside it.
+    void aDownloadIsHeldToItsLimit_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("listed past the limit")
+            << "listed"
+            << QString::fromUtf8("The trip file \u201cbig.trip\u201d is 1001 bytes; trip files over 1000 bytes are not read.");
+        QTest::newRow("growing past it while it comes")
+            << "grows"
+            << QString::fromUtf8("The trip file \u201cbig.trip\u201d grew past 1000 bytes while it was downloaded; trip "
+                                 "files over 1000 bytes are not read.");
+        QTest::newRow("past it when the engine ends")
+            << "ends"
+            << QString::fromUtf8("The trip file \u201cbig.trip\u201d grew past 1000 bytes while it was downloaded; trip "
+                                 "files over 1000 bytes are not read.");
+    }
+    void aDownloadIsHeldToItsLimit()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, message);
+        QDir(home("in")).removeRecursively();
+        QDir().mkpath(home("in"));
+        const QString destination = QDir(home("in")).canonicalPath() + "/big.trip";
+        MTPDownloadLimit limit = MTPDownloadLimit::of("trip file", "trip files", 1000);
+        limit.fileName = "big.trip";
+        limit.listedSize = how == "listed" ? 1001 : 10;
+        std::atomic<bool> cancelSeen { false };
+        if (how == "grows") {
+            // The engine writes past the limit into the folder it was given and goes on until
+            // it is cancelled, as a long transfer would.
+            m_fake->duringTransfer = [&] {
+                const QStringList staged
+                    = QDir(home("in")).entryList({ "*.download" }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+                if (staged.size() == 1)
+                    wl::test::writeFile(home("in/" + staged.front() + "/.partial"), QByteArray(1001, 'x'));
+                const QDeadlineTimer deadline(10000);
+                while (m_fake->count("Kalam_CancelTask") == 0 && !deadline.hasExpired())
+                    QThread::msleep(2);
+                cancelSeen = m_fake->count("Kalam_CancelTask") > 0;
+                m_fake->downloadResult = 0;
+            };
+        } else {
+            m_fake->downloadContent = QByteArray(1001, 'x');
+        }
+        try {
+            wl::test::awaitTask(m_session->download(42, destination, false, limit));
+            QFAIL("the download was not refused");
+        } catch (const MTPDownloadTooLarge& refusal) {
+            QCOMPARE(QString::fromUtf8(refusal.what()), message);
+        }
+        QCOMPARE(m_fake->count("Kalam_DownloadFile"), how == "listed" ? 0 : 1);
+        if (how == "grows")
+            QVERIFY2(cancelSeen, "the growing download was not cancelled");
+        QCOMPARE(QDir(home("in")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // Within its limit a download is put in place, and nothing is left beside it.
+    void aDownloadWithinItsLimitIsKept()
+    {
+        QDir(home("in")).removeRecursively();
+        QDir().mkpath(home("in"));
+        const QString destination = QDir(home("in")).canonicalPath() + "/t.trip";
+        m_fake->downloadContent = QByteArray(1000, 'x');
+        wl::test::awaitTask(m_session->download(
+            42, destination, false, MTPDownloadLimit::of("trip file", "trip files", 1000).forName("t.trip")));
+        QCOMPARE(wl::test::readFile(destination), QByteArray(1000, 'x'));
+        QCOMPARE(QDir(home("in")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { "t.trip" });
     }
 
     void deviceCommandsReadTheEngineResult()

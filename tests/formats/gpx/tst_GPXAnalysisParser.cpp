@@ -7,7 +7,9 @@
 
 #include <QBuffer>
 #include <QSet>
+#include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace wl;
@@ -61,6 +63,55 @@ Points line(double startLat, int count, double stepDegrees = 0.000045)
     for (int i = 0; i < count; ++i)
         out << Coordinate { startLat + i * stepDegrees, 8.0 };
     return out;
+}
+
+// Routes through five spots 1 km apart and tracks that each pass four of them (track i leaves
+// out spot i mod 5), the points of both within `jitter` metres of the spots; with `whole`, one
+// more track at the end passes all five.
+QByteArray routesThroughSpotsTracksPassInParts(int count, double jitter, bool whole)
+{
+    const auto spot = [jitter](int s, int i) {
+        const Coordinate centre = near(1000.0 * s, M_PI / 2);
+        const Coordinate offset = near(jitter * std::abs(std::sin(i * 7.0 + s)), i * 1.3 + s);
+        return Coordinate { centre.latitude + offset.latitude - 46.0, centre.longitude + offset.longitude - 7.0 };
+    };
+    QByteArray gpx = "<gpx>";
+    for (int i = 0; i < count; ++i) {
+        Points route;
+        for (int s = 0; s < 5; ++s)
+            route << spot(s, i);
+        gpx += rte("R" + QByteArray::number(i), route);
+    }
+    for (int i = 0; i < count; ++i) {
+        Points track;
+        for (int s = 0; s < 5; ++s) {
+            if (s != i % 5)
+                track << spot(s, i + 1);
+        }
+        gpx += trk("T" + QByteArray::number(i), { track });
+    }
+    if (whole) {
+        Points track;
+        for (int s = 0; s < 5; ++s)
+            track << spot(s, count + 1);
+        gpx += trk("Whole", { track });
+    }
+    return gpx + "</gpx>";
+}
+
+// The first track in file order with a point within the tolerance of every route point, each
+// distance measured: what the analysis must find for a route named as no track.
+QString firstCarryingTrack(const Points& route, const QList<QPair<QString, Points>>& tracks, double tolerance)
+{
+    for (const auto& [name, points] : tracks) {
+        const bool carries = std::all_of(route.begin(), route.end(), [&](const Coordinate& r) {
+            return std::any_of(points.begin(), points.end(),
+                [&](const Coordinate& t) { return geodesicDistance(r, t) <= tolerance; });
+        });
+        if (carries)
+            return name;
+    }
+    return QStringLiteral("-");
 }
 
 QStringList hintLines(const GPXAnalysisResult& r)
@@ -678,6 +729,129 @@ private slots:
         const std::uint64_t linear = std::uint64_t(count) * (2 * 16 + 3 * 2 * 27 * 2) + std::uint64_t(3 * count);
         QVERIFY2(parser.proximityVisits() <= linear,
             qPrintable(QStringLiteral("%1 looks for %2 routes and tracks").arg(parser.proximityVisits()).arg(count)));
+    }
+
+    // Many routes through spots that many tracks pass, each track leaving out one of them: every
+    // route point lies in a crowd, and no track but the whole one carries a route. Each crowd
+    // is looked through about once for all routes, not once for each: the work grows with the
+    // file, not with routes times tracks.
+    void routesThroughSpotsTracksPassInPartsTakeLinearWork_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("jitter");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("400, at the spots") << 400 << 0.0 << false;
+        QTest::newRow("1600, at the spots") << 1600 << 0.0 << false;
+        QTest::newRow("1600, within 0.3 m of them") << 1600 << 0.3 << false;
+        QTest::newRow("1600, and a whole track last") << 1600 << 0.3 << true;
+    }
+    void routesThroughSpotsTracksPassInPartsTakeLinearWork()
+    {
+        QFETCH(int, count);
+        QFETCH(double, jitter);
+        QFETCH(bool, whole);
+        GPXAnalysisParser parser(QStringLiteral("spots.gpx"), 10);
+        const GPXAnalysisResult r = parser.parse(routesThroughSpotsTracksPassInParts(count, jitter, whole));
+        QCOMPARE(r.routes.size(), count);
+        for (const GPXRouteDescriptor& route : r.routes) {
+            if (whole) {
+                QVERIFY(route.rpxCorrelation && route.rpxCorrelation->canGenerateRPX);
+                QCOMPARE(route.rpxCorrelation->matchedTrackName, QStringLiteral("Whole"));
+            } else {
+                QVERIFY(!route.rpxCorrelation);
+            }
+        }
+        // The tracks at the first spot are ruled out by the four others, one measurement each.
+        QVERIFY(parser.trackMeasurements() <= std::uint64_t(5 * count));
+        // Per route: a few tracks named at each of its five points and one look in each of the 27
+        // cells around them for each of the lookups; one look at each track point of a crowd.
+        const std::uint64_t linear = std::uint64_t(count) * 5 * (16 + 4 * 27 * 2) + std::uint64_t(2 * 4 * count);
+        QVERIFY2(parser.proximityVisits() <= linear,
+            qPrintable(QStringLiteral("%1 looks for %2 routes and tracks").arg(parser.proximityVisits()).arg(count)));
+    }
+
+    // The route's track is the first in file order that passes near every one of its points,
+    // whichever way the analysis finds it: on a table of shapes, against each distance measured.
+    void correlationIsTheFirstTrackCarryingTheRoute_data()
+    {
+        QTest::addColumn<QByteArray>("gpx");
+        QTest::newRow("routes through spots tracks pass in parts")
+            << routesThroughSpotsTracksPassInParts(60, 0.3, false);
+        QTest::newRow("the same, with a whole track last") << routesThroughSpotsTracksPassInParts(60, 0.3, true);
+        QTest::newRow("the same, points up to 9 m from the spots")
+            << routesThroughSpotsTracksPassInParts(60, 9.0, true);
+        QTest::newRow("the same, points up to 12 m from the spots")
+            << routesThroughSpotsTracksPassInParts(60, 12.0, true);
+        // Crowds at the tolerance's edge: tracks around each spot 9.99 to 10.01 m from it.
+        {
+            QByteArray gpx = "<gpx>";
+            for (int i = 0; i < 30; ++i) {
+                Points route;
+                for (int s = 0; s < 3; ++s)
+                    route << near(400.0 * s + 0.001 * i, 0);
+                gpx += rte("R" + QByteArray::number(i), route);
+            }
+            for (int i = 0; i < 40; ++i) {
+                Points track;
+                for (int s = 0; s < 3; ++s)
+                    track << near(400.0 * s + 9.99 + 0.0005 * ((i * 7 + s) % 41), i * 0.7);
+                gpx += trk("T" + QByteArray::number(i), { track });
+            }
+            QTest::newRow("crowds at the edge of the tolerance") << gpx + "</gpx>";
+        }
+        // Scattered routes and tracks over a few hundred metres.
+        {
+            QByteArray gpx = "<gpx>";
+            for (int i = 0; i < 40; ++i) {
+                Points route;
+                for (int p = 0; p < 4; ++p)
+                    route << near(30.0 * ((i * 13 + p * 5) % 11), (i + p) % 3);
+                gpx += rte("R" + QByteArray::number(i), route);
+            }
+            for (int i = 0; i < 60; ++i) {
+                Points track;
+                for (int p = 0; p < 9; ++p)
+                    track << near(30.0 * ((i * 3 + p * 7) % 11) + 4.0 * std::sin(i + p), (i * 2 + p) % 3);
+                gpx += trk("T" + QByteArray::number(i), { track });
+            }
+            QTest::newRow("scattered") << gpx + "</gpx>";
+        }
+    }
+    void correlationIsTheFirstTrackCarryingTheRoute()
+    {
+        QFETCH(QByteArray, gpx);
+        constexpr double tolerance = 10;
+        // The points as the file gives them, read back from it.
+        QList<QPair<QString, Points>> tracks;
+        QList<Points> routes;
+        QXmlStreamReader xml(gpx);
+        Points* current = nullptr;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == u"rte") {
+                routes.emplaceBack();
+                current = &routes.last();
+            } else if (xml.name() == u"trk") {
+                tracks.emplaceBack();
+                current = &tracks.last().second;
+            } else if (xml.name() == u"name" && !tracks.isEmpty() && current == &tracks.last().second) {
+                tracks.last().first = xml.readElementText();
+            } else if (xml.name() == u"rtept" || xml.name() == u"trkpt") {
+                *current << Coordinate { xml.attributes().value("lat").toDouble(), xml.attributes().value("lon").toDouble() };
+            }
+        }
+        const GPXAnalysisResult r
+            = GPXAnalysisParser(QStringLiteral("shapes.gpx"), tolerance).parse(gpx);
+        QCOMPARE(r.routes.size(), routes.size());
+        for (qsizetype i = 0; i < routes.size(); ++i) {
+            const auto& correlation = r.routes[i].rpxCorrelation;
+            const QString found = correlation && correlation->canGenerateRPX
+                ? correlation->matchedTrackName.value_or(QStringLiteral("(none)"))
+                : QStringLiteral("-");
+            QCOMPARE(found, firstCarryingTrack(routes[i], tracks, tolerance));
+        }
     }
 
     void toleranceIsInclusive()

@@ -148,6 +148,37 @@ private slots:
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
+    // A file is streamed through the analysis, not read whole first: one as large as the limit
+    // that is damaged at its start is told as damaged with next to nothing of it read.
+    void aLargeFileDamagedAtItsStartIsToldWithoutReadingTheRest()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.gpx"));
+        wl::test::makeSparseFile(path, wl::maxGPXFileSize, "<gpx><rte></trk>");
+        if (QTest::currentTestFailed())
+            return;
+        // The bytes this process has read so far (all threads).
+        const auto bytesRead = [] {
+            const QByteArray io = wl::test::readFile(QStringLiteral("/proc/self/io"));
+            for (const QByteArray& line : io.split('\n')) {
+                if (line.startsWith("rchar:"))
+                    return line.mid(6).trimmed().toLongLong();
+            }
+            return qint64(-1);
+        };
+        const qint64 before = bytesRead();
+        QVERIFY(before >= 0);
+        LibraryGPXAnalysisQueue queue;
+        Delivered delivered;
+        queue.analyseAll({ { path, QStringLiteral("large.gpx") } }, collectInto(delivered));
+        QTRY_COMPARE(delivered.size(), 1);
+        const LibraryGPXAnalysis& analysis = delivered.first().second;
+        QVERIFY2(analysis.failure && analysis.failure->startsWith(QStringLiteral("Failed to parse GPX file: ")),
+            qPrintable(analysis.failure.value_or(QStringLiteral("(none)"))));
+        const qint64 read = bytesRead() - before;
+        QVERIFY2(read < (qint64(16) << 20), qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+    }
+
     // A folder's files handed over in one go, on workers that take them one at a time: each
     // file's end arrives once, with what that file holds.
     void everyFileOfABatchIsDeliveredOnce()
