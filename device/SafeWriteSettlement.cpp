@@ -2,6 +2,7 @@
 
 #include "device/GarminDeviceServiceError.h"
 #include "mtp/MTPConfiguration.h"
+#include "mtp/MTPDownloadLimit.h"
 #include "platform/StandardOutput.h"
 #include "platform/UuidText.h"
 
@@ -10,12 +11,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <set>
 
 namespace wl {
 
+using dravon::MTPDownloadLimit;
+using dravon::MTPDownloadTooLarge;
 using dravon::MTPFile;
 using Stage = SafeWriteTransaction::Stage;
 
@@ -435,8 +439,16 @@ QCoro::Task<SafeWriteSettler::Standing> SafeWriteSettler::whatStands(SafeWriteTr
     const QString copy = co_await m_temporaryFiles->createTemporaryFile(found.name());
     std::exception_ptr error;
     Standing standing = Standing::elsewhere;
+    // What stands there is compared with the new file and the backup: a file larger than both
+    // is neither of them, nor the start of one, and is not fetched.
+    std::optional<quint64> largest = entry.newFileSize;
+    if (entry.localBackupPath && QFileInfo(*entry.localBackupPath).isFile())
+        largest = std::max<quint64>(largest.value_or(0), quint64(QFileInfo(*entry.localBackupPath).size()));
+    const MTPDownloadLimit limit = largest
+        ? MTPDownloadLimit::of(QStringLiteral("file"), QStringLiteral("files"), *largest).forFile(found)
+        : MTPDownloadLimit::none();
     try {
-        co_await m_session->download(found.objectId(), copy, true);
+        co_await m_session->download(found.objectId(), copy, true, limit);
         const std::optional<QString> digest = contentDigest(copy);
         const std::optional<QString> newBytes = recordedBytes(newFileCopyPath(entry), entry.newFileDigest);
         const std::optional<QString> oldBytes = recordedBytes(entry.localBackupPath, entry.backupDigest);
@@ -448,6 +460,8 @@ QCoro::Task<SafeWriteSettler::Standing> SafeWriteSettler::whatStands(SafeWriteTr
             && ((newBytes && isCutCopyOf(copy, *newBytes))
                 || (entry.restoreStarted && oldBytes && isCutCopyOf(copy, *oldBytes))))
             standing = Standing::cutShort;
+    } catch (const MTPDownloadTooLarge&) {
+        standing = Standing::elsewhere;
     } catch (...) {
         error = std::current_exception();
     }
