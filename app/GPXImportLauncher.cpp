@@ -3,6 +3,7 @@
 #include "device/GarminDeviceService.h"
 #include "mtp/MTPClient.h"
 #include "platform/StandardOutput.h"
+#include "platform/UrlPath.h"
 #include "screens/currentgpx/WaypointListViewModel.h"
 #include "screens/currentgpx/WaypointsAreaController.h"
 #include "screens/import/GPXImportViewModel.h"
@@ -226,7 +227,7 @@ QCoro::Task<> GPXImportLauncher::prepare(QPointer<GPXImportLauncher> self)
     self->m_preparedIdentity = identity;
     auto sheet = std::make_unique<AcquireReferenceViewModel>(*identity);
     if (source->kind() == TripSource::Kind::volume && trips->volumeURL()) {
-        sheet->volumeURL = trips->volumeURL()->toString();
+        sheet->volumeURL = localPathOf(*trips->volumeURL());
     } else if (source->kind() == TripSource::Kind::mtp) {
         sheet->mtpSessionRunner = [service = trips->garminService(), directory = trips->downloadDirectory(),
                                       serial = trips->acceptedDeviceSerial()](

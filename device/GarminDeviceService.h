@@ -206,9 +206,6 @@ public:
         const QString& downloadDirectory, quint32 storageId, quint32 objectId, const QString& deviceName);
     // The name without its last extension; the whole name when that leaves nothing.
     static QString nameWithoutExtension(const QString& name);
-    // A custom GPX folder name as one clean folder name: trimmed, without / \\ : * ? " < > |,
-    // at most 63 characters, "GPXImport" when nothing is left.
-    static QString sanitizedFolderName(const QString& text);
 
     static const QStringList systemFolderNames;
     static const QStringList tripsFolderNames;

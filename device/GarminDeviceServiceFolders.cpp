@@ -7,6 +7,7 @@
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPErrors.h"
 #include "platform/FinderOrder.h"
+#include "platform/SafeFileName.h"
 #include "platform/SafePath.h"
 #include "platform/StandardOutput.h"
 #include "platform/UuidText.h"
@@ -165,17 +166,6 @@ QCoro::Task<WalkedFolder> uploadFolder(std::shared_ptr<MTPSession> session, quin
 }
 
 } // namespace
-
-QString GarminDeviceService::sanitizedFolderName(const QString& text)
-{
-    QString name = text.trimmed();
-    static const QString removed = QStringLiteral("/\\:*?\"<>|");
-    name.removeIf([](QChar c) { return removed.contains(c); });
-    if (name.size() > 63)
-        name.truncate(63);
-    name = name.trimmed();
-    return name.isEmpty() ? QStringLiteral("GPXImport") : name;
-}
 
 QCoro::Task<> GarminDeviceService::replaceByUpload(std::shared_ptr<MTPSession> session, quint32 storageId,
     quint32 folderId, QStringList folderPath, std::vector<MTPFile> replaced, QString localFilePath,
@@ -665,7 +655,7 @@ QCoro::Task<> GarminDeviceService::uploadGPXFile(QString localFilePath, StorageT
         QStringList folderPath;
         QString wanted = QStringLiteral("GPX");
         if (customFolderName) {
-            wanted = sanitizedFolderName(*customFolderName);
+            wanted = baseFileName(*customFolderName);
         } else if (storageTarget == StorageTarget::sdCard) {
             const std::optional<MTPFile> garmin = findChild(root, garminFolderNames);
             if (!garmin)

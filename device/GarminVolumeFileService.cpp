@@ -11,6 +11,7 @@
 #include "platform/AtomicFileWrite.h"
 #include "platform/FinderOrder.h"
 #include "platform/GuardedFileRead.h"
+#include "platform/SafeFileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -323,7 +324,7 @@ QCoro::Task<> GarminVolumeFileService::uploadGPXFile(
         QString parent = volumeRoot;
         QString wanted = QStringLiteral("GPX");
         if (customFolderName) {
-            wanted = GarminDeviceService::sanitizedFolderName(*customFolderName);
+            wanted = baseFileName(*customFolderName);
         } else if (storageTarget == StorageTarget::sdCard) {
             const std::optional<QString> garmin = findFolder(volumeRoot, GarminDeviceService::garminFolderNames);
             if (!garmin)

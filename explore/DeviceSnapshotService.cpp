@@ -6,6 +6,7 @@
 #include "mtp/MTPDeviceMonitor.h"
 #include "mtp/MTPSession.h"
 #include "platform/AtomicFileWrite.h"
+#include "platform/SafeFileName.h"
 #include "platform/SafePath.h"
 #include "platform/UuidText.h"
 
@@ -45,8 +46,8 @@ void replaceWithCopy(const QString& source, const QString& target)
     const QFileInfo existing(target);
     if (existing.isDir() && !existing.isSymLink())
         fail(QStringLiteral("A folder is in the way of %1").arg(target));
-    const QString partial = existing.path() + QStringLiteral("/.") + existing.fileName() + QStringLiteral(".part-")
-        + uuidText(QUuid::createUuid());
+    const QString partial = existing.path() + u'/'
+        + besideName(u".", existing.fileName(), QString(QStringLiteral(".part-") + uuidText(QUuid::createUuid())));
     QFile file(source);
     if (!file.copy(partial)) {
         const QString reason = file.errorString();

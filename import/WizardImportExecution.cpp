@@ -17,11 +17,11 @@
 #include "mtp/MTPTemporaryFileManager.h"
 #include "platform/AppFolders.h"
 #include "platform/AtomicFileWrite.h"
+#include "platform/SafeFileName.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "platform/UuidText.h"
-#include "import/BaseFileName.h"
 #include "import/WizardImportDeliveryRun.h"
 #include "symbols/WaypointSymbolRegistry.h"
 

@@ -2,7 +2,7 @@
 
 #include "model/GPXImportSession.h"
 #include "platform/AtomicFileWrite.h"
-#include "import/BaseFileName.h"
+#include "platform/SafeFileName.h"
 #include "import/WizardGPXWriter.h"
 #include "import/WizardImportFileError.h"
 

@@ -4,7 +4,7 @@
 
 #include "device/GarminDeviceServiceError.h"
 #include "device/GarminVolumeFileService.h"
-#include "import/BaseFileName.h"
+#include "platform/SafeFileName.h"
 #include "import/ImportExecutorError.h"
 #include "import/WizardImportDeliveryRun.h"
 #include "model/GPXImportSession.h"
@@ -45,8 +45,8 @@ bool placeFile(const QUrl& generated, const QString& target)
     const bool replaced = existing.exists() || existing.isSymLink();
     const QString source = generated.toLocalFile();
     const QString staged = QDir(existing.absolutePath())
-                               .filePath(u"."_s + existing.fileName() + u"-"_s
-                                   + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".part"_s);
+                               .filePath(besideName(u".", existing.fileName(),
+                                   u"-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".part"_s));
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(source).toStdString(), QFile::encodeName(staged).toStdString(), error);
     if (!error) {

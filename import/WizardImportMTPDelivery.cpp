@@ -11,7 +11,7 @@
 #include "mtp/MTPTemporaryFileManager.h"
 #include "platform/SafePath.h"
 #include "platform/UuidText.h"
-#include "import/BaseFileName.h"
+#include "platform/SafeFileName.h"
 #include "import/ImportExecutorError.h"
 #include "import/WizardImportDeliveryRun.h"
 

@@ -3,6 +3,7 @@
 #include "mtp/KalamEngine.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPErrors.h"
+#include "platform/SafeFileName.h"
 #include "platform/SafePath.h"
 #include "platform/UuidText.h"
 
@@ -39,11 +40,8 @@ std::system_error fileSystemError(int error, const QString& path)
 // destination's name is.
 QString stagingPath(const QFileInfo& destination, const QUuid& taskId)
 {
-    constexpr qsizetype kMaxNameBytes = 200;
-    QString name = destination.fileName();
-    while (QFile::encodeName(name).size() > kMaxNameBytes)
-        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
-    return QDir(destination.path()).filePath(QStringLiteral(".%1.%2.download").arg(name, wl::uuidText(taskId)));
+    return QDir(destination.path())
+        .filePath(wl::besideName(u".", destination.fileName(), QString(u'.' + wl::uuidText(taskId) + QStringLiteral(".download"))));
 }
 
 // The bytes of the regular files in `folder` (not below it).

@@ -1,5 +1,7 @@
 #include "platform/AtomicFileWrite.h"
 
+#include "platform/SafeFileName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,8 +76,8 @@ std::optional<QString> writeFileAtomically(const QString& path, const QByteArray
         return QStringLiteral("Is a directory");
 
     const QByteArray targetBytes = QFile::encodeName(target);
-    QByteArray temporary
-        = QFile::encodeName(targetInfo.absolutePath() + u'/' + targetInfo.fileName() + QStringLiteral(".XXXXXX"));
+    QByteArray temporary = QFile::encodeName(
+        targetInfo.absolutePath() + u'/' + besideName(u"", targetInfo.fileName(), u".XXXXXX"));
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return systemError(errno);

@@ -24,13 +24,23 @@ std::optional<QString> folderNameRefusal(const QString& name)
     return std::nullopt;
 }
 
-std::optional<QString> newFolderRefusal(const QString& parent, const QString& name)
+std::optional<QString> newFolderNameRefusal(const QString& name)
 {
     if (std::optional<QString> refusal = folderNameRefusal(name))
         return refusal;
     // A new folder's name is made from the rider's text like a file's; blanks around it are
     // the area's business (some keep them).
     if (std::optional<QString> refusal = safeFileNameRefusal(QStringView(name).trimmed(), 0))
+        return refusal;
+    // The folder is made under the name as given, blanks and all: that name must fit.
+    if (fileNameBytes(name) > maxSafeFileNameBytes)
+        return nameTooLongRefusal(maxSafeFileNameBytes);
+    return std::nullopt;
+}
+
+std::optional<QString> newFolderRefusal(const QString& parent, const QString& name)
+{
+    if (std::optional<QString> refusal = newFolderNameRefusal(name))
         return refusal;
     if (!newFolderPath(parent, name))
         return QStringLiteral("\"%1\" cannot be used as a folder name.").arg(name);

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace wl {
 
 namespace {
@@ -26,21 +28,40 @@ bool isRefused(char32_t scalar)
     }
 }
 
-// The longest start of `text` that ends at the end of a whole character (a grapheme
-// cluster) and takes at most `budget` bytes in UTF-8.
-QString cutToBytes(const QString& text, qsizetype budget)
+struct CodePoint {
+    char32_t value;
+    qsizetype bytes; // in UTF-8
+    qsizetype units; // in UTF-16
+};
+
+// The code point that starts at `index`. A lone surrogate (no character at all) stands as
+// the replacement character, as encoders write it.
+CodePoint codePointAt(QStringView text, qsizetype index)
 {
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
+    const QChar unit = text.at(index);
+    if (unit.isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate())
+        return { QChar::surrogateToUcs4(unit, text.at(index + 1)), 4, 2 };
+    if (unit.isSurrogate())
+        return { char32_t(QChar::ReplacementCharacter), 3, 1 };
+    const char16_t value = unit.unicode();
+    return { value, value < 0x80 ? 1 : value < 0x800 ? 2 : 3, 1 };
+}
+
+qsizetype utf8Size(QStringView text)
+{
     qsizetype bytes = 0;
-    for (qsizetype next = graphemes.toNextBoundary(); next != -1; next = graphemes.toNextBoundary()) {
-        const qsizetype size = QStringView(text).mid(end, next - end).toUtf8().size();
-        if (bytes + size > budget)
-            break;
-        bytes += size;
-        end = next;
+    for (qsizetype index = 0; index < text.size();) {
+        const CodePoint point = codePointAt(text, index);
+        bytes += point.bytes;
+        index += point.units;
     }
-    return text.left(end);
+    return bytes;
+}
+
+bool splitsSurrogatePair(QStringView text, qsizetype position)
+{
+    return position > 0 && position < text.size() && text.at(position - 1).isHighSurrogate()
+        && text.at(position).isLowSurrogate();
 }
 
 } // namespace
@@ -50,8 +71,11 @@ QString safeFileBaseName(QStringView text, const SafeFileNameRule& rule, qsizety
     const QList<uint> replacement
         = rule.forbiddenReplacement ? rule.forbiddenReplacement->toUcs4() : QList<uint>();
     QList<char32_t> kept;
-    for (const uint scalar : text.trimmed().toUcs4()) {
-        const char32_t c = char32_t(scalar);
+    const QStringView trimmed = text.trimmed();
+    for (qsizetype index = 0; index < trimmed.size();) {
+        const CodePoint point = codePointAt(trimmed, index);
+        const char32_t c = point.value;
+        index += point.units;
         if (rule.forbiddenReplacement && isRefused(c)) {
             for (const uint r : replacement)
                 kept.append(char32_t(r));
@@ -76,11 +100,62 @@ QString safeFileBaseName(QStringView text, const SafeFileNameRule& rule, qsizety
         ++start;
     result.remove(0, start);
     const qsizetype budget = maxSafeFileNameBytes - suffixBytes;
-    if (result.toUtf8().size() > budget)
-        result = cutToBytes(result, budget).trimmed();
+    if (utf8Size(result) > budget)
+        result = cutToUtf8Bytes(result, budget).trimmed();
     if (result.isEmpty())
         return rule.fallback;
     return result;
+}
+
+QString baseFileName(QStringView text)
+{
+    // Room for the longest suffix an import appends: "-waypoints.gpx".
+    constexpr qsizetype suffixBytes = 16;
+    static const SafeFileNameRule rule { QString(), 63, QStringLiteral("GPXImport") };
+    return safeFileBaseName(text, rule, suffixBytes);
+}
+
+QString cutToUtf8Bytes(QStringView text, qsizetype budget)
+{
+    qsizetype end = 0;
+    qsizetype bytes = 0;
+    while (end < text.size()) {
+        const CodePoint point = codePointAt(text, end);
+        if (bytes + point.bytes > budget)
+            break;
+        bytes += point.bytes;
+        end += point.units;
+    }
+    if (end == text.size())
+        return text.toString();
+    // Qt's boundaries fall inside an emoji's surrogate pair after some scripts' text
+    // (Devanagari, Gurmukhi, Tamil): a boundary there says the finder is lost, and the cut
+    // stays at the code point.
+    const QString whole = text.toString();
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, whole);
+    graphemes.setPosition(end);
+    if (graphemes.isAtBoundary())
+        return whole.left(end);
+    const qsizetype previous = graphemes.toPreviousBoundary();
+    if (previous > 0 && !splitsSurrogatePair(whole, previous))
+        return whole.left(previous);
+    return whole.left(end);
+}
+
+QString besideName(QStringView prefix, QStringView fileName, QStringView tail, qsizetype keptEnd)
+{
+    keptEnd = std::clamp<qsizetype>(keptEnd, 0, fileName.size());
+    const QStringView head = fileName.first(fileName.size() - keptEnd);
+    const QStringView end = fileName.last(keptEnd);
+    const qsizetype fixed = utf8Size(prefix) + utf8Size(end) + utf8Size(tail);
+    QString name = prefix.toString();
+    if (fixed + utf8Size(head) <= maxFileNameBytes)
+        name += head;
+    else
+        name += cutToUtf8Bytes(head, std::max<qsizetype>(0, maxFileNameBytes - fixed));
+    name.append(end);
+    name.append(tail);
+    return name;
 }
 
 std::optional<QString> safeFileNameRefusal(QStringView name, qsizetype suffixBytes)
@@ -90,6 +165,10 @@ std::optional<QString> safeFileNameRefusal(QStringView name, qsizetype suffixByt
         return std::nullopt;
     if (name.trimmed().isEmpty())
         return QStringLiteral("Enter a name.");
+    for (qsizetype index = 0; index < name.size(); index += codePointAt(name, index).units) {
+        if (name.at(index).isSurrogate() && codePointAt(name, index).units == 1)
+            return QStringLiteral("A name cannot contain broken characters.");
+    }
     for (const uint scalar : name.toUcs4()) {
         const QChar::Category category = QChar::category(char32_t(scalar));
         if (category == QChar::Other_Control || category == QChar::Separator_Line
@@ -102,8 +181,17 @@ std::optional<QString> safeFileNameRefusal(QStringView name, qsizetype suffixByt
         return QStringLiteral("A name cannot begin or end with a blank.");
     if (name.startsWith(u'.'))
         return QStringLiteral("A name cannot begin with a dot.");
-    return QStringLiteral("The name is too long: a name can hold at most %1 bytes.")
-        .arg(maxSafeFileNameBytes - suffixBytes);
+    return nameTooLongRefusal(maxSafeFileNameBytes - suffixBytes);
+}
+
+QString nameTooLongRefusal(qsizetype bytes)
+{
+    return QStringLiteral("The name is too long: a name can hold at most %1 bytes.").arg(bytes);
+}
+
+qsizetype fileNameBytes(QStringView name)
+{
+    return utf8Size(name);
 }
 
 } // namespace wl

@@ -15,4 +15,13 @@ QUrl appendingPathComponents(const QUrl& url, const QStringList& names)
     return result;
 }
 
+std::optional<QString> localPathOf(const QUrl& url)
+{
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    if (url.scheme().isEmpty() && !url.isEmpty())
+        return url.path(QUrl::FullyDecoded);
+    return std::nullopt;
+}
+
 } // namespace wl

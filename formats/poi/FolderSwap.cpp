@@ -1,5 +1,7 @@
 #include "formats/poi/FolderSwap.h"
 
+#include "platform/SafeFileName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,8 +53,16 @@ std::error_code moveToFreeName(const QByteArray& from, const QByteArray& to)
 QString stagingPath(const QString& target, const QString& purpose)
 {
     const QFileInfo info(target);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' + purpose + u'-'
-        + QUuid::createUuid().toString(QUuid::Id128);
+    const QString fileName = info.fileName();
+    // A long name is cut in its middle: the package's extension and the staging names it
+    // already carries stay, so that the launch clean-up still knows the folder.
+    static const QRegularExpression recognised(
+        QStringLiteral("\\.[wW][lL][pP][oO][iI](?:\\.[a-z]+-[0-9a-f]{32})*\\z"));
+    const QRegularExpressionMatch end = recognised.match(fileName);
+    const qsizetype keptEnd = end.hasMatch() ? end.capturedLength() : 0;
+    return info.absolutePath() + u'/'
+        + besideName(u".", fileName, QString(u'.' + purpose + u'-' + QUuid::createUuid().toString(QUuid::Id128)),
+            keptEnd);
 }
 
 bool isPackageStagingName(const QString& name)

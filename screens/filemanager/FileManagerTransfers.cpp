@@ -6,6 +6,8 @@
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPErrors.h"
 #include "mtp/MTPSession.h"
+#include "platform/NewFolderName.h"
+#include "platform/SafeFileName.h"
 #include "platform/SafePath.h"
 #include "platform/UuidText.h"
 
@@ -58,8 +60,8 @@ std::optional<QString> replaceFile(const QString& source, const QString& target)
     const QFileInfo existing(target);
     if (existing.exists() && existing.isDir() && !existing.isSymLink())
         return QStringLiteral("A folder of that name exists in the destination.");
-    const QString partial = QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName()
-        + QStringLiteral(".") + uuidText(QUuid::createUuid()) + QStringLiteral(".part");
+    const QString partial = QFileInfo(target).absolutePath() + u'/'
+        + besideName(u".", QFileInfo(target).fileName(), QString(u'.' + uuidText(QUuid::createUuid()) + QStringLiteral(".part")));
     if (!QFile::copy(source, partial)) {
         QFile::remove(partial);
         return QStringLiteral("The file could not be copied to the destination.");
@@ -115,11 +117,15 @@ QCoro::Task<> FileManagerViewModel::createFolder(QString name)
     setOperationInProgress(true);
     setErrorMessage(std::nullopt);
     beginCommand();
-    std::optional<QString> failure;
-    try {
-        co_await current->createFolder(currentStorageId(), currentParentId(), name);
-    } catch (...) {
-        failure = describe(std::current_exception());
+    // The folder is made under the name as given: one the navigator would hide, or show
+    // otherwise than typed, is refused before anything is sent.
+    std::optional<QString> failure = newFolderNameRefusal(name);
+    if (!failure) {
+        try {
+            co_await current->createFolder(currentStorageId(), currentParentId(), name);
+        } catch (...) {
+            failure = describe(std::current_exception());
+        }
     }
     if (!self)
         co_return;

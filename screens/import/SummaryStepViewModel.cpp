@@ -1,7 +1,7 @@
 #include "screens/import/SummaryStepViewModel.h"
 
 #include "model/GPXImportSession.h"
-#include "import/BaseFileName.h"
+#include "platform/SafeFileName.h"
 #include "import/WizardImportExecutor.h"
 #include "formats/trip/DeviceTime.h"
 

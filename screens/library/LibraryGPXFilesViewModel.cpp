@@ -6,6 +6,7 @@
 #include "model/LibraryGPXStoreError.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
+#include "platform/UrlPath.h"
 #include "platform/UuidText.h"
 #include "screens/filemanager/GPXPreviewItemListModel.h"
 #include "screens/filemanager/GPXPreviewOverlays.h"
@@ -555,8 +556,11 @@ QCoro::Task<> LibraryGPXFilesViewModel::importAll(QList<QUrl> files)
             co_return;
         std::optional<QString> failure;
         try {
-            const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
-            QCoro::Task<> import = self->importFile(path);
+            const std::optional<QString> path = localPathOf(url);
+            if (!path)
+                throw std::runtime_error(
+                    QStringLiteral("\"%1\" is not a file on this computer.").arg(url.toDisplayString()).toStdString());
+            QCoro::Task<> import = self->importFile(*path);
             co_await std::move(import);
         } catch (...) {
             failure = errorDescription(std::current_exception());

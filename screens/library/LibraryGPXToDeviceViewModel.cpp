@@ -9,7 +9,7 @@
 #include "formats/trip/ReferenceTripManager.h"
 #include "formats/trip/TripFileNamer.h"
 #include "formats/trip/TripTemplateBuilder.h"
-#include "import/BaseFileName.h"
+#include "platform/SafeFileName.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPSession.h"
 #include "mtp/MTPTemporaryFileManager.h"

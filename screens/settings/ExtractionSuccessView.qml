@@ -18,6 +18,7 @@ Item {
             color: "#34C759"
         }
         Label {
+            objectName: "extractionSuccessTitle"
             Layout.alignment: Qt.AlignHCenter
             text: "Device Data Extracted"
             font.pixelSize: 15

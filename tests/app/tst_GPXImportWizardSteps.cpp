@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QJsonArray>
@@ -469,12 +470,22 @@ private slots:
         QTRY_VERIFY(!wizard->isVisible());
     }
 
-    // A navigator without its reference data, reached over MTP: "Prepare Device for Import"
-    // reads them from the navigator the user accepted, and the wizard opens for it.
-    void preparesTheNavigatorOverMTPFromTheSheet()
+    // A navigator without its reference data, over MTP or on a mounted volume: "Prepare
+    // Device for Import" reads them from that navigator, and the wizard opens for it.
+    void preparesTheNavigatorFromTheSheet_data()
     {
+        QTest::addColumn<bool>("overMTP");
+        QTest::newRow("MTP") << true;
+        QTest::newRow("volume") << false;
+    }
+
+    void preparesTheNavigatorFromTheSheet()
+    {
+        QFETCH(bool, overMTP);
         test::SimulatedNavigator& navigator = newNavigator();
-        const QString sqlite = navigator.storagePath() + QStringLiteral("/.System/SQlite");
+        QTemporaryDir volume;
+        const QString root = overMTP ? navigator.storagePath() : volume.path();
+        const QString sqlite = root + QStringLiteral("/.System/SQlite");
         QVERIFY(QDir().mkpath(sqlite));
         test::buildDatabase(sqlite + QStringLiteral("/settings.db"),
             QStringLiteral("CREATE TABLE data_number (context TEXT, name TEXT, value INTEGER);"
@@ -487,16 +498,31 @@ private slots:
                            "INSERT INTO vehicle_profile VALUES (3, 1, 'Tiger', x'00112233445566778899AABBCCDDEEFF', "
                            "1, 2, 3);"
                            "INSERT INTO active_vehicle VALUES (3);"));
-        navigator.addFile(QStringLiteral(".System/Trips/Ride.trip"),
+        const auto put = [&](const QString& relativePath, const QByteArray& bytes) {
+            if (overMTP) {
+                navigator.addFile(relativePath, bytes);
+                return;
+            }
+            QDir().mkpath(QFileInfo(volume.filePath(relativePath)).path());
+            test::writeFile(volume.filePath(relativePath), bytes);
+        };
+        put(QStringLiteral(".System/Trips/Ride.trip"),
             test::readFile(test::fixturePath(QStringLiteral("trip/xt2-two-points~hand.trip"))));
-        navigator.addFile("Garmin/GarminDevice.xml", deviceXML());
-        navigator.activate();
+        put(QStringLiteral("Garmin/GarminDevice.xml"), deviceXML());
+        if (overMTP)
+            navigator.activate();
         const std::optional<QString> folder = ReferenceTripManager::shared().deviceDirectory(deviceId);
         QVERIFY(folder);
         QDir(*folder).removeRecursively();
 
         QVERIFY(openWindow());
-        QVERIFY(test::loadOverMTP(m_window, m_trips, timeout));
+        if (overMTP) {
+            QVERIFY(test::loadOverMTP(m_window, m_trips, timeout));
+        } else {
+            const int handled = test::handledSourceChanges(m_window);
+            m_trips->loadVolume(QUrl::fromLocalFile(volume.path()));
+            QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled, timeout);
+        }
         click(m_window, findShownItem(m_window, QStringLiteral("gpxImportButton")));
         QTRY_VERIFY_WITH_TIMEOUT(m_launcher->showAcquireReferenceSheet(), timeout);
         QQuickItem* extract = nullptr;
@@ -504,11 +530,15 @@ private slots:
         QSignalSpy presented(m_launcher, &GPXImportLauncher::wizardPresented);
         click(m_window, extract);
         QQuickItem* proceed = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((proceed = findShownItem(m_window, QStringLiteral("continueToImportButton"))), timeout);
+        QTRY_VERIFY2_WITH_TIMEOUT((proceed = findShownItem(m_window, QStringLiteral("continueToImportButton"))),
+            qPrintable(test::shownText(m_window, QStringLiteral("extractionErrorMessage"))), timeout);
+        QCOMPARE(test::shownText(m_window, QStringLiteral("extractionSuccessTitle")),
+            QStringLiteral("Device Data Extracted"));
         QVERIFY(QFileInfo::exists(*folder + QStringLiteral("/device_data.json")));
         // Nothing was written to the navigator.
         QCOMPARE(navigator.operations(QStringLiteral("upload")).size(), 0);
-        test::saveScreenshot(m_window, QStringLiteral("import-prepare-device-done"));
+        if (overMTP)
+            test::saveScreenshot(m_window, QStringLiteral("import-prepare-device-done"));
 
         click(m_window, proceed);
         QTRY_VERIFY_WITH_TIMEOUT(!presented.isEmpty(), timeout);

@@ -1,4 +1,4 @@
-#include "import/BaseFileName.h"
+#include "platform/SafeFileName.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 

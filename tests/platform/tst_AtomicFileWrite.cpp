@@ -49,6 +49,25 @@ private slots:
         QCOMPARE(readFile(path), QByteArray(3, '\0'));
     }
 
+    // The longest names a file system takes are written and replaced.
+    void writesTheLongestNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("255 bytes") << QString(251, u'r') + QStringLiteral(".gpx");
+        QTest::newRow("emoji") << QStringLiteral("\U0001F3CD").repeated(62) + QStringLiteral(".gpx");
+    }
+
+    void writesTheLongestNames()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        QCOMPARE(writeFileAtomically(path, "first"), std::nullopt);
+        QCOMPARE(writeFileAtomically(path, "second"), std::nullopt);
+        QCOMPARE(readFile(path), QByteArray("second"));
+        QCOMPARE(entriesOf(folder.path()), QStringList { name });
+    }
+
     // A link at the path is replaced by the new file; what it points to is never written,
     // be it a file, a missing file or a folder.
     void replacesASymbolicLinkItself_data()

@@ -31,6 +31,27 @@ private slots:
         QCOMPARE(result, expected);
         QCOMPARE(result.toLocalFile(), expected.toLocalFile());
     }
+
+    // A URL's text is never taken for a path: "file:///media/NAV" names no folder.
+    void localPaths_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("path"); // null: none
+        QTest::newRow("volume") << QUrl::fromLocalFile("/media/rider/NAV") << "/media/rider/NAV";
+        QTest::newRow("blank, percent and hash kept") << QUrl::fromLocalFile("/media/my nav/100% #1")
+                                                     << "/media/my nav/100% #1";
+        QTest::newRow("file URL text") << QUrl("file:///media/my%20nav") << "/media/my nav";
+        QTest::newRow("bare path") << QUrl("/media/NAV") << "/media/NAV";
+        QTest::newRow("web") << QUrl("https://example.org/ride.gpx") << QString();
+        QTest::newRow("resource") << QUrl("qrc:/ride.gpx") << QString();
+        QTest::newRow("empty") << QUrl() << QString();
+    }
+    void localPaths()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(QString, path);
+        QCOMPARE(localPathOf(url), path.isNull() ? std::nullopt : std::optional<QString>(path));
+    }
 };
 
 WL_TEST_MAIN(UrlPathTest)

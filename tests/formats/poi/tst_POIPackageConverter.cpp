@@ -316,6 +316,30 @@ private slots:
         QCOMPARE(load(QUrl::fromLocalFile(path(QStringLiteral("names/Alps 4.wlpoi")))).waypoints.size(), 2);
     }
 
+    // A long name converts: the package is built and saved beside it under names that fit.
+    void longNamesConvert_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::newRow("200 bytes") << QString(200, u'g');
+        QTest::newRow("the longest package name") << QString(249, u'g');
+        QTest::newRow("emoji") << QStringLiteral("\U0001F3CD").repeated(60);
+    }
+
+    void longNamesConvert()
+    {
+        QFETCH(QString, base);
+        const QString folder = path(QStringLiteral("long/%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const QString source = folder + u'/' + base + QStringLiteral(".gpi");
+        QVERIFY(QFile::copy(test::fixturePath(QStringLiteral("gpi/two-waypoints~hand.gpi")), source));
+        const QString proposal = folder + u'/' + base + QStringLiteral(".wlpoi");
+        const QUrl url = convert(source, proposal);
+        QCOMPARE(url, QUrl::fromLocalFile(proposal));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+            (QStringList { base + QStringLiteral(".gpi"), base + QStringLiteral(".wlpoi") }));
+        QCOMPARE(load(url).waypoints.size(), 2);
+    }
+
     // The package is built aside and put in place only when complete: a conversion that
     // fails part-way leaves nothing, and a folder of the user's named like the package plus
     // ".tmp" is never touched.

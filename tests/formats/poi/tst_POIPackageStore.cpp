@@ -10,6 +10,9 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace wl;
@@ -178,6 +181,36 @@ private slots:
         QCOMPARE(load(folder), package);
     }
 
+    // A package of the longest name is saved and saved again beside its own name, and a
+    // build staged for it (a generation, with a save beside that) is still known as one.
+    void longestPackageNamesSave_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("255 bytes") << QString(249, u'p') + QStringLiteral(".wlpoi");
+        QTest::newRow("emoji") << QStringLiteral("\U0001F3CD").repeated(62) + QStringLiteral(".wlpoi");
+    }
+
+    void longestPackageNamesSave()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir root;
+        const QString folder = root.filePath(name);
+        const POIPackage package = twoWaypoints(folder);
+        save(package, folder);
+        save(package, folder);
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList { name });
+        QCOMPARE(load(folder), package);
+
+        const QString generating = FolderSwap::stagingPath(folder, QStringLiteral("generate"));
+        for (const QString& staging : { generating, FolderSwap::stagingPath(generating, QStringLiteral("save")) }) {
+            const QString stagingName = QFileInfo(staging).fileName();
+            QVERIFY2(stagingName.toUtf8().size() <= 255, qPrintable(stagingName));
+            QVERIFY2(stagingName.isValidUtf16(), qPrintable(stagingName));
+            QVERIFY2(FolderSwap::isPackageStagingName(stagingName), qPrintable(stagingName));
+            QCOMPARE(QFileInfo(staging).path(), root.path());
+        }
+    }
+
     void resaveKeepsReferencedAssetsAndPrunesTheRest()
     {
         QTemporaryDir root;
@@ -319,8 +352,8 @@ private slots:
     void failedSaveLeavesTheOldPackage()
     {
         QTemporaryDir root;
-        // The staging folder's name (+ ".tmp") is longer than a file name may be.
-        const QString folder = root.filePath(QString(248, u'a') + QStringLiteral(".wlpoi"));
+        const QString name = QString(248, u'a') + QStringLiteral(".wlpoi");
+        const QString folder = root.filePath(name);
         POIPackage package = twoWaypoints(folder);
         package.waypoints[0].imageRelativePath = imageOf(pictured);
         put(folder, "waypoints.gpx", POIPackageGPXParser::write(package).toUtf8());
@@ -328,11 +361,27 @@ private slots:
         const auto before = contentOf(folder);
         QCOMPARE(before.size(), 2);
 
+        // The new point file cannot be written whole: files are held to 64 bytes meanwhile.
         package.waypoints[1].name = QStringLiteral("Changed");
-        const auto error = expectError([&] { save(package, folder); });
-        QCOMPARE(error.kind(), POIPackageStoreError::Kind::fileSystemError);
-        QVERIFY(error.errorDescription().startsWith("Filesystem error: File name too long"));
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit tight = previous;
+        tight.rlim_cur = 64;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+        std::optional<POIPackageStoreError> error;
+        try {
+            save(package, folder);
+        } catch (const POIPackageStoreError& thrown) {
+            error = thrown;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+        QVERIFY(error);
+        QCOMPARE(error->kind(), POIPackageStoreError::Kind::fileSystemError);
+        QVERIFY2(error->errorDescription().contains("File too large"), qPrintable(error->errorDescription()));
         QCOMPARE(contentOf(folder), before);
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList { name });
     }
 
     void swapLeavesTheOldFolderBehindForRemoval()

@@ -335,6 +335,36 @@ private slots:
         QVERIFY(!f->model->isOperationInProgress());
     }
 
+    // A new folder on the navigator is named by the rule of every name made there: a name
+    // it would hide or show otherwise is refused, and nothing is sent.
+    void createFolderRefusesNamesTheNavigatorWouldChange_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("leading dot") << ".Rides" << "begin with a dot";
+        QTest::newRow("dot dot") << ".." << "cannot be used";
+        QTest::newRow("tab") << "Rides\t2024" << "control characters";
+        QTest::newRow("line break") << "Rides\n2024" << "control characters";
+        QTest::newRow("right-to-left override") << QStringLiteral("Rides\u202E4202") << "invisible formatting";
+        QTest::newRow("zero-width space") << QStringLiteral("Ri\u200Bdes") << "invisible formatting";
+        QTest::newRow("lone surrogate") << QStringLiteral("Ri") + QChar(0xD83C) + QStringLiteral("des") << "broken characters";
+        QTest::newRow("241 bytes") << QString(241, u'x') << "too long";
+    }
+
+    void createFolderRefusesNamesTheNavigatorWouldChange()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        f->device.navigator.activate();
+        f->connect();
+        awaitTask(f->model->createFolder(name));
+        QVERIFY(f->device.navigator.operations("createFolder").isEmpty());
+        QVERIFY(f->model->hasCommandError());
+        const QString error = f->model->commandError().value_or(QString());
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY(!f->model->isOperationInProgress());
+    }
+
     void downloadSelectedBringsEveryFileAndNamesTheFailedOne()
     {
         f->device.navigator.addFile("a.gpx", "first");

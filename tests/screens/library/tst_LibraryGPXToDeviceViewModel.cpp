@@ -248,6 +248,61 @@ private slots:
             (QStringList { QStringLiteral(".System"), folder.section(QLatin1Char('/'), 0, 0) }));
     }
 
+    // A custom folder is named by one rule over MTP and on a volume: never hidden, never "..",
+    // without invisible or control characters, never cut inside a character.
+    void customFolderNamesAreAlikeOnBothPaths_data()
+    {
+        QTest::addColumn<bool>("overMTP");
+        QTest::addColumn<QString>("custom");
+        QTest::addColumn<QString>("folder");
+        const QString motorcycle = QStringLiteral("\U0001F3CD");
+        const struct {
+            const char* row;
+            QString custom;
+            QString folder;
+        } names[] {
+            { "leading dot", QStringLiteral(".Rides"), QStringLiteral("Rides") },
+            { "tab", QStringLiteral("Rides\t2024"), QStringLiteral("Rides_2024") },
+            { "line break", QStringLiteral("Rides\n2024"), QStringLiteral("Rides_2024") },
+            { "right-to-left override", QStringLiteral("Rides\u202E4202"), QStringLiteral("Rides4202") },
+            { "zero-width space", QStringLiteral("Ri\u200Bdes"), QStringLiteral("Rides") },
+            { "dot dot", QStringLiteral(".."), QStringLiteral("GPXImport") },
+            // 63 UTF-16 units end inside the 32nd emoji; 63 scalars are too long in bytes.
+            { "emoji", QStringLiteral("x") + motorcycle.repeated(62),
+                QStringLiteral("x") + motorcycle.repeated(55) },
+        };
+        for (const auto& name : names) {
+            QTest::addRow("MTP, %s", name.row) << true << name.custom << name.folder;
+            QTest::addRow("volume, %s", name.row) << false << name.custom << name.folder;
+        }
+    }
+
+    void customFolderNamesAreAlikeOnBothPaths()
+    {
+        QFETCH(bool, overMTP);
+        QFETCH(QString, custom);
+        QFETCH(QString, folder);
+        Transfer t;
+        LibraryGPXTransferOptions options;
+        options.folderMode = GPXDestinationSettings::FolderMode::custom(custom);
+        QTemporaryDir volume;
+        if (overMTP) {
+            t.send(options);
+        } else {
+            QDir().mkpath(volume.filePath(QStringLiteral(".System")));
+            t.send(options, volume.path());
+        }
+        QCOMPARE(t.model.transferResult(), QStringLiteral("GPX file saved to device."));
+        if (overMTP) {
+            QCOMPARE(t.device.deviceFolder(QString()), (QStringList { ".System", folder }));
+            QCOMPARE(t.device.deviceFile(folder + QStringLiteral("/alps.gpx")), alpsRide());
+        } else {
+            QCOMPARE(QDir(volume.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+                (QStringList { ".System", folder }));
+            QCOMPARE(wl::test::readFile(volume.filePath(folder + QStringLiteral("/alps.gpx"))), alpsRide());
+        }
+    }
+
     // Another writer takes a new trip's name between the listing and the write: its file is
     // left as it is, and the outcome says what went where.
     void volumeTripWriteLeavesAFileItDidNotMake()

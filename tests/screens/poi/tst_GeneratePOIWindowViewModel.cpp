@@ -934,6 +934,34 @@ private slots:
         QCOMPARE(model->completionMessage(), expected);
     }
 
+    // A package named after a long category is built and saved beside its own name.
+    void longCategoriesGoIntoTheLibrary_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("168 bytes") << QString(168, u'c') << QString(168, u'c') + QStringLiteral(".wlpoi");
+        QTest::newRow("the longest name") << QString(300, u'c') << QString(234, u'c') + QStringLiteral(".wlpoi");
+        QTest::newRow("emoji") << QStringLiteral("\U0001F3CD").repeated(70)
+                               << QStringLiteral("\U0001F3CD").repeated(58) + QStringLiteral(".wlpoi");
+    }
+
+    void longCategoriesGoIntoTheLibrary()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, fileName);
+        load(QStringLiteral("ride.gpx"), gpxWithWaypoints(waypoint(QStringLiteral("A"), 1, 1)));
+        GeneratePOISession* session = model->session();
+        session->setTarget(GeneratePOITarget::library);
+        session->setCategoryName(category);
+        awaitTask(model->generate());
+        QVERIFY2(!session->errorMessage(), qPrintable(session->errorMessage().value_or(QString())));
+        const QString library = applicationSupport() + QStringLiteral("/LibraryPOI");
+        QCOMPARE(QDir(library).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList { fileName });
+        POIPackageStore store;
+        const POIPackage package = awaitTask(store.load(QUrl::fromLocalFile(library + u'/' + fileName)));
+        QCOMPARE(package.waypoints.size(), 1);
+    }
+
     void fileNamesAndCategoryNames_data()
     {
         QTest::addColumn<int>("mode");
