@@ -1,5 +1,7 @@
 #include "platform/XmlEventReader.h"
 
+#include "platform/ApplicationEnd.h"
+
 #include <QStringDecoder>
 
 #include <expat.h>
@@ -470,6 +472,8 @@ template <typename Fill> qint64 feedPieces(ExpatPass& pass, Fill&& fill)
     qint64 fed = 0;
     qint64 scanned = 0;
     for (;;) {
+        // Between two pieces, never inside expat's frames.
+        stopIfApplicationEnds();
         const qint64 got = fill(pass.buffer(piece), piece);
         const bool last = got <= 0;
         scanned += pass.unparsedBytes(fed) + std::max<qint64>(got, 0);
