@@ -1,25 +1,57 @@
 #include "app/WanderloomApp.h"
 
+#include "app/InstanceLock.h"
+
 #include "device/MTPSessionSerializer.h"
 #include "device/MTPTransferCleanup.h"
 #include "formats/poi/FolderSwap.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPPoolCleanup.h"
 #include "platform/AppFolders.h"
+#include "platform/ApplicationEnd.h"
 #include "platform/StandardOutput.h"
 #include "symbols/POISymbolBitmapCache.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace wl {
 
-QString WanderloomApp::prepareDownloadFolder()
+QStringList WanderloomApp::ownFolders()
 {
-    return prepareDownloadFolder(dravon::MTPConfiguration::mtpDownloadDirectory(), *MTPSessionSerializer::shared());
+    return { AppFolders::applicationSupport(), dravon::MTPConfiguration::mtpDownloadDirectory() };
 }
 
-QString WanderloomApp::prepareDownloadFolder(const QString& folder, const MTPSessionSerializer& serializer)
+bool WanderloomApp::mayStart(const InstanceLock& lock)
+{
+    switch (lock.outcome()) {
+    case InstanceLock::Outcome::claimed:
+        return true;
+    case InstanceLock::Outcome::heldByAnotherRun: {
+        const QString message = QStringLiteral("Wanderloom is already running with the folder ") + lock.failedFolder()
+            + QStringLiteral(". Use the window that is open, or quit it before starting Wanderloom again.");
+        printLine(QStringLiteral("[WanderloomApp] ") + message);
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        return false;
+    }
+    case InstanceLock::Outcome::notPossible:
+        printLine(QStringLiteral("[WanderloomApp] The folder ") + lock.failedFolder()
+            + QStringLiteral(" cannot be locked for this run: what earlier runs left there stays"));
+        return true;
+    }
+    return true;
+}
+
+QString WanderloomApp::prepareDownloadFolder(const InstanceLock& lock)
+{
+    return prepareDownloadFolder(
+        dravon::MTPConfiguration::mtpDownloadDirectory(), *MTPSessionSerializer::shared(), lock);
+}
+
+QString WanderloomApp::prepareDownloadFolder(
+    const QString& folder, const MTPSessionSerializer& serializer, const InstanceLock& lock)
 {
     QDir().mkpath(folder);
     const QString resolved = QFileInfo(folder).canonicalFilePath();
@@ -28,18 +60,20 @@ QString WanderloomApp::prepareDownloadFolder(const QString& folder, const MTPSes
     printLine(QStringLiteral("[WanderloomApp] DOWNLOAD_DIR set at launch: ") + path);
     // The framework's own name of the folder, not the resolved one: both lead to the same
     // entries, and the clean-up removes links without following them.
-    MTPTransferCleanup::removeLeftoversAtLaunch(folder, serializer);
+    if (lock.holds(folder))
+        MTPTransferCleanup::removeLeftoversAtLaunch(folder, serializer);
     return path;
 }
 
-void WanderloomApp::removeLibraryLeftovers()
+void WanderloomApp::removeLibraryLeftovers(const InstanceLock& lock)
 {
-    removeLibraryLeftovers(AppFolders::applicationSupport());
+    removeLibraryLeftovers(AppFolders::applicationSupport(), lock);
 }
 
-void WanderloomApp::removeLibraryLeftovers(const QString& applicationSupport)
+void WanderloomApp::removeLibraryLeftovers(const QString& applicationSupport, const InstanceLock& lock)
 {
-    FolderSwap::removeLeftoverPackageStaging(QDir(applicationSupport).filePath(QStringLiteral("LibraryPOI")));
+    if (lock.holds(applicationSupport))
+        FolderSwap::removeLeftoverPackageStaging(QDir(applicationSupport).filePath(QStringLiteral("LibraryPOI")));
 }
 
 void WanderloomApp::announceReady()
@@ -49,6 +83,10 @@ void WanderloomApp::announceReady()
 
 void WanderloomApp::terminate()
 {
+    // Before anything is cleaned up: the reads still running stop, and every job of the
+    // pools ends (a write is written whole). A read left running would put what it takes
+    // from a file into the cache emptied below, and keep the process alive until it ends.
+    endBackgroundWork();
     dravon::MTPPoolCleanup::cleanupDevicePool();
     printLine(QStringLiteral("[WanderloomApp] MTP device pool cleaned up at termination"));
     POISymbolBitmapCache::cleanupAtTermination();

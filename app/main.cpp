@@ -1,6 +1,8 @@
+#include "app/InstanceLock.h"
 #include "app/MainWindowLoader.h"
 #include "app/SignalQuitHandler.h"
 #include "app/WanderloomApp.h"
+#include "platform/ApplicationEnd.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -12,10 +14,15 @@ int main(int argc, char* argv[])
     // in the orderly quit (with the device pool released), not in the default action.
     wl::SignalQuitHandler signalQuit;
 
+    // Before anything is cleaned up: what another run on the same folders left there is in
+    // use. Held until the process ends.
+    const wl::InstanceLock running(wl::WanderloomApp::ownFolders());
+    if (!wl::WanderloomApp::mayStart(running))
+        return 1;
     // Before the application object: it may start threads that read the environment.
-    wl::WanderloomApp::prepareDownloadFolder();
+    wl::WanderloomApp::prepareDownloadFolder(running);
     // No save of this run can be under way yet.
-    wl::WanderloomApp::removeLibraryLeftovers();
+    wl::WanderloomApp::removeLibraryLeftovers(running);
 
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Wanderloom"));
@@ -31,6 +38,9 @@ int main(int argc, char* argv[])
             wl::WanderloomApp::announceReady();
             result = QGuiApplication::exec();
         }
+        // The windows are gone: reads whose results no one will see stop now, while the
+        // windows' objects are taken down.
+        wl::endReads();
     }
     wl::WanderloomApp::terminate();
     return result;

@@ -177,7 +177,7 @@ GPXImportService::BuiltTrip GPXImportService::buildTrip(const ImportConfiguratio
     builder.deviceType = deviceType;
     builder.deviceData = std::move(deviceData);
     builder.vehicleProfile = std::move(vehicleProfile);
-    return { builder.tripName, builder.tripFilename, builder.build() };
+    return { builder.writtenTripName(), builder.tripFilename, builder.build() };
 }
 
 QCoro::Task<GPXImportService::BuiltTrip> GPXImportService::buildForDevice(

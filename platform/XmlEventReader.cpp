@@ -1,5 +1,7 @@
 #include "platform/XmlEventReader.h"
 
+#include "platform/ApplicationEnd.h"
+
 #include <QStringDecoder>
 
 #include <expat.h>
@@ -764,6 +766,8 @@ template <typename Fill> qint64 feedPieces(ExpatPass& pass, Fill&& fill, bool sk
     std::vector<MarkupSkipper::Range> ranges;
     std::vector<char> copy;
     for (;;) {
+        // Between two pieces, never inside expat's frames.
+        stopIfApplicationEnds();
         // The parser's own buffer takes the input: most pieces are parsed where they are.
         char* buffer = pass.buffer(carried + piece);
         std::memcpy(buffer, carry.data(), std::size_t(carried));

@@ -5,6 +5,7 @@
 
 #include "formats/gpi/GPIFileBuffer.h"
 #include "formats/gpi/GPITextDecoder.h"
+#include "platform/ApplicationEnd.h"
 #include "platform/StandardOutput.h"
 
 #include <QLocale>
@@ -682,6 +683,7 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
     m_waypoints.reserve(expected);
     m_assets.reserve(size_t(expected));
     while (!m_exhausted && offset + 4 <= m_count) {
+        stopIfApplicationEnds();
         // The walk never goes back: nothing before this record is read again.
         if (m_buffer)
             m_buffer->releaseBefore(offset);

@@ -3,6 +3,7 @@
 #include "formats/gpx/GPXAnalysisParser.h"
 #include "formats/gpx/GPXFileReadError.h"
 #include "formats/gpx/GPXImportParserError.h"
+#include "platform/ApplicationEnd.h"
 #include "platform/GuardedFileRead.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -31,6 +32,8 @@ QCoro::Task<GPXAnalysisResult> GPXAnalysisService::analyze(QUrl fileUrl)
     // Settings belong to the caller's thread, so the tolerance is read before the hop.
     const double tolerance = coordinateTolerance(m_settings);
     auto job = [fileUrl, tolerance] {
+        // No one waits for an analysis once the application ends.
+        const EndableRead endable;
         const QString path = fileUrl.isLocalFile() ? fileUrl.toLocalFile() : fileUrl.path();
         QFile file;
         if (const std::optional<QString> refusal = openRegularFile(file, path))

@@ -159,6 +159,13 @@ QByteArray TripTemplateBuilder::versionNumber() const
     return Enc::encodeCardinalArray({deviceType == GarminDeviceType::zumoXT ? 0x07000000u : 0x10000000u});
 }
 
+QString TripTemplateBuilder::writtenTripName() const
+{
+    // An empty name record is read as no name at all (a string record of no bytes is
+    // refused), so a nameless route is written under the name its import gives it.
+    return tripName.isEmpty() ? QStringLiteral("Unnamed Route") : tripName;
+}
+
 QString TripTemplateBuilder::fileNameText() const
 {
     return QStringLiteral("0:/.System/Trips/") + tripFilename;
@@ -186,7 +193,7 @@ QByteArray TripTemplateBuilder::buildXT() const
         rec("mTripDate", dt::cardinal, cardinalValue(0xFFFFFFFF)),
         rec("mOptimized", dt::boolean, boolValue(false)),
         rec("mTotalTripTime", dt::cardinal, cardinalValue(0)),
-        str("mTripName", tripName),
+        str("mTripName", writtenTripName()),
         rec("mParentTripId", dt::cardinal, cardinalValue(0)),
         rec("mIsRoundTrip", dt::boolean, boolValue(false)),
         str("mParentTripName", QString()),
@@ -215,7 +222,7 @@ QByteArray TripTemplateBuilder::buildXT2() const
         rec("mTripDate", dt::cardinal, cardinalValue(0xFFFFFFFF)),
         rec("mOptimized", dt::boolean, boolValue(false)),
         rec("mTotalTripTime", dt::cardinal, cardinalValue(0)),
-        str("mTripName", tripName),
+        str("mTripName", writtenTripName()),
         str("mVehicleProfileGuid", profile.vehicleProfileGuid),
         rec("mParentTripId", dt::cardinal, cardinalValue(0)),
         rec("mIsRoundTrip", dt::boolean, boolValue(false)),
@@ -288,7 +295,7 @@ QByteArray TripTemplateBuilder::buildXT3() const
         str("mVehicleProfileGuid", profile.vehicleProfileGuid),
         rec("mIsDeviceRoute", dt::boolean, boolValue(true)),
         rec("mRoutePreferences", dt::list, Enc::encodeByteList(prefs.routePreferences)),
-        str("mTripName", tripName),
+        str("mTripName", writtenTripName()),
         rec("mRoutePreferencesAdventurousMode", dt::list, Enc::encodeByteList(prefs.adventurousMode)),
         rec("mVersionNumber", dt::cardinalArray, versionNumber()),
     });

@@ -39,6 +39,8 @@ struct TripTemplateBuilder {
     QByteArray buildXT3() const;
     // The build that matches deviceType.
     QByteArray build() const;
+    // The name the file holds: tripName, or "Unnamed Route" when that is empty.
+    QString writtenTripName() const;
 
     // The profile written into XT2 and XT3 files: the chosen one, else the stored profile
     // with the lowest id, else a plain "Motorcycle" profile.

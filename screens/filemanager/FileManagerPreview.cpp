@@ -4,6 +4,7 @@
 #include "device/MTPTransferCleanup.h"
 #include "formats/gpx/GPXPreviewParser.h"
 #include "mtp/MTPConfiguration.h"
+#include "platform/ApplicationEnd.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
 #include "platform/UuidText.h"
@@ -32,6 +33,8 @@ constexpr qint64 maxPreviewFileSize = 256 * 1024 * 1024;
 
 GPXPreviewDocument readPreview(const QString& path, const QString& fileName)
 {
+    // No one looks at a preview once the application ends.
+    const EndableRead endable;
     const QByteArray data = readRegularFile(path, maxPreviewFileSize);
     GPXPreviewParser parser;
     return parser.parse(data, fileName);

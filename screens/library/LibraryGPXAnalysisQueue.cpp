@@ -2,6 +2,8 @@
 
 #include "formats/gpx/GPXAnalysisParser.h"
 #include "formats/gpx/GPXFileLimits.h"
+#include "platform/ApplicationEnd.h"
+#include "platform/CancellationToken.h"
 #include "platform/GuardedFileRead.h"
 
 #include <QFile>
@@ -21,13 +23,15 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcLibraryGPXAnalysis, "Wanderloom.LibraryGPX.Analysis", QtInfoMsg)
 
-// Shared by every queue of the process; it lives until the process ends and then waits for
-// the analyses that are running (the queued ones of a gone queue start and end at once).
+// Shared by every queue of the process. The application's end stops the analyses that are
+// running and drops the queued ones, and waits for them before it cleans up (the pool itself
+// lives until the process ends).
 QThreadPool& analysisPool()
 {
     static QThreadPool pool;
     static const bool sized = [] {
         pool.setMaxThreadCount(2);
+        drainAtEnd(&pool);
         return true;
     }();
     (void)sized;
@@ -153,6 +157,8 @@ LibraryGPXAnalysis analyseFile(const QString& path, const QString& name)
         const GPXAnalysisResult result = analyseStreamed(path, name);
         return { GPXContentTypes { result.waypointCount > 0, !result.routes.isEmpty(), !result.tracks.isEmpty() },
             std::nullopt, std::nullopt };
+    } catch (const CancelledError&) {
+        throw;
     } catch (...) {
         const QString reason = failureReason(std::current_exception());
         qCWarning(lcLibraryGPXAnalysis) << "The library file" << path << "could not be analysed:" << reason;
@@ -212,13 +218,19 @@ void LibraryGPXAnalysisQueue::analyseAll(QList<LibraryGPXAnalysisFile> files, De
 
     for (int i = 0; i < workers; ++i) {
         m_pool->start([batch, current = m_round, round, dropped = m_dropped] {
+            // No one waits for an analysis once the application ends: it stops where it is.
+            const EndableRead endable;
             for (qsizetype at = batch->next++; at < batch->files.size(); at = batch->next++) {
                 const LibraryGPXAnalysisFile& file = batch->files.at(at);
-                if (current->load() != round) {
+                if (current->load() != round || applicationEnds()) {
                     ++*dropped;
                     continue;
                 }
-                batch->ends.addResult(Ended { file.path, analyseFile(file.path, file.name) });
+                try {
+                    batch->ends.addResult(Ended { file.path, analyseFile(file.path, file.name) });
+                } catch (const CancelledError&) {
+                    ++*dropped;
+                }
             }
             if (--batch->workersLeft == 0)
                 batch->ends.finish();

@@ -4,6 +4,7 @@
 #include "formats/gpx/GPXPreviewParser.h"
 #include "formats/gpx/GPXFileLimits.h"
 #include "model/LibraryGPXStoreError.h"
+#include "platform/ApplicationEnd.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
 #include "platform/UrlPath.h"
@@ -97,6 +98,8 @@ std::optional<QString> importRefusal(const QString& path)
 
 GPXPreviewDocument readPreview(const QString& path, const QString& name)
 {
+    // No one looks at a preview once the application ends.
+    const EndableRead endable;
     const QByteArray data = readWhole(path);
     GPXPreviewParser parser;
     return parser.parse(data, name);

@@ -4,6 +4,7 @@
 
 #include "formats/gpi/GPIFileParser.h"
 #include "formats/poi/POIPackageStore.h"
+#include "platform/ApplicationEnd.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
 #include "screens/map/LibraryPOIMapSearchViewModel.h"
@@ -49,6 +50,7 @@ QCoro::Task<> LibraryPOIAreaViewModel::openGPIFile(QString name)
         // Read and parsed on the pool: a file of tens of thousands of points never holds up
         // the window. The markers are made there too.
         auto job = [filePath = *path, scope]() -> ReadResult {
+            const EndableRead endable;
             ReadResult read;
             QFile file;
             if (openRegularFile(file, filePath))

@@ -7,6 +7,7 @@
 #include "formats/poi/POIFileService.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPTemporaryFileManager.h"
+#include "platform/ApplicationEnd.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
@@ -40,6 +41,7 @@ struct ParseOutcome {
 QCoro::Task<ParseOutcome> parseOffThread(QString path)
 {
     auto job = [path]() -> ParseOutcome {
+        const EndableRead endable;
         ParseOutcome outcome;
         QFile file;
         if (const std::optional<QString> refusal = openRegularFile(file, path)) {

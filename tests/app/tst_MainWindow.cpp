@@ -1,7 +1,9 @@
 #include "app/AppState.h"
+#include "app/InstanceLock.h"
 #include "app/SidebarViewModel.h"
 #include "app/SourceBoxViewModel.h"
 #include "screens/common/AreaScreenCatalogue.h"
+#include "tests/app/AppProcess.h"
 #include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -417,8 +419,8 @@ private slots:
         QVERIFY(QDir(home.path()).mkpath(QStringLiteral("real-cache/WanderloomMTPTrips")));
         wl::test::writeFile(home.filePath(QStringLiteral("real-cache/WanderloomMTPTrips/Earlier.trip")), "trip");
         wl::test::writeFile(home.filePath(QStringLiteral("real-cache/WanderloomMTPTrips/.hidden")), "h");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        QProcessEnvironment environment
+            = wl::test::appEnvironment(home.filePath(QStringLiteral("data")), home.filePath(QStringLiteral("cache")));
         environment.insert(QStringLiteral("DOWNLOAD_DIR"), QStringLiteral("/somewhere/else"));
         QProcess app;
         app.setProcessEnvironment(environment);
@@ -444,7 +446,7 @@ private slots:
             + QStringLiteral("/WanderloomMTPTrips");
         QVERIFY(QFileInfo(downloads).isDir());
         QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList { ".hidden" });
+            (QStringList { ".hidden", wl::InstanceLock::fileName }));
         output += app.readAllStandardOutput();
         // The USB monitor's own lines depend on the machine's bus; the application's are exact.
         QByteArray appLines;

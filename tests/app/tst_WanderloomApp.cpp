@@ -1,14 +1,28 @@
+#include "app/InstanceLock.h"
 #include "app/WanderloomApp.h"
 #include "device/MTPSessionSerializer.h"
+#include "platform/ApplicationEnd.h"
+#include "platform/CancellationToken.h"
+#include "platform/WorkPool.h"
+#include "platform/XmlEventReader.h"
 #include "symbols/POISymbolBitmapCache.h"
+#include "tests/app/AppProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
+#include <atomic>
+#include <cstring>
+#include <optional>
+
+using wl::InstanceLock;
 using wl::MTPSessionSerializer;
 using wl::WanderloomApp;
 
@@ -18,6 +32,109 @@ QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+// The folders of one run: its data folder with a package being saved in its library, and the
+// download folder below `cache` with an import's working folder.
+struct RunFolders {
+    QString support;
+    QString downloads;
+    QString staging;
+    QString wizard;
+
+    RunFolders(const QString& dataFolder, const QString& cache)
+        : support(dataFolder)
+        , downloads(cache + QStringLiteral("/WanderloomMTPTrips"))
+        , staging(dataFolder + QStringLiteral("/LibraryPOI/.Alps.wlpoi.save-0123456789abcdef0123456789abcdef"))
+        , wizard(downloads + QStringLiteral("/WizardImport-E621E1F8-C36C-495A-93FC-0C247A3E6E5F"))
+    {
+    }
+    bool make() const { return QDir().mkpath(staging) && QDir().mkpath(wizard); }
+};
+
+// A document that never ends: a gpx start tag, then waypoints for as long as it is read,
+// until it is given up (it then ends, cut short).
+class EndlessDocument : public QIODevice {
+public:
+    std::atomic_bool givenUp { false };
+    QSemaphore read;
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 room) override
+    {
+        if (givenUp)
+            return 0;
+        static const QByteArray head = "<gpx version=\"1.1\">";
+        static const QByteArray waypoint = "<wpt lat=\"46.5\" lon=\"8.25\"/>";
+        qint64 filled = 0;
+        if (!m_started && room >= head.size()) {
+            std::memcpy(data, head.constData(), size_t(head.size()));
+            filled = head.size();
+        }
+        while (filled + waypoint.size() <= room) {
+            std::memcpy(data + filled, waypoint.constData(), size_t(waypoint.size()));
+            filled += waypoint.size();
+        }
+        std::memset(data + filled, ' ', size_t(room - filled));
+        if (!m_started) {
+            m_started = true;
+            read.release();
+        }
+        return room;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    bool m_started = false;
+};
+
+struct Ignoring : wl::XmlEventHandler {
+    void characters(QStringView) override { }
+    void endElement(QStringView) override { }
+};
+
+// A read of an endless document on `pool`, as the app's endable reads run there: once it
+// stops, it puts what it took into the POI picture cache, as a GPI read does with the
+// pictures it found. Gone, it gives the document up and waits for the read to end.
+class EndlessRead {
+public:
+    EndlessRead(QThreadPool* pool, const wl::POISymbolBitmapCache::Scope& scope)
+    {
+        m_document.open(QIODevice::ReadOnly);
+        pool->start([this, scope] {
+            {
+                const wl::EndableRead endable;
+                Ignoring handler;
+                try {
+                    wl::XmlEventReader::read(m_document, handler, 64);
+                } catch (const wl::CancelledError&) {
+                    m_stopped = true;
+                } catch (...) {
+                }
+                wl::POISymbolBitmapCache::storeAudio(1, QByteArray("ID3\x04", 4), scope);
+            }
+            m_ended.release();
+        });
+    }
+    ~EndlessRead()
+    {
+        m_document.givenUp = true;
+        m_ended.acquire();
+    }
+    EndlessRead(const EndlessRead&) = delete;
+    EndlessRead& operator=(const EndlessRead&) = delete;
+
+    // Waits until the read has begun; false when it does not begin within a minute.
+    bool begun() { return m_document.read.tryAcquire(1, 60000); }
+    bool hasEnded() const { return m_ended.available() > 0; }
+    bool wasStopped() const { return m_stopped; }
+
+private:
+    EndlessDocument m_document;
+    std::atomic_bool m_stopped { false };
+    QSemaphore m_ended;
+};
 
 } // namespace
 
@@ -60,13 +177,15 @@ private slots:
             folder + QStringLiteral("/upload_0F9619FF-8B86-D011-B42D-00C04FC964FF")));
 
         MTPSessionSerializer serializer;
+        const InstanceLock lock({ folder });
         QString published;
         const QByteArray output = wl::test::captureStandardOutput(
-            [&] { published = WanderloomApp::prepareDownloadFolder(folder, serializer); });
+            [&] { published = WanderloomApp::prepareDownloadFolder(folder, serializer, lock); });
         QCOMPARE(published, QFileInfo(folder).canonicalFilePath());
         QCOMPARE(qEnvironmentVariable("DOWNLOAD_DIR"), published);
         QCOMPARE(output, "[WanderloomApp] DOWNLOAD_DIR set at launch: " + published.toUtf8() + "\n");
-        QCOMPARE(entries(folder), (QStringList { ".keep", "Kept folder", "download_notes", "upload_E621E1F8" }));
+        QCOMPARE(entries(folder),
+            (QStringList { ".keep", InstanceLock::fileName, "Kept folder", "download_notes", "upload_E621E1F8" }));
         QCOMPARE(entries(dir.filePath(QStringLiteral("outside"))), QStringList { "Mine.trip" });
     }
 
@@ -78,15 +197,17 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         wl::test::writeFile(folder + QStringLiteral("/Downloading.trip"), "trip");
         MTPSessionSerializer serializer;
+        const InstanceLock lock({ folder });
         auto transfer = [&]() -> QCoro::Task<> {
             auto work = [&]() -> QCoro::Task<> {
-                wl::test::captureStandardOutput([&] { WanderloomApp::prepareDownloadFolder(folder, serializer); });
+                wl::test::captureStandardOutput(
+                    [&] { WanderloomApp::prepareDownloadFolder(folder, serializer, lock); });
                 co_return;
             };
             co_await serializer.run(std::move(work));
         };
         wl::test::awaitTask(transfer());
-        QCOMPARE(entries(folder), QStringList { "Downloading.trip" });
+        QCOMPARE(entries(folder), (QStringList { InstanceLock::fileName, "Downloading.trip" }));
     }
 
     // The hidden folders in which packages were being saved, edited, converted or generated
@@ -119,7 +240,8 @@ private slots:
         // A file of that name is not a staging folder.
         wl::test::writeFile(library + QStringLiteral("/.Note.wlpoi.save-") + hex, "note");
 
-        WanderloomApp::removeLibraryLeftovers(dir.filePath(QStringLiteral("Wanderloom")));
+        const InstanceLock lock({ dir.filePath(QStringLiteral("Wanderloom")) });
+        WanderloomApp::removeLibraryLeftovers(dir.filePath(QStringLiteral("Wanderloom")), lock);
 
         QStringList expected = kept;
         expected << ".Linked.wlpoi.save-" + hex << ".Note.wlpoi.save-" + hex << "Trips" << "linked";
@@ -130,8 +252,104 @@ private slots:
             (QStringList { ".X.wlpoi.save-" + hex, "audio", "waypoints.gpx" }));
         QCOMPARE(entries(dir.filePath(QStringLiteral("outside"))), QStringList { ".Mine.wlpoi.save-" + hex });
         // No library yet: nothing to do, nothing made.
-        WanderloomApp::removeLibraryLeftovers(dir.filePath(QStringLiteral("Elsewhere")));
-        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Elsewhere"))));
+        const InstanceLock elsewhere({ dir.filePath(QStringLiteral("Elsewhere")) });
+        WanderloomApp::removeLibraryLeftovers(dir.filePath(QStringLiteral("Elsewhere")), elsewhere);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Elsewhere/LibraryPOI"))));
+    }
+
+    // Two runs on the same folders: the second one neither starts nor cleans up, since what
+    // earlier runs left there may be the working folders of the first; the lock goes with the
+    // run that holds it.
+    void aSecondRunOfTheSameFoldersLeavesThemAlone()
+    {
+        QTemporaryDir dir;
+        const RunFolders folders(dir.filePath(QStringLiteral("Wanderloom")), dir.filePath(QStringLiteral("cache")));
+        QVERIFY(folders.make());
+        const QString& support = folders.support;
+        const QString& downloads = folders.downloads;
+        const QString& staging = folders.staging;
+        const QString& wizard = folders.wizard;
+        wl::test::writeFile(downloads + QStringLiteral("/Alps.trip"), "trip");
+
+        std::optional<InstanceLock> first(std::in_place, QStringList { support, downloads });
+        QVERIFY(first->isClaimed());
+        const InstanceLock second({ support, downloads });
+        QCOMPARE(second.outcome(), InstanceLock::Outcome::heldByAnotherRun);
+        QCOMPARE(second.failedFolder(), support);
+        bool mayStart = true;
+        const QByteArray output = wl::test::captureStandardOutput([&] { mayStart = WanderloomApp::mayStart(second); });
+        QVERIFY(!mayStart);
+        QCOMPARE(output,
+            "[WanderloomApp] Wanderloom is already running with the folder " + support.toUtf8()
+                + ". Use the window that is open, or quit it before starting Wanderloom again.\n");
+        MTPSessionSerializer serializer;
+        wl::test::captureStandardOutput([&] {
+            WanderloomApp::removeLibraryLeftovers(support, second);
+            WanderloomApp::prepareDownloadFolder(downloads, serializer, second);
+        });
+        QVERIFY(QFileInfo(staging).isDir());
+        QVERIFY(QFileInfo(wizard).isDir());
+        QVERIFY(QFileInfo::exists(downloads + QStringLiteral("/Alps.trip")));
+        // A lock of other folders does not let a run clean these up either.
+        const InstanceLock other({ dir.filePath(QStringLiteral("Other")) });
+        QVERIFY(other.isClaimed());
+        wl::test::captureStandardOutput([&] {
+            WanderloomApp::removeLibraryLeftovers(support, other);
+            WanderloomApp::prepareDownloadFolder(downloads, serializer, other);
+        });
+        QVERIFY(QFileInfo(staging).isDir());
+        QVERIFY(QFileInfo(wizard).isDir());
+
+        // The first run ends: the next one holds the folders and cleans them up.
+        first.reset();
+        const InstanceLock next({ support, downloads });
+        QVERIFY(next.isClaimed());
+        QVERIFY(WanderloomApp::mayStart(next));
+        wl::test::captureStandardOutput([&] {
+            WanderloomApp::removeLibraryLeftovers(support, next);
+            WanderloomApp::prepareDownloadFolder(downloads, serializer, next);
+        });
+        QVERIFY(!QFileInfo::exists(staging));
+        QVERIFY(!QFileInfo::exists(wizard));
+        QVERIFY(!QFileInfo::exists(downloads + QStringLiteral("/Alps.trip")));
+    }
+
+    // The program itself, started while another run holds its folders: it says so and ends
+    // at once, leaving the working folders of the run that holds them where they are.
+    void aSecondStartOfTheProgramEndsAndCleansNothing()
+    {
+        const QString executable = qEnvironmentVariable("WANDERLOOM_EXECUTABLE");
+        QVERIFY(!executable.isEmpty());
+        QTemporaryDir home;
+        const RunFolders folders(
+            home.filePath(QStringLiteral("data/Wanderloom")), home.filePath(QStringLiteral("cache")));
+        QVERIFY(folders.make());
+        const QString& support = folders.support;
+        const InstanceLock running({ support, folders.downloads });
+        QVERIFY(running.isClaimed());
+
+        QProcessEnvironment environment
+            = wl::test::appEnvironment(home.filePath(QStringLiteral("data")), home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.start(executable, {});
+        QVERIFY(app.waitForStarted(10000));
+        const bool ended = app.waitForFinished(60000);
+        if (!ended) {
+            app.kill();
+            app.waitForFinished();
+        }
+        QVERIFY2(ended, "the second start ran on");
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 1);
+        const QByteArray message = "Wanderloom is already running with the folder " + support.toUtf8()
+            + ". Use the window that is open, or quit it before starting Wanderloom again.\n";
+        QCOMPARE(app.readAllStandardOutput(), "[WanderloomApp] " + message);
+        const QByteArray errors = app.readAllStandardError();
+        QVERIFY2(errors.startsWith(message), errors.constData());
+        QVERIFY(QFileInfo(folders.staging).isDir());
+        QVERIFY(QFileInfo(folders.wizard).isDir());
     }
 
     void launchCreatesAMissingFolder()
@@ -139,9 +357,38 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("a/b/WanderloomMTPTrips"));
         MTPSessionSerializer serializer;
-        wl::test::captureStandardOutput([&] { WanderloomApp::prepareDownloadFolder(folder, serializer); });
+        const InstanceLock lock({ folder });
+        wl::test::captureStandardOutput([&] { WanderloomApp::prepareDownloadFolder(folder, serializer, lock); });
         QVERIFY(QFileInfo(folder).isDir());
-        QVERIFY(entries(folder).isEmpty());
+        QCOMPARE(entries(folder), QStringList { InstanceLock::fileName });
+    }
+
+    // Termination first stops the reads that are still running, on the work pool and on the
+    // app's own pools, and waits for them to end; only then is the cache of POI pictures
+    // emptied, so that nothing a read took is left in it. (Runs before the next test: from
+    // here on, endable reads of this process stop at once.)
+    void terminationStopsTheReadsBeforeItCleansUp()
+    {
+        const wl::POISymbolBitmapCache::Scope scope { wl::POISymbolBitmapCache::Category::session,
+            QUrl(QStringLiteral("file:///tmp/Cafes.gpi")) };
+        static QThreadPool ownPool;
+        wl::drainAtEnd(&ownPool);
+        EndlessRead onTheWorkPool(wl::workPool(), scope);
+        EndlessRead onItsOwnPool(&ownPool, scope);
+        QVERIFY(onTheWorkPool.begun());
+        QVERIFY(onItsOwnPool.begun());
+        const QString root = wl::POISymbolBitmapCache::rootDirectory();
+
+        const QByteArray output = wl::test::captureStandardOutput([] { WanderloomApp::terminate(); });
+        QVERIFY2(onTheWorkPool.hasEnded(), "a read on the work pool runs on after termination");
+        QVERIFY2(onItsOwnPool.hasEnded(), "a read on an own pool runs on after termination");
+        QVERIFY(onTheWorkPool.wasStopped());
+        QVERIFY(onItsOwnPool.wasStopped());
+        QCOMPARE(output,
+            "[WanderloomApp] MTP device pool cleaned up at termination\n"
+            "[WanderloomApp] POI symbol bitmap cache cleaned up at termination\n");
+        QVERIFY(QFileInfo(root).isDir());
+        QCOMPARE(entries(root), QStringList());
     }
 
     // Termination empties the cache of POI pictures and sounds and says so after the pool.

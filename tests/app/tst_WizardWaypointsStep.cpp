@@ -531,7 +531,8 @@ private slots:
         QVERIFY(pressAtOnce(wizard, u"wizardBackButton"_s));
         QCOMPARE(model->currentStep(), WizardStep::fileAndCheck);
         QTRY_VERIFY(shown(wizard, u"analysedDisplay"_s));
-        QTest::qWait(300);
+        // Whatever was still being made between frames has been made or dropped by now.
+        QVERIFY(test::finishMaking(f.engine));
         QVERIFY(!findItem(wizard, u"wizardDataAndPreparationStepView"_s));
         QVERIFY(!shown(wizard, u"stepPreparationIndicator"_s));
         QVERIFY(!model->session()->waypointConfiguration());
@@ -551,7 +552,7 @@ private slots:
         QVERIFY(shown(wizard, u"stepPreparationIndicator"_s));
         QVERIFY(pressAtOnce(wizard, u"wizardCancelButton"_s));
         QTRY_VERIFY(!wizard->isVisible());
-        QTest::qWait(300);
+        QVERIFY(test::finishMaking(f.engine));
         QVERIFY(!findItem(wizard, u"wizardWaypointsStepView"_s));
 
         wizard = test::openWizardFromSidebar(main);

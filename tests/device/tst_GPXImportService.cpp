@@ -4,9 +4,11 @@
 #include "device/DeviceDataExtractionService.h"
 #include "device/GPXImportService.h"
 #include "device/GPXImportServiceError.h"
+#include "formats/gpx/GPXImportParser.h"
 #include "formats/trip/ReferenceTripError.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "formats/trip/TripFileNamer.h"
+#include "formats/trip/TripFileParser.h"
 #include "formats/trip/TripTemplateBuilder.h"
 #include "tests/device/DeviceServiceFixture.h"
 
@@ -346,6 +348,37 @@ private slots:
         const ImportResult second = awaitTask(m_service->importToMountedVolume(configuration(), volume(), nullptr));
         QCOMPARE(std::get<ImportSuccessInfo>(second).tripFileURL,
             QUrl::fromLocalFile(volume() + "/.System/Trips/1100000001.trip"));
+    }
+
+    // A route whose name element is empty makes a trip that the trip list reads back by a
+    // name, not as a trip whose name could not be read.
+    void aNamelessRouteMakesATripThatReadsBackByName()
+    {
+        storeDeviceData();
+        QDir().mkpath(volume() + "/.System/Trips");
+        const QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"test\">"
+                               "<rte><name></name>"
+                               "<rtept lat=\"46.5\" lon=\"8.25\"><name>Start</name></rtept>"
+                               "<rtept lat=\"46.75\" lon=\"8.5\"><name>End</name></rtept>"
+                               "</rte></gpx>\n";
+        ImportConfiguration config = configuration();
+        config.document = GPXImportParser(ImportDefaults {}).parse(gpx);
+        QCOMPARE(config.document.routes.size(), 1);
+        QCOMPARE(config.document.routes.first().resolvedName, QString());
+        ImportResult result;
+        wl::test::captureStandardOutput(
+            [&] { result = awaitTask(m_service->importToMountedVolume(config, volume(), nullptr)); });
+        QVERIFY(std::holds_alternative<ImportSuccessInfo>(result));
+        const auto& success = std::get<ImportSuccessInfo>(result);
+        QCOMPARE(success.tripName, QStringLiteral("Unnamed Route"));
+        ParsedTripFile summary;
+        wl::test::captureStandardOutput([&] {
+            summary = TripFileParser::parseSummary(
+                wl::test::readFile(success.tripFileURL.toLocalFile()), QStringLiteral("1100000000.trip"));
+        });
+        QCOMPARE(summary.name, QStringLiteral("Unnamed Route"));
+        QCOMPARE(summary.parsingWarning, std::nullopt);
     }
 
     void volumeImportFailures_data()

@@ -23,16 +23,27 @@ public:
         , m_threads(m_pool->maxThreadCount())
     {
         m_pool->setMaxThreadCount(1);
-        m_pool->start([this] {
-            m_started.release();
-            m_held.acquire();
-            m_ended.release();
-        });
+        startHolding();
         m_started.acquire();
     }
     ~HeldPool() { release(); }
     HeldPool(const HeldPool&) = delete;
     HeldPool& operator=(const HeldPool&) = delete;
+
+    // Lets the jobs queued so far run, one after another, and holds the pool again behind
+    // them: a job queued from now on waits, however soon it comes. The jobs let through must
+    // not wait for this thread.
+    void letQueuedRun()
+    {
+        if (m_released)
+            return;
+        // Queued behind the jobs waiting now (the pool takes jobs of one priority in the
+        // order they came), so it starts once they have all ended.
+        startHolding();
+        m_held.release();
+        m_ended.acquire();
+        m_started.acquire();
+    }
 
     void release()
     {
@@ -47,6 +58,15 @@ public:
     }
 
 private:
+    void startHolding()
+    {
+        m_pool->start([this] {
+            m_started.release();
+            m_held.acquire();
+            m_ended.release();
+        });
+    }
+
     QThreadPool* m_pool;
     int m_threads;
     QSemaphore m_started;

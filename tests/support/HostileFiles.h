@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QtTest/QtTest>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -33,14 +35,26 @@ inline void makeHostileEntry(HostileEntry kind, const QString& path)
         QVERIFY2(::mkfifo(name.constData(), 0600) == 0, "mkfifo failed");
         return;
     case HostileEntry::socket: {
+        // A socket's address holds 108 bytes, less than the path of a file in a deep
+        // temporary folder. It is bound through the folder's descriptor instead, whose name
+        // is short wherever the folder lies.
+        const QFileInfo entry(path);
+        const int folder = ::open(QFile::encodeName(entry.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY2(folder >= 0, "the socket's folder cannot be opened");
+        const QByteArray shortName
+            = "/proc/self/fd/" + QByteArray::number(folder) + '/' + QFile::encodeName(entry.fileName());
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
-        QVERIFY2(size_t(name.size()) < sizeof(address.sun_path), "socket path too long");
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        QVERIFY(descriptor >= 0);
-        const int bound = ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-        ::close(descriptor);
+        const bool fits = size_t(shortName.size()) < sizeof(address.sun_path);
+        if (fits)
+            std::memcpy(address.sun_path, shortName.constData(), size_t(shortName.size()));
+        const int descriptor = fits ? ::socket(AF_UNIX, SOCK_STREAM, 0) : -1;
+        const int bound
+            = descriptor >= 0 ? ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) : -1;
+        if (descriptor >= 0)
+            ::close(descriptor);
+        ::close(folder);
+        QVERIFY2(fits, "the socket's own name is too long");
         QVERIFY2(bound == 0, "bind failed");
         return;
     }

@@ -1,6 +1,7 @@
 #include "formats/trip/TripDatatype.h"
 #include "formats/trip/TripEncodingError.h"
 #include "formats/trip/TripFileNamer.h"
+#include "formats/trip/TripFileParser.h"
 #include "formats/trip/TripRecordEncoder.h"
 #include "formats/trip/TripTemplateBuilder.h"
 #include "model/GPXImportRoute.h"
@@ -309,6 +310,35 @@ private slots:
         QCOMPARE(valueOf(file, "mSerializedRoutePrefRoundTripRoadType"), hex("00000003 0102 0102 0102"));
         QCOMPARE(valueOf(file, "mSerializedRoutePrefRoundTripMethod"), hex("00000003 0103 0103 0103"));
         QCOMPARE(valueOf(file, "mSerializedRoutePrefRoundTripUnits"), hex("00000003 0102 0102 0102"));
+    }
+
+    // Whatever name a trip is built with, the trip list reads one back: an empty name record
+    // would read as a name that cannot be read, so a nameless trip takes the route's default.
+    void everyBuiltTripReadsBackByName_data()
+    {
+        QTest::addColumn<GarminDeviceType>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("readBack");
+        for (const auto& [row, type] : { std::pair { "XT", GarminDeviceType::zumoXT },
+                 std::pair { "XT2", GarminDeviceType::zumoXT2 }, std::pair { "XT3", GarminDeviceType::zumoXT3 } }) {
+            QTest::addRow("%s empty", row) << type << QString() << QStringLiteral("Unnamed Route");
+            QTest::addRow("%s blank", row) << type << QStringLiteral(" ") << QStringLiteral(" ");
+            QTest::addRow("%s named", row) << type << QStringLiteral("Alps") << QStringLiteral("Alps");
+        }
+    }
+    void everyBuiltTripReadsBackByName()
+    {
+        QFETCH(GarminDeviceType, type);
+        QFETCH(QString, name);
+        QFETCH(QString, readBack);
+        TripTemplateBuilder builder = fixtureBuilder(type);
+        builder.tripName = name;
+        QCOMPARE(builder.writtenTripName(), readBack);
+        const QByteArray file = builder.build();
+        ParsedTripFile summary;
+        test::captureStandardOutput([&] { summary = TripFileParser::parseSummary(file, builder.tripFilename); });
+        QCOMPARE(summary.name, readBack);
+        QCOMPARE(summary.parsingWarning, std::nullopt);
     }
 
     void refusesOverlongTexts()

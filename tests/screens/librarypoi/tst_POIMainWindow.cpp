@@ -25,6 +25,7 @@
 #include "tests/formats/gpi/GPITestEnvironment.h"
 #include "tests/screens/map/LoopbackGeocoder.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/HeldPool.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
@@ -608,12 +610,15 @@ private slots:
         QVERIFY(QDir(library->rootPath() + QStringLiteral("/Coast.wlpoi")).removeRecursively());
     }
 
-    // Files of thousands of points: their markers reach the map a few at a time. A file
-    // opened while the markers of the one before are still coming shows only its own points,
-    // in the list and on the map, every one of them; leaving the area, or closing the window,
-    // while markers are still coming leaves nothing behind.
+    // Files of thousands of points: their markers are made aside, on the work pool. A file
+    // opened while the markers of the one before are still being made shows only its own
+    // points, in the list and on the map, every one of them; leaving the area, or closing the
+    // window, while markers are still being made leaves nothing behind. The pool is held
+    // while a file opens, so that its markers are still to come whatever the machine's speed.
     void aFileOpenedWhileMarkersStillComeShowsOnlyItsOwnPoints()
     {
+        // Outlives the window: the last file's markers are still held when the window goes.
+        std::optional<wl::test::HeldPool> pool;
         LibraryPOIWindow area;
         area.open({ { QStringLiteral("Small.wlpoi"), QStringLiteral("Pass") } });
         if (QTest::currentTestFailed())
@@ -638,26 +643,34 @@ private slots:
         library->requestReload();
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Second.gpi")));
         wl::MapAnnotationModel* rows = canvas->annotations();
-        // Opens a file from its row and waits until some of its markers have delegates, more
-        // still to come.
+        // Opens a file from its row while the pool is held: the file is read and its points
+        // go onto the map, and their markers wait on the pool.
         const auto openWhileMarkersCome = [&](const QString& name) {
             QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_") + name));
+            pool.emplace();
             click(window, findShownItem(window, QStringLiteral("libraryPOIRow_") + name));
             QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
                 wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_") + name)));
-            QTRY_VERIFY_WITH_TIMEOUT(rows->rowCount() > 0 && !rows->annotations().empty()
-                    && rows->annotations().front().title.startsWith(name.section(QLatin1Char('.'), 0, 0)),
+            QTRY_VERIFY(library->isLoadingContent());
+            pool->letQueuedRun();
+            const QString title = name.section(QLatin1Char('.'), 0, 0) + QLatin1Char(' ');
+            QTRY_VERIFY_WITH_TIMEOUT(!library->isLoadingContent() && poiMarkers(map) == count
+                    && map->poiAnnotations()->front().name.startsWith(title),
                 30000);
-            QVERIFY2(!canvas->markersComplete(), "every marker came before the next opening");
+            QVERIFY2(!canvas->markersComplete(), "the markers were made while the pool was held");
         };
 
         openWhileMarkersCome(QStringLiteral("First.gpi"));
         if (QTest::currentTestFailed())
             return;
         click(window, findShownItem(window, QStringLiteral("libraryPOIWaypointBack")));
-        openWhileMarkersCome(QStringLiteral("Second.gpi"));
-        if (QTest::currentTestFailed())
-            return;
+        // The second file is read after the first file's markers have been made.
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_Second.gpi")));
+        click(window, findShownItem(window, QStringLiteral("libraryPOIRow_Second.gpi")));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+            wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_Second.gpi"))));
+        QTRY_VERIFY(library->isLoadingContent());
+        pool.reset();
         QTRY_VERIFY_WITH_TIMEOUT(canvas->markersComplete() && !library->isLoadingContent(), 60000);
         QCOMPARE(library->loadedWaypoints().size(), count);
         for (const wl::ParsedPOIWaypoint& waypoint : library->loadedWaypoints())
@@ -678,17 +691,18 @@ private slots:
         for (const QString& name : listed)
             QVERIFY2(name.startsWith(QStringLiteral("Second ")), qPrintable(name));
 
-        // Leaving the area while the first file's markers come: they leave the map with it.
+        // Leaving the area while the first file's markers are made: they leave the map with it.
         click(window, findShownItem(window, QStringLiteral("libraryPOIWaypointBack")));
         openWhileMarkersCome(QStringLiteral("First.gpi"));
         if (QTest::currentTestFailed())
             return;
         click(window, findItem(window, QStringLiteral("libraryRow_gpxFiles")));
         QTRY_COMPARE(poiMarkers(map), 0);
+        pool.reset();
         QTRY_VERIFY(canvas->markersComplete());
         QCOMPARE(rows->rowCount(), 0);
 
-        // Back, and the window closed while the markers come.
+        // Back, and the window goes while the markers are still held.
         click(window, findItem(window, QStringLiteral("libraryRow_poi")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIWaypointBack"))
             || findShownItem(window, QStringLiteral("libraryPOIRow_Second.gpi")));

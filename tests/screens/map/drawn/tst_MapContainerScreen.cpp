@@ -9,6 +9,7 @@
 #include "tests/screens/map/FakeLocationProvider.h"
 #include "tests/screens/map/LoopbackGeocoder.h"
 #include "tests/screens/map/LoopbackTileServer.h"
+#include "tests/support/HeldPool.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ScreenTestSupport.h"
 
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 using wl::test::FakeLocationProvider;
 using wl::test::LoopbackGeocoder;
@@ -450,10 +452,14 @@ void TestMapContainerScreen::aLargePOIListShowsEveryMarker()
                                         .arg(QSet<QString>(keys).intersect(secondKeys).size())
                                         .arg(rows->rowCount()));
     });
+    // The first list's markers are held on the pool until the second list has replaced it,
+    // however fast the machine would make them.
+    std::optional<wl::test::HeldPool> pool(std::in_place);
     m_map->showPOIs(first);
     QVERIFY(QQuickTest::qWaitForPolish(m_window.get()));
     QVERIFY(!m_canvas->markersComplete());
     m_map->showPOIs(second);
+    pool.reset();
     QTRY_VERIFY_WITH_TIMEOUT(m_canvas->markersComplete(), 30000);
     QVERIFY2(completeTooEarly.isEmpty(), qPrintable(QStringLiteral("complete with ") + completeTooEarly.join(", ")));
 

@@ -1,0 +1,39 @@
+#pragma once
+
+class QThreadPool;
+
+namespace wl {
+
+// The end of the application as its background work sees it.
+//
+// A read whose result no one waits for once the application ends (a preview, a file
+// opened onto the map, a listing's analyses) runs inside an EndableRead. The readers it
+// calls check stopIfApplicationEnds() between pieces of the file, so that once the
+// application ends such a read stops at once with CancelledError instead of keeping the
+// process alive for the minutes a large file takes. Work that writes never runs inside
+// one: whatever is being written is written whole.
+class EndableRead {
+public:
+    EndableRead();
+    ~EndableRead();
+    EndableRead(const EndableRead&) = delete;
+    EndableRead& operator=(const EndableRead&) = delete;
+};
+
+// Throws CancelledError when the application is ending and this thread runs an endable
+// read; returns otherwise.
+void stopIfApplicationEnds();
+// Whether the application is ending.
+bool applicationEnds();
+
+// Tells every endable read to stop, for the rest of the process; returns at once.
+void endReads();
+// The end, in its order: every endable read is told to stop, then the work pool and each
+// pool named with drainAtEnd are waited for until their jobs (those that write included)
+// have all ended. Once called, endable reads stop for the rest of the process.
+void endBackgroundWork();
+// Names a pool of the application's own (it must live until the process ends) whose jobs
+// endBackgroundWork waits for.
+void drainAtEnd(QThreadPool* pool);
+
+} // namespace wl
