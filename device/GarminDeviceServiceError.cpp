@@ -2,9 +2,11 @@
 
 #include "device/DisconnectedDuringWrite.h"
 #include "mtp/MTPErrors.h"
+#include "platform/GuardedFileRead.h"
 
 #include <QFileInfo>
 
+#include <cerrno>
 #include <optional>
 #include <variant>
 
@@ -90,11 +92,13 @@ QString bytesDetail(quint64 required, quint64 available)
     return QStringLiteral("%1 bytes needed, %2 bytes free").arg(required).arg(available);
 }
 
-// Dravon's own reason texts for an upload that never reached the navigator (MTPSession).
+// Dravon's own reason texts for an upload that never reached the navigator (MTPSession), and
+// the guarded read's for a chosen entry that is no regular file or cannot be read.
 bool isLocalUploadReason(const QString& reason)
 {
     return reason == QLatin1String("File not found") || reason == QLatin1String("Directories are not supported")
-        || reason == QLatin1String("File size unavailable");
+        || reason == QLatin1String("File size unavailable") || reason == notRegularFileReason
+        || reason == qt_error_string(EACCES);
 }
 
 Wording wordingOf(const dravon::MTPTransferError& e)

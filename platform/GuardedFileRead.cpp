@@ -28,6 +28,22 @@ QString fileTooLargeReason(qint64 maxSize)
     return QStringLiteral("The file is too large: it holds more than %1 bytes.").arg(maxSize);
 }
 
+std::optional<QString> regularFileRefusal(const QString& path, qint64 maxSize)
+{
+    struct stat facts { };
+    if (::stat(QFile::encodeName(path).constData(), &facts) != 0)
+        return qt_error_string(errno);
+    if (S_ISDIR(facts.st_mode))
+        return qt_error_string(EISDIR);
+    if (!S_ISREG(facts.st_mode))
+        return notRegularFileReason;
+    if (::access(QFile::encodeName(path).constData(), R_OK) != 0)
+        return qt_error_string(errno);
+    if (facts.st_size > maxSize)
+        return fileTooLargeReason(maxSize);
+    return std::nullopt;
+}
+
 std::optional<QString> openRegularFile(QFile& file, const QString& path)
 {
     // Asked first so that a folder gets its own plain reason; a link is followed, so a link
@@ -50,6 +66,57 @@ std::optional<QString> openRegularFile(QFile& file, const QString& path)
         return file.errorString();
     }
     return std::nullopt;
+}
+
+GuardedFileStream::GuardedFileStream(qint64 maxSize)
+    : m_limit(maxSize)
+{
+}
+
+GuardedFileStream::~GuardedFileStream() = default;
+
+std::optional<QString> GuardedFileStream::openFile(const QString& path)
+{
+    if (std::optional<QString> refused = openRegularFile(m_file, path))
+        return refused;
+    m_done = 0;
+    m_refusal.reset();
+    QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    return std::nullopt;
+}
+
+void GuardedFileStream::close()
+{
+    QIODevice::close();
+    m_file.close();
+}
+
+qint64 GuardedFileStream::readData(char* data, qint64 maxSize)
+{
+    if (m_refusal)
+        return -1;
+    const auto refuse = [this](QString reason) {
+        setErrorString(reason);
+        m_refusal = std::move(reason);
+        return qint64(-1);
+    };
+    struct stat facts { };
+    if (::fstat(m_file.handle(), &facts) != 0)
+        return refuse(qt_error_string(errno));
+    if (facts.st_size > m_limit)
+        return refuse(fileTooLargeReason(m_limit));
+    // At most one byte past the limit is asked for: enough to tell a file that grew past it.
+    const qint64 wanted = m_limit - m_done < maxSize ? m_limit - m_done + 1 : maxSize;
+    ssize_t got = 0;
+    do
+        got = ::read(m_file.handle(), data, size_t(wanted));
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return refuse(qt_error_string(errno));
+    if (got > m_limit - m_done)
+        return refuse(fileTooLargeReason(m_limit));
+    m_done += got;
+    return got;
 }
 
 std::optional<QString> readRegularFileInPieces(const QString& path, qint64 maxSize,
@@ -121,6 +188,18 @@ QByteArray readRegularFile(const QString& path, qint64 maxSize)
     if (!bytes)
         throw GuardedReadError(path, error);
     return std::move(*bytes);
+}
+
+std::optional<QByteArray> tryHashRegularFile(
+    const QString& path, QCryptographicHash::Algorithm algorithm, qint64 maxSize, QString& error)
+{
+    QCryptographicHash hash(algorithm);
+    auto add = [&hash](const QByteArray& piece, qint64) { hash.addData(piece); };
+    if (std::optional<QString> refusal = readRegularFileInPieces(path, maxSize, add)) {
+        error = std::move(*refusal);
+        return std::nullopt;
+    }
+    return hash.result();
 }
 
 void copyRegularFile(const QString& source, const QString& destination, qint64 maxSize)

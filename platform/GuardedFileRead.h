@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QIODevice>
 #include <QString>
 
 #include <functional>
@@ -38,9 +40,43 @@ inline const QString notRegularFileReason = QStringLiteral("Not a regular file."
 // The reason given for a file above `maxSize` bytes.
 QString fileTooLargeReason(qint64 maxSize);
 
+// Why the entry at `path` would be refused by the reads below, asked of the file system
+// without opening it (so without ever waiting): nothing when a link-followed regular file of
+// at most `maxSize` bytes is there, else the reason. Quick enough for the GUI thread; the read
+// itself must still go through the functions below, which ask again on the opened file.
+std::optional<QString> regularFileRefusal(const QString& path, qint64 maxSize);
+
 // Opens the regular file at `path` for reading into `file` (which must be closed). Returns
 // nothing on success, else the reason, with `file` left closed.
 std::optional<QString> openRegularFile(QFile& file, const QString& path);
+
+// A regular file read as a stream, for readers that pull from a QIODevice: opened like
+// openRegularFile, and read while it holds at most `maxSize` bytes. The size is asked again
+// before every read, so a file that keeps growing fails a read as soon as it passes the
+// limit, never followed for as long as it grows; refusal() then says why.
+class GuardedFileStream : public QIODevice {
+public:
+    explicit GuardedFileStream(qint64 maxSize);
+    ~GuardedFileStream() override;
+
+    // Opens the regular file at `path` for reading; nothing on success, else the reason.
+    std::optional<QString> openFile(const QString& path);
+    // Why a read failed (too large, or the system's error), once one has.
+    const std::optional<QString>& refusal() const { return m_refusal; }
+
+    bool isSequential() const override { return true; }
+    void close() override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_limit;
+    qint64 m_done = 0;
+    QFile m_file;
+    std::optional<QString> m_refusal;
+};
 
 // Hands the regular file at `path` to `consume` in pieces of at most a megabyte, with the
 // file's size when the piece was read, while the file holds at most `maxSize` bytes (any
@@ -63,5 +99,10 @@ QByteArray readRegularFile(const QString& path, qint64 maxSize);
 // or is larger, or std::runtime_error naming `destination` when the copy cannot be written; a
 // partly written copy is removed.
 void copyRegularFile(const QString& source, const QString& destination, qint64 maxSize);
+
+// The digest of the regular file at `path` when it holds at most `maxSize` bytes, read in
+// pieces (never held whole); otherwise nothing, with the reason in `error`.
+std::optional<QByteArray> tryHashRegularFile(
+    const QString& path, QCryptographicHash::Algorithm algorithm, qint64 maxSize, QString& error);
 
 } // namespace wl

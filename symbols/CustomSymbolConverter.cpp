@@ -1,8 +1,8 @@
 #include "symbols/CustomSymbolConverter.h"
 
+#include "platform/GuardedImageRead.h"
 #include "platform/LittleEndian.h"
 
-#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -44,12 +44,12 @@ bool isMagenta(const CustomSymbolConverter::PixelColour& c)
 CustomSymbolConverter::ConversionResult CustomSymbolConverter::convertFile(
     const QString& path, bool useWhiteOutline, int size)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
+    QString ignored;
+    const std::optional<QImage> image = tryReadImageFile(
+        path, maxPictureFileSize, ignored, [](QImageReader& reader) { reader.setAutoTransform(true); });
+    if (!image)
         throw CustomSymbolConversionError::imageLoadFailed();
-    return convert(image, useWhiteOutline, size);
+    return convert(*image, useWhiteOutline, size);
 }
 
 CustomSymbolConverter::ConversionResult CustomSymbolConverter::convert(

@@ -2,6 +2,7 @@
 
 #include "platform/AppFolders.h"
 #include "platform/AtomicFileWrite.h"
+#include "platform/GuardedImageRead.h"
 #include "platform/SafePath.h"
 #include "platform/StrictJson.h"
 #include "symbols/CustomSymbolConversionError.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QLoggingCategory>
 #include <QSet>
@@ -31,6 +31,7 @@ namespace {
 // this is not a manifest.
 constexpr qint64 maximumManifestBytes = 64 * 1024 * 1024;
 constexpr qint64 maximumRecordBytes = 64 * 1024;
+constexpr qint64 maximumSpriteSheetBytes = 64 * 1024 * 1024;
 constexpr int bitmapSide = 64;
 
 QString quoted(const QString& name)
@@ -46,14 +47,14 @@ QString couldNotSave(const QString& fileName, const QString& folder)
 
 AtlasManifest readManifest(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumManifestBytes)
-        throw GarminSymbolExtractionError::invalidManifest();
-    const QByteArray text = file.read(maximumManifestBytes + 1);
-    if (file.error() != QFileDevice::NoError || text.size() > maximumManifestBytes)
+    // The atlas is a folder the rider chose: a FIFO or a device under the manifest's name is
+    // refused unopened rather than waited on.
+    QString ignored;
+    const std::optional<QByteArray> text = tryReadRegularFile(path, maximumManifestBytes, ignored);
+    if (!text)
         throw GarminSymbolExtractionError::invalidManifest();
     try {
-        return AtlasManifest::decode(text);
+        return AtlasManifest::decode(*text);
     } catch (const JsonDecodeError&) {
         throw GarminSymbolExtractionError::invalidManifest();
     }
@@ -61,12 +62,10 @@ AtlasManifest readManifest(const QString& path)
 
 QImage readSpriteSheet(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
-    if (image.isNull())
+    const std::optional<QImage> image = tryReadImageFile(path, maximumSpriteSheetBytes);
+    if (!image)
         throw GarminSymbolExtractionError::spriteSheetUnreadable();
-    return image.convertToFormat(QImage::Format_ARGB32);
+    return image->convertToFormat(QImage::Format_ARGB32);
 }
 
 bool liesOnSheet(const AtlasItem& item, const QImage& sheet)
@@ -194,11 +193,13 @@ std::optional<ExtractionInfo> GarminSymbolExtractor::readRecordNow() const
 {
     if (m_directory.isEmpty())
         return std::nullopt;
-    QFile file(QDir(m_directory).filePath(recordFileName()));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumRecordBytes)
+    QString ignored;
+    const std::optional<QByteArray> record
+        = tryReadRegularFile(QDir(m_directory).filePath(recordFileName()), maximumRecordBytes, ignored);
+    if (!record)
         return std::nullopt;
     try {
-        return ExtractionInfo::decode(file.read(maximumRecordBytes));
+        return ExtractionInfo::decode(*record);
     } catch (const JsonDecodeError&) {
         return std::nullopt;
     }

@@ -1,9 +1,10 @@
 #include "symbols/POISymbolImage.h"
 
+#include "platform/GuardedImageRead.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMutexLocker>
 
 namespace wl {
@@ -14,11 +15,9 @@ std::optional<QImage> readImage(const QString& path)
 {
     if (path.isEmpty())
         return std::nullopt;
-    QImageReader reader(path);
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
+    // Symbol files come from packages and GPI files of anyone: a FIFO or a device under a
+    // symbol's name is refused unopened, and no symbol file is read past its limit.
+    return tryReadImageFile(path, maxSymbolPictureFileSize);
 }
 
 QString lowerExtension(const QUrl& url)

@@ -1,5 +1,7 @@
 #include "formats/gpi/GPIBitmapAllocator.h"
 
+#include "platform/GuardedImageRead.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -32,13 +34,11 @@ std::optional<QByteArray> GPIBitmapAllocator::fileDigest(const QUrl& url)
     auto found = m_digestByPath.constFind(path);
     if (found != m_digestByPath.constEnd())
         return *found;
-    std::optional<QByteArray> digest;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (hash.addData(&file) && file.error() == QFileDevice::NoError)
-            digest = hash.result();
-    }
+    // Symbol files of anyone's packages: hashed through the guarded read, so that a FIFO or a
+    // device under a symbol's name is refused unopened and has no digest.
+    QString ignored;
+    const std::optional<QByteArray> digest
+        = tryHashRegularFile(path, QCryptographicHash::Sha256, maxSymbolPictureFileSize, ignored);
     m_digestByPath.insert(path, digest);
     return digest;
 }

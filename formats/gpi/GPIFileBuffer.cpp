@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,7 +19,7 @@ constexpr qint64 releaseStep = 256 * 1024;
 
 } // namespace
 
-std::unique_ptr<GPIFileBuffer> GPIFileBuffer::read(QFile& file)
+std::unique_ptr<GPIFileBuffer> GPIFileBuffer::read(QFile& file, qint64 maxSize)
 {
     std::unique_ptr<GPIFileBuffer> buffer(new GPIFileBuffer);
     if (!file.seek(0) && !file.isSequential())
@@ -48,10 +50,18 @@ std::unique_ptr<GPIFileBuffer> GPIFileBuffer::read(QFile& file)
         }
     }
 #endif
-    buffer->m_bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return nullptr;
-    return buffer;
+    // In pieces: a device or a file that keeps growing must not be read without end.
+    constexpr qint64 pieceSize = qint64(1) << 20;
+    for (;;) {
+        const QByteArray piece = file.read(std::min(pieceSize, maxSize + 1 - qint64(buffer->m_bytes.size())));
+        if (file.error() != QFileDevice::NoError)
+            return nullptr;
+        if (piece.isEmpty())
+            return buffer;
+        buffer->m_bytes.append(piece);
+        if (qint64(buffer->m_bytes.size()) > maxSize)
+            return buffer;
+    }
 }
 
 GPIFileBuffer::~GPIFileBuffer()

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <limits>
 #include <memory>
 
 namespace wl {
@@ -18,8 +19,10 @@ namespace wl {
 class GPIFileBuffer {
 public:
     // The bytes of `file` from its start; null when reading fails (the file's
-    // errorString() says why).
-    static std::unique_ptr<GPIFileBuffer> read(QFile& file);
+    // errorString() says why). A file without a size to go by (sequential, or empty when its
+    // size was taken, as a link to a device is) is read up to one byte past `maxSize` at most,
+    // so that the caller can tell it is too large.
+    static std::unique_ptr<GPIFileBuffer> read(QFile& file, qint64 maxSize = std::numeric_limits<qint64>::max() - 1);
 
     ~GPIFileBuffer();
     GPIFileBuffer(const GPIFileBuffer&) = delete;

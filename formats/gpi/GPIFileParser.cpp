@@ -926,18 +926,23 @@ Result parseWaypoints(const QByteArray& data, const POISymbolBitmapCache::Scope&
 
 std::optional<Result> parseFile(QFile& file, const POISymbolBitmapCache::Scope& scope)
 {
-    // Refused before reading, with the reason the walk gives for such data.
-    if (file.size() > maximumFileSize) {
-        Result tooLarge;
-        tooLarge.unsupportedReason
+    auto tooLarge = [](qint64 size) {
+        Result refused;
+        refused.unsupportedReason
             = QStringLiteral("The POI file is too large to read (%1 bytes; at most %2 bytes are read).")
-                  .arg(file.size())
+                  .arg(size)
                   .arg(maximumFileSize);
-        return tooLarge;
-    }
-    const std::unique_ptr<GPIFileBuffer> buffer = GPIFileBuffer::read(file);
+        return refused;
+    };
+    // Refused before reading, with the reason the walk gives for such data.
+    if (file.size() > maximumFileSize)
+        return tooLarge(file.size());
+    const std::unique_ptr<GPIFileBuffer> buffer = GPIFileBuffer::read(file, maximumFileSize);
     if (!buffer)
         return std::nullopt;
+    // A file whose size told nothing (a device, one still growing) is stopped just past the limit.
+    if (qint64(buffer->bytes().size()) > maximumFileSize)
+        return tooLarge(buffer->bytes().size());
     return RecordWalk(buffer->bytes(), isLoggingEnabled(), buffer.get()).run(scope);
 }
 

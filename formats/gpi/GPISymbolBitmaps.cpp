@@ -3,6 +3,7 @@
 
 #include "formats/gpi/GPIFileBuilder.h"
 
+#include "platform/GuardedImageRead.h"
 #include "platform/LittleEndian.h"
 #include "platform/UuidText.h"
 #include "symbols/CustomSymbolConverter.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -224,10 +224,7 @@ std::optional<QByteArray> GPIFileBuilder::makeFileBitmapPayload(const QUrl& url,
     if (extension == QLatin1String("bmp")) {
         image = POISymbolImage::image(url);
     } else {
-        QImageReader reader(url.toLocalFile());
-        QImage read = reader.read();
-        if (!read.isNull())
-            image = std::move(read);
+        image = tryReadImageFile(url.toLocalFile(), maxSymbolPictureFileSize);
     }
     if (!image)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "formats/gpx/GPXAnalysisService.h"
 
 #include "formats/gpx/GPXAnalysisParser.h"
+#include "formats/gpx/GPXFileLimits.h"
 #include "formats/gpx/GPXFileReadError.h"
 #include "formats/gpx/GPXImportParserError.h"
 #include "platform/ApplicationEnd.h"
@@ -35,17 +36,18 @@ QCoro::Task<GPXAnalysisResult> GPXAnalysisService::analyze(QUrl fileUrl)
         // No one waits for an analysis once the application ends.
         const EndableRead endable;
         const QString path = fileUrl.isLocalFile() ? fileUrl.toLocalFile() : fileUrl.path();
-        QFile file;
-        if (const std::optional<QString> refusal = openRegularFile(file, path))
+        GuardedFileStream file(maxGPXFileSize);
+        if (const std::optional<QString> refusal = file.openFile(path))
             throw GPXFileReadError(path, *refusal);
-        // Streamed from the file, so a large ride is never held in memory whole.
+        // Streamed from the file, so a large ride is never held in memory whole, and never
+        // read past the GPX files' limit, however long the file keeps growing.
         try {
             return GPXAnalysisParser(fileUrl.fileName(), tolerance).parse(file);
         } catch (const GPXImportParserError&) {
             // A read failure part-way looks like a truncated document to the XML reader;
-            // the file's own error says what really happened.
-            if (file.error() != QFileDevice::NoError)
-                throw GPXFileReadError(path, file.errorString());
+            // the stream says what really happened.
+            if (file.refusal())
+                throw GPXFileReadError(path, *file.refusal());
             throw;
         }
     };

@@ -1,6 +1,7 @@
 #include "formats/gpx/TrackLogParserDelegate.h"
 
 #include "formats/gpx/GPXDialect.h"
+#include "formats/gpx/GPXFileLimits.h"
 #include "formats/gpx/GPXFileReadError.h"
 #include "formats/gpx/GPXImportParserError.h"
 #include "formats/gpx/GPXTime.h"
@@ -56,16 +57,17 @@ QCoro::Task<QList<TrackLogSession>> TrackLogParserDelegate::parseConcurrently(QB
 QCoro::Task<QList<TrackLogSession>> TrackLogParserDelegate::readFile(QString filePath)
 {
     auto job = [filePath = std::move(filePath)] {
-        QFile file;
-        if (const std::optional<QString> refusal = openRegularFile(file, filePath))
+        // A navigator's log may still be growing: it is read up to the GPX files' limit only.
+        GuardedFileStream file(maxGPXFileSize);
+        if (const std::optional<QString> refusal = file.openFile(filePath))
             throw GPXFileReadError(filePath, *refusal);
         try {
             return parse(file);
         } catch (const TrackLogParserError&) {
             // A read failure part-way looks like a truncated document to the XML reader;
-            // the file's own error says what really happened.
-            if (file.error() != QFileDevice::NoError)
-                throw GPXFileReadError(filePath, file.errorString());
+            // the stream says what really happened.
+            if (file.refusal())
+                throw GPXFileReadError(filePath, *file.refusal());
             throw;
         }
     };

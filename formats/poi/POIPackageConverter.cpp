@@ -6,6 +6,7 @@
 #include "formats/poi/POIPackageStore.h"
 #include "model/POIPackageStoreError.h"
 #include "platform/ConcurrentTask.h"
+#include "platform/GuardedImageRead.h"
 #include "platform/StandardOutput.h"
 #include "platform/UuidText.h"
 #include "symbols/POISymbolBitmapCache.h"
@@ -23,6 +24,8 @@ namespace {
 
 const QString logTag = QStringLiteral("[POIPackageConverter] ");
 const QString fallbackSymbol = QStringLiteral("Flag, Blue");
+// The largest asset file the package store attaches.
+constexpr qint64 maxHashedSoundSize = qint64(256) << 20;
 const QString emDash = QStringLiteral(" \u2014 ");
 
 QString describe(const std::exception& error)
@@ -57,9 +60,9 @@ POIPackageSymbolReference chooseSymbol(const ParsedPOIWaypoint& point, const QUr
             return embedded(*bmp, point, packageURL);
     }
     if (point.symbolImageURL() && point.symbolImageURL()->isLocalFile()) {
-        QFile file(point.symbolImageURL()->toLocalFile());
-        if (file.open(QIODevice::ReadOnly)) {
-            if (const auto bmp = BMPEncoder::bmpFromImageData(file.readAll()))
+        QString ignored;
+        if (const auto bytes = tryReadRegularFile(point.symbolImageURL()->toLocalFile(), maxSymbolPictureFileSize, ignored)) {
+            if (const auto bmp = BMPEncoder::bmpFromImageData(*bytes))
                 return embedded(*bmp, point, packageURL);
         }
     }
@@ -135,9 +138,9 @@ QCoro::Task<Conversion> convert(QUrl source, QUrl proposal, POIPackageStore& sto
     const POISymbolBitmapCache::Scope scope { POISymbolBitmapCache::Category::session,
         QUrl::fromLocalFile(QDir::cleanPath(sourceInfo.absoluteFilePath())) };
     auto parse = [sourcePath, scope]() -> GPIFileParser::Result {
-        QFile file(sourcePath);
-        if (!file.open(QIODevice::ReadOnly))
-            throw POIPackageStoreError::fileSystemError(file.errorString());
+        QFile file;
+        if (const std::optional<QString> refusal = openRegularFile(file, sourcePath))
+            throw POIPackageStoreError::fileSystemError(GuardedReadError(sourcePath, *refusal).what());
         std::optional<GPIFileParser::Result> result = GPIFileParser::parseFile(file, scope);
         if (!result)
             throw POIPackageStoreError::fileSystemError(file.errorString());
@@ -243,13 +246,15 @@ QUrl uniqueDestination(const QUrl& proposal, const QString& folder)
 QCoro::Task<std::optional<QString>> contentHash(QUrl file)
 {
     auto job = [file]() -> std::optional<QString> {
-        QFile input(file.toLocalFile());
-        if (!file.isLocalFile() || !input.open(QIODevice::ReadOnly))
+        if (!file.isLocalFile())
             return std::nullopt;
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!hash.addData(&input) || input.error() != QFileDevice::NoError)
+        // No sound larger than a package takes is worth comparing: it has no digest.
+        QString ignored;
+        const std::optional<QByteArray> digest
+            = tryHashRegularFile(file.toLocalFile(), QCryptographicHash::Sha256, maxHashedSoundSize, ignored);
+        if (!digest)
             return std::nullopt;
-        return QString::fromLatin1(hash.result().toHex());
+        return QString::fromLatin1(digest->toHex());
     };
     co_return co_await runConcurrently(std::move(job));
 }

@@ -1,6 +1,7 @@
 #include "formats/poi/POIPackageGPIBuilder.h"
 
 #include "formats/gpi/GPIBuildError.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/StandardOutput.h"
 #include "platform/UuidText.h"
 #include "symbols/CustomSymbolStore.h"
@@ -83,17 +84,16 @@ std::optional<QByteArray> POIPackageGPIBuilder::readAudio(
     if (!url)
         return fail(*waypoint.audioRelativePath, QStringLiteral("The path leads out of the package folder."));
     const QString path = url->toLocalFile();
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return fail(path, file.exists() ? file.errorString() : QStringLiteral("The file does not exist."));
-    if (file.size() > maximumAudioFileSize)
-        return fail(path, QStringLiteral("The file is larger than %1 MB.").arg(maximumAudioFileSize / (1024 * 1024)));
-    QByteArray bytes = file.read(maximumAudioFileSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        return fail(path, file.errorString());
-    if (bytes.size() > maximumAudioFileSize)
-        return fail(path, QStringLiteral("The file is larger than %1 MB.").arg(maximumAudioFileSize / (1024 * 1024)));
-    return bytes;
+    if (!QFileInfo::exists(path))
+        return fail(path, QStringLiteral("The file does not exist."));
+    QString reason;
+    std::optional<QByteArray> bytes = tryReadRegularFile(path, maximumAudioFileSize, reason);
+    if (!bytes) {
+        if (reason == fileTooLargeReason(maximumAudioFileSize))
+            reason = QStringLiteral("The file is larger than %1 MB.").arg(maximumAudioFileSize / (1024 * 1024));
+        return fail(path, reason);
+    }
+    return std::move(*bytes);
 }
 
 std::pair<QString, std::optional<QUrl>> POIPackageGPIBuilder::symbolText(

@@ -1,9 +1,9 @@
 #include "RoundedImage.h"
 
 #include "platform/ConcurrentTask.h"
+#include "platform/GuardedImageRead.h"
 
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 #include <QQuickWindow>
@@ -139,20 +139,27 @@ void RoundedImage::refreshIfTooSmall()
 
 RoundedImage::Decoded RoundedImage::decode(const QString& path, int pixelHeight)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    QSize shown = turned ? stored.transposed() : stored;
-    if (stored.isValid() && !stored.isEmpty() && shown.height() > pixelHeight) {
-        // Decoded straight at the size it is drawn at, where the format allows it.
-        const qreal factor = qreal(pixelHeight) / shown.height();
-        reader.setScaledSize(
-            QSize(qMax(1, qRound(stored.width() * factor)), qMax(1, qRound(stored.height() * factor))));
-    }
-    QImage image = reader.read();
-    if (image.isNull())
+    // The pictures shown are riders' files: decoded from guarded bytes, so that a FIFO or a
+    // device under a picture's name is refused unopened and never holds a pool thread.
+    QSize stored;
+    QSize shown;
+    auto prepare = [&stored, &shown, pixelHeight](QImageReader& reader) {
+        reader.setAutoTransform(true);
+        stored = reader.size();
+        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        shown = turned ? stored.transposed() : stored;
+        if (stored.isValid() && !stored.isEmpty() && shown.height() > pixelHeight) {
+            // Decoded straight at the size it is drawn at, where the format allows it.
+            const qreal factor = qreal(pixelHeight) / shown.height();
+            reader.setScaledSize(
+                QSize(qMax(1, qRound(stored.width() * factor)), qMax(1, qRound(stored.height() * factor))));
+        }
+    };
+    QString error;
+    std::optional<QImage> read = tryReadImageFile(path, maxPictureFileSize, error, prepare);
+    if (!read)
         return {};
+    QImage image = std::move(*read);
     if (image.height() > pixelHeight)
         image = image.scaledToHeight(pixelHeight, Qt::SmoothTransformation);
     if (!stored.isValid() || stored.isEmpty())

@@ -5,8 +5,10 @@
 #include "explore/ExploreTrackPoint.h"
 #include "formats/gpx/TrackLogParserDelegate.h"
 #include "formats/trip/TripFileParser.h"
+#include "formats/trip/TripFileService.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/FinderOrder.h"
+#include "platform/GuardedFileRead.h"
 #include "screens/common/RouteMarkers.h"
 #include "screens/explore/ExploreListModels.h"
 #include "screens/map/MapViewModel.h"
@@ -439,11 +441,15 @@ QCoro::Task<> ExploreViewModel::lookUpTripFileLine(TripItem trip, qint64 itemId,
     ++m_lookupsRunning;
     const QString path = trip.fileURL.toLocalFile();
     auto job = [path]() -> QList<Coordinate> {
-        QFile file(path);
-        if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        if (path.isEmpty())
             return {};
-        const std::vector<TripFileItem> records
-            = TripFileParser::parseItems(file.readAll(), QFileInfo(path).fileName());
+        // The trip's file is wherever the rider keeps it: read through the guarded read, at
+        // most as much as any trip file holds.
+        QString refusal;
+        const std::optional<QByteArray> bytes = tryReadRegularFile(path, TripFileService::maxTripFileSize, refusal);
+        if (!bytes)
+            return {};
+        const std::vector<TripFileItem> records = TripFileParser::parseItems(*bytes, QFileInfo(path).fileName());
         QList<Coordinate> coordinates;
         for (const TripRoutePoint& point : TripDetails::routeCoordinates(records))
             coordinates.append(Coordinate { point.latitude, point.longitude });

@@ -6,6 +6,8 @@
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPErrors.h"
 #include "mtp/MTPSession.h"
+#include "platform/ConcurrentTask.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/NewFolderName.h"
 #include "platform/SafeFileName.h"
 #include "platform/SafePath.h"
@@ -19,6 +21,7 @@
 #include <QUuid>
 
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 
@@ -252,7 +255,15 @@ QCoro::Task<> FileManagerViewModel::upload(QStringList filePaths)
         std::optional<MTPTransferCleanup::Claim> staging;
         std::exception_ptr failure;
         try {
-            auto [uploadPath, folder] = stageUploadSource(path);
+            // A file that must be copied first is staged off this thread: the copy reads the
+            // whole chosen file. One sent as it is starts at once.
+            auto stage = [path] { return stageUploadSource(path); };
+            std::pair<QString, std::optional<QString>> staged;
+            if (isAllowedUploadLocation(QDir::cleanPath(QFileInfo(path).absoluteFilePath())))
+                staged = stage();
+            else
+                staged = co_await runConcurrently(std::move(stage));
+            auto [uploadPath, folder] = std::move(staged);
             stagingFolder = folder;
             if (folder)
                 staging.emplace(*folder);
@@ -307,13 +318,21 @@ std::pair<QString, std::optional<QString>> FileManagerViewModel::stageUploadSour
     if (source.isDir())
         throw dravon::MTPTransferError(
             dravon::MTPTransferError::UploadFailed { standardised, QStringLiteral("Directories are not supported") });
-    if (!source.isFile())
+    if (!source.exists() && !source.isSymLink())
         throw dravon::MTPTransferError(
             dravon::MTPTransferError::UploadFailed { standardised, QStringLiteral("File not found") });
+    // A FIFO, a socket, a device or a link to one is named for what it is, never opened.
+    if (const std::optional<QString> refusal = regularFileRefusal(standardised, std::numeric_limits<qint64>::max()))
+        throw dravon::MTPTransferError(dravon::MTPTransferError::UploadFailed { standardised, *refusal });
     const QString folder = newWorkFolder(MTPTransferCleanup::uploadFolderPrefix);
     const QString copy = folder + QLatin1Char('/') + source.fileName();
-    if (!QFile::copy(standardised, copy))
+    try {
+        copyRegularFile(standardised, copy, std::numeric_limits<qint64>::max());
+    } catch (const GuardedReadError& error) {
+        throw dravon::MTPTransferError(dravon::MTPTransferError::UploadFailed { standardised, error.reason() });
+    } catch (const std::runtime_error&) {
         throw std::runtime_error("The file could not be copied for the upload.");
+    }
     return { copy, folder };
 }
 

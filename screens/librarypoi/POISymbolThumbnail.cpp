@@ -5,7 +5,6 @@
 #include "symbols/POISymbolImage.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 
@@ -24,7 +23,7 @@ Picture resolve(const QString& symbolName, const std::optional<QString>& package
     if (symbolName.startsWith(custom)) {
         if (const std::optional<QUuid> id = parseUuid(QStringView(symbolName).mid(custom.size()))) {
             const QUrl file = CustomSymbolStore::pngURL(sources.customSymbolsDirectory, *id);
-            if (QImageReader(file.toLocalFile()).canRead())
+            if (POISymbolImage::image(file))
                 return { Kind::customImage, file, QString() };
         }
     }
@@ -41,8 +40,9 @@ namespace {
 
 class ThumbnailImageProvider : public QQuickImageProvider {
 public:
+    // Loaded off the GUI thread whatever the image item asks: the files are riders' files.
     ThumbnailImageProvider()
-        : QQuickImageProvider(QQuickImageProvider::Image)
+        : QQuickImageProvider(QQuickImageProvider::Image, QQmlImageProviderBase::ForceAsynchronousImageLoading)
     {
     }
 

@@ -1,6 +1,7 @@
 #include "screens/librarysymbols/SymbolImportViewModel.h"
 
 #include "platform/ConcurrentTask.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/UuidText.h"
 #include "screens/customsymbols/LibrarySymbolsViewModel.h"
 #include "symbols/CustomSymbolConversionError.h"
@@ -134,7 +135,15 @@ SymbolImportViewModel::Decoded SymbolImportViewModel::decode(const QString& path
         return { {}, QStringLiteral("The file is too large (%1 MB). Choose a picture of at most %2 MB.")
                          .arg((info.size() + 1024 * 1024 - 1) / (1024 * 1024))
                          .arg(maximumFileBytes / (1024 * 1024)) };
-    QImageReader reader(path);
+    // Decoded from guarded bytes: the entry could become a FIFO or a device after the look
+    // above, and the file is never read past the limit.
+    QString ignored;
+    std::optional<QByteArray> bytes = tryReadRegularFile(path, maximumFileBytes, ignored);
+    if (!bytes)
+        return { {}, unreadableImage };
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     // The header tells the size before a single pixel is decoded.
     const QSize size = reader.size();

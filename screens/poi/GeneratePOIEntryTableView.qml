@@ -247,7 +247,10 @@ Item {
                                     id: thumbnail
                                     objectName: "imageThumbnail_" + cell.row
                                     anchors.fill: parent
-                                    source: cell.hasImage ? cell.imageURL : ""
+                                    // Read off the GUI thread through the guarded read: the
+                                    // picture is whatever the rider's GPX file links.
+                                    source: cell.hasImage ? RiderPictures.url(cell.imageURL) : ""
+                                    asynchronous: true
                                     sourceSize.width: 40
                                     sourceSize.height: 40
                                     fillMode: Image.PreserveAspectFit

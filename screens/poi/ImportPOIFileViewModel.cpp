@@ -7,6 +7,7 @@
 #include "formats/poi/POIPackageConverter.h"
 #include "formats/poi/POIPackageStore.h"
 #include "platform/AtomicFileWrite.h"
+#include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
@@ -252,8 +253,20 @@ QCoro::Task<QString> ImportPOIFileViewModel::copyToVolume(QString file, POIStora
     if (QFileInfo(file).fileName() != name) {
         renamed = std::make_unique<QTemporaryDir>();
         local = renamed->filePath(name);
-        if (!QFile::copy(file, local))
-            fail(QStringLiteral("The file \"%1\" could not be read.").arg(QFileInfo(file).fileName()));
+        // Copied through the guarded read, off this thread: the chosen entry may be a FIFO, a
+        // device or larger than any POI file.
+        auto copy = [file, local]() -> std::optional<QString> {
+            try {
+                copyRegularFile(file, local, GPIFileParser::maximumFileSize);
+            } catch (const GuardedReadError& error) {
+                return error.reason();
+            } catch (const std::runtime_error& error) {
+                return QString::fromUtf8(error.what());
+            }
+            return std::nullopt;
+        };
+        if (const std::optional<QString> failure = co_await runConcurrently(std::move(copy)))
+            fail(QStringLiteral("The file \"%1\" could not be read: %2").arg(QFileInfo(file).fileName(), *failure));
     }
     const std::shared_ptr<GarminVolumeFileService> volume = m_services.volumeService;
     co_await volume->uploadPOIFile(local, root, storage);

@@ -1,11 +1,11 @@
 #include "screens/poidetail/POIDetailOverlayViewModel.h"
 
+#include "platform/GuardedImageRead.h"
 #include "screens/poidetail/POIDescriptionMarkup.h"
 #include "screens/poidetail/POISpeechSource.h"
 #include "symbols/POISymbolImage.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QJSValue>
 #include <QLocale>
 
@@ -40,12 +40,19 @@ QUrl urlOf(const QVariant& value)
     return value.canConvert<QUrl>() ? value.toUrl() : QUrl(value.toString());
 }
 
-bool isReadableImage(const QUrl& url)
+// Why the picture at `url` is not offered for showing, or nothing. Asked of the file system
+// only: the picture itself is decoded off this thread by the image that shows it, from
+// guarded bytes, and a cell whose picture cannot be decoded hides itself.
+std::optional<QString> imageRefusal(const QUrl& url)
 {
     if (!url.isLocalFile())
-        return false;
-    QImageReader reader(url.toLocalFile());
-    return reader.canRead() && reader.size().isValid();
+        return notAPictureReason;
+    return regularFileRefusal(url.toLocalFile(), maxPictureFileSize);
+}
+
+bool isReadableImage(const QUrl& url)
+{
+    return !imageRefusal(url);
 }
 
 } // namespace
@@ -267,6 +274,18 @@ QVariantList POIDetailOverlayViewModel::imageURLs() const
             readable.append(url);
     }
     return readable;
+}
+
+QString POIDetailOverlayViewModel::unreadableImagesText() const
+{
+    QStringList lines;
+    for (const QVariant& image : m_waypoint.value(QStringLiteral("images")).toList()) {
+        const QUrl url = urlOf(image);
+        if (const std::optional<QString> refusal = imageRefusal(url))
+            lines.append(QStringLiteral("The picture \u201c%1\u201d can\u2019t be shown: %2")
+                             .arg(QFileInfo(url.path()).fileName(), *refusal));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QUrl POIDetailOverlayViewModel::audioURL() const

@@ -64,6 +64,9 @@ class POIDetailOverlayViewModel : public QObject {
     Q_PROPERTY(QVariantList contactRows READ contactRows NOTIFY waypointChanged)
     // The waypoint's images that can be read.
     Q_PROPERTY(QVariantList imageURLs READ imageURLs NOTIFY waypointChanged)
+    // One line for each of the point's pictures that is not shown for what its file is (not
+    // a regular file, unreadable, too large), naming the file and why; empty when none.
+    Q_PROPERTY(QString unreadableImagesText READ unreadableImagesText NOTIFY waypointChanged)
     Q_PROPERTY(QUrl audioURL READ audioURL NOTIFY waypointChanged)
     Q_PROPERTY(QString deletionMessage READ deletionMessage NOTIFY waypointChanged)
 
@@ -116,6 +119,7 @@ public:
     QStringList addressLines() const;
     QVariantList contactRows() const;
     QVariantList imageURLs() const;
+    QString unreadableImagesText() const;
     QUrl audioURL() const;
     QString deletionMessage() const;
 

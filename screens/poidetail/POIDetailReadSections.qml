@@ -230,6 +230,14 @@ ColumnLayout {
                     }
                 }
             }
+            SecondaryText {
+                objectName: "overlayUnreadableImages"
+                Layout.fillWidth: true
+                visible: text !== ""
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                text: sections.viewModel.unreadableImagesText
+            }
         }
     }
 

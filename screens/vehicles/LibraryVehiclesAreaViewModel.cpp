@@ -2,6 +2,9 @@
 
 #include "device/GarminDeviceService.h"
 #include "device/GarminDeviceServiceError.h"
+#include "model/VehicleFileItem.h"
+#include "platform/ConcurrentTask.h"
+#include "platform/GuardedFileRead.h"
 #include "screens/common/RowSelection.h"
 #include "screens/libraryfolders/LibraryFolders.h"
 #include "screens/vehicles/VehicleFileDelivery.h"
@@ -353,10 +356,26 @@ QCoro::Task<> LibraryVehiclesAreaViewModel::importVehicle(QUrl url)
     const QString destination = *folder + QLatin1Char('/') + fileName;
     if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink())
         throw LibraryVehiclesStoreError::duplicateName(QFileInfo(fileName).completeBaseName());
-    if (!QFile::copy(source, destination)) {
+    // The chosen entry may be anything with a file's name: it is copied through the guarded
+    // read, off this thread, only when it is a regular file within the vehicle file limit.
+    auto copy = [source, destination]() -> std::optional<QString> {
+        try {
+            copyRegularFile(source, destination, maxVehicleFileSize);
+        } catch (const GuardedReadError& error) {
+            return error.reason();
+        } catch (const std::runtime_error& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return std::nullopt;
+    };
+    QPointer self(this);
+    const std::optional<QString> failure = co_await runConcurrently(std::move(copy));
+    if (failure) {
         throw LibraryVehiclesStoreError::fileSystemError(
-            QStringLiteral("The file \"%1\" could not be copied into the library.").arg(fileName));
+            QStringLiteral("The file \"%1\" could not be copied into the library: %2").arg(fileName, *failure));
     }
+    if (!self)
+        co_return;
     co_await refreshListing();
 }
 

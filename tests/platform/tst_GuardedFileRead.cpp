@@ -1,5 +1,8 @@
 #include "platform/GuardedFileRead.h"
+
+#include "platform/GuardedImageRead.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/SparsePicture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -34,11 +37,61 @@ private slots:
         QFile file;
         QCOMPARE(openRegularFile(file, path), std::optional<QString>(hostileEntryReason(entry)));
         QVERIFY(!file.isOpen());
+        GuardedFileStream stream(1024);
+        QCOMPARE(stream.openFile(path), std::optional<QString>(hostileEntryReason(entry)));
+        QVERIFY(!stream.isOpen());
 
         const QString copy = folder.filePath(QStringLiteral("copy.db"));
         QVERIFY_THROWS_EXCEPTION(GuardedReadError, copyRegularFile(path, copy, 1024));
         QVERIFY2(!QFileInfo::exists(copy), "a copy was left behind");
+
+        // The look without an open, the digest and the picture give the same reason.
+        QCOMPARE(regularFileRefusal(path, 1024), std::optional<QString>(hostileEntryReason(entry)));
+        QString error;
+        QCOMPARE(tryHashRegularFile(path, QCryptographicHash::Sha256, 1024, error), std::nullopt);
+        QCOMPARE(error, hostileEntryReason(entry));
+        error.clear();
+        QVERIFY(!tryReadImageFile(path, 1024, error));
+        QCOMPARE(error, hostileEntryReason(entry));
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // The look without an open, the digest and the picture keep the limit as the read does.
+    void lookDigestAndPictureKeepTheLimit_data() { addSizeRows(qint64(3) << 20); }
+    void lookDigestAndPictureKeepTheLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, fits);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("p.gpx"));
+        makeSparsePicture(path, size);
+        const qint64 limit = qint64(3) << 20;
+        const std::optional<QString> refused = fits ? std::nullopt : std::optional<QString>(fileTooLargeReason(limit));
+        QCOMPARE(regularFileRefusal(path, limit), refused);
+        QString error;
+        const std::optional<QByteArray> digest = tryHashRegularFile(path, QCryptographicHash::Sha256, limit, error);
+        QCOMPARE(digest.has_value(), fits);
+        if (fits)
+            QCOMPARE(*digest, QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256));
+        else
+            QCOMPARE(error, fileTooLargeReason(limit));
+        // Told from the bytes, whatever the name says.
+        const std::optional<QImage> read = tryReadImageFile(path, limit);
+        QCOMPARE(read.has_value(), fits);
+        if (fits)
+            QCOMPARE(read->size(), QSize(2, 2));
+    }
+
+    void bytesThatAreNoPictureSaySo()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("p.png"));
+        writeFile(path, "not a picture");
+        QString error;
+        QVERIFY(!tryReadImageFile(path, 1024, error));
+        QCOMPARE(error, notAPictureReason);
+        QCOMPARE(regularFileRefusal(folder.filePath(QStringLiteral("none.png")), 1024),
+            std::optional<QString>(qt_error_string(ENOENT)));
     }
 
     void readsUpToTheLimitAndRefusesMore()
@@ -132,6 +185,37 @@ private slots:
         QVERIFY2(bytes, qPrintable(error));
         QCOMPARE(bytes->size(), maxSize);
         QVERIFY(bytes->startsWith("<gpx>"));
+    }
+
+    // Read as a stream, a file that keeps growing fails a read as soon as it passes the
+    // limit; one that stays within it is read to its end.
+    void aStreamStopsAGrowingFileAtTheLimit()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("CurrentTrackLog.gpx"));
+        makeSparseFile(path, qint64(1) << 20, "<gpx>");
+        const qint64 maxSize = qint64(16) << 20;
+        QFile writer(path);
+        QVERIFY(writer.open(QIODevice::ReadWrite));
+        GuardedFileStream stream(maxSize);
+        QCOMPARE(stream.openFile(path), std::nullopt);
+        QByteArray piece(qint64(1) << 20, Qt::Uninitialized);
+        qint64 read = 0;
+        qint64 got = 0;
+        while ((got = stream.read(piece.data(), piece.size())) > 0) {
+            read += got;
+            QVERIFY(writer.resize(writer.size() + (qint64(3) << 20)));
+        }
+        QCOMPARE(got, qint64(-1));
+        QCOMPARE(stream.refusal(), std::optional<QString>(fileTooLargeReason(maxSize)));
+        QCOMPARE(stream.errorString(), fileTooLargeReason(maxSize));
+        QVERIFY2(read <= maxSize, qPrintable(QString::number(read)));
+
+        QVERIFY(writer.resize(maxSize));
+        GuardedFileStream whole(maxSize);
+        QCOMPARE(whole.openFile(path), std::nullopt);
+        QCOMPARE(whole.readAll().size(), maxSize);
+        QCOMPARE(whole.refusal(), std::nullopt);
     }
 
     // Grown by a byte past its limit after its size was asked: the extra byte is noticed.

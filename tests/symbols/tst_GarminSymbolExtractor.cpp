@@ -1,6 +1,7 @@
 #include "symbols/CustomSymbolConverter.h"
 #include "symbols/GarminSymbolExtractor.h"
 #include "symbols/WaypointSymbolRegistry.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -396,6 +397,42 @@ private slots:
         QCOMPARE(f.lastError, message);
         QCOMPARE(snapshot(f.root.path()), before);
         QCOMPARE(f.reports, QList<double>());
+    }
+
+    // A manifest or a sheet that is no regular file is refused unopened, with the error of
+    // an unreadable file, and the earlier extraction stays.
+    void atlasFilesThatAreNoRegularFilesAreRefusedUnopened_data()
+    {
+        QTest::addColumn<bool>("manifestHostile");
+        QTest::addColumn<wl::test::HostileEntry>("entry");
+        for (const bool manifestHostile : { true, false }) {
+            const char* file = manifestHostile ? "manifest.json" : "image.png";
+            const auto row = [&](const char* name, wl::test::HostileEntry entry) {
+                QTest::addRow("%s %s", file, name) << manifestHostile << entry;
+            };
+            row("FIFO", wl::test::HostileEntry::fifo);
+            row("socket", wl::test::HostileEntry::socket);
+            row("link to /dev/zero", wl::test::HostileEntry::linkToDevZero);
+            row("unreadable file", wl::test::HostileEntry::unreadable);
+        }
+    }
+
+    void atlasFilesThatAreNoRegularFilesAreRefusedUnopened()
+    {
+        QFETCH(bool, manifestHostile);
+        QFETCH(wl::test::HostileEntry, entry);
+        Fixture f;
+        const QByteArray manifest = manifestOf({ { QStringLiteral("IOP_SYM_a.png"), 0, 0, 4, 4 } });
+        const QString folder
+            = f.writeAtlas(firstLayout, manifestHostile ? QByteArray() : manifest, manifestHostile ? f.sheetPNG() : QByteArray());
+        const QString hostile = folder + (manifestHostile ? QStringLiteral("/manifest.json") : QStringLiteral("/image.png"));
+        WL_MAKE_HOSTILE_ENTRY(entry, hostile);
+        const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, hostile);
+        f.writePreviousExtraction();
+        const QMap<QString, QByteArray> before = snapshot(f.output);
+        QCOMPARE(f.failureOf(), manifestHostile ? Kind::invalidManifest : Kind::spriteSheetUnreadable);
+        QCOMPARE(snapshot(f.output), before);
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     void spriteNamesStayInsideTheFolder_data()

@@ -1,4 +1,10 @@
 #include "symbols/POISymbolImage.h"
+
+#include "platform/GuardedImageRead.h"
+#include "symbols/CustomSymbolConversionError.h"
+#include "symbols/CustomSymbolConverter.h"
+#include "tests/support/HostileFiles.h"
+#include "tests/support/SparsePicture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -66,6 +72,41 @@ private slots:
         QVERIFY(!POISymbolImage::image(QUrl::fromLocalFile(dir.filePath(QStringLiteral("none.bmp")))));
         wl::test::writeFile(dir.filePath(QStringLiteral("junk.bmp")), "BMjunk");
         QVERIFY(!POISymbolImage::loadBMP(QUrl::fromLocalFile(dir.filePath(QStringLiteral("junk.bmp")))));
+    }
+
+    // Every reader of a symbol or picture file of this library decodes guarded bytes: an entry
+    // that is no regular file gives no picture and is never opened (a FIFO would hold the
+    // reading thread for good), whatever its extension.
+    void symbolReadersRefuseEveryEntryThatIsNoRegularFile_data() { wl::test::addHostileEntryRows(); }
+    void symbolReadersRefuseEveryEntryThatIsNoRegularFile()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        for (const QString& name : { QStringLiteral("s.png"), QStringLiteral("s.bmp") }) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(name);
+            WL_MAKE_HOSTILE_ENTRY(entry, path);
+            const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, path);
+            const QUrl url = QUrl::fromLocalFile(path);
+            QVERIFY(!POISymbolImage::image(url));
+            QVERIFY(!POISymbolImage::loadBMP(url));
+            POISymbolImageCache cache;
+            QVERIFY(!cache.image(url));
+            QVERIFY(!cache.contains(url));
+            QVERIFY_THROWS_EXCEPTION(CustomSymbolConversionError, CustomSymbolConverter::convertFile(path, false, 80));
+            QVERIFY2(!watch || !watch->wasOpened(), qPrintable(name + QStringLiteral(": the FIFO was opened")));
+        }
+    }
+
+    // A symbol file past the symbols' limit is refused by its size, never read.
+    void symbolFilesPastTheLimitAreRefused_data() { wl::test::addSizeRows(maxSymbolPictureFileSize); }
+    void symbolFilesPastTheLimitAreRefused()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, fits);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("s.png"));
+        wl::test::makeSparsePicture(path, size);
+        QCOMPARE(POISymbolImage::image(QUrl::fromLocalFile(path)).has_value(), fits);
     }
 
     // A symbol file replaced under the same name is read again, not served from memory.

@@ -52,6 +52,17 @@ private slots:
         QVERIFY(buffer->bytes() == bytes);
     }
 
+    // A device without a size of its own is read only one byte past the limit: the caller
+    // tells it is too large instead of reading without end.
+    void aDeviceIsReadOneBytePastTheLimitOnly()
+    {
+        QFile zeros(QStringLiteral("/dev/zero"));
+        QVERIFY(zeros.open(QIODevice::ReadOnly));
+        const std::unique_ptr<GPIFileBuffer> buffer = GPIFileBuffer::read(zeros, 3 * 1024 * 1024);
+        QVERIFY(buffer);
+        QCOMPARE(buffer->bytes().size(), 3 * 1024 * 1024 + 1);
+    }
+
     // Letting go below an offset keeps every byte from the offset on, at any offset, in
     // any order of calls.
     void releasingKeepsWhatFollows_data()

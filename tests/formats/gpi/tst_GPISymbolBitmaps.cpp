@@ -2,6 +2,7 @@
 #include "GPITestWalk.h"
 
 #include "formats/gpi/GPIFileBuilder.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QGuiApplication>
@@ -304,6 +305,22 @@ private slots:
         QVERIFY(!env.builder().makeFileBitmapPayload(QUrl::fromLocalFile(env.filePath(QStringLiteral("none.png"))), 1));
         writeFile(env.filePath(QStringLiteral("text.bmp")), "BM but nothing else");
         QVERIFY(!env.builder().makeFileBitmapPayload(QUrl::fromLocalFile(env.filePath(QStringLiteral("text.bmp"))), 1));
+    }
+
+    // A point's symbol file that is no regular file gives no bitmap and is never opened,
+    // whatever its extension.
+    void hostileSymbolFileIsRefusedUnopened_data() { wl::test::addHostileEntryRows(); }
+    void hostileSymbolFileIsRefusedUnopened()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        for (const QString& name : { QStringLiteral("hostile.png"), QStringLiteral("hostile.bmp") }) {
+            GPITestEnvironment env;
+            const QString hostile = env.filePath(name);
+            WL_MAKE_HOSTILE_ENTRY(entry, hostile);
+            const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, hostile);
+            QVERIFY(!env.builder().makeFileBitmapPayload(QUrl::fromLocalFile(hostile), 1));
+            QVERIFY2(!watch || !watch->wasOpened(), qPrintable(name + QStringLiteral(": the FIFO was opened")));
+        }
     }
 };
 

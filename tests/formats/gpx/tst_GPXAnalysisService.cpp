@@ -1,8 +1,10 @@
 #include "formats/gpx/GPXAnalysisService.h"
+#include "formats/gpx/GPXFileLimits.h"
 #include "formats/gpx/GPXFileReadError.h"
 #include "formats/gpx/GPXImportParserError.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -88,6 +90,22 @@ private slots:
             QCOMPARE(e.filePath(), m_dir.filePath(name));
             QVERIFY2(e.errorDescription().contains(name), qPrintable(e.errorDescription()));
             QVERIFY(!e.reason().isEmpty());
+        }
+    }
+
+    // A file past the GPX files' limit is refused with that reason, never parsed.
+    void filesPastTheLimitAreRefused_data() { test::addSizeRows(maxGPXFileSize); }
+    void filesPastTheLimitAreRefused()
+    {
+        QFETCH(qint64, size);
+        const QString path = m_dir.filePath(QStringLiteral("huge.gpx"));
+        test::makeSparseFile(path, size, "<gpx><trk><trkseg>");
+        GPXAnalysisService service(*m_settings);
+        try {
+            test::awaitTask(service.analyze(QUrl::fromLocalFile(path)));
+            QFAIL("analysed");
+        } catch (const GPXFileReadError& e) {
+            QCOMPARE(e.reason(), fileTooLargeReason(maxGPXFileSize));
         }
     }
 

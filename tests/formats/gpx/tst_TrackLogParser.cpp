@@ -1,8 +1,10 @@
+#include "formats/gpx/GPXFileLimits.h"
 #include "formats/gpx/GPXFileReadError.h"
 #include "formats/gpx/GeodesicDistance.h"
 #include "formats/gpx/TrackLogParserDelegate.h"
 #include "formats/gpx/TrackLogParserError.h"
 #include "platform/CLocale.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -504,6 +506,22 @@ private slots:
             GPXFileReadError, test::awaitTask(TrackLogParserDelegate::readFile(dir.filePath(QStringLiteral("none")))));
         test::writeFile(path, wrap("<trk>"));
         QVERIFY_THROWS_EXCEPTION(TrackLogParserError, test::awaitTask(TrackLogParserDelegate::readFile(path)));
+    }
+
+    // A log past the GPX files' limit is refused with that reason, never parsed.
+    void logsPastTheLimitAreRefused_data() { test::addSizeRows(maxGPXFileSize); }
+    void logsPastTheLimitAreRefused()
+    {
+        QFETCH(qint64, size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("CurrentTrackLog.gpx"));
+        test::makeSparseFile(path, size, wrap("<trk><trkseg>"));
+        try {
+            test::awaitTask(TrackLogParserDelegate::readFile(path));
+            QFAIL("read");
+        } catch (const GPXFileReadError& error) {
+            QCOMPARE(error.reason(), fileTooLargeReason(maxGPXFileSize));
+        }
     }
 };
 

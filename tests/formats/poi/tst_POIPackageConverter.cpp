@@ -6,7 +6,9 @@
 #include "formats/poi/POIPackageGPIBuilder.h"
 #include "formats/poi/POIPackageStore.h"
 #include "model/POIPackageStoreError.h"
+#include "platform/GuardedFileRead.h"
 #include "tests/formats/gpi/GPITestEnvironment.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -498,6 +500,49 @@ private slots:
             std::optional<QString>(QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad")));
         QVERIFY(
             !test::awaitTask(POIPackageConverter::contentHash(QUrl::fromLocalFile(path(QStringLiteral("hash/none"))))));
+    }
+
+    // The GPI file to convert and a sound to compare are read through the guarded read: an
+    // entry that is no regular file is refused unopened (the conversion with its reason) and
+    // leaves no package behind.
+    void hostileEntriesAreRefusedUnopened_data() { test::addHostileEntryRows(); }
+    void hostileEntriesAreRefusedUnopened()
+    {
+        QFETCH(test::HostileEntry, entry);
+        const QString source
+            = path(QStringLiteral("hostile/") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("/Alps.gpi"));
+        const QString folder = QFileInfo(source).path();
+        WL_MAKE_HOSTILE_ENTRY(entry, source);
+        {
+            const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, source);
+            const QString proposal = folder + QStringLiteral("/Alps.wlpoi");
+            try {
+                convert(source, proposal);
+                QFAIL("converted");
+            } catch (const POIPackageStoreError& error) {
+                QCOMPARE(error.kind(), POIPackageStoreError::Kind::fileSystemError);
+                QCOMPARE(error.detail(), QString::fromUtf8(GuardedReadError(source, test::hostileEntryReason(entry)).what()));
+            }
+            QVERIFY(!QFileInfo::exists(proposal));
+            QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+        }
+        const QString sound = folder + QStringLiteral("/tone.mp3");
+        WL_MAKE_HOSTILE_ENTRY(entry, sound);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, sound);
+        QCOMPARE(test::awaitTask(POIPackageConverter::contentHash(QUrl::fromLocalFile(sound))), std::nullopt);
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // A sound past the largest asset a package takes has no digest; it is never read whole.
+    void soundsPastTheLimitHaveNoDigest_data() { test::addSizeRows(qint64(256) << 20); }
+    void soundsPastTheLimitHaveNoDigest()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, fits);
+        QVERIFY(!fits);
+        const QString sound = path(QStringLiteral("large/") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".mp3"));
+        test::makeSparseFile(sound, size);
+        QCOMPARE(test::awaitTask(POIPackageConverter::contentHash(QUrl::fromLocalFile(sound))), std::nullopt);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "mtp/MTPProtocolEngine.h"
 #include "mtp/MTPSession.h"
 #include "platform/SafePath.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/WarningGuard.h"
 
 #include <QDateTime>
@@ -463,6 +464,28 @@ private slots:
             QVERIFY2(!entry.startsWith("upload_"), qPrintable(entry));
         QCOMPARE(f->nameSet(), (QSet<QString> { "route.gpx", "sibling.gpx" }));
         QVERIFY(!f->model->isOperationInProgress());
+    }
+
+    // A chosen entry that is no regular file is named for what it is, never opened, and
+    // nothing reaches the navigator.
+    void uploadOfAnEntryThatIsNoRegularFileSaysWhy_data() { wl::test::addHostileEntryRows(); }
+    void uploadOfAnEntryThatIsNoRegularFileSaysWhy()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        if (entry == wl::test::HostileEntry::folder)
+            QSKIP("A folder has a reason of its own, \"Directories are not supported\".");
+        f->device.navigator.activate();
+        f->connect();
+        const QString hostile = f->home() + "/elsewhere/x.gpx";
+        QDir().mkpath(QFileInfo(hostile).path());
+        WL_MAKE_HOSTILE_ENTRY(entry, hostile);
+        const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, hostile);
+        awaitTask(f->model->upload({ hostile }));
+        QCOMPARE(f->model->errorMessage(),
+            std::optional<QString>("Upload failed for x.gpx: The file x.gpx could not be sent to the navigator. ("
+                "MTPTransferError error 3: " + wl::test::hostileEntryReason(entry) + ")"));
+        QVERIFY(f->device.navigator.operations("upload").isEmpty());
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     void uploadErrorMessages_data()

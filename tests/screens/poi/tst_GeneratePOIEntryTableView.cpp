@@ -3,12 +3,14 @@
 // 400 ms, closes when the pointer leaves or the user clicks elsewhere, and moving from one
 // thumbnail to another never shows two previews.
 #include "model/GeneratePOISession.h"
+#include "screens/common/RiderPictures.h"
 #include "screens/poi/GeneratePOIEntryTable.h"
 #include "screens/poi/GeneratePOIWindowController.h"
 #include "screens/poi/GeneratePOIWindowViewModel.h"
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/screens/poi/GeneratePOITestServices.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -178,9 +180,10 @@ private slots:
         QVERIFY2(openedAfter >= previewDelay, qPrintable(QStringLiteral("opened after %1 ms").arg(openedAfter)));
         QVERIFY(previewShown(0));
         QCOMPARE(hoveredID(), model->session()->entries().at(0).id.toString(QUuid::WithoutBraces));
-        // The wide picture fits 480 across, its height in proportion.
+        // The wide picture fits 480 across, its height in proportion, once it has been read off
+        // the GUI thread.
         QQuickItem* image = findShownItem(window, QStringLiteral("imagePreviewImage_0"));
-        QCOMPARE(image->width(), 480.0);
+        QTRY_COMPARE(image->width(), 480.0);
         QCOMPARE(image->height(), 240.0);
         test::saveScreenshot(window, QStringLiteral("generate-poi-image-preview"));
 
@@ -213,7 +216,7 @@ private slots:
         QVERIFY2(secondAfter >= previewDelay, qPrintable(QStringLiteral("opened after %1 ms").arg(secondAfter)));
         // The tall picture fits 360 high, its width in proportion.
         QQuickItem* image = findShownItem(window, QStringLiteral("imagePreviewImage_1"));
-        QCOMPARE(image->height(), 360.0);
+        QTRY_COMPARE(image->height(), 360.0);
         QCOMPARE(image->width(), 180.0);
     }
 
@@ -235,7 +238,9 @@ private slots:
     {
         test::writeFile(workPath(QStringLiteral("broken.png")), "not a picture");
         // The thumbnail's image says once that it cannot read the file.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Image: Error decoding: .*broken\\.png")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to get image from provider: ")
+                                               + QRegularExpression::escape(RiderPictures::providerURL(
+                                                   QUrl::fromLocalFile(workPath(QStringLiteral("broken.png")))).toString())));
         model->setEntryImage(model->session()->entries().at(0).id, QUrl::fromLocalFile(workPath(QStringLiteral("broken.png"))));
         QTRY_VERIFY(!thumbnail(0));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("imagePlaceholder_0")));
@@ -245,6 +250,26 @@ private slots:
         runQueued();
         QCOMPARE(previewsShown(), 0);
         QCOMPARE(hoveredID(), QString());
+    }
+
+    // A picture that is no regular file (a FIFO froze the app for good) is never opened: its
+    // row shows the placeholder, and the table answers the pointer meanwhile.
+    void aPictureThatIsNoRegularFileIsNeverOpened_data() { test::addHostileEntryRows(); }
+    void aPictureThatIsNoRegularFileIsNeverOpened()
+    {
+        QFETCH(test::HostileEntry, entry);
+        const QString hostile = workPath(QStringLiteral("hostile.png"));
+        WL_MAKE_HOSTILE_ENTRY(entry, hostile);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, hostile);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to get image from provider: ")
+                                               + QRegularExpression::escape(RiderPictures::providerURL(
+                                                   QUrl::fromLocalFile(hostile)).toString())));
+        model->setEntryImage(model->session()->entries().at(0).id, QUrl::fromLocalFile(hostile));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("imagePlaceholder_0")));
+        QTest::mouseMove(window, centreOf(thumbnail(1)));
+        QTRY_VERIFY(previewShown(1));
+        QTRY_VERIFY(!thumbnail(0));
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 };
 

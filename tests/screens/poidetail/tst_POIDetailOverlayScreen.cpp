@@ -9,9 +9,11 @@
 #include "screens/common/RoundedImage.h"
 #include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/screens/librarypoi/LibraryPOITestLibrary.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/ScreenTestSupport.h"
 
 #include <QQmlComponent>
+#include <QSignalSpy>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTest>
@@ -507,6 +509,51 @@ private slots:
         QCOMPARE(shownAt(cells.at(0), QPointF(159, 119)), behind);
         QCOMPARE(shownAt(cells.at(1), QPointF(159, 0)), behind);
         test::saveScreenshot(window, QStringLiteral("poi-detail-overlay-pictures"));
+    }
+
+    // A waypoint whose picture and symbol are no regular files (a FIFO froze the whole app)
+    // opens at once: the entries are never opened, the readable picture shows, the overlay
+    // says why the other is not shown, and it answers a click meanwhile.
+    void hostilePictureAndSymbolAreRefusedUnopened_data() { test::addHostileEntryRows(); }
+    void hostilePictureAndSymbolAreRefusedUnopened()
+    {
+        QFETCH(test::HostileEntry, entry);
+        const QUrl red = t->picture(QStringLiteral("red.png"), Qt::red);
+        const QString picture = t->files.filePath(QStringLiteral("hostile.jpg"));
+        const QString symbol = t->files.filePath(QStringLiteral("hostile.png"));
+        WL_MAKE_HOSTILE_ENTRY(entry, picture);
+        WL_MAKE_HOSTILE_ENTRY(entry, symbol);
+        const std::unique_ptr<test::FifoWatch> pictureWatch = test::watchHostileEntry(entry, picture);
+        const std::unique_ptr<test::FifoWatch> symbolWatch = test::watchHostileEntry(entry, symbol);
+        root.reset();
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.PoiDetail\n"
+                          "ApplicationWindow { width: 460; height: 700; visible: true\n"
+                          "  required property var record\n"
+                          "  property alias overlay: view\n"
+                          "  POIDetailOverlayView { id: view; anchors.fill: parent; waypoint: record } }",
+            QUrl());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        const QVariantMap record { { QStringLiteral("id"), QStringLiteral("A") },
+            { QStringLiteral("name"), QStringLiteral("Gallery") }, { QStringLiteral("latitude"), 46.5 },
+            { QStringLiteral("longitude"), 7.25 }, { QStringLiteral("symbolImageURL"), QUrl::fromLocalFile(symbol) },
+            { QStringLiteral("images"), QVariantList { QUrl::fromLocalFile(picture), red } } };
+        root.reset(component.createWithInitialProperties({ { QStringLiteral("record"), record } }));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        window = qobject_cast<QQuickWindow*>(root.get());
+        QVERIFY(window && QTest::qWaitForWindowExposed(window));
+
+        QObject* overlay = root->property("overlay").value<QObject*>();
+        QVERIFY(overlay);
+        QSignalSpy closing(overlay, SIGNAL(closeRequested()));
+        click(window, findShownItem(window, QStringLiteral("overlayCloseButton")));
+        QTRY_COMPARE(closing.count(), 1);
+        QCOMPARE(text(QStringLiteral("overlayUnreadableImages")),
+            QStringLiteral("The picture \u201chostile.jpg\u201d can\u2019t be shown: ") + test::hostileEntryReason(entry));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayImageCell")));
+        QVERIFY(!findShownItem(window, QStringLiteral("overlaySymbolImage")));
+        QVERIFY2(!pictureWatch || !pictureWatch->wasOpened(), "the picture's FIFO was opened");
+        QVERIFY2(!symbolWatch || !symbolWatch->wasOpened(), "the symbol's FIFO was opened");
     }
 };
 

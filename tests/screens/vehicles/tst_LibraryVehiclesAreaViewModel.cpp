@@ -6,10 +6,13 @@
 #include "screens/vehicles/VehicleThumbnails.h"
 #include "tests/screens/library/LibraryFolderNameRows.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/screens/vehicles/VehicleTestFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 #include "vehicles/SRFParser.h"
+#include "model/VehicleFileItem.h"
+#include "platform/GuardedFileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -243,6 +246,55 @@ private slots:
             QCOMPARE(error.errorDescription(), QStringLiteral("An item named \"Bike\" already exists in this folder."));
         }
         QCOMPARE(wl::test::readFile(root.filePath(QStringLiteral("Bike.srf"))), wl::test::iconBytes());
+    }
+
+    // An entry chosen for import that is no regular file is refused unopened with its reason;
+    // nothing is left in the library.
+    void importRefusesEveryEntryThatIsNoRegularFile_data() { wl::test::addHostileEntryRows(); }
+    void importRefusesEveryEntryThatIsNoRegularFile()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        QTemporaryDir root;
+        QTemporaryDir outside;
+        const QString source = outside.filePath(QStringLiteral("Bike.srf"));
+        WL_MAKE_HOSTILE_ENTRY(entry, source);
+        const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, source);
+        LibraryVehiclesAreaViewModel vm(root.path());
+        try {
+            wl::test::awaitTask(vm.importVehicle(QUrl::fromLocalFile(source)));
+            QFAIL("the entry was imported");
+        } catch (const LibraryVehiclesStoreError& error) {
+            QCOMPARE(error.errorDescription(),
+                QStringLiteral("The file \"Bike.srf\" could not be copied into the library: ")
+                    + wl::test::hostileEntryReason(entry));
+        }
+        QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            QStringList());
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // A file past the vehicle files' limit is refused by its size, never copied.
+    void importKeepsTheVehicleFileLimit_data() { wl::test::addSizeRows(wl::maxVehicleFileSize); }
+    void importKeepsTheVehicleFileLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, fits);
+        QTemporaryDir root;
+        QTemporaryDir outside;
+        const QString source = outside.filePath(QStringLiteral("Bike.srf"));
+        wl::test::makeSparseFile(source, size, wl::test::iconBytes());
+        LibraryVehiclesAreaViewModel vm(root.path());
+        try {
+            wl::test::awaitTask(vm.importVehicle(QUrl::fromLocalFile(source)));
+            QVERIFY(fits);
+            QCOMPARE(QFileInfo(root.filePath(QStringLiteral("Bike.srf"))).size(), size);
+        } catch (const LibraryVehiclesStoreError& error) {
+            QVERIFY(!fits);
+            QCOMPARE(error.errorDescription(),
+                QStringLiteral("The file \"Bike.srf\" could not be copied into the library: ")
+                    + wl::fileTooLargeReason(wl::maxVehicleFileSize));
+            QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("Bike.srf"))));
+        }
     }
 
     void refreshAfterASaveOnlyForTheFolderShown()
