@@ -161,7 +161,9 @@ LibraryGPXAnalysis analyseFile(const QString& path, const QString& name)
         throw;
     } catch (...) {
         const QString reason = failureReason(std::current_exception());
-        qCWarning(lcLibraryGPXAnalysis) << "The library file" << path << "could not be analysed:" << reason;
+        // A rider's damaged or refused file is no fault of the program: its row says why, the
+        // log keeps the detail.
+        qCInfo(lcLibraryGPXAnalysis) << "The library file" << path << "could not be analysed:" << reason;
         return { std::nullopt, reason, stamp };
     }
 }

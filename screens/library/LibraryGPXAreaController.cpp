@@ -255,12 +255,6 @@ QString LibraryGPXAreaController::selectionKey() const
 void LibraryGPXAreaController::registerSteps(AreaStepRegistry& registry)
 {
     registry.addStepHandler(AreaStep::clearLibraryGPXPreview, [this] { m_files->clearPreview(); });
-    // A new source clears the map of the navigator's items; the file this area shows stays
-    // selected, so it stays drawn. The window's own clearing runs first.
-    registry.addSourceChangeHandler(SourceChangeStep::clearMap, [this] {
-        if (isShown())
-            m_files->redrawOnMap();
-    });
 }
 
 void LibraryGPXAreaController::shownChanged()

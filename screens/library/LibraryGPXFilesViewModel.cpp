@@ -582,16 +582,7 @@ QCoro::Task<> LibraryGPXFilesViewModel::importAll(QList<QUrl> files)
 void LibraryGPXFilesViewModel::clearMapPreview()
 {
     ++m_quickLookGeneration;
-    m_quickLookItems.clear();
     GPXPreviewOverlays::showOnMap(m_map, {}, false);
-}
-
-void LibraryGPXFilesViewModel::redrawOnMap()
-{
-    if (m_gpxPreview)
-        showPreviewOnMap(filteredPreviewItems(), false);
-    else if (!m_quickLookItems.isEmpty())
-        GPXPreviewOverlays::showOnMap(m_map, m_quickLookItems, false);
 }
 
 QCoro::Task<> LibraryGPXFilesViewModel::selectFile(QString name)
@@ -615,8 +606,7 @@ QCoro::Task<> LibraryGPXFilesViewModel::selectFile(QString name)
     // A newer quick look, a cleared selection or a closed window has taken over.
     if (!self || generation != self->m_quickLookGeneration)
         co_return;
-    self->m_quickLookItems = document ? document->items : QList<GPXPreviewItem> {};
-    GPXPreviewOverlays::showOnMap(self->m_map, self->m_quickLookItems, true);
+    GPXPreviewOverlays::showOnMap(self->m_map, document ? document->items : QList<GPXPreviewItem> {}, true);
     emit self->quickLookFinished();
 }
 

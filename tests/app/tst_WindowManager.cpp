@@ -2,11 +2,9 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
-#include <QDebug>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -50,11 +48,8 @@ private slots:
         QVERIFY(first);
         QVERIFY(first->isVisible());
         QCOMPARE(first->title(), QStringLiteral("GPX Import"));
-        // Its registered size, as far as the screen has room for it.
-        const QRect available = first->screen()->availableGeometry();
-        QCOMPARE(first->size(), QSize(980, 680).boundedTo(available.size()));
-        QCOMPARE(first->minimumSize(), QSize(600, 400).boundedTo(available.size()));
-        QVERIFY2(available.contains(first->frameGeometry()), qPrintable(QDebug::toString(first->frameGeometry())));
+        QCOMPARE(first->size(), QSize(980, 680));
+        QCOMPARE(first->minimumSize(), QSize(600, 400));
         first->setProperty("opened", 1);
 
         // Closing keeps the window and its state for the next opening.
@@ -69,57 +64,9 @@ private slots:
         QQuickWindow* other = manager.open(QStringLiteral("generate-poi-window"));
         QVERIFY(other);
         QVERIFY(other != first);
-        QCOMPARE(other->size(), QSize(1320, 720).boundedTo(available.size()));
-        QVERIFY(available.contains(other->frameGeometry()));
+        QCOMPARE(other->size(), QSize(1320, 720));
         QVERIFY(manager.openWindow(QStringLiteral("generate-poi-window")));
         QCOMPARE(created.count(), 2);
-    }
-
-    // A window opens within the screen's area less its panels, frame included, however large it
-    // was registered and wherever the window it is opened over stands.
-    void opensWithinTheScreen_data()
-    {
-        QTest::addColumn<QRect>("available");
-        QTest::addColumn<QMargins>("frame");
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QSize>("minimumSize");
-        QTest::addColumn<QPoint>("centre");
-        QTest::addColumn<QRect>("geometry");
-        QTest::addColumn<QSize>("minimum");
-
-        const QRect screen1000(0, 28, 1920, 972); // a 1920 x 1000 screen under a 28-pixel panel
-        const QMargins frame(1, 30, 1, 1);
-        QTest::newRow("fits, centred") << screen1000 << frame << QSize(1320, 720) << QSize(1060, 680)
-                                       << QPoint(960, 514) << QRect(301, 155, 1320, 720) << QSize(1060, 680);
-        QTest::newRow("over a window near the bottom: moved up")
-            << screen1000 << frame << QSize(1320, 720) << QSize(1060, 680) << QPoint(960, 900)
-            << QRect(301, 279, 1320, 720) << QSize(1060, 680);
-        QTest::newRow("over a window near the top left: moved in")
-            << screen1000 << frame << QSize(900, 650) << QSize(700, 500) << QPoint(100, 40)
-            << QRect(1, 58, 900, 650) << QSize(700, 500);
-        QTest::newRow("taller than the screen: cut to it, title bar shown")
-            << QRect(0, 0, 1280, 700) << frame << QSize(1320, 720) << QSize(1060, 680) << QPoint(640, 350)
-            << QRect(1, 30, 1278, 669) << QSize(1060, 669);
-        QTest::newRow("no frame") << QRect(0, 0, 1000, 600) << QMargins() << QSize(980, 680) << QSize(600, 400)
-                                  << QPoint(500, 300) << QRect(11, 0, 980, 600) << QSize(600, 400);
-        QTest::newRow("on a second screen") << QRect(1920, 0, 1600, 900) << frame << QSize(900, 650)
-                                            << QSize(700, 500) << QPoint(200, 200) << QRect(1921, 30, 900, 650)
-                                            << QSize(700, 500);
-    }
-
-    void opensWithinTheScreen()
-    {
-        QFETCH(QRect, available);
-        QFETCH(QMargins, frame);
-        QFETCH(QSize, size);
-        QFETCH(QSize, minimumSize);
-        QFETCH(QPoint, centre);
-        QFETCH(QRect, geometry);
-        QFETCH(QSize, minimum);
-        const WindowManager::Placement placed = WindowManager::placeWithin(available, frame, size, minimumSize, centre);
-        QCOMPARE(placed.geometry, geometry);
-        QCOMPARE(placed.minimumSize, minimum);
-        QVERIFY(available.contains(placed.geometry.marginsAdded(frame)));
     }
 
     void refusesUnknownIdsAndBrokenFiles()

@@ -658,9 +658,13 @@ private slots:
         QVERIFY(error->description().startsWith(
             "CRITICAL FAILURE: Update failed and restore failed. Original file backup saved at: " + kept
             + ". Error: "));
-        const QStringList files = QDir(kept).entryList(QDir::Files);
-        QCOMPARE(files.size(), 1);
+        // The old file's backup, and beside it the new bytes that settling compares what a
+        // navigator holds with.
+        QStringList files = QDir(kept).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), 2);
+        QVERIFY2(files[1] == files[0] + ".new", qPrintable(files.join(u',')));
         QCOMPARE(wl::test::readFile(kept + "/" + files[0]), QByteArray("old route"));
+        QCOMPARE(wl::test::readFile(kept + "/" + files[1]), QByteArray("new route"));
     }
 
     void gpxUploadFindsOrCreatesItsFolder_data()

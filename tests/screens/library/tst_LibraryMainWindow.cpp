@@ -307,63 +307,6 @@ private slots:
         QCOMPARE(navigatorFiles(navigator), saved);
         QCOMPARE(wl::test::readFile(navigator.storagePath() + QStringLiteral("/GPX/alps.gpx")), wl::test::readFile(source));
     }
-
-    // The file the library shows stays on the map while it stays selected: a new source
-    // clears the navigator's items from the map, not the library's, both for the file looked
-    // at and for its opened preview.
-    void theLibrarysFileStaysDrawnAfterASourceChange()
-    {
-        wl::test::SimulatedNavigator navigator;
-        navigator.addFolder(QStringLiteral("GPX"));
-        navigator.activate();
-        const QString source = m_home.filePath(QStringLiteral("Downloads/dolomites.gpx"));
-        QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
-        wl::test::writeFile(source, wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpx/alps-ride~hand.gpx"))));
-        QTemporaryDir tripFolder;
-
-        QQmlApplicationEngine engine;
-        QQuickWindow* window = wl::test::openMainWindow(engine);
-        QVERIFY(window);
-        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
-        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
-        auto* files = window->findChild<wl::LibraryGPXFilesViewModel*>(QStringLiteral("libraryGPXFilesViewModel"));
-        auto* map = window->findChild<wl::MapViewModel*>(QStringLiteral("mapViewModel"));
-        auto* chooser = window->findChild<wl::DialogFileChooser*>(QStringLiteral("fileChooser"));
-        QVERIFY(appState && trips && files && map && chooser);
-        QVERIFY(wl::test::loadOverMTP(window, trips));
-
-        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_gpxFiles"))));
-        click(window, findItem(window, QStringLiteral("libraryRow_gpxFiles")));
-        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("gpxFiles"));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("importGPXFileButton")));
-        click(window, findShownItem(window, QStringLiteral("importGPXFileButton")));
-        QTRY_VERIFY(chooser->property("isWaiting").toBool());
-        chooser->acceptAll({ QUrl::fromLocalFile(source) });
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXRow_dolomites.gpx")));
-        click(window, findShownItem(window, QStringLiteral("libraryGPXRow_dolomites.gpx")));
-        QTRY_COMPARE(map->explorePolylinesValue().size(), 3);
-        const int markers = map->exploreAnnotationsValue().size();
-
-        // Another source: a folder of trips, then the navigator again.
-        const int handled = wl::test::handledSourceChanges(window);
-        trips->loadDirectory(QUrl::fromLocalFile(tripFolder.path()));
-        QTRY_VERIFY(wl::test::handledSourceChanges(window) > handled);
-        QCOMPARE(appState->selectedLibraryAreaText(), QStringLiteral("gpxFiles"));
-        QCOMPARE(files->selectedFilePath().value_or(QString()).endsWith(QStringLiteral("/dolomites.gpx")), true);
-        QCOMPARE(map->explorePolylinesValue().size(), 3);
-        QCOMPARE(map->exploreAnnotationsValue().size(), markers);
-        saveScreenshot(window, QStringLiteral("library-gpx-after-source-change"));
-
-        // The opened preview, likewise.
-        QVERIFY(QQuickTest::qWaitForPolish(window));
-        QTest::mouseDClick(window, Qt::LeftButton, {},
-            wl::test::centreOf(findShownItem(window, QStringLiteral("libraryGPXRow_dolomites.gpx"))));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXPreviewList")));
-        QTRY_COMPARE(map->explorePolylinesValue().size(), 3);
-        QVERIFY(wl::test::loadOverMTP(window, trips));
-        QVERIFY(findShownItem(window, QStringLiteral("libraryGPXPreviewList")));
-        QCOMPARE(map->explorePolylinesValue().size(), 3);
-    }
 };
 
 QTEST_MAIN(LibraryMainWindowTest)

@@ -840,7 +840,12 @@ private slots:
         model->setFileType(POIFileType::tourGuide);
         if (!removed.isEmpty())
             QFile::remove(workPath(QStringLiteral("ride/") + removed));
+        // The picture decoder notes the broken picture it was given, besides our message.
+        std::optional<test::ExpectedMessage> decoderNote;
+        if (links.contains(QStringLiteral("broken.jpg")))
+            decoderNote.emplace(QtWarningMsg, QRegularExpression(QStringLiteral("^JPEG datastream contains no image")));
         awaitTask(model->generate());
+        decoderNote.reset();
         const QString message = model->session()->errorMessage().value_or(QString());
         QVERIFY2(message.startsWith(QStringLiteral("Wrote 2 of 2 points")), qPrintable(message));
         QVERIFY2(message.contains(expected), qPrintable(message));
