@@ -5,6 +5,7 @@
 #include "device/GarminVolumeFileService.h"
 #include "device/StandaloneDeviceService.h"
 #include "mtp/MTPConfiguration.h"
+#include "mtp/MTPDownloadLimit.h"
 #include "mtp/MTPTemporaryFileManager.h"
 #include "platform/AtomicFileWrite.h"
 #include "platform/GuardedFileRead.h"
@@ -240,6 +241,12 @@ QCoro::Task<std::optional<ThemeDocument>> ThemeListViewModel::loadThemeContent(
         try {
             local = co_await svc.deviceService->downloadThemeFile(
                 *item->mtpMetadata, themeFileName(item->name), svc.downloadDirectory, m_deviceSerial);
+        } catch (const dravon::MTPDownloadTooLarge& tooLarge) {
+            // Refused for its size before it was all fetched: the rider is told, as for a
+            // file on a volume refused unread.
+            log(QStringLiteral("MTP download refused %1").arg(QString::fromStdString(tooLarge.what())));
+            emit themeFileRefused(item->id, QString::fromStdString(tooLarge.what()));
+            co_return std::nullopt;
         } catch (...) {
             log(QStringLiteral("MTP download failed %1").arg(errorDescription(std::current_exception())));
             co_return std::nullopt;

@@ -4,6 +4,8 @@
 // for a source that was already replaced is never shown.
 #include "platform/WorkPool.h"
 #include "screens/common/RoundedImage.h"
+#include "tests/support/FifoWatch.h"
+#include "tests/support/HeldPool.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,9 +14,8 @@
 #include <QImageReader>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QThreadPool>
-
-#include <sys/stat.h>
 
 #include <cmath>
 #include <memory>
@@ -192,25 +193,36 @@ private slots:
         QCOMPARE(picture->status(), RoundedImage::Error);
     }
 
+    // A FIFO under a picture's name is refused unopened: the item ends in Error instead of
+    // holding a decoding thread until something writes into the pipe.
+    void aPipeUnderAPictureNameEndsInErrorUnopened()
+    {
+        open(120, 6);
+        const QString pipe = files.filePath(QStringLiteral("pipe.png"));
+        QVERIFY(wl::test::makeFifo(pipe));
+        wl::test::FifoWatch watch(pipe);
+        picture->setSource(QUrl::fromLocalFile(pipe));
+        QTRY_COMPARE(picture->status(), RoundedImage::Error);
+        QCOMPARE(picture->implicitWidth(), 0.0);
+        QVERIFY2(!watch.wasOpened(), "the FIFO was opened");
+    }
+
     void theLastSourceWinsOverALateOne()
     {
         open(120, 6);
-        // The first source is a pipe: its decode waits until the test writes into it, that is
-        // until long after the second source has been shown.
-        const QString pipe = files.filePath(QStringLiteral("late.png"));
-        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        const QByteArray red = pngOf(QSize(40, 40), Qt::red);
-        picture->setSource(QUrl::fromLocalFile(pipe));
-        picture->setSource(write(QStringLiteral("blue.png"), QSize(80, 40), Qt::blue));
+        QSignalSpy sizes(picture, &RoundedImage::sourceSizeChanged);
+        {
+            // The first source's decode ends while it is still the source, but its picture is
+            // handed back only after the second source was set: it is late, and never shown.
+            wl::test::HeldPool held;
+            picture->setSource(write(QStringLiteral("red.png"), QSize(40, 40), Qt::red));
+            held.letQueuedRun();
+            picture->setSource(write(QStringLiteral("blue.png"), QSize(80, 40), Qt::blue));
+        }
         QTRY_COMPARE(picture->status(), RoundedImage::Ready);
-        QCOMPARE(picture->implicitWidth(), 240.0);
-
-        QFile late(pipe);
-        QVERIFY(late.open(QIODevice::WriteOnly));
-        QCOMPARE(late.write(red), red.size());
-        late.close();
         settle();
-        QCOMPARE(picture->status(), RoundedImage::Ready);
+        QCOMPARE(sizes.count(), 1);
+        QCOMPARE(picture->sourceSize(), QSize(80, 40));
         QCOMPARE(picture->implicitWidth(), 240.0);
         QCOMPARE(picture->source(), QUrl::fromLocalFile(files.filePath(QStringLiteral("blue.png"))));
         QCOMPARE(shownAt(QPointF(120, 60)), QColor(Qt::blue));

@@ -481,8 +481,7 @@ private slots:
         QVERIFY(QQuickTest::qWaitForPolish(window));
         click(window, findShownItem(window, QStringLiteral("themeRow_Huge")));
         acknowledgeTheOneAlert(window, QStringLiteral("Theme Not Loaded"),
-            QStringLiteral("The file \u201cHuge.kmtf\u201d couldn\u2019t be read: ")
-                + wl::fileTooLargeReason(wl::maxThemeFileSize),
+            QStringLiteral("The theme \u201cHuge.kmtf\u201d is more than 16 MB; themes over 16 MB are not read."),
             QStringLiteral("theme-too-large"));
         // Another theme still opens.
         click(window, findShownItem(window, QStringLiteral("themeRow_Alpine")));
