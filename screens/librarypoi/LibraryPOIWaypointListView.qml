@@ -143,6 +143,11 @@ ColumnLayout {
             anchors.fill: parent
             clip: true
             reuseItems: true
+            // No rows made ahead: those are made aside over later turns, and when the rows are
+            // replaced (another file opened) while one is still being made, the view asks the
+            // emptied model to drop it by its old row and the model warns. The rows in sight
+            // are made at once and cheap enough.
+            cacheBuffer: 0
             visible: !view.area.isLoadingContent && view.rows.count > 0
             model: view.rows
             ScrollBar.vertical: ScrollBar {}

@@ -29,6 +29,10 @@ constexpr QtNoise qtNoise[] = {
         "the animation timer's driver, which a render loop may stop twice under a loaded machine"},
     {"default", "QNetworkReplyImplPrivate::error: Internal problem",
         "a map tile's request that the closed test port refused, given up before its refusal was told"},
+    {"default", "PulseAudioService: pa_context_connect() failed",
+        "a machine without a sound server, on which the media player's audio output finds none"},
+    {"qt.multimedia.player", "Warning: \"Failed to connect: Connection refused\"",
+        "the same missing sound server, as the media player's pipeline reports it"},
 };
 
 bool isQtNoise(const QMessageLogContext& context, const QString& message)
