@@ -237,6 +237,20 @@ public:
         const Resolved& resolved = resolve(name);
         const Element parent = m_open.empty() ? Element::none : m_open.back().element;
         const bool parentIsGPX = m_open.empty() || m_open.back().isGPX;
+        if (m_insideMetadata > 0) {
+            startInMetadata(name, attributes, declared, resolved, parent, parentIsGPX);
+            return;
+        }
+        // The document's metadata, whatever namespace it makes its default: what it holds
+        // reaches the handler as written, to be kept as the source wrote it.
+        if (parent == Element::gpx
+            && (resolved.element == Element::metadata
+                || (resolved.collides && name == u"metadata"))) {
+            m_insideMetadata = 1;
+            m_open.push_back(Open { QStringLiteral("metadata"), declared, Element::metadata, true });
+            m_handler.startTag(m_open.back().name, attributes);
+            return;
+        }
         // Inside an element of another namespace, names are that vocabulary's business.
         bool inPlace = !(resolved.collides && parentIsGPX);
         if (resolved.isGPX)
@@ -272,6 +286,8 @@ public:
         }
         const Open open = std::move(m_open.back());
         m_open.pop_back();
+        if (m_insideMetadata > 0)
+            --m_insideMetadata;
         m_handler.endElement(open.name);
         undeclare(open.declared);
     }
@@ -297,6 +313,32 @@ public:
     }
 
 private:
+    struct Resolved;
+
+    // Inside metadata a name stays as written (its texts may hold markup, its extensions
+    // elements of any namespace, and the prefixes in scope are those the source declared);
+    // only what GPX gives no place there is left out: an item of the document or a part of
+    // one, and a GPX element inside extensions.
+    void startInMetadata(QStringView name, const XmlAttributes& attributes, std::uint32_t declared,
+        const Resolved& resolved, Element parent, bool parentIsGPX)
+    {
+        using E = Element;
+        constexpr std::uint64_t items
+            = bits(E::gpx, E::metadata, E::wpt, E::rte, E::trk, E::rtept, E::trkseg, E::trkpt);
+        const bool outOfPlace = resolved.isGPX
+            && ((resolved.element != E::none && (bit(resolved.element) & items) != 0)
+                || (parentIsGPX && parent == E::extensions));
+        if (outOfPlace) {
+            undeclare(declared);
+            ++m_outOfPlace;
+            m_skipping = 1;
+            return;
+        }
+        ++m_insideMetadata;
+        m_open.push_back(Open { name.toString(), declared, resolved.element, resolved.isGPX });
+        m_handler.startTag(m_open.back().name, attributes);
+    }
+
     struct Resolved {
         QString name; // as the handler gets it
         Element element = Element::none;
@@ -426,6 +468,8 @@ private:
     std::array<Recent, recentSlots> m_recent;
     // The depth inside an element left out, 0 outside any.
     qint64 m_skipping = 0;
+    // The open elements from the document's metadata in, 0 outside it.
+    qint64 m_insideMetadata = 0;
     qint64 m_outOfPlace = 0;
 };
 

@@ -39,7 +39,11 @@ public:
     // another namespace in a GPX element that would read as a GPX or extension element (a
     // default namespace's "trkpt", a "gpxx" prefix bound elsewhere) never reach the handler, nor
     // does anything inside them: the pass counts them instead. Attributes arrive as
-    // written.
+    // written. The document's metadata arrives as "metadata", whatever namespace it makes
+    // its default, and what it holds with names as written (its texts may hold markup, its
+    // extensions elements of any namespace): only an item of the document or a part of one
+    // (a waypoint, route, track, segment or point) and a GPX element inside its extensions
+    // are left out and counted there.
     static GPXDocumentPass readDocument(const QByteArray& data, GPXEventHandler& handler);
     static GPXDocumentPass readDocument(QIODevice& device, GPXEventHandler& handler);
 

@@ -153,6 +153,16 @@ private slots:
             << QStringList { "<gpx xmlns=http://www.topografix.com/GPX/1/1", "<wpt lat=1 lon=2", "<name", "\"w\"",
                    "/name", "/wpt", "<trk", "<trkseg", "/trkseg", "/trk", "/gpx" }
             << 4;
+        QTest::newRow("metadata as written, items and GPX in its extensions left out")
+            << QByteArray("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:trp=\"urn:t\"><metadata "
+                          "xmlns=\"urn:n\" xmlns:g=\"http://www.topografix.com/GPX/1/1\"><name>n</name><g:desc>a "
+                          "<g:b>b</g:b></g:desc><g:wpt/><g:extensions><trp:plan/><g:name/></g:extensions>"
+                          "</metadata><wpt lat=\"1\" lon=\"2\"/></gpx>")
+            << QStringList { "<gpx xmlns=http://www.topografix.com/GPX/1/1 xmlns:trp=urn:t",
+                   "<metadata xmlns=urn:n xmlns:g=http://www.topografix.com/GPX/1/1", "<name", "\"n\"", "/name",
+                   "<g:desc", "\"a \"", "<g:b", "\"b\"", "/g:b", "/g:desc", "<g:extensions", "<trp:plan",
+                   "/trp:plan", "/g:extensions", "/metadata", "<wpt lat=1 lon=2", "/wpt", "/gpx" }
+            << 2;
         QTest::newRow("a root other than gpx") << QByteArray("<wpt lat=\"1\" lon=\"2\"><name>n</name></wpt>")
                                                << QStringList {} << 1;
     }
