@@ -251,8 +251,11 @@ public:
             m_handler.startTag(m_open.back().name, attributes);
             return;
         }
-        // Inside an element of another namespace, names are that vocabulary's business.
-        bool inPlace = !(resolved.collides && parentIsGPX);
+        // Inside an element of another namespace, names are that vocabulary's business. An
+        // unprefixed element of another namespace named like a GPX one cannot stand in a GPX
+        // element without being read as one, and is left out; a prefixed one is handed on as
+        // written, so that the import keeps what the source meant by it.
+        bool inPlace = !(resolved.collides && parentIsGPX && !name.contains(u':'));
         if (resolved.isGPX)
             inPlace = parentIsGPX && resolved.element != Element::none
                 && (allowedChildren(parent) & bit(resolved.element)) != 0;

@@ -150,9 +150,10 @@ private slots:
             << QByteArray("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"1\" lon=\"2\"><wpt><name>n"
                           "</name><wpt/></wpt><gpxx:rpt xmlns:gpxx=\"urn:not-garmin\"/><bogus/><name>w</name></wpt>"
                           "<trk><trkseg><trkseg/></trkseg></trk></gpx>")
-            << QStringList { "<gpx xmlns=http://www.topografix.com/GPX/1/1", "<wpt lat=1 lon=2", "<name", "\"w\"",
-                   "/name", "/wpt", "<trk", "<trkseg", "/trkseg", "/trk", "/gpx" }
-            << 4;
+            << QStringList { "<gpx xmlns=http://www.topografix.com/GPX/1/1", "<wpt lat=1 lon=2",
+                   "<gpxx:rpt xmlns:gpxx=urn:not-garmin", "/gpxx:rpt", "<name", "\"w\"", "/name", "/wpt", "<trk",
+                   "<trkseg", "/trkseg", "/trk", "/gpx" }
+            << 3;
         QTest::newRow("metadata as written, items and GPX in its extensions left out")
             << QByteArray("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:trp=\"urn:t\"><metadata "
                           "xmlns=\"urn:n\" xmlns:g=\"http://www.topografix.com/GPX/1/1\"><name>n</name><g:desc>a "
