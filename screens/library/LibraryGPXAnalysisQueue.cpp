@@ -85,52 +85,13 @@ quint64 LibraryGPXAnalysisQueue::moveOn()
 
 namespace {
 
-// Reads the file through to the parser while it holds at most `limit` bytes; a read that
-// would go past the limit fails, so a file that grows while it is read is never followed.
-class LimitedReader : public QIODevice {
-public:
-    LimitedReader(QFile& source, qint64 limit)
-        : m_source(source)
-        , m_limit(limit)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    bool passedLimit() const { return m_passed; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        if (m_passed)
-            return -1;
-        // One byte past the limit is asked for, to tell a file that ends there from a larger one.
-        const qint64 got = m_source.read(data, std::min(maxSize, m_limit - m_done + 1));
-        if (got > m_limit - m_done) {
-            m_passed = true;
-            return -1;
-        }
-        if (got > 0)
-            m_done += got;
-        return got;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QFile& m_source;
-    qint64 m_limit;
-    qint64 m_done = 0;
-    bool m_passed = false;
-};
-
 // Streamed from the file, never held in memory whole: the library analyses every file it
 // lists, and each of them may be as large as the limit.
 GPXAnalysisResult analyseStreamed(const QString& path, const QString& name)
 {
-    QFile file;
-    if (const std::optional<QString> refusal = openRegularFile(file, path))
+    GuardedFileStream reader(maxGPXFileSize);
+    if (const std::optional<QString> refusal = reader.openFile(path))
         throw GuardedReadError(path, *refusal);
-    if (file.size() > maxGPXFileSize)
-        throw GuardedReadError(path, fileTooLargeReason(maxGPXFileSize));
-    LimitedReader reader(file, maxGPXFileSize);
     std::optional<GPXAnalysisResult> result;
     std::exception_ptr parseError;
     try {
@@ -138,11 +99,9 @@ GPXAnalysisResult analyseStreamed(const QString& path, const QString& name)
     } catch (...) {
         parseError = std::current_exception();
     }
-    // The parser sees a failed read as the end of the file; the reader and the file tell why.
-    if (reader.passedLimit())
-        throw GuardedReadError(path, fileTooLargeReason(maxGPXFileSize));
-    if (file.error() != QFileDevice::NoError)
-        throw GuardedReadError(path, file.errorString());
+    // The parser sees a failed read as the end of the file; the stream tells why.
+    if (reader.refusal())
+        throw GuardedReadError(path, *reader.refusal());
     if (parseError)
         std::rethrow_exception(parseError);
     return std::move(*result);
