@@ -8,19 +8,23 @@
 // --write saves the three files (274 MB each by default) as blanks.gpx,
 // extension-text.gpx and long-attribute.gpx in the folder; --read reads one file the way
 // the waypoints list does (the whole file, then one parse) and prints the process's peak
-// resident memory. Either option skips the benchmarks.
+// resident memory and the wall and CPU time (user and system) of the whole read. Either
+// option skips the benchmarks.
 
 #include "bench/SaveFile.h"
 #include "formats/gpx/CurrentGPXParser.h"
 #include "formats/gpx/GPXWriterError.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include <sys/resource.h>
 
 using namespace wl;
 
@@ -75,6 +79,16 @@ QByteArray file(Shape shape, qint64 size)
 constexpr std::pair<Shape, const char*> shapes[] { { Shape::blanks, "blanks.gpx" },
     { Shape::extensionText, "extension-text.gpx" }, { Shape::longAttribute, "long-attribute.gpx" } };
 
+// User and system time of the process so far, in milliseconds.
+long cpuMilliseconds()
+{
+    rusage usage {};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1;
+    const auto ms = [](const timeval& t) { return long(t.tv_sec) * 1000 + long(t.tv_usec) / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 long peakResidentKB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -88,6 +102,8 @@ long peakResidentKB()
 
 int readOnce(const char* path)
 {
+    QElapsedTimer wall;
+    wall.start();
     QFile in(QString::fromLocal8Bit(path));
     if (!in.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "Cannot read %s\n", path);
@@ -97,11 +113,13 @@ int readOnce(const char* path)
     const long before = peakResidentKB();
     try {
         const CurrentGPXParser::ParsedContent content = CurrentGPXParser::parse(bytes);
-        std::printf("%s: %lld MB file, %lld waypoints; peak resident %ld MB (%ld MB with the file read)\n", path,
-            qlonglong(bytes.size() >> 20), qlonglong(content.waypoints.size()), peakResidentKB() / 1024,
-            before / 1024);
+        std::printf("%s: %lld MB file, %lld waypoints; peak resident %ld MB (%ld MB with the file read); "
+                    "%lld ms, CPU %ld ms\n",
+            path, qlonglong(bytes.size() >> 20), qlonglong(content.waypoints.size()), peakResidentKB() / 1024,
+            before / 1024, qlonglong(wall.elapsed()), cpuMilliseconds());
     } catch (const GPXWriterError& error) {
-        std::printf("%s: %s; peak resident %ld MB\n", path, error.what(), peakResidentKB() / 1024);
+        std::printf("%s: %s; peak resident %ld MB; %lld ms, CPU %ld ms\n", path, error.what(),
+            peakResidentKB() / 1024, qlonglong(wall.elapsed()), cpuMilliseconds());
     }
     return 0;
 }

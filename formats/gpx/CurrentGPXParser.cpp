@@ -14,7 +14,7 @@ QString GPXKeptElement::xml() const
 {
     QString out = startTag;
     for (const GPXKeptChild& child : children)
-        out += child.xml;
+        out += child.xml + child.inner + child.endTag;
     out += QStringLiteral("</") + name + u'>';
     return out;
 }
@@ -152,7 +152,8 @@ public:
             } else {
                 frame.role = Role::child;
                 frame.xml = keptTag(name, attributes);
-                frame.innerStart = frame.xml.size();
+                frame.keepsApart = frame.isGPX && !frame.outOfPlace && frame.local == QStringLiteral("extensions")
+                    && up.local != QStringLiteral("rte");
                 frame.wantsText = frame.isGPX && !frame.outOfPlace
                     && (frame.local == QStringLiteral("name")
                         || (frame.local == QStringLiteral("sym") && up.local == QStringLiteral("wpt")));
@@ -262,11 +263,12 @@ private:
         bool wantsText = false;
         QString text;
         // child and owner: the kept text (tracks and metadata as UTF-8, which is how they are
-        // handed over); where the content starts after the start tag.
+        // handed over); a point's extensions keep their content apart from the start tag.
         QString xml;
         QByteArray utf8;
         bool keepsUtf8 = false;
-        qsizetype innerStart = 0;
+        QString inner;
+        bool keepsApart = false;
         // item:
         GPXKeptElement element;
         std::optional<Coordinate> hasPosition;
@@ -284,7 +286,7 @@ private:
         if (owner.keepsUtf8)
             owner.utf8 += markup.toUtf8();
         else
-            owner.xml += markup;
+            (owner.keepsApart ? owner.inner : owner.xml) += markup;
     }
 
     struct Declaration {
@@ -366,17 +368,16 @@ private:
 
     void startTopElement(Frame& frame, const GPXAttributes& attributes)
     {
+        // What is not read directly in gpx is still kept whole and written back where it
+        // stood among the others: elements of other namespaces (which GPX 1.0 takes there),
+        // and GPX elements out of place there (metadata or extensions in a GPX 1.0 file).
+        // A waypoint inside one is no waypoint and stays in its text.
         frame.role = Role::dropped;
-        if (!frame.isGPX) {
-            // GPX 1.0 takes elements of other namespaces directly in gpx.
-            if (m_gpx10) {
-                frame.role = Role::owner;
-                frame.xml = keptTag(frame.name, attributes);
-            }
+        if (!frame.isGPX || frame.outOfPlace) {
+            frame.role = Role::owner;
+            frame.xml = keptTag(frame.name, attributes);
             return;
         }
-        if (frame.outOfPlace)
-            return;
         const int depth = int(m_frames.size());
         if (frame.local == QStringLiteral("wpt")) {
             startItem(frame, frame.name, attributes);
@@ -385,10 +386,11 @@ private:
             startItem(frame, frame.name, attributes);
             frame.routeFrame = depth;
         } else if (frame.local == QStringLiteral("trk") || frame.local == QStringLiteral("metadata")) {
-            // The element's attributes are not kept.
+            // Kept as written, start tag included: the namespaces it declares are those of
+            // what it holds.
             frame.role = Role::owner;
             frame.keepsUtf8 = true;
-            frame.utf8 = '<' + frame.local.toUtf8() + '>';
+            frame.utf8 = keptTag(frame.name, attributes).toUtf8();
         } else if (frame.local == QStringLiteral("extensions")) {
             frame.role = Role::owner;
         } else if (m_gpx10 && among(documentFields10, frame.local)) {
@@ -424,8 +426,12 @@ private:
                 item.itemName = frame.text.trimmed();
             else if (frame.local == QStringLiteral("sym"))
                 item.symbol = frame.text.trimmed();
-            else if (frame.local == QStringLiteral("extensions") && item.local != QStringLiteral("rte"))
-                item.extensionsXML = unlessEmpty(frame.xml.sliced(frame.innerStart));
+        }
+        if (frame.keepsApart) {
+            item.extensionsXML = unlessEmpty(frame.inner);
+            item.element.children.append(GPXKeptChild {
+                frame.local, std::move(frame.xml), std::move(frame.inner), QStringLiteral("</") + frame.name + u'>' });
+            return;
         }
         frame.xml += QStringLiteral("</") + frame.name + u'>';
         item.element.children.append(GPXKeptChild { frame.local, std::move(frame.xml) });
@@ -434,12 +440,15 @@ private:
     void endTopBlock(Frame frame)
     {
         const QString endTag = QStringLiteral("</") + frame.name + u'>';
-        if (!frame.isGPX) {
-            content.foreignXML += frame.xml + endTag;
+        if (!frame.isGPX || frame.outOfPlace) {
+            frame.xml += endTag;
+            content.foreignXML += frame.xml;
         } else if (frame.local == QStringLiteral("trk")) {
-            content.tracks.append(frame.utf8 + "</trk>");
+            frame.utf8 += endTag.toUtf8();
+            content.tracks.append(std::move(frame.utf8));
         } else if (frame.local == QStringLiteral("metadata")) {
-            content.metadata = frame.utf8 + "</metadata>";
+            frame.utf8 += endTag.toUtf8();
+            content.metadata = std::move(frame.utf8);
         } else if (frame.local == QStringLiteral("extensions")) {
             // One extensions element per parent: a second one's content joins the first.
             content.extensionsXML = content.extensionsXML.value_or(QString()) + frame.xml;

@@ -21,7 +21,14 @@ namespace wl {
 // prefix the file gives it; an element of another namespace by its name as written.
 struct GPXKeptChild {
     QString name {};
+    // The child as written; for one kept in parts, its start tag.
     QString xml {};
+    // A point's extensions element is kept in parts (start tag, content, end tag), so that
+    // its content, which the point's extensionsXML gives as well, is held once, however
+    // long it runs.
+    QString inner {};
+    QString endTag {};
+    QString text() const { return xml + inner + endTag; }
     friend bool operator==(const GPXKeptChild&, const GPXKeptChild&) = default;
 };
 
@@ -130,9 +137,11 @@ public:
         // Inner content of the gpx element's own extensions.
         std::optional<QString> extensionsXML {};
         // GPX 1.0 only: the document's fields (name, desc, author, email, url, urlname,
-        // time, keywords, bounds), which stand directly in gpx before the waypoints, and
-        // the elements of other namespaces directly in gpx, in file order.
+        // time, keywords, bounds), which stand directly in gpx before the waypoints.
         QString documentFieldsXML {};
+        // What else stands directly in gpx, in file order: elements of other namespaces,
+        // and GPX elements where the file's version does not allow them (a GPX 1.0 file's
+        // metadata or extensions), each whole and read no further.
         QString foreignXML {};
     };
 

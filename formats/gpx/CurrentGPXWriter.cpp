@@ -55,6 +55,8 @@ QString pointStartTag(QStringView name, const Coordinate& coordinate)
 // The content of a kept extensions element, without its own tags (whatever its prefix).
 QString innerOf(const GPXKeptChild& extensions)
 {
+    if (!extensions.endTag.isEmpty())
+        return extensions.inner;
     const qsizetype open = extensions.xml.indexOf(u'>') + 1;
     const qsizetype close = extensions.xml.lastIndexOf(u"</");
     return close >= open ? extensions.xml.mid(open, close - open) : QString();
@@ -132,7 +134,7 @@ QString assembled(
     }
     QString out;
     for (const GPXKeptChild& child : children)
-        out += child.xml;
+        out += child.xml + child.inner + child.endTag;
     return out;
 }
 
@@ -147,7 +149,7 @@ QList<GPXKeptChild> pointChildren(const QList<GPXKeptChild>& children, std::opti
         if (child.name.isEmpty())
             continue;
         if (isForeign(child))
-            moved += child.xml;
+            moved += child.text();
         else if (child.name == QStringLiteral("extensions"))
             extensionsInner = extensionsInner.value_or(QString()) + innerOf(child);
         else if (rank(pointOrder, child.name) < qsizetype(pointOrder.size()))

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringList>
 
 #include <algorithm>
 #include <exception>
@@ -24,34 +25,58 @@ const QString unnamedWaypointName = QStringLiteral("Unnamed");
 const QString defaultWaypointSymbol = QStringLiteral("Waypoint");
 const QString loadFailurePrefix = QStringLiteral("Failed to load waypoints: ");
 
+constexpr QStringView gpx11Namespace = u"http://www.topografix.com/GPX/1/1";
+constexpr QStringView gpx10Namespace = u"http://www.topografix.com/GPX/1/0";
+
+// The prefixes the file binds to the GPX namespace, as a pattern of alternatives each
+// followed by its colon; empty when it binds none. A navigator writes no prefix, but a
+// file another program wrote may name its elements g:wpt, g:name ...
+QString gpxPrefixes(const QString& text)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral(R"re(\sxmlns:([^\s=/>]+)\s*=\s*(?:"([^"]*)"|'([^']*)'))re"));
+    QStringList prefixes;
+    QRegularExpressionMatchIterator matches = declaration.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const QStringView uri = match.capturedView(2).isNull() ? match.capturedView(3) : match.capturedView(2);
+        if (uri == gpx11Namespace || uri == gpx10Namespace) {
+            const QString prefix = QRegularExpression::escape(match.captured(1)) + u':';
+            if (!prefixes.contains(prefix))
+                prefixes.append(prefix);
+        }
+    }
+    return prefixes.join(u'|');
+}
+
+// The GPX element `local` under no prefix or one of `prefixes`; the first group holds the
+// prefix written, which its end tag repeats.
+QString element(QStringView local, const QString& prefixes)
+{
+    return QStringLiteral("<(") + (prefixes.isEmpty() ? QString() : QStringLiteral("(?:") + prefixes + u')' + u'?')
+        + u')' + local.toString();
+}
+
 // The content group is lazy and dot matches line breaks, so a waypoint ends at the first
-// "</wpt>" after its start tag and matches never overlap.
-const QRegularExpression& waypointPattern()
+// end tag of a waypoint after its start tag and matches never overlap.
+QRegularExpression waypointPattern(const QString& prefixes)
 {
-    static const QRegularExpression pattern(
-        QString::fromLatin1(R"re(<wpt\s+lat="([^"]+)"\s+lon="([^"]+)"[^>]*>(.*?)</wpt>)re"),
+    return QRegularExpression(element(u"wpt", prefixes)
+            + QString::fromLatin1(R"re(\s+lat="([^"]+)"\s+lon="([^"]+)"[^>]*>(.*?)</\1wpt>)re"),
         QRegularExpression::DotMatchesEverythingOption);
-    return pattern;
 }
 
-const QRegularExpression& namePattern()
+QRegularExpression textPattern(QStringView local, const QString& prefixes)
 {
-    static const QRegularExpression pattern(QStringLiteral("<name>([^<]+)</name>"));
-    return pattern;
+    return QRegularExpression(element(local, prefixes) + QStringLiteral(">([^<]+)</\\1") + local.toString() + u'>');
 }
 
-const QRegularExpression& symbolPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("<sym>([^<]+)</sym>"));
-    return pattern;
-}
-
-std::optional<QString> firstGroup(const QRegularExpression& pattern, const QString& content)
+std::optional<QString> textOf(const QRegularExpression& pattern, const QString& content)
 {
     const QRegularExpressionMatch match = pattern.match(content);
     if (!match.hasMatch())
         return std::nullopt;
-    return match.captured(1);
+    return match.captured(2);
 }
 
 std::optional<char32_t> referencedCharacter(QStringView reference)
@@ -194,19 +219,21 @@ QList<CurrentGPXWaypoint> WaypointListViewModel::scanWaypoints(const QByteArray&
         return {};
 
     QList<CurrentGPXWaypoint> result;
-    QRegularExpressionMatchIterator matches = waypointPattern().globalMatch(text);
+    const QString prefixes = gpxPrefixes(text);
+    const QRegularExpression namePattern = textPattern(u"name", prefixes);
+    const QRegularExpression symbolPattern = textPattern(u"sym", prefixes);
+    QRegularExpressionMatchIterator matches = waypointPattern(prefixes).globalMatch(text);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        const std::optional<double> latitude = parseDouble(match.capturedView(1));
-        const std::optional<double> longitude = parseDouble(match.capturedView(2));
+        const std::optional<double> latitude = parseDouble(match.capturedView(2));
+        const std::optional<double> longitude = parseDouble(match.capturedView(3));
         if (!latitude || !longitude)
             continue;
-        const QString content = match.captured(3);
+        const QString content = match.captured(4);
         // The scan works on the file's text, where "&" is written "&amp;"; the list shows
         // the name the rider gave, so references are turned back into characters.
-        const QString name
-            = decodeCharacterReferences(firstGroup(namePattern(), content).value_or(unnamedWaypointName));
-        const QString symbol = firstGroup(symbolPattern(), content).value_or(defaultWaypointSymbol);
+        const QString name = decodeCharacterReferences(textOf(namePattern, content).value_or(unnamedWaypointName));
+        const QString symbol = textOf(symbolPattern, content).value_or(defaultWaypointSymbol);
         const Coordinate coordinate { *latitude, *longitude };
         result.append(CurrentGPXWaypoint {
             .id = QUuid::createUuid(),

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 using namespace wl;
 using wl::test::fixturePath;
 
@@ -84,6 +86,16 @@ private slots:
             if (!child.name.isEmpty())
                 childNames << child.name;
         QCOMPARE(childNames, (QStringList { "ele", "time", "name", "cmt", "desc", "sym", "extensions" }));
+        // The extensions' content, which may run to the size of the file, is held once: the
+        // kept element and the entry's text share it.
+        const auto keptExtensions = [](const GPXKeptElement& element) {
+            return *std::find_if(element.children.begin(), element.children.end(),
+                [](const GPXKeptChild& child) { return child.name == QStringLiteral("extensions"); });
+        };
+        const GPXKeptChild extensions = keptExtensions(grimsel.asRead->element);
+        QCOMPARE(extensions.text(),
+            QStringLiteral("<extensions>") + *grimsel.extensionsXML + QStringLiteral("</extensions>"));
+        QCOMPARE(extensions.inner.constData(), grimsel.extensionsXML->constData());
         QVERIFY(grimsel.asRead->element.xml().contains(
             QStringLiteral("<desc>Closed &lt;Mondays&gt; &amp; holidays</desc>")));
         QCOMPARE(content.waypoints[1].symbol, QStringLiteral("Waypoint"));
@@ -102,6 +114,8 @@ private slots:
             QVERIFY(point.extensionPoints.isEmpty());
             QVERIFY(point.rawExtensionsXML);
         }
+        for (const GPXRoutePointEntry& point : loop.points)
+            QCOMPARE(keptExtensions(point.asRead->element).inner.constData(), point.rawExtensionsXML->constData());
         QVERIFY(loop.points[0].rawExtensionsXML->contains(QStringLiteral("<gpxx:rpt lat=\"46.520000\" lon=\"8.020000\">"
                                                                          "</gpxx:rpt>")));
         QCOMPARE(loop.points[1].name, std::nullopt);

@@ -74,7 +74,7 @@ QStringList elementChildren(const GPXKeptElement& element)
     QStringList out;
     for (const GPXKeptChild& child : element.children)
         if (!child.name.isEmpty())
-            out << child.xml;
+            out << child.text();
     return out;
 }
 
@@ -724,6 +724,57 @@ private slots:
         }
         if (!sameAs.isEmpty())
             QCOMPARE(written, elementSignatures(sameAs));
+    }
+
+    // A file with one waypoint renamed is written back with everything else it held: what
+    // stands directly in gpx, read or not (a GPX 1.0 file's metadata and extensions, elements
+    // of other namespaces), the namespaces its kept blocks declare, and the renamed point's
+    // other children.
+    void aRewriteLosesNothingTheRiderDidNotChange_data()
+    {
+        QTest::addColumn<QByteArray>("original");
+
+        const QByteArray waypoint = "<wpt lat=\"46.5\" lon=\"8.1\"><name>Stop</name><sym>Flag</sym>"
+                                    "<extensions><x:rating xmlns:x=\"urn:x\">4</x:rating></extensions></wpt>";
+        const QByteArray waypoint10 = "<wpt lat=\"46.5\" lon=\"8.1\"><name>Stop</name><sym>Flag</sym></wpt>";
+        const QByteArray gpx10 = "<gpx xmlns=\"http://www.topografix.com/GPX/1/0\" version=\"1.0\" creator=\"c\">";
+        const QByteArray gpx11 = "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"c\">";
+        QTest::newRow("1.0, metadata in gpx")
+            << gpx10 + "<metadata><name>Tour</name><desc>Lakes</desc></metadata>" + waypoint10 + "</gpx>";
+        QTest::newRow("1.0, extensions in gpx")
+            << gpx10 + waypoint10 + "<extensions><x:owner xmlns:x=\"urn:x\">Rider</x:owner></extensions></gpx>";
+        QTest::newRow("1.0, both and an element of another namespace")
+            << gpx10 + "<name>Doc</name><metadata><author>me</author></metadata>" + waypoint10
+                + "<x:note xmlns:x=\"urn:x\">n</x:note><extensions><e>1</e></extensions></gpx>";
+        QTest::newRow("1.1, metadata declaring a namespace")
+            << gpx11 + "<metadata xmlns:x=\"urn:x\"><name>Tour</name><extensions><x:id>7</x:id></extensions>"
+                       "</metadata>" + waypoint + "</gpx>";
+        QTest::newRow("1.1, track declaring a namespace")
+            << gpx11 + waypoint + "<trk xmlns:x=\"urn:x\"><name>T</name><extensions><x:c>red</x:c></extensions>"
+                                  "<trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>";
+        QTest::newRow("1.1, element of another namespace in gpx")
+            << gpx11 + waypoint + "<x:note xmlns:x=\"urn:x\">n</x:note><extensions><x:o xmlns:x=\"urn:x\"/>"
+                                  "</extensions></gpx>";
+        QTest::newRow("1.1, GPX element out of place in gpx")
+            << gpx11 + "<name>Doc</name>" + waypoint + "</gpx>";
+    }
+
+    void aRewriteLosesNothingTheRiderDidNotChange()
+    {
+        QFETCH(QByteArray, original);
+        auto content = CurrentGPXParser::parse(original);
+        QCOMPARE(names(content.waypoints), QStringList { QStringLiteral("Stop") });
+        content.waypoints[0].name = QStringLiteral("Moved");
+        QByteArray document;
+        try {
+            document = CurrentGPXWriter::document(content, GarminDeviceType::zumoXT2);
+        } catch (const GPXWriterError& e) {
+            QFAIL(qPrintable(e.errorDescription()));
+        }
+        QByteArray renamed = original;
+        renamed.replace("<name>Stop</name>", "<name>Moved</name>");
+        QCOMPARE(elementSignatures(document), elementSignatures(renamed));
+        QCOMPARE(names(CurrentGPXParser::parse(document).waypoints), QStringList { QStringLiteral("Moved") });
     }
 
     void existingFileThatDoesNotParse()

@@ -120,6 +120,18 @@ void tst_WaypointListViewModel::loadsFromVolume_data()
                "<wpt lat=\"3\" lon=\"0\"><name>a</name></wpt><wpt lat=\"4\" lon=\"0\"><name>C</name></wpt>"
                "<wpt lat=\"5\" lon=\"0\"><name>b</name></wpt>")
         << QStringList { "A|2|0|Waypoint", "a|3|0|Waypoint", "b|1|0|Waypoint", "b|5|0|Waypoint", "C|4|0|Waypoint" };
+    QTest::newRow("elements named by a prefix bound to GPX")
+        << QByteArray("<?xml version=\"1.0\"?>\n<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/1\" "
+                      "xmlns:o='http://example.com/other' version=\"1.1\">"
+                      "<g:wpt lat=\"46.5\" lon=\"8.1\"><g:name>Grimsel</g:name><g:sym>Summit</g:sym></g:wpt>"
+                      "<g:wpt lat=\"2\" lon=\"2\"><o:name>other</o:name><g:sym>Flag, Red</g:sym></g:wpt>"
+                      "<o:wpt lat=\"3\" lon=\"3\"><g:name>not GPX</g:name></o:wpt>"
+                      "<g:rte><g:rtept lat=\"4\" lon=\"4\"><g:name>route point</g:name></g:rtept></g:rte></g:gpx>")
+        << QStringList { "Grimsel|46.5|8.1|Summit", "Unnamed|2|2|Flag, Red" };
+    QTest::newRow("GPX 1.0 under a prefix, single-quoted declaration")
+        << QByteArray("<t:gpx xmlns:t='http://www.topografix.com/GPX/1/0' version=\"1.0\">\n"
+                      "<t:wpt lat=\"1\" lon=\"2\">\n<t:name>Ten</t:name>\n</t:wpt>\n</t:gpx>")
+        << QStringList { "Ten|1|2|Waypoint" };
     QTest::newRow("content ends at the first end tag")
         << gpx("<wpt lat=\"1\" lon=\"1\"><name>first</name></wpt><wpt lat=\"2\" lon=\"2\"></wpt>"
                "<rte><rtept lat=\"3\" lon=\"3\"><name>route point</name></rtept></rte>")
