@@ -612,14 +612,16 @@ BENCHMARK(BM_RoutesLeavingACrowdOfTracks)
     ->Unit(benchmark::kMillisecond);
 
 // Routes of five points through five spots 1 km apart, and as many tracks that each pass four
-// of the five (track i leaves out spot i mod 5), every point within 0.3 m of its spot: every
-// route point lies in a crowd of tracks, and no track carries a route. The time must grow
-// with the file (about 92 KB for 200 routes), not with routes times tracks.
-QByteArray routesThroughSpotsTracksPassInParts(int count)
+// of the five (track i leaves out spot i mod 5), every point within `spread` metres of its
+// spot: every route point lies in a crowd of tracks, and no track carries a route. The time
+// must grow with the file (about 92 KB for 200 routes), not with routes times tracks, also
+// where the points of a spot lie too far apart for one route point to stand for another.
+QByteArray routesThroughSpotsTracksPassInParts(int count, double spread = 0.3)
 {
     const Coordinate first { 46.0, 7.0 };
     const auto spot = [&](int s, int i) {
-        return offsetBy(offsetBy(first, 0, 1000.0 * s), 0.3 * std::sin(i * 7.0 + s), 0.3 * std::cos(i * 1.3 + s));
+        return offsetBy(
+            offsetBy(first, 0, 1000.0 * s), spread * std::sin(i * 7.0 + s), spread * std::cos(i * 1.3 + s));
     };
     QByteArray out = "<gpx>";
     for (int i = 0; i < count; ++i) {
@@ -641,16 +643,13 @@ QByteArray routesThroughSpotsTracksPassInParts(int count)
 
 void BM_RoutesThroughSpotsTracksPassInParts(benchmark::State& state)
 {
-    // At the library's tolerance.
-    analyseRoutesOnNoTrack(state, routesThroughSpotsTracksPassInParts(int(state.range(0))), 50);
+    // At the library's tolerance; the spread in decimetres.
+    analyseRoutesOnNoTrack(
+        state, routesThroughSpotsTracksPassInParts(int(state.range(0)), double(state.range(1)) / 10.0), 50);
 }
 BENCHMARK(BM_RoutesThroughSpotsTracksPassInParts)
-    ->ArgName("routes")
-    ->Arg(200)
-    ->Arg(400)
-    ->Arg(800)
-    ->Arg(1600)
-    ->Arg(3200)
+    ->ArgNames({ "routes", "spread_dm" })
+    ->ArgsProduct({ { 200, 400, 800, 1600, 3200 }, { 3, 100 } })
     ->Unit(benchmark::kMillisecond);
 
 // The three GPX readers on the shared 20 MB ride (8 tracks, waypoints and a route).

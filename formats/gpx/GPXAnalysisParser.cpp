@@ -28,6 +28,10 @@ constexpr QStringView unnamedRoute = u"Unnamed Route";
 // tracks at all.
 constexpr std::size_t fewCandidates = 8;
 
+// The sets of tracks kept for crowds take 32 MB at most: past that, they are found again
+// each time.
+constexpr std::size_t keptTrackWords = std::size_t(4) << 20;
+
 // UTF-16 units compare as the scalars they encode, except that the surrogates (D800-DFFF,
 // the halves of the scalars above FFFF) come before the units E000-FFFF; moving the
 // surrogates above those gives scalar order without converting the texts. The XML parser
@@ -518,8 +522,6 @@ std::vector<std::uint64_t> GPXAnalysisParser::tracksNear(const Coordinate& posit
     // one close beside it, finds what was found for it. Each spot keeps a few positions.
     constexpr double spotsPerDegree = 1e5;
     constexpr std::size_t positionsPerSpot = 8;
-    // 32 MB at most are kept: past that, a position's tracks are found again each time.
-    constexpr std::size_t keptWords = std::size_t(4) << 20;
     if (!(std::abs(position.latitude) <= 90.0 && std::abs(position.longitude) <= 180.0))
         return tracksNearNow(position, lookup).tracks;
     const auto row = std::uint64_t(std::int64_t(std::floor((position.latitude + 90.0) * spotsPerDegree)));
@@ -533,7 +535,7 @@ std::vector<std::uint64_t> GPXAnalysisParser::tracksNear(const Coordinate& posit
             return near.tracks;
     }
     TrackLookup::TracksNear found = tracksNearNow(position, lookup);
-    if (kept.size() >= positionsPerSpot || lookup.tracksNearWords + found.tracks.size() > keptWords)
+    if (kept.size() >= positionsPerSpot || lookup.tracksNearWords + found.tracks.size() > keptTrackWords)
         return std::move(found.tracks);
     lookup.tracksNearWords += found.tracks.size();
     kept.push_back(std::move(found));
@@ -541,13 +543,48 @@ std::vector<std::uint64_t> GPXAnalysisParser::tracksNear(const Coordinate& posit
 }
 
 GPXAnalysisParser::TrackLookup::TracksNear GPXAnalysisParser::tracksNearNow(
-    const Coordinate& position, const TrackLookup& lookup) const
+    const Coordinate& position, TrackLookup& lookup) const
 {
-    std::vector<std::uint64_t> tracks((std::size_t(m_allTracks.size()) + 63) / 64, 0);
-    const double steady = lookup.allPoints->forEachPointWithinSteadily(position, [&](std::uint32_t point) {
-        const auto track = std::size_t(trackOfPoint(point));
-        tracks[track / 64] |= std::uint64_t(1) << (track % 64);
-    });
+    const std::size_t words = (std::size_t(m_allTracks.size()) + 63) / 64;
+    std::vector<std::uint64_t> tracks(words, 0);
+    const auto mark = [this](std::vector<std::uint64_t>& into) {
+        return [this, &into](std::uint32_t point) {
+            const auto track = std::size_t(trackOfPoint(point));
+            into[track / 64] |= std::uint64_t(1) << (track % 64);
+        };
+    };
+    const TrackProximityIndex& index = *lookup.allPoints;
+    bool anyWhole = false;
+    index.forEachCellOrPointWithin(
+        position,
+        [&](std::uint32_t cell) {
+            anyWhole = true;
+            const qsizetype points = index.cellPointCount(cell);
+            auto kept = lookup.cellTracks.find(cell);
+            if (kept == lookup.cellTracks.end()) {
+                if (lookup.tracksNearWords + words > keptTrackWords) {
+                    index.forEachPointInCell(cell, mark(tracks));
+                    return;
+                }
+                lookup.tracksNearWords += words;
+                kept = lookup.cellTracks.emplace(cell, TrackLookup::CellTracks { -1, {} }).first;
+            }
+            TrackLookup::CellTracks& cellTracks = kept->second;
+            if (cellTracks.points != points) {
+                cellTracks.points = points;
+                cellTracks.tracks.assign(words, 0);
+                index.forEachPointInCell(cell, mark(cellTracks.tracks));
+            }
+            for (std::size_t w = 0; w < words; ++w)
+                tracks[w] |= cellTracks.tracks[w];
+        },
+        mark(tracks));
+    if (anyWhole)
+        return { position, 0.0, std::move(tracks) };
+    // Points only near the limit: the same points, with how far the position may move and
+    // keep them, so that the positions close beside it share what was found.
+    tracks.assign(words, 0);
+    const double steady = index.forEachPointWithinSteadily(position, mark(tracks));
     return { position, steady, std::move(tracks) };
 }
 

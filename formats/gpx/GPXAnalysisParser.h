@@ -127,11 +127,20 @@ private:
             std::vector<std::uint64_t> tracks;
         };
         std::unordered_map<std::uint64_t, std::vector<TracksNear>> tracksNear; // by spot, see tracksNear()
-        std::size_t tracksNearWords = 0; // kept in tracksNear, all spots together
+        // The tracks of the points of a cell of the proximity index, for the cells that
+        // questions find whole within the tolerance, with how many points the cell held then
+        // (a later question may bring it more): positions about a crowd, however far apart,
+        // then read its tracks from a few cells, not from each point.
+        struct CellTracks {
+            qsizetype points = 0;
+            std::vector<std::uint64_t> tracks;
+        };
+        std::unordered_map<std::uint32_t, CellTracks> cellTracks;
+        std::size_t tracksNearWords = 0; // kept in tracksNear and cellTracks, all together
     };
     // The tracks with a point within the tolerance of the position, one bit per track.
     std::vector<std::uint64_t> tracksNear(const Coordinate& position, TrackLookup& lookup) const;
-    TrackLookup::TracksNear tracksNearNow(const Coordinate& position, const TrackLookup& lookup) const;
+    TrackLookup::TracksNear tracksNearNow(const Coordinate& position, TrackLookup& lookup) const;
     std::optional<RPXCorrelationResult> correlate(const MutableRouteDescriptor& route, TrackLookup& lookup) const;
     // The track a position in m_allTrackPoints belongs to.
     qsizetype trackOfPoint(std::uint32_t point) const;

@@ -272,6 +272,10 @@ void TrackProximityIndex::addToGrid(std::uint32_t begin, std::uint32_t end) cons
         if (!cellPoints.entries.empty() && cellPoints.entries.back().index > i)
             cellPoints.sorted = false;
         cellPoints.entries.push_back(Entry { v, i });
+        cellPoints.low = { std::min(cellPoints.low.x, v.x), std::min(cellPoints.low.y, v.y),
+            std::min(cellPoints.low.z, v.z) };
+        cellPoints.high = { std::max(cellPoints.high.x, v.x), std::max(cellPoints.high.y, v.y),
+            std::max(cellPoints.high.z, v.z) };
     }
 }
 
@@ -559,6 +563,57 @@ double TrackProximityIndex::forEachPointWithinSteadily(
         return false;
     });
     return margin;
+}
+
+void TrackProximityIndex::forEachCellOrPointWithin(const Coordinate& position,
+    const std::function<void(std::uint32_t)>& wholeCell, const std::function<void(std::uint32_t)>& visit) const
+{
+    if (!(m_tolerance >= 0) || m_points.isEmpty())
+        return;
+    if (!(m_step > 0 && gridAround(position)))
+        gridAll();
+    const UnitVector p = unitVector(position);
+    const Cell centre = cellOf(p);
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+        for (std::int64_t dy = -1; dy <= 1; ++dy) {
+            for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                const std::uint32_t number = findCell(Cell { centre.x + dx, centre.y + dy, centre.z + dz });
+                if (number == noCell)
+                    continue;
+                const CellPoints& cellPoints = m_cellPoints[number];
+                ++m_visited;
+                // The corner of the box farthest from the position: within the chord that
+                // surely lies within the tolerance, so does every point in the box.
+                const auto farthest = [](double at, double low, double high) {
+                    return std::max(std::abs(at - low), std::abs(at - high));
+                };
+                const double fx = farthest(p.x, cellPoints.low.x, cellPoints.high.x);
+                const double fy = farthest(p.y, cellPoints.low.y, cellPoints.high.y);
+                const double fz = farthest(p.z, cellPoints.low.z, cellPoints.high.z);
+                if (fx * fx + fy * fy + fz * fz <= m_insideChord2) {
+                    wholeCell(number);
+                    continue;
+                }
+                for (const Entry& e : cellPoints.entries) {
+                    if (accepts(position, p, e))
+                        visit(e.index);
+                }
+            }
+        }
+    }
+}
+
+qsizetype TrackProximityIndex::cellPointCount(std::uint32_t cell) const
+{
+    return qsizetype(m_cellPoints[cell].entries.size());
+}
+
+void TrackProximityIndex::forEachPointInCell(std::uint32_t cell, const std::function<void(std::uint32_t)>& visit) const
+{
+    for (const Entry& e : m_cellPoints[cell].entries) {
+        ++m_visited;
+        visit(e.index);
+    }
 }
 
 bool TrackProximityIndex::accepts(const Coordinate& position, const UnitVector& p, const Entry& e) const

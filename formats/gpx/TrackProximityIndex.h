@@ -85,6 +85,18 @@ public:
     // points within the tolerance (0 when one lies right at it). Each point near the
     // position is measured, so this is for positions that many questions share.
     double forEachPointWithinSteadily(const Coordinate& position, const std::function<void(std::uint32_t)>& visit) const;
+    // Names the same points as forEachPointWithin, but a cell of the grid whose points all
+    // lie within the tolerance, wherever they lie in it, is named whole: `wholeCell` gets its
+    // number, `visit` the position in the track of each point within the tolerance in the
+    // other cells. A crowd of points around the position is then passed in a few steps, and
+    // what a caller makes of a cell's points (the tracks they belong to, say) can serve every
+    // question that finds the cell whole.
+    void forEachCellOrPointWithin(const Coordinate& position, const std::function<void(std::uint32_t)>& wholeCell,
+        const std::function<void(std::uint32_t)>& visit) const;
+    // The number of points in a cell named by forEachCellOrPointWithin (a later question may
+    // bring it more), and each of them by its position in the track.
+    qsizetype cellPointCount(std::uint32_t cell) const;
+    void forEachPointInCell(std::uint32_t cell, const std::function<void(std::uint32_t)>& visit) const;
 
     // How many candidates so far were close enough to the tolerance to need the geodesic.
     std::uint64_t measuredCount() const { return m_measured; }
@@ -139,6 +151,9 @@ private:
     struct CellPoints {
         std::vector<Entry> entries;
         bool sorted = true;
+        // The box of the points' directions.
+        UnitVector low { 2, 2, 2 };
+        UnitVector high { -2, -2, -2 };
     };
     static UnitVector unitVector(const Coordinate& c);
     Cell cellOf(const UnitVector& v) const;

@@ -740,17 +740,23 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<double>("jitter");
         QTest::addColumn<bool>("whole");
-        QTest::newRow("400, at the spots") << 400 << 0.0 << false;
-        QTest::newRow("1600, at the spots") << 1600 << 0.0 << false;
-        QTest::newRow("1600, within 0.3 m of them") << 1600 << 0.3 << false;
-        QTest::newRow("1600, and a whole track last") << 1600 << 0.3 << true;
+        QTest::addColumn<double>("tolerance");
+        QTest::newRow("400, at the spots") << 400 << 0.0 << false << 10.0;
+        QTest::newRow("1600, at the spots") << 1600 << 0.0 << false << 10.0;
+        QTest::newRow("1600, within 0.3 m of them") << 1600 << 0.3 << false << 10.0;
+        QTest::newRow("1600, and a whole track last") << 1600 << 0.3 << true << 10.0;
+        // Points too far apart for one route point to stand for another, all well within the
+        // library's tolerance of each other.
+        QTest::newRow("1600, within 10 m of them") << 1600 << 10.0 << false << 50.0;
+        QTest::newRow("1600, within 10 m, and a whole track last") << 1600 << 10.0 << true << 50.0;
     }
     void routesThroughSpotsTracksPassInPartsTakeLinearWork()
     {
         QFETCH(int, count);
         QFETCH(double, jitter);
         QFETCH(bool, whole);
-        GPXAnalysisParser parser(QStringLiteral("spots.gpx"), 10);
+        QFETCH(double, tolerance);
+        GPXAnalysisParser parser(QStringLiteral("spots.gpx"), tolerance);
         const GPXAnalysisResult r = parser.parse(routesThroughSpotsTracksPassInParts(count, jitter, whole));
         QCOMPARE(r.routes.size(), count);
         for (const GPXRouteDescriptor& route : r.routes) {

@@ -168,6 +168,7 @@ private slots:
         const QList<Coordinate> track = ride({ latitude, longitude }, bearing, step, 600, rng);
         const TrackProximityIndex index(track, tolerance);
         int offered = 0;
+        int wholeCells = 0;
         for (int i = 0; i < 300; ++i) {
             const Coordinate& near = track[qsizetype(rng.bounded(track.size()))];
             const Coordinate q = offset(near, tolerance * 1.5 * rng.generateDouble(), rng.generateDouble() * 360);
@@ -181,8 +182,20 @@ private slots:
             std::sort(visited.begin(), visited.end());
             QCOMPARE(visited, expected);
             offered += int(visited.size());
+            // The same points, where a cell within the tolerance whole is named as one.
+            QList<std::uint32_t> inCells;
+            index.forEachCellOrPointWithin(
+                q,
+                [&](std::uint32_t cell) {
+                    ++wholeCells;
+                    index.forEachPointInCell(cell, [&](std::uint32_t t) { inCells << t; });
+                },
+                [&](std::uint32_t t) { inCells << t; });
+            std::sort(inCells.begin(), inCells.end());
+            QCOMPARE(inCells, expected);
         }
         QVERIFY(offered > 300);
+        QVERIFY(wholeCells > 0);
     }
 
     void exactlyAtToleranceCounts()
