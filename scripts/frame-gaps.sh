@@ -105,7 +105,7 @@ run() {
     steps "$action" >"$work/steps"
     rm -f "$navigator/operations.log"
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" \
-        XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=xcb QSG_RENDER_LOOP=threaded QSG_RHI_BACKEND=opengl \
+        XDG_RUNTIME_DIR="$home/runtime" LD_LIBRARY_PATH="$build/lib" QT_QPA_PLATFORM=xcb QSG_RENDER_LOOP=threaded QSG_RHI_BACKEND=opengl \
         LIBGL_ALWAYS_SOFTWARE=1 LC_ALL=C.UTF-8 DAZUDODA_SIMULATED_DEVICE="$navigator" WL_FRAME_PROBE="$work/steps" \
         xvfb-run -a -s "-screen 0 1680x1050x24" taskset -c "$cpus" "$build/bin/wanderloom" \
         >"$work/out" 2>"$work/err" || true
