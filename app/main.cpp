@@ -1,3 +1,4 @@
+#include "app/FrameProbe.h"
 #include "app/InstanceLock.h"
 #include "app/MainWindowLoader.h"
 #include "app/SignalQuitHandler.h"
@@ -7,6 +8,8 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -28,6 +31,8 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Wanderloom"));
     QGuiApplication::setOrganizationName(QStringLiteral("Wanderloom"));
     signalQuit.watch();
+    // Off unless a measurement asks for it (scripts/frame-gaps.sh).
+    const std::unique_ptr<wl::FrameProbe> frameProbe = wl::FrameProbe::fromEnvironment();
     // One look on every desktop; Fusion follows the desktop's light or dark palette.
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
 

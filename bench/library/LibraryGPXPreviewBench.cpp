@@ -8,6 +8,7 @@
 #include "screens/library/LibraryGPXFilesViewModel.h"
 #include "screens/map/MapViewModel.h"
 #include "bench/GuiThread.h"
+#include "bench/library/FolderGPXFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -147,30 +148,6 @@ BENCHMARK(BM_PreviewOf100MBFile)->Unit(benchmark::kMillisecond)->Iterations(2);
 constexpr int folderFileCount = 2000;
 constexpr int relistings = 5;
 
-void writeSmallGPX(const QString& path, int number)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write the benchmark file");
-    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"bench\" "
-                      "xmlns=\"http://www.topografix.com/GPX/1/1\">\n<rte><name>Route "
-        + QByteArray::number(number) + "</name>\n";
-    for (int i = 0; i < 20; ++i)
-        text += QStringLiteral("<rtept lat=\"%1\" lon=\"%2\"/>\n")
-                    .arg(46.0 + number * 0.001 + i * 0.0005, 0, 'f', 6)
-                    .arg(8.0 + i * 0.0005, 0, 'f', 6)
-                    .toUtf8();
-    text += "</rte>\n<trk><name>Ride</name><trkseg>\n";
-    for (int i = 0; text.size() < 20 * 1024; ++i)
-        text += QStringLiteral("<trkpt lat=\"%1\" lon=\"%2\"><ele>%3</ele></trkpt>\n")
-                    .arg(46.0 + number * 0.001 + i * 0.00001, 0, 'f', 6)
-                    .arg(8.0 + i * 0.00001, 0, 'f', 6)
-                    .arg(500 + i % 700)
-                    .toUtf8();
-    text += "</trkseg></trk>\n</gpx>\n";
-    file.write(text);
-}
-
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer timer;
@@ -187,7 +164,7 @@ void BM_FolderOf2000Files(benchmark::State& state)
 {
     QTemporaryDir library;
     for (int i = 0; i < folderFileCount; ++i)
-        writeSmallGPX(library.filePath(QStringLiteral("ride-%1.gpx").arg(i, 4, 10, QLatin1Char('0'))), i);
+        wl::bench::writeSmallGPX(library.filePath(QStringLiteral("ride-%1.gpx").arg(i, 4, 10, QLatin1Char('0'))), i);
     double listing = 0;
     double look = 0;
     double allAnalyses = 0;

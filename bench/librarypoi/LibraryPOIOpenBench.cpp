@@ -3,7 +3,7 @@
 // are drawn in a window, with the longest time the GUI thread's event loop went without
 // turning meanwhile; and the list's search per keystroke.
 #include "bench/GuiThread.h"
-#include "formats/gpi/GPIFileBuilder.h"
+#include "bench/librarypoi/LargeGPIFile.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "screens/common/SlicedIncubation.h"
@@ -35,29 +35,7 @@
 
 namespace {
 
-constexpr int pointCount = 50000;
-
-void writeLargeGPI(const QString& path)
-{
-    QList<wl::POIImportEntry> entries;
-    entries.reserve(pointCount);
-    const QStringList symbols { QStringLiteral("Flag, Blue"), QStringLiteral("Restaurant"), QStringLiteral("Gas Station"),
-        QStringLiteral("Lodging") };
-    for (int i = 0; i < pointCount; ++i) {
-        wl::POIImportEntry entry;
-        entry.name = QStringLiteral("Point of interest %1").arg(i);
-        entry.coordinate = { 45.0 + (i % 500) * 0.002, 6.0 + (i / 500) * 0.002 };
-        entry.symbol = symbols.at(i % symbols.size());
-        if (i % 7 == 0)
-            entry.comment = QStringLiteral("Open daily");
-        entries.append(entry);
-    }
-    const auto registry = std::make_shared<const wl::WaypointSymbolRegistry>();
-    const wl::GPIFileBuilder builder(wl::GPIFileBuilder::defaultEnvironment(registry));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(builder.buildNow(QStringLiteral("Bench"), entries, false)) < 0)
-        throw std::runtime_error("cannot write the benchmark file");
-}
+constexpr int pointCount = wl::bench::largeGPIPointCount;
 
 // The file opened from its row, as the area's screen opens it, until the rider sees the
 // result: the waypoint list (its rows sorted by name) and the map with the file's markers,
@@ -70,7 +48,7 @@ void writeLargeGPI(const QString& path)
 void BM_Open50000PointGPIFile(benchmark::State& state)
 {
     QTemporaryDir library;
-    writeLargeGPI(library.filePath(QStringLiteral("Large.gpi")));
+    wl::bench::writeLargeGPI(library.filePath(QStringLiteral("Large.gpi")));
     // The map's tiles come from a closed port on this machine: the benchmark never reaches
     // the network.
     wl::Settings settings(library.filePath(QStringLiteral("settings.ini")));
