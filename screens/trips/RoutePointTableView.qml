@@ -10,8 +10,8 @@ import Wanderloom.Trips
 //
 // The columns keep their least widths (Waypoint 150, Position 150, Routing 120, each option 50,
 // or its title's width where that is more) and share the room beyond them: Position grows up to
-// 180 (or to where a position stands on one line, where that is more), Routing up to 150, the
-// Waypoint column takes the rest, so that names stay whole where there is room. A table narrower than the
+// 180 and Routing up to 150 (or to where a position, an adventurous method with its level, stands
+// whole, where that is more), the Waypoint column takes the rest, so that names stay whole where there is room. A table narrower than the
 // least widths side by side scrolls sideways; `minimumWidth`, that width with a position on one
 // line, is what the details ask the window for, as far as the map can give way.
 //
@@ -42,14 +42,20 @@ Item {
                                                       : [150, 150]
     // Position grows up to 180, or to where the longest position stands on one line.
     readonly property real positionWidth: Math.max(180, Math.ceil(positionMetrics.advanceWidth) + 2 * cellPadding + 1)
-    readonly property var greatestWidths: routingColumns ? [0, positionWidth, 150, optionWidth, optionWidth, optionWidth]
+    // Routing grows up to 150, or to where an adventurous method with its level stands whole.
+    readonly property real routingWidth: Math.max(150, Math.ceil(routingMetrics.advanceWidth + levelMetrics.advanceWidth)
+                                                       + 4 + 2 * cellPadding + 1)
+    readonly property var greatestWidths: routingColumns ? [0, positionWidth, routingWidth, optionWidth, optionWidth,
+                                                            optionWidth]
                                                          : [0, positionWidth]
     readonly property real leastSum: leastWidths.reduce((sum, width) => sum + width, 0)
     // The width the columns need side by side at their least widths, below which the table
     // scrolls sideways.
     readonly property real leastTableWidth: leastSum + 2 * margin
-    // The width the details ask the window for: the columns side by side, a position on one line.
+    // The width the details ask the window for: the columns side by side, a position and a
+    // routing method whole.
     readonly property real minimumWidth: leastTableWidth + positionWidth - leastWidths[1]
+                                         + (routingColumns ? routingWidth - leastWidths[2] : 0)
     readonly property real tableWidth: Math.max(sideways.width, leastTableWidth)
     readonly property var columnWidths: {
         let widths = leastWidths.slice()
@@ -337,6 +343,14 @@ Item {
         id: positionMetrics
         font.family: "monospace"
         text: "-89.99999, -179.99999"
+    }
+    TextMetrics {
+        id: routingMetrics
+        text: "Adventurous"
+    }
+    TextMetrics {
+        id: levelMetrics
+        text: "(Level 4)"
     }
     TextMetrics {
         id: popularTitle

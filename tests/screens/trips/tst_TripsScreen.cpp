@@ -91,6 +91,24 @@ class TripsScreenTest : public QObject {
     std::unique_ptr<MapViewModel> m_map;
     std::unique_ptr<TripsAreaController> m_controller;
 
+    // The window with the adventurous trip "Alps" of a folder of its own opened, as a click on
+    // its row opens it; null when the window cannot be made.
+    QQuickWindow* openAdventurousTrip(const QString& folderName)
+    {
+        const QString folder = m_files.filePath(folderName);
+        if (!m_files.isValid() || !QDir().mkpath(folder))
+            return nullptr;
+        writeFile(folder + QStringLiteral("/alps.trip"), TripListFixture::adventurousTrip(QStringLiteral("Alps")));
+        QQuickWindow* window = open();
+        if (!window || !QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        f->viewModel->loadDirectory(QUrl::fromLocalFile(folder));
+        if (!QTest::qWaitFor([&] { return isShown(findItem(window, QStringLiteral("tripRow_Alps"))); }))
+            return nullptr;
+        click(window, findItem(window, QStringLiteral("tripRow_Alps")));
+        return window;
+    }
+
     QQuickWindow* open()
     {
         m_map = std::make_unique<MapViewModel>(f->device.settings.get());
@@ -335,16 +353,8 @@ private slots:
     // whole, and an edited row shows its pencil in orange.
     void theRoutePointCellsShowEachRowsRoleAndChoices()
     {
-        QVERIFY(m_files.isValid());
-        const QString folder = m_files.filePath(QStringLiteral("cells"));
-        QVERIFY(QDir().mkpath(folder));
-        writeFile(folder + QStringLiteral("/alps.trip"), TripListFixture::adventurousTrip(QStringLiteral("Alps")));
-        QQuickWindow* window = open();
+        QQuickWindow* window = openAdventurousTrip(QStringLiteral("cells"));
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        f->viewModel->loadDirectory(QUrl::fromLocalFile(folder));
-        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Alps"))));
-        click(window, findItem(window, QStringLiteral("tripRow_Alps")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointRow_3"))));
         QVERIFY(QQuickTest::qWaitForPolish(window));
 
@@ -409,16 +419,8 @@ private slots:
     // drafts behind the "Discard Changes?" alert.
     void theOverlayAsksBeforeClosingWithDrafts()
     {
-        QVERIFY(m_files.isValid());
-        const QString folder = m_files.filePath(QStringLiteral("overlay"));
-        QVERIFY(QDir().mkpath(folder));
-        writeFile(folder + QStringLiteral("/alps.trip"), TripListFixture::adventurousTrip(QStringLiteral("Alps")));
-        QQuickWindow* window = open();
+        QQuickWindow* window = openAdventurousTrip(QStringLiteral("overlay"));
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        f->viewModel->loadDirectory(QUrl::fromLocalFile(folder));
-        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Alps"))));
-        click(window, findItem(window, QStringLiteral("tripRow_Alps")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("showTrackRow"))));
         QCOMPARE(findItem(window, QStringLiteral("showTripFileTrack"))->property("checked").toBool(), true);
         QCOMPARE(findItem(window, QStringLiteral("showGPXTrack"))->property("checked").toBool(), false);

@@ -343,8 +343,8 @@ private slots:
         QVERIFY(table);
         const QVariantList widths = table->property("columnWidths").toList();
         const QList<qreal> least { 150, 150, 120, 50, 50, 50 };
-        // Position may grow past 180 as far as a position needs to stand on one line.
-        const QList<qreal> greatest { 0, 0, 150, 0, 0, 0 };
+        // Position and Routing may grow past 180 and 150 as far as their texts need to stand whole.
+        const QList<qreal> greatest { 0, 0, 0, 0, 0, 0 };
         QCOMPARE(widths.size(), least.size());
         // The option columns alike, each as wide as its title needs where that is more than 50.
         QCOMPARE(widths.at(4), widths.at(3));
@@ -362,6 +362,10 @@ private slots:
         QCOMPARE(findShownItem(window, QStringLiteral("routePointPosition_3"))->property("lineCount").toInt(),
             scrolls ? 2 : 1);
         QCOMPARE(shownText(window, QStringLiteral("routePointRouting_0")), QStringLiteral("Adventurous (Level 2)"));
+        if (!scrolls) {
+            QQuickItem* routing = findShownItem(window, QStringLiteral("routePointRouting_0"));
+            QVERIFY(routing->implicitWidth() <= routing->width());
+        }
         // "Show track" and both boxes on one line.
         const QRectF tripFile = sceneRect(findShownItem(window, QStringLiteral("showTripFileTrack")));
         const QRectF currentGPX = sceneRect(findShownItem(window, QStringLiteral("showGPXTrack")));
