@@ -2,7 +2,9 @@
 
 #include <QHash>
 #include <QObject>
+#include <QMargins>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QUrl>
@@ -45,6 +47,16 @@ public:
     QQuickWindow* open(const QString& id);
     Q_INVOKABLE bool openWindow(const QString& id) { return open(id) != nullptr; }
 
+    struct Placement {
+        QRect geometry; // the window's own area, without its frame
+        QSize minimumSize;
+    };
+    // Where a window of `size` (at least `minimumSize`) opens so that it and its frame lie
+    // within `available`, the screen's area less its panels: the size and the minimum are
+    // cut to what fits, and the window is centred on `centre` as far as the area allows.
+    static Placement placeWithin(
+        const QRect& available, const QMargins& frame, QSize size, QSize minimumSize, QPoint centre);
+
     // The window of an id once it was created.
     QQuickWindow* window(const QString& id) const;
     // Closes every open window the way its close button does (each runs its own closing
@@ -56,6 +68,7 @@ signals:
 
 private:
     QQmlEngine* engine() const;
+    static void keepOnScreen(QQuickWindow* window, QSize size, QSize minimumSize);
 
     QPointer<QQmlEngine> m_engine;
     QHash<QString, WindowLayout> m_layouts;

@@ -79,7 +79,9 @@ function(wl_add_tests)
         target_link_libraries(${target} PRIVATE Qt6::Test wl_testsupport ${ARG_LIBS})
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
         wl_compile_options(${target})
-        set(environment "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC;WL_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${ARG_ENV}")
+        # A screen of 1920 x 1080 rather than the platform's 800 x 800, so that extra windows, which
+        # open within the screen, open at their own sizes as on a rider's desktop.
+        set(environment "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/fixtures/offscreen/screen.json;LC_ALL=C.UTF-8;TZ=UTC;WL_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${ARG_ENV}")
         add_test(NAME ${target} COMMAND ${target})
         set_tests_properties(${target} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
         if(test_name MATCHES "(Service|Store)$" OR test_name IN_LIST ARG_COROUTINE)

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Wanderloom.Common
 import Wanderloom.CurrentGPX
+import Wanderloom.Trips
 
 // The selected route of the Routes area over the map: its name, its point counts and the
 // table of its route points. A zumo XT gets the position columns only; any other model,
@@ -18,12 +19,9 @@ Pane {
     signal closeRequested()
 
     readonly property bool showsPreferences: deviceType !== "zumo_xt"
-    readonly property int nameWidth: 180
-    readonly property int positionWidth: 150
-    readonly property int routingWidth: 170
-    readonly property int flagWidth: 56
-    readonly property int tableWidth: nameWidth + positionWidth + 16
-                                      + (showsPreferences ? routingWidth + 3 * flagWidth + 32 : 0)
+    // The width the table's columns need side by side; the window gives the details at least
+    // this much beside the map, as far as the map can give way.
+    readonly property real minimumWidth: table.visible ? Math.ceil(table.minimumWidth + leftPadding + rightPadding) : 0
 
     ColumnLayout {
         width: overlay.availableWidth
@@ -95,9 +93,8 @@ Pane {
             visible: overlay.route.selectedRoutePointCount > 0
         }
 
-        // Wider than the panel when it has to be: the rows then scroll sideways under
-        // their header as well as up and down.
-        ListView {
+        // The trips screen's route-point table, only showing.
+        RoutePointTableView {
             id: table
             objectName: "routePointTable"
             Layout.fillWidth: true
@@ -105,88 +102,10 @@ Pane {
             Layout.minimumHeight: 56
             // As tall as its rows, so that the overlay asks for the whole table; the window
             // caps the overlay's height and the rows then scroll.
-            Layout.preferredHeight: contentHeight
+            Layout.preferredHeight: implicitHeight
             visible: overlay.route.selectedRoutePointCount > 0
-            clip: true
-            contentWidth: Math.max(width, overlay.tableWidth)
-            flickableDirection: Flickable.AutoFlickDirection
-            boundsBehavior: Flickable.StopAtBounds
-            model: overlay.route.selectedRoutePoints
-            headerPositioning: ListView.OverlayHeader
-            ScrollBar.vertical: ScrollBar {}
-            ScrollBar.horizontal: ScrollBar {
-                objectName: "routePointHorizontalScrollBar"
-                // Always in sight while the columns are wider than the panel, so that the rider
-                // sees there is more to the right.
-                visible: table.contentWidth > table.width + 0.5
-                policy: ScrollBar.AlwaysOn
-            }
-
-            header: Rectangle {
-                z: 2
-                width: table.contentWidth
-                height: 28
-                color: overlay.palette.window
-                RowLayout {
-                    anchors.fill: parent
-                    spacing: 8
-                    Label { Layout.preferredWidth: overlay.nameWidth; leftPadding: 6; text: "Waypoint"; font.bold: true }
-                    Label { Layout.preferredWidth: overlay.positionWidth; text: "Position"; font.bold: true }
-                    Label { objectName: "routingColumn"; visible: overlay.showsPreferences; Layout.preferredWidth: overlay.routingWidth; text: "Routing"; font.bold: true }
-                    Label { visible: overlay.showsPreferences; Layout.preferredWidth: overlay.flagWidth; text: "Scenic"; font.bold: true }
-                    Label { visible: overlay.showsPreferences; Layout.preferredWidth: overlay.flagWidth; text: "Popular"; font.bold: true }
-                    Label { visible: overlay.showsPreferences; Layout.preferredWidth: overlay.flagWidth; text: "Hills"; font.bold: true }
-                    Item { Layout.fillWidth: true }
-                }
-            }
-
-            delegate: Rectangle {
-                id: pointRow
-                required property int index
-                required property string name
-                required property string roleText
-                required property string coordinates
-                required property string routingMethod
-                required property string adventurousLevel
-                required property bool isScenic
-                required property bool isPopular
-                required property bool isHills
-
-                objectName: "routePointRow_" + index
-                width: table.contentWidth
-                height: 28
-                color: index % 2 === 0 ? "transparent" : overlay.palette.alternateBase
-
-                RowLayout {
-                    anchors.fill: parent
-                    spacing: 8
-                    Label {
-                        objectName: "pointName"
-                        Layout.preferredWidth: overlay.nameWidth
-                        leftPadding: 6
-                        text: pointRow.name + "  ·  " + pointRow.roleText
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                    }
-                    Label {
-                        objectName: "pointPosition"
-                        Layout.preferredWidth: overlay.positionWidth
-                        text: pointRow.coordinates
-                        font.family: "monospace"
-                    }
-                    Label {
-                        visible: overlay.showsPreferences
-                        Layout.preferredWidth: overlay.routingWidth
-                        text: pointRow.adventurousLevel !== ""
-                              ? pointRow.routingMethod + " (" + pointRow.adventurousLevel + ")" : pointRow.routingMethod
-                        elide: Text.ElideRight
-                    }
-                    Label { visible: overlay.showsPreferences; Layout.preferredWidth: overlay.flagWidth; text: pointRow.isScenic ? "✓" : "" }
-                    Label { visible: overlay.showsPreferences; Layout.preferredWidth: overlay.flagWidth; text: pointRow.isPopular ? "✓" : "" }
-                    Label { visible: overlay.showsPreferences; Layout.preferredWidth: overlay.flagWidth; text: pointRow.isHills ? "✓" : "" }
-                    Item { Layout.fillWidth: true }
-                }
-            }
+            points: overlay.route.selectedRoutePoints
+            routingColumns: overlay.showsPreferences
         }
 
         Item {

@@ -124,17 +124,29 @@ Pane {
             clip: true
             model: detail.isRoute ? (detail.item.routePointRows ?? []) : []
 
-            // The columns at their least widths; a wider view shares its extra room among the
-            // three text columns, a narrower one scrolls sideways.
+            // The columns at their least widths (Waypoint 150, Position 150, Routing 120, each
+            // option as wide as its title needs, at least 50); a wider view lets Position and
+            // Routing grow up to 180 and 150 and gives the Waypoint column the rest, a narrower one
+            // scrolls sideways.
             readonly property int gap: 8
-            // An option column is 50 wide, or as wide as its bold title needs.
             readonly property real optionWidth: Math.max(50, Math.ceil(popularTitle.advanceWidth) + 2)
             readonly property var leastWidths: [150, 150, 120, optionWidth, optionWidth, optionWidth]
+            readonly property var greatestWidths: [0, 180, 150, optionWidth, optionWidth, optionWidth]
             readonly property real leastTableWidth: 150 + 150 + 120 + 3 * optionWidth + 5 * gap
-            readonly property real extra: Math.max(0, width - leastTableWidth) / 3
             readonly property real tableWidth: Math.max(width, leastTableWidth)
+            readonly property var columnWidths: {
+                let widths = leastWidths.slice()
+                let extra = tableWidth - leastTableWidth
+                for (let column = 1; column < widths.length && extra > 0; ++column) {
+                    const grown = Math.min(extra, greatestWidths[column] - widths[column])
+                    widths[column] += grown
+                    extra -= grown
+                }
+                widths[0] += extra
+                return widths
+            }
             function columnWidth(column) {
-                return leastWidths[column] + (column < 3 ? extra : 0)
+                return columnWidths[column]
             }
             contentWidth: tableWidth
 
@@ -178,9 +190,22 @@ Pane {
                             elide: Text.ElideRight }
                     Label { width: routePoints.columnWidth(1); text: modelData.coordinates }
                     Label { width: routePoints.columnWidth(2); text: modelData.routing; elide: Text.ElideRight }
-                    Label { width: routePoints.columnWidth(3); text: modelData.isScenic ? "\u2713" : "" }
-                    Label { width: routePoints.columnWidth(4); text: modelData.isPopular ? "\u2713" : "" }
-                    Label { width: routePoints.columnWidth(5); text: modelData.isHills ? "\u2713" : "" }
+                    // A green tick for an option that is on, an empty place otherwise.
+                    Item {
+                        width: routePoints.columnWidth(3)
+                        height: 16
+                        AppIcon { visible: modelData.isScenic; iconName: "checkmark.circle.fill"; size: 16; color: "green" }
+                    }
+                    Item {
+                        width: routePoints.columnWidth(4)
+                        height: 16
+                        AppIcon { visible: modelData.isPopular; iconName: "checkmark.circle.fill"; size: 16; color: "green" }
+                    }
+                    Item {
+                        width: routePoints.columnWidth(5)
+                        height: 16
+                        AppIcon { visible: modelData.isHills; iconName: "checkmark.circle.fill"; size: 16; color: "green" }
+                    }
                 }
             }
         }

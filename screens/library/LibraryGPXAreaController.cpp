@@ -255,14 +255,22 @@ QString LibraryGPXAreaController::selectionKey() const
 void LibraryGPXAreaController::registerSteps(AreaStepRegistry& registry)
 {
     registry.addStepHandler(AreaStep::clearLibraryGPXPreview, [this] { m_files->clearPreview(); });
+    // A new source clears the map of the navigator's items; the file this area shows stays
+    // selected, so it stays drawn. The window's own clearing runs first.
+    registry.addSourceChangeHandler(SourceChangeStep::clearMap, [this] {
+        if (isShown())
+            m_files->redrawOnMap();
+    });
 }
 
 void LibraryGPXAreaController::shownChanged()
 {
-    // The folder is listed afresh each time the area is shown.
-    if (isShown())
+    // The folder is listed afresh each time the area is shown, and the file still selected
+    // there is drawn on the map again.
+    if (isShown()) {
         (void)m_files->reload();
-    else
+        m_files->redrawOnMap();
+    } else
         dismissSaveOnDevice();
 }
 

@@ -582,7 +582,19 @@ QCoro::Task<> LibraryGPXFilesViewModel::importAll(QList<QUrl> files)
 void LibraryGPXFilesViewModel::clearMapPreview()
 {
     ++m_quickLookGeneration;
+    m_quickLookItems.clear();
     GPXPreviewOverlays::showOnMap(m_map, {}, false);
+}
+
+void LibraryGPXFilesViewModel::redrawOnMap()
+{
+    if (m_gpxPreview)
+        showPreviewOnMap(filteredPreviewItems(), false);
+    else if (!m_quickLookItems.isEmpty())
+        GPXPreviewOverlays::showOnMap(m_map, m_quickLookItems, false);
+    else if (const std::optional<LibraryGPXItem> item = resolve(m_selectedItemIds);
+             item && item->kind() == LibraryGPXItem::Kind::file)
+        selectFile(item->name());
 }
 
 QCoro::Task<> LibraryGPXFilesViewModel::selectFile(QString name)
@@ -606,7 +618,8 @@ QCoro::Task<> LibraryGPXFilesViewModel::selectFile(QString name)
     // A newer quick look, a cleared selection or a closed window has taken over.
     if (!self || generation != self->m_quickLookGeneration)
         co_return;
-    GPXPreviewOverlays::showOnMap(self->m_map, document ? document->items : QList<GPXPreviewItem> {}, true);
+    self->m_quickLookItems = document ? document->items : QList<GPXPreviewItem> {};
+    GPXPreviewOverlays::showOnMap(self->m_map, self->m_quickLookItems, true);
     emit self->quickLookFinished();
 }
 

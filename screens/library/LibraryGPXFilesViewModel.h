@@ -165,6 +165,10 @@ public:
     void selectPreviewItem(std::optional<GPXPreviewItem> item);
     Q_INVOKABLE void selectPreviewItemById(const QString& id);
     Q_INVOKABLE void refreshPreviewOnMap();
+    // Draws again what the area shows on the map (the preview with its filters, or the file
+    // looked at), where the camera stands, after something else cleared the map; a selected
+    // file whose look was cleared with the area left is looked at again.
+    void redrawOnMap();
     void showPreviewOnMap(const QList<GPXPreviewItem>& items, bool fitCamera);
     // "all", "waypoint", "track" or "route".
     Q_INVOKABLE void toggleFilter(const QString& type);
@@ -255,6 +259,8 @@ private:
     bool m_isLoadingPreview = false;
     quint64 m_previewGeneration = 0;
     quint64 m_quickLookGeneration = 0;
+    // What the quick look of the selected file drew, to draw it again.
+    QList<GPXPreviewItem> m_quickLookItems;
     LibraryGPXItemListModel* m_itemModel;
     GPXPreviewItemListModel* m_previewItemModel;
     QPointer<MapViewModel> m_map;

@@ -4,17 +4,20 @@ import QtQuick.Layouts
 import Wanderloom.Common
 import Wanderloom.Trips
 
-// The points of a route, one row each: role marker and name, position and, but
-// for a zumo XT trip, the routing method and the three adventurous options. In edit mode the
-// adventurous via points get a level picker and three checkboxes; a row with a draft shows
-// a pencil.
+// The points of a route, one row each: role marker and name, position and, but for a zumo XT
+// route, the routing method and the three adventurous options. In edit mode the adventurous via
+// points get a level picker and three checkboxes; a row with a draft shows a pencil.
 //
-// The columns are compact so that all of them, the options that Edit changes included, fit
-// the details beside the map of a wide window: the position and the routing method wrap onto
-// two lines in the caption size, the picker shows "Level N" (its list names the full
-// "Adventurous Level N"), and the option columns are as wide as their titles. `minimumWidth`
-// is the width they need side by side; the details ask the window for it, as far as the map
-// can give way, and a narrower table (at the window's default size) scrolls sideways.
+// The columns keep their least widths (Waypoint 150, Position 150, Routing 120, each option 50,
+// or its title's width where that is more) and share the room beyond them: Position grows up to
+// 180 and Routing up to 150 (or to where a position, an adventurous method with its level, stands
+// whole, where that is more), the Waypoint column takes the rest, so that names stay whole where there is room. A table narrower than the
+// least widths side by side scrolls sideways; `minimumWidth`, that width with a position on one
+// line, is what the details ask the window for, as far as the map can give way.
+//
+// Any list model of route points can be shown: its rows name `name`, `roleText`, `coordinates`,
+// `routingMethod`, `adventurousLevel`, `isScenic`, `isPopular` and `isHills`; the rows of an
+// open trip also carry `levelNumber`, `isEditable`, `hasDraft` and `isUnnamed`.
 Item {
     id: table
     objectName: "routePointTable"
@@ -22,56 +25,62 @@ Item {
     // The open trip, whose points the table shows and whose edit mode and drafts it follows;
     // without one the table only shows `points`, with every column.
     property TripDetailViewModel detail: null
-    property RoutePointListModel points: detail ? detail.routePoints : null
+    property var points: detail ? detail.routePoints : null
     property bool routingColumns: detail ? detail.showsRoutingColumns : true
     readonly property bool isEditMode: detail !== null && detail.isEditMode
 
     readonly property int margin: 8
-    readonly property int gap: 6
-    readonly property real captionPointSize: Math.max(6, Qt.application.font.pointSize - 1)
-    // The fixed columns, measured in the fonts they are drawn in.
-    readonly property real positionWidth: Math.ceil(positionMetrics.advanceWidth) + 2
-    readonly property real routingWidth: Math.ceil(Math.max(routingMetrics.advanceWidth, levelProbe.implicitContentWidth
-                                                                + levelProbe.leftPadding + levelProbe.rightPadding))
-    readonly property real optionWidth: Math.ceil(Math.max(24, scenicMetrics.advanceWidth, popularMetrics.advanceWidth,
-                                                           hillsMetrics.advanceWidth)) + 4
-    // The marker, and the name down to a few letters.
-    readonly property real waypointMinimumWidth: 20 + 4 + Math.ceil(nameMetrics.advanceWidth)
-    // The width the columns need side by side.
-    readonly property real minimumWidth: 2 * margin + waypointMinimumWidth + gap + positionWidth
-                                         + (routingColumns ? 4 * gap + routingWidth + 3 * optionWidth : 0)
+    readonly property int headerHeight: 28
+    readonly property int rowHeight: 28
+    // Inside each column, on both sides of its cell.
+    readonly property int cellPadding: 4
 
-    TextMetrics {
-        id: positionMetrics
-        font.family: "monospace"
-        font.pointSize: table.captionPointSize
-        // One of the two lines of a position: a longitude with its sign and three digits.
-        text: "-179.99999,"
+    // An option column is 50 wide, or as wide as the widest option title needs in its font.
+    readonly property real optionWidth: Math.max(50, Math.ceil(popularTitle.advanceWidth) + 2 * cellPadding)
+    // Least and greatest widths by column, in column order; a greatest width of 0 has no limit.
+    readonly property var leastWidths: routingColumns ? [150, 150, 120, optionWidth, optionWidth, optionWidth]
+                                                      : [150, 150]
+    // Position grows up to 180, or to where the longest position stands on one line.
+    readonly property real positionWidth: Math.max(180, Math.ceil(positionMetrics.advanceWidth) + 2 * cellPadding + 1)
+    // Routing grows up to 150, or to where an adventurous method with its level stands whole.
+    readonly property real routingWidth: Math.max(150, Math.ceil(routingMetrics.advanceWidth + levelMetrics.advanceWidth)
+                                                       + 4 + 2 * cellPadding + 1)
+    readonly property var greatestWidths: routingColumns ? [0, positionWidth, routingWidth, optionWidth, optionWidth,
+                                                            optionWidth]
+                                                         : [0, positionWidth]
+    readonly property real leastSum: leastWidths.reduce((sum, width) => sum + width, 0)
+    // The width the columns need side by side at their least widths, below which the table
+    // scrolls sideways.
+    readonly property real leastTableWidth: leastSum + 2 * margin
+    // The width the details ask the window for: the columns side by side, a position and a
+    // routing method whole.
+    readonly property real minimumWidth: leastTableWidth + positionWidth - leastWidths[1]
+                                         + (routingColumns ? routingWidth - leastWidths[2] : 0)
+    readonly property real tableWidth: Math.max(sideways.width, leastTableWidth)
+    readonly property var columnWidths: {
+        let widths = leastWidths.slice()
+        let extra = tableWidth - leastTableWidth
+        // Up to their greatest widths first, then the rest to the column without a limit.
+        for (let column = 1; column < widths.length && extra > 0; ++column) {
+            const grown = Math.min(extra, greatestWidths[column] - widths[column])
+            widths[column] += grown
+            extra -= grown
+        }
+        widths[0] += extra
+        return widths
     }
-    TextMetrics {
-        id: routingMetrics
-        font.pointSize: table.captionPointSize
-        // The longest word of a routing method; "(Level N)" goes onto the second line.
-        text: "Adventurous"
-    }
-    TextMetrics { id: scenicMetrics; font.pointSize: table.captionPointSize; font.bold: true; text: "Scenic" }
-    TextMetrics { id: popularMetrics; font.pointSize: table.captionPointSize; font.bold: true; text: "Popular" }
-    TextMetrics { id: hillsMetrics; font.pointSize: table.captionPointSize; font.bold: true; text: "Hills" }
-    TextMetrics { id: nameMetrics; font.bold: true; text: "Waypoint" }
-    // The picker as wide as its widest face (the style's background would ask for more).
-    ComboBox {
-        id: levelProbe
-        visible: false
-        font.pointSize: table.captionPointSize
-        model: ["Level 4"]
-    }
+    readonly property var optionColumns: [{ option: "scenic", name: "Scenic" }, { option: "popular", name: "Popular" },
+                                          { option: "hills", name: "Hills" }]
+
+    implicitHeight: headerHeight + Math.max(1, routePointList.count) * rowHeight
+                    + (sidewaysBar.visible ? sidewaysBar.height : 0)
 
     Flickable {
         id: sideways
         objectName: "routePointScroller"
         anchors.fill: parent
         clip: true
-        contentWidth: Math.max(width, table.minimumWidth)
+        contentWidth: table.tableWidth
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
@@ -80,7 +89,7 @@ Item {
             id: sidewaysBar
             objectName: "routePointHorizontalScrollBar"
             // Only while the table is wider than its place.
-            visible: sideways.contentWidth > sideways.width
+            visible: sideways.contentWidth > sideways.width + 0.5
             policy: ScrollBar.AlwaysOn
         }
 
@@ -89,47 +98,26 @@ Item {
             height: sideways.height - (sidewaysBar.visible ? sidewaysBar.height : 0)
             spacing: 0
 
-            RowLayout {
+            Row {
                 objectName: "routePointHeader"
-                Layout.fillWidth: true
                 Layout.leftMargin: table.margin
-                Layout.rightMargin: table.margin
-                Layout.preferredHeight: 28
-                spacing: table.gap
-                Label {
-                    objectName: "routePointHeader_Waypoint"
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: table.waypointMinimumWidth
-                    text: "Waypoint"
-                    font.bold: true
-                    elide: Text.ElideRight
-                }
-                Label {
-                    objectName: "routePointHeader_Position"
-                    Layout.preferredWidth: table.positionWidth
-                    text: "Position"
-                    font.bold: true
-                    font.pointSize: table.captionPointSize
-                }
-                Label {
-                    objectName: "routePointHeader_Routing"
-                    visible: table.routingColumns
-                    Layout.preferredWidth: table.routingWidth
-                    text: "Routing"
-                    font.bold: true
-                    font.pointSize: table.captionPointSize
-                }
+                Layout.preferredHeight: table.headerHeight
                 Repeater {
-                    model: ["Scenic", "Popular", "Hills"]
+                    model: table.routingColumns ? ["Waypoint", "Position", "Routing", "Scenic", "Popular", "Hills"]
+                                                : ["Waypoint", "Position"]
                     Label {
+                        required property int index
                         required property string modelData
                         objectName: "routePointHeader_" + modelData
-                        visible: table.routingColumns
-                        Layout.preferredWidth: table.optionWidth
-                        horizontalAlignment: Text.AlignHCenter
+                        width: table.columnWidths[index]
+                        height: table.headerHeight
+                        leftPadding: table.cellPadding
+                        rightPadding: table.cellPadding
+                        verticalAlignment: Text.AlignVCenter
+                        horizontalAlignment: index >= 3 ? Text.AlignHCenter : Text.AlignLeft
                         text: modelData
                         font.bold: true
-                        font.pointSize: table.captionPointSize
+                        elide: Text.ElideRight
                     }
                 }
             }
@@ -146,128 +134,157 @@ Item {
                     objectName: "routePointVerticalScrollBar"
                     parent: table
                     x: table.width - width
-                    y: 28
+                    y: table.headerHeight
                     height: routePointList.height
                 }
 
                 delegate: Rectangle {
                     id: row
                     required property int index
-                    required property string name
-                    required property string roleText
-                    required property string coordinates
-                    required property string routingMethod
-                    required property string adventurousLevel
-                    required property int levelNumber
-                    required property bool isScenic
-                    required property bool isPopular
-                    required property bool isHills
-                    required property bool isEditable
-                    required property bool hasDraft
-                    required property bool isUnnamed
-
-                    readonly property bool editing: table.isEditMode && isEditable
+                    // The row's values by role name; a list without the roles of an open trip
+                    // leaves those undefined.
+                    required property var model
+                    readonly property string roleText: model.roleText ?? ""
+                    readonly property string routingMethod: model.routingMethod ?? ""
+                    readonly property string adventurousLevel: model.adventurousLevel ?? ""
+                    readonly property int levelNumber: model.levelNumber ?? 3
+                    readonly property bool editing: table.isEditMode && model.isEditable === true
                     readonly property bool isShaping: roleText === "Shaping"
+                    readonly property url markerSource: RoutePointMarkers.url(roleText)
 
                     objectName: "routePointRow_" + index
                     width: ListView.view.width
-                    height: 28
+                    height: Math.max(table.rowHeight, position.implicitHeight + 4)
                     color: index % 2 === 0 ? palette.base : palette.alternateBase
 
-                    RowLayout {
-                        anchors.fill: parent
-                        anchors.leftMargin: table.margin
-                        anchors.rightMargin: table.margin
-                        spacing: table.gap
+                    Row {
+                        x: table.margin
+                        height: parent.height
 
                         RowLayout {
                             objectName: "routePointWaypointCell_" + row.index
-                            Layout.fillWidth: true
-                            Layout.minimumWidth: table.waypointMinimumWidth
-                            spacing: 4
+                            width: table.columnWidths[0]
+                            height: parent.height
+                            spacing: 8
                             Item {
+                                objectName: "routePointMarker_" + row.index
+                                Layout.leftMargin: table.cellPadding
                                 Layout.preferredWidth: 20
                                 Layout.preferredHeight: 20
+                                readonly property url source: row.markerSource
                                 Image {
+                                    objectName: "routePointMarkerImage_" + row.index
                                     anchors.centerIn: parent
+                                    visible: row.markerSource.toString() !== ""
                                     width: row.isShaping ? 7 : 20
                                     height: width
                                     sourceSize: Qt.size(20, 20)
-                                    source: AppIcons.url(row.isShaping ? "mappin.circle.fill" : "flag.circle.fill")
+                                    smooth: true
+                                    source: row.markerSource
+                                }
+                                AppIcon {
+                                    anchors.centerIn: parent
+                                    visible: row.markerSource.toString() === ""
+                                    size: 20
+                                    iconName: row.isShaping ? "mappin.circle.fill" : "flag.circle.fill"
+                                    color: row.isShaping ? palette.placeholderText : palette.highlight
                                 }
                             }
                             Label {
                                 objectName: "routePointName_" + row.index
                                 Layout.fillWidth: true
-                                text: row.name
+                                text: row.model.name ?? ""
                                 textFormat: Text.PlainText
                                 font.weight: row.isShaping ? Font.Normal : Font.Medium
-                                color: row.isUnnamed ? palette.placeholderText : palette.text
+                                color: row.model.isUnnamed === true ? palette.placeholderText : palette.text
                                 elide: Text.ElideRight
                             }
-                            Image {
+                            AppIcon {
                                 objectName: "routePointDraft_" + row.index
-                                visible: table.isEditMode && row.hasDraft
-                                source: AppIcons.url("pencil.circle.fill")
-                                sourceSize: Qt.size(14, 14)
+                                Layout.rightMargin: table.cellPadding
+                                visible: table.isEditMode && row.model.hasDraft === true
+                                iconName: "pencil.circle.fill"
+                                size: Math.round(captionMetrics.height)
+                                color: "orange"
                             }
                         }
-                        // Latitude over longitude.
                         Label {
+                            id: position
                             objectName: "routePointPosition_" + row.index
-                            Layout.preferredWidth: table.positionWidth
-                            Layout.maximumWidth: table.positionWidth
-                            text: row.coordinates
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: table.columnWidths[1]
+                            leftPadding: table.cellPadding
+                            rightPadding: table.cellPadding
+                            text: row.model.coordinates ?? ""
                             textFormat: Text.PlainText
                             font.family: "monospace"
-                            font.pointSize: table.captionPointSize
+                            // Latitude over longitude only where the column is too narrow for both.
                             wrapMode: Text.WordWrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
-                            lineHeight: 0.95
                             color: palette.placeholderText
                         }
                         Item {
                             objectName: "routePointRoutingCell_" + row.index
                             visible: table.routingColumns
-                            Layout.preferredWidth: table.routingWidth
-                            Layout.fillHeight: true
-                            // The method over its level.
-                            Label {
+                            width: table.columnWidths[2] ?? 0
+                            height: parent.height
+                            // The method, and its level in parentheses.
+                            RowLayout {
                                 objectName: "routePointRouting_" + row.index
+                                readonly property string text: routingMethodLabel.text
+                                                               + (levelLabel.visible ? " " + levelLabel.text : "")
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: parent.width
+                                x: table.cellPadding
+                                width: parent.width - 2 * table.cellPadding
                                 visible: !row.editing
-                                text: row.routingMethod === "" ? "-"
-                                      : row.adventurousLevel === "" ? row.routingMethod
-                                      : row.routingMethod + " (" + row.adventurousLevel + ")"
-                                textFormat: Text.PlainText
-                                font.pointSize: table.captionPointSize
-                                wrapMode: Text.WordWrap
-                                maximumLineCount: 2
-                                elide: Text.ElideRight
-                                lineHeight: 0.95
-                                color: row.routingMethod === "" ? palette.placeholderText : palette.text
+                                spacing: 4
+                                Label {
+                                    id: routingMethodLabel
+                                    Layout.maximumWidth: parent.width - (levelLabel.visible ? levelLabel.implicitWidth + 4 : 0)
+                                    text: row.routingMethod === "" ? "-" : row.routingMethod
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    color: row.routingMethod === "" ? palette.placeholderText : palette.text
+                                }
+                                Label {
+                                    id: levelLabel
+                                    visible: row.routingMethod !== "" && row.adventurousLevel !== ""
+                                    text: "(" + row.adventurousLevel + ")"
+                                    textFormat: Text.PlainText
+                                    color: palette.placeholderText
+                                }
+                                Item { Layout.fillWidth: true }
                             }
                             ComboBox {
                                 id: levelPicker
                                 objectName: "routePointLevel_" + row.index
                                 anchors.verticalCenter: parent.verticalCenter
-                                width: parent.width
+                                x: table.cellPadding
+                                width: parent.width - 2 * table.cellPadding
                                 visible: row.editing
-                                font.pointSize: table.captionPointSize
-                                model: ["Adventurous Level 1", "Adventurous Level 2", "Adventurous Level 3",
-                                        "Adventurous Level 4"]
-                                // The face names the level; the list the whole choice.
-                                displayText: currentIndex >= 0 ? "Level " + (currentIndex + 1) : ""
-                                popup.width: Math.max(width, popupMetrics.advanceWidth + 32)
+                                font.pointSize: captionMetrics.font.pointSize
+                                model: [1, 2, 3, 4].map(level => "Adventurous Level " + level)
+                                // The closed picker reads as its list does; a stored level outside
+                                // 1 to 4 matches none of the four until one is picked.
+                                displayText: currentIndex >= 0 ? currentText : ""
+                                currentIndex: row.levelNumber >= 1 && row.levelNumber <= 4 ? row.levelNumber - 1 : -1
+                                // The list as wide as its widest choice, whatever the column's width.
+                                popup.width: Math.max(width, Math.ceil(popupMetrics.advanceWidth) + 2 * 12 + 16)
+                                delegate: ItemDelegate {
+                                    objectName: "routePointLevelChoice_" + index
+                                    required property int index
+                                    required property string modelData
+                                    width: levelPicker.popup.width
+                                    text: modelData
+                                    font: levelPicker.font
+                                    highlighted: levelPicker.highlightedIndex === index
+                                }
                                 TextMetrics {
                                     id: popupMetrics
                                     font: levelPicker.font
                                     text: "Adventurous Level 4"
                                 }
-                                // A stored level outside 1 to 4 matches none of the four until one is picked.
-                                currentIndex: row.levelNumber >= 1 && row.levelNumber <= 4 ? row.levelNumber - 1 : -1
                                 onActivated: index => {
                                     table.detail.setDraftLevel(row.index, index + 1)
                                     currentIndex = Qt.binding(() => row.levelNumber >= 1 && row.levelNumber <= 4
@@ -276,17 +293,17 @@ Item {
                             }
                         }
                         Repeater {
-                            model: [{ option: "scenic", name: "Scenic" }, { option: "popular", name: "Popular" },
-                                    { option: "hills", name: "Hills" }]
+                            model: table.routingColumns ? table.optionColumns : []
                             Item {
                                 id: cell
+                                required property int index
                                 required property var modelData
-                                readonly property bool value: modelData.option === "scenic" ? row.isScenic
-                                                              : modelData.option === "popular" ? row.isPopular : row.isHills
+                                readonly property bool value: modelData.option === "scenic" ? row.model.isScenic === true
+                                                              : modelData.option === "popular" ? row.model.isPopular === true
+                                                              : row.model.isHills === true
                                 objectName: "routePoint" + modelData.name + "Cell_" + row.index
-                                visible: table.routingColumns
-                                Layout.preferredWidth: table.optionWidth
-                                Layout.fillHeight: true
+                                width: table.columnWidths[3 + index]
+                                height: row.height
                                 CheckBox {
                                     objectName: "routePoint" + cell.modelData.name + "_" + row.index
                                     anchors.centerIn: parent
@@ -299,12 +316,20 @@ Item {
                                         checked = Qt.binding(() => cell.value)
                                     }
                                 }
-                                Image {
-                                    objectName: "routePoint" + cell.modelData.name + "Icon_" + row.index
+                                // A tick for an option that is on, an empty place of its size otherwise.
+                                Item {
+                                    objectName: "routePoint" + cell.modelData.name + "Place_" + row.index
                                     anchors.centerIn: parent
-                                    visible: !row.editing && cell.value
-                                    source: AppIcons.url("checkmark.circle.fill")
-                                    sourceSize: Qt.size(16, 16)
+                                    visible: !row.editing
+                                    width: 16
+                                    height: 16
+                                    AppIcon {
+                                        objectName: "routePoint" + cell.modelData.name + "Icon_" + row.index
+                                        visible: cell.value
+                                        iconName: "checkmark.circle.fill"
+                                        size: 16
+                                        color: "green"
+                                    }
                                 }
                             }
                         }
@@ -312,5 +337,29 @@ Item {
                 }
             }
         }
+    }
+
+    TextMetrics {
+        id: positionMetrics
+        font.family: "monospace"
+        text: "-89.99999, -179.99999"
+    }
+    TextMetrics {
+        id: routingMetrics
+        text: "Adventurous"
+    }
+    TextMetrics {
+        id: levelMetrics
+        text: "(Level 4)"
+    }
+    TextMetrics {
+        id: popularTitle
+        font.bold: true
+        text: "Popular"
+    }
+    TextMetrics {
+        id: captionMetrics
+        font.pointSize: Math.max(6, Qt.application.font.pointSize - 1)
+        text: "Ag"
     }
 }

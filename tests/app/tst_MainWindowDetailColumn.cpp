@@ -400,7 +400,7 @@ private slots:
                                << "routeRow_Pass Loop"
                                << "routeDetailOverlay"
                                << "routeDetailCloseButton"
-                               << "routePointTable";
+                               << "routePointScroller";
     }
     void aNarrowPaneKeepsTheOverlaysHeaderInView()
     {

@@ -11,6 +11,7 @@
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QSet>
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -120,15 +121,26 @@ private slots:
 
         click(m_window, findItem(m_window, QStringLiteral("routeRow_Pass Loop")));
         QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
-        QQuickItem* overlay = findItem(m_window, QStringLiteral("routeDetailOverlay"));
         QCOMPARE(textOf(findItem(m_window, QStringLiteral("routeDetailName"))), QStringLiteral("Pass Loop"));
         QCOMPARE(textOf(findItem(m_window, QStringLiteral("routeTotalPoints"))), QStringLiteral("3"));
-        QCOMPARE(shownTexts(overlay, QStringLiteral("pointName")),
-            QStringList({ "Start  ·  Start", "46.6000, 8.1000  ·  Shaping", "Furka  ·  End" }));
-        QCOMPARE(shownTexts(overlay, QStringLiteral("pointPosition")),
-            QStringList({ "46.50000, 8.00000", "46.60000, 8.10000", "46.70000, 8.20000" }));
+        // Each point by its name beside its role's flag: the start and the end each their own,
+        // the shaping point's small in the same place; a shaping point has no routing.
+        const QStringList names { "Start", "46.6000, 8.1000", "Furka" };
+        const QStringList positions { "46.50000, 8.00000", "46.60000, 8.10000", "46.70000, 8.20000" };
+        QSet<QUrl> flags;
+        QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routePointRow_2"))));
+        for (int row = 0; row < 3; ++row) {
+            QCOMPARE(textOf(findShownItem(m_window, QStringLiteral("routePointName_%1").arg(row))), names.at(row));
+            QCOMPARE(textOf(findShownItem(m_window, QStringLiteral("routePointPosition_%1").arg(row))), positions.at(row));
+            QQuickItem* flag = findShownItem(m_window, QStringLiteral("routePointMarkerImage_%1").arg(row));
+            QVERIFY(flag);
+            QCOMPARE(flag->width(), row == 1 ? 7.0 : 20.0);
+            flags.insert(flag->property("source").toUrl());
+        }
+        QCOMPARE(flags.size(), 3);
+        QCOMPARE(textOf(findShownItem(m_window, QStringLiteral("routePointRouting_1"))), QStringLiteral("-"));
         // No navigator identified: the routing columns are offered.
-        QVERIFY(isShown(findItem(m_window, QStringLiteral("routingColumn"))));
+        QVERIFY(isShown(findItem(m_window, QStringLiteral("routePointHeader_Routing"))));
         QCOMPARE(m_map->explorePolylines().size(), 1);
         QCOMPARE(m_map->explorePolylines().front().coordinates.size(), 5);
         QCOMPARE(m_map->exploreAnnotations().size(), 3);
@@ -151,7 +163,8 @@ private slots:
         click(m_window, findItem(m_window, QStringLiteral("routeRow_Coast & Hills")));
         QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));
         QCOMPARE(textOf(findItem(m_window, QStringLiteral("routeDetailName"))), QStringLiteral("Coast & Hills"));
-        QVERIFY(!isShown(findItem(m_window, QStringLiteral("routingColumn"))));
+        QTRY_VERIFY(!isShown(findItem(m_window, QStringLiteral("routePointHeader_Routing"))));
+        QVERIFY(isShown(findItem(m_window, QStringLiteral("routePointHeader_Position"))));
         QCOMPARE(m_map->explorePolylines().size(), 1);
         chooseArea(QStringLiteral("waypoints"));
         QTRY_VERIFY(!isShown(findItem(m_window, QStringLiteral("routeDetailOverlay"))));

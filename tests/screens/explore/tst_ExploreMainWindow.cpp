@@ -16,6 +16,7 @@
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QColor>
 #include <QJsonArray>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -350,6 +351,12 @@ private slots:
         QCOMPARE(shownText(window, QStringLiteral("routePointRouting_2")), QStringLiteral("Faster Time"));
         QCOMPARE(shownText(window, QStringLiteral("routePointRouting_3")), QStringLiteral("-"));
         QVERIFY(findShownItem(window, QStringLiteral("routePointScenicIcon_0")));
+        // An option that is on shows a green tick; one that is off an empty place of its size.
+        QCOMPARE(findShownItem(window, QStringLiteral("routePointScenicIcon_0"))->property("iconName").toString(),
+            QStringLiteral("checkmark.circle.fill"));
+        QCOMPARE(findShownItem(window, QStringLiteral("routePointScenicIcon_0"))->property("color").value<QColor>(),
+            QColor(QStringLiteral("green")));
+        QCOMPARE(findShownItem(window, QStringLiteral("routePointHillsPlace_0"))->size(), QSizeF(16, 16));
         QVERIFY(!findShownItem(window, QStringLiteral("routePointHillsIcon_0")));
         QVERIFY(findShownItem(window, QStringLiteral("routePointHillsIcon_2")));
         QVERIFY(!findShownItem(window, QStringLiteral("routePointLevel_0")));

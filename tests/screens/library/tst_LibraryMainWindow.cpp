@@ -227,11 +227,28 @@ private slots:
         // The details have slid in whole before the picture is taken.
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("detailContainer"))->property("animating").toBool());
         saveScreenshot(window, QStringLiteral("library-gpx-preview"));
-        // The route-point table is wider than the details beside the map: it scrolls sideways,
-        // and at its end its last column stands whole in view.
-        {
+        // The route-point table's columns keep their least widths and grow within their limits:
+        // Position up to 180, Routing up to 150, the Waypoint column takes the rest. The table
+        // scrolls sideways only while the details are narrower than the least widths side by
+        // side, and then its last column stands whole in view at its end.
+        const auto checkColumns = [&](const QString& state) {
+            QVERIFY(QQuickTest::qWaitForPolish(window));
             QQuickItem* table = findShownItem(window, QStringLiteral("routePointTable"));
             QVERIFY(table);
+            const QVariantList widths = table->property("columnWidths").toList();
+            QCOMPARE(widths.size(), 6);
+            const QList<qreal> least { 150, 150, 120, 50, 50, 50 };
+            const QList<qreal> greatest { 0, 180, 150, 0, 0, 0 };
+            for (qsizetype column = 0; column < widths.size(); ++column) {
+                const qreal width = widths.at(column).toReal();
+                const QString what = QStringLiteral("%1: column %2 is %3 wide").arg(state).arg(column).arg(width);
+                QVERIFY2(width >= least.at(column), qPrintable(what));
+                QVERIFY2(greatest.at(column) == 0 || width <= greatest.at(column), qPrintable(what));
+            }
+            const bool scrolls = table->property("leastTableWidth").toReal() > table->width();
+            QCOMPARE(table->property("contentWidth").toReal() > table->width() + 0.5, scrolls);
+            if (!scrolls)
+                return;
             QVERIFY(isShown(findItem(window, QStringLiteral("routePointTableSideways"))));
             table->setProperty("contentX", table->property("contentWidth").toReal() - table->width());
             QVERIFY(QQuickTest::qWaitForPolish(window));
@@ -252,7 +269,19 @@ private slots:
             QVERIFY2(column.left() >= 0 && column.right() <= table->width() + 0.5,
                 qPrintable(QStringLiteral("%1..%2 of %3").arg(column.left()).arg(column.right()).arg(table->width())));
             saveScreenshot(window, QStringLiteral("library-gpx-preview-scrolled"));
-        }
+            table->setProperty("contentX", 0);
+        };
+        checkColumns(QStringLiteral("default size"));
+        // Wider, the details have room for every column.
+        const QSize defaultSize = window->size();
+        window->resize(2200, window->height());
+        QTRY_COMPARE(window->width(), 2200);
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("routePointTable"))->width()
+            >= findShownItem(window, QStringLiteral("routePointTable"))->property("leastTableWidth").toReal());
+        checkColumns(QStringLiteral("2200 wide"));
+        saveScreenshot(window, QStringLiteral("library-gpx-preview-wide"));
+        window->resize(defaultSize);
+        QTRY_COMPARE(window->size(), defaultSize);
         click(window, findShownItem(window, QStringLiteral("previewBackButton")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXBrowser")));
 
@@ -306,6 +335,87 @@ private slots:
         saveScreenshot(window, QStringLiteral("library-gpx-save-failed"));
         QCOMPARE(navigatorFiles(navigator), saved);
         QCOMPARE(wl::test::readFile(navigator.storagePath() + QStringLiteral("/GPX/alps.gpx")), wl::test::readFile(source));
+    }
+
+    // The file the library shows stays on the map while it stays selected: a new source
+    // clears the navigator's items from the map, not the library's, both for the file looked
+    // at and for its opened preview.
+    void theLibrarysFileStaysDrawnAfterASourceChange()
+    {
+        wl::test::SimulatedNavigator navigator;
+        navigator.addFolder(QStringLiteral("GPX"));
+        navigator.activate();
+        const QString source = m_home.filePath(QStringLiteral("Downloads/dolomites.gpx"));
+        QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
+        wl::test::writeFile(source, wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpx/alps-ride~hand.gpx"))));
+        QTemporaryDir tripFolder;
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::test::openMainWindow(engine);
+        QVERIFY(window);
+        auto* appState = window->findChild<wl::AppState*>(QStringLiteral("appState"));
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* files = window->findChild<wl::LibraryGPXFilesViewModel*>(QStringLiteral("libraryGPXFilesViewModel"));
+        auto* map = window->findChild<wl::MapViewModel*>(QStringLiteral("mapViewModel"));
+        auto* chooser = window->findChild<wl::DialogFileChooser*>(QStringLiteral("fileChooser"));
+        QVERIFY(appState && trips && files && map && chooser);
+        QVERIFY(wl::test::loadOverMTP(window, trips));
+        // A navigator without its system folder opens in its Routes area.
+        QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("routes"));
+
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_gpxFiles"))));
+        click(window, findItem(window, QStringLiteral("libraryRow_gpxFiles")));
+        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("gpxFiles"));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("importGPXFileButton")));
+        click(window, findShownItem(window, QStringLiteral("importGPXFileButton")));
+        QTRY_VERIFY(chooser->property("isWaiting").toBool());
+        chooser->acceptAll({ QUrl::fromLocalFile(source) });
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXRow_dolomites.gpx")));
+        click(window, findShownItem(window, QStringLiteral("libraryGPXRow_dolomites.gpx")));
+        QTRY_COMPARE(map->explorePolylinesValue().size(), 3);
+        const int markers = map->exploreAnnotationsValue().size();
+
+        // Another source while the navigator's Routes area is the one stored: the window turns to
+        // the trips and leaves the library, where the file stays selected; back in the library
+        // the file is drawn again.
+        const auto changeSource = [&](const QTemporaryDir& folder) {
+            wl::test::writeFile(folder.filePath(QStringLiteral("ride.trip")),
+                wl::test::readFile(wl::test::fixturePath(QStringLiteral("trip/xt2-two-points~hand.trip"))));
+            const int handled = wl::test::handledSourceChanges(window);
+            trips->loadDirectory(QUrl::fromLocalFile(folder.path()));
+            QTRY_VERIFY_WITH_TIMEOUT(wl::test::handledSourceChanges(window) > handled, 20000);
+        };
+        changeSource(tripFolder);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(appState->selectedAreaText(), QStringLiteral("trips"));
+        QCOMPARE(appState->selectedLibraryAreaText(), QString());
+        click(window, findItem(window, QStringLiteral("libraryRow_gpxFiles")));
+        QTRY_COMPARE(appState->selectedLibraryAreaText(), QStringLiteral("gpxFiles"));
+        QTRY_VERIFY(files->selectedFilePath().value_or(QString()).endsWith(QStringLiteral("/dolomites.gpx")));
+        QTRY_COMPARE(map->explorePolylinesValue().size(), 3);
+        QCOMPARE(map->exploreAnnotationsValue().size(), markers);
+
+        // Another source while the trips are stored: the library stays shown, the file drawn.
+        QTemporaryDir otherFolder;
+        changeSource(otherFolder);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(appState->selectedLibraryAreaText(), QStringLiteral("gpxFiles"));
+        QVERIFY(files->selectedFilePath().value_or(QString()).endsWith(QStringLiteral("/dolomites.gpx")));
+        QCOMPARE(map->explorePolylinesValue().size(), 3);
+        QCOMPARE(map->exploreAnnotationsValue().size(), markers);
+        saveScreenshot(window, QStringLiteral("library-gpx-after-source-change"));
+
+        // The opened preview, likewise.
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        QTest::mouseDClick(window, Qt::LeftButton, {},
+            wl::test::centreOf(findShownItem(window, QStringLiteral("libraryGPXRow_dolomites.gpx"))));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryGPXPreviewList")));
+        QTRY_COMPARE(map->explorePolylinesValue().size(), 3);
+        changeSource(tripFolder);
+        QVERIFY(findShownItem(window, QStringLiteral("libraryGPXPreviewList")));
+        QCOMPARE(map->explorePolylinesValue().size(), 3);
     }
 };
 

@@ -10,13 +10,16 @@
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
@@ -87,6 +90,24 @@ class TripsScreenTest : public QObject {
 
     std::unique_ptr<MapViewModel> m_map;
     std::unique_ptr<TripsAreaController> m_controller;
+
+    // The window with the adventurous trip "Alps" of a folder of its own opened, as a click on
+    // its row opens it; null when the window cannot be made.
+    QQuickWindow* openAdventurousTrip(const QString& folderName)
+    {
+        const QString folder = m_files.filePath(folderName);
+        if (!m_files.isValid() || !QDir().mkpath(folder))
+            return nullptr;
+        writeFile(folder + QStringLiteral("/alps.trip"), TripListFixture::adventurousTrip(QStringLiteral("Alps")));
+        QQuickWindow* window = open();
+        if (!window || !QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        f->viewModel->loadDirectory(QUrl::fromLocalFile(folder));
+        if (!QTest::qWaitFor([&] { return isShown(findItem(window, QStringLiteral("tripRow_Alps"))); }))
+            return nullptr;
+        click(window, findItem(window, QStringLiteral("tripRow_Alps")));
+        return window;
+    }
 
     QQuickWindow* open()
     {
@@ -326,21 +347,80 @@ private slots:
         saveScreenshot(window, QStringLiteral("trips-error"));
     }
 
+    // Each row of the route-point table: its role's flag (the shaping point's small in the same
+    // place, the start and the end each their own), its routing, an empty place where an option
+    // is off; in edit mode the level picker reads as its list does, its list shows its choices
+    // whole, and an edited row shows its pencil in orange.
+    void theRoutePointCellsShowEachRowsRoleAndChoices()
+    {
+        QQuickWindow* window = openAdventurousTrip(QStringLiteral("cells"));
+        QVERIFY(window);
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointRow_3"))));
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+
+        // Home starts, Bend shapes, Pass is a via point and Lake ends the route.
+        QHash<int, QUrl> flags;
+        for (int row = 0; row < 4; ++row) {
+            QQuickItem* place = findShownItem(window, QStringLiteral("routePointMarker_%1").arg(row));
+            QQuickItem* flag = findShownItem(window, QStringLiteral("routePointMarkerImage_%1").arg(row));
+            QVERIFY2(place && flag, qPrintable(QString::number(row)));
+            QCOMPARE(place->size(), QSizeF(20, 20));
+            const qreal side = row == 1 ? 7 : 20;
+            QCOMPARE(flag->size(), QSizeF(side, side));
+            // Centred in its place, to the whole pixel a centred item is laid at.
+            const QPointF offset = sceneRect(flag).center() - sceneRect(place).center();
+            QVERIFY2(qAbs(offset.x()) <= 0.5 && qAbs(offset.y()) <= 0.5, qPrintable(QString::number(row)));
+            flags.insert(row, flag->property("source").toUrl());
+            QVERIFY2(!flags.value(row).isEmpty(), qPrintable(QString::number(row)));
+        }
+        QCOMPARE(QSet<QUrl>(flags.begin(), flags.end()).size(), 4);
+
+        QCOMPARE(textOf(window, QStringLiteral("routePointRouting_1")), QStringLiteral("-"));
+        QCOMPARE(textOf(window, QStringLiteral("routePointRouting_3")), QStringLiteral("Faster Time"));
+        QCOMPARE(textOf(window, QStringLiteral("routePointName_0")), QStringLiteral("Home"));
+        QVERIFY(!findItem(window, QStringLiteral("routePointName_0"))->property("truncated").toBool());
+        // Every option is off: an empty place of a tick's size, no tick.
+        for (const char* option : { "Scenic", "Popular", "Hills" }) {
+            const QString name = QLatin1String(option);
+            QQuickItem* place = findShownItem(window, QStringLiteral("routePoint%1Place_3").arg(name));
+            QVERIFY2(place, option);
+            QCOMPARE(place->size(), QSizeF(16, 16));
+            QVERIFY2(!findShownItem(window, QStringLiteral("routePoint%1Icon_3").arg(name)), option);
+        }
+
+        click(window, findItem(window, QStringLiteral("tripEditButton")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointLevel_0"))));
+        QQuickItem* picker = findShownItem(window, QStringLiteral("routePointLevel_0"));
+        QCOMPARE(picker->property("displayText").toString(), QStringLiteral("Adventurous Level 2"));
+        QCOMPARE(picker->property("displayText").toString(), picker->property("currentText").toString());
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        click(window, picker);
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointLevelChoice_3"))));
+        for (int level = 0; level < 4; ++level) {
+            QQuickItem* choice = findShownItem(window, QStringLiteral("routePointLevelChoice_%1").arg(level));
+            QVERIFY(choice);
+            QCOMPARE(choice->property("text").toString(), QStringLiteral("Adventurous Level %1").arg(level + 1));
+            QVERIFY2(choice->implicitWidth() <= choice->width(),
+                qPrintable(QStringLiteral("%1 needs %2 of %3").arg(level).arg(choice->implicitWidth()).arg(choice->width())));
+        }
+        saveScreenshot(window, QStringLiteral("trips-level-picker-open"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("routePointLevelChoice_3"))));
+
+        click(window, findItem(window, QStringLiteral("routePointHills_0")));
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointDraft_0"))));
+        QCOMPARE(findItem(window, QStringLiteral("routePointDraft_0"))->property("color").value<QColor>(),
+            QColor(QStringLiteral("orange")));
+        saveScreenshot(window, QStringLiteral("trips-route-point-cells"));
+    }
+
     // The overlay's header, table and technical tab from the user's side: the show-track row
     // and its boxes, the table's columns, records opened in place, and closing with unsaved
     // drafts behind the "Discard Changes?" alert.
     void theOverlayAsksBeforeClosingWithDrafts()
     {
-        QVERIFY(m_files.isValid());
-        const QString folder = m_files.filePath(QStringLiteral("overlay"));
-        QVERIFY(QDir().mkpath(folder));
-        writeFile(folder + QStringLiteral("/alps.trip"), TripListFixture::adventurousTrip(QStringLiteral("Alps")));
-        QQuickWindow* window = open();
+        QQuickWindow* window = openAdventurousTrip(QStringLiteral("overlay"));
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        f->viewModel->loadDirectory(QUrl::fromLocalFile(folder));
-        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("tripRow_Alps"))));
-        click(window, findItem(window, QStringLiteral("tripRow_Alps")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("showTrackRow"))));
         QCOMPARE(findItem(window, QStringLiteral("showTripFileTrack"))->property("checked").toBool(), true);
         QCOMPARE(findItem(window, QStringLiteral("showGPXTrack"))->property("checked").toBool(), false);
@@ -348,7 +428,7 @@ private slots:
             QVERIFY2(isShown(findItem(window, QStringLiteral("routePointHeader_") + QLatin1String(column))), column);
         // The rows come once the trip is read.
         QTRY_COMPARE(textOf(window, QStringLiteral("routePointRouting_1")), QStringLiteral("-"));
-        QCOMPARE(textOf(window, QStringLiteral("routePointRouting_2")), QStringLiteral("Adventurous (Level 2)"));
+        QTRY_COMPARE(textOf(window, QStringLiteral("routePointRouting_2")), QStringLiteral("Adventurous (Level 2)"));
 
         // Unticking the trip file's line takes it off the map; the route points stay.
         click(window, findItem(window, QStringLiteral("showTripFileTrack")));

@@ -182,6 +182,8 @@ private slots:
         openTrip(w, QStringLiteral("Alps"));
         click(window, findShownItem(window, QStringLiteral("tripEditButton")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointScenic_0"))));
+        // The option columns lie at the table's right end beside the map.
+        scrollTableSideways(window, true);
         click(window, findShownItem(window, QStringLiteral("routePointScenic_0")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("tripSaveButton"))->isEnabled());
         navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "alps.trip*" } } });
@@ -333,10 +335,37 @@ private slots:
                 "routePointHillsCell_0" });
         if (QTest::currentTestFailed())
             return;
-        // Latitude over longitude, both whole.
+        // The columns keep their least widths (Waypoint 150, Position 150, Routing 120, each option
+        // 50 or its title's width) and grow within their limits: Position up to 180, Routing up to 150, the Waypoint
+        // column the rest. Side by side they need no more than their least widths: the table
+        // scrolls only where its place is narrower.
+        QQuickItem* table = findShownItem(window, QStringLiteral("routePointTable"));
+        QVERIFY(table);
+        const QVariantList widths = table->property("columnWidths").toList();
+        const QList<qreal> least { 150, 150, 120, 50, 50, 50 };
+        // Position and Routing may grow past 180 and 150 as far as their texts need to stand whole.
+        const QList<qreal> greatest { 0, 0, 0, 0, 0, 0 };
+        QCOMPARE(widths.size(), least.size());
+        // The option columns alike, each as wide as its title needs where that is more than 50.
+        QCOMPARE(widths.at(4), widths.at(3));
+        QCOMPARE(widths.at(5), widths.at(3));
+        for (qsizetype column = 0; column < widths.size(); ++column) {
+            const qreal columnWidth = widths.at(column).toReal();
+            const QString what = QStringLiteral("column %1 is %2 wide").arg(column).arg(columnWidth);
+            QVERIFY2(columnWidth >= least.at(column), qPrintable(what));
+            QVERIFY2(greatest.at(column) == 0 || columnWidth <= greatest.at(column), qPrintable(what));
+            QCOMPARE(findShownItem(window, headers.at(column))->width(), columnWidth);
+        }
+        QCOMPARE(table->property("leastTableWidth").toReal() > table->width() + 0.5, scrolls);
+        // Latitude and longitude, both whole, on one line where the column has its room.
         QCOMPARE(shownText(window, QStringLiteral("routePointPosition_3")), QStringLiteral("-46.50000, -122.50000"));
-        QVERIFY(findShownItem(window, QStringLiteral("routePointPosition_3"))->property("lineCount").toInt() <= 2);
+        QCOMPARE(findShownItem(window, QStringLiteral("routePointPosition_3"))->property("lineCount").toInt(),
+            scrolls ? 2 : 1);
         QCOMPARE(shownText(window, QStringLiteral("routePointRouting_0")), QStringLiteral("Adventurous (Level 2)"));
+        if (!scrolls) {
+            QQuickItem* routing = findShownItem(window, QStringLiteral("routePointRouting_0"));
+            QVERIFY(routing->implicitWidth() <= routing->width());
+        }
         // "Show track" and both boxes on one line.
         const QRectF tripFile = sceneRect(findShownItem(window, QStringLiteral("showTripFileTrack")));
         const QRectF currentGPX = sceneRect(findShownItem(window, QStringLiteral("showGPXTrack")));
@@ -352,15 +381,14 @@ private slots:
                 "routePointLevel_2", "routePointScenic_2", "routePointPopular_2", "routePointHills_2" });
         if (QTest::currentTestFailed())
             return;
+        // The closed picker reads as its list does.
         QCOMPARE(findShownItem(window, QStringLiteral("routePointLevel_0"))->property("displayText").toString(),
-            QStringLiteral("Level 2"));
+            QStringLiteral("Adventurous Level 2"));
         if (scrolls)
             scrollTableSideways(window, true);
         click(window, findShownItem(window, QStringLiteral("routePointPopular_2")));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("routePointDraft_2"))));
         saveScreenshot(window, QStringLiteral("trips-window-editing-") + size);
-        if (scrolls)
-            scrollTableSideways(window, false);
         // The picker's list names each choice in full.
         click(window, findShownItem(window, QStringLiteral("routePointLevel_0")));
         QQuickItem* picker = findShownItem(window, QStringLiteral("routePointLevel_0"));
