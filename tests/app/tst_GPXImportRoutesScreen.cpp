@@ -93,6 +93,15 @@ class GPXImportRoutesScreenTest : public QObject {
         return main;
     }
 
+    // The wizard, opened from the sidebar once the XT2's files are listed; null where a step failed.
+    QQuickWindow* openWizardOverXT2(test::SimulatedNavigator& navigator, test::ImportMainWindow& main)
+    {
+        main = openOverXT2(navigator);
+        if (!main || !test::loadOverMTP(m_window, main.trips))
+            return nullptr;
+        return test::openWizardFromSidebar(main);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -135,10 +144,8 @@ private slots:
         QFETCH(bool, grown);
         QFETCH(QString, destination);
         test::SimulatedNavigator navigator;
-        const test::ImportMainWindow main = openOverXT2(navigator);
-        QVERIFY(main);
-        QVERIFY(test::loadOverMTP(m_window, main.trips));
-        QQuickWindow* wizard = test::openWizardFromSidebar(main);
+        test::ImportMainWindow main;
+        QQuickWindow* wizard = openWizardOverXT2(navigator, main);
         QVERIFY(wizard);
         if (!grown)
             wizard->resize(size);
@@ -203,10 +210,8 @@ private slots:
     void tabShowsWhereTheFocusIs()
     {
         test::SimulatedNavigator navigator;
-        const test::ImportMainWindow main = openOverXT2(navigator);
-        QVERIFY(main);
-        QVERIFY(test::loadOverMTP(m_window, main.trips));
-        QQuickWindow* wizard = test::openWizardFromSidebar(main);
+        test::ImportMainWindow main;
+        QQuickWindow* wizard = openWizardOverXT2(navigator, main);
         QVERIFY(wizard);
         const QString file = m_home.filePath(u"Two Days.gpx"_s);
         test::writeFile(file,
