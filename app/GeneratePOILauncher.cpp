@@ -1,6 +1,7 @@
 #include "app/GeneratePOILauncher.h"
 
 #include "model/GeneratePOISession.h"
+#include "model/LibraryArea.h"
 #include "screens/librarypoi/LibraryPOIAreaController.h"
 #include "screens/librarypoi/POIAreaController.h"
 #include "screens/poi/GeneratePOIWindowController.h"
@@ -76,6 +77,17 @@ void GeneratePOILauncher::connectPOIAreas()
         if (!generated || !m_areas || !m_areas->libraryPOI())
             return;
         m_model->session()->setLastGeneratedLibraryURL(std::nullopt);
+        // The map shows what the library area opens, so the sidebar shows that area too.
+        // Entering it clears what it showed before, and so comes first. When the area shown
+        // holds the rider (an unsaved edit), the file waits in the list.
+        if (AreaSwitcher* switcher = m_areas->switcher()) {
+            const AppState* state = switcher->appState();
+            if (state && state->selectedLibraryArea() != LibraryArea::poi) {
+                switcher->selectLibrary(rawValue(LibraryArea::poi));
+                if (state->selectedLibraryArea() != LibraryArea::poi)
+                    return;
+            }
+        }
         m_areas->libraryPOI()->reveal(*generated);
     });
 }

@@ -101,6 +101,7 @@ public:
     LibraryVehiclesAreaController* libraryVehicles() const { return m_libraryVehicles; }
     POIAreaController* poi() const { return m_poi; }
     LibraryPOIAreaController* libraryPOI() const { return m_libraryPOI; }
+    AreaSwitcher* switcher() const { return m_switcher; }
     QObject* windowManagerObject() const;
     void setWindowManagerObject(QObject* windows);
 

@@ -31,6 +31,16 @@ ApplicationWindow {
             }
         }
 
+        // The bar highlights a title when it makes it current; after the Escape below, the
+        // title it opens again is current already and would stay plain.
+        function menuOpened(menu) {
+            for (let i = 0; i < menuBar.count; ++i) {
+                const item = menuBar.itemAt(i)
+                if (item && item.menu)
+                    item.highlighted = item.menu === menu
+            }
+        }
+
         // A menu that closes while the pointer rests on its title (Escape) leaves the bar
         // believing a menu is open: it takes the pointer on the title for a slide over to the
         // next title. Its next click on that title would then only "close" the closed menu,
@@ -68,6 +78,7 @@ ApplicationWindow {
             // As wide as its widest entry: the style's menu takes its width from the entries
             // only once it has been laid out, and opens too narrow for them before.
             width: Math.max(implicitWidth, settingsItem.implicitWidth + leftPadding + rightPadding)
+            onOpened: menuBar.menuOpened(applicationMenu)
             onClosed: menuBar.menuClosed(applicationMenu)
             MenuItem {
                 id: settingsItem
@@ -85,6 +96,7 @@ ApplicationWindow {
             objectName: "toolsMenu"
             title: "Tools"
             width: Math.max(implicitWidth, deviceSnapshotItem.implicitWidth + leftPadding + rightPadding)
+            onOpened: menuBar.menuOpened(toolsMenu)
             onClosed: menuBar.menuClosed(toolsMenu)
 
             MenuItem {

@@ -40,7 +40,8 @@ Item {
 
         // Every way of closing that is no choice cancels the request.
         onClosed: if (panels.chooser.isWaiting) panels.chooser.reject()
-        onOpened: rows.forceActiveFocus()
+        // A path can be typed at once; Down (or Tab) goes on to the list.
+        onOpened: pathField.forceActiveFocus()
 
         header: Label {
             objectName: "chooserTitle"
@@ -84,6 +85,10 @@ Item {
                     color: refused ? AppPalette.color("red") : palette.text
                     onTextEdited: refused = false
                     onAccepted: refused = !panels.chooser.goToPath(text)
+                    Keys.onDownPressed: {
+                        rows.forceActiveFocus()
+                        rows.step(1, Qt.NoModifier)
+                    }
                 }
                 CheckBox {
                     objectName: "chooserHiddenCheck"
@@ -114,8 +119,29 @@ Item {
                     model: panels.browser
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
+                    activeFocusOnTab: true
                     Keys.onReturnPressed: panels.chooser.confirm()
                     Keys.onEnterPressed: panels.chooser.confirm()
+                    // The arrows move the selection as a click does (Shift widens it where
+                    // several files are asked for), from the row last clicked or reached.
+                    Keys.onUpPressed: event => rows.step(-1, event.modifiers)
+                    Keys.onDownPressed: event => rows.step(1, event.modifiers)
+
+                    property int keyRow: -1
+
+                    function step(by, modifiers) {
+                        if (count === 0)
+                            return
+                        const next = keyRow < 0 ? (by > 0 ? 0 : count - 1) : Math.max(0, Math.min(count - 1, keyRow + by))
+                        keyRow = next
+                        panels.browser.clickRow(next, modifiers)
+                        positionViewAtIndex(next, ListView.Contain)
+                    }
+
+                    Connections {
+                        target: panels.browser
+                        function onFolderChanged() { rows.keyRow = -1 }
+                    }
 
                     delegate: Rectangle {
                         id: row
@@ -169,6 +195,7 @@ Item {
                             anchors.fill: parent
                             onClicked: mouse => {
                                 rows.forceActiveFocus()
+                                rows.keyRow = row.index
                                 panels.browser.clickRow(row.index, mouse.modifiers)
                             }
                             onDoubleClicked: panels.chooser.activateRow(row.index)

@@ -97,7 +97,20 @@ Item {
                     border.width: 1
                     border.color: tab.isSelected ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.4)
                                                  : Qt.rgba(bar.secondary.r, bar.secondary.g, bar.secondary.b, 0.2)
+
+                    // Where Tab has put the focus, as the other controls of the page show it.
+                    Rectangle {
+                        objectName: "importTabFocusFrame_" + tab.index
+                        anchors.fill: parent
+                        visible: tab.visualFocus
+                        radius: parent.radius
+                        color: "transparent"
+                        border.width: 2
+                        border.color: palette.highlight
+                    }
                 }
+                // The tab Tab reaches is scrolled into view.
+                onActiveFocusChanged: if (activeFocus) strip.positionViewAtIndex(index, ListView.Contain)
             }
             ScrollBar.horizontal: ScrollBar {
                 objectName: "importTabScrollBar"

@@ -84,7 +84,7 @@ POIPackageSymbolReference GeneratePOIPackageBuilder::symbolReference(const QStri
 
 QCoro::Task<GeneratePOIPackageBuilder::Output> GeneratePOIPackageBuilder::build(QList<GeneratePOIEntry> rows,
     POIFileType fileType, POICategoryMode categoryMode, QString categoryName, QHash<QUuid, QUrl> audioMap,
-    QUrl packageURL, Progress progress, POIPackageStore* store)
+    QUrl packageURL, Progress progress, POIPackageStore* store, Subject subject)
 {
     if (rows.isEmpty())
         throw POIPackageStoreError::invalidPackage(QStringLiteral("Cannot build a POI package with zero entries."));
@@ -145,6 +145,7 @@ QCoro::Task<GeneratePOIPackageBuilder::Output> GeneratePOIPackageBuilder::build(
     for (qsizetype index = 0; index < package.waypoints.size(); ++index) {
         const QUuid id = package.waypoints[index].id;
         const QString name = package.waypoints[index].name;
+        const QString subjectName = subject ? subject(id, name) : name;
         const Pending assets = pending.value(id);
         if (assets.imageURL) {
             ++imageCount;
@@ -157,7 +158,7 @@ QCoro::Task<GeneratePOIPackageBuilder::Output> GeneratePOIPackageBuilder::build(
             }
             if (failure) {
                 printLine(logTag + QStringLiteral("image attach failed for '") + name + QStringLiteral("': ") + *failure);
-                output.failures.append(name + QStringLiteral(": image (") + *failure + u')');
+                output.failures.append(subjectName + QStringLiteral(": image (") + *failure + u')');
             }
         }
         if (assets.audioURL) {
@@ -171,7 +172,7 @@ QCoro::Task<GeneratePOIPackageBuilder::Output> GeneratePOIPackageBuilder::build(
             }
             if (failure) {
                 printLine(logTag + QStringLiteral("audio attach failed for '") + name + QStringLiteral("': ") + *failure);
-                output.failures.append(name + QStringLiteral(": audio (") + *failure + u')');
+                output.failures.append(subjectName + QStringLiteral(": audio (") + *failure + u')');
             }
         }
         const std::optional<QUuid> custom = package.waypoints[index].symbol.customSymbolId();
@@ -187,7 +188,7 @@ QCoro::Task<GeneratePOIPackageBuilder::Output> GeneratePOIPackageBuilder::build(
             if (failure) {
                 printLine(logTag + QStringLiteral("library symbol embed failed for ") + uuidText(*custom)
                     + QStringLiteral(": ") + *failure + emDash + QStringLiteral("leaving reference unembedded"));
-                output.failures.append(name + QStringLiteral(": symbol (") + *failure + u')');
+                output.failures.append(subjectName + QStringLiteral(": symbol (") + *failure + u')');
             }
         }
     }

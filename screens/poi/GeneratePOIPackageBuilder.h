@@ -31,11 +31,14 @@ class POIPackageStore;
 class GeneratePOIPackageBuilder {
 public:
     using Progress = std::function<void(const QString&)>;
+    // How a failure line names the point with this id and name; the name itself when absent.
+    using Subject = std::function<QString(const QUuid&, const QString&)>;
 
     struct Output {
         QUrl url;
         int pointCount = 0;
-        // One line per file that did not go in: "<point>: image (<reason>)".
+        // One line per file that did not go in: "<point>: image (<reason>)", the point named
+        // by the caller's subject.
         QStringList failures;
     };
 
@@ -52,7 +55,8 @@ public:
 
     // Throws POIPackageStoreError (no rows, or a save failed); returns what was written.
     static QCoro::Task<Output> build(QList<GeneratePOIEntry> rows, POIFileType fileType, POICategoryMode categoryMode,
-        QString categoryName, QHash<QUuid, QUrl> audioMap, QUrl packageURL, Progress progress, POIPackageStore* store);
+        QString categoryName, QHash<QUuid, QUrl> audioMap, QUrl packageURL, Progress progress, POIPackageStore* store,
+        Subject subject = {});
 };
 
 } // namespace wl

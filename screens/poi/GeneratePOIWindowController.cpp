@@ -339,6 +339,16 @@ QString GeneratePOIWindowController::errorMessage() const
     return m_model->session()->errorMessage().value_or(QString());
 }
 
+bool GeneratePOIWindowController::hasWarning() const
+{
+    return m_model->exportWarning().has_value();
+}
+
+QString GeneratePOIWindowController::warningMessage() const
+{
+    return m_model->exportWarning().value_or(QString());
+}
+
 bool GeneratePOIWindowController::hasAssetAccessRequest() const
 {
     return m_model->session()->assetAccessRequest().has_value();
@@ -588,6 +598,11 @@ void GeneratePOIWindowController::closeWindow()
 void GeneratePOIWindowController::dismissError()
 {
     m_model->session()->setErrorMessage(std::nullopt);
+}
+
+void GeneratePOIWindowController::dismissWarning()
+{
+    m_model->dismissExportWarning();
 }
 
 void GeneratePOIWindowController::chooseAssetFolder()

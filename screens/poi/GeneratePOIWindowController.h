@@ -83,6 +83,9 @@ class GeneratePOIWindowController : public QObject {
     // Sheets and alerts.
     Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    // A generation that wrote its file without everything in it: where it went, what is missing.
+    Q_PROPERTY(bool hasWarning READ hasWarning NOTIFY changed)
+    Q_PROPERTY(QString warningMessage READ warningMessage NOTIFY changed)
     Q_PROPERTY(bool hasAssetAccessRequest READ hasAssetAccessRequest NOTIFY changed)
     Q_PROPERTY(QString assetAccessMessage READ assetAccessMessage NOTIFY changed)
     // "" while the symbol picker is closed, "bulk", or "row-" and the row's UUID.
@@ -153,6 +156,8 @@ public:
     bool canGenerate() const;
     bool hasError() const;
     QString errorMessage() const;
+    bool hasWarning() const;
+    QString warningMessage() const;
     bool hasAssetAccessRequest() const;
     QString assetAccessMessage() const;
     QString symbolPickerContext() const;
@@ -201,6 +206,7 @@ public:
     // "Keep Editing" of the question.
     Q_INVOKABLE void keepEditing();
     Q_INVOKABLE void dismissError();
+    Q_INVOKABLE void dismissWarning();
     Q_INVOKABLE void chooseAssetFolder();
     Q_INVOKABLE void skipAssetAccess();
 

@@ -245,14 +245,14 @@ Item {
     Shortcut {
         sequence: "Escape"
         enabled: !view.controller.isGenerating && !view.showDistanceAlert && !view.showLibraryFolderPicker
-                 && view.controller.symbolPickerContext === "" && !view.controller.hasError
+                 && view.controller.symbolPickerContext === "" && !view.controller.hasError && !view.controller.hasWarning
                  && !view.controller.hasAssetAccessRequest && !view.controller.showsDiscardEditsAlert
         onActivated: view.controller.requestClose()
     }
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: view.controller.canGenerate && !view.showDistanceAlert && !view.showLibraryFolderPicker
-                 && view.controller.symbolPickerContext === "" && !view.controller.hasError
+                 && view.controller.symbolPickerContext === "" && !view.controller.hasError && !view.controller.hasWarning
                  && !view.controller.hasAssetAccessRequest && !view.controller.showsDiscardEditsAlert
         onActivated: view.controller.generate()
     }
@@ -284,6 +284,14 @@ Item {
         shown: view.controller.hasError
         buttons: [{ text: "OK", role: "" }]
         onDismissed: view.controller.dismissError()
+    }
+    AlertDialog {
+        objectName: "partialExportAlert"
+        titleText: "Not Everything Went In"
+        message: view.controller.warningMessage
+        shown: view.controller.hasWarning
+        buttons: [{ text: "OK", role: "" }]
+        onDismissed: view.controller.dismissWarning()
     }
     AlertDialog {
         objectName: "discardEditsAlert"

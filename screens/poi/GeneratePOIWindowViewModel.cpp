@@ -145,6 +145,7 @@ void GeneratePOIWindowViewModel::prepareForWindow(GeneratePOITarget defaultTarge
     m_pickedFiles.clear();
     setRefusedLinks({});
     setUnknownSymbolsNotice(QString());
+    setExportWarning(std::nullopt);
     m_session->reset(defaultTarget, isDeviceConnected, isSDCardAvailable, std::move(tripSource), std::move(volumeURL),
         std::move(libraryTargetFolder));
     m_onGenerateComplete = std::move(onGenerateComplete);
@@ -677,7 +678,7 @@ QCoro::Task<std::optional<GeneratePOIWindowViewModel::AudioMap>> GeneratePOIWind
             co_return std::nullopt;
         if (!rendered) {
             printLine(logTag + QStringLiteral("TTS failed for \"") + rows[i].name + QStringLiteral("\": ") + *failure);
-            map.failures.append(rows[i].name + QStringLiteral(": audio (") + *failure + u')');
+            map.failures.append(subjectOf(rows[i].id, rows[i].name) + QStringLiteral(": audio (") + *failure + u')');
             continue;
         }
         TemporaryAudioFile mp3 = std::move(*rendered);
@@ -723,12 +724,40 @@ QString GeneratePOIWindowViewModel::exportBaseName() const
     return safeFileBaseName(text, rule, suffixBytes);
 }
 
-QString GeneratePOIWindowViewModel::partialExportMessage(int written, int total, const QStringList& failures)
+QString GeneratePOIWindowViewModel::partialExportMessage(
+    const QString& place, int written, int total, const QStringList& failures)
 {
-    QString text = QStringLiteral("Wrote %1 of %2 points, but not everything went in:").arg(written).arg(total);
+    QString text = place.isEmpty() ? QString() : place + u' ';
+    text += written == total ? QStringLiteral("It holds all %1 points, but not everything went in:").arg(total)
+                             : QStringLiteral("It holds %1 of %2 points; not everything went in:").arg(written).arg(total);
     for (const QString& failure : failures)
         text += QStringLiteral("\n") + failure;
     return text;
+}
+
+QString GeneratePOIWindowViewModel::failureSubject(const QString& name, int row)
+{
+    if (!name.trimmed().isEmpty())
+        return name;
+    return row > 0 ? QStringLiteral("Unnamed point in row %1").arg(row) : QStringLiteral("Unnamed point");
+}
+
+QString GeneratePOIWindowViewModel::subjectOf(const QUuid& id, const QString& name) const
+{
+    return failureSubject(name, m_exportRows.value(id));
+}
+
+void GeneratePOIWindowViewModel::setExportWarning(std::optional<QString> warning)
+{
+    if (m_exportWarning == warning)
+        return;
+    m_exportWarning = std::move(warning);
+    emit changed();
+}
+
+void GeneratePOIWindowViewModel::dismissExportWarning()
+{
+    setExportWarning(std::nullopt);
 }
 
 QString GeneratePOIWindowViewModel::libraryFolder() const
@@ -771,10 +800,10 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
         entry.description = row.poiDescription;
         if (row.imageURL) {
             if (!mayRead(*row.imageURL))
-                failures.append(row.name + QStringLiteral(": image (\"") + row.imageURL->fileName()
+                failures.append(subjectOf(row.id, row.name) + QStringLiteral(": image (\"") + row.imageURL->fileName()
                     + QStringLiteral("\" lies outside the folders that may be read)"));
             else if (const std::optional<QString> reason = unreadableReason(cleanLocalPath(*row.imageURL)))
-                failures.append(row.name + QStringLiteral(": image (\"") + row.imageURL->fileName()
+                failures.append(subjectOf(row.id, row.name) + QStringLiteral(": image (\"") + row.imageURL->fileName()
                     + QStringLiteral("\" cannot be read: ") + *reason + u')');
             else
                 entry.imageURL = row.imageURL;
@@ -783,11 +812,11 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
             const QUrl url = *found;
             const QString path = cleanLocalPath(url);
             if (!mayRead(url)) {
-                failures.append(row.name + QStringLiteral(": audio (\"") + url.fileName()
+                failures.append(subjectOf(row.id, row.name) + QStringLiteral(": audio (\"") + url.fileName()
                     + QStringLiteral("\" lies outside the folders that may be read)"));
             } else if (path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) {
                 // The file stores every sound as MP3; a WAV would play as noise or not at all.
-                failures.append(row.name + QStringLiteral(": audio (\"") + url.fileName()
+                failures.append(subjectOf(row.id, row.name) + QStringLiteral(": audio (\"") + url.fileName()
                     + QStringLiteral("\" is a WAV sound; GPI files carry MP3 sounds only)"));
             } else {
                 auto sound = sounds.find(path);
@@ -802,7 +831,7 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
                 if (sound->bytes)
                     entry.audioData = *sound->bytes;
                 else
-                    failures.append(row.name + QStringLiteral(": audio (\"") + url.fileName()
+                    failures.append(subjectOf(row.id, row.name) + QStringLiteral(": audio (\"") + url.fileName()
                         + QStringLiteral("\" cannot be read: ") + sound->reason + u')');
             }
         }
@@ -824,7 +853,7 @@ QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel
     if (!self)
         co_return result;
     for (const qsizetype index : std::as_const(built.imagesLeftOut))
-        result.failures.append(entries[index].name + QStringLiteral(": image (\"") + entries[index].imageURL->fileName()
+        result.failures.append(subjectOf(entries[index].id, entries[index].name) + QStringLiteral(": image (\"") + entries[index].imageURL->fileName()
             + QStringLiteral("\" could not be read as a picture)"));
     // The last point at which a cancel leaves the navigator and the library untouched.
     if (m_exportGeneration != run) {
@@ -916,12 +945,12 @@ QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel
     // Only files that may be read go to the package store.
     for (GeneratePOIEntry& row : rows) {
         if (row.imageURL && !mayRead(*row.imageURL)) {
-            result.failures.append(row.name + QStringLiteral(": image (\"") + row.imageURL->fileName()
+            result.failures.append(subjectOf(row.id, row.name) + QStringLiteral(": image (\"") + row.imageURL->fileName()
                 + QStringLiteral("\" lies outside the folders that may be read)"));
             row.imageURL.reset();
         }
         if (const auto found = audio.find(row.id); found != audio.end() && !mayRead(*found)) {
-            result.failures.append(row.name + QStringLiteral(": audio (\"") + found->fileName()
+            result.failures.append(subjectOf(row.id, row.name) + QStringLiteral(": audio (\"") + found->fileName()
                 + QStringLiteral("\" lies outside the folders that may be read)"));
             audio.erase(found);
         }
@@ -935,9 +964,12 @@ QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel
         if (self && self->m_busyExport == run)
             self->m_session->setGenerationProgress(text);
     };
+    GeneratePOIPackageBuilder::Subject subject = [rowsById = m_exportRows](const QUuid& id, const QString& name) {
+        return failureSubject(name, rowsById.value(id));
+    };
     const GeneratePOIPackageBuilder::Output output = co_await GeneratePOIPackageBuilder::build(std::move(rows),
         session.fileType(), session.categoryMode(), resolvedCategoryName(), std::move(audio), packageURL,
-        std::move(progress), m_services.packageStore);
+        std::move(progress), m_services.packageStore, std::move(subject));
     if (!self)
         co_return result;
     // A run whose window was closed (and perhaps opened again for another run) shows nothing.
@@ -966,7 +998,12 @@ QCoro::Task<> GeneratePOIWindowViewModel::generate()
     }
     session.setIsGenerating(true);
     session.setErrorMessage(std::nullopt);
+    setExportWarning(std::nullopt);
     m_completionMessage.clear();
+    m_exportRows.clear();
+    const QList<GeneratePOIEntry> shown = session.visibleEntries();
+    for (qsizetype row = 0; row < shown.size(); ++row)
+        m_exportRows.insert(shown[row].id, int(row + 1));
     setAudioRunning(true);
     const quint64 audioGeneration = ++m_audioGeneration;
     const quint64 run = ++m_exportGeneration;
@@ -1021,8 +1058,9 @@ QCoro::Task<> GeneratePOIWindowViewModel::generate()
     if (failure) {
         session.setErrorMessage(failure);
     } else if (!result.failures.isEmpty() || result.written < rows.size()) {
-        // The file is there, but not as asked: the window stays open and says what is missing.
-        session.setErrorMessage(partialExportMessage(result.written, int(rows.size()), result.failures));
+        // The file is there, but not as asked: the window stays open and says where it went
+        // and what is missing.
+        setExportWarning(partialExportMessage(result.place, result.written, int(rows.size()), result.failures));
         if (m_onGenerateComplete)
             m_onGenerateComplete();
     } else {

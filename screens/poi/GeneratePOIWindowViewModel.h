@@ -161,8 +161,16 @@ public:
     Q_INVOKABLE void cancelGeneration();
     QString resolvedCategoryName() const;
     QString exportBaseName() const;
-    // The text of a partial export: how many points went out and which files did not.
-    static QString partialExportMessage(int written, int total, const QStringList& failures);
+    // The text of a partial export: where the file went, how many points went out and which
+    // files did not.
+    static QString partialExportMessage(const QString& place, int written, int total, const QStringList& failures);
+    // How a point is named in those lines: by its name, or by its row in the table when the
+    // name shows nothing.
+    static QString failureSubject(const QString& name, int row);
+    // What the last generation that wrote its file without everything in it said; absent
+    // once the rider has read it. Not an error: the file is there.
+    const std::optional<QString>& exportWarning() const { return m_exportWarning; }
+    void dismissExportWarning();
 
 signals:
     void changed();
@@ -205,6 +213,9 @@ private:
     QList<POIImportEntry> makePOIImportEntries(
         const QList<GeneratePOIEntry>& rows, const QHash<QUuid, QUrl>& audio, QStringList& failures) const;
     QString libraryFolder() const;
+    // The subject of a failure line for the row `id` of the running export.
+    QString subjectOf(const QUuid& id, const QString& name) const;
+    void setExportWarning(std::optional<QString> warning);
     // Returns where the file went, in words for the rider.
     QCoro::Task<QString> writeGPIFile(QByteArray bytes, QString fileName);
 
@@ -233,6 +244,9 @@ private:
     quint64 m_exportGeneration = 0;
     bool m_audioRunning = false;
     QString m_completionMessage;
+    std::optional<QString> m_exportWarning;
+    // The table rows (from 1) of the running export's points, by id.
+    QHash<QUuid, int> m_exportRows;
     // The export run whose busy flag the session shows; 0 when none.
     quint64 m_busyExport = 0;
     // The rows as the last load (and the folder grants since) made them.

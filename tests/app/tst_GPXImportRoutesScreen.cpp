@@ -93,6 +93,15 @@ class GPXImportRoutesScreenTest : public QObject {
         return main;
     }
 
+    // The wizard, opened from the sidebar once the XT2's files are listed; null where a step failed.
+    QQuickWindow* openWizardOverXT2(test::SimulatedNavigator& navigator, test::ImportMainWindow& main)
+    {
+        main = openOverXT2(navigator);
+        if (!main || !test::loadOverMTP(m_window, main.trips))
+            return nullptr;
+        return test::openWizardFromSidebar(main);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -135,10 +144,8 @@ private slots:
         QFETCH(bool, grown);
         QFETCH(QString, destination);
         test::SimulatedNavigator navigator;
-        const test::ImportMainWindow main = openOverXT2(navigator);
-        QVERIFY(main);
-        QVERIFY(test::loadOverMTP(m_window, main.trips));
-        QQuickWindow* wizard = test::openWizardFromSidebar(main);
+        test::ImportMainWindow main;
+        QQuickWindow* wizard = openWizardOverXT2(navigator, main);
         QVERIFY(wizard);
         if (!grown)
             wizard->resize(size);
@@ -194,6 +201,51 @@ private slots:
         }
         QVERIFY2(tab.bottom() - lowest < 24, qPrintable(u"%1 empty below"_s.arg(tab.bottom() - lowest)));
         QVERIFY2(table->height() >= 8 * 30, qPrintable(u"table %1 high"_s.arg(table->height())));
+        wizard->close();
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+
+    // Tab goes from control to control of the routes page, and wherever it lands the rider
+    // sees it: the route tabs draw a focus frame of their own.
+    void tabShowsWhereTheFocusIs()
+    {
+        test::SimulatedNavigator navigator;
+        test::ImportMainWindow main;
+        QQuickWindow* wizard = openWizardOverXT2(navigator, main);
+        QVERIFY(wizard);
+        const QString file = m_home.filePath(u"Two Days.gpx"_s);
+        test::writeFile(file,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" "
+            "creator=\"hand\" version=\"1.1\">\n"
+            "  <rte><name>Day One</name><rtept lat=\"46.5\" lon=\"8\"><name>A</name></rtept>"
+            "<rtept lat=\"46.6\" lon=\"8.1\"><name>B</name></rtept></rte>\n"
+            "  <rte><name>Day Two</name><rtept lat=\"46.7\" lon=\"8.2\"><name>C</name></rtept>"
+            "<rtept lat=\"46.8\" lon=\"8.3\"><name>D</name></rtept></rte>\n"
+            "</gpx>\n");
+        QVERIFY(test::chooseWizardFile(wizard, file));
+        click(wizard, findShownItem(wizard, u"wizardNextButton"_s));
+        QTRY_VERIFY(shown(wizard, u"wizardDataAndPreparationStepView"_s));
+        click(wizard, findShownItem(wizard, u"dataSubStep_Routes"_s));
+        QTRY_VERIFY(shown(wizard, u"routePointTableView"_s));
+        QVERIFY(QQuickTest::qWaitForPolish(wizard));
+
+        QSet<QString> tabsReached;
+        for (int press = 0; press < 40 && tabsReached.size() < 2; ++press) {
+            QTest::keyClick(wizard, Qt::Key_Tab);
+            QQuickItem* focused = wizard->activeFocusItem();
+            QVERIFY(focused);
+            const QString name = focused->objectName();
+            if (!name.startsWith(u"importTab_"_s))
+                continue;
+            tabsReached.insert(name);
+            QVERIFY2(focused->property("visualFocus").toBool(), qPrintable(name));
+            QTRY_VERIFY2(shown(wizard, u"importTabFocusFrame_"_s + name.mid(10)), qPrintable(name));
+            test::saveScreenshot(wizard, u"import-wizard-routes-tab-focus"_s);
+            // Space chooses the tab that has the focus.
+            QTest::keyClick(wizard, Qt::Key_Space);
+            QTRY_COMPARE(findShownItem(wizard, u"routeTabBar"_s)->property("selectedIndex").toInt(), name.mid(10).toInt());
+        }
+        QCOMPARE(tabsReached, (QSet<QString> { u"importTab_0"_s, u"importTab_1"_s }));
         wizard->close();
         QTRY_VERIFY(!wizard->isVisible());
     }

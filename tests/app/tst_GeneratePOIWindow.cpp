@@ -3,13 +3,20 @@
 // generated onto the navigator and into the library (read back), the window closed during
 // a generation, an upload refused by the navigator, and the POI lists refreshed only where
 // their source is still the one written to.
+#include "app/AppState.h"
+#include "app/AreaSwitcher.h"
 #include "app/GeneratePOILauncher.h"
+#include "app/MainWindowAreas.h"
 #include "app/WindowManager.h"
 #include "formats/gpi/GPIFileParser.h"
 #include "formats/poi/POIPackageStore.h"
 #include "model/GeneratePOISession.h"
 #include "platform/AppFolders.h"
 #include "screens/common/DialogFileChooser.h"
+#include "screens/librarypoi/LibraryPOIAreaController.h"
+#include "screens/librarypoi/LibraryPOIAreaViewModel.h"
+#include "screens/librarypoi/POIAreaController.h"
+#include "screens/librarypoi/POIListViewModel.h"
 #include "screens/poi/GeneratePOIWindowController.h"
 #include "screens/poi/GeneratePOIWindowViewModel.h"
 #include "screens/trips/TripListViewModel.h"
@@ -36,6 +43,7 @@ using namespace wl;
 using wl::test::click;
 using wl::test::findItem;
 using wl::test::findShownItem;
+using wl::test::shownText;
 
 using wl::test::SpeechGate;
 
@@ -378,6 +386,77 @@ private slots:
         QCOMPARE(deviceReloads, 0);
         QCOMPARE(libraryReloads, 1);
         QVERIFY(QFileInfo(AppFolders::applicationSupport() + QStringLiteral("/LibraryPOI/Alps Ride.wlpoi")).isDir());
+    }
+
+    // Opened from the navigator's POI area. A file written without all it should hold is a
+    // warning, not an error: it says where the file went and names each point that lost
+    // something, an unnamed one by its row. A package made into the library from there is
+    // shown in the library's POI area, and the sidebar marks that area.
+    void aPartialFileSaysWhereItWentAndThePackageShowsInItsArea()
+    {
+        openMainWindowWithNavigator();
+        const QString gpx = m_home.filePath(QStringLiteral("rides/Quiet Pass.gpx"));
+        test::writeFile(gpx,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+            "<wpt lat=\"47.25\" lon=\"11.5\"><name>Hut</name></wpt>\n"
+            "<wpt lat=\"47.5\" lon=\"11.75\"><name>Pass</name></wpt>\n"
+            "</gpx>\n");
+        QTRY_VERIFY(shown(m_window, QStringLiteral("areaRow_poi")));
+        // The sidebar row's choice.
+        auto* switcher = m_window->findChild<AreaSwitcher*>();
+        QVERIFY(switcher);
+        switcher->selectArea(QStringLiteral("poi"));
+        auto* areas = m_window->findChild<MainWindowAreas*>();
+        QVERIFY(areas);
+        auto* state = m_window->findChild<AppState*>(QStringLiteral("appState"));
+        QVERIFY(state);
+        QTRY_COMPARE(state->selectedArea(), DeviceArea::poi);
+        // The area's "Generate POI file".
+        QQuickWindow* window = openFromMainWindow(QStringLiteral("device"));
+        QVERIFY(window);
+
+        auto* chooser = window->findChild<DialogFileChooser*>(QStringLiteral("generatePOIFileChooser"));
+        click(window, findShownItem(window, QStringLiteral("selectGPXFileButton")));
+        QTRY_VERIFY(chooser->isWaiting());
+        chooser->accept(QUrl::fromLocalFile(gpx));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(window, QStringLiteral("entryArea")), 10000);
+        // A blank name is spoken as silence: that point goes out without its sound.
+        m_launcher->viewModel()->setEntryName(entry(1).id, QStringLiteral(" "));
+        QTRY_COMPARE(textOf(window, QStringLiteral("nameField_1")), QStringLiteral(" "));
+        m_launcher->viewModel()->setFileType(POIFileType::tourGuide);
+        session()->setAutoGenerateTTS(true);
+        for (const QString& target : { QStringLiteral("device"), QStringLiteral("library") }) {
+            session()->setTarget(target == u"device" ? GeneratePOITarget::device : GeneratePOITarget::library);
+            QTRY_VERIFY(findItem(window, QStringLiteral("target_") + target)->property("checked").toBool());
+            QTRY_VERIFY(findItem(window, QStringLiteral("generateButton"))->isEnabled());
+            m_launcher->controller()->generate();
+            QTRY_VERIFY_WITH_TIMEOUT(popup(window, QStringLiteral("partialExportAlert"))->property("opened").toBool(), 20000);
+            QVERIFY(!popup(window, QStringLiteral("errorAlert"))->property("visible").toBool());
+            QCOMPARE(shownText(window, QStringLiteral("alertTitle")), QStringLiteral("Not Everything Went In"));
+            const QString message = shownText(window, QStringLiteral("alertMessage"));
+            const QString place = target == u"device"
+                ? QStringLiteral("\"Quiet Pass.gpi\" was saved on the navigator in POI (Internal Storage).")
+                : QStringLiteral("\"Quiet Pass.wlpoi\" was saved in the library's POI folder.");
+            QVERIFY2(message.startsWith(place + QStringLiteral(" It holds all 2 points, but not everything went in:\n"
+                                                               "Unnamed point in row 2: audio (")),
+                qPrintable(message));
+            test::saveScreenshot(window, QStringLiteral("generate-poi-partial-") + target);
+            click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+            QTRY_VERIFY(!m_launcher->viewModel()->exportWarning());
+            QVERIFY(window->isVisible());
+        }
+        QVERIFY(QFile::exists(m_navigator->storagePath() + QStringLiteral("/POI/Quiet Pass.gpi")));
+
+        // The package written from the navigator's area is open in the library's area.
+        QTRY_COMPARE(state->selectedLibraryArea(), std::optional<LibraryArea>(LibraryArea::poi));
+        QTRY_VERIFY(findShownItem(m_window, QStringLiteral("libraryRow_poi"))->property("marked").toBool());
+        QVERIFY(!findShownItem(m_window, QStringLiteral("areaRow_poi"))->property("marked").toBool());
+        LibraryPOIAreaViewModel* library = areas->libraryPOI()->area();
+        QTRY_COMPARE(library->loadedPackageURL(),
+            QUrl::fromLocalFile(AppFolders::applicationSupport() + QStringLiteral("/LibraryPOI/Quiet Pass.wlpoi")));
+        test::saveScreenshot(m_window, QStringLiteral("main-generated-package-revealed"));
+        window->close();
     }
 };
 

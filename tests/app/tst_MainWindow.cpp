@@ -287,14 +287,17 @@ private slots:
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("then");
-        QTest::newRow("same title") << "Tools" << "Tools";
-        QTest::newRow("other title") << "Tools" << "Wanderloom";
-        QTest::newRow("back again") << "Wanderloom" << "Tools";
+        QTest::addColumn<bool>("resting"); // the pointer stays on the title after Escape
+        QTest::newRow("same title") << "Tools" << "Tools" << false;
+        QTest::newRow("same title, the pointer resting") << "Tools" << "Tools" << true;
+        QTest::newRow("other title") << "Tools" << "Wanderloom" << false;
+        QTest::newRow("back again") << "Wanderloom" << "Tools" << false;
     }
     void aMenuClosedWithEscapeOpensAtOneClick()
     {
         QFETCH(QString, first);
         QFETCH(QString, then);
+        QFETCH(bool, resting);
         // The titles follow the pointer as on a desktop (the offscreen platform asks for no
         // hover effects).
         QStyleHints* hints = QGuiApplication::styleHints();
@@ -340,13 +343,21 @@ private slots:
         QTRY_VERIFY(!isOpen(from));
         QTRY_COMPARE(window->activeFocusItem(), focusedBefore);
 
-        clickTitle(to);
+        if (resting) {
+            QVERIFY(QQuickTest::qWaitForPolish(window));
+            QTest::mouseClick(window, Qt::LeftButton, {}, wl::test::centreOf(to));
+        } else {
+            clickTitle(to);
+        }
         QTRY_VERIFY(isOpen(to));
         QVERIFY(to == from || !isOpen(from));
         // Still open once the click has been handled to the end.
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QVERIFY(isOpen(to));
+        // Its title is highlighted as an open menu's is, and no other.
+        QVERIFY(to->property("highlighted").toBool());
+        QVERIFY(to == from || !from->property("highlighted").toBool());
         saveScreenshot(window, QStringLiteral("main-menu-after-escape"));
 
         // A click on the open menu's title closes it, and it stays closed.

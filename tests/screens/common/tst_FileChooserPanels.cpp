@@ -181,6 +181,55 @@ private slots:
         QTRY_VERIFY(!shown(QStringLiteral("chooserConfirmButton")));
     }
 
+    // The keyboard alone: the panel opens in its path field; Down goes on to the list, where
+    // the arrows move the selection (Shift widens it where several files are asked for) and
+    // Return takes it.
+    void theKeyboardReachesThePathAndTheRows_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QList<int>>("keys"); // key codes, with Shift added as a high bit
+        QTest::addColumn<QStringList>("chosen");
+        constexpr int shift = 1 << 30;
+        QTest::newRow("one file, down twice") << int(FileChooserRequest::Kind::openFile)
+                                              << QList<int> { Qt::Key_Down, Qt::Key_Down } << QStringList { "b.gpx" };
+        QTest::newRow("one file, down and back up")
+            << int(FileChooserRequest::Kind::openFile) << QList<int> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up }
+            << QStringList { "a.gpx" };
+        QTest::newRow("past the last row") << int(FileChooserRequest::Kind::openFile)
+                                           << QList<int> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down }
+                                           << QStringList { "c.gpx" };
+        QTest::newRow("several files, shift widens")
+            << int(FileChooserRequest::Kind::openFiles) << QList<int> { Qt::Key_Down, Qt::Key_Down | shift }
+            << QStringList { "a.gpx", "b.gpx" };
+    }
+    void theKeyboardReachesThePathAndTheRows()
+    {
+        QFETCH(int, kind);
+        QFETCH(QList<int>, keys);
+        QFETCH(QStringList, chosen);
+        const QString folder = home(QStringLiteral("rides"));
+        QVERIFY(QDir().mkpath(folder));
+        for (const char* name : { "a.gpx", "b.gpx", "c.gpx" })
+            wl::test::writeFile(folder + QLatin1Char('/') + QLatin1String(name), "x");
+        ask(request(FileChooserRequest::Kind(kind), folder));
+        QVERIFY(row(QStringLiteral("a.gpx")));
+        QTRY_VERIFY(window->activeFocusItem());
+        QCOMPARE(window->activeFocusItem()->objectName(), QStringLiteral("chooserPathField"));
+        for (const int key : std::as_const(keys)) {
+            const Qt::KeyboardModifiers modifiers = (key & (1 << 30)) ? Qt::ShiftModifier : Qt::NoModifier;
+            QTest::keyClick(window.get(), Qt::Key(key & ~(1 << 30)), modifiers);
+        }
+        QCOMPARE(window->activeFocusItem()->objectName(), QStringLiteral("chooserList"));
+        QList<QUrl> expected;
+        for (const QString& name : std::as_const(chosen))
+            expected.append(QUrl::fromLocalFile(folder + QLatin1Char('/') + name));
+        QCOMPARE(chooser->browser()->chosen(), expected);
+        wl::test::saveScreenshot(window.get(), QStringLiteral("chooser-keyboard"));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, expected);
+    }
+
     // A folder selected in the panel is chosen instead of the one shown; a double click
     // opens it, and then the one shown is chosen again.
     void aSelectedFolderIsChosenAndADoubleClickOpensIt()

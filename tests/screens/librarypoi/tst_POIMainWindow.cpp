@@ -380,7 +380,8 @@ private slots:
         QStringList failures;
         for (int i = 0; i < 2500; ++i)
             failures.append(QStringLiteral("Stop %1: image (\"stop-%1.jpg\" could not be read as a picture)").arg(i));
-        model->session()->setErrorMessage(wl::GeneratePOIWindowViewModel::partialExportMessage(2500, 2500, failures));
+        model->session()->setErrorMessage(
+            wl::GeneratePOIWindowViewModel::partialExportMessage(QString(), 2500, 2500, failures));
         QTRY_VERIFY(findShownItem(generateWindow, QStringLiteral("alertButton_OK")));
         // Measured once the alert has fully come in.
         QTRY_VERIFY(alertOpened(generateWindow));

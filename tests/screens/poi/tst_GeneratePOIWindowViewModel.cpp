@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <tuple>
 
 #include <QCoro/QCoroSignal>
 
@@ -665,10 +666,15 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("silent");
+        // How the line names the point: a name that shows nothing gives the point's row.
+        QTest::addColumn<QString>("subject");
+        const QString unnamed = QStringLiteral("Unnamed point in row 2");
         for (const char* target : { "mtp", "volume", "library" }) {
-            for (const auto& [tag, name] : std::initializer_list<std::pair<const char*, QString>> { { "empty", "" },
-                     { "blank", " " }, { "dots", "..." }, { "star", QStringLiteral("\u2605") } })
-                QTest::addRow("%s, %s", target, tag) << QString::fromLatin1(target) << name;
+            for (const auto& [tag, name, subject] :
+                std::initializer_list<std::tuple<const char*, QString, QString>> { { "empty", "", unnamed },
+                    { "blank", " ", unnamed }, { "dots", "...", "..." },
+                    { "star", QStringLiteral("\u2605"), QStringLiteral("\u2605") } })
+                QTest::addRow("%s, %s", target, tag) << QString::fromLatin1(target) << name << subject;
         }
     }
 
@@ -676,6 +682,7 @@ private slots:
     {
         QFETCH(QString, target);
         QFETCH(QString, silent);
+        QFETCH(QString, subject);
         load(QStringLiteral("ride/ride.gpx"),
             gpxWithWaypoints(waypoint(QStringLiteral("Fuel stop"), 47, 11) + waypoint(QStringLiteral("Quiet"), 47.01, 11)));
         model->setEntryName(rows()[1].id, silent);
@@ -691,10 +698,12 @@ private slots:
         session->setAutoGenerateTTS(true);
         awaitTask(model->generate());
 
-        const QString message = session->errorMessage().value_or(QString());
-        QCOMPARE(message.section(u'\n', 0, 0), QStringLiteral("Wrote 2 of 2 points, but not everything went in:"));
+        QVERIFY2(!session->errorMessage(), qPrintable(session->errorMessage().value_or(QString())));
+        const QString message = model->exportWarning().value_or(QString());
+        QVERIFY2(message.section(u'\n', 0, 0).endsWith(QStringLiteral("It holds all 2 points, but not everything went in:")),
+            qPrintable(message));
         QCOMPARE(message.section(u'\n', 1),
-            silent + QStringLiteral(": audio (")
+            subject + QStringLiteral(": audio (")
                 + QString::fromUtf8(TTSPCMRecorder::RenderError::noAudioDelivered().what()) + u')');
         QVERIFY(!session->shouldClose());
         QVERIFY(!session->isGenerating());
@@ -846,8 +855,12 @@ private slots:
             decoderNote.emplace(QtWarningMsg, QRegularExpression(QStringLiteral("^JPEG datastream contains no image")));
         awaitTask(model->generate());
         decoderNote.reset();
-        const QString message = model->session()->errorMessage().value_or(QString());
-        QVERIFY2(message.startsWith(QStringLiteral("Wrote 2 of 2 points")), qPrintable(message));
+        QVERIFY2(!model->session()->errorMessage(), qPrintable(model->session()->errorMessage().value_or(QString())));
+        const QString message = model->exportWarning().value_or(QString());
+        // First where the file went, then what it lacks.
+        QVERIFY2(message.startsWith(QStringLiteral("\"ride.gpi\" was saved on the navigator in POI (Internal Storage). "
+                                                   "It holds all 2 points, but not everything went in:\n")),
+            qPrintable(message));
         QVERIFY2(message.contains(expected), qPrintable(message));
         QVERIFY(!model->session()->shouldClose());
         QCOMPARE(readGPI(navigatorGPI(QStringLiteral("ride.gpi"))).size(), 2);
@@ -896,8 +909,9 @@ private slots:
             session->setTarget(GeneratePOITarget::library);
         }
         awaitTask(model->generate());
-        const QString message = session->errorMessage().value_or(QString());
-        QVERIFY2(message.startsWith(QStringLiteral("Wrote 2 of 2 points, but not everything went in:\nHut: ")
+        QVERIFY2(!session->errorMessage(), qPrintable(session->errorMessage().value_or(QString())));
+        const QString message = model->exportWarning().value_or(QString());
+        QVERIFY2(message.contains(QStringLiteral("It holds all 2 points, but not everything went in:\nHut: ")
                      + (asset == u"picture" ? QStringLiteral("image (") : QStringLiteral("audio ("))),
             qPrintable(message));
         QVERIFY2(message.contains(test::hostileEntryReason(entry)), qPrintable(message));
