@@ -35,5 +35,10 @@ void endBackgroundWork();
 // Names a pool of the application's own (it must live until the process ends) whose jobs
 // endBackgroundWork waits for.
 void drainAtEnd(QThreadPool* pool);
+// The same for a pool that may go before the end (a service's own executor): it is waited
+// for if it still exists then. Its owner calls forgetAtEnd before the pool goes; that call
+// returns once the end is no longer waiting for the pool.
+void drainWhileAlive(QThreadPool* pool);
+void forgetAtEnd(QThreadPool* pool);
 
 } // namespace wl

@@ -22,7 +22,8 @@ constexpr qint64 releaseStep = 256 * 1024;
 std::unique_ptr<GPIFileBuffer> GPIFileBuffer::read(QFile& file, qint64 maxSize)
 {
     std::unique_ptr<GPIFileBuffer> buffer(new GPIFileBuffer);
-    if (!file.seek(0) && !file.isSequential())
+    // A pipe or a device is read from where it stands: it cannot be sought.
+    if (!file.isSequential() && !file.seek(0))
         return nullptr;
     const qint64 size = file.isSequential() ? 0 : file.size();
 #if defined(Q_OS_UNIX) && defined(MADV_DONTNEED)

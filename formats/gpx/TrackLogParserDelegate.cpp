@@ -8,6 +8,7 @@
 #include "formats/gpx/GeodesicDistance.h"
 #include "formats/gpx/TrackLogParserError.h"
 #include "platform/CLocale.h"
+#include "platform/ApplicationEnd.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
 
@@ -57,6 +58,8 @@ QCoro::Task<QList<TrackLogSession>> TrackLogParserDelegate::parseConcurrently(QB
 QCoro::Task<QList<TrackLogSession>> TrackLogParserDelegate::readFile(QString filePath)
 {
     auto job = [filePath = std::move(filePath)] {
+        // No one waits for a log once the application ends.
+        const EndableRead endable;
         // A navigator's log may still be growing: it is read up to the GPX files' limit only.
         GuardedFileStream file(maxGPXFileSize);
         if (const std::optional<QString> refusal = file.openFile(filePath))

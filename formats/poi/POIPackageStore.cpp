@@ -10,6 +10,7 @@
 #include "formats/poi/POIPackageAssetPaths.h"
 #include "formats/poi/POIPackageGPXParser.h"
 #include "model/POIPackageStoreError.h"
+#include "platform/ApplicationEnd.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
@@ -192,7 +193,11 @@ POIPackageStore& POIPackageStore::shared()
 
 QCoro::Task<POIPackage> POIPackageStore::load(QUrl url)
 {
-    auto job = [url] { return loadNow(url); };
+    auto job = [url] {
+        // What is loaded is only shown: no one waits for it once the application ends.
+        const EndableRead endable;
+        return loadNow(url);
+    };
     co_return co_await m_executor.run(std::move(job));
 }
 

@@ -1,12 +1,16 @@
 #include "app/InstanceLock.h"
 #include "app/WanderloomApp.h"
 #include "device/MTPSessionSerializer.h"
+#include "formats/gpx/TrackLogParserDelegate.h"
+#include "formats/poi/POIPackageStore.h"
 #include "platform/ApplicationEnd.h"
 #include "platform/CancellationToken.h"
+#include "platform/SerialExecutor.h"
 #include "platform/WorkPool.h"
 #include "platform/XmlEventReader.h"
 #include "symbols/POISymbolBitmapCache.h"
 #include "tests/app/AppProcess.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
@@ -20,6 +24,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 using wl::InstanceLock;
@@ -94,15 +99,26 @@ struct Ignoring : wl::XmlEventHandler {
     void endElement(QStringView) override { }
 };
 
-// A read of an endless document on `pool`, as the app's endable reads run there: once it
-// stops, it puts what it took into the POI picture cache, as a GPI read does with the
-// pictures it found. Gone, it gives the document up and waits for the read to end.
+// A read of an endless document on `pool` or on a service's executor, as the app's endable
+// reads run there: once it stops, it puts what it took into the POI picture cache, as a GPI
+// read does with the pictures it found. Gone, it gives the document up and waits for the
+// read to end.
 class EndlessRead {
 public:
     EndlessRead(QThreadPool* pool, const wl::POISymbolBitmapCache::Scope& scope)
+        : EndlessRead([pool](const std::function<void()>& job) { pool->start(job); }, scope)
+    {
+    }
+    EndlessRead(wl::SerialExecutor& executor, const wl::POISymbolBitmapCache::Scope& scope)
+        : EndlessRead([this, &executor](const std::function<void()>& job) { m_onExecutor.emplace(executor.run(job)); },
+            scope)
+    {
+    }
+    EndlessRead(const std::function<void(const std::function<void()>&)>& start,
+        const wl::POISymbolBitmapCache::Scope& scope)
     {
         m_document.open(QIODevice::ReadOnly);
-        pool->start([this, scope] {
+        start([this, scope] {
             {
                 const wl::EndableRead endable;
                 Ignoring handler;
@@ -134,6 +150,7 @@ private:
     EndlessDocument m_document;
     std::atomic_bool m_stopped { false };
     QSemaphore m_ended;
+    std::optional<QCoro::Task<>> m_onExecutor;
 };
 
 } // namespace
@@ -373,17 +390,22 @@ private slots:
             QUrl(QStringLiteral("file:///tmp/Cafes.gpi")) };
         static QThreadPool ownPool;
         wl::drainAtEnd(&ownPool);
+        wl::SerialExecutor servicesExecutor(QStringLiteral("Service"));
         EndlessRead onTheWorkPool(wl::workPool(), scope);
         EndlessRead onItsOwnPool(&ownPool, scope);
+        EndlessRead onAServicesExecutor(servicesExecutor, scope);
         QVERIFY(onTheWorkPool.begun());
         QVERIFY(onItsOwnPool.begun());
+        QVERIFY(onAServicesExecutor.begun());
         const QString root = wl::POISymbolBitmapCache::rootDirectory();
 
         const QByteArray output = wl::test::captureStandardOutput([] { WanderloomApp::terminate(); });
         QVERIFY2(onTheWorkPool.hasEnded(), "a read on the work pool runs on after termination");
         QVERIFY2(onItsOwnPool.hasEnded(), "a read on an own pool runs on after termination");
+        QVERIFY2(onAServicesExecutor.hasEnded(), "a read on a service's executor runs on after termination");
         QVERIFY(onTheWorkPool.wasStopped());
         QVERIFY(onItsOwnPool.wasStopped());
+        QVERIFY(onAServicesExecutor.wasStopped());
         QCOMPARE(output,
             "[WanderloomApp] MTP device pool cleaned up at termination\n"
             "[WanderloomApp] POI symbol bitmap cache cleaned up at termination\n");
@@ -405,6 +427,37 @@ private slots:
             "[WanderloomApp] POI symbol bitmap cache cleaned up at termination\n");
         QVERIFY(QFileInfo(root).isDir());
         QVERIFY(entries(root).isEmpty());
+    }
+
+    // The reads of the services that only show what they read stop once the app has ended
+    // (its windows are gone), instead of reading their files whole.
+    void readsOfServicesStopOnceTheAppHasEnded_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::newRow("POI package") << QStringLiteral("package");
+        QTest::newRow("track log") << QStringLiteral("track log");
+    }
+    void readsOfServicesStopOnceTheAppHasEnded()
+    {
+        QFETCH(QString, read);
+        QTemporaryDir dir;
+        const QByteArray gpx = "<?xml version=\"1.0\"?><gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
+                               "<wpt lat=\"46.5\" lon=\"8.25\"><name>Pass</name></wpt>"
+                               "<trk><name>Ride</name><trkseg><trkpt lat=\"46.5\" lon=\"8.25\"/>"
+                               "<trkpt lat=\"46.6\" lon=\"8.3\"/></trkseg></trk></gpx>";
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Alps.wlpoi"))));
+        wl::test::writeFile(dir.filePath(QStringLiteral("Alps.wlpoi/waypoints.gpx")), gpx);
+        wl::test::writeFile(dir.filePath(QStringLiteral("Log.gpx")), gpx);
+        wl::POIPackageStore store;
+        const auto readOnce = [&] {
+            if (read == QLatin1String("package"))
+                return wl::test::awaitTask(store.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("Alps.wlpoi")))))
+                    .waypoints.size();
+            return wl::test::awaitTask(wl::TrackLogParserDelegate::readFile(dir.filePath(QStringLiteral("Log.gpx"))))
+                .size();
+        };
+        wl::endReads();
+        QVERIFY_THROWS_EXCEPTION(wl::CancelledError, readOnce());
     }
 };
 

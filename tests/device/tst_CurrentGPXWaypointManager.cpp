@@ -3,6 +3,7 @@
 #include "device/CurrentGPXWaypointManager.h"
 #include "formats/gpx/GPXWriterError.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QPromise>
 
@@ -74,6 +75,11 @@ class CurrentGPXWaypointManagerTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void loadsOnceUntilInvalidated()
     {
         auto provider = std::make_shared<ScriptedProvider>();

@@ -5,6 +5,7 @@
 #include "tests/device/FakeUSBEventSource.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QMap>
 #include <QTimer>
@@ -194,6 +195,11 @@ class DeviceConnectionManagerTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void transitionTable_data()
     {
         QTest::addColumn<QString>("start");

@@ -4,6 +4,7 @@
 #include "tests/device/SqlFixture.h"
 #include "tests/support/FifoWatch.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QtEndian>
 
@@ -73,6 +74,11 @@ class DeviceDataExtractionServiceTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         f = std::make_unique<DeviceServiceFixture>();

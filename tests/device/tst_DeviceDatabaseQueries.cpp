@@ -2,6 +2,7 @@
 #include "device/SQLiteValue.h"
 #include "tests/device/SqlFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -63,6 +64,7 @@ private:
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         QVERIFY(m_dir.isValid());
         buildDatabase(path(QStringLiteral("xt2_vehicle_profile.db")), QString::fromLatin1(kXT2Profiles));
         buildDatabase(path(QStringLiteral("xt3_vehicle_profile.db")), QString::fromLatin1(kXT3Profiles));

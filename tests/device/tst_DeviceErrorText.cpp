@@ -4,6 +4,7 @@
 #include "device/GarminDeviceServiceError.h"
 #include "mtp/MTPErrors.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QtTest/QtTest>
 
@@ -20,6 +21,11 @@ class DeviceErrorTextTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void wordsEveryFailureForTheRider_data()
     {
         QTest::addColumn<std::exception_ptr>("error");

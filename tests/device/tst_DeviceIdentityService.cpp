@@ -5,6 +5,7 @@
 #include "mtp/MTPDeviceMonitor.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "tests/support/XmlFlood.h"
 
 #include <QDir>
@@ -91,6 +92,11 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init() { m_now = kStart; }
 
     void modelDecisionTable_data()

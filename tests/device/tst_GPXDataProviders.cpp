@@ -5,6 +5,7 @@
 #include "formats/gpx/GPXFileReadError.h"
 #include "formats/gpx/GPXParserError.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 using wl::test::awaitTask;
@@ -56,6 +57,11 @@ class GPXDataProvidersTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init() { m_volume = std::make_unique<QTemporaryDir>(); }
     void cleanup() { m_volume.reset(); }
 

@@ -3,6 +3,7 @@
 // invalidation during a load wins over that load.
 #include "device/GPXFileCache.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QPromise>
 
@@ -79,6 +80,11 @@ class GPXFileCacheTest : public QObject {
     std::optional<GPXFileCache::Entry> entry(Kind kind) { return awaitTask(m_cache->entry(kind)); }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();

@@ -11,6 +11,7 @@
 #include "formats/trip/TripFileParser.h"
 #include "formats/trip/TripTemplateBuilder.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -212,6 +213,11 @@ class GPXImportServiceTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         f = std::make_unique<DeviceServiceFixture>();

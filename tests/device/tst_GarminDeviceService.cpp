@@ -1,6 +1,7 @@
 // The device file service against simulated navigators: the engine library itself runs, and
 // its operation log tells which engine calls were made.
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/support/WarningGuard.h"
 
 #include "mtp/MTPDeviceMonitor.h"
 #include "mtp/MTPErrors.h"
@@ -126,6 +127,11 @@ class GarminDeviceServiceTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init() { f = std::make_unique<DeviceServiceFixture>(); }
     void cleanup() { f.reset(); }
 

@@ -8,6 +8,7 @@
 #include "platform/GuardedFileRead.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,6 +71,11 @@ class GarminVolumeFileServiceTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();

@@ -1,6 +1,7 @@
 #include "device/MTPSessionSerializer.h"
 #include "device/MTPTransferCleanup.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,11 @@ class MTPSessionSerializerTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void startsInArrivalOrderAndOverlapsOnceStarted()
     {
         MTPSessionSerializer serializer;

@@ -2,6 +2,7 @@
 #include "device/SQLiteError.h"
 #include "tests/device/SqlFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@ private:
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         QVERIFY(m_dir.isValid());
         buildDatabase(path(QStringLiteral("typed.db")), QStringLiteral(R"(
             CREATE TABLE t (id INTEGER PRIMARY KEY, i INTEGER, r REAL, s TEXT, b BLOB, n TEXT);

@@ -4,6 +4,7 @@
 // are kept exactly while something is still to be done.
 #include "device/SafeWriteError.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -46,6 +47,11 @@ class SafeWriteCoordinatorTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         f = std::make_unique<DeviceServiceFixture>();

@@ -9,6 +9,7 @@
 #include "platform/UuidText.h"
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/device/InterruptedWrite.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QFileSystemWatcher>
 #include <QProcess>
@@ -200,6 +201,11 @@ class SafeWriteRecoveryTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         f = std::make_unique<DeviceServiceFixture>();

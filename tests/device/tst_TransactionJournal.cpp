@@ -3,6 +3,7 @@
 #include "platform/SettingsKeys.h"
 #include "platform/StrictJson.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -39,6 +40,11 @@ class TransactionJournalTest : public QObject {
     std::unique_ptr<Settings> m_settings;
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("defaults.ini")));

@@ -3,6 +3,7 @@
 #include "device/USBDeviceMonitor.h"
 #include "tests/device/FakeUSBEventSource.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 
@@ -76,6 +77,11 @@ class USBDeviceMonitorTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void identityEquality_data()
     {
         QTest::addColumn<DeviceIdentity>("a");

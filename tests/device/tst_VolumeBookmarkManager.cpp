@@ -2,6 +2,7 @@
 #include "device/VolumeBookmarkManager.h"
 #include "platform/Settings.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,11 @@ private:
     QString settingsPath() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         QFile::remove(settingsPath());

@@ -1,6 +1,7 @@
 // Where a download lands: a hidden file beside the destination, put in place only when complete,
 // never over a file that appeared meanwhile, with the permissions any new file of the user gets.
 #include "engine/DestinationFile.h"
+#include "tests/support/WarningGuard.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -44,6 +45,11 @@ class tst_DestinationFile : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void aFileThatAppearedMeanwhileIsKept()
     {
         QTemporaryDir dir;

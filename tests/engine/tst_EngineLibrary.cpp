@@ -1,5 +1,6 @@
 // The library's outside: exactly the thirteen engine functions, and no Qt behind them.
 #include "KalamLibrary.h"
+#include "tests/support/WarningGuard.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -20,6 +21,11 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void exportsExactlyTheEngineFunctions()
     {
         const QString output = run("nm", {"-D", "--defined-only", wl::test::KalamLibrary::path()});

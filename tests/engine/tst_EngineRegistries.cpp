@@ -1,6 +1,7 @@
 // The engine's bookkeeping of the texts it hands out and of the transfers it may cancel.
 #include "engine/StringRegistry.h"
 #include "engine/TransferRegistry.h"
+#include "tests/support/WarningGuard.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -16,6 +17,11 @@ class tst_EngineRegistries : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void strings_areCopiedAndFreedOnce()
     {
         StringRegistry registry;

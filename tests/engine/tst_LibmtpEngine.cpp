@@ -1,5 +1,6 @@
 // The libmtp back end on a machine with no MTP device attached: the build and CI machines.
 #include "KalamLibrary.h"
+#include "tests/support/WarningGuard.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -47,6 +48,7 @@ private:
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         qunsetenv("DAZUDODA_SIMULATED_DEVICE");
         QString error;
         k = KalamLibrary::load(&error);

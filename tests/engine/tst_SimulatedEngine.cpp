@@ -2,6 +2,7 @@
 // scripted fault.
 #include "KalamLibrary.h"
 #include "SimulatedNavigator.h"
+#include "tests/support/WarningGuard.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -104,6 +105,7 @@ private:
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         QString error;
         k = KalamLibrary::load(&error);
         QVERIFY2(k, qPrintable(error));

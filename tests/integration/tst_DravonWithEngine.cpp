@@ -11,6 +11,7 @@
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -128,6 +129,7 @@ class DravonWithEngineTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         // The allowed upload folders and the download folder hang off these.
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(home(".cache")));

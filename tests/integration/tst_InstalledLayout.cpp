@@ -4,6 +4,7 @@
 // environment or the build tree.
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +84,7 @@ class InstalledLayoutTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         QVERIFY(m_prefix.isValid() && m_scratch.isValid());
         const QString cmake = qEnvironmentVariable("WL_CMAKE");
         const QString build = qEnvironmentVariable("WL_BUILD_DIR");

@@ -2,6 +2,7 @@
 #include "model/StoredDeviceInfo.h"
 #include "platform/StrictJson.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +27,11 @@ class DeviceDataRecordsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void profileJsonKeys()
     {
         const QJsonObject object = profile(3, 0xCAFEBABE, QStringLiteral("Ténéré")).toJson();

@@ -1,5 +1,6 @@
 #include "model/GPXAnalysisResult.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 
@@ -9,6 +10,11 @@ class GPXAnalysisTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void keyDisplayText_data()
     {
         QTest::addColumn<AnalysisHintKey>("key");

@@ -1,6 +1,7 @@
 #include "model/GPXImportSession.h"
 #include "platform/ThreadBoundShared.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,6 +12,11 @@ class GPXImportSessionTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void newSessionIsEmpty()
     {
         const auto session = makeThreadBoundShared<GPXImportSession>();

@@ -1,5 +1,6 @@
 #include "model/GeneratePOISession.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 
@@ -50,6 +51,11 @@ class GeneratePOISessionTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void initialState()
     {
         GeneratePOISession session;

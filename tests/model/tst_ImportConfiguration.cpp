@@ -4,6 +4,7 @@
 #include "model/ImportState.h"
 #include "model/ImportValidation.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 
@@ -13,6 +14,11 @@ class ImportConfigurationTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void validationMessages_data()
     {
         QTest::addColumn<ImportValidationError>("error");

@@ -1,5 +1,6 @@
 #include "model/GPXImportDocument.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <cmath>
 #include <limits>
@@ -23,6 +24,11 @@ class ImportDocumentTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void disambiguatedNames_data()
     {
         QTest::addColumn<QStringList>("names");

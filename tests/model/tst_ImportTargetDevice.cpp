@@ -2,6 +2,7 @@
 #include "model/GarminDeviceIdentity.h"
 #include "model/StorageTarget.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QJsonDocument>
 
@@ -19,6 +20,11 @@ class ImportTargetDeviceTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void identityEqualityAndHash()
     {
         const GarminDeviceIdentity a = sampleIdentity();

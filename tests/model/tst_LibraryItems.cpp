@@ -11,6 +11,7 @@
 #include "model/LibraryVehiclesStoreError.h"
 #include "model/VehicleCreationTarget.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 
@@ -18,6 +19,11 @@ class LibraryItemsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void layoutModeFromRawValue_data()
     {
         QTest::addColumn<QString>("text");

@@ -2,6 +2,7 @@
 #include "model/POIImportEntry.h"
 #include "model/POIMapSearchResult.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 
@@ -9,6 +10,11 @@ class POIImportModelsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void storageLocationRawValues_data()
     {
         QTest::addColumn<QString>("text");

@@ -3,6 +3,7 @@
 #include "model/POIPackageFileEditOptions.h"
 #include "model/POIPackageStoreError.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,11 @@ class POIPackageModelTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void symbolReferenceFromText_data()
     {
         QTest::addColumn<QString>("text");

@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QTemporaryDir>
 
@@ -17,6 +18,11 @@ class PreviewAndWeightsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void pointHashAgreesWithEquality()
     {
         QCOMPARE(GPXPoint({ 0.0, -0.0 }), GPXPoint({ -0.0, 0.0 }));

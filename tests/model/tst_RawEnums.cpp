@@ -1,6 +1,7 @@
 #include "model/DeviceArea.h"
 #include "model/GarminDeviceType.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QJsonObject>
 
@@ -10,6 +11,11 @@ class RawEnumsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void deviceAreaFromRawValue_data()
     {
         QTest::addColumn<QString>("text");

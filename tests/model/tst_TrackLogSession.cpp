@@ -1,5 +1,6 @@
 #include "model/TrackLogSession.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 
@@ -35,6 +36,11 @@ class TrackLogSessionTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void pointAtDistance_data()
     {
         QTest::addColumn<QList<double>>("distances");

@@ -1,5 +1,6 @@
 #include "model/TripFileItem.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 
@@ -34,6 +35,11 @@ class TripFileItemTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void typeNames_data()
     {
         QTest::addColumn<int>("rawType");

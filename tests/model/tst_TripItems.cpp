@@ -3,6 +3,7 @@
 #include "model/TripSource.h"
 #include "model/VehicleFileItem.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 
@@ -10,6 +11,11 @@ class TripItemsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void sourceTexts_data()
     {
         QTest::addColumn<int>("kind");

@@ -2,6 +2,7 @@
 #include "model/ThemeDocument.h"
 #include "model/ThemeFileItem.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 
@@ -9,6 +10,11 @@ class VehicleThemeModelsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void opacityToAlpha_data()
     {
         QTest::addColumn<int>("opacity");

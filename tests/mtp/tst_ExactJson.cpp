@@ -1,6 +1,7 @@
 #include "mtp/ExactJson.h"
 #include "platform/StrictJson.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace dravon;
 
@@ -8,6 +9,11 @@ class ExactJsonTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void texts_data()
     {
         QTest::addColumn<QByteArray>("text");

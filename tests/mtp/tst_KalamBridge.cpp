@@ -4,6 +4,7 @@
 #include "platform/StrictJson.h"
 #include "tests/mtp/FakeKalam.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,11 @@ private:
     QString downloadFolder() const { return QDir(m_root.path()).filePath("cache/WanderloomMTPTrips"); }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void initialisationExportsTheFolderAndInitialisesOnce()
     {
         FakeKalam fake;

@@ -2,6 +2,7 @@
 #include "mtp/MTPErrors.h"
 #include "tests/mtp/FakeKalam.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QTemporaryDir>
 
@@ -19,6 +20,11 @@ class KalamEngineTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void scanCopiesDevicesInTheEngineOrder()
     {
         FakeKalam fake;

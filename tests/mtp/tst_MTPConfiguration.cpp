@@ -7,6 +7,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/mtp/FakeKalam.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -20,6 +21,11 @@ class MTPConfigurationTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void settings()
     {
         QCOMPARE(MTPConfiguration::rootDirectoryId, 4294967295u);

@@ -4,6 +4,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/mtp/FakeKalam.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QTemporaryDir>
 
@@ -21,6 +22,11 @@ class MTPDeviceMonitorTest : public QObject {
     QString folder() const { return m_root.path() + "/dl"; }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void scanWithoutDevicesStillCleansUp()
     {
         FakeKalam fake;

@@ -4,6 +4,7 @@
 #include "mtp/MTPFile.h"
 #include "platform/StrictJson.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QTimeZone>
 
@@ -35,6 +36,11 @@ class MTPRecordsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void errorCasesKeepTheirNumbers()
     {
         QCOMPARE(MTPError(MTPError::DeviceBusy{}).code(), 3);

@@ -4,6 +4,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/mtp/FakeKalam.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -70,6 +71,7 @@ class MTPSessionTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         // The allowed upload folders hang off the home folder.
         qputenv("HOME", m_home.path().toUtf8());
     }

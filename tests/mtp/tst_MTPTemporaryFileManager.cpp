@@ -1,6 +1,7 @@
 #include "mtp/MTPTemporaryFileManager.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +23,11 @@ class MTPTemporaryFileManagerTest : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void filesGetFoldersOfTheirOwnAndGoWithThem()
     {
         auto manager = make();

@@ -1,5 +1,6 @@
 #include "platform/AtomicFileWrite.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,11 @@ class TestAtomicFileWrite : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void replacesContentsAndKeepsPermissions()
     {
         QTemporaryDir folder;

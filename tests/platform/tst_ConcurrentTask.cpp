@@ -3,6 +3,7 @@
 #include "platform/WorkPool.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -36,6 +37,11 @@ class ConcurrentTaskTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void resultComesFromAnotherThread()
     {
         QThread* caller = QThread::currentThread();

@@ -1,5 +1,6 @@
 #include "platform/DateStyleText.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 
@@ -7,6 +8,11 @@ class DateStyleTextTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void styles_data()
     {
         QTest::addColumn<QLocale>("locale");

@@ -1,4 +1,5 @@
 #include "platform/GuardedFileRead.h"
+#include "tests/support/WarningGuard.h"
 
 #include "platform/GuardedImageRead.h"
 #include "tests/support/HostileFiles.h"
@@ -16,6 +17,11 @@ class tst_GuardedFileRead : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void refusesEveryEntryThatIsNoRegularFile_data() { addHostileEntryRows(); }
     void refusesEveryEntryThatIsNoRegularFile()
     {

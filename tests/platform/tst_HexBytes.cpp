@@ -1,5 +1,6 @@
 #include "platform/HexBytes.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 
@@ -7,6 +8,11 @@ class HexBytesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void uppercaseHexBytes_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -1,5 +1,6 @@
 #include "platform/NewFolderName.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -10,6 +11,11 @@ class NewFolderNameTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     // A name is refused, or the folder is made under exactly that name: never a name that
     // passes and then cannot be made.
     void aNameThatPassesIsMade_data()

@@ -1,5 +1,6 @@
 #include "platform/SafePath.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,11 @@ class ResolveSymbolicLinksTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void linksAreResolvedAlsoBelowMissingItems()
     {
         QTemporaryDir root;

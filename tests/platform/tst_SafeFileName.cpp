@@ -1,6 +1,7 @@
 #include "platform/SafeFileName.h"
 #include "platform/SafePath.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <functional>
 
@@ -19,6 +20,11 @@ class SafeFileNameTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void rule_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,6 +1,7 @@
 #include "platform/AppFolders.h"
 #include "platform/SafePath.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,11 @@ class SafePathTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void safeComponent_data()
     {
         QTest::addColumn<QString>("name");

@@ -1,6 +1,7 @@
 #include "platform/CancellationToken.h"
 #include "platform/SerialExecutor.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QCoro/QCoroTask>
 #include <QThread>
@@ -30,6 +31,11 @@ class SerialExecutorTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void runsJobsOneAtATimeInOrder()
     {
         SerialExecutor executor(QStringLiteral("test"));

@@ -1,5 +1,6 @@
 #include "platform/Settings.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -10,6 +11,11 @@ class SettingsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void typedGettersRefuseOtherTypes()
     {
         QTemporaryDir dir;

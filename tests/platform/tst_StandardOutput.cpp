@@ -1,5 +1,6 @@
 #include "platform/StandardOutput.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 
@@ -7,6 +8,11 @@ class StandardOutputTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void linesAreWrittenWholeInUtf8()
     {
         const QByteArray written = wl::test::captureStandardOutput([] {

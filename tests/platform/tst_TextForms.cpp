@@ -2,6 +2,7 @@
 #include "platform/FinderOrder.h"
 #include "platform/UuidText.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <clocale>
 #include <cstdio>
@@ -12,6 +13,11 @@ class TextFormsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void parseDouble_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,5 +1,6 @@
 #include "platform/ThreadBoundShared.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QPointer>
 #include <QtConcurrent>
@@ -24,6 +25,11 @@ class ThreadBoundSharedTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void lastReleaseOnOwnThreadDeletesAtOnce()
     {
         QThread* destroyedOn = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/XmlEventReader.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "tests/support/XmlFlood.h"
 
 #include <QBuffer>
@@ -135,6 +136,11 @@ class XmlEventReaderTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     // A handler that takes markup gets comments and processing instructions around and
     // inside the root, and each CDATA section by itself; white space outside the root is
     // not reported.

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "tests/support/XmlFlood.h"
 #include "themes/ThemeFileParser.h"
 #include "themes/ThemeFileParserError.h"
@@ -63,6 +64,11 @@ class TestThemeFileParser : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     // The canonical file reads into every field and is written back byte for byte.
     void canonicalFile()
     {

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "themes/ThemeFileService.h"
 #include "themes/ThemeFileServiceError.h"
 
@@ -23,6 +24,11 @@ class TestThemeFileService : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     // Entries ending in "/" are made as folders.
     void listing_data()
     {

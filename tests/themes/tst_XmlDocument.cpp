@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "tests/support/XmlFlood.h"
 #include "themes/XmlDocument.h"
 
@@ -8,6 +9,11 @@ class TestXmlDocument : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     // Comments, processing instructions, unknown elements, prefixed names, CDATA and the
     // white space between elements all survive parse → serialize, byte for byte.
     void roundTripKeepsEverything_data()

@@ -2,6 +2,7 @@
 // libmtp functions are the fake linked in their place). Every test runs against both, through
 // the engine as the C functions reach it: ids given out, translated, refused.
 #include "FakeLibmtp.h"
+#include "tests/support/WarningGuard.h"
 
 #include "engine/Engine.h"
 #include "engine/LibmtpBackend.h"
@@ -291,6 +292,11 @@ class tst_BackendContract : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void twoDevicesWithTheSameStorageIdStayApart_data() { backends(); }
     void twoDevicesWithTheSameStorageIdStayApart()
     {

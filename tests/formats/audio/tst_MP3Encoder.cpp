@@ -3,6 +3,7 @@
 #include "formats/audio/MP3Encoder.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,7 +44,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+        QVERIFY(m_dir.isValid());
+    }
 
     void encodesMonoSineAsAlertMP3_data()
     {

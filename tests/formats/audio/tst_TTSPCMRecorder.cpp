@@ -6,6 +6,7 @@
 #include "platform/UuidText.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -77,6 +78,7 @@ private:
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         QVERIFY(m_temp.isValid());
         // Every temporary folder of this test lands here, so leftovers can be counted.
         qputenv("TMPDIR", QFile::encodeName(m_temp.path()));

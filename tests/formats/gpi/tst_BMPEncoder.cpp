@@ -1,6 +1,7 @@
 // GPI bitmaps and image files as BMP files with magenta meaning transparent.
 
 #include "GPIBytes.h"
+#include "tests/support/WarningGuard.h"
 
 #include "formats/gpi/BMPEncoder.h"
 #include "tests/support/TestSupport.h"
@@ -47,6 +48,11 @@ class BMPEncoderTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void threeByTwoBitmap()
     {
         // Rows: 0 1 0 / 1 0 1, line size 4; red and blue.

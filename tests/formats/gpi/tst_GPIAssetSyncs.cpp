@@ -4,6 +4,7 @@
 // a file ever be written through QSaveFile) come here first and are passed on.
 
 #include "GPIBytes.h"
+#include "tests/support/WarningGuard.h"
 
 #include "formats/gpi/GPIFileParser.h"
 #include "symbols/POISymbolBitmapCache.h"
@@ -65,6 +66,7 @@ class GPIAssetSyncsTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         qputenv("HOME", m_home.path().toUtf8());
         qunsetenv("GPIParserLog");
         m_scope = { POISymbolBitmapCache::Category::session,

@@ -3,6 +3,7 @@
 
 #include "formats/gpi/GPIFileBuffer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -28,6 +29,11 @@ class GPIFileBufferTest : public QObject {
     QTemporaryDir m_dir;
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void readsTheWholeFile_data()
     {
         QTest::addColumn<qsizetype>("size");

@@ -1,6 +1,7 @@
 #include "GPITestEnvironment.h"
 #include "GPITestWalk.h"
 #include "OrientedJPEG.h"
+#include "tests/support/WarningGuard.h"
 
 #include "formats/gpi/GPIFileBuilder.h"
 #include "symbols/WaypointSymbolRegistry.h"
@@ -48,6 +49,11 @@ class GPIFileBuilderTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     // The worked files: every byte and both lengths.
     void goldenFiles_data()
     {

@@ -3,6 +3,7 @@
 
 #include "GPIBytes.h"
 #include "GPITestEnvironment.h"
+#include "tests/support/WarningGuard.h"
 
 #include "formats/gpi/GPIFileParser.h"
 #include "symbols/POISymbolBitmapCache.h"
@@ -80,6 +81,7 @@ class GPIFileParserTest : public QObject {
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         // The symbol cache lives under the (test-mode) Caches folder of this home only.
         qputenv("HOME", m_home.path().toUtf8());
         qunsetenv("GPIParserLog");

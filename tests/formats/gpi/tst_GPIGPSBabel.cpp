@@ -2,6 +2,7 @@
 // points we wrote.
 
 #include "GPITestEnvironment.h"
+#include "tests/support/WarningGuard.h"
 
 #include "formats/gpi/GPIFileBuilder.h"
 #include "tests/support/TestSupport.h"
@@ -62,6 +63,11 @@ class GPIGPSBabelTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void gpsbabelReadsWhatWasWritten_data()
     {
         QTest::addColumn<bool>("perSymbolType");

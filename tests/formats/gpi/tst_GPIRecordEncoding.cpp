@@ -1,5 +1,6 @@
 #include "formats/gpi/GPIFileBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <cmath>
 #include <limits>
@@ -23,6 +24,11 @@ class GPIRecordEncodingTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void texts_data()
     {
         QTest::addColumn<bool>("lstring");

@@ -1,5 +1,6 @@
 #include "GPITestEnvironment.h"
 #include "GPITestWalk.h"
+#include "tests/support/WarningGuard.h"
 
 #include "formats/gpi/GPIFileBuilder.h"
 #include "tests/support/HostileFiles.h"
@@ -88,6 +89,11 @@ class GPISymbolBitmapsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void manyColoursAreReducedAtTheFirstLevelThatFits()
     {
         GPITestEnvironment env;

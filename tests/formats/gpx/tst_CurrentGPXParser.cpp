@@ -2,6 +2,7 @@
 #include "formats/gpx/CurrentGPXWaypoint.h"
 #include "formats/gpx/GPXWriterError.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QFile>
 
@@ -61,6 +62,11 @@ class CurrentGPXParserTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void readsTheNavigatorsFile()
     {
         const auto content = CurrentGPXParser::parse(navigatorFile());

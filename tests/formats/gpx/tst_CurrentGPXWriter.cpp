@@ -1,6 +1,7 @@
 #include "formats/gpx/CurrentGPXWriter.h"
 #include "formats/gpx/GPXWriterError.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QFile>
 #include <QProcess>
@@ -263,6 +264,11 @@ class CurrentGPXWriterTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void emptyDocument_data()
     {
         QTest::addColumn<GarminDeviceType>("device");

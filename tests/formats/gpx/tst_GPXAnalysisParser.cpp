@@ -4,6 +4,7 @@
 #include "platform/CLocale.h"
 #include "platform/FinderOrder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QBuffer>
 #include <QSet>
@@ -131,6 +132,11 @@ class GPXAnalysisParserTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void emptyDocument()
     {
         const GPXAnalysisResult r = analyse("");

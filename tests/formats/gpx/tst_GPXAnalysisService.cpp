@@ -6,6 +6,7 @@
 #include "platform/SettingsKeys.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QTemporaryDir>
 
@@ -23,6 +24,11 @@ class GPXAnalysisServiceTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         QVERIFY(m_dir.isValid());

@@ -1,6 +1,7 @@
 #include "formats/gpx/GPXDialect.h"
 #include "formats/gpx/GPXTime.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QTimeZone>
 
@@ -35,6 +36,11 @@ class GPXDialectTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void coordinates_data()
     {
         QTest::addColumn<QString>("text");

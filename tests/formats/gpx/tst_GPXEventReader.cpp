@@ -1,6 +1,7 @@
 #include "formats/gpx/GPXEventReader.h"
 #include "formats/gpx/GPXImportParserError.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QBuffer>
 #include <QStringDecoder>
@@ -104,6 +105,11 @@ class GPXEventReaderTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void namesAsWritten()
     {
         Recorder r;

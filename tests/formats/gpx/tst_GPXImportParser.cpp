@@ -2,6 +2,7 @@
 #include "formats/gpx/GPXImportParserError.h"
 #include "platform/CLocale.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -97,6 +98,11 @@ class GPXImportParserTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void routePointPreferences_data()
     {
         QTest::addColumn<QByteArray>("extensions");

@@ -1,6 +1,7 @@
 #include "formats/gpx/GPXParser.h"
 #include "formats/gpx/GPXParserError.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 
@@ -51,6 +52,11 @@ class GPXParserTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void roadPointsInDocumentOrder()
     {
         const auto routes = read("<wpt lat=\"5\" lon=\"5\"><name>Home</name></wpt>"

@@ -1,6 +1,7 @@
 #include "formats/gpx/GPXPreviewParser.h"
 #include "formats/gpx/GPXPreviewParserError.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSet>
 
@@ -58,6 +59,11 @@ class GPXPreviewParserTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void items_data()
     {
         QTest::addColumn<QByteArray>("body");

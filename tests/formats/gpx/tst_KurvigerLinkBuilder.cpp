@@ -4,6 +4,7 @@
 #include "platform/SettingsKeys.h"
 #include "platform/UuidText.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -80,6 +81,11 @@ class KurvigerLinkBuilderTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void fourPointRoute()
     {
         const GPXPreviewItem item

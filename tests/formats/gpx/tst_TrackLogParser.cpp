@@ -6,6 +6,7 @@
 #include "platform/CLocale.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QTemporaryDir>
 
@@ -102,6 +103,11 @@ class TrackLogParserTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void sessionsOfARide()
     {
         const auto sessions = read(

@@ -1,6 +1,7 @@
 #include "formats/gpx/GeodesicDistance.h"
 #include "formats/gpx/TrackProximityIndex.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QRandomGenerator>
 
@@ -49,6 +50,11 @@ class TrackProximityIndexTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void distances()
     {
         // One degree of latitude at the equator on WGS84.

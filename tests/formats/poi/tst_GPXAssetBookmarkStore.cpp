@@ -2,6 +2,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -26,6 +27,11 @@ class TestGPXAssetBookmarkStore : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init() { QFile::remove(settingsPath()); }
 
     void linkedFolderFindsBookmarkOfRealPath()

@@ -7,6 +7,7 @@
 #include "formats/gpx/TrackLogParserDelegate.h"
 #include "formats/poi/POIPackageGPXParser.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QRegularExpression>
 
@@ -186,6 +187,11 @@ class GPXDocumentReadersTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void everyReaderReadsTheSamePoints_data()
     {
         QTest::addColumn<QByteArray>("gpx");

@@ -1,6 +1,7 @@
 #include "formats/poi/POIFileService.h"
 #include "formats/poi/POIFileServiceError.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -23,6 +24,11 @@ class TestPOIFileService : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     // Entries ending in "/" are made as folders.
     void order_data()
     {

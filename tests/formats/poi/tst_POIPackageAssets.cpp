@@ -7,6 +7,7 @@
 #include "tests/formats/gpi/OrientedJPEG.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -96,6 +97,7 @@ private:
 private slots:
     void initTestCase()
     {
+        wl::test::failOnWarnings();
         m_library = m_root.filePath("CustomSymbols");
         m_sources = m_root.filePath("sources");
         QDir().mkpath(m_library);

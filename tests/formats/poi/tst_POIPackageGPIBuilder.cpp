@@ -4,6 +4,7 @@
 #include "platform/UuidText.h"
 #include "tests/formats/gpi/GPITestEnvironment.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -52,6 +53,11 @@ class TestPOIPackageGPIBuilder : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void proximity_data()
     {
         QTest::addColumn<std::optional<qint64>>("distance");

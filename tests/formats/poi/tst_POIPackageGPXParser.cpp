@@ -2,6 +2,7 @@
 #include "model/POIPackageStoreError.h"
 #include "platform/UuidText.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -73,6 +74,11 @@ class POIPackageGPXParserTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void writesTheGoldenFile_data()
     {
         QTest::addColumn<QString>("fixture");

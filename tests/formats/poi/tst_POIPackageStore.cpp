@@ -5,6 +5,7 @@
 #include "platform/UuidText.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -105,6 +106,11 @@ private:
     POIPackage load(const QString& folder) { return test::awaitTask(store.load(QUrl::fromLocalFile(folder))); }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void loadRefusesWhatIsNoPackage_data()
     {
         QTest::addColumn<QString>("entry");
@@ -126,7 +132,8 @@ private slots:
         QDir(root.path()).mkdir("Alps.wlpoi");
         const auto error = expectError([&] { load(root.filePath(entry)); });
         QCOMPARE(error.kind(), POIPackageStoreError::Kind::invalidPackage);
-        QCOMPARE(error.errorDescription(), "Invalid POI package: " + reason.arg(root.path()));
+        const QString expected = reason.contains(QLatin1String("%1")) ? reason.arg(root.path()) : reason;
+        QCOMPARE(error.errorDescription(), "Invalid POI package: " + expected);
     }
 
     // A waypoint file that names no regular file is refused without being opened (a FIFO

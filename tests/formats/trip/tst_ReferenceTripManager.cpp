@@ -4,6 +4,7 @@
 #include "platform/StrictJson.h"
 #include "tests/device/SqlFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -76,6 +77,11 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void init()
     {
         m_support = std::make_unique<QTemporaryDir>();

@@ -3,6 +3,7 @@
 #include "formats/trip/TripTemplateBuilder.h"
 #include "tests/support/FifoWatch.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -101,6 +102,11 @@ QByteArray udbDir(quint32 lat, quint32 lon, const QString& name)
 class TripFileDumperTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void goldenSmallFile()
     {
         const QByteArray data = test::readFile(test::fixturePath("trip/small-records~hand.trip"));

@@ -3,6 +3,7 @@
 #include "formats/trip/TripTemplateBuilder.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QRandomGenerator>
 #include <QTimeZone>
@@ -129,6 +130,11 @@ class TestTripFileParser : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void badHeaderGivesNoItems_data()
     {
         QTest::addColumn<QByteArray>("data");

@@ -3,6 +3,7 @@
 #include "tests/formats/trip/TripFixtureBuilder.h"
 #include "tests/support/FifoWatch.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,11 @@ class TestTripFileService : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void listsVolumeTrips_data()
     {
         QTest::addColumn<QString>("systemName");

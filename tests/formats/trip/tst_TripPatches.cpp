@@ -3,6 +3,7 @@
 #include "formats/trip/TripTemplateBuilder.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 using namespace wl::test::trip;
@@ -93,6 +94,11 @@ class TestTripPatches : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void repairEveryAdventurousSegment()
     {
         const Fixture f = fourSegments();

@@ -4,6 +4,7 @@
 #include "formats/trip/TripEncodingError.h"
 #include "formats/trip/TripRecordEncoder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QTimeZone>
 #include <QtEndian>
@@ -30,6 +31,11 @@ LocationData point(const QString& name, double lat, double lon)
 class TripRecordEncoderTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void strings_data()
     {
         QTest::addColumn<QString>("text");

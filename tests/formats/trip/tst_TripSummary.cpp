@@ -1,6 +1,7 @@
 #include "formats/trip/TripFileParser.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 using namespace wl;
 using namespace wl::test::trip;
@@ -38,6 +39,11 @@ class TestTripSummary : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void fullSummary()
     {
         const QByteArray name = stringRecord("mTripName", QStringLiteral("Ride"));

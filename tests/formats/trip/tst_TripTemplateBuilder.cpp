@@ -6,6 +6,7 @@
 #include "formats/trip/TripTemplateBuilder.h"
 #include "model/GPXImportRoute.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QtConcurrent>
 #include <QtEndian>
@@ -109,6 +110,11 @@ GPXImportRoutePoint routePoint(bool via, RoutingMode mode = RoutingMode::fasterT
 class TripTemplateBuilderTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void goldenFiles_data()
     {
         QTest::addColumn<GarminDeviceType>("type");
