@@ -40,7 +40,7 @@ EarlierWritePrompt::~EarlierWritePrompt()
 QString EarlierWritePrompt::confirmationMessage(const EarlierWriteBlocked& blocked)
 {
     return QStringLiteral("An earlier write of %1 to the navigator was interrupted, and the old %1 could not be put "
-                          "back (%2).\n\nGive the old file up to write the new %1? The old file is then no longer "
+                          "back because %2.\n\nGive the old file up to write the new %1? The old file is then no longer "
                           "put back on the navigator. Its backup is not deleted: it stays on this computer at %3.")
         .arg(blocked.fileName(), blocked.reason(), blocked.keptBackupPath());
 }

@@ -24,6 +24,7 @@
 #include "screens/themes/ThemesAreaController.h"
 #include "screens/tracklogs/TrackLogsAreaController.h"
 #include "screens/tracklogs/TrackLogsViewModel.h"
+#include "screens/trips/NavigatorSource.h"
 #include "screens/trips/TripDetailViewModel.h"
 #include "screens/trips/TripListModel.h"
 #include "screens/trips/TripListViewModel.h"
@@ -189,6 +190,12 @@ void MainWindowAreas::componentComplete()
             emit shownChanged();
         });
     }
+
+    // "Save to Device" of the Create Vehicle window waits for a navigator.
+    VehicleCreationContext* creation = m_vehicles->creationContext();
+    creation->setNavigatorAttached(isNavigatorSource(tripList->activeSource()));
+    connect(tripList, &TripListViewModel::activeSourceChanged, creation,
+        [creation, tripList] { creation->setNavigatorAttached(isNavigatorSource(tripList->activeSource())); });
 
     // The window's own part of the steps: its one map.
     addStepHandler(AreaStep::clearMap, [this] {

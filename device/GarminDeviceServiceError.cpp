@@ -1,16 +1,22 @@
 #include "device/GarminDeviceServiceError.h"
 
+#include "device/DeviceErrorReason.h"
 #include "device/DisconnectedDuringWrite.h"
 #include "mtp/MTPErrors.h"
 #include "platform/GuardedFileRead.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <cerrno>
 #include <optional>
 #include <variant>
 
 namespace wl {
+
+// The technical side of every navigator failure a rider is told of: its code and details.
+Q_LOGGING_CATEGORY(lcDeviceErrors, "wanderloom.device.errors", QtInfoMsg)
 
 GarminDeviceServiceError::GarminDeviceServiceError(Kind kind, QString detail, const QString& description)
     : std::runtime_error(description.toStdString())
@@ -74,12 +80,30 @@ template <typename... Ts> struct Overloaded : Ts... {
 };
 template <typename... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
-// What a rider reads about a failure of the navigator: a plain sentence, and the technical
-// detail (case, ids, sizes, the engine's own words) that helps whoever looks into it.
+// What a rider reads about a failure of the navigator: what happened, in one plain sentence,
+// and what to do about it. The technical detail (case, ids, sizes, the engine's own words)
+// goes to the log only, with the error's code.
 struct Wording {
     QString sentence;
+    QString advice;
     QString detail;
 };
+
+QString withoutFinalStop(QString text)
+{
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+const QString tryAgain = QStringLiteral("Try again.");
+const QString checkConnection = QStringLiteral("Check the navigator's cable and try again.");
+const QString connectAgain = QStringLiteral("Connect the navigator again and try again.");
+const QString refreshNavigator = QStringLiteral("Refresh the navigator's files and try again.");
+const QString otherName = QStringLiteral("Choose another name.");
+const QString makeRoom = QStringLiteral("Delete files on the navigator to make room, then try again.");
+const QString connectIt = QStringLiteral("Connect it and try again.");
+const QString refusedAgain = QStringLiteral("Try again; if it is refused again, connect the navigator again first.");
 
 QString fileNameOf(const QString& path)
 {
@@ -92,13 +116,28 @@ QString bytesDetail(quint64 required, quint64 available)
     return QStringLiteral("%1 bytes needed, %2 bytes free").arg(required).arg(available);
 }
 
-// Dravon's own reason texts for an upload that never reached the navigator (MTPSession), and
-// the guarded read's for a chosen entry that is no regular file or cannot be read.
-bool isLocalUploadReason(const QString& reason)
+Wording full(quint64 required, quint64 available)
 {
-    return reason == QLatin1String("File not found") || reason == QLatin1String("Directories are not supported")
-        || reason == QLatin1String("File size unavailable") || reason == notRegularFileReason
-        || reason == qt_error_string(EACCES);
+    return { QStringLiteral("The navigator is full: %1 bytes are needed and %2 are free").arg(required).arg(available),
+        makeRoom, bytesDetail(required, available) };
+}
+
+// Why a chosen file never reached the navigator, for Dravon's own reason texts (MTPSession)
+// and the guarded read's for an entry that is no regular file or cannot be read; none for a
+// reason that comes from the navigator.
+std::optional<QString> localUploadReason(const QString& reason)
+{
+    if (reason == QLatin1String("File not found"))
+        return QStringLiteral("it is no longer there");
+    if (reason == QLatin1String("Directories are not supported"))
+        return QStringLiteral("it is a folder");
+    if (reason == QLatin1String("File size unavailable"))
+        return QStringLiteral("its size could not be read");
+    if (reason == notRegularFileReason)
+        return QStringLiteral("it is not a regular file");
+    if (reason == qt_error_string(EACCES))
+        return QStringLiteral("it cannot be read");
+    return std::nullopt;
 }
 
 Wording wordingOf(const dravon::MTPTransferError& e)
@@ -106,41 +145,44 @@ Wording wordingOf(const dravon::MTPTransferError& e)
     using E = dravon::MTPTransferError;
     return std::visit(
         Overloaded {
-            [](const E::TransferCancelled&) { return Wording { QStringLiteral("The transfer was cancelled"), {} }; },
+            [](const E::TransferCancelled&) { return Wording { QStringLiteral("The transfer was cancelled"), {}, {} }; },
             [](const E::TransferFailed& c) {
-                return Wording { QStringLiteral("The transfer of %1 failed").arg(fileNameOf(c.fileName)), c.reason };
+                return Wording {
+                    QStringLiteral("The transfer of %1 failed").arg(fileNameOf(c.fileName)), checkConnection, c.reason
+                };
             },
             [](const E::DownloadFailed& c) {
-                return Wording { QStringLiteral("The navigator could not send the file"),
+                return Wording { QStringLiteral("The navigator could not send the file"), checkConnection,
                     QStringLiteral("object %1").arg(c.objectId)
                         + (c.reason.isEmpty() ? QString() : QStringLiteral(", ") + c.reason) };
             },
             [](const E::UploadFailed& c) {
-                if (isLocalUploadReason(c.reason)) {
-                    return Wording { QStringLiteral("The file %1 could not be sent to the navigator")
-                                         .arg(fileNameOf(c.sourcePath)),
-                        c.reason };
+                if (const std::optional<QString> why = localUploadReason(c.reason)) {
+                    return Wording { QStringLiteral("The file %1 could not be sent to the navigator: %2")
+                                         .arg(fileNameOf(c.sourcePath), *why),
+                        QStringLiteral("Choose another file."), c.reason };
                 }
                 return Wording { QStringLiteral("The navigator refused the file %1").arg(fileNameOf(c.sourcePath)),
-                    c.reason };
+                    refusedAgain, c.reason };
             },
             [](const E::FileTooLarge& c) {
-                return Wording { QStringLiteral("The file is too large for the navigator"),
-                    QStringLiteral("%1 bytes, at most %2").arg(c.size).arg(c.maxSize) };
+                return Wording {
+                    QStringLiteral("The file is too large for the navigator: it has %1 bytes, at most %2 can be sent")
+                        .arg(c.size)
+                        .arg(c.maxSize),
+                    {}, {} };
             },
-            [](const E::InsufficientStorage& c) {
-                return Wording { QStringLiteral("The navigator is full"), bytesDetail(c.required, c.available) };
-            },
+            [](const E::InsufficientStorage& c) { return full(c.required, c.available); },
             [](const E::DestinationDirectoryDoesNotExist& c) {
-                return Wording { QStringLiteral("The folder %1 does not exist").arg(c.path), {} };
+                return Wording { QStringLiteral("The folder %1 does not exist").arg(c.path), refreshNavigator, {} };
             },
             [](const E::FileAlreadyExistsAtDestination& c) {
-                return Wording { QStringLiteral("%1 already exists").arg(c.path), {} };
+                return Wording { QStringLiteral("%1 already exists").arg(c.path), otherName, {} };
             },
             [](const E::CorruptedFile& c) {
-                return Wording { QStringLiteral("%1 arrived damaged").arg(fileNameOf(c.path)), {} };
+                return Wording { QStringLiteral("%1 arrived damaged").arg(fileNameOf(c.path)), tryAgain, {} };
             },
-            [](const E::Timeout&) { return Wording { QStringLiteral("The transfer timed out"), {} }; },
+            [](const E::Timeout&) { return Wording { QStringLiteral("The transfer timed out"), checkConnection, {} }; },
         },
         e.value());
 }
@@ -151,39 +193,46 @@ Wording wordingOf(const dravon::MTPFileSystemError& e)
     return std::visit(
         Overloaded {
             [](const E::FileNotFound& c) {
-                return Wording { QStringLiteral("The file is no longer on the navigator"),
+                return Wording { QStringLiteral("The file is no longer on the navigator"), refreshNavigator,
                     QStringLiteral("object %1").arg(c.objectId) };
             },
             [](const E::FolderNotFound& c) {
-                return Wording { QStringLiteral("The folder is no longer on the navigator"),
+                return Wording { QStringLiteral("The folder is no longer on the navigator"), refreshNavigator,
                     QStringLiteral("object %1").arg(c.objectId) };
             },
             [](const E::FileAlreadyExists& c) {
-                return Wording { QStringLiteral("%1 already exists on the navigator").arg(c.name), {} };
+                return Wording { QStringLiteral("%1 already exists on the navigator").arg(c.name), otherName, {} };
             },
             [](const E::InvalidPath& c) {
                 // The engine's refusal of a listing names the folder by its storage and ids.
                 if (c.path.startsWith(QLatin1String("storageId=")))
-                    return Wording { QStringLiteral("The navigator could not list the folder"), c.reason };
+                    return Wording { QStringLiteral("The navigator could not list the folder"), refreshNavigator,
+                        c.reason + QStringLiteral(" ") + c.path };
+                // A path on this computer is one of the app's own working folders: it means
+                // nothing to the rider and stays in the log.
+                if (!c.reason.isEmpty() && QDir::isAbsolutePath(c.path))
+                    return Wording { withoutFinalStop(c.reason), tryAgain, c.path };
                 if (!c.reason.isEmpty())
-                    return Wording { c.reason + QStringLiteral(": ") + c.path, {} };
-                return Wording { QStringLiteral("The path %1 cannot be used").arg(c.path), {} };
+                    return Wording { withoutFinalStop(c.reason) + QStringLiteral(": ") + c.path, tryAgain, {} };
+                return Wording { QStringLiteral("The path %1 cannot be used").arg(c.path), otherName, {} };
             },
             [](const E::PathTooLong& c) {
                 return Wording { QStringLiteral("The path is too long for the navigator"),
+                    QStringLiteral("Choose a shorter name."),
                     QStringLiteral("%1 characters, at most %2").arg(c.length).arg(c.maxLength) };
             },
             [](const E::InvalidFileName& c) {
-                return Wording { QStringLiteral("The name %1 cannot be used").arg(c.name), c.reason };
+                return Wording { QStringLiteral("The name %1 cannot be used on the navigator").arg(c.name), otherName,
+                    c.reason };
             },
             [](const E::StorageNotFound& c) {
-                return Wording { QStringLiteral("The navigator's storage is not available"),
+                return Wording { QStringLiteral("The navigator's storage is not available"), connectAgain,
                     QStringLiteral("storage %1").arg(c.storageId) };
             },
-            [](const E::StorageFull& c) {
-                return Wording { QStringLiteral("The navigator is full"), bytesDetail(c.required, c.available) };
+            [](const E::StorageFull& c) { return full(c.required, c.available); },
+            [](const E::PermissionDenied&) {
+                return Wording { QStringLiteral("The navigator refused access"), connectAgain, {} };
             },
-            [](const E::PermissionDenied&) { return Wording { QStringLiteral("The navigator refused access"), {} }; },
         },
         e.value());
 }
@@ -196,28 +245,37 @@ Wording wordingOf(const dravon::MTPError& e)
     return std::visit(
         Overloaded {
             [](const E::DeviceInitializationFailed& c) {
-                Wording wording { QStringLiteral("The navigator could not be opened"), {} };
+                Wording wording { QStringLiteral("The navigator could not be opened"), connectAgain, {} };
                 if (!c.underlying)
                     return wording;
-                if (const std::optional<Wording> inner = wordingOf(c.underlying))
+                if (const std::optional<Wording> inner = wordingOf(c.underlying)) {
                     wording.sentence += QStringLiteral(": ") + inner->sentence.left(1).toLower() + inner->sentence.mid(1);
-                else
+                    if (!inner->advice.isEmpty())
+                        wording.advice = inner->advice;
+                    wording.detail = inner->detail;
+                } else {
                     wording.detail = errorDescription(c.underlying);
+                }
                 return wording;
             },
-            [](const E::DeviceNotFound&) { return Wording { QStringLiteral("The navigator is not connected"), {} }; },
+            [](const E::DeviceNotFound&) {
+                return Wording { QStringLiteral("The navigator is not connected"), connectIt, {} };
+            },
             [](const E::DeviceDisconnected&) {
-                return Wording { QStringLiteral("The navigator was disconnected"), {} };
+                return Wording { QStringLiteral("The navigator was disconnected"), connectAgain, {} };
             },
             [](const E::DeviceBusy&) {
-                return Wording { QStringLiteral("The navigator is busy with another transfer"), {} };
+                return Wording { QStringLiteral("The navigator is busy with another transfer"),
+                    QStringLiteral("Wait until it has ended, then try again."), {} };
             },
             [](const E::DeviceTimeout&) {
-                return Wording { QStringLiteral("The navigator did not answer in time"), {} };
+                return Wording { QStringLiteral("The navigator did not answer in time"), checkConnection, {} };
             },
-            [](const E::DeviceNotSupported&) { return Wording { QStringLiteral("This device is not supported"), {} }; },
+            [](const E::DeviceNotSupported&) {
+                return Wording { QStringLiteral("This device is not supported"), {}, {} };
+            },
             [](const E::ScanFailed&) {
-                return Wording { QStringLiteral("The search for connected navigators failed"), {} };
+                return Wording { QStringLiteral("The search for connected navigators failed"), tryAgain, {} };
             },
         },
         e.value());
@@ -249,13 +307,6 @@ QString technicalCode(const std::exception& e)
     return text.mid(open + 1, text.size() - open - 3);
 }
 
-QString withoutFinalStop(QString text)
-{
-    while (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
 } // namespace
 
 QString errorDescription(const std::exception_ptr& error)
@@ -285,8 +336,11 @@ QString deviceErrorText(const std::exception_ptr& error)
     } catch (...) {
     }
     const QString detail = withoutFinalStop(wording->detail);
-    QString text = wording->sentence + QStringLiteral(". (") + code
-        + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail) + QStringLiteral(".)");
+    qCInfo(lcDeviceErrors).noquote() << wording->sentence + QStringLiteral(" (") + code
+            + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail) + QStringLiteral(")");
+    QString text = wording->sentence + QLatin1Char('.');
+    if (!wording->advice.isEmpty())
+        text += QLatin1Char(' ') + wording->advice;
     try {
         std::rethrow_exception(error);
     } catch (const DisconnectedDuringWrite& e) {
@@ -294,6 +348,25 @@ QString deviceErrorText(const std::exception_ptr& error)
     } catch (...) {
     }
     return text;
+}
+
+QString deviceErrorReason(const std::exception_ptr& error)
+{
+    const std::optional<Wording> wording = wordingOf(error);
+    QString sentence = withoutFinalStop(wording ? wording->sentence : errorDescription(error));
+    // "The navigator …" goes on inside another sentence; a name or an acronym keeps its case.
+    if (sentence.size() > 1 && sentence.at(0).isUpper() && sentence.at(1).isLower())
+        sentence[0] = sentence.at(0).toLower();
+    return sentence;
+}
+
+bool reconnectingMayHelp(const std::exception_ptr& error)
+{
+    const std::optional<Wording> wording = wordingOf(error);
+    if (!wording)
+        return true;
+    return wording->advice == connectAgain || wording->advice == checkConnection || wording->advice == connectIt
+        || wording->advice == refusedAgain;
 }
 
 DisconnectedDuringWrite::DisconnectedDuringWrite(QString writeError)

@@ -50,10 +50,11 @@ private:
 // The user-readable text of any error: deviceErrorText for Dravon's errors, what() of any
 // other standard exception, a fixed text otherwise. Screens show failures through this.
 QString errorDescription(const std::exception_ptr& error);
-// Dravon's errors (which carry no message of their own) as the rider reads them: a plain
-// sentence first, then the technical code with its details, e.g. "The navigator refused the
-// file Ride.trip. (MTPTransferError error 3: Upload failed.)". Any other error as
-// errorDescription gives it.
+// Dravon's errors (which carry no message of their own) as the rider reads them: what
+// happened in a plain sentence, then what to do, e.g. "The navigator is full: 2048 bytes are
+// needed and 100 are free. Delete files on the navigator to make room, then try again." The
+// technical code with its details goes to the log (wanderloom.device.errors), never into the
+// text. Any other error as errorDescription gives it.
 QString deviceErrorText(const std::exception_ptr& error);
 // Whether the error says that the navigator was disconnected (MTPError::DeviceDisconnected,
 // DisconnectedDuringWrite among them).

@@ -1,5 +1,6 @@
 #include "device/SafeWriteSettlement.h"
 
+#include "device/DeviceErrorReason.h"
 #include "device/GarminDeviceServiceError.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPDownloadLimit.h"
@@ -105,13 +106,15 @@ EarlierWriteQuestion& earlierWriteQuestion()
     return question;
 }
 
-QString blockedText(const QString& fileName, const QString& reason, const QString& backupPath)
+QString blockedText(const QString& fileName, const QString& reason, const QString& backupPath, bool reconnecting)
 {
     return QStringLiteral("%1 was not written: an earlier write of it was interrupted and its old file could not be "
-                          "put back (%2). The old file's backup stays at %3. To put the old file back, connect the "
-                          "navigator again. To write the new %1 instead, write it again and give the old file up "
-                          "when asked; its backup is kept on this computer.")
-        .arg(fileName, reason, backupPath);
+                          "put back because %2. The old file's backup stays at %3.")
+               .arg(fileName, reason, backupPath)
+        + (reconnecting ? QStringLiteral(" To put the old file back, connect the navigator again.") : QString())
+        + QStringLiteral(" To write the new %1 instead, write it again and give the old file up when asked; its "
+                         "backup is kept on this computer.")
+              .arg(fileName);
 }
 
 bool onlyZeros(const QByteArray& bytes, qsizetype from)
@@ -169,14 +172,15 @@ std::optional<QString> recordedBytes(const std::optional<QString>& path, const s
 
 } // namespace
 
-EarlierWriteBlocked::EarlierWriteBlocked(
-    QString fileName, QString reason, QUuid entryId, QString backupPath, QString keptBackupPath)
-    : std::runtime_error(blockedText(fileName, reason, backupPath).toStdString())
+EarlierWriteBlocked::EarlierWriteBlocked(QString fileName, QString reason, QUuid entryId, QString backupPath,
+    QString keptBackupPath, bool reconnectingMayHelp)
+    : std::runtime_error(blockedText(fileName, reason, backupPath, reconnectingMayHelp).toStdString())
     , m_fileName(std::move(fileName))
     , m_reason(std::move(reason))
     , m_entryId(entryId)
     , m_backupPath(std::move(backupPath))
     , m_keptBackupPath(std::move(keptBackupPath))
+    , m_reconnectingMayHelp(reconnectingMayHelp)
 {
 }
 
@@ -581,8 +585,8 @@ QCoro::Task<> SafeWriteSettler::settleEarlierWrites(
             m_journal->remove(entry.id);
             continue;
         }
-        const EarlierWriteBlocked blocked(
-            fileName, deviceErrorText(error), entry.id, *entry.localBackupPath, keptBackupPath(entry));
+        const EarlierWriteBlocked blocked(fileName, deviceErrorReason(error), entry.id, *entry.localBackupPath,
+            keptBackupPath(entry), reconnectingMayHelp(error));
         // A copy: the question may be replaced while the rider thinks.
         const EarlierWriteQuestion question = earlierWriteQuestion();
         bool givenUp = false;

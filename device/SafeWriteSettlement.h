@@ -48,7 +48,10 @@ struct SafeWriteSettlement {
 // (SafeWriteSettler::giveUp): its backup then stays at `keptBackupPath` and the write goes on.
 class EarlierWriteBlocked : public std::runtime_error {
 public:
-    EarlierWriteBlocked(QString fileName, QString reason, QUuid entryId, QString backupPath, QString keptBackupPath);
+    // `reason` is one plain clause (deviceErrorReason); `reconnectingMayHelp` says whether
+    // connecting the navigator again may put the old file back.
+    EarlierWriteBlocked(QString fileName, QString reason, QUuid entryId, QString backupPath, QString keptBackupPath,
+        bool reconnectingMayHelp = true);
 
     const QString& fileName() const { return m_fileName; }
     // Why the old file could not be put back.
@@ -56,6 +59,7 @@ public:
     const QUuid& entryId() const { return m_entryId; }
     const QString& backupPath() const { return m_backupPath; }
     const QString& keptBackupPath() const { return m_keptBackupPath; }
+    bool reconnectingMayHelp() const { return m_reconnectingMayHelp; }
 
 private:
     QString m_fileName;
@@ -63,6 +67,7 @@ private:
     QUuid m_entryId;
     QString m_backupPath;
     QString m_keptBackupPath;
+    bool m_reconnectingMayHelp = true;
 };
 
 // Asked when a write is blocked by an earlier one (inside the write's session, which waits

@@ -914,6 +914,11 @@ QString GPXImportWizardViewModel::importResultNote() const
     if (m_navigatorLeft) {
         return navigatorLeftText();
     }
+    // A delivery that stopped at its first file: why, under the title, and not only inside
+    // the folded list of failed files.
+    if (const auto* partial = std::get_if<WizardImportResult::PartialSuccess>(&m_importResult->outcome);
+        partial && transferredFiles().isEmpty() && !partial->failed.isEmpty())
+        return QStringLiteral("Nothing was written. ") + partial->failed.first().error;
     if (std::holds_alternative<WizardImportResult::Cancelled>(m_importResult->outcome) && transferredFiles().isEmpty())
         return QStringLiteral("The import was cancelled before any file was written: nothing was written.");
     if (std::holds_alternative<WizardImportResult::Success>(m_importResult->outcome) && m_attemptCancelled)

@@ -2,6 +2,7 @@
 
 #include "model/TripSource.h"
 #include "screens/map/MapViewModel.h"
+#include "screens/trips/NavigatorSource.h"
 #include "screens/trips/TripListViewModel.h"
 
 #include <QFileInfo>
@@ -171,7 +172,7 @@ bool LibraryGPXAreaController::hasRoutes() const
 
 bool LibraryGPXAreaController::canSaveOnDevice() const
 {
-    return m_tripList && m_tripList->hasActiveSource() && m_files && m_files->selectedFilePath().has_value();
+    return m_tripList && isNavigatorSource(m_tripList->activeSource()) && m_files && m_files->selectedFilePath().has_value();
 }
 
 void LibraryGPXAreaController::presentSaveOnDevice()

@@ -2,6 +2,7 @@
 
 #include "device/GarminDeviceServiceError.h"
 #include "screens/map/MapViewModel.h"
+#include "screens/trips/NavigatorSource.h"
 #include "screens/trips/TripListViewModel.h"
 
 #include <QDir>
@@ -184,8 +185,7 @@ void LibraryPOIAreaController::setMapViewModel(MapViewModel* map)
 
 bool LibraryPOIAreaController::isDeviceAvailable() const
 {
-    const std::optional<TripSource> source = m_tripList ? m_tripList->activeSource() : std::nullopt;
-    return source && (source->kind() == TripSource::Kind::mtp || source->kind() == TripSource::Kind::volume);
+    return m_tripList && isNavigatorSource(m_tripList->activeSource());
 }
 
 bool LibraryPOIAreaController::isSDCardAvailable() const

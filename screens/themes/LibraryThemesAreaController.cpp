@@ -4,6 +4,7 @@
 #include "model/TripSource.h"
 #include "platform/SafePath.h"
 #include "screens/libraryfolders/LibraryFolders.h"
+#include "screens/trips/NavigatorSource.h"
 #include "screens/trips/TripListViewModel.h"
 
 #include <QDir>
@@ -200,7 +201,7 @@ bool LibraryThemesAreaController::isSDCardAvailable() const
 
 bool LibraryThemesAreaController::canSaveOnDevice() const
 {
-    return m_tripList && m_tripList->hasActiveSource() && m_themes && m_themes->selectedFilePath().has_value()
+    return m_tripList && isNavigatorSource(m_tripList->activeSource()) && m_themes && m_themes->selectedFilePath().has_value()
         && !m_isSavingOnDevice;
 }
 

@@ -1,6 +1,7 @@
 #include "screens/vehicles/LibraryVehiclesAreaController.h"
 
 #include "screens/library/LibraryFolderCommands.h"
+#include "screens/trips/NavigatorSource.h"
 #include "screens/trips/TripListViewModel.h"
 #include "screens/vehicles/LibraryVehiclesAreaViewModel.h"
 #include "screens/vehicles/VehicleCreationContext.h"
@@ -125,6 +126,8 @@ void LibraryVehiclesAreaController::registerSteps(AreaStepRegistry& registry)
 void LibraryVehiclesAreaController::setTripList(TripListViewModel* tripList)
 {
     m_tripList = tripList;
+    // "Save on Device" goes off with the navigator and comes back with it.
+    m_commands->follow(tripList);
 }
 
 void LibraryVehiclesAreaController::setFileChooser(QObject* chooser)
@@ -210,10 +213,7 @@ std::optional<QUrl> LibraryVehiclesAreaController::sourceVolumeURL() const
 
 bool LibraryVehiclesAreaController::canSaveOnDevice() const
 {
-    const std::optional<TripSource> source = m_tripList ? m_tripList->activeSource() : std::nullopt;
-    const bool navigator
-        = source && (source->kind() == TripSource::Kind::mtp || source->kind() == TripSource::Kind::volume);
-    return navigator && m_library->selectedItem() && m_library->selectedItem()->kind() == LibraryVehicleItem::Kind::file
+    return m_tripList && isNavigatorSource(m_tripList->activeSource()) && m_library->selectedItem() && m_library->selectedItem()->kind() == LibraryVehicleItem::Kind::file
         && !m_library->hasSeveralSelected() && !m_library->isUploading();
 }
 

@@ -32,6 +32,14 @@ void VehicleCreationContext::setLibraryTarget(const QStringList& path)
     emit targetChanged();
 }
 
+void VehicleCreationContext::setNavigatorAttached(bool attached)
+{
+    if (m_isNavigatorAttached == attached)
+        return;
+    m_isNavigatorAttached = attached;
+    emit navigatorAttachedChanged();
+}
+
 QString VehicleCreationContext::libraryRoot() const
 {
     return m_libraryRoot.isEmpty() ? LibraryFolders::rootPath(LibraryFolderPickerArea::vehicles) : m_libraryRoot;

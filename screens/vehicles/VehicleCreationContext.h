@@ -24,6 +24,7 @@ class VehicleCreationContext : public QObject {
     Q_PROPERTY(bool isLibraryTarget READ isLibraryTarget NOTIFY targetChanged)
     Q_PROPERTY(QStringList targetPath READ targetPath NOTIFY targetChanged)
     Q_PROPERTY(bool isMTP READ isMTP NOTIFY targetChanged)
+    Q_PROPERTY(bool isNavigatorAttached READ isNavigatorAttached NOTIFY navigatorAttachedChanged)
 
 public:
     explicit VehicleCreationContext(QObject* parent = nullptr);
@@ -36,6 +37,10 @@ public:
     bool isLibraryTarget() const { return m_target.kind() == VehicleCreationTarget::Kind::library; }
     QStringList targetPath() const { return m_target.path(); }
     const std::function<void(QUrl)>& onVehicleSaved() const { return m_onVehicleSaved; }
+    // Whether a navigator is loaded as the window's source now: a save onto the navigator
+    // waits for one (the main window keeps this up to date).
+    bool isNavigatorAttached() const { return m_isNavigatorAttached; }
+    void setNavigatorAttached(bool attached);
 
     // The navigator's vehicles: onto the volume when given, else over MTP to the navigator
     // with `deviceSerial`.
@@ -52,12 +57,14 @@ public:
 
 signals:
     void targetChanged();
+    void navigatorAttachedChanged();
     // A vehicle was saved onto the navigator (the lists that show its vehicles read it again).
     void savedToDevice();
 
 private:
     std::optional<QUrl> m_volumeURL;
     bool m_isMTP = false;
+    bool m_isNavigatorAttached = true;
     std::optional<QString> m_deviceSerial;
     VehicleCreationTarget m_target = VehicleCreationTarget::device();
     std::function<void(QUrl)> m_onVehicleSaved;

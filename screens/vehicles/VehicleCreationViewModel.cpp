@@ -82,8 +82,11 @@ void VehicleCreationViewModel::setContext(VehicleCreationContext* context)
     if (m_context)
         disconnect(m_context, nullptr, this, nullptr);
     m_context = context;
-    if (m_context)
+    if (m_context) {
         connect(m_context, &VehicleCreationContext::targetChanged, this, &VehicleCreationViewModel::saveStateChanged);
+        connect(m_context, &VehicleCreationContext::navigatorAttachedChanged, this,
+            &VehicleCreationViewModel::saveStateChanged);
+    }
     emit contextChanged();
     emit saveStateChanged();
 }
@@ -533,8 +536,10 @@ void VehicleCreationViewModel::setWriteSuccess(bool success)
 bool VehicleCreationViewModel::canSave() const
 {
     const QString name = VehicleFileDelivery::trimmedName(m_vehicleName);
+    // "Save to Device" with no navigator would only fail: it waits for one.
+    const bool targetThere = !m_context || m_context->isLibraryTarget() || m_context->isNavigatorAttached();
     return m_renderResult && !m_isPreviewStale && !m_isRendering && !m_isWriting && !name.isEmpty()
-        && VehicleFileDelivery::fileNameFor(name);
+        && VehicleFileDelivery::fileNameFor(name) && targetThere;
 }
 
 void VehicleCreationViewModel::startSave()

@@ -70,8 +70,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(prompt->isShown(), 20000);
         const QString message = prompt->message();
         QVERIFY2(message.startsWith(QStringLiteral("An earlier write of Alps.gpi to the navigator was interrupted, "
-                                                   "and the old Alps.gpi could not be put back (")),
+                                                   "and the old Alps.gpi could not be put back because the "
+                                                   "navigator is full: ")),
             qPrintable(message));
+        QVERIFY2(!message.contains(QLatin1Char('(')), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("Give the old file up to write the new Alps.gpi? The old file is then "
                                                  "no longer put back on the navigator. Its backup is not deleted: it "
                                                  "stays on this computer at ")

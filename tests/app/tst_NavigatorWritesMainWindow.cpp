@@ -6,6 +6,7 @@
 #include "app/MainToolbarViewModel.h"
 #include "device/SafeWriteCoordinator.h"
 #include "device/TransactionJournal.h"
+#include "screens/filemanager/FileManagerViewModel.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "model/ExtractedDeviceData.h"
 #include "platform/AppFolders.h"
@@ -21,6 +22,7 @@
 #include "screens/vehicles/LibraryVehiclesAreaViewModel.h"
 #include "tests/device/InterruptedWrite.h"
 #include "tests/engine/SimulatedNavigator.h"
+#include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -70,6 +72,7 @@ const QString libraryVehicle = QStringLiteral("library vehicle Save on Device");
 const QString libraryPOI = QStringLiteral("library POI Save on Device");
 const QString libraryGPX = QStringLiteral("library GPX Save on Device");
 const QString navigatorTheme = QStringLiteral("theme saved on the navigator");
+const QString fileManagerUpload = QStringLiteral("File Manager upload");
 
 // What a write leaves on the navigator when it went through (below the storage folder).
 QString writtenFile(const QString& write)
@@ -141,6 +144,26 @@ public:
             [&] { return wl::test::handledSourceChanges(window) > handled && !trips->isLoading(); }, 20000);
     }
 
+    // Opens the library area of a library write and selects its file there.
+    bool selectLibraryFile(const QString& write)
+    {
+        const QString area = write == libraryTheme ? QStringLiteral("themes")
+            : write == libraryVehicle              ? QStringLiteral("vehicles")
+            : write == libraryPOI                  ? QStringLiteral("poi")
+                                                   : QStringLiteral("gpxFiles");
+        const QString row = write == libraryTheme ? QStringLiteral("libraryThemeRow_Coast.kmtf")
+            : write == libraryVehicle             ? QStringLiteral("libraryVehicleRow_Beta.srf")
+            : write == libraryPOI                 ? QStringLiteral("libraryPOIRow_Cafes.gpi")
+                                                  : QStringLiteral("libraryGPXRow_alps.gpx");
+        if (!QTest::qWaitFor([&] { return isShown(findItem(window, QStringLiteral("libraryRow_") + area)); }, 20000))
+            return false;
+        click(window, findItem(window, QStringLiteral("libraryRow_") + area));
+        if (!QTest::qWaitFor([&] { return findShownItem(window, row); }, 20000))
+            return false;
+        click(window, findShownItem(window, row));
+        return true;
+    }
+
     // Brings the write to the point where one click starts it; returns that button.
     QQuickItem* prepare(const QString& write)
     {
@@ -159,20 +182,8 @@ public:
             detail->setEditTitle(QStringLiteral("Alpine Dusk"));
             return findShownItem(window, QStringLiteral("themeSaveButton"));
         }
-        const QString area = write == libraryTheme ? QStringLiteral("themes")
-            : write == libraryVehicle              ? QStringLiteral("vehicles")
-            : write == libraryPOI                  ? QStringLiteral("poi")
-                                                   : QStringLiteral("gpxFiles");
-        const QString row = write == libraryTheme ? QStringLiteral("libraryThemeRow_Coast.kmtf")
-            : write == libraryVehicle             ? QStringLiteral("libraryVehicleRow_Beta.srf")
-            : write == libraryPOI                 ? QStringLiteral("libraryPOIRow_Cafes.gpi")
-                                                  : QStringLiteral("libraryGPXRow_alps.gpx");
-        if (!QTest::qWaitFor([&] { return isShown(findItem(window, QStringLiteral("libraryRow_") + area)); }, 20000))
+        if (!selectLibraryFile(write))
             return nullptr;
-        click(window, findItem(window, QStringLiteral("libraryRow_") + area));
-        if (!QTest::qWaitFor([&] { return findShownItem(window, row); }, 20000))
-            return nullptr;
-        click(window, findShownItem(window, row));
         const auto saveOnDevice = [&] {
             QQuickItem* button = findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"));
             return button && button->isEnabled();
@@ -431,6 +442,133 @@ private slots:
         bench.navigator.setFaults(QJsonObject {});
     }
 
+    void saveOnDeviceIsOffWithoutANavigator_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("without"); // how the navigator goes
+        for (const QString& write : { libraryTheme, libraryVehicle, libraryPOI, libraryGPX }) {
+            QTest::newRow(qPrintable(write + QStringLiteral(", disconnected"))) << write << QStringLiteral("disconnect");
+            // A folder of trips on this computer is a source, but no navigator to write to.
+            QTest::newRow(qPrintable(write + QStringLiteral(", a folder of trips instead")))
+                << write << QStringLiteral("folder");
+        }
+    }
+
+    // "Save on Device" of each library area is on while a navigator is the source and off
+    // while there is none; it comes back with the navigator.
+    void saveOnDeviceIsOffWithoutANavigator()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, without);
+        Bench bench;
+        QVERIFY(bench.open());
+        QQuickWindow* window = bench.window;
+        QVERIFY(bench.selectLibraryFile(write));
+        const auto saveOnDevice = [&] { return findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")); };
+        QTRY_VERIFY(saveOnDevice() && saveOnDevice()->isEnabled());
+
+        const int handled = wl::test::handledSourceChanges(window);
+        if (without == QStringLiteral("disconnect")) {
+            click(window, findItem(window, QStringLiteral("dropSourceButton")));
+            QTRY_VERIFY(!bench.trips->hasActiveSource());
+        } else {
+            QTemporaryDir trips;
+            wl::test::writeFile(trips.filePath(QStringLiteral("Alps.trip")), fixture(QStringLiteral("trip/xt2-two-points~hand.trip")));
+            bench.trips->loadDirectory(QUrl::fromLocalFile(trips.path()));
+            QTRY_VERIFY_WITH_TIMEOUT(bench.trips->activeSourceKind() == QStringLiteral("directory")
+                    && !bench.trips->isLoading(),
+                20000);
+        }
+        QTRY_VERIFY(wl::test::handledSourceChanges(window) > handled);
+        QTRY_VERIFY(saveOnDevice() && !saveOnDevice()->isEnabled());
+        // Clicked all the same, it opens nothing.
+        click(window, saveOnDevice());
+        QVERIFY(!findShownItem(window, QStringLiteral("saveSheetSave")));
+        QVERIFY(!findShownItem(window, QStringLiteral("themeSaveOnDeviceSave")));
+        QVERIFY(!findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
+        QVERIFY(bench.busyText(write).isEmpty());
+        saveScreenshot(window,
+            QStringLiteral("library-save-on-device-off-") + QString(write).replace(QLatin1Char(' '), QLatin1Char('-')));
+
+        QVERIFY(wl::test::loadOverMTP(window, bench.trips));
+        QTRY_COMPARE(bench.trips->activeSourceKind(), QStringLiteral("mtp"));
+        QTRY_VERIFY(saveOnDevice() && saveOnDevice()->isEnabled());
+    }
+
+    void aWriteRefusedWhileScansFailKeepsItsOwnErrorAndTheNavigator_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("lead");
+        QTest::newRow("File Manager upload") << fileManagerUpload << QStringLiteral("Upload failed for alps.gpx: ");
+        QTest::newRow("library GPX") << libraryGPX << QStringLiteral("Transfer failed: ");
+    }
+
+    // The navigator stays attached but refuses every upload, while every scan fails from the
+    // moment the write starts: a failed scan says nothing about the navigator, so the write
+    // keeps its own words and the sidebar keeps the navigator with its areas.
+    void aWriteRefusedWhileScansFailKeepsItsOwnErrorAndTheNavigator()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, lead);
+        Bench bench;
+        QVERIFY(bench.open());
+        QQuickWindow* window = bench.window;
+        QQuickItem* start = nullptr;
+        wl::test::ScriptedFileChooser chooser;
+        wl::FileManagerViewModel* files = nullptr;
+        if (write == fileManagerUpload) {
+            files = window->findChild<wl::FileManagerViewModel*>(QStringLiteral("fileManagerViewModel"));
+            QVERIFY(files);
+            QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_fileManager"))));
+            click(window, findItem(window, QStringLiteral("areaRow_fileManager")));
+            QTRY_VERIFY_WITH_TIMEOUT(files->isFolderListed() && !files->items().empty(), 15000);
+            files->setFileChooserObject(&chooser);
+            chooser.fileAnswers = { { QUrl::fromLocalFile(bench.libraryFiles.value(libraryGPX)) } };
+            QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_uploadFiles"))
+                && findShownItem(window, QStringLiteral("toolbar_uploadFiles"))->isEnabled());
+            start = findShownItem(window, QStringLiteral("toolbar_uploadFiles"));
+        } else {
+            start = bench.prepare(write);
+        }
+        QVERIFY2(start, "the write could not be brought to its start");
+        const QString name = bench.trips->activeSourceName();
+        const qsizetype scansBefore = bench.navigator.operations(QStringLiteral("scan")).size();
+
+        bench.navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "*" } }, { "scanFails", true } });
+        click(window, start);
+        const auto said = [&] {
+            if (files)
+                return files->commandErrorText();
+            auto* toDevice = window->findChild<wl::LibraryGPXToDeviceViewModel*>();
+            return toDevice ? toDevice->transferResult() : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!said().isEmpty(), 30000);
+        QVERIFY2(said().startsWith(lead), qPrintable(said()));
+        QVERIFY2(!said().contains(QStringLiteral("disconnected")) && !said().contains(QStringLiteral("not connected")),
+            qPrintable(said()));
+        // The write and the window each looked for the navigator after the failure, and their
+        // scans failed. What the window made of its scan is in before a reload that follows it
+        // (the engine takes one call at a time): the navigator is still there after it.
+        QTRY_VERIFY_WITH_TIMEOUT(bench.navigator.operations(QStringLiteral("scan")).size() >= scansBefore + 2, 30000);
+        bench.navigator.setFaults(QJsonObject {});
+        QSignalSpy loaded(bench.trips, &wl::TripListViewModel::loadFinished);
+        if (bench.trips->hasActiveSource())
+            bench.trips->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() || !bench.trips->hasActiveSource(), 30000);
+        QVERIFY(!bench.trips->showDisconnectAlert());
+        QVERIFY2(!shownAlertTexts(window).contains(name + QStringLiteral(" has been disconnected.")),
+            qPrintable(shownAlertTexts(window).join(QLatin1Char('|'))));
+        QVERIFY(bench.trips->hasActiveSource());
+        QCOMPARE(bench.trips->activeSourceName(), name);
+        QVERIFY(isShown(findItem(window, QStringLiteral("loadedSourceFace"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("areaRow_themes"))));
+        saveScreenshot(window,
+            QStringLiteral("navigator-write-refused-while-scans-fail-")
+                + QString(write).replace(QLatin1Char(' '), QLatin1Char('-')));
+        if (files)
+            files->setFileChooserObject(nullptr);
+    }
+
     void libraryGPXSaveOnDeviceShowsItsTripsAtOnce_data()
     {
         QTest::addColumn<bool>("volume");
@@ -514,7 +652,8 @@ private slots:
         click(window, start);
 
         const QString question = QStringLiteral("An earlier write of Cafes.gpi to the navigator was interrupted, and "
-                                                "the old Cafes.gpi could not be put back (");
+                                                "the old Cafes.gpi could not be put back because the navigator is "
+                                                "full: ");
         QTRY_VERIFY_WITH_TIMEOUT(showsAlertStartingWith(window, question), 20000);
         const QStringList texts = shownAlertTexts(window);
         QVERIFY2(std::any_of(texts.cbegin(), texts.cend(),
@@ -522,6 +661,10 @@ private slots:
                          return text.endsWith(QStringLiteral("Its backup is not deleted: it stays on this computer at ")
                              + kept + QLatin1Char('.'));
                      }),
+            qPrintable(texts.join(QLatin1Char('|'))));
+        // The reason is one plain sentence: no code, no brackets.
+        QVERIFY2(std::none_of(texts.cbegin(), texts.cend(),
+                     [&](const QString& text) { return text.startsWith(question) && text.contains(QLatin1Char('(')); }),
             qPrintable(texts.join(QLatin1Char('|'))));
         QVERIFY(findShownItem(window, QStringLiteral("alertButton_Give Up Old File")));
         saveScreenshot(window, QStringLiteral("navigator-write-give-up-old-file"));
@@ -538,10 +681,14 @@ private slots:
             QVERIFY(journal.load().isEmpty());
         } else {
             const QString refusal = QStringLiteral("Save failed: Cafes.gpi was not written: an earlier write of it was "
-                                                   "interrupted and its old file could not be put back (");
+                                                   "interrupted and its old file could not be put back because the "
+                                                   "navigator is full: ");
             QTRY_VERIFY_WITH_TIMEOUT(showsAlertStartingWith(window, refusal), 20000);
             QVERIFY2(showsAlertStartingWith(window, refusal)
                     && shownAlertTexts(window).filter(QStringLiteral("give the old file up when asked")).size() == 1,
+                qPrintable(shownAlertTexts(window).join(QLatin1Char('|'))));
+            // Connecting the navigator again would not make room on it.
+            QVERIFY2(shownAlertTexts(window).filter(QStringLiteral("connect the navigator again")).isEmpty(),
                 qPrintable(shownAlertTexts(window).join(QLatin1Char('|'))));
             saveScreenshot(window, QStringLiteral("navigator-write-old-file-kept"));
             QVERIFY(!contentOf(target));

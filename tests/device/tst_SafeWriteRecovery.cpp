@@ -572,19 +572,25 @@ private slots:
             QCOMPARE(asked[0].entryId(), entry.id);
             QCOMPARE(asked[0].backupPath(), backup);
             QCOMPARE(asked[0].keptBackupPath(), kept);
-            QVERIFY2(asked[0].reason().startsWith(QStringLiteral("The navigator is full.")), qPrintable(asked[0].reason()));
+            // One plain clause: no code, no brackets, nothing of what to do.
+            QVERIFY2(asked[0].reason().startsWith(QStringLiteral("the navigator is full: "))
+                    && !asked[0].reason().contains(QLatin1Char('(')) && !asked[0].reason().contains(QLatin1Char('.')),
+                qPrintable(asked[0].reason()));
+            QVERIFY(!asked[0].reconnectingMayHelp());
         }
 
         if (answer != QStringLiteral("give up")) {
             QVERIFY(refusal);
             // What happened, where the backup is, and what the rider can do.
             QVERIFY2(refusal->startsWith(QStringLiteral("Alps.gpi was not written: an earlier write of it was "
-                                                        "interrupted and its old file could not be put back (")),
+                                                        "interrupted and its old file could not be put back because "
+                                                        "the navigator is full: ")),
                 qPrintable(*refusal));
+            QVERIFY2(!refusal->contains(QLatin1Char('(')), qPrintable(*refusal));
             QVERIFY2(
                 refusal->contains(QStringLiteral("The old file's backup stays at ") + backup), qPrintable(*refusal));
-            QVERIFY2(refusal->contains(QStringLiteral("To put the old file back, connect the navigator again.")),
-                qPrintable(*refusal));
+            // Connecting again would not make room on a full navigator.
+            QVERIFY2(!refusal->contains(QStringLiteral("connect the navigator again")), qPrintable(*refusal));
             QVERIFY2(refusal->contains(QStringLiteral("write it again and give the old file up when asked")),
                 qPrintable(*refusal));
             QCOMPARE(f->deviceFile(QStringLiteral("POI/Alps.gpi")), QByteArray("<missing>"));

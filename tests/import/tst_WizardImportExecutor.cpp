@@ -284,10 +284,11 @@ private slots:
         QCOMPARE(partial->transferredFiles, QStringList({ "Alps.gpx" }));
         QCOMPARE(partial->failed.size(), 1);
         QCOMPARE(partial->failed.first().name, kTripName);
-        // The storage of 100 bytes is full: said in words, with the engine's code after them.
+        // The storage of 100 bytes is full: said in words, with what to do, and no code.
         const QString error = partial->failed.first().error;
-        QVERIFY2(error.startsWith(QStringLiteral("The navigator is full. (MTPTransferError error 5: "))
-                && error.endsWith(QStringLiteral(" bytes needed, 100 bytes free.)")),
+        QVERIFY2(error.startsWith(QStringLiteral("The navigator is full: "))
+                && error.endsWith(QStringLiteral(" bytes are needed and 100 are free. Delete files on the navigator "
+                                                 "to make room, then try again.")),
             qPrintable(error));
         QCOMPARE(partial->notDelivered, QStringList({ "Alps.gpi" }));
         QCOMPARE(f->device.deviceFolder(QStringLiteral(".System/Trips")), QStringList({ kTripName }));

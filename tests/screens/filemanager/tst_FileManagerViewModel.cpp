@@ -457,8 +457,7 @@ private slots:
         QCOMPARE(f->device.deviceFile("sibling.gpx"), QByteArray("sibling"));
         QCOMPARE(f->model->errorMessage(),
             std::optional<QString>(
-                "Upload failed for fails.gpx: The navigator refused the file fails.gpx. (MTPTransferError error 3: "
-                "Upload failed.)"));
+                "Upload failed for fails.gpx: The navigator refused the file fails.gpx. Try again; if it is refused again, connect the navigator again first."));
         // Staging folders are gone, also after the failed upload.
         for (const QString& entry : entries(f->device.downloadDirectory()))
             QVERIFY2(!entry.startsWith("upload_"), qPrintable(entry));
@@ -482,8 +481,9 @@ private slots:
         const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, hostile);
         awaitTask(f->model->upload({ hostile }));
         QCOMPARE(f->model->errorMessage(),
-            std::optional<QString>("Upload failed for x.gpx: The file x.gpx could not be sent to the navigator. ("
-                "MTPTransferError error 3: " + wl::test::hostileEntryReason(entry) + ")"));
+            std::optional<QString>("Upload failed for x.gpx: The file x.gpx could not be sent to the navigator: "
+                + QString(entry == wl::test::HostileEntry::unreadable ? "it cannot be read" : "it is not a regular file")
+                + ". Choose another file."));
         QVERIFY(f->device.navigator.operations("upload").isEmpty());
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
@@ -497,7 +497,7 @@ private slots:
         QTest::newRow("folder") << 2 << "Upload failed for r.gpx: Target folder was not found.";
         QTest::newRow("other")
             << 3
-            << "Upload failed for r.gpx: The navigator refused the file r.gpx. (MTPTransferError error 3: Upload failed.)";
+            << "Upload failed for r.gpx: The navigator refused the file r.gpx. Try again; if it is refused again, connect the navigator again first.";
     }
     void uploadErrorMessages()
     {

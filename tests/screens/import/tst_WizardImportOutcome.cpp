@@ -682,7 +682,7 @@ private slots:
         model.begin(context);
         model.session()->setImportDestination(ImportDestination::device);
         OutcomeGate gate;
-        const QString refusal = u"The navigator refused the file Alps.gpx. (MTPTransferError error 3: Upload failed.)"_s;
+        const QString refusal = u"The navigator refused the file Alps.gpx. Try again; if it is refused again, connect the navigator again first."_s;
         const WizardImportResult cut { WizardImportResult::PartialSuccess {
             {}, { { u"Alps.gpx"_s, refusal } }, { u"Alps.gpi"_s } } };
         model.setImportRunner([&](std::shared_ptr<GPXImportSession>, std::optional<QUrl>, bool,
@@ -702,6 +702,36 @@ private slots:
         QCOMPARE(failed.size(), 2);
         QCOMPARE(failed.first().toMap().value(u"error"_s).toString(), u"The navigator was disconnected during the import."_s);
         QVERIFY(model.deviceDisconnectedNotice());
+    }
+
+    // A delivery that stopped at its first file (a volume gone before Import, a refusal) says
+    // why under its title, not only in the folded list of failed files; one that wrote files
+    // first has them to show.
+    void aDeliveryThatStoppedAtItsFirstFileSaysWhyUnderItsTitle_data()
+    {
+        QTest::addColumn<QStringList>("transferred");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("note");
+        const QString gone = u"The navigator's volume is no longer there."_s;
+        QTest::newRow("nothing written") << QStringList() << u"Import failed"_s << u"Nothing was written. "_s + gone;
+        QTest::newRow("one file written") << QStringList { u"Alps.gpx"_s } << u"Import partially completed"_s
+                                          << QString();
+    }
+    void aDeliveryThatStoppedAtItsFirstFileSaysWhyUnderItsTitle()
+    {
+        QFETCH(QStringList, transferred);
+        QFETCH(QString, title);
+        QFETCH(QString, note);
+        GPXImportWizardViewModel model(*m_settings);
+        const WizardImportResult stopped { WizardImportResult::PartialSuccess {
+            transferred, { { u"Alps.gpi"_s, u"The navigator's volume is no longer there."_s } }, { u"Alps.trip"_s } } };
+        model.setImportRunner([&](std::shared_ptr<GPXImportSession>, std::optional<QUrl>, bool,
+                                  WizardImportExecutor::ProgressSink, CancellationToken,
+                                  std::optional<QString>) { return returnAtOnce(stopped); });
+        QVERIFY(runImport(model));
+        QCOMPARE(model.importResultTitle(), title);
+        QCOMPARE(model.importResultNote(), note);
+        QCOMPARE(model.failedFiles().size(), 2);
     }
 
     // A failed retry still lists what the run's earlier attempts wrote.

@@ -303,7 +303,7 @@ private slots:
         QVERIFY(f->load([&] { f->viewModel->refresh(); }));
         QCOMPARE(f->viewModel->errorMessageText(),
             QStringLiteral("Listing the trips failed: The navigator could not list the folder. "
-                           "(MTPFileSystemError error 3: Listing \"Trips\" failed.)"));
+                           "Refresh the navigator's files and try again."));
         QCOMPARE(f->viewModel->trips()->items(), listed);
         QVERIFY(f->viewModel->hasActiveSource());
         for (const TripItem& item : listed)

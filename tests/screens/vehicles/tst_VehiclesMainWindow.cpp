@@ -90,6 +90,30 @@ void loadNavigator(QQuickWindow* window)
     QVERIFY(wl::test::loadOverMTP(window, trips));
 }
 
+// Opens "Create Vehicle" from the navigator's Vehicles area, renders the box model and names
+// it "Scout": "Save to Device" is then on.
+void renderedScout(QQuickWindow* window, QQuickWindow*& creation, wl::VehicleCreationViewModel*& vm)
+{
+    auto* windows = window->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
+    QVERIFY(windows);
+    click(window, findShownItem(window, QStringLiteral("createVehicleButton")));
+    QTRY_VERIFY(windows->window(QStringLiteral("vehicle-creation")));
+    QQuickWindow* opened = windows->window(QStringLiteral("vehicle-creation"));
+    QVERIFY(QTest::qWaitForWindowExposed(opened));
+    auto* model = opened->findChild<wl::VehicleCreationViewModel*>(QStringLiteral("vehicleCreationViewModel"));
+    QVERIFY(model);
+    model->setVariant(wl::SRFVariant::small);
+    wl::test::awaitTask(
+        model->loadModel(QUrl::fromLocalFile(wl::test::fixturePath(QStringLiteral("vehicles/box~hand.usda")))));
+    QTRY_VERIFY_WITH_TIMEOUT(model->hasRenderResult() && !model->isRendering(), 180000);
+    click(opened, findShownItem(opened, QStringLiteral("vehicleNameField")));
+    wl::test::typeText(opened, QStringLiteral("Scout"));
+    QTRY_VERIFY(findShownItem(opened, QStringLiteral("saveVehicleButton"))->isEnabled());
+    QCOMPARE(shownText(opened, QStringLiteral("saveVehicleButton")), QStringLiteral("Save to Device"));
+    creation = opened;
+    vm = model;
+}
+
 } // namespace
 
 class VehiclesMainWindowTest : public QObject {
@@ -180,8 +204,7 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("vehicleListError")), 20000);
         QCOMPARE(shownText(window, QStringLiteral("vehicleListError")),
-            QStringLiteral(
-                "The navigator could not list the folder. (MTPFileSystemError error 3: Listing \"Vehicle\" failed.)"));
+            QStringLiteral("The navigator could not list the folder. Refresh the navigator's files and try again."));
         QVERIFY(!findShownItem(window, QStringLiteral("vehicleRow_Sport")));
         saveScreenshot(window, QStringLiteral("vehicles-list-failed"));
 
@@ -244,22 +267,10 @@ private slots:
 
         // Create Vehicle, "Save to Device" over a slow navigator: the save shows as running,
         // the icon lands on the accepted navigator and the list shows it at once.
-        auto* windows = window->findChild<wl::WindowManager*>(QStringLiteral("windowManager"));
-        QVERIFY(windows);
-        click(window, findShownItem(window, QStringLiteral("createVehicleButton")));
-        QTRY_VERIFY(windows->window(QStringLiteral("vehicle-creation")));
-        QQuickWindow* creation = windows->window(QStringLiteral("vehicle-creation"));
-        QVERIFY(QTest::qWaitForWindowExposed(creation));
-        auto* vm = creation->findChild<wl::VehicleCreationViewModel*>(QStringLiteral("vehicleCreationViewModel"));
-        QVERIFY(vm);
-        vm->setVariant(wl::SRFVariant::small);
-        wl::test::awaitTask(vm->loadModel(
-            QUrl::fromLocalFile(wl::test::fixturePath(QStringLiteral("vehicles/box~hand.usda")))));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->hasRenderResult() && !vm->isRendering(), 180000);
-        click(creation, findShownItem(creation, QStringLiteral("vehicleNameField")));
-        wl::test::typeText(creation, QStringLiteral("Scout"));
-        QTRY_VERIFY(findShownItem(creation, QStringLiteral("saveVehicleButton"))->isEnabled());
-        QCOMPARE(shownText(creation, QStringLiteral("saveVehicleButton")), QStringLiteral("Save to Device"));
+        QQuickWindow* creation = nullptr;
+        wl::VehicleCreationViewModel* vm = nullptr;
+        renderedScout(window, creation, vm);
+        QVERIFY(creation && vm);
         navigator.setFaults(QJsonObject { { "delayMilliseconds", QJsonObject { { "upload", 500 } } } });
         navigator.write();
         click(creation, findShownItem(creation, QStringLiteral("saveVehicleButton")));
@@ -295,6 +306,40 @@ private slots:
         QCOMPARE(QDir(navigator.storagePath(QStringLiteral("other")) + QStringLiteral("/Vehicle")).entryList(QDir::Files),
             (QStringList { QStringLiteral("Other.srf"), QStringLiteral("Spare.srf") }));
         click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+    }
+
+    // The Create Vehicle window stays open when the navigator goes: its "Save to Device" is
+    // off until a navigator is loaded again, instead of failing when pressed.
+    void createVehicleSaveToDeviceWaitsForANavigator()
+    {
+        wl::test::SimulatedNavigator navigator;
+        prepareNavigator(navigator, { QStringLiteral("Accepted.srf") }, QStringLiteral("/Vehicle/Accepted.srf"));
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::test::openMainWindow(engine);
+        QVERIFY(window);
+        auto* trips = window->findChild<wl::TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        QVERIFY(trips);
+        loadNavigator(window);
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_vehicles"))));
+        click(window, findItem(window, QStringLiteral("areaRow_vehicles")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("createVehicleButton")), 20000);
+        QQuickWindow* creation = nullptr;
+        wl::VehicleCreationViewModel* vm = nullptr;
+        renderedScout(window, creation, vm);
+        QVERIFY(creation && vm);
+        const auto save = [&] { return findShownItem(creation, QStringLiteral("saveVehicleButton")); };
+
+        click(window, findItem(window, QStringLiteral("dropSourceButton")));
+        QTRY_VERIFY(!trips->hasActiveSource());
+        QTRY_VERIFY(save() && !save()->isEnabled());
+        QVERIFY(!vm->canSave());
+        wl::test::saveScreenshot(creation, QStringLiteral("vehicle-creation-without-navigator"));
+
+        loadNavigator(window);
+        QTRY_COMPARE(trips->activeSourceKind(), QStringLiteral("mtp"));
+        QTRY_VERIFY(save() && save()->isEnabled());
+        QVERIFY(!QFileInfo::exists(navigator.storagePath() + QStringLiteral("/Vehicle/Scout.srf")));
+        creation->close();
     }
 
     // Library > Vehicles: a folder opened from its context menu; two rows picked with shift
@@ -377,8 +422,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             shownText(window, QStringLiteral("alertMessage")).startsWith(QStringLiteral("Save failed: ")), 20000);
         QCOMPARE(shownText(window, QStringLiteral("alertMessage")),
-            QStringLiteral(
-                "Save failed: The navigator refused the file Beta.srf. (MTPTransferError error 3: Upload failed.)"));
+            QStringLiteral("Save failed: The navigator refused the file Beta.srf. Try again; if it is refused again, connect the navigator again first."));
         QVERIFY(!QFileInfo::exists(navigator.storagePath() + QStringLiteral("/Vehicle/Beta.srf")));
         saveScreenshot(window, QStringLiteral("library-vehicles-save-failed"));
         click(window, findShownItem(window, QStringLiteral("alertButton_OK")));

@@ -152,7 +152,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("tripsErrorRow"))), 30000);
         QCOMPARE(shownText(window, QStringLiteral("tripsErrorLabel")),
             QStringLiteral("Listing the trips failed: The navigator could not list the folder. "
-                           "(MTPFileSystemError error 3: Listing \"Trips\" failed.)"));
+                           "Refresh the navigator's files and try again."));
         QCOMPARE(shownText(window, QStringLiteral("tripsRetryButton")), QStringLiteral("Retry"));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("tripsRetryButton"))->isEnabled());
         QVERIFY(isShown(findItem(window, QStringLiteral("tripRow_Alps"))));
@@ -193,7 +193,7 @@ private slots:
         const QString message = shownText(window, QStringLiteral("alertMessage"));
         QVERIFY2(message.contains(QRegularExpression(
                      QStringLiteral(": The navigator refused the file alps\\.trip\\.[0-9a-f]{8}\\.tmp\\. "
-                                    "\\(MTPTransferError error 3: Upload failed\\.\\)$"))),
+                                    "Try again; if it is refused again, connect the navigator again first\\.$"))),
             qPrintable(message));
         saveScreenshot(window, QStringLiteral("trips-window-upload-refused"));
         click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
