@@ -199,7 +199,7 @@ QCoro::Task<> ExploreDatabaseService::loadDatabase(TripSource source,
                 throw ExploreDatabaseError(ExploreDatabaseError::Kind::databaseNotFound);
             const QString destination = makeTempDatabasePath();
             try {
-                copyRegularFile(*original, destination, maxDatabaseSize);
+                copyRegularFile({ *original, root }, destination, maxDatabaseSize);
             } catch (const std::exception& error) {
                 removeCopy(destination);
                 throw ExploreDatabaseError(ExploreDatabaseError::Kind::fileOperationFailed,

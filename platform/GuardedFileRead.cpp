@@ -1,5 +1,7 @@
 #include "platform/GuardedFileRead.h"
 
+#include "platform/SafePath.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -28,24 +30,58 @@ QString fileTooLargeReason(qint64 maxSize)
     return QStringLiteral("The file is too large: it holds more than %1 bytes.").arg(maxSize);
 }
 
-std::optional<QString> regularFileRefusal(const QString& path, qint64 maxSize)
+QString linkLeadsOutReason(const QString& inside)
 {
+    return QStringLiteral("It is a link to a place outside \u201c%1\u201d.").arg(QFileInfo(inside).fileName());
+}
+
+namespace {
+
+// The path to open for `file`: the path itself, or, where the file must lie inside a folder,
+// the path with every link resolved, which is then opened in place of the links so that none
+// can be turned elsewhere between the check and the open. Nothing, with the reason in
+// `refusal`, when the links lead out of the folder.
+std::optional<QString> pathToOpen(const GuardedPath& file, QString& refusal)
+{
+    if (file.inside.isEmpty())
+        return file.path;
+    const QString resolved = resolveSymbolicLinks(file.path);
+    if (!isInside(file.inside, resolved)) {
+        refusal = linkLeadsOutReason(file.inside);
+        return std::nullopt;
+    }
+    return resolved;
+}
+
+} // namespace
+
+std::optional<QString> regularFileRefusal(const GuardedPath& file, qint64 maxSize)
+{
+    QString refusal;
+    const std::optional<QString> path = pathToOpen(file, refusal);
+    if (!path)
+        return refusal;
     struct stat facts { };
-    if (::stat(QFile::encodeName(path).constData(), &facts) != 0)
+    if (::stat(QFile::encodeName(*path).constData(), &facts) != 0)
         return qt_error_string(errno);
     if (S_ISDIR(facts.st_mode))
         return qt_error_string(EISDIR);
     if (!S_ISREG(facts.st_mode))
         return notRegularFileReason;
-    if (::access(QFile::encodeName(path).constData(), R_OK) != 0)
+    if (::access(QFile::encodeName(*path).constData(), R_OK) != 0)
         return qt_error_string(errno);
     if (facts.st_size > maxSize)
         return fileTooLargeReason(maxSize);
     return std::nullopt;
 }
 
-std::optional<QString> openRegularFile(QFile& file, const QString& path)
+std::optional<QString> openRegularFile(QFile& file, const GuardedPath& guarded)
 {
+    QString refusal;
+    const std::optional<QString> resolved = pathToOpen(guarded, refusal);
+    if (!resolved)
+        return refusal;
+    const QString& path = *resolved;
     // Asked first so that a folder gets its own plain reason; a link is followed, so a link
     // to a FIFO or a device is refused like the FIFO or the device.
     const QFileInfo info(path);
@@ -75,7 +111,7 @@ GuardedFileStream::GuardedFileStream(qint64 maxSize)
 
 GuardedFileStream::~GuardedFileStream() = default;
 
-std::optional<QString> GuardedFileStream::openFile(const QString& path)
+std::optional<QString> GuardedFileStream::openFile(const GuardedPath& path)
 {
     if (std::optional<QString> refused = openRegularFile(m_file, path))
         return refused;
@@ -119,7 +155,7 @@ qint64 GuardedFileStream::readData(char* data, qint64 maxSize)
     return got;
 }
 
-std::optional<QString> readRegularFileInPieces(const QString& path, qint64 maxSize,
+std::optional<QString> readRegularFileInPieces(const GuardedPath& path, qint64 maxSize,
     const std::function<void(const QByteArray& piece, qint64 fileSize)>& consume)
 {
     QFile file;
@@ -159,7 +195,7 @@ std::optional<QString> readRegularFileInPieces(const QString& path, qint64 maxSi
     }
 }
 
-std::optional<QByteArray> tryReadRegularFile(const QString& path, qint64 maxSize, QString& error)
+std::optional<QByteArray> tryReadRegularFile(const GuardedPath& path, qint64 maxSize, QString& error)
 {
     QByteArray bytes;
     auto keep = [&bytes, maxSize](const QByteArray& piece, qint64 fileSize) {
@@ -181,17 +217,17 @@ std::optional<QByteArray> tryReadRegularFile(const QString& path, qint64 maxSize
     return bytes;
 }
 
-QByteArray readRegularFile(const QString& path, qint64 maxSize)
+QByteArray readRegularFile(const GuardedPath& path, qint64 maxSize)
 {
     QString error;
     std::optional<QByteArray> bytes = tryReadRegularFile(path, maxSize, error);
     if (!bytes)
-        throw GuardedReadError(path, error);
+        throw GuardedReadError(path.path, error);
     return std::move(*bytes);
 }
 
 std::optional<QByteArray> tryHashRegularFile(
-    const QString& path, QCryptographicHash::Algorithm algorithm, qint64 maxSize, QString& error)
+    const GuardedPath& path, QCryptographicHash::Algorithm algorithm, qint64 maxSize, QString& error)
 {
     QCryptographicHash hash(algorithm);
     auto add = [&hash](const QByteArray& piece, qint64) { hash.addData(piece); };
@@ -202,7 +238,7 @@ std::optional<QByteArray> tryHashRegularFile(
     return hash.result();
 }
 
-void copyRegularFile(const QString& source, const QString& destination, qint64 maxSize)
+void copyRegularFile(const GuardedPath& source, const QString& destination, qint64 maxSize)
 {
     auto notWritten = [&destination](const QString& reason) {
         return std::runtime_error(QStringLiteral("The file \u201c%1\u201d couldn\u2019t be written: %2")
@@ -224,7 +260,7 @@ void copyRegularFile(const QString& source, const QString& destination, qint64 m
         if (const std::optional<QString> refusal = readRegularFileInPieces(source, maxSize, write)) {
             output.close();
             QFile::remove(destination);
-            throw GuardedReadError(source, *refusal);
+            throw GuardedReadError(source.path, *refusal);
         }
         if (!output.flush())
             throw NotWritten { output.errorString() };

@@ -37,6 +37,25 @@ private:
 
 inline const QString notRegularFileReason = QStringLiteral("Not a regular file.");
 
+// A file handed to us, with the folder that the user chose it from (a folder they picked, the
+// library, a navigator's volume), where there is one. Links are followed only to a file inside
+// that folder: a link in the library that leads to a device, to another user's file or to any
+// other place out of it is refused with linkLeadsOutReason. Without a folder, links are
+// followed wherever they lead (to a regular file only, as every read here asks).
+struct GuardedPath {
+    GuardedPath(QString path, QString inside = {})
+        : path(std::move(path))
+        , inside(std::move(inside))
+    {
+    }
+
+    QString path;
+    QString inside;
+};
+
+// The reason given for a file whose links lead out of the folder `inside`.
+QString linkLeadsOutReason(const QString& inside);
+
 // The reason given for a file above `maxSize` bytes.
 QString fileTooLargeReason(qint64 maxSize);
 
@@ -44,11 +63,11 @@ QString fileTooLargeReason(qint64 maxSize);
 // without opening it (so without ever waiting): nothing when a link-followed regular file of
 // at most `maxSize` bytes is there, else the reason. Quick enough for the GUI thread; the read
 // itself must still go through the functions below, which ask again on the opened file.
-std::optional<QString> regularFileRefusal(const QString& path, qint64 maxSize);
+std::optional<QString> regularFileRefusal(const GuardedPath& path, qint64 maxSize);
 
 // Opens the regular file at `path` for reading into `file` (which must be closed). Returns
 // nothing on success, else the reason, with `file` left closed.
-std::optional<QString> openRegularFile(QFile& file, const QString& path);
+std::optional<QString> openRegularFile(QFile& file, const GuardedPath& path);
 
 // A regular file read as a stream, for readers that pull from a QIODevice: opened like
 // openRegularFile, and read while it holds at most `maxSize` bytes. The size is asked again
@@ -60,7 +79,7 @@ public:
     ~GuardedFileStream() override;
 
     // Opens the regular file at `path` for reading; nothing on success, else the reason.
-    std::optional<QString> openFile(const QString& path);
+    std::optional<QString> openFile(const GuardedPath& path);
     // Why a read failed (too large, or the system's error), once one has.
     const std::optional<QString>& refusal() const { return m_refusal; }
 
@@ -83,26 +102,26 @@ private:
 // limit up to INT64_MAX). Returns nothing when the whole file was handed over, else the
 // reason; what `consume` was given then is not the whole file. An exception thrown by
 // `consume` ends the read and leaves the function.
-std::optional<QString> readRegularFileInPieces(const QString& path, qint64 maxSize,
+std::optional<QString> readRegularFileInPieces(const GuardedPath& path, qint64 maxSize,
     const std::function<void(const QByteArray& piece, qint64 fileSize)>& consume);
 
 // The whole regular file at `path` when it holds at most `maxSize` bytes; otherwise nothing,
 // with the reason in `error`. The bytes never take much more memory than the file.
-std::optional<QByteArray> tryReadRegularFile(const QString& path, qint64 maxSize, QString& error);
+std::optional<QByteArray> tryReadRegularFile(const GuardedPath& path, qint64 maxSize, QString& error);
 
 // The whole regular file at `path` when it holds at most `maxSize` bytes; throws
 // GuardedReadError otherwise.
-QByteArray readRegularFile(const QString& path, qint64 maxSize);
+QByteArray readRegularFile(const GuardedPath& path, qint64 maxSize);
 
 // Copies the regular file at `source` to a new file at `destination` (never an existing one)
 // when it holds at most `maxSize` bytes. Throws GuardedReadError when `source` cannot be read
 // or is larger, or std::runtime_error naming `destination` when the copy cannot be written; a
 // partly written copy is removed.
-void copyRegularFile(const QString& source, const QString& destination, qint64 maxSize);
+void copyRegularFile(const GuardedPath& source, const QString& destination, qint64 maxSize);
 
 // The digest of the regular file at `path` when it holds at most `maxSize` bytes, read in
 // pieces (never held whole); otherwise nothing, with the reason in `error`.
 std::optional<QByteArray> tryHashRegularFile(
-    const QString& path, QCryptographicHash::Algorithm algorithm, qint64 maxSize, QString& error);
+    const GuardedPath& path, QCryptographicHash::Algorithm algorithm, qint64 maxSize, QString& error);
 
 } // namespace wl

@@ -29,7 +29,7 @@ inline const QString notAPictureReason = QStringLiteral("The file is not a pictu
 // the reason in `error`. `prepare` may set up the reader (a scaled size, say) before it reads;
 // the format is told from the bytes, whatever the file's name says. Reads the whole file, so
 // call it off the GUI thread.
-inline std::optional<QImage> tryReadImageFile(const QString& path, qint64 maxSize, QString& error,
+inline std::optional<QImage> tryReadImageFile(const GuardedPath& path, qint64 maxSize, QString& error,
     const std::function<void(QImageReader&)>& prepare = {})
 {
     std::optional<QByteArray> bytes = tryReadRegularFile(path, maxSize, error);
@@ -49,7 +49,7 @@ inline std::optional<QImage> tryReadImageFile(const QString& path, qint64 maxSiz
     return image;
 }
 
-inline std::optional<QImage> tryReadImageFile(const QString& path, qint64 maxSize)
+inline std::optional<QImage> tryReadImageFile(const GuardedPath& path, qint64 maxSize)
 {
     QString ignored;
     return tryReadImageFile(path, maxSize, ignored);

@@ -93,6 +93,14 @@ std::optional<QImage> POISymbolImage::image(const QUrl& url)
     return loaded;
 }
 
+bool POISymbolImage::isSymbolFile(const QUrl& url, const QString& inside)
+{
+    const QString extension = lowerExtension(url);
+    if (!url.isLocalFile() || (extension != QLatin1String("png") && extension != QLatin1String("bmp")))
+        return false;
+    return !regularFileRefusal({ url.toLocalFile(), inside }, maxSymbolPictureFileSize);
+}
+
 std::optional<QImage> POISymbolImage::loadBMP(const QUrl& url)
 {
     std::optional<QImage> source = readImage(url.toLocalFile());

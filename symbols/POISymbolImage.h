@@ -24,6 +24,11 @@ std::optional<QImage> image(const QUrl& url);
 // Every pixel whose red, green and blue are 255, 0, 255 becomes fully transparent,
 // whatever its alpha. Not cached.
 std::optional<QImage> loadBMP(const QUrl& url);
+// Whether `url` names a file that image() may give a picture of: a local "png" or "bmp" file
+// that is a regular file within the limit of a symbol file (inside `inside`, where given),
+// asked of the file system without opening the file. Quick enough for the GUI thread, where
+// image() is not: it reads and decodes the file.
+bool isSymbolFile(const QUrl& url, const QString& inside = {});
 
 } // namespace POISymbolImage
 

@@ -217,7 +217,7 @@ POIPackage POIPackageStore::loadNow(const QUrl& url)
         throw POIPackageStoreError::invalidPackage(
             QStringLiteral("Missing waypoints.gpx in ") + QFileInfo(folder).fileName());
     QString reason;
-    const std::optional<QByteArray> data = tryReadRegularFile(gpxPath, maxWaypointsFileSize, reason);
+    const std::optional<QByteArray> data = tryReadRegularFile({ gpxPath, folder }, maxWaypointsFileSize, reason);
     if (!data)
         throw POIPackageStoreError::fileSystemError(reason + QStringLiteral(" (") + gpxPath + u')');
     POIPackageGPXParser::Contents contents = POIPackageGPXParser::read(*data, url);
@@ -492,7 +492,8 @@ std::optional<QString> POIPackageStore::existingSymbolFileName(const QString& sy
         if (!POIPackageAssetPaths::isSymbolFileName(name))
             continue;
         QString reason;
-        const std::optional<QByteArray> bytes = tryReadRegularFile(symbolsFolder + u'/' + name, maxSymbolFileSize, reason);
+        const std::optional<QByteArray> bytes = tryReadRegularFile(
+            { symbolsFolder + u'/' + name, symbolsFolder }, maxSymbolFileSize, reason);
         if (bytes && contentDigest(*bytes) == digest)
             return name;
     }

@@ -104,8 +104,10 @@ Listing list(const QString& root, const QString& folder)
             continue;
         // A link that leads out of the library is never offered: entering, previewing or
         // deleting through it would reach files the library does not own.
-        if (entry.isSymLink() && !isInside(root, entry.absoluteFilePath()))
+        if (entry.isSymLink() && !isInside(root, entry.absoluteFilePath())) {
+            listing.linksLeadingOut.append(entry.fileName());
             continue;
+        }
         if (entry.isDir())
             listing.folders.append(entry.fileName());
         else if (entry.isFile())

@@ -49,11 +49,13 @@ std::optional<QString> folderInside(const QString& root, const QStringList& path
 // One listing of a library folder: its visible sub-folders and its visible files, in the
 // order the file system gives them; "files" are regular files only, never a FIFO, socket or
 // device. Hidden entries are skipped, and so is every entry that is a symbolic link to a
-// place outside `root`. Throws std::runtime_error with the
-// file system's words when the folder cannot be listed.
+// place outside `root`; the names of those links are kept apart, so that an area can say why
+// they are not shown. Throws std::runtime_error with the file system's words when the folder
+// cannot be listed.
 struct Listing {
     QStringList folders;
     QStringList files;
+    QStringList linksLeadingOut;
 };
 Listing list(const QString& root, const QString& folder);
 

@@ -363,8 +363,14 @@ QCoro::Task<std::optional<QList<ParsedPOIWaypoint>>> POIListViewModel::loadPOICo
         // Access to a volume needs no grant here.
         log(QStringLiteral("startAccessingSecurityScopedResource=false"));
         const QFileInfo info(path);
-        if (!info.isFile()) {
+        // A FIFO, a device or a link leading off the volume is listed like a file, as every
+        // entry of the folder is: the rider is told why it does not open.
+        const QString volumeRoot = volumeURLForSecurityScope ? volumeURLForSecurityScope->toLocalFile() : QString();
+        if (const std::optional<QString> refusal
+            = regularFileRefusal({ path, volumeRoot }, GPIFileParser::maximumFileSize)) {
             log(QStringLiteral("Data(contentsOf:) failed ") + QStringLiteral("No such file: ") + path);
+            if (info.exists() || info.isSymLink())
+                setErrorMessage(QString::fromStdString(GuardedReadError(path, *refusal).what()));
             co_return std::nullopt;
         }
         log(QStringLiteral("Data(contentsOf:) ok size=") + QString::number(info.size()));

@@ -1,12 +1,14 @@
 #include "screens/librarypoi/POISymbolThumbnail.h"
 
 #include "platform/UuidText.h"
+#include "platform/WorkPool.h"
 #include "symbols/CustomSymbolStore.h"
 #include "symbols/POISymbolImage.h"
 
 #include <QFileInfo>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
+#include <QRunnable>
 
 namespace wl {
 
@@ -15,9 +17,11 @@ namespace POISymbolThumbnail {
 Picture resolve(const QString& symbolName, const std::optional<QString>& packageFolder, const Sources& sources)
 {
     if (symbolName.startsWith(WaypointSymbolRegistry::packageReferencePrefix()) && packageFolder && sources.registry) {
+        // Only looked at here, never read: this runs on the GUI thread, and the package is
+        // anyone's. A file that holds no picture fails to load and the view draws the icon.
         const std::optional<QUrl> file = sources.registry->resolveImage(symbolName, packageFolder);
-        if (file && POISymbolImage::image(*file))
-            return { Kind::packageImage, *file, QString() };
+        if (file && POISymbolImage::isSymbolFile(*file, *packageFolder))
+            return { Kind::packageImage, *file, WaypointSymbolRegistry::sfSymbolName(symbolName) };
     }
     const QString custom = WaypointSymbolRegistry::customReferencePrefix();
     if (symbolName.startsWith(custom)) {
@@ -38,26 +42,68 @@ Picture resolve(const QString& symbolName, const std::optional<QString>& package
 
 namespace {
 
-class ThumbnailImageProvider : public QQuickImageProvider {
+// Reads one symbol file on the work pool and hands its picture to the image item.
+class ThumbnailRead : public QObject, public QRunnable {
+    Q_OBJECT
+
 public:
-    // Loaded off the GUI thread whatever the image item asks: the files are riders' files.
-    ThumbnailImageProvider()
-        : QQuickImageProvider(QQuickImageProvider::Image, QQmlImageProviderBase::ForceAsynchronousImageLoading)
+    ThumbnailRead(QUrl file, QSize requestedSize)
+        : m_file(std::move(file))
+        , m_requestedSize(requestedSize)
     {
     }
 
-    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override
+    void run() override
+    {
+        QImage image = m_file.isLocalFile() ? POISymbolImage::image(m_file).value_or(QImage()) : QImage();
+        if (!image.isNull() && m_requestedSize.isValid() && !m_requestedSize.isEmpty())
+            image = image.scaled(m_requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        emit done(image);
+    }
+
+signals:
+    void done(const QImage& image);
+
+private:
+    QUrl m_file;
+    QSize m_requestedSize;
+};
+
+class ThumbnailResponse : public QQuickImageResponse {
+public:
+    ThumbnailResponse(const QUrl& file, QSize requestedSize)
+    {
+        auto* read = new ThumbnailRead(file, requestedSize);
+        // Queued to this response's thread; a response dropped meanwhile gets nothing.
+        connect(read, &ThumbnailRead::done, this, [this](const QImage& image) {
+            m_image = image;
+            if (image.isNull())
+                m_error = QStringLiteral("The symbol file holds no picture that can be shown.");
+            emit finished();
+        });
+        workPool()->start(read);
+    }
+
+    QQuickTextureFactory* textureFactory() const override
+    {
+        return QQuickTextureFactory::textureFactoryForImage(m_image);
+    }
+    QString errorString() const override { return m_error; }
+
+private:
+    QImage m_image;
+    QString m_error;
+};
+
+// Symbol files are riders' files: they are read on the work pool, never on the GUI thread,
+// whatever the image item asks.
+class ThumbnailImageProvider : public QQuickAsyncImageProvider {
+public:
+    QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override
     {
         // The id is the file URL as hexadecimal UTF-8: no character of a path reaches the
         // image URL as a separator or an escape.
-        const QByteArray hex = id.toLatin1();
-        const QUrl file(QString::fromUtf8(QByteArray::fromHex(hex)));
-        QImage image = file.isLocalFile() ? POISymbolImage::image(file).value_or(QImage()) : QImage();
-        if (size)
-            *size = image.size();
-        if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty())
-            image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        return image;
+        return new ThumbnailResponse(QUrl(QString::fromUtf8(QByteArray::fromHex(id.toLatin1()))), requestedSize);
     }
 };
 
@@ -122,9 +168,11 @@ QVariantMap POISymbolThumbnails::picture(const QString& symbolName, const QUrl& 
 QUrl POISymbolThumbnails::symbolFile(const QUrl& file) const
 {
     ensureProvider();
-    if (!file.isLocalFile() || !POISymbolImage::image(file))
+    if (!POISymbolImage::isSymbolFile(file))
         return {};
     return providerURL(file);
 }
 
 } // namespace wl
+
+#include "POISymbolThumbnail.moc"

@@ -39,10 +39,13 @@ ItemDelegate {
             sourceComponent: RowLayout {
                 id: shown
                 readonly property url ownSymbol: POISymbolThumbnails.symbolFile(row.symbolImageURL)
+                // A file that turns out to hold no picture gives way to the symbol's thumbnail.
+                readonly property bool ownShown: ownSymbol.toString() !== "" && ownImage.status !== Image.Error
                 spacing: 8
                 Image {
+                    id: ownImage
                     objectName: "poiWaypointOwnSymbol"
-                    visible: shown.ownSymbol.toString() !== ""
+                    visible: shown.ownShown
                     source: shown.ownSymbol
                     Layout.preferredWidth: 20
                     Layout.preferredHeight: 20
@@ -51,9 +54,9 @@ ItemDelegate {
                     asynchronous: true
                 }
                 POISymbolThumbnailView {
-                    visible: shown.ownSymbol.toString() === ""
+                    visible: !shown.ownShown
                     // Looked up only where it is shown.
-                    active: shown.ownSymbol.toString() === ""
+                    active: !shown.ownShown
                     symbolName: row.symbolName !== "" ? row.symbolName : "Waypoint"
                     size: 20
                     packageURL: row.packageURL

@@ -102,17 +102,21 @@ Pane {
                     implicitWidth: 24
                     implicitHeight: 24
                     Image {
+                        id: headerSymbolImage
                         objectName: "overlayHeaderSymbolImage"
+                        // A file that turns out to hold no picture gives way to the thumbnail.
+                        readonly property bool shown: model.headerSymbolImage.toString() !== ""
+                                                      && status !== Image.Error
                         anchors.fill: parent
                         source: model.headerSymbolImage.toString() === "" ? ""
                                 : POISymbolThumbnails.symbolFile(model.headerSymbolImage)
-                        visible: model.headerSymbolImage.toString() !== ""
+                        visible: shown
                         fillMode: Image.Stretch
                     }
                     POISymbolThumbnailView {
                         objectName: "overlayHeaderSymbol"
                         anchors.fill: parent
-                        visible: model.headerSymbolImage.toString() === ""
+                        visible: !headerSymbolImage.shown
                         symbolName: model.headerSymbolName
                         size: 24
                         packageURL: overlay.packageURL

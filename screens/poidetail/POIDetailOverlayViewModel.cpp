@@ -165,7 +165,7 @@ QString POIDetailOverlayViewModel::proximityDistanceText() const
 QUrl POIDetailOverlayViewModel::symbolImage() const
 {
     const QUrl url = urlOf(m_waypoint.value(QStringLiteral("symbolImageURL")));
-    if (url.isEmpty() || !POISymbolImage::image(url))
+    if (!POISymbolImage::isSymbolFile(url))
         return {};
     return url;
 }

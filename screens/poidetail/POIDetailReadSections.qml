@@ -65,9 +65,13 @@ ColumnLayout {
         // same square as the catalogue symbol's thumbnail beside it, its pixels kept sharp
         // when it is drawn larger.
         Image {
+            id: symbolImage
             objectName: "overlaySymbolImage"
-            visible: sections.viewModel.symbolImage.toString() !== ""
-            source: visible ? POISymbolThumbnails.symbolFile(sections.viewModel.symbolImage) : ""
+            // A file that turns out to hold no picture gives way to the catalogue's thumbnail.
+            readonly property bool shown: sections.viewModel.symbolImage.toString() !== "" && status !== Image.Error
+            visible: shown
+            source: sections.viewModel.symbolImage.toString() !== ""
+                    ? POISymbolThumbnails.symbolFile(sections.viewModel.symbolImage) : ""
             fillMode: Image.PreserveAspectFit
             smooth: implicitWidth > symbolRow.symbolSize || implicitHeight > symbolRow.symbolSize
             Layout.preferredWidth: symbolRow.symbolSize
@@ -75,7 +79,7 @@ ColumnLayout {
         }
         POISymbolThumbnailView {
             objectName: "overlaySymbolThumbnail"
-            visible: sections.viewModel.symbolImage.toString() === "" && sections.viewModel.symbolName !== ""
+            visible: !symbolImage.shown && sections.viewModel.symbolName !== ""
             symbolName: sections.viewModel.symbolName
             size: symbolRow.symbolSize
             packageURL: sections.packageURL

@@ -126,6 +126,19 @@ void LibraryThemesAreaViewModel::refreshListing()
     }
     LibraryFolders::sortLocalizedStandard(listing.folders);
     LibraryFolders::sortLocalizedStandard(files);
+    QStringList leadingOut;
+    for (const QString& name : std::as_const(listing.linksLeadingOut)) {
+        if (isThemeFile(name))
+            leadingOut.append(QStringLiteral("\u201c%1\u201d").arg(name));
+    }
+    if (!leadingOut.isEmpty()) {
+        LibraryFolders::sortLocalizedStandard(leadingOut);
+        if (leadingOut.size() == 1)
+            setErrorMessage(QStringLiteral("The theme %1 is not shown: %2").arg(leadingOut.first(), linkLeadsOutReason(m_root)));
+        else
+            setErrorMessage(QStringLiteral("The themes %1 are not shown: they are links to places outside \u201c%2\u201d.")
+                                .arg(leadingOut.join(QStringLiteral(", ")), QFileInfo(m_root).fileName()));
+    }
     m_listedFolders = listing.folders;
     m_listedFiles = files;
     QList<LibraryThemeItem> items;
@@ -236,7 +249,12 @@ void LibraryThemesAreaViewModel::openFile(const QString& name)
     setSelection(LibraryThemeItem::file(name));
     setLoadedDocument(std::nullopt);
     setLoadingContent(true);
-    const std::optional<QString> path = joinShown(name);
+    // Joined as written, not with its links resolved: a theme that is a link leading out of the
+    // library is then refused by the read, which says why, instead of showing nothing.
+    const std::optional<QString> folder = currentFolder();
+    const std::optional<QString> component = safeComponent(name);
+    const std::optional<QString> path
+        = folder && component == name ? std::optional<QString>(QDir(*folder).filePath(name)) : std::nullopt;
     if (!path) {
         setLoadingContent(false);
         return;
@@ -252,9 +270,9 @@ QCoro::Task<> LibraryThemesAreaViewModel::loadFile(QString path, quint64 generat
         // Why the file could not be read; a file that is no theme leaves no message.
         QString refusal;
     };
-    auto job = [path]() -> Outcome {
+    auto job = [path, root = m_root]() -> Outcome {
         QString error;
-        const std::optional<QByteArray> bytes = tryReadRegularFile(path, maxThemeFileSize, error);
+        const std::optional<QByteArray> bytes = tryReadRegularFile({ path, root }, maxThemeFileSize, error);
         // A file gone meanwhile is simply not shown; one that is there but refused is told.
         if (!bytes && error == qt_error_string(ENOENT))
             return {};
@@ -370,7 +388,7 @@ QCoro::Task<> LibraryThemesAreaViewModel::uploadToDevice(
     if (!path)
         co_return;
     const QString fileName = m_selectedItem->name();
-    const QByteArray bytes = readRegularFile(*path, maxThemeFileSize);
+    const QByteArray bytes = readRegularFile({ *path, m_root }, maxThemeFileSize);
     if (volumeRoot) {
         const QString root = volumeRoot->toLocalFile();
         // A volume pulled meanwhile has left no folder under its path: its folders are not

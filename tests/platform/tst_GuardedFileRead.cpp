@@ -258,6 +258,82 @@ private slots:
         QCOMPARE(file.readAll(), QByteArray("<gpx/>"));
     }
 
+    // Given the folder the file was chosen from, a link is followed only to a file inside
+    // it; the path as written decides nothing. Without a folder, a link to a regular file is
+    // followed wherever it leads.
+    void linksAreFollowedOnlyInsideTheChosenFolder_data()
+    {
+        QTest::addColumn<QString>("linkTarget");
+        QTest::addColumn<QString>("readPath");
+        QTest::addColumn<bool>("withFolder");
+        QTest::addColumn<bool>("followed");
+        // Paths below "chosen" are the chosen folder's; "outside" lies beside it.
+        QTest::newRow("link to a file inside") << "chosen/sub/real.gpx" << "chosen/x.gpx" << true << true;
+        QTest::newRow("relative link inside") << "sub/real.gpx" << "chosen/x.gpx" << true << true;
+        QTest::newRow("no link") << QString() << "chosen/sub/real.gpx" << true << true;
+        QTest::newRow("link to a file outside") << "outside/secret.gpx" << "chosen/x.gpx" << true << false;
+        QTest::newRow("relative link climbing out") << "../outside/secret.gpx" << "chosen/x.gpx" << true << false;
+        QTest::newRow("link to /etc/passwd") << "/etc/passwd" << "chosen/x.gpx" << true << false;
+        QTest::newRow("link to /dev/zero") << "/dev/zero" << "chosen/x.gpx" << true << false;
+        QTest::newRow("folder link leading out") << "outside" << "chosen/x.gpx/secret.gpx" << true << false;
+        QTest::newRow("no folder given") << "outside/secret.gpx" << "chosen/x.gpx" << false << true;
+    }
+
+    void linksAreFollowedOnlyInsideTheChosenFolder()
+    {
+        QFETCH(QString, linkTarget);
+        QFETCH(QString, readPath);
+        QFETCH(bool, withFolder);
+        QFETCH(bool, followed);
+        QTemporaryDir scratch;
+        const QDir top(scratch.path());
+        QVERIFY(top.mkpath(QStringLiteral("chosen/sub")));
+        QVERIFY(top.mkpath(QStringLiteral("outside")));
+        writeFile(top.filePath(QStringLiteral("chosen/sub/real.gpx")), "<gpx/>");
+        writeFile(top.filePath(QStringLiteral("outside/secret.gpx")), "<gpx/>");
+        if (!linkTarget.isEmpty()) {
+            const QString target = linkTarget.startsWith(u'/') || linkTarget.startsWith(QStringLiteral("../"))
+                    || linkTarget.startsWith(QStringLiteral("sub/"))
+                ? linkTarget
+                : top.filePath(linkTarget);
+            QVERIFY(QFile::link(target, top.filePath(QStringLiteral("chosen/x.gpx"))));
+        }
+        // The chosen folder reached through a link of its own is still the same folder.
+        const QString chosen = top.filePath(QStringLiteral("chosen-link"));
+        QVERIFY(QFile::link(top.filePath(QStringLiteral("chosen")), chosen));
+        const GuardedPath file(top.filePath(readPath), withFolder ? chosen : QString());
+        const std::optional<QString> refusal
+            = followed ? std::nullopt : std::optional<QString>(linkLeadsOutReason(chosen));
+        if (refusal)
+            QCOMPARE(*refusal, QStringLiteral("It is a link to a place outside \u201cchosen-link\u201d."));
+
+        QString error;
+        const std::optional<QByteArray> bytes = tryReadRegularFile(file, 1 << 20, error);
+        QCOMPARE(bytes.has_value(), followed);
+        if (!followed)
+            QCOMPARE(error, *refusal);
+        QCOMPARE(regularFileRefusal(file, 1 << 20), refusal);
+        QFile opened;
+        QCOMPARE(openRegularFile(opened, file), refusal);
+        QCOMPARE(opened.isOpen(), followed);
+        GuardedFileStream stream(1 << 20);
+        QCOMPARE(stream.openFile(file), refusal);
+        const QString copy = top.filePath(QStringLiteral("copy.gpx"));
+        try {
+            copyRegularFile(file, copy, 1 << 20);
+            QVERIFY(followed);
+        } catch (const GuardedReadError& failure) {
+            QCOMPARE(std::optional<QString>(failure.reason()), refusal);
+        }
+        QCOMPARE(QFileInfo::exists(copy), followed);
+        error.clear();
+        QCOMPARE(tryHashRegularFile(file, QCryptographicHash::Sha256, 1 << 20, error).has_value(), followed);
+        QCOMPARE(error.isEmpty(), followed);
+        error.clear();
+        QVERIFY(!tryReadImageFile(file, 1 << 20, error));
+        QCOMPARE(error, followed ? notAPictureReason : *refusal);
+    }
+
     void namesTheMissingFile()
     {
         QTemporaryDir folder;

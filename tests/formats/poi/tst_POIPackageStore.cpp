@@ -2,6 +2,7 @@
 #include "formats/poi/POIPackageGPXParser.h"
 #include "formats/poi/POIPackageStore.h"
 #include "model/POIPackageStoreError.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/UuidText.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
@@ -150,7 +151,10 @@ private slots:
         const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, gpx);
         const auto error = expectError([&] { load(folder); });
         QCOMPARE(error.kind(), POIPackageStoreError::Kind::fileSystemError);
-        QCOMPARE(error.detail(), test::hostileEntryReason(entry) + QStringLiteral(" (") + gpx + u')');
+        // A link leading out of the package is refused for that, before its target is asked.
+        const QString reason = entry == test::HostileEntry::linkToDevZero ? linkLeadsOutReason(folder)
+                                                                          : test::hostileEntryReason(entry);
+        QCOMPARE(error.detail(), reason + QStringLiteral(" (") + gpx + u')');
         if (watch)
             QVERIFY(!watch->wasOpened());
     }

@@ -3,12 +3,14 @@
 // storage remembered; loads overtaken by a newer choice dropped.
 #include "formats/gpi/GPIFileBuilder.h"
 #include "formats/poi/POIFileService.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/SettingsKeys.h"
 #include "screens/librarypoi/POIListViewModel.h"
 #include "screens/map/MapViewModel.h"
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/formats/gpi/GPITestEnvironment.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
@@ -138,6 +140,41 @@ private slots:
         awaitTask(t.model.selectFile(t.model.poiFiles().at(1)));
         QVERIFY(t.model.loadedWaypoints().has_value());
         QVERIFY(t.model.loadedWaypoints()->isEmpty());
+    }
+
+    // An entry of the POI folder that is no file, or a link leading off the volume, is listed
+    // as every entry is, but opening it says why it shows nothing; a FIFO is never opened.
+    void poiFilesThatCannotBeReadSayWhy_data()
+    {
+        test::addHostileEntryRows();
+        QTest::newRow("link leading off the volume") << test::HostileEntry(-1);
+    }
+    void poiFilesThatCannotBeReadSayWhy()
+    {
+        QFETCH(test::HostileEntry, entry);
+        DeviceList t;
+        const QString path = t.volume.filePath(QStringLiteral("POI/x.gpi"));
+        QVERIFY(QDir().mkpath(t.volume.filePath(QStringLiteral("POI"))));
+        QTemporaryDir elsewhere;
+        QString reason;
+        if (entry == test::HostileEntry(-1)) {
+            test::writeFile(elsewhere.filePath(QStringLiteral("x.gpi")), t.gpi({ "Away" }));
+            QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("x.gpi")), path));
+            reason = linkLeadsOutReason(t.volume.path());
+        } else {
+            WL_MAKE_HOSTILE_ENTRY(entry, path);
+            reason = entry == test::HostileEntry::linkToDevZero ? linkLeadsOutReason(t.volume.path())
+                                                                : test::hostileEntryReason(entry);
+        }
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, path);
+        t.model.configure(TripSource::volume(QUrl::fromLocalFile(t.volume.path())));
+        awaitTask(t.model.loadFiles());
+        QVERIFY(!t.model.errorMessage());
+        QCOMPARE(t.fileNames(), QStringList { "x" });
+        test::captureStandardOutput([&] { awaitTask(t.model.selectFile(t.model.poiFiles().at(0))); });
+        QVERIFY(!t.model.loadedWaypoints());
+        QCOMPARE(t.model.errorMessageText(), QStringLiteral("The file \u201cx.gpi\u201d couldn\u2019t be read: ") + reason);
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     void aVolumeWithoutThePOIFolderSaysSo()

@@ -7,6 +7,7 @@
 #include "screens/poi/ImportPOIFileViewModel.h"
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -139,6 +140,33 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("importCancelButton")));
         QTRY_VERIFY(!model->hasPickedFile());
         QCOMPARE(root->property("successes").toInt(), 1);
+    }
+
+    // A picked entry that is no file (a FIFO hung the import, a link to /dev/zero grew without
+    // end) is refused at once into the library as a package, with the reason; the sheet
+    // answers a click meanwhile, and nothing is left in the library.
+    void entriesThatAreNoFilesAreRefusedIntoTheLibrary_data() { test::addHostileEntryRows(); }
+    void entriesThatAreNoFilesAreRefusedIntoTheLibrary()
+    {
+        QFETCH(test::HostileEntry, entry);
+        const QTemporaryDir downloads;
+        const QString file = downloads.filePath(QStringLiteral("Hostile.gpi"));
+        WL_MAKE_HOSTILE_ENTRY(entry, file);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, file);
+        openWindow(false);
+        pick(file);
+        QVERIFY(findItem(window, QStringLiteral("importTarget_library"))->property("selected").toBool());
+        // The sheet answers: the format follows a click.
+        click(window, findShownItem(window, QStringLiteral("importFormat_asIs")));
+        QTRY_VERIFY(findItem(window, QStringLiteral("importFormat_asIs"))->property("checked").toBool());
+        click(window, findShownItem(window, QStringLiteral("importFormat_package")));
+        QTRY_VERIFY(findItem(window, QStringLiteral("importFormat_package"))->property("checked").toBool());
+        click(window, findShownItem(window, QStringLiteral("importStartButton")));
+        QTRY_VERIFY(text(QStringLiteral("importResultText")).contains(test::hostileEntryReason(entry)));
+        QVERIFY2(text(QStringLiteral("importResultText")).contains(QStringLiteral("Hostile.gpi")),
+            qPrintable(text(QStringLiteral("importResultText"))));
+        QVERIFY(!QFileInfo::exists(library() + QStringLiteral("/Hostile.wlpoi")));
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     void withoutANavigatorOnlyTheLibrary()

@@ -9,10 +9,13 @@
 #include "screens/common/RoundedImage.h"
 #include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/screens/librarypoi/LibraryPOITestLibrary.h"
+#include "tests/support/HeldPool.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/ScreenTestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QQmlComponent>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -25,6 +28,10 @@ using wl::test::click;
 using wl::test::findItem;
 using wl::test::findShownItem;
 using Library = wl::test::LibraryPOITestLibrary;
+
+// The values of a QML Image's status.
+constexpr int imageReady = 1;
+constexpr int imageLoading = 2;
 
 class POIDetailOverlayScreenTest : public QObject {
     Q_OBJECT
@@ -104,6 +111,35 @@ class POIDetailOverlayScreenTest : public QObject {
         const QByteArray bytes = test::readFile(whole);
         test::writeFile(whole, bytes.left(bytes.indexOf("IDAT") + 8));
         return QUrl::fromLocalFile(whole);
+    }
+
+    // Shows the overlay alone for a waypoint "Gallery" with `fields` besides its name and place,
+    // and checks that it answers a click on its close button.
+    void showRecord(const QVariantMap& fields)
+    {
+        root.reset();
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.PoiDetail\n"
+                          "ApplicationWindow { width: 460; height: 700; visible: true\n"
+                          "  required property var record\n"
+                          "  property alias overlay: view\n"
+                          "  POIDetailOverlayView { id: view; anchors.fill: parent; waypoint: record } }",
+            QUrl());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        QVariantMap record { { QStringLiteral("id"), QStringLiteral("A") },
+            { QStringLiteral("name"), QStringLiteral("Gallery") }, { QStringLiteral("latitude"), 46.5 },
+            { QStringLiteral("longitude"), 7.25 } };
+        record.insert(fields);
+        root.reset(component.createWithInitialProperties({ { QStringLiteral("record"), record } }));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        window = qobject_cast<QQuickWindow*>(root.get());
+        QVERIFY(window && QTest::qWaitForWindowExposed(window));
+
+        QObject* overlay = root->property("overlay").value<QObject*>();
+        QVERIFY(overlay);
+        QSignalSpy closing(overlay, SIGNAL(closeRequested()));
+        click(window, findShownItem(window, QStringLiteral("overlayCloseButton")));
+        QTRY_COMPARE(closing.count(), 1);
     }
 
     POIPackageWaypoint savedWaypoint(const QString& name)
@@ -511,6 +547,57 @@ private slots:
         test::saveScreenshot(window, QStringLiteral("poi-detail-overlay-pictures"));
     }
 
+    // A point's own symbol file is read beside the window's thread: the overlay opens and
+    // answers a click while the read waits; a picture is then drawn, anything else gives way
+    // to the catalogue's thumbnail. A FIFO is never opened.
+    void symbolFilesAreReadBesideTheWindow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("picture") << "picture" << true;
+        QTest::newRow("no picture") << "no picture" << false;
+        QTest::newRow("FIFO") << "FIFO" << false;
+    }
+    void symbolFilesAreReadBesideTheWindow()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, drawn);
+        QString symbol = t->files.filePath(QStringLiteral("own.png"));
+        if (kind == QStringLiteral("picture"))
+            symbol = t->picture(QStringLiteral("own.png"), Qt::red).toLocalFile();
+        else if (kind == QStringLiteral("no picture"))
+            test::writeFile(symbol, "no picture at all");
+        else
+            QVERIFY(test::makeFifo(symbol));
+        const std::unique_ptr<test::FifoWatch> watch
+            = kind == QStringLiteral("FIFO") ? std::make_unique<test::FifoWatch>(symbol) : nullptr;
+        // The images that asked for the file say why they show nothing.
+        std::optional<test::ExpectedMessage> told;
+        if (kind == QStringLiteral("no picture"))
+            told.emplace(QtWarningMsg, QRegularExpression(QStringLiteral("holds no picture")));
+        std::optional<test::HeldPool> held(std::in_place);
+        showRecord({ { QStringLiteral("symbolName"), QStringLiteral("Flag, Blue") },
+            { QStringLiteral("symbolImageURL"), QUrl::fromLocalFile(symbol) } });
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem* image = findItem(window, QStringLiteral("overlaySymbolImage"));
+        QVERIFY(image);
+        if (kind != QStringLiteral("FIFO")) {
+            // Still waiting for the held pool: nothing of the file has been read yet.
+            QCOMPARE(image->property("status").toInt(), imageLoading);
+        }
+        held.reset();
+        if (drawn) {
+            QTRY_COMPARE(image->property("status").toInt(), imageReady);
+            QVERIFY(image->isVisible());
+            QVERIFY(!findShownItem(window, QStringLiteral("overlaySymbolThumbnail")));
+        } else {
+            QTRY_VERIFY(findShownItem(window, QStringLiteral("overlaySymbolThumbnail")));
+            QVERIFY(!image->isVisible());
+        }
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
     // A waypoint whose picture and symbol are no regular files (a FIFO froze the whole app)
     // opens at once: the entries are never opened, the readable picture shows, the overlay
     // says why the other is not shown, and it answers a click meanwhile.
@@ -525,29 +612,10 @@ private slots:
         WL_MAKE_HOSTILE_ENTRY(entry, symbol);
         const std::unique_ptr<test::FifoWatch> pictureWatch = test::watchHostileEntry(entry, picture);
         const std::unique_ptr<test::FifoWatch> symbolWatch = test::watchHostileEntry(entry, symbol);
-        root.reset();
-        QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.PoiDetail\n"
-                          "ApplicationWindow { width: 460; height: 700; visible: true\n"
-                          "  required property var record\n"
-                          "  property alias overlay: view\n"
-                          "  POIDetailOverlayView { id: view; anchors.fill: parent; waypoint: record } }",
-            QUrl());
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        const QVariantMap record { { QStringLiteral("id"), QStringLiteral("A") },
-            { QStringLiteral("name"), QStringLiteral("Gallery") }, { QStringLiteral("latitude"), 46.5 },
-            { QStringLiteral("longitude"), 7.25 }, { QStringLiteral("symbolImageURL"), QUrl::fromLocalFile(symbol) },
-            { QStringLiteral("images"), QVariantList { QUrl::fromLocalFile(picture), red } } };
-        root.reset(component.createWithInitialProperties({ { QStringLiteral("record"), record } }));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        window = qobject_cast<QQuickWindow*>(root.get());
-        QVERIFY(window && QTest::qWaitForWindowExposed(window));
-
-        QObject* overlay = root->property("overlay").value<QObject*>();
-        QVERIFY(overlay);
-        QSignalSpy closing(overlay, SIGNAL(closeRequested()));
-        click(window, findShownItem(window, QStringLiteral("overlayCloseButton")));
-        QTRY_COMPARE(closing.count(), 1);
+        showRecord({ { QStringLiteral("symbolImageURL"), QUrl::fromLocalFile(symbol) },
+            { QStringLiteral("images"), QVariantList { QUrl::fromLocalFile(picture), red } } });
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(text(QStringLiteral("overlayUnreadableImages")),
             QStringLiteral("The picture \u201chostile.jpg\u201d can\u2019t be shown: ") + test::hostileEntryReason(entry));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayImageCell")));

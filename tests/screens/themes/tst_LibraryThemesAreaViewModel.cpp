@@ -75,6 +75,31 @@ private slots:
         QVERIFY(vm.currentPath().isEmpty());
     }
 
+    // A theme file that is a link leading out of the library is not listed, and the area says
+    // why; a link to a theme inside the library is listed like the theme.
+    void themesLinkedFromOutsideAreNotListedAndTold()
+    {
+        LibraryThemesAreaViewModel vm(m_root);
+        QTemporaryDir outside;
+        test::writeFile(outside.filePath(QStringLiteral("Away.kmtf")), "x");
+        test::writeFile(m_root + QStringLiteral("/Home.kmtf"), "x");
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("Away.kmtf")), m_root + QStringLiteral("/Away.kmtf")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), m_root + QStringLiteral("/Zero.kmtf")));
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("Away.kmtf")), m_root + QStringLiteral("/notes.txt")));
+        QVERIFY(QFile::link(m_root + QStringLiteral("/Home.kmtf"), m_root + QStringLiteral("/Again.kmtf")));
+        vm.refreshListing();
+        QCOMPARE(idsOf(vm), (QStringList { "f/Again.kmtf", "f/Home.kmtf" }));
+        QCOMPARE(vm.errorMessage(),
+            QStringLiteral("The themes \u201cAway.kmtf\u201d, \u201cZero.kmtf\u201d are not shown: they are links to "
+                           "places outside \u201c%1\u201d.")
+                .arg(QFileInfo(m_root).fileName()));
+        QVERIFY(QFile::remove(m_root + QStringLiteral("/Zero.kmtf")));
+        vm.setErrorMessage(QString());
+        vm.refreshListing();
+        QCOMPARE(vm.errorMessage(),
+            QStringLiteral("The theme \u201cAway.kmtf\u201d is not shown: ") + linkLeadsOutReason(m_root));
+    }
+
     void opensAndSavesATheme()
     {
         LibraryThemesAreaViewModel vm(m_root);
@@ -112,20 +137,21 @@ private slots:
         QVERIFY(QFile::remove(path));
         WL_MAKE_HOSTILE_ENTRY(entry, path);
         const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, path);
+        // A link that leads out of the library is never followed at all, and opening it says so.
         const QString told = QStringLiteral("The file \u201cAlpine.kmtf\u201d couldn\u2019t be read: ")
-            + test::hostileEntryReason(entry);
+            + (entry == test::HostileEntry::linkToDevZero ? linkLeadsOutReason(m_root)
+                                                          : test::hostileEntryReason(entry));
         vm.selectItem(QStringLiteral("f/Alpine.kmtf"));
         QTRY_VERIFY(!vm.isLoadingContent());
         QVERIFY(!vm.loadedDocument());
+        QCOMPARE(vm.errorMessage(), told);
         QTemporaryDir volume;
         if (entry == test::HostileEntry::linkToDevZero) {
-            // A link that leads out of the library is never followed at all.
             test::awaitTask(
                 vm.uploadToDevice(ThemeStorageLocation::sdCard, QUrl::fromLocalFile(volume.path()), std::nullopt));
             QVERIFY(!QFileInfo::exists(volume.filePath(QStringLiteral("Garmin"))));
             return;
         }
-        QCOMPARE(vm.errorMessage(), told);
 
         try {
             test::awaitTask(
