@@ -10,10 +10,12 @@
 #include "tests/formats/gpi/GPITestEnvironment.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -97,6 +99,7 @@ class TestPOIPackageConverter : public QObject {
 private slots:
     void initTestCase()
     {
+        test::failOnWarnings();
         test::writeSine(path(QStringLiteral("src/tone.wav")), 44100, 1, 0.5);
         MP3Encoder::encodeNow(path(QStringLiteral("src/tone.wav")), 128, 44100, path(QStringLiteral("src/tone.mp3")));
         QImage photo(640, 480, QImage::Format_RGB32);
@@ -307,6 +310,9 @@ private slots:
 
     void freeFolderNames()
     {
+        // The hand-made file's sound is a few bytes that no decoder takes: each conversion
+        // leaves it out and says so.
+        const test::ExpectedMessage noSound(QtWarningMsg, QRegularExpression(QStringLiteral("^Not everything went in:.*Pass: audio")));
         const QString source = path(QStringLiteral("names/Alps.gpi"));
         QVERIFY(QFile::copy(test::fixturePath(QStringLiteral("gpi/two-waypoints~hand.gpi")), source));
         const QString proposal = path(QStringLiteral("names/Alps.wlpoi"));
@@ -335,6 +341,7 @@ private slots:
         const QString source = folder + u'/' + base + QStringLiteral(".gpi");
         QVERIFY(QFile::copy(test::fixturePath(QStringLiteral("gpi/two-waypoints~hand.gpi")), source));
         const QString proposal = folder + u'/' + base + QStringLiteral(".wlpoi");
+        const test::ExpectedMessage noSound(QtWarningMsg, QRegularExpression(QStringLiteral("^Not everything went in:.*Pass: audio")));
         const QUrl url = convert(source, proposal);
         QCOMPARE(url, QUrl::fromLocalFile(proposal));
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
