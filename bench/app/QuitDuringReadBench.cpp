@@ -10,11 +10,10 @@
 // with a home folder of its own.
 #include "app/SignalQuitHandler.h"
 #include "app/WanderloomApp.h"
-#include "formats/gpi/GPIFileBuilder.h"
+#include "bench/librarypoi/LargeGPIFile.h"
 #include "platform/ApplicationEnd.h"
 #include "screens/librarypoi/LibraryPOIAreaController.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
-#include "symbols/WaypointSymbolRegistry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,28 +35,6 @@ namespace {
 
 constexpr int pointCount = 500000;
 const char* const readerOption = "--reader";
-
-void writeLargeGPI(const QString& path)
-{
-    QList<wl::POIImportEntry> entries;
-    entries.reserve(pointCount);
-    const QStringList symbols { QStringLiteral("Flag, Blue"), QStringLiteral("Restaurant"), QStringLiteral("Gas Station"),
-        QStringLiteral("Lodging") };
-    for (int i = 0; i < pointCount; ++i) {
-        wl::POIImportEntry entry;
-        entry.name = QStringLiteral("Point of interest %1").arg(i);
-        entry.coordinate = { 45.0 + (i % 1000) * 0.001, 6.0 + (i / 1000) * 0.001 };
-        entry.symbol = symbols.at(i % symbols.size());
-        if (i % 7 == 0)
-            entry.comment = QStringLiteral("Open daily");
-        entries.append(entry);
-    }
-    const auto registry = std::make_shared<const wl::WaypointSymbolRegistry>();
-    const wl::GPIFileBuilder builder(wl::GPIFileBuilder::defaultEnvironment(registry));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(builder.buildNow(QStringLiteral("Bench"), entries, false)) < 0)
-        throw std::runtime_error("cannot write the benchmark file");
-}
 
 // The reading process: lists the library, opens its one file from its row, says "reading"
 // on its standard output and runs until it is asked to quit; then it ends the way the
@@ -97,7 +74,7 @@ void BM_QuitDuringRead500000PointGPI(benchmark::State& state)
     QTemporaryDir home;
     const QString library = home.filePath(QStringLiteral("library"));
     QDir().mkpath(library);
-    writeLargeGPI(library + QStringLiteral("/Large.gpi"));
+    wl::bench::writeLargeGPI(library + QStringLiteral("/Large.gpi"), pointCount, 1000, 0.001);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.remove(QStringLiteral("XDG_CACHE_HOME"));
