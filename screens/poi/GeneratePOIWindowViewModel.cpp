@@ -747,6 +747,13 @@ QString GeneratePOIWindowViewModel::subjectOf(const QUuid& id, const QString& na
     return failureSubject(name, m_exportRows.value(id));
 }
 
+QString GeneratePOIWindowViewModel::assetFailure(
+    const QUuid& id, const QString& name, QStringView kind, const QString& fileName, const QString& why) const
+{
+    return subjectOf(id, name) + QStringLiteral(": ") + kind.toString() + QStringLiteral(" (\"") + fileName
+        + QStringLiteral("\" ") + why + u')';
+}
+
 void GeneratePOIWindowViewModel::setExportWarning(std::optional<QString> warning)
 {
     if (m_exportWarning == warning)
@@ -800,11 +807,11 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
         entry.description = row.poiDescription;
         if (row.imageURL) {
             if (!mayRead(*row.imageURL))
-                failures.append(subjectOf(row.id, row.name) + QStringLiteral(": image (\"") + row.imageURL->fileName()
-                    + QStringLiteral("\" lies outside the folders that may be read)"));
+                failures.append(assetFailure(row.id, row.name, u"image", row.imageURL->fileName(),
+                    QStringLiteral("lies outside the folders that may be read")));
             else if (const std::optional<QString> reason = unreadableReason(cleanLocalPath(*row.imageURL)))
-                failures.append(subjectOf(row.id, row.name) + QStringLiteral(": image (\"") + row.imageURL->fileName()
-                    + QStringLiteral("\" cannot be read: ") + *reason + u')');
+                failures.append(assetFailure(row.id, row.name, u"image", row.imageURL->fileName(),
+                    QStringLiteral("cannot be read: ") + *reason));
             else
                 entry.imageURL = row.imageURL;
         }
@@ -812,12 +819,12 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
             const QUrl url = *found;
             const QString path = cleanLocalPath(url);
             if (!mayRead(url)) {
-                failures.append(subjectOf(row.id, row.name) + QStringLiteral(": audio (\"") + url.fileName()
-                    + QStringLiteral("\" lies outside the folders that may be read)"));
+                failures.append(assetFailure(row.id, row.name, u"audio", url.fileName(),
+                    QStringLiteral("lies outside the folders that may be read")));
             } else if (path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) {
                 // The file stores every sound as MP3; a WAV would play as noise or not at all.
-                failures.append(subjectOf(row.id, row.name) + QStringLiteral(": audio (\"") + url.fileName()
-                    + QStringLiteral("\" is a WAV sound; GPI files carry MP3 sounds only)"));
+                failures.append(assetFailure(row.id, row.name, u"audio", url.fileName(),
+                    QStringLiteral("is a WAV sound; GPI files carry MP3 sounds only")));
             } else {
                 auto sound = sounds.find(path);
                 if (sound == sounds.end()) {
@@ -831,8 +838,8 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
                 if (sound->bytes)
                     entry.audioData = *sound->bytes;
                 else
-                    failures.append(subjectOf(row.id, row.name) + QStringLiteral(": audio (\"") + url.fileName()
-                        + QStringLiteral("\" cannot be read: ") + sound->reason + u')');
+                    failures.append(assetFailure(row.id, row.name, u"audio", url.fileName(),
+                        QStringLiteral("cannot be read: ") + sound->reason));
             }
         }
         entries.append(std::move(entry));
@@ -853,8 +860,8 @@ QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel
     if (!self)
         co_return result;
     for (const qsizetype index : std::as_const(built.imagesLeftOut))
-        result.failures.append(subjectOf(entries[index].id, entries[index].name) + QStringLiteral(": image (\"") + entries[index].imageURL->fileName()
-            + QStringLiteral("\" could not be read as a picture)"));
+        result.failures.append(assetFailure(entries[index].id, entries[index].name, u"image",
+            entries[index].imageURL->fileName(), QStringLiteral("could not be read as a picture")));
     // The last point at which a cancel leaves the navigator and the library untouched.
     if (m_exportGeneration != run) {
         result.cancelled = true;
@@ -945,13 +952,13 @@ QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel
     // Only files that may be read go to the package store.
     for (GeneratePOIEntry& row : rows) {
         if (row.imageURL && !mayRead(*row.imageURL)) {
-            result.failures.append(subjectOf(row.id, row.name) + QStringLiteral(": image (\"") + row.imageURL->fileName()
-                + QStringLiteral("\" lies outside the folders that may be read)"));
+            result.failures.append(assetFailure(row.id, row.name, u"image", row.imageURL->fileName(),
+                QStringLiteral("lies outside the folders that may be read")));
             row.imageURL.reset();
         }
         if (const auto found = audio.find(row.id); found != audio.end() && !mayRead(*found)) {
-            result.failures.append(subjectOf(row.id, row.name) + QStringLiteral(": audio (\"") + found->fileName()
-                + QStringLiteral("\" lies outside the folders that may be read)"));
+            result.failures.append(assetFailure(row.id, row.name, u"audio", found->fileName(),
+                QStringLiteral("lies outside the folders that may be read")));
             audio.erase(found);
         }
     }

@@ -215,6 +215,9 @@ private:
     QString libraryFolder() const;
     // The subject of a failure line for the row `id` of the running export.
     QString subjectOf(const QUuid& id, const QString& name) const;
+    // One line of what an asset of a row lacks: `Name: image ("file.jpg" why)`.
+    QString assetFailure(
+        const QUuid& id, const QString& name, QStringView kind, const QString& fileName, const QString& why) const;
     void setExportWarning(std::optional<QString> warning);
     // Returns where the file went, in words for the rider.
     QCoro::Task<QString> writeGPIFile(QByteArray bytes, QString fileName);
