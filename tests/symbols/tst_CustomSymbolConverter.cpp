@@ -1,5 +1,6 @@
 #include "symbols/CustomSymbolConverter.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -95,6 +96,11 @@ class CustomSymbolConverterTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void fileLayout_data()
     {
         QTest::addColumn<int>("side");

@@ -3,6 +3,7 @@
 #include "symbols/CustomSymbolStore.h"
 #include "symbols/CustomSymbolStoreError.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QSet>
 
@@ -26,6 +27,11 @@ class CustomSymbolIndexTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void encodesSortedKeysAndLeavesOutMissingParent()
     {
         CustomSymbolIndex index;

@@ -3,6 +3,7 @@
 #include "symbols/CustomSymbolStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,6 +76,11 @@ class CustomSymbolStoreTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void firstLoadCreatesFolderAndEmptyIndex()
     {
         Fixture f;

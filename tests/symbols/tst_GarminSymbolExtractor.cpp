@@ -3,6 +3,7 @@
 #include "symbols/WaypointSymbolRegistry.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QtEndian>
 
 #include <memory>
+#include <optional>
 
 using namespace wl;
 
@@ -200,6 +202,11 @@ class GarminSymbolExtractorTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void extractsEveryLayout_data()
     {
         QTest::addColumn<QString>("layout");
@@ -461,9 +468,14 @@ private slots:
         Fixture f;
         f.writeAtlas({ { name, 0, 0, 8, 8 }, { QStringLiteral("IOP_SYM_flag.png"), 8, 0, 8, 8 } });
         const QMap<QString, QByteArray> appBefore = snapshot(f.app);
+        // The extraction's worker notes every sprite it leaves out.
+        std::optional<wl::test::ExpectedMessage> skipped;
         if (written.isEmpty())
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Skipped sprite \".*\": the name is"));
+            skipped.emplace(QtWarningMsg,
+                QRegularExpression(
+                    QStringLiteral("^Skipped sprite \"%1\": the name is").arg(QRegularExpression::escape(name))));
         const GarminSymbolExtractor::Outcome outcome = f.extract();
+        skipped.reset();
 
         QStringList expected
             = written + QStringList({ "IOP_SYM_flag.bmp", "IOP_SYM_flag.png", "extraction-info.json" });
@@ -514,7 +526,8 @@ private slots:
                                         .arg(height)
                                         .toUtf8();
         f.writeAtlas(firstLayout, manifest, f.sheetPNG());
-        QTest::ignoreMessage(QtWarningMsg,
+        // The extraction's worker notes the sprite it leaves out.
+        const wl::test::ExpectedMessage skipped(QtWarningMsg,
             QRegularExpression(QStringLiteral("^Skipped sprite \"IOP_SYM_off.png\": its rectangle \\(%1, %2, %3 \u00D7 "
                                               "%4\\) does not lie on the 24 \u00D7 16 sprite sheet$")
                                    .arg(x)
@@ -522,6 +535,7 @@ private slots:
                                    .arg(width)
                                    .arg(height)));
         const GarminSymbolExtractor::Outcome outcome = f.extract();
+        QVERIFY(skipped.seen());
         QCOMPARE(outcome.skippedSprites.size(), 1);
         QVERIFY(outcome.skippedSprites.first().startsWith(QStringLiteral("IOP_SYM_off.png: its rectangle")));
         QCOMPARE(tree(f.output), QStringList({ "IOP_SYM_on.bmp", "IOP_SYM_on.png", "extraction-info.json" }));

@@ -3,6 +3,7 @@
 #include "symbols/POISymbolBitmapCache.h"
 #include "symbols/POISymbolImage.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -48,7 +49,11 @@ class POISymbolBitmapCacheTest : public QObject {
     QTemporaryDir m_home;
 
 private slots:
-    void initTestCase() { qputenv("HOME", m_home.path().toUtf8()); }
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+        qputenv("HOME", m_home.path().toUtf8());
+    }
     void cleanup() { POISymbolBitmapCache::cleanupAtTermination(); }
 
     void folders()

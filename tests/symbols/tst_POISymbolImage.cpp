@@ -1,4 +1,5 @@
 #include "symbols/POISymbolImage.h"
+#include "tests/support/WarningGuard.h"
 
 #include "platform/GuardedImageRead.h"
 #include "symbols/CustomSymbolConversionError.h"
@@ -31,6 +32,11 @@ class POISymbolImageTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void magentaMeansTransparentInBMPOnly_data()
     {
         QTest::addColumn<QString>("fileName");

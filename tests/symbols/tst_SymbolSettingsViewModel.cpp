@@ -2,6 +2,7 @@
 #include "platform/SettingsKeys.h"
 #include "symbols/SymbolSettingsViewModel.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 using namespace wl;
 
@@ -117,6 +119,11 @@ class SymbolSettingsViewModelTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void initialChoiceComesFromUserDefault_data()
     {
         QTest::addColumn<std::optional<QString>>("stored");
@@ -237,9 +244,12 @@ private slots:
         const auto model = f.makeModel();
         f.answers = { f.app, f.app };
         QSignalSpy finished(model.get(), &SymbolSettingsViewModel::extractionFinished);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Skipped sprite \"../IOP_SYM_off.png\""));
+        // The extraction's worker notes the sprite it leaves out.
+        std::optional<wl::test::ExpectedMessage> skipped(std::in_place, QtWarningMsg,
+            QRegularExpression(QStringLiteral("^Skipped sprite \"\\.\\./IOP_SYM_off\\.png\": its rectangle")));
         model->chooseTreadApp();
         QVERIFY(waitForFinish(finished));
+        skipped.reset();
         QCOMPARE(model->extractionState(), State::extracted);
         QCOMPARE(model->skippedSprites(),
             QStringList({ QStringLiteral("../IOP_SYM_off.png: its rectangle (6, 6, 4 \u00D7 4) does not lie on the "

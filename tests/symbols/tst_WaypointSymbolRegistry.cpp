@@ -1,6 +1,7 @@
 #include "symbols/IconSet.h"
 #include "symbols/WaypointSymbolRegistry.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,11 @@ class WaypointSymbolRegistryTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void tablesAreOneToOne()
     {
         const auto& names = WaypointSymbolRegistry::nameToIOPName();

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "tests/vehicles/SRFBytes.h"
 #include "vehicles/SRFParseError.h"
 #include "vehicles/SRFParser.h"
@@ -67,6 +68,11 @@ class TestSRFParser : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void tinyFileFields()
     {
         const SRFFile file = SRFParser::parse(tinyFile());

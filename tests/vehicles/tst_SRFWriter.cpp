@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "tests/vehicles/SRFBytes.h"
 #include "vehicles/SRFParser.h"
 #include "vehicles/SRFWriteError.h"
@@ -71,6 +72,11 @@ class TestSRFWriter : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     // The two layouts give exactly the byte totals of the format, with their records in
     // place and the trailer that rounds the file up to a multiple of 256.
     void fullSizeLayouts_data()

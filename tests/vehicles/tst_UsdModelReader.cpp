@@ -1,6 +1,7 @@
 #include "platform/CancellationToken.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "tests/vehicles/SharedFixtures.h"
 #include "tests/vehicles/UsdcCrateBuilder.h"
 #include "tests/vehicles/UsdzPacker.h"
@@ -122,7 +123,11 @@ class TestUsdModelReader : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { prepareEnvironment(); }
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+        prepareEnvironment();
+    }
 
     // ---- the layer as each reader fills it
 
@@ -582,8 +587,13 @@ def Xform "Parent" {
         writeFile(folder.filePath(QStringLiteral("model/escape.usda")),
             layer.replace("./textures/paint.png", "../outside.png"));
         QCOMPARE(UsdModelReader::load(folder.filePath(QStringLiteral("model/inside.usda"))).textures.size(), size_t(1));
+        // The texture left out is noted, and the model drawn in its material's colour.
+        const QString leftOut = QStringLiteral(
+            "[VehicleModelRenderer] Texture ../outside.png cannot be read; the material's colour is used instead");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(leftOut));
         QCOMPARE(UsdModelReader::load(folder.filePath(QStringLiteral("model/escape.usda"))).textures.size(), size_t(0));
         // The same inside a package: a path above its root names nothing.
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(leftOut));
         QCOMPARE(loadPackage(UsdzPacker::pack({ { QStringLiteral("a.usda"), layer },
                                  { QStringLiteral("outside.png"), checkerPng() } }))
                      .textures.size(),

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "tests/vehicles/SharedFixtures.h"
 #include "tests/vehicles/UsdzPacker.h"
 #include "vehicles/VehicleModelRenderer.h"
@@ -132,7 +133,11 @@ class TestVehicleModelRenderer : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { prepareEnvironment(); }
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+        prepareEnvironment();
+    }
 
     // ---- posing and camera arithmetic
 

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 #include "vehicles/VehicleService.h"
 
 #include <QDir>
@@ -40,6 +41,11 @@ class TestVehicleService : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     // Entries ending in "/" are made as folders; every entry lies in <root>/<folder>.
     void listing_data()
     {

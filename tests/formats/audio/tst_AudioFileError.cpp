@@ -3,6 +3,7 @@
 // full path go to the log only.
 #include "formats/audio/AudioFileError.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -16,6 +17,11 @@ class AudioFileErrorTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+    }
+
     void saysWhatHappenedInPlainWords_data()
     {
         QTest::addColumn<AudioFileError::Kind>("kind");
