@@ -1,8 +1,7 @@
 #include "formats/audio/PCMFileReader.h"
 
 #include "formats/audio/AudioFileError.h"
-
-#include <QFile>
+#include "formats/audio/SoundFileOpen.h"
 
 #include <sndfile.h>
 
@@ -11,9 +10,7 @@ namespace wl {
 PCMFileReader::PCMFileReader(const QString& path) : m_path(path)
 {
     SF_INFO info{};
-    m_file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!m_file)
-        throw AudioFileError(AudioFileError::Kind::openFailed, path, QString::fromUtf8(sf_strerror(nullptr)));
+    m_file = openSoundFile(path, SFM_READ, info);
     m_channelCount = info.channels;
     m_sampleRate = info.samplerate;
     m_frameCount = info.frames;

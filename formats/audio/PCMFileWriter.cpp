@@ -1,8 +1,7 @@
 #include "formats/audio/PCMFileWriter.h"
 
 #include "formats/audio/AudioFileError.h"
-
-#include <QFile>
+#include "formats/audio/SoundFileOpen.h"
 
 #include <sndfile.h>
 
@@ -15,9 +14,7 @@ PCMFileWriter::PCMFileWriter(const QString& path, int channelCount, int sampleRa
     info.channels = channelCount;
     info.samplerate = sampleRate;
     info.format = SF_FORMAT_CAF | SF_FORMAT_FLOAT;
-    m_file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!m_file)
-        throw AudioFileError(AudioFileError::Kind::openFailed, path, QString::fromUtf8(sf_strerror(nullptr)));
+    m_file = openSoundFile(path, SFM_WRITE, info);
 }
 
 PCMFileWriter::~PCMFileWriter()

@@ -1,4 +1,5 @@
 #include "AudioTestSupport.h"
+#include "formats/audio/AudioFileError.h"
 #include "formats/audio/MP3Encoder.h"
 #include "formats/audio/PCMFileReader.h"
 #include "formats/audio/PCMFileWriter.h"
@@ -10,10 +11,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
+
+#include <functional>
+#include <thread>
 
 #include <sndfile.h>
 
@@ -238,6 +244,72 @@ private slots:
         for (int i = 0; i < 6; ++i)
             QCOMPARE(buffer.samples[static_cast<std::size_t>(i)], static_cast<float>(samples[i]) / 32768.0f);
         QFile::remove(path);
+    }
+
+    // The sound library keeps the reason of a failed open in one place for the whole process:
+    // two sound files failing to open on two threads at once each keep their own reason.
+    void openFailuresKeepTheirOwnReasons_data()
+    {
+        QTest::addColumn<bool>("writing");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << false << QStringLiteral("no-such-sound.caf")
+                                      << QStringLiteral("Could not open the sound's working file: no such file or "
+                                                        "directory.");
+        QTest::newRow("file in a missing folder")
+            << true << QStringLiteral("no-such-folder/speech.caf")
+            << QStringLiteral("Could not open the sound's working file: no such file or directory.");
+    }
+
+    void openFailuresKeepTheirOwnReasons()
+    {
+        QFETCH(bool, writing);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        const QString path = QDir(m_temp.path()).filePath(name);
+        const QString noSound = QDir(m_temp.path()).filePath(QStringLiteral("no-sound.caf"));
+        wl::test::writeFile(noSound, QByteArray(4096, 'x'));
+        const auto openError = [](const std::function<void()>& open) {
+            try {
+                open();
+            } catch (const wl::AudioFileError& error) {
+                return error.message();
+            }
+            return QStringLiteral("opened");
+        };
+        const auto ours = [&] {
+            if (writing)
+                wl::PCMFileWriter writer(path, 1, 22050);
+            else
+                wl::PCMFileReader reader(path);
+        };
+        const QString otherMessage = openError([&] { wl::PCMFileReader reader(noSound); });
+        QVERIFY2(otherMessage != message, qPrintable(otherMessage));
+
+        // Each thread fails many times over, so that the other's failures fall between an
+        // open and the reading of its reason; the log of every failure is left unprinted.
+        QLoggingCategory::setFilterRules(QStringLiteral("wanderloom.audio.files.info=false"));
+        const auto printAgain = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+        constexpr int rounds = 1000;
+        QStringList otherMessages;
+        std::thread other([&] {
+            for (int i = 0; i < rounds; ++i) {
+                const QString got = openError([&] { wl::PCMFileReader reader(noSound); });
+                if (got != otherMessage)
+                    otherMessages.append(got);
+            }
+        });
+        QStringList messages;
+        for (int i = 0; i < rounds; ++i) {
+            const QString got = openError(ours);
+            if (got != message)
+                messages.append(got);
+        }
+        other.join();
+        QFile::remove(noSound);
+        QVERIFY2(messages.isEmpty(), qPrintable(QString::number(messages.size()) + u' ' + messages.value(0)));
+        QVERIFY2(otherMessages.isEmpty(),
+            qPrintable(QString::number(otherMessages.size()) + u' ' + otherMessages.value(0)));
     }
 
     void failedSynthesisLeavesNothing()
