@@ -20,6 +20,9 @@ Item {
     readonly property ImportWaypointsTableModel rows: pageModel.table
     readonly property bool poi: step !== null && step.exportAsPOI
 
+    // The header and every row.
+    implicitHeight: header.height + (rows ? rows.rowCount : 0) * 28
+
     // The rows' backgrounds, worked out here once rather than in every cell (each cell that
     // read its palette would get a palette object of its own).
     readonly property color evenRowColor: palette.base

@@ -73,8 +73,9 @@ Item {
             padding: 0
         }
 
-        // On a short window the page scrolls rather than squeezing the table below a few rows
-        // (the POI choices take room of their own).
+        // One scroll view: the choices above and below the table scroll away with the page, so
+        // that on a short window a long list keeps most of the page (the POI choices take room
+        // of their own) rather than a few rows between them.
         Flickable {
             id: scroller
             objectName: "waypointsPageScroller"
@@ -112,6 +113,7 @@ Item {
                     padding: 0
                 }
                 Loader {
+                    id: toolbar
                     Layout.fillWidth: true
                     sourceComponent: WaypointStepToolbarView {
                         pageModel: waypointsPage
@@ -124,8 +126,11 @@ Item {
                 Loader {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    // The header and three rows at least.
-                    Layout.minimumHeight: 26 + 3 * 28
+                    // The header and three rows at least; a longer list as high as the page
+                    // under the toolbar (with the choices above scrolled away), or as its rows
+                    // need where that is less.
+                    Layout.minimumHeight: Math.max(26 + 3 * 28,
+                                                   Math.min(implicitHeight, scroller.height - toolbar.height - 1))
                     Layout.preferredHeight: Layout.minimumHeight
                     sourceComponent: ImportWaypointsTableView {
                         pageModel: waypointsPage

@@ -396,17 +396,23 @@ private slots:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("destination");
-        QTest::newRow("the wizard's own size") << QSize(1060, 680) << u"device"_s;
-        QTest::newRow("a taller window") << QSize(1060, 960) << u"device"_s;
-        QTest::newRow("into the library, a taller window") << QSize(1060, 960) << u"library"_s;
+        QTest::addColumn<bool>("asPOI");
+        QTest::newRow("the wizard's own size") << QSize(1060, 680) << u"device"_s << false;
+        QTest::newRow("the wizard's own size, as a POI file too") << QSize(1060, 680) << u"device"_s << true;
+        QTest::newRow("a taller window") << QSize(1060, 960) << u"device"_s << false;
+        QTest::newRow("into the library, a taller window") << QSize(1060, 960) << u"library"_s << false;
+        QTest::newRow("into the library, as a POI file too") << QSize(1060, 680) << u"library"_s << true;
     }
 
     // The table of a thousand waypoints takes all the room the page leaves it, down to the
-    // import formats below it, at every window size.
+    // import formats below it, at every window size. The choices above and below it scroll
+    // away with the page, so that the table keeps at least half of the page's height, and no
+    // part of the page lies over another.
     void aThousandWaypointsFillThePageWithTheirTable()
     {
         QFETCH(QSize, size);
         QFETCH(QString, destination);
+        QFETCH(bool, asPOI);
         WizardOverNavigator f;
         QVERIFY(f.open());
         QQuickWindow* wizard = f.wizard;
@@ -429,7 +435,7 @@ private slots:
         QTRY_COMPARE(textOf(wizard, u"waypointName_0"_s), u"Stop 0000"_s);
         QVERIFY(QQuickTest::qWaitForPolish(wizard));
         QCOMPARE(wizard->size(), size);
-        test::saveScreenshot(wizard, u"import-wizard-waypoints-1000-%1-%2"_s.arg(size.height()).arg(destination));
+        test::saveScreenshot(wizard, u"import-wizard-waypoints-1000-%1-%2%3"_s.arg(size.height()).arg(destination, asPOI ? u"-poi"_s : QString()));
 
         QQuickItem* table = findShownItem(wizard, u"waypointsTable"_s);
         QVERIFY(table);
@@ -437,6 +443,52 @@ private slots:
             QString());
         QTRY_COMPARE(test::roomLeftBelowRows(table), QString());
         QVERIFY(table->property("contentHeight").toDouble() > table->height());
+
+        QQuickItem* scroller = findShownItem(wizard, u"waypointsPageScroller"_s);
+        QVERIFY(scroller);
+        const auto scrollToTheEnd = [&] {
+            scroller->setProperty("contentY",
+                std::max(0.0, scroller->property("contentHeight").toDouble() - scroller->height()));
+            return QQuickTest::qWaitForPolish(wizard);
+        };
+        if (asPOI) {
+            // Below the table, as the rider scrolls to it.
+            QVERIFY(scrollToTheEnd());
+            click(wizard, findShownItem(wizard, u"exportAsPOI"_s));
+            QQuickItem* categoryOptions = findItem(wizard, u"poiCategoryOptions"_s);
+            QVERIFY(categoryOptions);
+            QTRY_COMPARE(categoryOptions->height(), categoryOptions->implicitHeight());
+            QTRY_VERIFY(shown(wizard, u"alertCheck_0"_s));
+            QVERIFY(QQuickTest::qWaitForPolish(wizard));
+            QCOMPARE(test::roomLeftBesideTable(table, findShownItem(wizard, u"wizardDataAndPreparationStepView"_s)),
+                QString());
+            QTRY_COMPARE(test::roomLeftBelowRows(table), QString());
+        }
+        QQuickItem* page = findShownItem(wizard, u"wizardWaypointsStepView"_s);
+        QVERIFY(page);
+        QVERIFY2(table->height() >= page->height() / 2,
+            qPrintable(u"the table is %1 high, %2 rows, on a page %3 high"_s.arg(table->height())
+                           .arg(int(table->height() / 28))
+                           .arg(page->height())));
+        const QStringList parts { u"waypointSourceSelectionView"_s, u"waypointStepToolbarView"_s,
+            u"importWaypointsTableView"_s, u"waypointExportFormatView"_s };
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            QQuickItem* upper = findShownItem(wizard, parts.at(i));
+            QVERIFY2(upper, qPrintable(parts.at(i)));
+            for (qsizetype j = i + 1; j < parts.size(); ++j) {
+                QQuickItem* lower = findShownItem(wizard, parts.at(j));
+                QVERIFY2(lower, qPrintable(parts.at(j)));
+                const QRectF overlap = test::sceneRect(upper).intersected(test::sceneRect(lower));
+                QVERIFY2(overlap.height() < 0.5 || overlap.width() < 0.5,
+                    qPrintable(u"%1 lies over %2"_s.arg(parts.at(j), parts.at(i))));
+            }
+        }
+        // The formats below the table come into view as the page scrolls to its end.
+        QVERIFY(scrollToTheEnd());
+        const QRectF formats = test::sceneRect(findShownItem(wizard, u"waypointExportFormatView"_s));
+        QVERIFY2(test::sceneRect(scroller).adjusted(-0.5, -0.5, 0.5, 0.5).contains(formats),
+            qPrintable(u"the import formats stay out of view at the page's end"_s));
+        test::saveScreenshot(wizard, u"import-wizard-waypoints-1000-%1-%2%3-end"_s.arg(size.height()).arg(destination, asPOI ? u"-poi"_s : QString()));
         wizard->close();
         QTRY_VERIFY(!wizard->isVisible());
     }
