@@ -383,6 +383,33 @@ QString withExtensionNamespaces(QString tag, GarminDeviceType deviceType, Versio
     return tag;
 }
 
+// The element an item read from the file is written back as, when it is written as it was
+// read; nothing when it is written anew.
+const GPXKeptElement* writtenAsRead(const GPXWaypointEntry& entry, Version version)
+{
+    if (!entry.asRead)
+        return nullptr;
+    const GPXKeptWaypoint& read = *entry.asRead;
+    const bool unedited = entry.name == read.name && entry.coordinate == read.coordinate
+        && entry.symbol == read.symbol && entry.extensionsXML == read.extensionsXML
+        && (!entry.extraFieldsXML || entry.extraFieldsXML->isEmpty());
+    // GPX 1.0 takes elements of other namespaces directly in a point.
+    if (unedited && (version == Version::gpx10 || !hasForeignChild(read.element)))
+        return &read.element;
+    return nullptr;
+}
+
+const GPXKeptElement* writtenAsRead(const GPXRouteEntry& entry)
+{
+    if (!entry.asRead)
+        return nullptr;
+    const GPXKeptRoute& read = *entry.asRead;
+    if (read.complete && entry.name == read.name && entry.transportationMode == read.transportationMode
+        && entry.points == read.points)
+        return &read.element;
+    return nullptr;
+}
+
 template <typename Entry> void sortByName(QList<Entry>& entries)
 {
     std::stable_sort(entries.begin(), entries.end(),
@@ -426,14 +453,36 @@ QByteArray CurrentGPXWriter::document(const CurrentGPXParser::ParsedContent& con
     add(content.documentFieldsXML);
     if (content.metadata && content.metadata->isValidUtf8())
         add(*content.metadata);
+    // An item written as it was read goes in piece by piece, never whole in a text of its own.
+    const auto addKept = [&add](const GPXKeptElement& element) {
+        add(element.startTag);
+        for (const GPXKeptChild& child : element.children) {
+            add(child.xml);
+            add(child.inner);
+            add(child.endTag);
+        }
+        add(endTag(element.name));
+    };
+    const auto addWaypoint = [&](const GPXWaypointEntry& waypoint) {
+        if (const GPXKeptElement* kept = writtenAsRead(waypoint, fileVersion))
+            addKept(*kept);
+        else
+            add(waypointXML(waypoint, fileVersion));
+    };
+    const auto addRoute = [&](const GPXRouteEntry& route) {
+        if (const GPXKeptElement* kept = writtenAsRead(route))
+            addKept(*kept);
+        else
+            add(routeXML(route, fileVersion));
+    };
     for (const GPXWaypointEntry& waypoint : waypoints)
-        add(waypointXML(waypoint, fileVersion));
+        addWaypoint(waypoint);
     for (const GPXWaypointEntry& waypoint : content.unnamedWaypoints)
-        add(waypointXML(waypoint, fileVersion));
+        addWaypoint(waypoint);
     for (const GPXRouteEntry& route : routes)
-        add(routeXML(route, fileVersion));
+        addRoute(route);
     for (const GPXRouteEntry& route : content.unnamedRoutes)
-        add(routeXML(route, fileVersion));
+        addRoute(route);
     for (const QByteArray& track : content.tracks)
         if (track.isValidUtf8())
             add(track);
@@ -500,6 +549,15 @@ void CurrentGPXWriter::checkWritten(const QByteArray& document, const CurrentGPX
     // well-formed (an undeclared prefix included) or that would read back with fewer
     // waypoints, routes or tracks than were meant to be written is refused before anything
     // is replaced.
+    // The read back is let go before the second pass, so the two never hold the document's
+    // kept texts at once.
+    std::optional<Inventory> written;
+    std::optional<QString> unreadable;
+    try {
+        written = Inventory::of(CurrentGPXParser::parse(document));
+    } catch (const GPXWriterError& error) {
+        unreadable = error.detail();
+    }
     QXmlStreamReader reader(document);
     while (!reader.atEnd())
         reader.readNext();
@@ -507,15 +565,11 @@ void CurrentGPXWriter::checkWritten(const QByteArray& document, const CurrentGPX
         throw GPXWriterError::writeError(
             QStringLiteral("the rewritten Current.gpx would not be readable (%1, line %2); the file was left as it is")
                 .arg(reader.errorString(), QString::number(reader.lineNumber())));
-    CurrentGPXParser::ParsedContent written;
-    try {
-        written = CurrentGPXParser::parse(document);
-    } catch (const GPXWriterError& error) {
+    if (unreadable)
         throw GPXWriterError::writeError(
             QStringLiteral("the rewritten Current.gpx would not be readable (%1); the file was left as it is")
-                .arg(error.detail()));
-    }
-    if (Inventory::of(written) != Inventory::of(content))
+                .arg(*unreadable));
+    if (*written != Inventory::of(content))
         throw GPXWriterError::writeError(QStringLiteral(
             "the rewritten Current.gpx would not hold every waypoint, route and track of the file and of the "
             "import; the file was left as it is"));
@@ -550,15 +604,8 @@ CurrentGPXWriter::Version CurrentGPXWriter::version(const std::optional<QString>
 
 QByteArray CurrentGPXWriter::waypointXML(const GPXWaypointEntry& entry, Version version)
 {
-    if (entry.asRead) {
-        const GPXKeptWaypoint& read = *entry.asRead;
-        const bool unedited = entry.name == read.name && entry.coordinate == read.coordinate
-            && entry.symbol == read.symbol && entry.extensionsXML == read.extensionsXML
-            && (!entry.extraFieldsXML || entry.extraFieldsXML->isEmpty());
-        // GPX 1.0 takes elements of other namespaces directly in a point.
-        if (unedited && (version == Version::gpx10 || !hasForeignChild(read.element)))
-            return read.element.xml();
-    }
+    if (const GPXKeptElement* kept = writtenAsRead(entry, version))
+        return kept->xml();
 
     QList<GPXKeptChild> children;
     if (entry.asRead)
@@ -611,9 +658,8 @@ QByteArray CurrentGPXWriter::routeXML(const GPXRouteEntry& entry, Version versio
     }
 
     const GPXKeptRoute& read = *entry.asRead;
-    if (read.complete && entry.name == read.name && entry.transportationMode == read.transportationMode
-        && entry.points == read.points)
-        return read.element.xml();
+    if (const GPXKeptElement* kept = writtenAsRead(entry))
+        return kept->xml();
 
     QList<GPXKeptChild> children;
     for (const GPXKeptChild& child : read.element.children)
