@@ -1,6 +1,7 @@
 #include "device/CurrentGPXWaypointManager.h"
 
 #include "formats/gpx/CurrentGPXParser.h"
+#include "platform/ApplicationEnd.h"
 #include "platform/ConcurrentTask.h"
 
 namespace wl {
@@ -47,7 +48,13 @@ QCoro::Task<QList<CurrentGPXWaypoint>> CurrentGPXWaypointManager::read(std::shar
     const std::optional<QByteArray> data = co_await provider->currentGPXData();
     QList<GPXWaypointEntry> entries;
     if (data) {
-        auto parse = [bytes = *data] { return CurrentGPXParser::parse(bytes).waypoints; };
+        auto parse = [bytes = *data] {
+            // Only shows the file: once the app has ended no one waits for it, and a large
+            // file stops between two of its pieces. (A save that reads the file it rewrites
+            // never reads inside one, so what it writes is whole.)
+            const EndableRead endable;
+            return CurrentGPXParser::parse(bytes).waypoints;
+        };
         entries = co_await runConcurrently(std::move(parse));
     }
     QList<CurrentGPXWaypoint> waypoints;

@@ -35,7 +35,8 @@ public:
 
     // The kept waypoints when loaded, else reads them. Without a provider: none, and not
     // loaded. A navigator without Current.gpx has no waypoints. Throws what the provider
-    // throws, and GPXWriterError when the file does not parse.
+    // throws, GPXWriterError when the file does not parse, and CancelledError once the app
+    // has ended (the read only shows the file, so it stops instead of reading on).
     QCoro::Task<QList<CurrentGPXWaypoint>> load();
     // Reads the waypoints again, whether loaded or not (each gets a new id).
     QCoro::Task<QList<CurrentGPXWaypoint>> reload();

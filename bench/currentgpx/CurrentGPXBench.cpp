@@ -3,16 +3,19 @@
 // one extension element with a very long attribute. The benchmarks time files of a few
 // megabytes; the reader's memory is measured on a whole process:
 //
-//   bench_current_gpx [--write=<folder>[:<megabytes>]] [--read=<path>] [benchmark options]
+//   bench_current_gpx [--write=<folder>[:<megabytes>]] [--read=<path>] [--rewrite=<path>]
+//                     [benchmark options]
 //
 // --write saves the three files (274 MB each by default) as blanks.gpx,
 // extension-text.gpx and long-attribute.gpx in the folder; --read reads one file the way
 // the waypoints list does (the whole file, then one parse) and prints the process's peak
-// resident memory and the wall and CPU time (user and system) of the whole read. Either
-// option skips the benchmarks.
+// resident memory and the wall and CPU time (user and system) of the whole read;
+// --rewrite does the same for a save that adds one waypoint to the file (read, parse,
+// write the document, check it). Each option skips the benchmarks.
 
 #include "bench/SaveFile.h"
 #include "formats/gpx/CurrentGPXParser.h"
+#include "formats/gpx/CurrentGPXWriter.h"
 #include "formats/gpx/GPXWriterError.h"
 
 #include <QDir>
@@ -100,7 +103,7 @@ long peakResidentKB()
     return -1;
 }
 
-int readOnce(const char* path)
+int readOnce(const char* path, bool rewrite)
 {
     QElapsedTimer wall;
     wall.start();
@@ -112,11 +115,22 @@ int readOnce(const char* path)
     const QByteArray bytes = in.readAll();
     const long before = peakResidentKB();
     try {
-        const CurrentGPXParser::ParsedContent content = CurrentGPXParser::parse(bytes);
-        std::printf("%s: %lld MB file, %lld waypoints; peak resident %ld MB (%ld MB with the file read); "
+        qsizetype waypoints = 0;
+        qsizetype written = 0;
+        if (rewrite) {
+            GPXImportWaypoint hut;
+            hut.name = QStringLiteral("Hut");
+            hut.coordinate = { 46.7, 8.4 };
+            hut.resolvedSymbol = QStringLiteral("Lodging");
+            written = CurrentGPXWriter::write(bytes, { hut }, std::nullopt, GarminDeviceType::zumoXT2).size();
+        } else {
+            waypoints = CurrentGPXParser::parse(bytes).waypoints.size();
+        }
+        std::printf("%s: %lld MB file, %s %lld; peak resident %ld MB (%ld MB with the file read); "
                     "%lld ms, CPU %ld ms\n",
-            path, qlonglong(bytes.size() >> 20), qlonglong(content.waypoints.size()), peakResidentKB() / 1024,
-            before / 1024, qlonglong(wall.elapsed()), cpuMilliseconds());
+            path, qlonglong(bytes.size() >> 20), rewrite ? "MB written" : "waypoints",
+            qlonglong(rewrite ? written >> 20 : waypoints), peakResidentKB() / 1024, before / 1024,
+            qlonglong(wall.elapsed()), cpuMilliseconds());
     } catch (const GPXWriterError& error) {
         std::printf("%s: %s; peak resident %ld MB; %lld ms, CPU %ld ms\n", path, error.what(),
             peakResidentKB() / 1024, qlonglong(wall.elapsed()), cpuMilliseconds());
@@ -141,7 +155,9 @@ int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--read=", 7) == 0)
-            return readOnce(argv[i] + 7);
+            return readOnce(argv[i] + 7, false);
+        if (std::strncmp(argv[i], "--rewrite=", 10) == 0)
+            return readOnce(argv[i] + 10, true);
         if (std::strncmp(argv[i], "--write=", 8) == 0) {
             QString folder = QString::fromLocal8Bit(argv[i] + 8);
             qint64 megabytes = 274;

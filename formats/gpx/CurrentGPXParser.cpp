@@ -10,12 +10,18 @@
 
 namespace wl {
 
-QString GPXKeptElement::xml() const
+QByteArray GPXKeptElement::xml() const
 {
-    QString out = startTag;
+    const QByteArray endTag = "</" + name.toUtf8() + '>';
+    qsizetype size = startTag.size() + endTag.size();
     for (const GPXKeptChild& child : children)
-        out += child.xml + child.inner + child.endTag;
-    out += QStringLiteral("</") + name + u'>';
+        size += child.xml.size() + child.inner.size() + child.endTag.size();
+    QByteArray out;
+    out.reserve(size);
+    out += startTag;
+    for (const GPXKeptChild& child : children)
+        out.append(child.xml).append(child.inner).append(child.endTag);
+    out += endTag;
     return out;
 }
 
@@ -48,39 +54,39 @@ template <std::size_t N> bool among(const std::array<QStringView, N>& names, QSt
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-std::optional<QString> unlessEmpty(QString text)
+std::optional<QByteArray> unlessEmpty(QByteArray text)
 {
     if (text.isEmpty())
         return std::nullopt;
     return text;
 }
 
-// A start tag kept by the tag rule, made from the parser's UTF-8 without a copy of every
-// value as text: a long value is escaped piece by piece straight into the tag.
-QString keptTag(QStringView name, const GPXAttributes& attributes)
+QByteArray endTagOf(QStringView name)
 {
+    return "</" + name.toUtf8() + '>';
+}
+
+// A start tag kept by the tag rule, made from the parser's UTF-8 as it stands: a long
+// value is escaped straight into the tag, never held as text.
+QByteArray keptTag(QStringView name, const GPXAttributes& attributes)
+{
+    // Names in the order of their text, as the tag rule has them.
     std::vector<std::pair<QString, qsizetype>> sorted;
     sorted.reserve(std::size_t(attributes.size()));
     for (qsizetype i = 0; i < attributes.size(); ++i)
         sorted.emplace_back(attributes.name(i), i);
     std::stable_sort(
         sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    QString tag = u'<' + name.toString();
-    for (const auto& [attributeName, index] : sorted) {
-        tag += u' ' + attributeName + QStringLiteral("=\"");
-        QByteArrayView value = attributes.utf8Value(index);
-        constexpr qsizetype piece = 64 * 1024;
-        while (!value.isEmpty()) {
-            qsizetype cut = std::min(piece, value.size());
-            // Never inside a character: back off over continuation bytes.
-            while (cut < value.size() && cut > 0 && (quint8(value[cut]) & 0xC0) == 0x80)
-                --cut;
-            gpx::appendEscapedKeepingApostrophes(tag, QString::fromUtf8(value.first(cut)));
-            value = value.sliced(cut);
-        }
-        tag += u'"';
+    QByteArray tag = '<' + name.toUtf8();
+    for (const auto& [text, index] : sorted) {
+        Q_UNUSED(text);
+        tag += ' ';
+        tag += attributes.utf8Name(index);
+        tag += "=\"";
+        gpx::appendEscapedAttributeValue(tag, attributes.utf8Value(index));
+        tag += '"';
     }
-    tag += u'>';
+    tag += '>';
     return tag;
 }
 
@@ -111,6 +117,8 @@ public:
     QList<GPXKeptChild> fragment;
 
     bool takesLongTextInChunks() const override { return true; }
+    // Kept text stays the parser's UTF-8, escaped on the way.
+    bool takesUtf8Text() const override { return true; }
 
     void startTag(QStringView name, const GPXAttributes& attributes) override
     {
@@ -164,7 +172,7 @@ public:
         case Role::nested:
             frame.role = Role::nested;
             frame.owner = up.role == Role::nested ? up.owner : parent;
-            keep(m_frames[std::size_t(frame.owner)], keptTag(name, attributes));
+            gpx::appendGrowing(kept(m_frames[std::size_t(frame.owner)]), keptTag(name, attributes));
             break;
         }
         if (frame.role != Role::dropped && frame.pointFrame >= 0 && frame.pointFrame != depth)
@@ -175,26 +183,27 @@ public:
         m_frames.push_back(std::move(frame));
     }
 
-    void characters(QStringView text) override
+    void characters(QStringView) override { }
+
+    void utf8Characters(QByteArrayView text) override
     {
         if (m_frames.empty())
             return;
         Frame& frame = m_frames.back();
         if (frame.wantsText)
-            frame.text += text;
+            gpx::appendGrowing(frame.text, text);
         switch (frame.role) {
         case Role::item:
-            if (!frame.element.children.isEmpty() && frame.element.children.back().name.isEmpty())
-                frame.element.children.back().xml += gpx::escaped(text);
-            else
-                frame.element.children.append(GPXKeptChild { {}, gpx::escaped(text) });
+            if (frame.element.children.isEmpty() || !frame.element.children.back().name.isEmpty())
+                frame.element.children.append(GPXKeptChild {});
+            gpx::appendEscapedText(frame.element.children.back().xml, text);
             break;
         case Role::owner:
         case Role::child:
-            keep(frame, gpx::escaped(text));
+            gpx::appendEscapedText(kept(frame), text);
             break;
         case Role::nested:
-            keep(m_frames[std::size_t(frame.owner)], gpx::escaped(text));
+            gpx::appendEscapedText(kept(m_frames[std::size_t(frame.owner)]), text);
             break;
         case Role::root:
         case Role::dropped:
@@ -213,13 +222,13 @@ public:
             return;
         }
         if (top.pointFrame >= 0 && top.pointFrame != depth && top.name == u"trp:CalculationMode") {
-            if (const auto mode = gpx::calculationMode(top.text.trimmed()))
+            if (const auto mode = gpx::calculationMode(textOf(top.text)))
                 m_frames[std::size_t(top.pointFrame)].point.routingMode = *mode;
         }
         if (top.routeFrame >= 0 && top.routeFrame != depth && top.name == u"trp:TransportationMode")
-            m_frames[std::size_t(top.routeFrame)].transportationMode = transportationModeFromGpxText(top.text.trimmed());
+            m_frames[std::size_t(top.routeFrame)].transportationMode = transportationModeFromGpxText(textOf(top.text));
         if (top.role == Role::nested) {
-            keep(m_frames[std::size_t(top.owner)], QStringLiteral("</") + top.name + u'>');
+            gpx::appendGrowing(kept(m_frames[std::size_t(top.owner)]), endTagOf(top.name));
             m_frames.pop_back();
             return;
         }
@@ -261,33 +270,40 @@ private:
         int pointFrame = -1;
         int routeFrame = -1;
         bool wantsText = false;
-        QString text;
-        // child and owner: the kept text (tracks and metadata as UTF-8, which is how they are
-        // handed over); a point's extensions keep their content apart from the start tag.
-        QString xml;
-        QByteArray utf8;
-        bool keepsUtf8 = false;
-        QString inner;
+        // The element's text as the parser handed it over (UTF-8).
+        QByteArray text;
+        // child and owner: the kept text; a point's extensions keep their content apart
+        // from the start tag.
+        QByteArray xml;
+        QByteArray inner;
         bool keepsApart = false;
         // item:
         GPXKeptElement element;
         std::optional<Coordinate> hasPosition;
         std::optional<QString> itemName;
         std::optional<QString> symbol;
-        std::optional<QString> extensionsXML;
+        std::optional<QByteArray> extensionsXML;
         GPXKeptRoutePoint point;
         GPXTransportationMode transportationMode = GPXTransportationMode::motorcycling;
         QList<GPXRoutePointEntry> points;
         bool complete = true;
     };
 
-    static void keep(Frame& owner, QStringView markup)
+    // A kept block after the ones before it: the first is taken over as it is.
+    static void joinKept(QByteArray& all, QByteArray block)
     {
-        if (owner.keepsUtf8)
-            owner.utf8 += markup.toUtf8();
+        if (all.isEmpty())
+            all = std::move(block);
         else
-            (owner.keepsApart ? owner.inner : owner.xml) += markup;
+            gpx::appendGrowing(all, block);
     }
+
+    // Where the markup and text inside a child or block go.
+    static QByteArray& kept(Frame& owner) { return owner.keepsApart ? owner.inner : owner.xml; }
+
+    // An element's text, trimmed: the blanks at its ends are left out before it becomes
+    // text, however many there are.
+    static QString textOf(const QByteArray& utf8) { return QString::fromUtf8(utf8.trimmed()).trimmed(); }
 
     struct Declaration {
         int depth;
@@ -343,7 +359,7 @@ private:
         frame.isGPX = true;
         frame.local = QStringLiteral("gpx");
         frame.role = Role::root;
-        content.gpxOpenTag = keptTag(name, attributes);
+        content.gpxOpenTag = QString::fromUtf8(keptTag(name, attributes));
         m_gpx10 = attributes.utf8Value(QByteArrayView("version")) == QByteArrayView("1.0");
     }
 
@@ -389,8 +405,7 @@ private:
             // Kept as written, start tag included: the namespaces it declares are those of
             // what it holds.
             frame.role = Role::owner;
-            frame.keepsUtf8 = true;
-            frame.utf8 = keptTag(frame.name, attributes).toUtf8();
+            frame.xml = keptTag(frame.name, attributes);
         } else if (frame.local == QStringLiteral("extensions")) {
             frame.role = Role::owner;
         } else if (m_gpx10 && among(documentFields10, frame.local)) {
@@ -423,37 +438,38 @@ private:
         Frame& item = m_frames.back();
         if (frame.isGPX && !frame.outOfPlace) {
             if (frame.local == QStringLiteral("name"))
-                item.itemName = frame.text.trimmed();
+                item.itemName = textOf(frame.text);
             else if (frame.local == QStringLiteral("sym"))
-                item.symbol = frame.text.trimmed();
+                item.symbol = textOf(frame.text);
         }
         if (frame.keepsApart) {
             item.extensionsXML = unlessEmpty(frame.inner);
-            item.element.children.append(GPXKeptChild {
-                frame.local, std::move(frame.xml), std::move(frame.inner), QStringLiteral("</") + frame.name + u'>' });
+            item.element.children.append(
+                GPXKeptChild { frame.local, std::move(frame.xml), std::move(frame.inner), endTagOf(frame.name) });
             return;
         }
-        frame.xml += QStringLiteral("</") + frame.name + u'>';
+        gpx::appendGrowing(frame.xml, endTagOf(frame.name));
         item.element.children.append(GPXKeptChild { frame.local, std::move(frame.xml) });
     }
 
     void endTopBlock(Frame frame)
     {
-        const QString endTag = QStringLiteral("</") + frame.name + u'>';
+        const QByteArray endTag = endTagOf(frame.name);
+        if (frame.local != QStringLiteral("extensions") || !frame.isGPX || frame.outOfPlace)
+            gpx::appendGrowing(frame.xml, endTag);
         if (!frame.isGPX || frame.outOfPlace) {
-            frame.xml += endTag;
-            content.foreignXML += frame.xml;
+            joinKept(content.foreignXML, std::move(frame.xml));
         } else if (frame.local == QStringLiteral("trk")) {
-            frame.utf8 += endTag.toUtf8();
-            content.tracks.append(std::move(frame.utf8));
+            content.tracks.append(std::move(frame.xml));
         } else if (frame.local == QStringLiteral("metadata")) {
-            frame.utf8 += endTag.toUtf8();
-            content.metadata = std::move(frame.utf8);
+            content.metadata = std::move(frame.xml);
         } else if (frame.local == QStringLiteral("extensions")) {
             // One extensions element per parent: a second one's content joins the first.
-            content.extensionsXML = content.extensionsXML.value_or(QString()) + frame.xml;
+            if (!content.extensionsXML)
+                content.extensionsXML.emplace();
+            joinKept(*content.extensionsXML, std::move(frame.xml));
         } else {
-            content.documentFieldsXML += frame.xml + endTag;
+            joinKept(content.documentFieldsXML, std::move(frame.xml));
         }
     }
 

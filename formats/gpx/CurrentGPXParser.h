@@ -18,17 +18,19 @@ namespace wl {
 
 // One child of an element kept from Current.gpx, as re-serialised XML: an element or the
 // text between elements (empty name). A GPX element is named by its local name, whatever
-// prefix the file gives it; an element of another namespace by its name as written.
+// prefix the file gives it; an element of another namespace by its name as written. Kept
+// XML is held as the UTF-8 the writer writes back: a long kept text costs its bytes once,
+// and becomes text only where the writer must look into it.
 struct GPXKeptChild {
     QString name {};
     // The child as written; for one kept in parts, its start tag.
-    QString xml {};
+    QByteArray xml {};
     // A point's extensions element is kept in parts (start tag, content, end tag), so that
     // its content, which the point's extensionsXML gives as well, is held once, however
     // long it runs.
-    QString inner {};
-    QString endTag {};
-    QString text() const { return xml + inner + endTag; }
+    QByteArray inner {};
+    QByteArray endTag {};
+    QByteArray text() const { return xml + inner + endTag; }
     friend bool operator==(const GPXKeptChild&, const GPXKeptChild&) = default;
 };
 
@@ -36,9 +38,9 @@ struct GPXKeptChild {
 // children in file order.
 struct GPXKeptElement {
     QString name {};
-    QString startTag {};
+    QByteArray startTag {};
     QList<GPXKeptChild> children {};
-    QString xml() const;
+    QByteArray xml() const;
     friend bool operator==(const GPXKeptElement&, const GPXKeptElement&) = default;
 };
 
@@ -47,7 +49,7 @@ struct GPXKeptWaypoint {
     QString name {};
     Coordinate coordinate {};
     QString symbol {};
-    std::optional<QString> extensionsXML {};
+    std::optional<QByteArray> extensionsXML {};
     GPXKeptElement element {};
     friend bool operator==(const GPXKeptWaypoint&, const GPXKeptWaypoint&) = default;
 };
@@ -56,8 +58,8 @@ struct GPXWaypointEntry {
     QString name {};
     Coordinate coordinate {};
     QString symbol = QStringLiteral("Waypoint");
-    // Inner content of the extensions element; absent when missing or empty.
-    std::optional<QString> extensionsXML {};
+    // Inner content of the extensions element (UTF-8); absent when missing or empty.
+    std::optional<QByteArray> extensionsXML {};
     // Further GPX child elements of a new waypoint (from the import reader).
     std::optional<QString> extraFieldsXML {};
     // Set by the reader only: an unedited waypoint is written back as it was read, an
@@ -72,7 +74,7 @@ struct GPXKeptRoutePoint {
     bool isViaPoint = true;
     RoutingMode routingMode = RoutingMode::adventurous;
     QList<Coordinate> extensionPoints {};
-    std::optional<QString> rawExtensionsXML {};
+    std::optional<QByteArray> rawExtensionsXML {};
     GPXKeptElement element {};
     friend bool operator==(const GPXKeptRoutePoint&, const GPXKeptRoutePoint&) = default;
 };
@@ -84,8 +86,8 @@ struct GPXRoutePointEntry {
     RoutingMode routingMode = RoutingMode::adventurous;
     // Road-snapping points (gpxx:rpt).
     QList<Coordinate> extensionPoints {};
-    // Inner content of the point's extensions element; absent when missing or empty.
-    std::optional<QString> rawExtensionsXML {};
+    // Inner content of the point's extensions element (UTF-8); absent when missing or empty.
+    std::optional<QByteArray> rawExtensionsXML {};
     std::optional<GPXKeptRoutePoint> asRead {};
     friend bool operator==(const GPXRoutePointEntry&, const GPXRoutePointEntry&) = default;
 };
@@ -135,14 +137,14 @@ public:
         QList<GPXWaypointEntry> unnamedWaypoints {};
         QList<GPXRouteEntry> unnamedRoutes {};
         // Inner content of the gpx element's own extensions.
-        std::optional<QString> extensionsXML {};
+        std::optional<QByteArray> extensionsXML {};
         // GPX 1.0 only: the document's fields (name, desc, author, email, url, urlname,
         // time, keywords, bounds), which stand directly in gpx before the waypoints.
-        QString documentFieldsXML {};
+        QByteArray documentFieldsXML {};
         // What else stands directly in gpx, in file order: elements of other namespaces,
         // and GPX elements where the file's version does not allow them (a GPX 1.0 file's
         // metadata or extensions), each whole and read no further.
-        QString foreignXML {};
+        QByteArray foreignXML {};
     };
 
     // Throws GPXWriterError::parseError with the XML parser's description. A document

@@ -41,25 +41,33 @@ bool isForeign(const GPXKeptChild& child)
     return child.name.contains(u':');
 }
 
-QString element(QStringView name, const QString& escapedText)
+// What this writer makes is small and made as text; what it keeps from the file stays the
+// UTF-8 it was read as, and the document is put together as UTF-8.
+QByteArray element(QStringView name, const QString& escapedText)
 {
-    return u'<' + name.toString() + u'>' + escapedText + QStringLiteral("</") + name.toString() + u'>';
+    return (u'<' + name.toString() + u'>' + escapedText + QStringLiteral("</") + name.toString() + u'>').toUtf8();
 }
 
-QString pointStartTag(QStringView name, const Coordinate& coordinate)
+QByteArray pointStartTag(QStringView name, const Coordinate& coordinate)
 {
-    return u'<' + name.toString() + QStringLiteral(" lat=\"") + gpx::latitudeText(coordinate.latitude)
-        + QStringLiteral("\" lon=\"") + gpx::longitudeText(coordinate.longitude) + QStringLiteral("\">");
+    return (u'<' + name.toString() + QStringLiteral(" lat=\"") + gpx::latitudeText(coordinate.latitude)
+        + QStringLiteral("\" lon=\"") + gpx::longitudeText(coordinate.longitude) + QStringLiteral("\">"))
+        .toUtf8();
+}
+
+QByteArray endTag(const QString& name)
+{
+    return "</" + name.toUtf8() + '>';
 }
 
 // The content of a kept extensions element, without its own tags (whatever its prefix).
-QString innerOf(const GPXKeptChild& extensions)
+QByteArray innerOf(const GPXKeptChild& extensions)
 {
     if (!extensions.endTag.isEmpty())
         return extensions.inner;
-    const qsizetype open = extensions.xml.indexOf(u'>') + 1;
-    const qsizetype close = extensions.xml.lastIndexOf(u"</");
-    return close >= open ? extensions.xml.mid(open, close - open) : QString();
+    const qsizetype open = extensions.xml.indexOf('>') + 1;
+    const qsizetype close = extensions.xml.lastIndexOf("</");
+    return close >= open ? extensions.xml.mid(open, close - open) : QByteArray();
 }
 
 // The attributes of a kept start tag, names as written.
@@ -75,8 +83,9 @@ QXmlStreamAttributes tagAttributes(const QString& startTag)
 
 // A kept start tag at another position: its other attributes, namespace declarations
 // among them, stay, so the children kept with it keep their meaning.
-QString movedStartTag(const QString& startTag, const Coordinate& coordinate)
+QByteArray movedStartTag(const QByteArray& keptStartTag, const Coordinate& coordinate)
 {
+    const QString startTag = QString::fromUtf8(keptStartTag);
     QXmlStreamAttributes attributes;
     for (const QXmlStreamAttribute& attribute : tagAttributes(startTag)) {
         if (attribute.qualifiedName() != u"lat" && attribute.qualifiedName() != u"lon")
@@ -84,25 +93,20 @@ QString movedStartTag(const QString& startTag, const Coordinate& coordinate)
     }
     attributes.append(QStringLiteral("lat"), gpx::latitudeText(coordinate.latitude));
     attributes.append(QStringLiteral("lon"), gpx::longitudeText(coordinate.longitude));
-    return CurrentGPXParser::openTag(CurrentGPXWriter::elementName(startTag), attributes);
-}
-
-QString endTag(const QString& name)
-{
-    return QStringLiteral("</") + name + u'>';
+    return CurrentGPXParser::openTag(CurrentGPXWriter::elementName(startTag), attributes).toUtf8();
 }
 
 struct Replacement {
     QString name;
     // Empty: the child is removed.
-    QString xml;
+    QByteArray xml;
 };
 
 // The children of an element written anew, in the order the schema gives them (elements
 // it does not know last): layout text between them is dropped, each replacement takes
 // the place of the same-named child or, when there is none, its place in that order.
 template <std::size_t N>
-QString assembled(
+QByteArray assembled(
     const QList<GPXKeptChild>& kept, const QList<Replacement>& replacements, const std::array<QStringView, N>& order)
 {
     QList<GPXKeptChild> children;
@@ -132,7 +136,7 @@ QString assembled(
         }
         children.insert(at, GPXKeptChild { replacement.name, replacement.xml });
     }
-    QString out;
+    QByteArray out;
     for (const GPXKeptChild& child : children)
         out += child.xml + child.inner + child.endTag;
     return out;
@@ -141,33 +145,32 @@ QString assembled(
 // Elements of other namespaces may stand only inside extensions in GPX 1.1: they are
 // moved there, after what the extensions already hold. Unprefixed elements that are no
 // children of a point in GPX 1.1 are left out.
-QList<GPXKeptChild> pointChildren(const QList<GPXKeptChild>& children, std::optional<QString>& extensionsInner)
+QList<GPXKeptChild> pointChildren(const QList<GPXKeptChild>& children, std::optional<QByteArray>& extensionsInner)
 {
     QList<GPXKeptChild> kept;
-    QString moved;
+    QByteArray moved;
     for (const GPXKeptChild& child : children) {
         if (child.name.isEmpty())
             continue;
         if (isForeign(child))
             moved += child.text();
         else if (child.name == QStringLiteral("extensions"))
-            extensionsInner = extensionsInner.value_or(QString()) + innerOf(child);
+            extensionsInner = extensionsInner.value_or(QByteArray()) + innerOf(child);
         else if (rank(pointOrder, child.name) < qsizetype(pointOrder.size()))
             kept.append(child);
     }
     if (!moved.isEmpty())
-        extensionsInner = extensionsInner.value_or(QString()) + moved;
+        extensionsInner = extensionsInner.value_or(QByteArray()) + moved;
     return kept;
 }
 
 // GPX 1.0 has no extensions element: what GPX 1.1 puts into one stands directly in the
 // element there.
-QString extensionsElement(const std::optional<QString>& inner, Version version = Version::gpx11)
+QByteArray extensionsElement(const std::optional<QByteArray>& inner, Version version = Version::gpx11)
 {
     if (!inner || inner->isEmpty())
         return {};
-    return version == Version::gpx10 ? *inner
-                                     : QStringLiteral("<extensions>") + *inner + QStringLiteral("</extensions>");
+    return version == Version::gpx10 ? *inner : "<extensions>" + *inner + "</extensions>";
 }
 
 // A GPX 1.1 link as GPX 1.0 writes it: url with the address, urlname with its text.
@@ -197,7 +200,7 @@ QList<GPXKeptChild> linkAsURL(const GPXKeptChild& link)
 // GPX 1.1 link becomes url and urlname, a 1.1 extensions element's content joins `loose`.
 // GPX 1.0 gives a point one url and one urlname: the first of each is kept (a point
 // brought in with several links keeps the first).
-QList<GPXKeptChild> pointChildren10(const QList<GPXKeptChild>& children, QString& loose)
+QList<GPXKeptChild> pointChildren10(const QList<GPXKeptChild>& children, QByteArray& loose)
 {
     QList<GPXKeptChild> candidates;
     for (const GPXKeptChild& child : children) {
@@ -231,7 +234,7 @@ bool isRoutePointExtension(const GPXKeptChild& child)
     return child.name.startsWith(QStringLiteral("trp:")) || child.name.startsWith(QStringLiteral("gpxx:"));
 }
 
-QString generatedPointExtensions(const GPXRoutePointEntry& entry, GarminDeviceType deviceType)
+QByteArray generatedPointExtensions(const GPXRoutePointEntry& entry, GarminDeviceType deviceType)
 {
     QString out;
     if (entry.isViaPoint) {
@@ -250,7 +253,7 @@ QString generatedPointExtensions(const GPXRoutePointEntry& entry, GarminDeviceTy
                 + gpx::longitudeText(point.longitude) + QStringLiteral("\"/>");
         out += QStringLiteral("</gpxx:RoutePointExtension>");
     }
-    return out;
+    return out.toUtf8();
 }
 
 QString transportationModeElement(GPXTransportationMode mode)
@@ -274,14 +277,15 @@ bool hasForeignChild(const GPXKeptElement& element)
 
 // A point read from the file and edited since, or one whose file form put extension
 // elements where GPX 1.1 allows none.
-QString rebuiltRoutePointXML(
+QByteArray rebuiltRoutePointXML(
     const GPXRoutePointEntry& entry, const GPXKeptRoutePoint& read, GarminDeviceType type, Version version)
 {
-    const QString start = entry.coordinate == read.coordinate ? read.element.startTag
-                                                              : movedStartTag(read.element.startTag, entry.coordinate);
-    const QString end = endTag(read.element.name);
+    const QByteArray start = entry.coordinate == read.coordinate
+        ? read.element.startTag
+        : movedStartTag(read.element.startTag, entry.coordinate);
+    const QByteArray end = endTag(read.element.name);
     if (version == Version::gpx10) {
-        QString loose;
+        QByteArray loose;
         QList<GPXKeptChild> children;
         if (entry.rawExtensionsXML) {
             loose = *entry.rawExtensionsXML;
@@ -300,10 +304,10 @@ QString rebuiltRoutePointXML(
         QList<Replacement> replacements;
         if (entry.name != read.name)
             replacements.append({ QStringLiteral("name"),
-                entry.name ? element(QStringLiteral("name"), gpx::escaped(*entry.name)) : QString() });
+                entry.name ? element(QStringLiteral("name"), gpx::escaped(*entry.name)) : QByteArray() });
         return start + assembled(children, replacements, pointOrder10) + loose + end;
     }
-    std::optional<QString> extensions;
+    std::optional<QByteArray> extensions;
     QList<GPXKeptChild> children;
     if (entry.rawExtensionsXML) {
         extensions = *entry.rawExtensionsXML;
@@ -323,12 +327,12 @@ QString rebuiltRoutePointXML(
     QList<Replacement> replacements;
     if (entry.name != read.name)
         replacements.append({ QStringLiteral("name"),
-            entry.name ? element(QStringLiteral("name"), gpx::escaped(*entry.name)) : QString() });
+            entry.name ? element(QStringLiteral("name"), gpx::escaped(*entry.name)) : QByteArray() });
     replacements.append({ QStringLiteral("extensions"), extensionsElement(extensions) });
     return start + assembled(children, replacements, pointOrder) + end;
 }
 
-QString pointXML(const GPXRoutePointEntry& entry, GarminDeviceType deviceType, Version version)
+QByteArray pointXML(const GPXRoutePointEntry& entry, GarminDeviceType deviceType, Version version)
 {
     if (entry.asRead) {
         // GPX 1.0 takes elements of other namespaces directly in a point.
@@ -379,6 +383,33 @@ QString withExtensionNamespaces(QString tag, GarminDeviceType deviceType, Versio
     return tag;
 }
 
+// The element an item read from the file is written back as, when it is written as it was
+// read; nothing when it is written anew.
+const GPXKeptElement* writtenAsRead(const GPXWaypointEntry& entry, Version version)
+{
+    if (!entry.asRead)
+        return nullptr;
+    const GPXKeptWaypoint& read = *entry.asRead;
+    const bool unedited = entry.name == read.name && entry.coordinate == read.coordinate
+        && entry.symbol == read.symbol && entry.extensionsXML == read.extensionsXML
+        && (!entry.extraFieldsXML || entry.extraFieldsXML->isEmpty());
+    // GPX 1.0 takes elements of other namespaces directly in a point.
+    if (unedited && (version == Version::gpx10 || !hasForeignChild(read.element)))
+        return &read.element;
+    return nullptr;
+}
+
+const GPXKeptElement* writtenAsRead(const GPXRouteEntry& entry)
+{
+    if (!entry.asRead)
+        return nullptr;
+    const GPXKeptRoute& read = *entry.asRead;
+    if (read.complete && entry.name == read.name && entry.transportationMode == read.transportationMode
+        && entry.points == read.points)
+        return &read.element;
+    return nullptr;
+}
+
 template <typename Entry> void sortByName(QList<Entry>& entries)
 {
     std::stable_sort(entries.begin(), entries.end(),
@@ -413,35 +444,53 @@ QByteArray CurrentGPXWriter::document(const CurrentGPXParser::ParsedContent& con
     sortByName(routes);
 
     const Version fileVersion = version(content.gpxOpenTag);
-    QString out = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>)");
-    out += content.gpxOpenTag ? withExtensionNamespaces(*content.gpxOpenTag, deviceType, fileVersion)
-                              : generatedOpenTag(deviceType);
-    out += content.documentFieldsXML;
-    if (content.metadata) {
-        const QString metadata = QString::fromUtf8(*content.metadata);
-        if (metadata.toUtf8() == *content.metadata)
-            out += metadata;
-    }
+    QByteArray out = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+    out += (content.gpxOpenTag ? withExtensionNamespaces(*content.gpxOpenTag, deviceType, fileVersion)
+                               : generatedOpenTag(deviceType))
+               .toUtf8();
+    // What was kept may run long: the document grows without copying itself.
+    const auto add = [&out](QByteArrayView xml) { gpx::appendGrowing(out, xml); };
+    add(content.documentFieldsXML);
+    if (content.metadata && content.metadata->isValidUtf8())
+        add(*content.metadata);
+    // An item written as it was read goes in piece by piece, never whole in a text of its own.
+    const auto addKept = [&add](const GPXKeptElement& element) {
+        add(element.startTag);
+        for (const GPXKeptChild& child : element.children) {
+            add(child.xml);
+            add(child.inner);
+            add(child.endTag);
+        }
+        add(endTag(element.name));
+    };
+    const auto addWaypoint = [&](const GPXWaypointEntry& waypoint) {
+        if (const GPXKeptElement* kept = writtenAsRead(waypoint, fileVersion))
+            addKept(*kept);
+        else
+            add(waypointXML(waypoint, fileVersion));
+    };
+    const auto addRoute = [&](const GPXRouteEntry& route) {
+        if (const GPXKeptElement* kept = writtenAsRead(route))
+            addKept(*kept);
+        else
+            add(routeXML(route, fileVersion));
+    };
     for (const GPXWaypointEntry& waypoint : waypoints)
-        out += waypointXML(waypoint, fileVersion);
+        addWaypoint(waypoint);
     for (const GPXWaypointEntry& waypoint : content.unnamedWaypoints)
-        out += waypointXML(waypoint, fileVersion);
+        addWaypoint(waypoint);
     for (const GPXRouteEntry& route : routes)
-        out += routeXML(route, fileVersion);
+        addRoute(route);
     for (const GPXRouteEntry& route : content.unnamedRoutes)
-        out += routeXML(route, fileVersion);
-    for (const QByteArray& track : content.tracks) {
-        const QString text = QString::fromUtf8(track);
-        if (text.toUtf8() == track)
-            out += text;
-    }
-    out += content.foreignXML;
-    out += extensionsElement(content.extensionsXML, fileVersion);
-    out += endTag(content.gpxOpenTag ? elementName(*content.gpxOpenTag) : QStringLiteral("gpx"));
-    QByteArray document = out.toUtf8();
-    out.clear();
-    checkWritten(document, content);
-    return document;
+        addRoute(route);
+    for (const QByteArray& track : content.tracks)
+        if (track.isValidUtf8())
+            add(track);
+    add(content.foreignXML);
+    add(extensionsElement(content.extensionsXML, fileVersion));
+    add(endTag(content.gpxOpenTag ? elementName(*content.gpxOpenTag) : QStringLiteral("gpx")));
+    checkWritten(out, content);
+    return out;
 }
 
 QString CurrentGPXWriter::elementName(const QString& startTag)
@@ -486,7 +535,7 @@ struct Inventory {
         inventory.unnamedWaypoints = content.unnamedWaypoints.size();
         inventory.unnamedRoutes = content.unnamedRoutes.size();
         for (const QByteArray& track : content.tracks)
-            if (QString::fromUtf8(track).toUtf8() == track)
+            if (track.isValidUtf8())
                 ++inventory.tracks;
         return inventory;
     }
@@ -500,6 +549,15 @@ void CurrentGPXWriter::checkWritten(const QByteArray& document, const CurrentGPX
     // well-formed (an undeclared prefix included) or that would read back with fewer
     // waypoints, routes or tracks than were meant to be written is refused before anything
     // is replaced.
+    // The read back is let go before the second pass, so the two never hold the document's
+    // kept texts at once.
+    std::optional<Inventory> written;
+    std::optional<QString> unreadable;
+    try {
+        written = Inventory::of(CurrentGPXParser::parse(document));
+    } catch (const GPXWriterError& error) {
+        unreadable = error.detail();
+    }
     QXmlStreamReader reader(document);
     while (!reader.atEnd())
         reader.readNext();
@@ -507,15 +565,11 @@ void CurrentGPXWriter::checkWritten(const QByteArray& document, const CurrentGPX
         throw GPXWriterError::writeError(
             QStringLiteral("the rewritten Current.gpx would not be readable (%1, line %2); the file was left as it is")
                 .arg(reader.errorString(), QString::number(reader.lineNumber())));
-    CurrentGPXParser::ParsedContent written;
-    try {
-        written = CurrentGPXParser::parse(document);
-    } catch (const GPXWriterError& error) {
+    if (unreadable)
         throw GPXWriterError::writeError(
             QStringLiteral("the rewritten Current.gpx would not be readable (%1); the file was left as it is")
-                .arg(error.detail()));
-    }
-    if (Inventory::of(written) != Inventory::of(content))
+                .arg(*unreadable));
+    if (*written != Inventory::of(content))
         throw GPXWriterError::writeError(QStringLiteral(
             "the rewritten Current.gpx would not hold every waypoint, route and track of the file and of the "
             "import; the file was left as it is"));
@@ -548,17 +602,10 @@ CurrentGPXWriter::Version CurrentGPXWriter::version(const std::optional<QString>
     return Version::gpx11;
 }
 
-QString CurrentGPXWriter::waypointXML(const GPXWaypointEntry& entry, Version version)
+QByteArray CurrentGPXWriter::waypointXML(const GPXWaypointEntry& entry, Version version)
 {
-    if (entry.asRead) {
-        const GPXKeptWaypoint& read = *entry.asRead;
-        const bool unedited = entry.name == read.name && entry.coordinate == read.coordinate
-            && entry.symbol == read.symbol && entry.extensionsXML == read.extensionsXML
-            && (!entry.extraFieldsXML || entry.extraFieldsXML->isEmpty());
-        // GPX 1.0 takes elements of other namespaces directly in a point.
-        if (unedited && (version == Version::gpx10 || !hasForeignChild(read.element)))
-            return read.element.xml();
-    }
+    if (const GPXKeptElement* kept = writtenAsRead(entry, version))
+        return kept->xml();
 
     QList<GPXKeptChild> children;
     if (entry.asRead)
@@ -567,13 +614,13 @@ QString CurrentGPXWriter::waypointXML(const GPXWaypointEntry& entry, Version ver
         children += CurrentGPXParser::fragmentChildren(*entry.extraFieldsXML).value_or(QList<GPXKeptChild>());
     // The entry's own extensions replace the ones read; extensions among the extra fields
     // and elements of other namespaces join them.
-    std::optional<QString> extensions = entry.extensionsXML;
+    std::optional<QByteArray> extensions = entry.extensionsXML;
     QList<GPXKeptChild> others;
     for (const GPXKeptChild& child : children)
         if (!(entry.asRead && child.name == QStringLiteral("extensions")))
             others.append(child);
-    QString start = pointStartTag(QStringLiteral("wpt"), entry.coordinate);
-    QString end = QStringLiteral("</wpt>");
+    QByteArray start = pointStartTag(QStringLiteral("wpt"), entry.coordinate);
+    QByteArray end = "</wpt>";
     if (entry.asRead) {
         start = entry.coordinate == entry.asRead->coordinate
             ? entry.asRead->element.startTag
@@ -581,7 +628,7 @@ QString CurrentGPXWriter::waypointXML(const GPXWaypointEntry& entry, Version ver
         end = endTag(entry.asRead->element.name);
     }
     if (version == Version::gpx10) {
-        QString loose = extensions.value_or(QString());
+        QByteArray loose = extensions.value_or(QByteArray());
         children = pointChildren10(others, loose);
         const QList<Replacement> replacements { { QStringLiteral("name"),
                                                     element(QStringLiteral("name"), gpx::escaped(entry.name)) },
@@ -597,22 +644,22 @@ QString CurrentGPXWriter::waypointXML(const GPXWaypointEntry& entry, Version ver
     return start + assembled(children, replacements, pointOrder) + end;
 }
 
-QString CurrentGPXWriter::routeXML(const GPXRouteEntry& entry, Version version)
+QByteArray CurrentGPXWriter::routeXML(const GPXRouteEntry& entry, Version version)
 {
     if (!entry.asRead) {
-        QString out = QStringLiteral("<rte>") + element(QStringLiteral("name"), gpx::escaped(entry.name))
-            + extensionsElement(QStringLiteral("<trp:Trip>") + transportationModeElement(entry.transportationMode)
-                    + QStringLiteral("</trp:Trip>"),
+        QByteArray out = "<rte>" + element(QStringLiteral("name"), gpx::escaped(entry.name))
+            + extensionsElement((QStringLiteral("<trp:Trip>") + transportationModeElement(entry.transportationMode)
+                                    + QStringLiteral("</trp:Trip>"))
+                                    .toUtf8(),
                 version);
         for (const GPXRoutePointEntry& point : entry.points)
             out += pointXML(point, entry.deviceType, version);
-        return out + QStringLiteral("</rte>");
+        return out + "</rte>";
     }
 
     const GPXKeptRoute& read = *entry.asRead;
-    if (read.complete && entry.name == read.name && entry.transportationMode == read.transportationMode
-        && entry.points == read.points)
-        return read.element.xml();
+    if (const GPXKeptElement* kept = writtenAsRead(entry))
+        return kept->xml();
 
     QList<GPXKeptChild> children;
     for (const GPXKeptChild& child : read.element.children)
@@ -628,24 +675,24 @@ QString CurrentGPXWriter::routeXML(const GPXRouteEntry& entry, Version version)
         const QString mode = transportationModeElement(entry.transportationMode);
         const auto kept = std::find_if(children.begin(), children.end(),
             [](const GPXKeptChild& child) { return child.name == QStringLiteral("trp:Trip"); });
-        QString trip = kept == children.end() ? QStringLiteral("<trp:Trip></trp:Trip>") : kept->xml;
+        QString trip = kept == children.end() ? QStringLiteral("<trp:Trip></trp:Trip>") : QString::fromUtf8(kept->xml);
         if (trip.contains(existing))
             trip.replace(existing, mode);
         else
             trip.insert(trip.indexOf(u'>') + 1, mode);
-        replacements.append({ QStringLiteral("trp:Trip"), trip });
+        replacements.append({ QStringLiteral("trp:Trip"), trip.toUtf8() });
     } else if (entry.transportationMode != read.transportationMode) {
         const QString mode = transportationModeElement(entry.transportationMode);
         const auto kept = std::find_if(children.begin(), children.end(),
             [](const GPXKeptChild& child) { return child.name == QStringLiteral("extensions"); });
-        QString inner = kept == children.end() ? QString() : innerOf(*kept);
+        QString inner = kept == children.end() ? QString() : QString::fromUtf8(innerOf(*kept));
         if (inner.contains(existing))
             inner.replace(existing, mode);
         else
             inner.prepend(QStringLiteral("<trp:Trip>") + mode + QStringLiteral("</trp:Trip>"));
-        replacements.append({ QStringLiteral("extensions"), extensionsElement(inner) });
+        replacements.append({ QStringLiteral("extensions"), extensionsElement(inner.toUtf8()) });
     }
-    QString out = read.element.startTag
+    QByteArray out = read.element.startTag
         + (version == Version::gpx10 ? assembled(children, replacements, routeOrder10)
                                      : assembled(children, replacements, routeOrder));
     for (const GPXRoutePointEntry& point : entry.points)
@@ -653,20 +700,21 @@ QString CurrentGPXWriter::routeXML(const GPXRouteEntry& entry, Version version)
     return out + endTag(read.element.name);
 }
 
-QString CurrentGPXWriter::routePointXML(const GPXRoutePointEntry& entry, GarminDeviceType deviceType, Version version)
+QByteArray CurrentGPXWriter::routePointXML(
+    const GPXRoutePointEntry& entry, GarminDeviceType deviceType, Version version)
 {
-    QString out = pointStartTag(QStringLiteral("rtept"), entry.coordinate);
+    QByteArray out = pointStartTag(QStringLiteral("rtept"), entry.coordinate);
     if (entry.name)
         out += element(QStringLiteral("name"), gpx::escaped(*entry.name));
-    return out + extensionsElement(generatedPointExtensions(entry, deviceType), version) + QStringLiteral("</rtept>");
+    return out + extensionsElement(generatedPointExtensions(entry, deviceType), version) + "</rtept>";
 }
 
-QString CurrentGPXWriter::keptRoutePointXML(const GPXRoutePointEntry& entry, Version version)
+QByteArray CurrentGPXWriter::keptRoutePointXML(const GPXRoutePointEntry& entry, Version version)
 {
-    QString out = pointStartTag(QStringLiteral("rtept"), entry.coordinate);
+    QByteArray out = pointStartTag(QStringLiteral("rtept"), entry.coordinate);
     if (entry.name)
         out += element(QStringLiteral("name"), gpx::escaped(*entry.name));
-    return out + extensionsElement(entry.rawExtensionsXML, version) + QStringLiteral("</rtept>");
+    return out + extensionsElement(entry.rawExtensionsXML, version) + "</rtept>";
 }
 
 QList<GPXWaypointEntry> CurrentGPXWriter::waypointEntries(

@@ -52,11 +52,12 @@ public:
     static QString generatedOpenTag(GarminDeviceType deviceType);
     // The version a kept gpx start tag names; GPX 1.1 without one.
     static Version version(const std::optional<QString>& gpxOpenTag);
-    static QString waypointXML(const GPXWaypointEntry& entry, Version version = Version::gpx11);
-    static QString routeXML(const GPXRouteEntry& entry, Version version = Version::gpx11);
-    static QString routePointXML(
+    // The GPX of one item, as UTF-8.
+    static QByteArray waypointXML(const GPXWaypointEntry& entry, Version version = Version::gpx11);
+    static QByteArray routeXML(const GPXRouteEntry& entry, Version version = Version::gpx11);
+    static QByteArray routePointXML(
         const GPXRoutePointEntry& entry, GarminDeviceType deviceType, Version version = Version::gpx11);
-    static QString keptRoutePointXML(const GPXRoutePointEntry& entry, Version version = Version::gpx11);
+    static QByteArray keptRoutePointXML(const GPXRoutePointEntry& entry, Version version = Version::gpx11);
 };
 
 } // namespace wl

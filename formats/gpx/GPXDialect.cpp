@@ -2,6 +2,7 @@
 
 #include "platform/CLocale.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -457,6 +458,70 @@ QString escapedKeepingApostrophes(QStringView text)
 void appendEscapedKeepingApostrophes(QString& out, QStringView text)
 {
     appendEscaped(out, text, false);
+}
+
+void appendGrowing(QByteArray& out, QByteArrayView bytes)
+{
+    const qsizetype needed = out.size() + bytes.size();
+    if (needed > out.capacity())
+        out.reserve(std::max(needed, 2 * out.capacity()));
+    out.append(bytes);
+}
+
+namespace {
+
+// The bytes of the characters escaped here are never part of a longer character in UTF-8.
+template <typename Entity> void appendEscapedUtf8(QByteArray& out, QByteArrayView utf8, Entity entity)
+{
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char* replacement = entity(utf8[i]);
+        if (!replacement)
+            continue;
+        appendGrowing(out, utf8.sliced(from, i - from));
+        appendGrowing(out, replacement);
+        from = i + 1;
+    }
+    appendGrowing(out, utf8.sliced(from));
+}
+
+const char* markupEntity(char c)
+{
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\r':
+        return "&#13;";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void appendEscapedText(QByteArray& out, QByteArrayView utf8)
+{
+    appendEscapedUtf8(out, utf8, [](char c) { return c == '\'' ? "&apos;" : markupEntity(c); });
+}
+
+void appendEscapedAttributeValue(QByteArray& out, QByteArrayView utf8)
+{
+    appendEscapedUtf8(out, utf8, [](char c) -> const char* {
+        switch (c) {
+        case '\t':
+            return "&#9;";
+        case '\n':
+            return "&#10;";
+        default:
+            return markupEntity(c);
+        }
+    });
 }
 
 QString writableText(QStringView text)

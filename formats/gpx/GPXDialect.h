@@ -113,6 +113,19 @@ QString escaped(QStringView text);
 // apostrophes stay.
 QString escapedKeepingApostrophes(QStringView text);
 void appendEscapedKeepingApostrophes(QString& out, QStringView text);
+// Appends to a text that may grow long, such as XML kept from a file: the array is grown
+// ahead of need by reserving, which moves a large block instead of copying it, so that it
+// never holds twice its size while it grows (as growing by appending alone would).
+void appendGrowing(QByteArray& out, QByteArrayView bytes);
+// Character data and attribute values as the XML parser hands them over (UTF-8 of
+// characters XML allows, so there is nothing to drop), escaped straight into UTF-8, so a
+// kept text never passes through UTF-16, and so that a parser reads back exactly what was
+// read: text as escaped() does, a carriage return as "&#13;" (a parser would read a raw
+// one as a line feed); an attribute value as escapedKeepingApostrophes() does, a tab, line
+// feed or carriage return as a character reference (a parser would read a raw one as a
+// space).
+void appendEscapedText(QByteArray& out, QByteArrayView utf8);
+void appendEscapedAttributeValue(QByteArray& out, QByteArrayView utf8);
 // The text as a writer keeps it: the characters both helpers above drop are left out,
 // nothing is escaped.
 QString writableText(QStringView text);

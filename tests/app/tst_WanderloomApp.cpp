@@ -1,6 +1,9 @@
 #include "app/InstanceLock.h"
 #include "app/WanderloomApp.h"
+#include "device/CurrentGPXWaypointManager.h"
+#include "device/LocalGPXProvider.h"
 #include "device/MTPSessionSerializer.h"
+#include "formats/gpx/CurrentGPXWriter.h"
 #include "formats/gpx/TrackLogParserDelegate.h"
 #include "formats/poi/POIPackageStore.h"
 #include "platform/ApplicationEnd.h"
@@ -18,10 +21,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -103,6 +108,19 @@ struct Ignoring : wl::XmlEventHandler {
 // reads run there: once it stops, it puts what it took into the POI picture cache, as a GPI
 // read does with the pictures it found. Gone, it gives the document up and waits for the
 // read to end.
+// A navigator's Current.gpx of many waypoints, larger than a piece the XML reader takes at
+// a time.
+constexpr int manyWaypoints = 20000;
+QByteArray largeCurrentGPX()
+{
+    QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"zumo\" "
+                     "xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    for (int i = 0; i < manyWaypoints; ++i)
+        gpx += "  <wpt lat=\"46." + QByteArray::number(i) + "\" lon=\"8.25\"><name>Stop " + QByteArray::number(i)
+            + "</name><sym>Flag, Blue</sym></wpt>\n";
+    return gpx + "</gpx>\n";
+}
+
 class EndlessRead {
 public:
     EndlessRead(QThreadPool* pool, const wl::POISymbolBitmapCache::Scope& scope)
@@ -436,6 +454,7 @@ private slots:
         QTest::addColumn<QString>("read");
         QTest::newRow("POI package") << QStringLiteral("package");
         QTest::newRow("track log") << QStringLiteral("track log");
+        QTest::newRow("Current.gpx waypoints") << QStringLiteral("current gpx");
     }
     void readsOfServicesStopOnceTheAppHasEnded()
     {
@@ -448,8 +467,14 @@ private slots:
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Alps.wlpoi"))));
         wl::test::writeFile(dir.filePath(QStringLiteral("Alps.wlpoi/waypoints.gpx")), gpx);
         wl::test::writeFile(dir.filePath(QStringLiteral("Log.gpx")), gpx);
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Volume/GPX"))));
+        wl::test::writeFile(dir.filePath(QStringLiteral("Volume/GPX/Current.gpx")), largeCurrentGPX());
         wl::POIPackageStore store;
+        wl::CurrentGPXWaypointManager waypoints(
+            std::make_shared<wl::LocalGPXProvider>(dir.filePath(QStringLiteral("Volume"))));
         const auto readOnce = [&] {
+            if (read == QLatin1String("current gpx"))
+                return wl::test::awaitTask(waypoints.load()).size();
             if (read == QLatin1String("package"))
                 return wl::test::awaitTask(store.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("Alps.wlpoi")))))
                     .waypoints.size();
@@ -458,6 +483,48 @@ private slots:
         };
         wl::endReads();
         QVERIFY_THROWS_EXCEPTION(wl::CancelledError, readOnce());
+    }
+
+    // A save of Current.gpx reads the file it adds to, then writes it: a save underway when
+    // the app ends runs to its end, and the end waits for it, so the file then holds every
+    // waypoint it held and the one saved.
+    void aCurrentGPXSaveUnderwayAtTheEndWritesItsFileWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Current.gpx"));
+        wl::test::writeFile(path, largeCurrentGPX());
+        QSemaphore begun;
+        QSemaphore go;
+        std::atomic_bool saved { false };
+        std::optional<QString> failure;
+        wl::workPool()->start([&] {
+            begun.release();
+            go.acquire();
+            try {
+                wl::GPXImportWaypoint hut;
+                hut.name = QStringLiteral("Hut");
+                hut.coordinate = { 46.7, 8.4 };
+                hut.resolvedSymbol = QStringLiteral("Lodging");
+                const QByteArray document = wl::CurrentGPXWriter::write(
+                    wl::test::readFile(path), { hut }, std::nullopt, wl::GarminDeviceType::zumoXT2);
+                QSaveFile out(path);
+                saved = out.open(QIODevice::WriteOnly) && out.write(document) == document.size() && out.commit();
+            } catch (const std::exception& e) {
+                failure = QString::fromUtf8(e.what());
+            }
+        });
+        QVERIFY(begun.tryAcquire(1, 60000));
+        // The app ends with the save underway.
+        wl::endReads();
+        go.release();
+        wl::test::captureStandardOutput([] { WanderloomApp::terminate(); });
+
+        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+        QVERIFY(saved);
+        const QList<wl::GPXWaypointEntry> written = wl::CurrentGPXParser::parse(wl::test::readFile(path)).waypoints;
+        QCOMPARE(written.size(), manyWaypoints + 1);
+        QVERIFY(std::any_of(written.begin(), written.end(),
+            [](const wl::GPXWaypointEntry& waypoint) { return waypoint.name == QStringLiteral("Hut"); }));
     }
 };
 

@@ -80,7 +80,7 @@ private slots:
         const GPXWaypointEntry& grimsel = content.waypoints[0];
         QCOMPARE(grimsel.coordinate, (Coordinate { 46.56789, 8.123456 }));
         QCOMPARE(grimsel.symbol, QStringLiteral("Restaurant"));
-        QCOMPARE(*grimsel.extensionsXML,
+        QCOMPARE(QString::fromUtf8(*grimsel.extensionsXML),
             QStringLiteral(
                 "\n      <gpxx:WaypointExtension>\n        <gpxx:DisplayMode>SymbolAndName</gpxx:DisplayMode>\n"
                 "        <gpxx:Categories>\n          <gpxx:Category>Passes</gpxx:Category>\n"
@@ -99,11 +99,9 @@ private slots:
                 [](const GPXKeptChild& child) { return child.name == QStringLiteral("extensions"); });
         };
         const GPXKeptChild extensions = keptExtensions(grimsel.asRead->element);
-        QCOMPARE(extensions.text(),
-            QStringLiteral("<extensions>") + *grimsel.extensionsXML + QStringLiteral("</extensions>"));
+        QCOMPARE(extensions.text(), "<extensions>" + *grimsel.extensionsXML + "</extensions>");
         QCOMPARE(extensions.inner.constData(), grimsel.extensionsXML->constData());
-        QVERIFY(grimsel.asRead->element.xml().contains(
-            QStringLiteral("<desc>Closed &lt;Mondays&gt; &amp; holidays</desc>")));
+        QVERIFY(grimsel.asRead->element.xml().contains("<desc>Closed &lt;Mondays&gt; &amp; holidays</desc>"));
         QCOMPARE(content.waypoints[1].symbol, QStringLiteral("Waypoint"));
         QVERIFY(!content.waypoints[1].extensionsXML);
 
@@ -122,8 +120,8 @@ private slots:
         }
         for (const GPXRoutePointEntry& point : loop.points)
             QCOMPARE(keptExtensions(point.asRead->element).inner.constData(), point.rawExtensionsXML->constData());
-        QVERIFY(loop.points[0].rawExtensionsXML->contains(QStringLiteral("<gpxx:rpt lat=\"46.520000\" lon=\"8.020000\">"
-                                                                         "</gpxx:rpt>")));
+        QVERIFY(loop.points[0].rawExtensionsXML->contains("<gpxx:rpt lat=\"46.520000\" lon=\"8.020000\">"
+                                                          "</gpxx:rpt>"));
         QCOMPARE(loop.points[1].name, std::nullopt);
         QCOMPARE(loop.points[2].name, QStringLiteral("Furka"));
         QVERIFY(loop.asRead->complete);
@@ -141,7 +139,7 @@ private slots:
         QVERIFY(content.tracks[0].startsWith("<trk>\n    <name>Today</name>"));
         QVERIFY(content.tracks[0].endsWith("</trkseg>\n  </trk>"));
         QVERIFY(content.metadata->contains("<text>Garmin International</text>"));
-        QCOMPARE(*content.extensionsXML, QStringLiteral("\n    <ext:Owner>Rider</ext:Owner>\n  "));
+        QCOMPARE(*content.extensionsXML, QByteArray("\n    <ext:Owner>Rider</ext:Owner>\n  "));
         QVERIFY(content.gpxOpenTag->startsWith(QStringLiteral("<gpx creator=\"zumo XT2\" version=\"1.1\" xmlns=")));
         QVERIFY(content.gpxOpenTag->contains(QStringLiteral(" xmlns:wptx1=\"")));
     }
@@ -184,7 +182,7 @@ private slots:
         QCOMPARE(point.isViaPoint, via);
         QCOMPARE(point.routingMode, mode);
         QCOMPARE(point.extensionPoints.size(), roadPoints);
-        QCOMPARE(point.rawExtensionsXML.value_or(QString()), raw);
+        QCOMPARE(QString::fromUtf8(point.rawExtensionsXML.value_or(QByteArray())), raw);
     }
 
     void keptTextAndTags_data()
@@ -209,7 +207,7 @@ private slots:
         const auto content
             = read("<wpt lat=\"1\" lon=\"2\"><name>W</name><extensions>" + extensions + "</extensions></wpt>");
         QCOMPARE(content.waypoints.size(), 1);
-        QCOMPARE(content.waypoints[0].extensionsXML.value_or(QString()), kept);
+        QCOMPARE(QString::fromUtf8(content.waypoints[0].extensionsXML.value_or(QByteArray())), kept);
     }
 
     void coordinatesThatAreNoPositions_data()

@@ -19,12 +19,25 @@ namespace {
 
 const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
-QByteArray navigatorFile()
+QByteArray fixture(const QString& name)
 {
-    QFile file(fixturePath(QStringLiteral("gpx/current-navigator~hand.gpx")));
+    QFile file(fixturePath(name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("fixture missing");
     return file.readAll();
+}
+
+QByteArray navigatorFile()
+{
+    return fixture(QStringLiteral("gpx/current-navigator~hand.gpx"));
+}
+
+// The bytes from the first `from` to the end of the first `to` after it.
+QByteArray slice(const QByteArray& bytes, QByteArrayView from, QByteArrayView to)
+{
+    const qsizetype start = bytes.indexOf(from);
+    const qsizetype end = bytes.indexOf(to, start);
+    return start < 0 || end < 0 ? QByteArray() : bytes.mid(start, end + to.size() - start);
 }
 
 GPXImportWaypoint importWaypoint(const QString& name, Coordinate at = { 1, 2 }, const QString& symbol = "Flag")
@@ -335,7 +348,7 @@ private slots:
     {
         QFETCH(GPXWaypointEntry, entry);
         QFETCH(QString, xml);
-        QCOMPARE(CurrentGPXWriter::waypointXML(entry), xml);
+        QCOMPARE(QString::fromUtf8(CurrentGPXWriter::waypointXML(entry)), xml);
     }
 
     void routePointText_data()
@@ -369,7 +382,7 @@ private slots:
         QFETCH(GPXRoutePointEntry, entry);
         QFETCH(GarminDeviceType, device);
         QFETCH(QString, extensions);
-        QCOMPARE(CurrentGPXWriter::routePointXML(entry, device),
+        QCOMPARE(QString::fromUtf8(CurrentGPXWriter::routePointXML(entry, device)),
             "<rtept lat=\"1.5000000\" lon=\"-2.2500000\"><extensions>" + extensions + "</extensions></rtept>");
     }
 
@@ -781,6 +794,60 @@ private slots:
         renamed.replace("<name>Stop</name>", "<name>Moved</name>");
         QCOMPARE(elementSignatures(document), elementSignatures(renamed));
         QCOMPARE(names(CurrentGPXParser::parse(document).waypoints), QStringList { QStringLiteral("Moved") });
+    }
+
+    // What the rider did not change is written back byte for byte, whatever characters and
+    // blanks it holds (no-break and other spaces, a character outside the BMP, a carriage
+    // return, tabs and line feeds in attribute values), and reads back as it was read.
+    void keptTextIsWrittenBackByteForByte_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("wholeWaypoint");
+
+        QTest::newRow("nothing edited") << QString() << true;
+        QTest::newRow("another waypoint renamed") << QStringLiteral("rename other") << true;
+        QTest::newRow("a waypoint added") << QStringLiteral("add") << true;
+        QTest::newRow("the waypoint renamed") << QStringLiteral("rename") << false;
+        QTest::newRow("the waypoint moved") << QStringLiteral("move") << false;
+    }
+
+    void keptTextIsWrittenBackByteForByte()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, wholeWaypoint);
+        const QByteArray original = fixture(QStringLiteral("gpx/current-odd-text~hand.gpx"));
+        const QByteArray waypoint = slice(original, "<wpt lat=\"46.5\"", "</wpt>");
+        const QByteArray extensions = slice(waypoint, "<extensions>", "</extensions>");
+        QVERIFY(extensions.contains("&#13;") && extensions.contains("&#9;") && extensions.contains("\xc2\xa0"));
+
+        const auto read = CurrentGPXParser::parse(original);
+        QCOMPARE(read.waypoints.size(), 2);
+        auto content = read;
+        QByteArray document;
+        try {
+            if (edit == QStringLiteral("add")) {
+                document = CurrentGPXWriter::write(
+                    original, { importWaypoint(QStringLiteral("Hut")) }, std::nullopt, GarminDeviceType::zumoXT2);
+            } else {
+                if (edit == QStringLiteral("rename other"))
+                    content.waypoints[1].name = QStringLiteral("Pass Top");
+                else if (edit == QStringLiteral("rename"))
+                    content.waypoints[0].name = QStringLiteral("Zum Pass");
+                else if (edit == QStringLiteral("move"))
+                    content.waypoints[0].coordinate = { 46.55, 8.15 };
+                document = CurrentGPXWriter::document(content, GarminDeviceType::zumoXT2);
+            }
+        } catch (const GPXWriterError& e) {
+            QFAIL(qPrintable(e.errorDescription()));
+        }
+        QVERIFY2(document.contains(extensions), document.constData());
+        QCOMPARE(document.contains(waypoint), wholeWaypoint);
+
+        const auto again = CurrentGPXParser::parse(document);
+        const auto kept = std::find_if(again.waypoints.begin(), again.waypoints.end(),
+            [](const GPXWaypointEntry& entry) { return entry.symbol == QStringLiteral("Restaurant"); });
+        QVERIFY(kept != again.waypoints.end());
+        QCOMPARE(kept->extensionsXML, read.waypoints[0].extensionsXML);
     }
 
     void existingFileThatDoesNotParse()
