@@ -232,6 +232,10 @@ void MainWindowAreas::componentComplete()
         if (m_reactions)
             m_reactions->handleExploreDatabaseChange(available, m_trips->tripList()->isSystemFolderAvailable());
     });
+    connect(m_explore->explore(), &ExploreViewModel::errorMessageChanged, this, [this] {
+        if (m_sidebar)
+            m_sidebar->setProperty("exploreError", m_explore->explore()->errorMessageText());
+    });
     connect(m_explore->explore(), &ExploreViewModel::trackChanged, this, &MainWindowAreas::updateSelections);
 
     connect(tripList, &TripListViewModel::activeSourceChanged, this, &MainWindowAreas::sourceMayHaveChanged);
