@@ -316,6 +316,12 @@ private slots:
         settle(window);
         saveScreenshot(window, QStringLiteral("explore-refused-") + kind);
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+        // It stays said while the rider goes from area to area.
+        click(window, findShownItem(window, QStringLiteral("areaRow_routes")));
+        auto* appState = window->findChild<AppState*>(QStringLiteral("appState"));
+        QVERIFY(appState);
+        QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("routes"));
+        QCOMPARE(shownText(window, QStringLiteral("exploreNoticeText")), notice);
 
         // Another source without a system folder has no Explore to speak of.
         QTemporaryDir rides;
