@@ -450,6 +450,11 @@ private slots:
             30000);
         QVERIFY(!explore->isDatabaseAvailable());
         QVERIFY(!isShown(findItem(window, QStringLiteral("areaRow_explore"))));
+        // The sidebar says why, in words: the engine's code stays in the log.
+        QTRY_COMPARE(shownText(window, QStringLiteral("exploreNoticeText")),
+            QStringLiteral("Explore is not available: ") + explore->errorMessageText());
+        QVERIFY2(!explore->errorMessageText().contains(QStringLiteral("Error error")),
+            qPrintable(explore->errorMessageText()));
         QVERIFY(findShownItem(window, QStringLiteral("areaRow_trips"))->property("marked").toBool());
         QVERIFY(map->explorePolylines().isEmpty());
         settle(window);
