@@ -140,10 +140,14 @@ void GPXImportLauncher::openWithDevice()
 
 void GPXImportLauncher::showImportedFiles()
 {
+    auto* trips = m_areas ? qobject_cast<TripListViewModel*>(m_areas->tripListObject()) : nullptr;
+    // A delivery onto a mounted volume that did not arrive whole may have met the volume gone:
+    // the window looks, as the failed work of an MTP navigator makes it look.
+    if (trips && m_runSource && m_runSource->volume && m_wizard->lastAttemptFellShort())
+        trips->checkNavigatorPresence();
     // The lists of the navigator the files went onto show them, without "Refresh Device".
     if (!m_wizard->lastAttemptWroteToNavigator() || !m_runSource || !m_wizard->session()->isDeviceConnected())
         return;
-    auto* trips = m_areas ? qobject_cast<TripListViewModel*>(m_areas->tripListObject()) : nullptr;
     if (trips && !trips->isLoading())
         trips->refresh();
 }

@@ -232,6 +232,17 @@ void MainWindowAreas::componentComplete()
         if (m_reactions)
             m_reactions->handleExploreDatabaseChange(available, m_trips->tripList()->isSystemFolderAvailable());
     });
+    // Why the database was refused stays in the sidebar until it is read again: leaving an area
+    // resets the Explore view model's message, not the reason its row is missing.
+    connect(m_explore->explore(), &ExploreViewModel::errorMessageChanged, this, [this] {
+        const QString text = m_explore->explore()->errorMessageText();
+        if (m_sidebar && !text.isEmpty())
+            m_sidebar->setProperty("exploreError", text);
+    });
+    connect(m_explore->explore(), &ExploreViewModel::isLoadingCollectionsChanged, this, [this] {
+        if (m_sidebar && m_explore->explore()->isLoadingCollections())
+            m_sidebar->setProperty("exploreError", QString());
+    });
     connect(m_explore->explore(), &ExploreViewModel::trackChanged, this, &MainWindowAreas::updateSelections);
 
     connect(tripList, &TripListViewModel::activeSourceChanged, this, &MainWindowAreas::sourceMayHaveChanged);

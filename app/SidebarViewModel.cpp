@@ -73,6 +73,15 @@ SourceAvailability SidebarViewModel::availability() const
     return { m_source, m_systemFolder, m_vehicleFolder, m_exploreDatabase };
 }
 
+QString SidebarViewModel::exploreNotice() const
+{
+    // A navigator whose system folder shows has an Explore area; when its database was
+    // refused, the area would be gone without a word.
+    if (!hasDeviceSourceFlag() || !m_systemFolder || m_exploreDatabase || m_exploreError.isEmpty())
+        return {};
+    return QStringLiteral("Explore is not available: ") + m_exploreError;
+}
+
 QVariantList SidebarViewModel::deviceRows() const
 {
     QVariantList rows;

@@ -22,6 +22,10 @@ class SidebarViewModel : public QObject {
     Q_PROPERTY(bool isSystemFolderAvailable MEMBER m_systemFolder NOTIFY sourceChanged)
     Q_PROPERTY(bool isVehicleFolderAvailable MEMBER m_vehicleFolder NOTIFY sourceChanged)
     Q_PROPERTY(bool isExploreDatabaseAvailable MEMBER m_exploreDatabase NOTIFY sourceChanged)
+    // Why the navigator's Explore database could not be opened (the Explore view model's message).
+    Q_PROPERTY(QString exploreError MEMBER m_exploreError NOTIFY sourceChanged)
+    // Said where the Explore row would be, while the navigator offers no Explore for that reason.
+    Q_PROPERTY(QString exploreNotice READ exploreNotice NOTIFY sourceChanged)
     Q_PROPERTY(wl::AreaScreenCatalogue* catalogue READ catalogue WRITE setCatalogue NOTIFY rowsChanged)
     Q_PROPERTY(bool hasActiveSource READ hasActiveSource NOTIFY sourceChanged)
     Q_PROPERTY(bool hasDeviceSource READ hasDeviceSourceFlag NOTIFY sourceChanged)
@@ -43,6 +47,7 @@ public:
     bool hasDeviceSourceFlag() const { return hasDeviceSource(availability()); }
     bool showsExtendedFeatures() const { return hasDeviceSourceFlag() && !m_systemFolder; }
     bool canTakeDeviceSnapshotFlag() const { return canTakeDeviceSnapshot(availability()); }
+    QString exploreNotice() const;
     QVariantList deviceRows() const;
     QVariantList libraryRows() const;
 
@@ -58,6 +63,7 @@ private:
     bool m_systemFolder = false;
     bool m_vehicleFolder = false;
     bool m_exploreDatabase = false;
+    QString m_exploreError;
     QPointer<AreaScreenCatalogue> m_catalogue;
 };
 

@@ -354,7 +354,7 @@ QCoro::Task<> GarminDeviceService::checkWithCanary(std::shared_ptr<MTPSession> s
         const quint64 size = quint64(QFileInfo(canary).size());
         std::exception_ptr uploadFailure;
         try {
-            co_await session->upload(canary, folderId, storageId);
+            co_await SafeWriteCoordinator::uploadStaged(session, canary, fileName, folderId, storageId);
         } catch (...) {
             uploadFailure = std::current_exception();
         }

@@ -1,6 +1,7 @@
 #include "device/SafeWriteCoordinator.h"
 
 #include "device/GarminDeviceServiceError.h"
+#include "mtp/MTPErrors.h"
 #include "platform/AtomicFileWrite.h"
 #include "platform/StandardOutput.h"
 #include "platform/UuidText.h"
@@ -192,7 +193,7 @@ QCoro::Task<quint32> SafeWriteCoordinator::performSafeWrite(QString localFilePat
         QString staged;
         try {
             staged = co_await stageForUpload(backup, deviceBackupName);
-            co_await session->upload(staged, parentId, storageId);
+            co_await uploadStaged(session, staged, fileName, parentId, storageId);
             found = co_await findFile(deviceBackupName, originalSize, storageId, parentId);
             if (!found)
                 throw SafeWriteError(SafeWriteError::Kind::backupFailed,
@@ -329,22 +330,41 @@ QCoro::Task<QString> SafeWriteCoordinator::stageCanary(std::shared_ptr<dravon::M
     co_return canary;
 }
 
+QCoro::Task<> SafeWriteCoordinator::uploadStaged(std::shared_ptr<dravon::MTPSession> session, QString staged,
+    QString writtenName, quint32 parentId, quint32 storageId)
+{
+    std::optional<dravon::MTPTransferError> renamed;
+    try {
+        co_await session->upload(staged, parentId, storageId);
+    } catch (const dravon::MTPTransferError& e) {
+        // The staged file's name is the write's own (a tag and ".tmp", "canary_…", ".bak"):
+        // a refusal of it is a refusal of the file the rider is writing, and names that.
+        const auto* refused = e.as<dravon::MTPTransferError::UploadFailed>();
+        if (!refused)
+            throw;
+        renamed.emplace(dravon::MTPTransferError::UploadFailed { writtenName, refused->reason });
+    }
+    if (renamed)
+        throw *renamed;
+}
+
 QCoro::Task<quint32> SafeWriteCoordinator::preflightCanary(
     QString localFilePath, QString canaryName, quint32 storageId, quint32 parentId)
 {
+    const QString fileName = QFileInfo(localFilePath).fileName();
     const QString canary = co_await stageCanary(m_tempFileManager, localFilePath, canaryName, m_largeFileThreshold);
     const std::optional<quint64> canarySize = fileSize(canary);
 
     std::exception_ptr uploadFailure;
     try {
-        co_await m_client.session()->upload(canary, parentId, storageId);
+        co_await uploadStaged(m_client.session(), canary, fileName, parentId, storageId);
     } catch (...) {
         uploadFailure = std::current_exception();
     }
     co_await m_tempFileManager->cleanup(canary);
     if (uploadFailure)
         throw SafeWriteError(SafeWriteError::Kind::canaryFailed,
-            QStringLiteral("The test file %1 could not be written to the navigator: ").arg(canaryName)
+            QStringLiteral("The test file for %1 could not be written to the navigator: ").arg(fileName)
                 + deviceErrorText(uploadFailure));
 
     std::optional<dravon::MTPFile> found;
@@ -356,12 +376,12 @@ QCoro::Task<quint32> SafeWriteCoordinator::preflightCanary(
     }
     if (listFailure)
         throw SafeWriteError(SafeWriteError::Kind::canaryFailed,
-            QStringLiteral("The folder could not be listed after the test file %1 was written: ").arg(canaryName)
+            QStringLiteral("The folder could not be listed after the test file for %1 was written: ").arg(fileName)
                 + deviceErrorText(listFailure));
     if (!found)
         throw SafeWriteError(SafeWriteError::Kind::canaryFailed,
-            QStringLiteral("Verification missing (the test file %1 is not in the folder after its upload)")
-                .arg(canaryName));
+            QStringLiteral("Verification missing (the test file for %1 is not in the folder after its upload)")
+                .arg(fileName));
     co_return found->objectId();
 }
 

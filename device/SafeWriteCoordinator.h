@@ -57,6 +57,10 @@ public:
     // file, or a few bytes for a file above the threshold. Throws the failed copy unchanged.
     static QCoro::Task<QString> stageCanary(std::shared_ptr<dravon::MTPTemporaryFileManager> temporaryFiles,
         QString localFilePath, QString canaryName, quint64 largeFileThreshold);
+    // Uploads a file staged under one of the write's own names; a refusal names `writtenName`,
+    // the file being written, as the rider knows it.
+    static QCoro::Task<> uploadStaged(std::shared_ptr<dravon::MTPSession> session, QString staged, QString writtenName,
+        quint32 parentId, quint32 storageId);
     // The first file of the folder with exactly this name and, when given, this size.
     QCoro::Task<std::optional<dravon::MTPFile>> findFile(
         QString name, std::optional<quint64> size, quint32 storageId, quint32 parentId);

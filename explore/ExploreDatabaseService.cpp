@@ -143,21 +143,41 @@ QString ExploreDatabaseService::makeTempDatabasePath() const
     return path;
 }
 
-std::optional<QString> ExploreDatabaseService::findOnVolume(const QString& volumeRoot)
+QStringList ExploreDatabaseService::placesOnVolume(const QString& volumeRoot)
 {
     static const QStringList systemNames { QStringLiteral(".system"), QStringLiteral(".System"),
         QStringLiteral("system"), QStringLiteral("System") };
     static const QStringList sqliteNames { QStringLiteral("SQLite"), QStringLiteral("SQlite"),
         QStringLiteral("sqlite") };
     const QDir root(volumeRoot);
+    QStringList places;
     for (const QString& system : systemNames) {
-        for (const QString& sqlite : sqliteNames) {
-            const QString path = root.filePath(system + QLatin1Char('/') + sqlite + QStringLiteral("/Explore.db"));
-            // A FIFO or a device under that name is no database, and copying one would wait
-            // for good; a link counts by what it leads to.
-            if (QFileInfo(path).isFile())
-                return path;
-        }
+        for (const QString& sqlite : sqliteNames)
+            places.append(root.filePath(system + QLatin1Char('/') + sqlite + QStringLiteral("/Explore.db")));
+    }
+    return places;
+}
+
+std::optional<QString> ExploreDatabaseService::findOnVolume(const QString& volumeRoot)
+{
+    for (const QString& path : placesOnVolume(volumeRoot)) {
+        // A FIFO or a device under that name is no database, and copying one would wait
+        // for good; a link counts by what it leads to.
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ExploreDatabaseService::refusedOnVolume(const QString& volumeRoot)
+{
+    for (const QString& path : placesOnVolume(volumeRoot)) {
+        const QFileInfo entry(path);
+        if (!entry.exists() && !entry.isSymLink())
+            continue;
+        // Asked of the file system only: nothing here is opened.
+        if (const std::optional<QString> refusal = regularFileRefusal({ path, volumeRoot }, maxDatabaseSize))
+            return QStringLiteral("Could not copy %1: %2").arg(path, *refusal);
     }
     return std::nullopt;
 }
@@ -195,8 +215,13 @@ QCoro::Task<> ExploreDatabaseService::loadDatabase(TripSource source,
     case TripSource::Kind::volume: {
         auto copyFromVolume = [this, root = source.path().toLocalFile()] {
             const std::optional<QString> original = findOnVolume(root);
-            if (!original)
+            // Something that stands under the name but is no database the copy would take is
+            // refused with its reason, not taken for a navigator without Explore.
+            if (!original) {
+                if (const std::optional<QString> refusal = refusedOnVolume(root))
+                    throw ExploreDatabaseError(ExploreDatabaseError::Kind::fileOperationFailed, *refusal);
                 throw ExploreDatabaseError(ExploreDatabaseError::Kind::databaseNotFound);
+            }
             const QString destination = makeTempDatabasePath();
             try {
                 copyRegularFile({ *original, root }, destination, maxDatabaseSize);

@@ -62,6 +62,9 @@ public:
     // ".system", ".System", "system", "System" each with "SQLite", "SQlite", "sqlite": the
     // first of these twelve places of the volume where Explore.db is a regular file.
     static std::optional<QString> findOnVolume(const QString& volumeRoot);
+    // When none of the twelve places holds a regular file: why the first entry that stands
+    // there under the name (a FIFO, a device, a folder, a link out of the volume) is refused.
+    static std::optional<QString> refusedOnVolume(const QString& volumeRoot);
     // Removes, with their folders, the copies made by loads that have not ended: a load
     // whose file never finishes arriving (the process quits while the navigator is still
     // sending it) would otherwise leave its copy behind. Runs by itself as the process ends.
@@ -69,6 +72,8 @@ public:
 
 private:
     struct State;
+    // The twelve places of Explore.db on a volume, in the order they are looked at.
+    static QStringList placesOnVolume(const QString& volumeRoot);
     // A new folder "WanderloomExplore_<UUID>" in the temporary root, and Explore.db inside it.
     QString makeTempDatabasePath() const;
     static void removeCopy(const QString& databasePath);

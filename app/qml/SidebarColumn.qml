@@ -165,6 +165,29 @@ Pane {
                     onClicked: sidebar.areaSwitcher.selectArea(modelData.area)
                 }
             }
+            // The navigator's Explore database was refused: why, in place of its row.
+            RowLayout {
+                objectName: "exploreNoticeRow"
+                visible: sidebar.sidebarViewModel.exploreNotice !== ""
+                Layout.fillWidth: true
+                Layout.margins: 8
+                spacing: 8
+                IconImage {
+                    Layout.alignment: Qt.AlignTop
+                    source: AppIcons.url("exclamationmark.triangle.fill")
+                    sourceSize: Qt.size(16, 16)
+                    color: AppPalette.color("orange")
+                }
+                Label {
+                    objectName: "exploreNoticeText"
+                    Layout.fillWidth: true
+                    text: sidebar.sidebarViewModel.exploreNotice
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 11
+                    color: palette.placeholderText
+                }
+            }
             Item {
                 Layout.fillHeight: true
             }

@@ -88,6 +88,9 @@ GPXImportWizardViewModel::GPXImportWizardViewModel(Settings& settings, QObject* 
     m_readPool.setMaxThreadCount(1);
     m_readPool.setExpiryTimeout(-1);
     setSession(makeThreadBoundShared<GPXImportSession>());
+    for (auto change : { &GPXImportWizardViewModel::importResultChanged, &GPXImportWizardViewModel::destinationChanged,
+             &GPXImportWizardViewModel::deviceChanged })
+        connect(this, change, this, &GPXImportWizardViewModel::retryNoteChanged);
 }
 
 GPXImportWizardViewModel::~GPXImportWizardViewModel()
@@ -621,9 +624,7 @@ void GPXImportWizardViewModel::deviceDisconnected()
     emit deviceChanged();
     // A transfer cut short by the unplug often fails before the app hears of the unplug:
     // the failure shown is then the navigator's leaving, not a refusal.
-    if (!m_isImporting && m_importResult && m_attemptDestination == ImportDestination::device
-        && (std::holds_alternative<WizardImportResult::PartialSuccess>(m_importResult->outcome)
-            || std::holds_alternative<WizardImportResult::Failure>(m_importResult->outcome))) {
+    if (!m_isImporting && lastAttemptFellShort()) {
         m_navigatorLeft = true;
         emit importResultChanged();
     }
@@ -935,6 +936,21 @@ QString GPXImportWizardViewModel::navigatorLeftText()
 bool GPXImportWizardViewModel::lastAttemptWroteToNavigator() const
 {
     return m_importResult && m_attemptDestination == ImportDestination::device && m_attemptDelivered > 0;
+}
+
+bool GPXImportWizardViewModel::lastAttemptFellShort() const
+{
+    return m_importResult && m_attemptDestination == ImportDestination::device
+        && (std::holds_alternative<WizardImportResult::PartialSuccess>(m_importResult->outcome)
+            || std::holds_alternative<WizardImportResult::Failure>(m_importResult->outcome));
+}
+
+QString GPXImportWizardViewModel::retryNote() const
+{
+    if (!lastAttemptFellShort() || m_session->isDeviceConnected()
+        || m_session->importDestination() != ImportDestination::library)
+        return {};
+    return QStringLiteral("The navigator is no longer connected: Retry writes the files into the library.");
 }
 
 bool GPXImportWizardViewModel::canRetryImport() const

@@ -113,6 +113,9 @@ class GPXImportWizardViewModel : public QObject {
     Q_PROPERTY(bool isCancelling READ isCancelling NOTIFY commandStateChanged)
     // Retry is offered: the import failed, or some of its files did not arrive.
     Q_PROPERTY(bool canRetryImport READ canRetryImport NOTIFY importResultChanged)
+    // Said above Retry when it would write into the library: the last attempt went to the
+    // navigator, which has gone since.
+    Q_PROPERTY(QString retryNote READ retryNote NOTIFY retryNoteChanged)
     // Import and Next take no second command while one runs.
     Q_PROPERTY(bool canStartImport READ canStartImport NOTIFY commandStateChanged)
     // Why the last file given to the wizard was not taken; empty when none was refused.
@@ -235,8 +238,11 @@ public:
     QString importResultNote() const;
     bool isCancelling() const { return m_isImporting && m_cancelRequested; }
     bool canRetryImport() const;
+    QString retryNote() const;
     // The import's last attempt put files onto the run's navigator (over MTP or its volume).
     bool lastAttemptWroteToNavigator() const;
+    // The import's last attempt was for the run's navigator and not all of its files arrived.
+    bool lastAttemptFellShort() const;
     // The summary step's model over the current session, owned by `owner` (the step's screen).
     Q_INVOKABLE wl::SummaryStepViewModel* makeSummaryStep(QObject* owner);
     bool canStartImport() const { return !m_isImporting && !m_isAnalysing; }
@@ -260,6 +266,7 @@ signals:
     void isImportingChanged();
     void importProgressChanged();
     void importResultChanged();
+    void retryNoteChanged();
     void deviceDisconnectedNoticeChanged();
     void canProceedChanged();
     void destinationChanged();

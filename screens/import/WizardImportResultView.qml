@@ -139,6 +139,16 @@ Item {
                 }
             }
 
+            Label {
+                objectName: "retryNote"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: 400
+                visible: view.viewModel.canRetryImport && text !== ""
+                text: view.viewModel.retryNote
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+            }
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.bottomMargin: 16

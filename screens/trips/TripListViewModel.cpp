@@ -393,6 +393,11 @@ bool TripListViewModel::isStale(const std::optional<quint64>& generation) const
 
 void TripListViewModel::checkNavigatorPresence()
 {
+    // A navigator on a mounted volume is looked for where it was opened: its folder tells at once.
+    if (m_activeSource && m_activeSource->kind() == TripSource::Kind::volume) {
+        checkVolumePresence();
+        return;
+    }
     if (m_isCheckingPresence || !m_activeSource || m_activeSource->kind() != TripSource::Kind::mtp)
         return;
     m_isCheckingPresence = true;
@@ -708,9 +713,18 @@ QCoro::Task<> TripListViewModel::runVolumeLoad(QPointer<TripListViewModel> self,
     co_await leaveMTPSource(self);
     if (!self || !self->isCurrent(ticket))
         co_return;
+    const QString root = url.toLocalFile();
+    // The volume that is the source, read again after it went (nothing, or another folder,
+    // under its path): the navigator was pulled, and ends as a pulled one does, rather than
+    // as a folder that cannot be opened or a navigator without its system folder.
+    if (self->m_activeSource && self->m_activeSource->kind() == TripSource::Kind::volume
+        && self->m_activeSource->path() == url && self->m_volumeIdentity && !self->m_volumeIdentity->matches(root)) {
+        self->setErrorMessage(std::nullopt);
+        self->navigatorLost();
+        co_return;
+    }
     self->setLoading(true);
     self->setErrorMessage(std::nullopt);
-    const QString root = url.toLocalFile();
     try {
         self->m_bookmarkManager->saveBookmark(root);
     } catch (...) {

@@ -154,6 +154,10 @@ public:
     Q_INVOKABLE void loadTripFile(const QUrl& url);
     // Reloads the active source; without one, acts as the Load menu for the stored mode.
     Q_INVOKABLE void refresh() override;
+    // Work on the navigator failed: whether it is still there is looked at (a scan over MTP,
+    // its folder for a mounted volume); when it is not, the window is told as by its removal
+    // from the bus and its source is dropped.
+    void checkNavigatorPresence();
     // Drops the active source (the sidebar's "Change" and "Disconnect", a pulled navigator).
     Q_INVOKABLE void disconnect() override;
     Q_INVOKABLE void confirmConnection() { m_connectionManager->confirmConnection(); }
@@ -242,9 +246,6 @@ private:
     // Keeps the local copies of the navigator's rows shown from the download folder's clean-up.
     std::vector<MTPTransferCleanup::Claim> claimShownCopies() const;
 
-    // Work on the navigator failed: a scan looks whether it is still attached; when it is not,
-    // the window is told as by its removal from the bus and its source is dropped.
-    void checkNavigatorPresence();
     static QCoro::Task<> runPresenceCheck(
         QPointer<TripListViewModel> self, quint64 ticket, std::optional<QString> serial);
     void navigatorLost();

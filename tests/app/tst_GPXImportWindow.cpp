@@ -172,6 +172,26 @@ class GPXImportWindowTest : public QObject {
         return wizard;
     }
 
+    // Chooses a GPX file of one route in the open wizard and goes on to the summary step, where
+    // Import is offered. False when a step did not come.
+    bool walkToTheSummary(QQuickWindow* wizard)
+    {
+        const QString file = m_home.filePath(QStringLiteral("Alps Ride.gpx"));
+        test::writeFile(file, test::readFile(test::fixturePath(QStringLiteral("gpx/alps-ride~hand.gpx"))));
+        if (!test::chooseWizardFile(wizard, file))
+            return false;
+        auto next = [wizard] { return findItem(wizard, "wizardNextButton")->isEnabled(); };
+        if (!QTest::qWaitFor(next, 20000))
+            return false;
+        click(wizard, findShownItem(wizard, "wizardNextButton"));
+        if (!QTest::qWaitFor([wizard] { return shown(wizard, "wizardDataAndPreparationStepView"); }, 20000)
+            || !QTest::qWaitFor(next, 5000))
+            return false;
+        click(wizard, findShownItem(wizard, "wizardNextButton"));
+        return QTest::qWaitFor([wizard] { return shown(wizard, "wizardSummaryStepView"); }, 5000)
+            && QTest::qWaitFor([wizard] { return findItem(wizard, "wizardImportButton")->isEnabled(); }, 5000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -407,16 +427,7 @@ private slots:
         model->setImportRunner([result = results.at(size_t(outcome))](std::shared_ptr<GPXImportSession>,
                                    std::optional<QUrl>, bool, WizardImportExecutor::ProgressSink, CancellationToken,
                                    std::optional<QString>) { return endWith(result); });
-        const QString file = m_home.filePath(QStringLiteral("Alps Ride.gpx"));
-        test::writeFile(file, test::readFile(test::fixturePath(QStringLiteral("gpx/alps-ride~hand.gpx"))));
-        QVERIFY(test::chooseWizardFile(wizard, file));
-        QTRY_VERIFY_WITH_TIMEOUT(findItem(wizard, "wizardNextButton")->isEnabled(), 20000);
-        click(wizard, findShownItem(wizard, "wizardNextButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(wizard, "wizardDataAndPreparationStepView"), 20000);
-        QTRY_VERIFY(findItem(wizard, "wizardNextButton")->isEnabled());
-        click(wizard, findShownItem(wizard, "wizardNextButton"));
-        QTRY_VERIFY(shown(wizard, "wizardSummaryStepView"));
-        QTRY_VERIFY(findItem(wizard, "wizardImportButton")->isEnabled());
+        QVERIFY(walkToTheSummary(wizard));
         QVERIFY(shown(wizard, "wizardCancelButton"));
         click(wizard, findShownItem(wizard, "wizardImportButton"));
         QTRY_VERIFY_WITH_TIMEOUT(shown(wizard, "wizardImportResultView"), 20000);
@@ -504,6 +515,72 @@ private slots:
         QCOMPARE(model->deviceModelName(), QString());
         QVERIFY(!shown(wizard, "wizardDeviceModel"));
         wizard->close();
+        QTRY_VERIFY(!wizard->isVisible());
+    }
+
+    // The wizard on a mounted navigator that goes away just before Import: the result says why,
+    // the sidebar drops the navigator as it drops a pulled one (no warning about its folders),
+    // and the result says that Retry writes into the library before it does.
+    void aVolumeGoneBeforeImportLeavesLikeAPulledNavigator()
+    {
+        QTemporaryDir home;
+        const QString volume = home.filePath(QStringLiteral("ZUMO"));
+        QVERIFY(QDir().mkpath(volume + QStringLiteral("/Garmin")));
+        test::writeFile(volume + QStringLiteral("/Garmin/GarminDevice.xml"),
+            test::readFile(test::fixturePath(QStringLiteral("device/zumo-xt2~hand.xml"))));
+        QVERIFY(QDir().mkpath(volume + QStringLiteral("/.System/Trips")));
+        QVERIFY(QDir().mkpath(volume + QStringLiteral("/GPX")));
+        const std::optional<QString> folder
+            = ReferenceTripManager::shared().deviceDirectory(QStringLiteral("3400000001"));
+        QVERIFY(folder && QDir().mkpath(*folder));
+        test::writeFile(*folder + QStringLiteral("/device_data.json"), "{}");
+        QVERIFY(openWindow());
+        const int handled = test::handledSourceChanges(m_window);
+        m_trips->loadVolume(QUrl::fromLocalFile(volume));
+        QTRY_VERIFY_WITH_TIMEOUT(test::handledSourceChanges(m_window) > handled && !m_trips->isLoading(), 20000);
+        const QString name = m_trips->activeSourceName();
+
+        QQuickWindow* wizard = pressGPXImport();
+        QVERIFY(wizard);
+        GPXImportWizardViewModel* model = m_launcher->wizard();
+        click(wizard, findShownItem(wizard, "destination_device"));
+        QTRY_COMPARE(model->destination(), QStringLiteral("device"));
+        QVERIFY(walkToTheSummary(wizard));
+        QCOMPARE(model->destination(), QStringLiteral("device"));
+
+        // Gone without a word to the window (a volume unmounted lazily sends nothing to the
+        // watch on its folder), and Import pressed.
+        QVERIFY(QQuickTest::qWaitForPolish(wizard));
+        const QPoint import = test::centreOf(findShownItem(wizard, "wizardImportButton"));
+        QVERIFY(test::silenceVolumeWatch(m_trips));
+        QVERIFY(QDir(volume).removeRecursively());
+        QTest::mouseClick(wizard, Qt::LeftButton, {}, import);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(wizard, "wizardImportResultView") && model->hasImportResult(), 20000);
+        QCOMPARE(textOf(wizard, "importResultTitle"), QStringLiteral("Import failed"));
+        QVERIFY(shown(wizard, "importResultNote"));
+        QVERIFY(!QFileInfo::exists(volume));
+
+        // The main window: the navigator is said to be gone and its source dropped, with no
+        // word about a missing folder.
+        QTRY_VERIFY_WITH_TIMEOUT(m_trips->showDisconnectAlert(), 10000);
+        QCOMPARE(m_trips->disconnectedDeviceName(), name);
+        QVERIFY(!m_trips->hasActiveSource());
+        QTRY_VERIFY(!shown(m_window, "loadedSourceFace"));
+        QVERIFY(!shown(m_window, "sourceErrorRow"));
+        QVERIFY(!shown(m_window, "extendedFeaturesButton"));
+
+        // Retry goes to the library now, and says so first.
+        QTRY_COMPARE(model->destination(), QStringLiteral("library"));
+        QTRY_VERIFY(shown(wizard, "retryNote"));
+        QCOMPARE(textOf(wizard, "retryNote"),
+            QStringLiteral("The navigator is no longer connected: Retry writes the files into the library."));
+        QVERIFY(shown(wizard, "retryImportButton"));
+        test::saveScreenshot(wizard, QStringLiteral("import-wizard-retry-into-library"));
+        click(wizard, findShownItem(wizard, "retryImportButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(wizard, "importResultTitle"), QStringLiteral("Import complete"), 20000);
+        QCOMPARE(model->transferredFilesTitle(), QStringLiteral("Written to Library"));
+        QVERIFY(!shown(wizard, "retryNote"));
+        click(wizard, findShownItem(wizard, "doneButton"));
         QTRY_VERIFY(!wizard->isVisible());
     }
 

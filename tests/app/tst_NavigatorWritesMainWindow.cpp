@@ -269,6 +269,28 @@ QString expectedBusyText(const QString& write)
     return write == libraryGPX ? QStringLiteral("Transferring...") : QStringLiteral("Saving to Device...");
 }
 
+// The rows of a volume taken away from under the window, in a column "emptied".
+void addVolumeGoneRows()
+{
+    QTest::addColumn<bool>("emptied");
+    QTest::newRow("folder gone") << false;
+    // The mount point an unmounted volume leaves: the same path, an empty folder.
+    QTest::newRow("folder left empty") << true;
+}
+
+// Takes the volume at `volume` away: its folder removed, or only emptied. False on failure.
+bool takeVolumeAway(const QString& volume, bool emptied)
+{
+    if (!emptied)
+        return QDir(volume).removeRecursively();
+    const QStringList entries = QDir(volume).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        if (!QDir(QDir(volume).filePath(entry)).removeRecursively())
+            return false;
+    }
+    return QDir(volume).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty();
+}
+
 } // namespace
 
 class NavigatorWritesMainWindowTest : public QObject {
@@ -702,13 +724,7 @@ private slots:
     // and the write: the write fails and says why, nothing claims it went through, no folder
     // of the volume is made anew under its path, and the library keeps its file; the sidebar
     // says the volume went and drops it with its areas.
-    void aVolumePulledBeforeAWriteShowsAsGone_data()
-    {
-        QTest::addColumn<bool>("emptied");
-        QTest::newRow("folder gone") << false;
-        // The mount point an unmounted volume leaves: the same path, an empty folder.
-        QTest::newRow("folder left empty") << true;
-    }
+    void aVolumePulledBeforeAWriteShowsAsGone_data() { addVolumeGoneRows(); }
 
     void aVolumePulledBeforeAWriteShowsAsGone()
     {
@@ -732,14 +748,7 @@ private slots:
         // the event loop in between).
         QVERIFY(QQuickTest::qWaitForPolish(window));
         const QPoint confirm = wl::test::centreOf(start);
-        if (emptied) {
-            const QStringList entries = QDir(volume).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-            for (const QString& entry : entries)
-                QVERIFY(QDir(QDir(volume).filePath(entry)).removeRecursively());
-            QCOMPARE(QDir(volume).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-        } else {
-            QVERIFY(QDir(volume).removeRecursively());
-        }
+        QVERIFY(takeVolumeAway(volume, emptied));
         QTest::mouseClick(window, Qt::LeftButton, {}, confirm);
 
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -764,6 +773,40 @@ private slots:
         QVERIFY(isShown(findItem(window, QStringLiteral("libraryRow_themes"))));
         QVERIFY(bench.busyText(libraryTheme).isEmpty());
         saveScreenshot(window, QStringLiteral("navigator-volume-pulled"));
+    }
+
+    // The navigator's volume goes without a word to the window (a volume unmounted lazily
+    // sends nothing to the watch on its folder) and "Refresh Device" is pressed: the navigator
+    // is said to be gone and dropped, as a pulled one is, with no warning that blames a missing
+    // folder and no guide to its hidden system folder.
+    void aVolumeGoneAtARefreshShowsAsGone_data() { addVolumeGoneRows(); }
+
+    void aVolumeGoneAtARefreshShowsAsGone()
+    {
+        QFETCH(bool, emptied);
+        Bench bench(Bench::Reach::volume);
+        QVERIFY(bench.open());
+        QQuickWindow* window = bench.window;
+        QTRY_VERIFY(isShown(findItem(window, QStringLiteral("areaRow_trips"))));
+        const QString name = bench.trips->activeSourceName();
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("toolbar_refreshDevice"))->isEnabled());
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        const QPoint refresh = wl::test::centreOf(findShownItem(window, QStringLiteral("toolbar_refreshDevice")));
+        const QString volume = bench.navigator.storagePath();
+        QVERIFY(wl::test::silenceVolumeWatch(bench.trips));
+        QVERIFY(takeVolumeAway(volume, emptied));
+        QTest::mouseClick(window, Qt::LeftButton, {}, refresh);
+
+        QTRY_VERIFY_WITH_TIMEOUT(bench.trips->showDisconnectAlert(), 10000);
+        QTRY_VERIFY(shownAlertTexts(window).contains(name + QStringLiteral(" has been disconnected.")));
+        QVERIFY(!bench.trips->hasActiveSource());
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("loadedSourceFace"))));
+        QVERIFY2(!isShown(findItem(window, QStringLiteral("sourceErrorRow"))),
+            qPrintable(bench.trips->errorMessage().value_or(QString())));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("extendedFeaturesButton"))));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("areaRow_routes"))));
+        saveScreenshot(window, QStringLiteral("navigator-volume-gone-at-refresh"));
     }
 };
 

@@ -90,6 +90,41 @@ private slots:
         QCOMPARE(sidebar.canTakeDeviceSnapshotFlag(), snapshot);
     }
 
+    // Why the navigator's Explore database could not be opened is said while its area would be
+    // offered but is not; nowhere else.
+    void aRefusedExploreDatabaseIsSaid_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("systemFolder");
+        QTest::addColumn<bool>("exploreDatabase");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("volume, database refused") << "volume" << true << false << true;
+        QTest::newRow("MTP, database refused") << "mtp" << true << false << true;
+        QTest::newRow("database open") << "volume" << true << true << false;
+        QTest::newRow("hidden system folder") << "mtp" << false << false << false;
+        QTest::newRow("directory") << "directory" << true << false << false;
+        QTest::newRow("no source") << "" << true << false << false;
+    }
+    void aRefusedExploreDatabaseIsSaid()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, systemFolder);
+        QFETCH(bool, exploreDatabase);
+        QFETCH(bool, said);
+        SidebarViewModel sidebar;
+        sidebar.setActiveSource(source);
+        sidebar.setProperty("isSystemFolderAvailable", systemFolder);
+        sidebar.setProperty("isExploreDatabaseAvailable", exploreDatabase);
+        QSignalSpy changed(&sidebar, &SidebarViewModel::sourceChanged);
+        sidebar.setProperty("exploreError", QStringLiteral("Could not copy Explore.db: Not a regular file."));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(sidebar.property("exploreNotice").toString(),
+            said ? QStringLiteral("Explore is not available: Could not copy Explore.db: Not a regular file.")
+                 : QString());
+        sidebar.setProperty("exploreError", QString());
+        QCOMPARE(sidebar.property("exploreNotice").toString(), QString());
+    }
+
     // An area without a screen is never offered; registering its screen adds its row.
     void areasWithoutAScreenAreNotOffered()
     {

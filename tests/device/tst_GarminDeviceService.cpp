@@ -651,6 +651,27 @@ private slots:
         QVERIFY(f->journal->load().empty());
     }
 
+    // The canary goes up under a name of the write's own; the navigator's refusal of it is told
+    // as a refusal of the file being written.
+    void aRefusedCanaryNamesTheFileBeingWritten()
+    {
+        f->navigator.addFile("POI/Alerts.gpi", "old");
+        f->navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "Alerts.gpi.*.tmp" } } });
+        f->navigator.activate();
+        std::exception_ptr failure;
+        try {
+            awaitTask(f->service->uploadPOIFile(
+                f->stage("Alerts.gpi", "new"), POIStorageLocation::internalStorage, f->downloadDirectory()));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QVERIFY(failure);
+        QCOMPARE(deviceErrorText(failure),
+            QStringLiteral("The navigator refused the file Alerts.gpi. Try again; if it is refused again, connect the "
+                           "navigator again first."));
+        QCOMPARE(f->deviceFile("POI/Alerts.gpi"), QByteArray("old"));
+    }
+
     void aRestoreThatFailsNamesTheKeptBackup()
     {
         f->navigator.addFile("GPX/Route.gpx", "old route");

@@ -46,6 +46,20 @@ class SafeWriteCoordinatorTest : public QObject {
         f->navigator.write();
     }
 
+    // The navigator's GPX/CURRENT.GPX, holding the old bytes, as the trips screen would find it.
+    MTPTripMetadata currentGPXOnNavigator()
+    {
+        f->navigator.addFile("GPX/CURRENT.GPX", kOld);
+        const dravon::MTPDevice device = f->device();
+        auto find = [&](MTPClient client) -> QCoro::Task<MTPTripMetadata> {
+            const auto root = co_await client.session()->listFiles(65537, dravon::MTPConfiguration::rootDirectoryId);
+            const auto gpx = GarminDeviceService::findChild(root, GarminDeviceService::gpxFolderNames);
+            const auto entries = co_await client.session()->listFiles(65537, gpx->objectId());
+            co_return MTPTripMetadata { entries.front().objectId(), 65537, gpx->objectId() };
+        };
+        return awaitTask(f->service->withSession(device, f->downloadDirectory(), find));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -82,11 +96,21 @@ private slots:
         // entry: a retry after a failure does not add one.
         QTest::newRow("canary upload fails")
             << QJsonObject { { "uploadFails", QJsonArray { "Ride.trip.*.tmp" } } } << qint64(0) << 300
-            << int(SafeWriteError::Kind::canaryFailed) << "Pre-flight check failed: The test file Ride.trip."
+            << int(SafeWriteError::Kind::canaryFailed)
+            << "Pre-flight check failed: The test file for Ride.trip could not be written to the navigator: "
+               "The navigator refused the file Ride.trip. "
+            << false << none << false;
+        QTest::newRow("canary of a large trip refused")
+            << QJsonObject { { "uploadFails", QJsonArray { "canary_*" } } } << qint64(0) << 1048577
+            << int(SafeWriteError::Kind::canaryFailed)
+            << "Pre-flight check failed: The test file for Ride.trip could not be written to the navigator: "
+               "The navigator refused the file Ride.trip. "
             << false << none << false;
         QTest::newRow("canary of a large trip does not fit")
             << QJsonObject {} << qint64(5) << 1048577 << int(SafeWriteError::Kind::canaryFailed)
-            << "Pre-flight check failed: The test file canary_" << false << none << false;
+            << "Pre-flight check failed: The test file for Ride.trip could not be written to the navigator: "
+               "The navigator is full"
+            << false << none << false;
         QTest::newRow("backup download fails")
             << QJsonObject { { "downloadFails", QJsonArray { "Ride.trip" } } } << qint64(0) << 300
             << int(SafeWriteError::Kind::backupFailed) << "Safety backup failed: Local backup failed: " << false
@@ -143,6 +167,9 @@ private slots:
             // only follows the words that say what went wrong.
             QVERIFY2(!failure->description().contains("couldn't be completed"), qPrintable(failure->description()));
             QVERIFY2(!failure->description().contains(QRegularExpression(": \\(MTP")), qPrintable(failure->description()));
+            // The rider knows the file by its own name, never by the names the write uploads under.
+            QVERIFY2(!failure->description().contains(QRegularExpression("\\.tmp|canary_|\\.bak")),
+                qPrintable(failure->description()));
         }
         // Old or new, complete, under its own name; the canary and the device backup are gone
         // except where the write ended too early to know them.
@@ -273,15 +300,7 @@ private slots:
 
     void criticalFileGetsADeviceBackupThatIsRemovedAfterwards()
     {
-        f->navigator.addFile("GPX/CURRENT.GPX", kOld);
-        const dravon::MTPDevice device = f->device();
-        auto find = [&](MTPClient client) -> QCoro::Task<MTPTripMetadata> {
-            const auto root = co_await client.session()->listFiles(65537, dravon::MTPConfiguration::rootDirectoryId);
-            const auto gpx = GarminDeviceService::findChild(root, GarminDeviceService::gpxFolderNames);
-            const auto entries = co_await client.session()->listFiles(65537, gpx->objectId());
-            co_return MTPTripMetadata { entries.front().objectId(), 65537, gpx->objectId() };
-        };
-        const MTPTripMetadata metadata = awaitTask(f->service->withSession(device, f->downloadDirectory(), find));
+        const MTPTripMetadata metadata = currentGPXOnNavigator();
         int told = 0;
         f->service->setCurrentGPXChanged([&] { ++told; });
         const QString local = f->stage("CURRENT.GPX", "<gpx>new</gpx>");
@@ -295,6 +314,27 @@ private slots:
         QStringList uploads = f->operationNames("upload");
         QCOMPARE(uploads.filter(QRegularExpression("^CURRENT\\.GPX\\.[0-9a-f]{8}\\.bak$")).size(), 1);
         QVERIFY(output.contains("[SafeWrite] Device backup created (id: "));
+    }
+
+    // The copy of a critical file kept beside it is uploaded under a name of the write's own;
+    // its refusal names the file being written.
+    void refusedDeviceBackupNamesTheWrittenFile()
+    {
+        const MTPTripMetadata metadata = currentGPXOnNavigator();
+        const QString local = f->stage("CURRENT.GPX", "<gpx>new</gpx>");
+        f->navigator.setFaults(QJsonObject { { "uploadFails", QJsonArray { "CURRENT.GPX.*.bak" } } });
+        std::optional<SafeWriteError> failure;
+        try {
+            awaitTask(
+                f->service->updateTripFile(local, metadata, f->downloadDirectory(), QStringLiteral("3400000001")));
+        } catch (const SafeWriteError& e) {
+            failure = e;
+        }
+        QVERIFY(failure);
+        QCOMPARE(failure->description(),
+            QStringLiteral("Safety backup failed: Device backup failed for critical file: The navigator refused the "
+                           "file CURRENT.GPX. Try again; if it is refused again, connect the navigator again first."));
+        QCOMPARE(f->deviceFile("GPX/CURRENT.GPX"), kOld);
     }
 };
 

@@ -211,7 +211,9 @@ private slots:
     }
 
     // What is no regular file is passed over for the next place, never copied: copying a FIFO
-    // would wait for good and every later load would queue behind it.
+    // would wait for good and every later load would queue behind it. With no database in
+    // another place the load is refused with the entry's reason, not taken for a navigator
+    // without Explore.
     void hostileEntriesAreNotTheDatabase_data() { addHostileEntryRows(); }
     void hostileEntriesAreNotTheDatabase()
     {
@@ -229,8 +231,16 @@ private slots:
                 ExploreDatabaseError::Kind::fileOperationFailed);
         } else {
             QCOMPARE(ExploreDatabaseService::findOnVolume(volume.path()), std::nullopt);
-            QCOMPARE(exploreFailure(service.loadDatabase(source, nullptr, std::nullopt)),
-                ExploreDatabaseError::Kind::databaseNotFound);
+            try {
+                awaitTask(service.loadDatabase(source, nullptr, std::nullopt));
+                QFAIL("loaded");
+            } catch (const ExploreDatabaseError& error) {
+                QCOMPARE(error.kind(), ExploreDatabaseError::Kind::fileOperationFailed);
+                // A link is followed only inside the volume.
+                const QString reason = entry == HostileEntry::linkToDevZero ? linkLeadsOutReason(volume.path())
+                                                                           : hostileEntryReason(entry);
+                QCOMPARE(error.description(), QStringLiteral("Could not copy %1: %2").arg(hostile, reason));
+            }
             addDatabase(volume, QStringLiteral(".System/SQLite/Explore.db"), sampleDatabase(QStringLiteral("Next")));
             awaitTask(service.loadDatabase(source, nullptr, std::nullopt));
             const QList<ExploreCollection> collections = awaitTask(service.fetchCollections());

@@ -4,6 +4,7 @@
 #include "tests/support/WarningGuard.h"
 
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QImage>
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -149,6 +150,18 @@ template <typename TripList> bool loadOverMTP(QQuickWindow* window, TripList* tr
     const int handled = handledSourceChanges(window);
     trips->loadFromMTP();
     return QTest::qWaitFor([&] { return handledSourceChanges(window) > handled; }, timeout);
+}
+
+// Ends the watch on the folder of the volume that `tripList` has loaded, as a volume that is
+// unmounted lazily does (its watch hears nothing): the window can then learn that the volume
+// went only from what it does next. False when no folder was watched.
+inline bool silenceVolumeWatch(QObject* tripList)
+{
+    auto* watcher = tripList ? tripList->findChild<QFileSystemWatcher*>() : nullptr;
+    if (!watcher || watcher->directories().isEmpty())
+        return false;
+    watcher->removePaths(watcher->directories());
+    return true;
 }
 
 // The application's main window made by `engine`, at `size` when one is given (else at its

@@ -7,12 +7,15 @@
 #include "app/AppState.h"
 #include "app/SourceBoxViewModel.h"
 #include "device/MTPSessionSerializer.h"
+#include "explore/ExploreDatabaseService.h"
+#include "platform/GuardedFileRead.h"
+#include "screens/common/AppIcons.h"
 #include "screens/explore/ExploreTrackPanelViewModel.h"
 #include "screens/explore/ExploreViewModel.h"
 #include "screens/map/MapViewModel.h"
 #include "screens/trips/TripListViewModel.h"
-#include "screens/common/AppIcons.h"
 #include "tests/screens/explore/ExploreNavigator.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -269,6 +272,65 @@ private slots:
             QVERIFY2(!icons.url(QString::fromLatin1(name)).isEmpty(), name);
     }
 
+    // A navigator on a mounted volume whose Explore.db is refused (no regular file, or past the
+    // size a navigator keeps): the sidebar says why where the Explore row would be, and the
+    // database is never opened.
+    void aRefusedDatabaseIsSaidWhereTheAreaWouldBe_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << "fifo" << notRegularFileReason;
+        QTest::newRow("3 GB") << "large" << fileTooLargeReason(ExploreDatabaseService::maxDatabaseSize);
+    }
+    void aRefusedDatabaseIsSaidWhereTheAreaWouldBe()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir volume;
+        QVERIFY(QDir().mkpath(volume.filePath(QStringLiteral(".System/Trips"))));
+        QVERIFY(QDir().mkpath(volume.filePath(QStringLiteral(".System/SQLite"))));
+        const QString database = volume.filePath(QStringLiteral(".System/SQLite/Explore.db"));
+        std::unique_ptr<wl::test::FifoWatch> watch;
+        if (kind == QLatin1String("fifo")) {
+            WL_MAKE_HOSTILE_ENTRY(wl::test::HostileEntry::fifo, database);
+            watch = wl::test::watchHostileEntry(wl::test::HostileEntry::fifo, database);
+        } else {
+            wl::test::makeSparseFile(database, qint64(3) << 30, "SQLite format 3");
+        }
+
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = wl::test::openMainWindow(engine);
+        QVERIFY(window);
+        auto* tripList = window->findChild<TripListViewModel*>(QStringLiteral("tripListViewModel"));
+        auto* explore = window->findChild<ExploreViewModel*>(QStringLiteral("exploreViewModel"));
+        QVERIFY(tripList && explore);
+        tripList->loadVolume(QUrl::fromLocalFile(volume.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("exploreNoticeRow"))), 30000);
+        const QString notice = shownText(window, QStringLiteral("exploreNoticeText"));
+        QVERIFY2(notice.startsWith(QStringLiteral("Explore is not available: Could not copy %1: ").arg(database))
+                && notice.endsWith(reason),
+            qPrintable(notice));
+        QVERIFY(!isShown(findItem(window, QStringLiteral("areaRow_explore"))));
+        QVERIFY(isShown(findItem(window, QStringLiteral("areaRow_trips"))));
+        QVERIFY(!explore->isDatabaseAvailable());
+        settle(window);
+        saveScreenshot(window, QStringLiteral("explore-refused-") + kind);
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+        // It stays said while the rider goes from area to area.
+        click(window, findShownItem(window, QStringLiteral("areaRow_routes")));
+        auto* appState = window->findChild<AppState*>(QStringLiteral("appState"));
+        QVERIFY(appState);
+        QTRY_COMPARE(appState->selectedAreaText(), QStringLiteral("routes"));
+        QCOMPARE(shownText(window, QStringLiteral("exploreNoticeText")), notice);
+
+        // Another source without a system folder has no Explore to speak of.
+        QTemporaryDir rides;
+        wl::test::writeFile(rides.filePath(QStringLiteral("coast.trip")), QByteArray());
+        tripList->loadVolume(QUrl::fromLocalFile(rides.path()));
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("areaRow_trips"))));
+        QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("exploreNoticeRow"))));
+    }
+
     void browsesTheNavigatorsExploreCollections()
     {
         wl::test::SimulatedNavigator navigator;
@@ -388,6 +450,11 @@ private slots:
             30000);
         QVERIFY(!explore->isDatabaseAvailable());
         QVERIFY(!isShown(findItem(window, QStringLiteral("areaRow_explore"))));
+        // The sidebar says why, in words: the engine's code stays in the log.
+        QTRY_COMPARE(shownText(window, QStringLiteral("exploreNoticeText")),
+            QStringLiteral("Explore is not available: ") + explore->errorMessageText());
+        QVERIFY2(!explore->errorMessageText().contains(QStringLiteral("Error error")),
+            qPrintable(explore->errorMessageText()));
         QVERIFY(findShownItem(window, QStringLiteral("areaRow_trips"))->property("marked").toBool());
         QVERIFY(map->explorePolylines().isEmpty());
         settle(window);

@@ -648,11 +648,19 @@ private slots:
         QVERIFY(runImport(*model));
         QCOMPARE(model->importResultKind(), u"partialSuccess"_s);
         QCOMPARE(model->transferredFiles(), QStringList { u"Alps.gpx"_s });
+        // Retry would go to the navigator still: nothing to say about it.
+        QCOMPARE(model->retryNote(), QString());
 
+        QSignalSpy noteChanged(model.get(), &GPXImportWizardViewModel::retryNoteChanged);
         model->deviceDisconnected();
         QCOMPARE(model->destination(), u"library"_s);
         QVERIFY(model->canRetryImport());
+        // Before Retry writes into the library, the result says that it will.
+        QVERIFY(!noteChanged.isEmpty());
+        QCOMPARE(
+            model->retryNote(), u"The navigator is no longer connected: Retry writes the files into the library."_s);
         QVERIFY(runImport(*model));
+        QCOMPARE(model->retryNote(), QString());
         QVERIFY2(model->importResultKind() == u"success"_s, qPrintable(ImportFixture::describe(*model->importResult())));
         QCOMPARE(filesBelow(f.support() + u"/LibraryGPX"_s), QStringList { u"Alps.gpx"_s });
         QCOMPARE(filesBelow(f.support() + u"/LibraryPOI"_s), QStringList { u"Alps.gpi"_s });

@@ -191,10 +191,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("alertButton_OK")), 30000);
         QCOMPARE(shownText(window, QStringLiteral("alertTitle")), QStringLiteral("Fix Failed"));
         const QString message = shownText(window, QStringLiteral("alertMessage"));
-        QVERIFY2(message.contains(QRegularExpression(
-                     QStringLiteral(": The navigator refused the file alps\\.trip\\.[0-9a-f]{8}\\.tmp\\. "
-                                    "Try again; if it is refused again, connect the navigator again first\\.$"))),
+        // The write's test upload goes under a name of its own; the rider reads the trip's file.
+        QVERIFY2(message.endsWith(QStringLiteral(
+                     "The test file for alps.trip could not be written to the navigator: The navigator refused "
+                     "the file alps.trip. Try again; if it is refused again, connect the navigator again first.")),
             qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral(".tmp")), qPrintable(message));
         saveScreenshot(window, QStringLiteral("trips-window-upload-refused"));
         click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertButton_OK")));
