@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <exception>
 #include <mutex>
@@ -17,6 +18,8 @@
 namespace wl {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcExploreDatabase, "wanderloom.explore.database")
 
 const QString selectedItemColumns = QStringLiteral(
     "SELECT i.id, i.type, i.name, i.lat, i.lon, i.track_points, i.route_points, i.color, i.icon, i.uuid, i.metadata\n");
@@ -177,7 +180,7 @@ std::optional<QString> ExploreDatabaseService::refusedOnVolume(const QString& vo
             continue;
         // Asked of the file system only: nothing here is opened.
         if (const std::optional<QString> refusal = regularFileRefusal({ path, volumeRoot }, maxDatabaseSize))
-            return QStringLiteral("Could not copy %1: %2").arg(path, *refusal);
+            return QString::fromStdString(GuardedReadError(path, *refusal).what());
     }
     return std::nullopt;
 }
@@ -225,10 +228,17 @@ QCoro::Task<> ExploreDatabaseService::loadDatabase(TripSource source,
             const QString destination = makeTempDatabasePath();
             try {
                 copyRegularFile({ *original, root }, destination, maxDatabaseSize);
+            } catch (const GuardedReadError& error) {
+                removeCopy(destination);
+                throw ExploreDatabaseError(
+                    ExploreDatabaseError::Kind::fileOperationFailed, QString::fromStdString(error.what()));
             } catch (const std::exception& error) {
+                // The rider is told what failed, not where our working copy stands.
+                qCInfo(lcExploreDatabase) << "Copying" << *original << "failed:" << error.what();
                 removeCopy(destination);
                 throw ExploreDatabaseError(ExploreDatabaseError::Kind::fileOperationFailed,
-                    QStringLiteral("Could not copy %1: %2").arg(*original, QString::fromStdString(error.what())));
+                    QStringLiteral("Explore.db could not be copied into the app\u2019s working folder. Check the free "
+                                   "space of your disk and try again."));
             }
             return destination;
         };

@@ -116,10 +116,10 @@ private slots:
         sidebar.setProperty("isSystemFolderAvailable", systemFolder);
         sidebar.setProperty("isExploreDatabaseAvailable", exploreDatabase);
         QSignalSpy changed(&sidebar, &SidebarViewModel::sourceChanged);
-        sidebar.setProperty("exploreError", QStringLiteral("Could not copy Explore.db: Not a regular file."));
+        sidebar.setProperty("exploreError", QStringLiteral("The file \u201cExplore.db\u201d couldn\u2019t be read: Not a regular file."));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(sidebar.property("exploreNotice").toString(),
-            said ? QStringLiteral("Explore is not available: Could not copy Explore.db: Not a regular file.")
+            said ? QStringLiteral("Explore is not available: The file \u201cExplore.db\u201d couldn\u2019t be read: Not a regular file.")
                  : QString());
         sidebar.setProperty("exploreError", QString());
         QCOMPARE(sidebar.property("exploreNotice").toString(), QString());

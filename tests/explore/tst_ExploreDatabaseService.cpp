@@ -239,7 +239,8 @@ private slots:
                 // A link is followed only inside the volume.
                 const QString reason = entry == HostileEntry::linkToDevZero ? linkLeadsOutReason(volume.path())
                                                                            : hostileEntryReason(entry);
-                QCOMPARE(error.description(), QStringLiteral("Could not copy %1: %2").arg(hostile, reason));
+                QCOMPARE(error.description(),
+                    QStringLiteral("The file \u201cExplore.db\u201d couldn\u2019t be read: %1").arg(reason));
             }
             addDatabase(volume, QStringLiteral(".System/SQLite/Explore.db"), sampleDatabase(QStringLiteral("Next")));
             awaitTask(service.loadDatabase(source, nullptr, std::nullopt));

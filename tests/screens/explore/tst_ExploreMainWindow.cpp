@@ -307,7 +307,8 @@ private slots:
         tripList->loadVolume(QUrl::fromLocalFile(volume.path()));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("exploreNoticeRow"))), 30000);
         const QString notice = shownText(window, QStringLiteral("exploreNoticeText"));
-        QVERIFY2(notice.startsWith(QStringLiteral("Explore is not available: Could not copy %1: ").arg(database))
+        QVERIFY2(notice.startsWith(QStringLiteral("Explore is not available: The file \u201cExplore.db\u201d couldn\u2019t be read: "))
+                && !notice.contains(volume.path())
                 && notice.endsWith(reason),
             qPrintable(notice));
         QVERIFY(!isShown(findItem(window, QStringLiteral("areaRow_explore"))));
