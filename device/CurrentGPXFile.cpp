@@ -12,24 +12,24 @@ namespace wl {
 
 namespace {
 
-QByteArray readWholeFile(const QString& path)
+QByteArray readWholeFile(const GuardedPath& path)
 {
     QString error;
     std::optional<QByteArray> bytes = tryReadRegularFile(path, maxGPXFileSize, error);
     if (!bytes)
-        throw GPXFileReadError(path, error);
+        throw GPXFileReadError(path.path, error);
     return std::move(*bytes);
 }
 
 } // namespace
 
-QCoro::Task<QByteArray> readCurrentGPXFile(QString path)
+QCoro::Task<QByteArray> readCurrentGPXFile(GuardedPath path)
 {
     auto read = [path] { return readWholeFile(path); };
     co_return co_await runConcurrently(std::move(read));
 }
 
-QCoro::Task<std::optional<GPXRoute>> currentGPXRouteNamed(QString path, QString name)
+QCoro::Task<std::optional<GPXRoute>> currentGPXRouteNamed(GuardedPath path, QString name)
 {
     auto find = [path, name]() -> std::optional<GPXRoute> {
         GPXParser parser;

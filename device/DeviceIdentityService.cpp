@@ -25,12 +25,13 @@ DeviceIdentityError tooLarge()
 }
 
 // Reads the whole file, refusing one beyond the size limit. A read failure throws the file
-// system's message.
-QByteArray readDescription(const QString& path)
+// system's message. The file on a volume is given with the volume, out of which none of its
+// links is followed.
+QByteArray readDescription(const GuardedPath& path)
 {
     QFile file;
     if (const std::optional<QString> refusal = openRegularFile(file, path))
-        throw GuardedReadError(path, *refusal);
+        throw GuardedReadError(path.path, *refusal);
     if (file.size() > DeviceIdentityService::maxDescriptionSize)
         throw tooLarge();
     QByteArray data = file.read(DeviceIdentityService::maxDescriptionSize + 1);
@@ -102,7 +103,7 @@ QCoro::Task<GarminDeviceIdentity> DeviceIdentityService::identifyVolume(QString 
             file = findDeviceXML(volumePath);
         if (!file)
             throw DeviceIdentityError(DeviceIdentityError::Kind::xmlNotFound);
-        const GarminDeviceIdentity identity = parse(readDescription(*file));
+        const GarminDeviceIdentity identity = parse(readDescription({ *file, volumePath }));
         // The path alone would hand a stale identity to another navigator mounted there later.
         const QString key = volumePath + QLatin1Char('\n') + identity.deviceId;
         if (auto known = cached(key))

@@ -28,7 +28,7 @@ QCoro::Task<std::optional<GPXRoute>> LocalGPXProvider::route(QString name) const
     const std::optional<QString> path = currentGPXURL();
     if (!path)
         co_return std::nullopt;
-    co_return co_await currentGPXRouteNamed(*path, name);
+    co_return co_await currentGPXRouteNamed({ *path, m_volumeURL }, name);
 }
 
 QCoro::Task<std::optional<QByteArray>> LocalGPXProvider::currentGPXData() const
@@ -36,7 +36,7 @@ QCoro::Task<std::optional<QByteArray>> LocalGPXProvider::currentGPXData() const
     const std::optional<QString> path = currentGPXURL();
     if (!path)
         co_return std::nullopt;
-    co_return co_await readCurrentGPXFile(*path);
+    co_return co_await readCurrentGPXFile({ *path, m_volumeURL });
 }
 
 } // namespace wl

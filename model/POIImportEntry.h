@@ -25,6 +25,9 @@ struct POIImportEntry {
     std::optional<QString> comment;
     std::optional<QString> description;
     std::optional<QUrl> imageURL;
+    // The folder the picture lies in (the package, the GPX file's folder), out of which no
+    // link of it is followed; empty where there is none.
+    QString imageInside;
     std::optional<QByteArray> audioData; // an MP3 file's bytes
     std::optional<GPIPOIAddress> address;
     std::optional<GPIPOIContact> contact;
@@ -32,6 +35,8 @@ struct POIImportEntry {
     // Replaces the bitmap looked up by `symbol`; the writer falls back to `symbol` when
     // the file cannot be read.
     std::optional<QUrl> bitmapPayloadURL;
+    // The folder that file lies in (the package), as imageInside.
+    QString bitmapPayloadInside;
 
     friend bool operator==(const POIImportEntry&, const POIImportEntry&) = default;
 };

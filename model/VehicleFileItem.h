@@ -19,6 +19,9 @@ struct VehicleFileItem {
     QString name {};
     // Absent when the item has only an MTP location.
     std::optional<QUrl> fileURL {};
+    // The folder the file was listed from (the library, a navigator's volume), out of which
+    // none of its links is followed; empty where there is none.
+    QString inside {};
     std::optional<MTPVehicleMetadata> mtpMetadata {};
     // The vehicle shown with a check mark in the list.
     bool isActive = false;

@@ -11,9 +11,9 @@ namespace wl {
 
 namespace {
 
-std::optional<QImage> readImage(const QString& path)
+std::optional<QImage> readImage(const GuardedPath& path)
 {
-    if (path.isEmpty())
+    if (path.path.isEmpty())
         return std::nullopt;
     // Symbol files come from packages and GPI files of anyone: a FIFO or a device under a
     // symbol's name is refused unopened, and no symbol file is read past its limit.
@@ -77,17 +77,20 @@ private:
 
 } // namespace
 
-std::optional<QImage> POISymbolImage::image(const QUrl& url)
+std::optional<QImage> POISymbolImage::image(const QUrl& url, const QString& inside)
 {
     const QString extension = lowerExtension(url);
     const bool png = extension == QLatin1String("png");
     if (!png && extension != QLatin1String("bmp"))
         return std::nullopt;
     const QString path = url.toLocalFile();
+    // Asked before the cache: the same file may have been read for a caller without a folder.
+    if (!inside.isEmpty() && regularFileRefusal({ path, inside }, maxSymbolPictureFileSize))
+        return std::nullopt;
     const FileStamp stamp = FileStamp::of(path);
     if (std::optional<QImage> cached = LoadedSymbolCache::shared().find(url, stamp))
         return cached;
-    std::optional<QImage> loaded = png ? readImage(path) : loadBMP(url);
+    std::optional<QImage> loaded = png ? readImage({ path, inside }) : loadBMP(url, inside);
     if (loaded)
         LoadedSymbolCache::shared().insert(url, *loaded, stamp);
     return loaded;
@@ -101,9 +104,9 @@ bool POISymbolImage::isSymbolFile(const QUrl& url, const QString& inside)
     return !regularFileRefusal({ url.toLocalFile(), inside }, maxSymbolPictureFileSize);
 }
 
-std::optional<QImage> POISymbolImage::loadBMP(const QUrl& url)
+std::optional<QImage> POISymbolImage::loadBMP(const QUrl& url, const QString& inside)
 {
-    std::optional<QImage> source = readImage(url.toLocalFile());
+    std::optional<QImage> source = readImage({ url.toLocalFile(), inside });
     if (!source || source->width() <= 0 || source->height() <= 0)
         return std::nullopt;
     QImage pixels = source->convertToFormat(QImage::Format_RGBA8888_Premultiplied);

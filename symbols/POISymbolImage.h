@@ -19,11 +19,12 @@ namespace POISymbolImage {
 // By the lower-cased extension: "png" or "bmp"; any other extension gives nothing.
 // What was loaded is kept in a program-wide cache of 64 images keyed by the URL as
 // given; an entry is used only while its file keeps the size and modification time it
-// had when loaded, so a symbol file replaced in place is read again.
-std::optional<QImage> image(const QUrl& url);
+// had when loaded, so a symbol file replaced in place is read again. Where `inside` is given,
+// a file whose links lead out of that folder gives nothing, cached or not.
+std::optional<QImage> image(const QUrl& url, const QString& inside = {});
 // Every pixel whose red, green and blue are 255, 0, 255 becomes fully transparent,
 // whatever its alpha. Not cached.
-std::optional<QImage> loadBMP(const QUrl& url);
+std::optional<QImage> loadBMP(const QUrl& url, const QString& inside = {});
 // Whether `url` names a file that image() may give a picture of: a local "png" or "bmp" file
 // that is a regular file within the limit of a symbol file (inside `inside`, where given),
 // asked of the file system without opening the file. Quick enough for the GUI thread, where

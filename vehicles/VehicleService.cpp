@@ -69,6 +69,7 @@ QList<VehicleFileItem> VehicleService::listNow(const QUrl& volumeRoot)
         VehicleFileItem item;
         item.name = fileName.chopped(suffix.size() + 1);
         item.fileURL = QUrl::fromLocalFile(entry.filePath());
+        item.inside = root;
         items.push_back(std::move(item));
     }
     FinderOrder().sortBy(items, [](const VehicleFileItem& item) { return item.name; });

@@ -26,34 +26,35 @@ GPIBitmapAllocator::GPIBitmapAllocator(std::function<QString(const QString&)> no
 {
 }
 
-std::optional<QByteArray> GPIBitmapAllocator::fileDigest(const QUrl& url)
+std::optional<QByteArray> GPIBitmapAllocator::fileDigest(const QUrl& url, const QString& inside)
 {
     const QString path = url.toLocalFile();
     if (path.isEmpty())
         return std::nullopt;
-    auto found = m_digestByPath.constFind(path);
+    const QString key = inside + QLatin1Char('\n') + path;
+    auto found = m_digestByPath.constFind(key);
     if (found != m_digestByPath.constEnd())
         return *found;
     // Symbol files of anyone's packages: hashed through the guarded read, so that a FIFO or a
     // device under a symbol's name is refused unopened and has no digest.
     QString ignored;
     const std::optional<QByteArray> digest
-        = tryHashRegularFile(path, QCryptographicHash::Sha256, maxSymbolPictureFileSize, ignored);
-    m_digestByPath.insert(path, digest);
+        = tryHashRegularFile({ path, inside }, QCryptographicHash::Sha256, maxSymbolPictureFileSize, ignored);
+    m_digestByPath.insert(key, digest);
     return digest;
 }
 
 int GPIBitmapAllocator::allocate(const POIImportEntry& entry)
 {
     if (entry.bitmapPayloadURL) {
-        if (std::optional<QByteArray> digest = fileDigest(*entry.bitmapPayloadURL)) {
+        if (std::optional<QByteArray> digest = fileDigest(*entry.bitmapPayloadURL, entry.bitmapPayloadInside)) {
             return allocate(Key { Key::Kind::contentHash, QString(), *digest },
-                Source { Source::Kind::pngURL, QString(), *entry.bitmapPayloadURL });
+                Source { Source::Kind::pngURL, QString(), *entry.bitmapPayloadURL, entry.bitmapPayloadInside });
         }
     }
     const QString symbol = m_normalize(entry.symbol);
-    return allocate(
-        Key { Key::Kind::symbol, symbol, QByteArray() }, Source { Source::Kind::symbolName, symbol, QUrl() });
+    return allocate(Key { Key::Kind::symbol, symbol, QByteArray() },
+        Source { Source::Kind::symbolName, symbol, QUrl(), QString() });
 }
 
 int GPIBitmapAllocator::allocate(const Key& key, const Source& source)

@@ -33,6 +33,8 @@ public:
         Kind kind = Kind::symbolName;
         QString symbolName;
         QUrl url;
+        // The folder the file at `url` lies in, out of which none of its links is followed.
+        QString inside {};
 
         // The text a missing-symbol error names: the reference, or "PNG " and the file name.
         QString description() const;
@@ -56,12 +58,13 @@ public:
     const QList<Allocated>& ordered() const { return m_ordered; }
 
 private:
-    std::optional<QByteArray> fileDigest(const QUrl& url);
+    std::optional<QByteArray> fileDigest(const QUrl& url, const QString& inside);
 
     std::function<QString(const QString&)> m_normalize;
     QHash<Key, int> m_keyToId;
     QList<Allocated> m_ordered;
-    // Per file path, so that each symbol image file is read and hashed once per build.
+    // Per file path (and the folder it must lie in), so that each symbol image file is read
+    // and hashed once per build.
     QHash<QString, std::optional<QByteArray>> m_digestByPath;
 };
 

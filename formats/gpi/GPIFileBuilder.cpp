@@ -100,14 +100,15 @@ QByteArray poiHeaderMain()
 std::vector<std::optional<QByteArray>> loadImages(const GPIFileBuilder& builder, const QList<POIImportEntry>& entries)
 {
     std::vector<std::optional<QByteArray>> images(entries.size());
-    QHash<QUrl, std::optional<QByteArray>> byURL;
+    QHash<std::pair<QUrl, QString>, std::optional<QByteArray>> byURL;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const std::optional<QUrl>& url = entries[i].imageURL;
         if (!url)
             continue;
-        auto found = byURL.constFind(*url);
+        const std::pair<QUrl, QString> key { *url, entries[i].imageInside };
+        auto found = byURL.constFind(key);
         if (found == byURL.constEnd())
-            found = byURL.insert(*url, builder.makeImageJPEG(*url));
+            found = byURL.insert(key, builder.makeImageJPEG(*url, entries[i].imageInside));
         images[size_t(i)] = *found;
     }
     return images;
@@ -397,7 +398,7 @@ GPIFileBuilder::Built GPIFileBuilder::buildNowReporting(
 std::optional<QByteArray> GPIFileBuilder::bitmapFor(const BitmapAllocator::Source& source, quint16 identifier) const
 {
     if (source.kind == BitmapAllocator::Source::Kind::pngURL)
-        return makeFileBitmapPayload(source.url, identifier);
+        return makeFileBitmapPayload(source.url, identifier, source.inside);
     const QString& reference = source.symbolName;
     if (reference.startsWith(WaypointSymbolRegistry::customReferencePrefix()))
         return makeCustomSymbolBitmapPayload(reference, identifier);
@@ -412,13 +413,13 @@ std::optional<QByteArray> GPIFileBuilder::bitmapFor(const BitmapAllocator::Sourc
     return makeBitmapPayload(*image, identifier, QStringLiteral("symbol '") + reference + QLatin1Char('\''));
 }
 
-std::optional<QByteArray> GPIFileBuilder::makeImageJPEG(const QUrl& url) const
+std::optional<QByteArray> GPIFileBuilder::makeImageJPEG(const QUrl& url, const QString& inside) const
 {
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
     // Read through the guarded read: a FIFO or a device under the picture's name would hold
     // the build for good.
     QString reason;
-    const std::optional<QByteArray> bytes = tryReadRegularFile(path, maxPhotoFileSize, reason);
+    const std::optional<QByteArray> bytes = tryReadRegularFile({ path, inside }, maxPhotoFileSize, reason);
     QBuffer input;
     input.setData(bytes.value_or(QByteArray()));
     input.open(QIODevice::ReadOnly);

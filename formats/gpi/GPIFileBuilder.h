@@ -97,11 +97,13 @@ public:
     std::optional<QByteArray> makeBitmapPayload(const QImage& image, quint16 identifier, const QString& label) const;
     // The custom symbol's stored palette bitmap, taken as it is.
     std::optional<QByteArray> makeCustomSymbolBitmapPayload(const QString& reference, quint16 identifier) const;
-    // A symbol image file (a BMP with magenta for transparency, or any other image).
-    std::optional<QByteArray> makeFileBitmapPayload(const QUrl& url, quint16 identifier) const;
+    // A symbol image file (a BMP with magenta for transparency, or any other image), lying in
+    // the folder `inside` where one is given.
+    std::optional<QByteArray> makeFileBitmapPayload(
+        const QUrl& url, quint16 identifier, const QString& inside = QString()) const;
 
     // ---- Photos: 480 × 360 JPEG at quality 82, the picture filling the frame.
-    std::optional<QByteArray> makeImageJPEG(const QUrl& url) const;
+    std::optional<QByteArray> makeImageJPEG(const QUrl& url, const QString& inside = QString()) const;
 
 private:
     std::optional<QByteArray> bitmapFor(const BitmapAllocator::Source& source, quint16 identifier) const;

@@ -216,15 +216,16 @@ std::optional<QByteArray> GPIFileBuilder::makeCustomSymbolBitmapPayload(
     return out;
 }
 
-std::optional<QByteArray> GPIFileBuilder::makeFileBitmapPayload(const QUrl& url, quint16 identifier) const
+std::optional<QByteArray> GPIFileBuilder::makeFileBitmapPayload(
+    const QUrl& url, quint16 identifier, const QString& inside) const
 {
     const QString fileName = QFileInfo(url.path()).fileName();
     const QString extension = QFileInfo(url.path()).suffix().toLower();
     std::optional<QImage> image;
     if (extension == QLatin1String("bmp")) {
-        image = POISymbolImage::image(url);
+        image = POISymbolImage::image(url, inside);
     } else {
-        image = tryReadImageFile(url.toLocalFile(), maxSymbolPictureFileSize);
+        image = tryReadImageFile({ url.toLocalFile(), inside }, maxSymbolPictureFileSize);
     }
     if (!image)
         return std::nullopt;

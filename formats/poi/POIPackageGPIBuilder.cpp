@@ -1,13 +1,15 @@
 #include "formats/poi/POIPackageGPIBuilder.h"
 
 #include "formats/gpi/GPIBuildError.h"
-#include "platform/GuardedFileRead.h"
+#include "platform/GuardedImageRead.h"
+#include "platform/SafePath.h"
 #include "platform/StandardOutput.h"
 #include "platform/UuidText.h"
 #include "symbols/CustomSymbolStore.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace wl {
 
@@ -54,11 +56,17 @@ POIImportEntry POIPackageGPIBuilder::entry(const POIPackageWaypoint& waypoint, c
     POIImportEntry entry;
     entry.id = waypoint.id;
     entry.kind = POIPointKind::waypoint;
-    if (waypoint.imageRelativePath)
+    // The package's own files are read only inside it: a link in it leads nowhere else.
+    const QString folder = package.url.toLocalFile();
+    if (waypoint.imageRelativePath) {
         entry.imageURL = package.assetURL(*waypoint.imageRelativePath);
+        entry.imageInside = folder;
+    }
     entry.audioData = readAudio(waypoint, package);
     auto [symbol, bitmap] = symbolText(waypoint.symbol, package);
     entry.symbol = std::move(symbol);
+    if (waypoint.symbol.kind() == POIPackageSymbolReference::Kind::packageEmbedded)
+        entry.bitmapPayloadInside = folder;
     entry.bitmapPayloadURL = std::move(bitmap);
     entry.proximityAlertEnabled = waypoint.proximityDistanceMeters && *waypoint.proximityDistanceMeters > 0;
     entry.proximityAlertDistanceMeters = waypoint.proximityDistanceMeters.value_or(defaultAlertDistanceMeters);
@@ -87,7 +95,8 @@ std::optional<QByteArray> POIPackageGPIBuilder::readAudio(
     if (!QFileInfo::exists(path))
         return fail(path, QStringLiteral("The file does not exist."));
     QString reason;
-    std::optional<QByteArray> bytes = tryReadRegularFile(path, maximumAudioFileSize, reason);
+    std::optional<QByteArray> bytes
+        = tryReadRegularFile({ path, package.url.toLocalFile() }, maximumAudioFileSize, reason);
     if (!bytes) {
         if (reason == fileTooLargeReason(maximumAudioFileSize))
             reason = QStringLiteral("The file is larger than %1 MB.").arg(maximumAudioFileSize / (1024 * 1024));
@@ -120,6 +129,27 @@ std::pair<QString, std::optional<QUrl>> POIPackageGPIBuilder::symbolText(
         return { QStringLiteral("Package:") + *symbol.packageFileName(), package.symbolFileURL(symbol) };
     }
     return { *symbol.standardName(), std::nullopt };
+}
+
+QStringList POIPackageGPIBuilder::unreadableSymbolFiles(const POIPackage& package) const
+{
+    const QString folder = package.url.toLocalFile();
+    QStringList lines;
+    QSet<QString> asked;
+    for (const POIPackageWaypoint& waypoint : package.waypoints) {
+        // A name that is not one plain file name never named a file; any other names one in
+        // the "symbols" folder, which a link may have led out of the package.
+        const std::optional<QString> name = waypoint.symbol.packageFileName();
+        if (!name || safeComponent(*name) != *name)
+            continue;
+        const QString path = folder + QStringLiteral("/symbols/") + *name;
+        if (asked.contains(path))
+            continue;
+        asked.insert(path);
+        if (const std::optional<QString> refusal = regularFileRefusal({ path, folder }, maxSymbolPictureFileSize))
+            lines.append(QString::fromStdString(GuardedReadError(path, *refusal).what()));
+    }
+    return lines;
 }
 
 std::pair<QString, bool> POIPackageGPIBuilder::categorySettings(const POIPackageCategoryMode& mode)

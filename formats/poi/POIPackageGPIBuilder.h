@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
@@ -48,6 +49,11 @@ public:
     // The symbol text and the bitmap file that replaces the catalogue picture.
     std::pair<QString, std::optional<QUrl>> symbolText(
         const POIPackageSymbolReference& symbol, const POIPackage& package) const;
+    // One line for each of the package's own symbol files that cannot be read (not a regular
+    // file of the package, or larger than any symbol file), naming the file and why: the
+    // build draws their points with the symbol an unknown one becomes. Asks the file system
+    // only, never opening a file.
+    QStringList unreadableSymbolFiles(const POIPackage& package) const;
     // The category name and whether each symbol gets its own category.
     static std::pair<QString, bool> categorySettings(const POIPackageCategoryMode& mode);
 

@@ -28,6 +28,15 @@ void RoundedImage::setSource(const QUrl& source)
     startLoad();
 }
 
+void RoundedImage::setInside(const QString& inside)
+{
+    if (inside == m_inside)
+        return;
+    m_inside = inside;
+    emit insideChanged();
+    startLoad();
+}
+
 void RoundedImage::setRadius(qreal radius)
 {
     if (qFuzzyCompare(radius, m_radius))
@@ -119,7 +128,7 @@ void RoundedImage::startLoad()
     if (pixelHeight() <= 0)
         return;
     m_requestedHeight = pixelHeight();
-    load(m_generation, path, m_requestedHeight, false);
+    load(m_generation, { path, m_inside }, m_requestedHeight, false);
 }
 
 void RoundedImage::refreshIfTooSmall()
@@ -134,10 +143,10 @@ void RoundedImage::refreshIfTooSmall()
         return;
     ++m_generation;
     m_requestedHeight = pixelHeight();
-    load(m_generation, filePath(m_source), m_requestedHeight, true);
+    load(m_generation, { filePath(m_source), m_inside }, m_requestedHeight, true);
 }
 
-RoundedImage::Decoded RoundedImage::decode(const QString& path, int pixelHeight)
+RoundedImage::Decoded RoundedImage::decode(const GuardedPath& path, int pixelHeight)
 {
     // The pictures shown are riders' files: decoded from guarded bytes, so that a FIFO or a
     // device under a picture's name is refused unopened and never holds a pool thread.
@@ -167,7 +176,7 @@ RoundedImage::Decoded RoundedImage::decode(const QString& path, int pixelHeight)
     return { image.convertToFormat(QImage::Format_ARGB32_Premultiplied), shown };
 }
 
-QCoro::Task<> RoundedImage::load(quint64 generation, QString path, int pixelHeight, bool refresh)
+QCoro::Task<> RoundedImage::load(quint64 generation, GuardedPath path, int pixelHeight, bool refresh)
 {
     QPointer<RoundedImage> self(this);
     auto job = [path = std::move(path), pixelHeight] { return decode(path, pixelHeight); };

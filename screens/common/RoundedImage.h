@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/GuardedFileRead.h"
+
 #include <QImage>
 #include <QQuickPaintedItem>
 #include <QSize>
@@ -17,12 +19,14 @@ namespace wl {
 // the file cannot be read looks at `status`: a file that is not a picture ends in Error.
 //
 // A newer source always wins: a file that is still being decoded when another is set is
-// thrown away when it arrives.
+// thrown away when it arrives. Where the picture belongs to a folder (a package), `inside`
+// names it: a link that leads out of it is not followed.
 class RoundedImage : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    Q_PROPERTY(QString inside READ inside WRITE setInside NOTIFY insideChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     // The picture's own size (after its orientation is applied), empty until it is read.
     Q_PROPERTY(QSize sourceSize READ sourceSize NOTIFY sourceSizeChanged)
@@ -37,6 +41,8 @@ public:
     void setSource(const QUrl& source);
     qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
+    const QString& inside() const { return m_inside; }
+    void setInside(const QString& inside);
     Status status() const { return m_status; }
     QSize sourceSize() const { return m_sourceSize; }
     // The decoded picture as it is kept (for tests of its memory size).
@@ -47,6 +53,7 @@ public:
 signals:
     void sourceChanged();
     void radiusChanged();
+    void insideChanged();
     void statusChanged();
     void sourceSizeChanged();
 
@@ -60,7 +67,7 @@ private:
         QImage image;
         QSize sourceSize;
     };
-    static Decoded decode(const QString& path, int pixelHeight);
+    static Decoded decode(const GuardedPath& path, int pixelHeight);
     // The file of a local or resource URL; empty for any other (nothing is fetched).
     static QString filePath(const QUrl& source);
 
@@ -69,12 +76,13 @@ private:
     void startLoad();
     // A sharper decode when the item grew beyond what was decoded.
     void refreshIfTooSmall();
-    QCoro::Task<> load(quint64 generation, QString path, int pixelHeight, bool refresh);
+    QCoro::Task<> load(quint64 generation, GuardedPath path, int pixelHeight, bool refresh);
     void setStatus(Status status);
     void updateImplicitWidth();
 
     QUrl m_source;
     qreal m_radius = 0;
+    QString m_inside;
     Status m_status = Null;
     QSize m_sourceSize;
     QImage m_image;

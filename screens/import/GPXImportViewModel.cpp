@@ -344,11 +344,12 @@ QCoro::Task<> GPXImportViewModel::parseSelectedFile()
 QCoro::Task<std::optional<QByteArray>> GPXImportViewModel::currentGPXBytes()
 {
     if (m_volumeURL) {
-        const std::optional<QString> path = findPathCaseInsensitive(m_volumeURL->toLocalFile(), u"GPX/Current.gpx");
+        const QString volume = m_volumeURL->toLocalFile();
+        const std::optional<QString> path = findPathCaseInsensitive(volume, u"GPX/Current.gpx");
         if (!path)
             co_return std::nullopt;
         QString error;
-        co_return tryReadRegularFile(*path, maxGPXFileSize, error);
+        co_return tryReadRegularFile({ *path, volume }, maxGPXFileSize, error);
     }
     if (m_mtpClient && m_mtpDevice) {
         const std::shared_ptr<dravon::MTPSession> session = m_mtpClient->session();

@@ -87,15 +87,16 @@ namespace {
 
 // Streamed from the file, never held in memory whole: the library analyses every file it
 // lists, and each of them may be as large as the limit.
-GPXAnalysisResult analyseStreamed(const QString& path, const QString& name)
+GPXAnalysisResult analyseStreamed(const LibraryGPXAnalysisFile& file)
 {
+    const QString& path = file.path;
     GuardedFileStream reader(maxGPXFileSize);
-    if (const std::optional<QString> refusal = reader.openFile(path))
+    if (const std::optional<QString> refusal = reader.openFile({ path, file.inside }))
         throw GuardedReadError(path, *refusal);
     std::optional<GPXAnalysisResult> result;
     std::exception_ptr parseError;
     try {
-        result = GPXAnalysisParser(name, 50.0).parse(reader);
+        result = GPXAnalysisParser(file.name, 50.0).parse(reader);
     } catch (...) {
         parseError = std::current_exception();
     }
@@ -107,13 +108,14 @@ GPXAnalysisResult analyseStreamed(const QString& path, const QString& name)
     return std::move(*result);
 }
 
-LibraryGPXAnalysis analyseFile(const QString& path, const QString& name)
+LibraryGPXAnalysis analyseFile(const LibraryGPXAnalysisFile& file)
 {
+    const QString& path = file.path;
     // Taken before the read: a file that changes while it is read has another stamp by the
     // time it is listed again, and is analysed again then.
     const std::optional<LibraryGPXFileStamp> stamp = LibraryGPXFileStamp::of(path);
     try {
-        const GPXAnalysisResult result = analyseStreamed(path, name);
+        const GPXAnalysisResult result = analyseStreamed(file);
         return { GPXContentTypes { result.waypointCount > 0, !result.routes.isEmpty(), !result.tracks.isEmpty() },
             std::nullopt, std::nullopt };
     } catch (const CancelledError&) {
@@ -188,7 +190,7 @@ void LibraryGPXAnalysisQueue::analyseAll(QList<LibraryGPXAnalysisFile> files, De
                     continue;
                 }
                 try {
-                    batch->ends.addResult(Ended { file.path, analyseFile(file.path, file.name) });
+                    batch->ends.addResult(Ended { file.path, analyseFile(file) });
                 } catch (const CancelledError&) {
                     ++*dropped;
                 }

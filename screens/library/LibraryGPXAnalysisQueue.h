@@ -40,10 +40,12 @@ struct LibraryGPXAnalysis {
     bool wasDropped() const { return !contentTypes && !failure; }
 };
 
-// One file to analyse: its path, and the name its errors are told under.
+// One file to analyse: its path, the name its errors are told under, and the folder it lies
+// in (the library), out of which no link of it is followed; empty where there is none.
 struct LibraryGPXAnalysisFile {
     QString path;
     QString name;
+    QString inside {};
 };
 
 // The GPX library's own queue for the whole-file analyses behind each listed file's

@@ -217,7 +217,8 @@ void LibraryGPXAreaController::startTransfer(
         volume = source->path().toLocalFile();
     const std::optional<QString> serial = m_tripList->acceptedDeviceSerial();
     m_transferSource = source;
-    m_toDevice->transfer(m_savePath, options, volume, deviceIdentity(), isSystemFolderAvailable(), serial);
+    m_toDevice->transfer(
+        { m_savePath, m_files->rootPath() }, options, volume, deviceIdentity(), isSystemFolderAvailable(), serial);
 }
 
 void LibraryGPXAreaController::showWrittenFiles()

@@ -32,11 +32,6 @@ namespace {
 const QSet<GPXPreviewItemType> allTypes { GPXPreviewItemType::waypoint, GPXPreviewItemType::track,
     GPXPreviewItemType::route };
 
-QByteArray readWhole(const QString& path)
-{
-    return readRegularFile(path, maxGPXFileSize);
-}
-
 // `size` is the file's size in bytes, or -1 where only the limit is known to be passed.
 QString tooLargeToImport(qint64 size)
 {
@@ -96,11 +91,13 @@ std::optional<QString> importRefusal(const QString& path)
     return std::nullopt;
 }
 
-GPXPreviewDocument readPreview(const QString& path, const QString& name)
+// A listed file of the library, read only where it lies inside the library: a link swapped in
+// after the listing that leads out of it is refused.
+GPXPreviewDocument readPreview(const GuardedPath& path, const QString& name)
 {
     // No one looks at a preview once the application ends.
     const EndableRead endable;
-    const QByteArray data = readWhole(path);
+    const QByteArray data = readRegularFile(path, maxGPXFileSize);
     GPXPreviewParser parser;
     return parser.parse(data, name);
 }
@@ -404,7 +401,7 @@ void LibraryGPXFilesViewModel::publish(FolderListing listing, const QStringList&
         if (m_contentTypes.contains(file) || m_unreadableReasons.contains(file) || m_analysing.contains(file))
             continue;
         m_analysing.insert(file);
-        toAnalyse.append({ std::move(file), name });
+        toAnalyse.append({ std::move(file), name, m_root });
     }
     m_analysesStarted += quint64(toAnalyse.size());
     m_analyses.analyseAll(std::move(toAnalyse),
@@ -610,7 +607,7 @@ QCoro::Task<> LibraryGPXFilesViewModel::selectFile(QString name)
     std::optional<GPXPreviewDocument> document;
     if (path) {
         try {
-            auto job = [path = *path, name] { return readPreview(path, name); };
+            auto job = [path = GuardedPath(*path, m_root), name] { return readPreview(path, name); };
             document = co_await runConcurrently(std::move(job));
         } catch (...) {
         }
@@ -678,7 +675,7 @@ QCoro::Task<> LibraryGPXFilesViewModel::loadPreview(QString name)
         try {
             // Read and parsed on the pool: a file of a hundred megabytes keeps the window
             // responsive while it is read.
-            auto job = [path = *path, name] { return readPreview(path, name); };
+            auto job = [path = GuardedPath(*path, m_root), name] { return readPreview(path, name); };
             document = co_await runConcurrently(std::move(job));
         } catch (...) {
         }

@@ -41,11 +41,6 @@ namespace {
 
 const QString failedPrefix = u"Transfer failed: "_s;
 
-QByteArray readWhole(const QString& path)
-{
-    return readRegularFile(path, maxGPXFileSize);
-}
-
 // The folder below `root` along `components`, each found without regard to case and made
 // when missing. Throws when a folder cannot be made or a file stands in the way.
 QString ensureFolder(const QString& root, const QStringList& components)
@@ -327,11 +322,12 @@ QCoro::Task<QList<LibraryGPXToDeviceViewModel::BuiltTrip>> LibraryGPXToDeviceVie
     co_return trips;
 }
 
-QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(QString localGPXPath, LibraryGPXTransferOptions options,
+QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(GuardedPath localGPX, LibraryGPXTransferOptions options,
     std::optional<QString> volumePath, std::optional<GarminDeviceIdentity> deviceIdentity, bool isSystemFolderAvailable,
     std::optional<QString> deviceSerial)
 {
     QPointer<LibraryGPXToDeviceViewModel> self(this);
+    const QString localGPXPath = localGPX.path;
     m_transferFilePath = localGPXPath;
     m_isTransferring = true;
     emit isTransferringChanged();
@@ -346,7 +342,7 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(QString localGPXPath, Librar
     QString successText;
     std::optional<QString> staging;
     try {
-        auto read = [localGPXPath] { return readWhole(localGPXPath); };
+        auto read = [localGPX] { return readRegularFile(localGPX, maxGPXFileSize); };
         const QByteArray gpx = co_await runConcurrently(std::move(read));
 
         std::optional<GarminDeviceIdentity> identity = deviceIdentity;

@@ -5,6 +5,8 @@
 #include "model/ImportDefaults.h"
 #include "model/StorageTarget.h"
 
+#include "platform/GuardedFileRead.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -74,9 +76,10 @@ public:
     const QString& transferFilePath() const { return m_transferFilePath; }
     Q_INVOKABLE void clearTransferResult();
 
-    // `volumePath`: the mounted navigator; none means the MTP device with `deviceSerial`
-    // (the accepted one; the first navigator found when none is given).
-    QCoro::Task<> transfer(QString localGPXPath, LibraryGPXTransferOptions options, std::optional<QString> volumePath,
+    // `localGPX`: the library file with the library's folder, out of which none of its links
+    // is followed. `volumePath`: the mounted navigator; none means the MTP device with
+    // `deviceSerial` (the accepted one; the first navigator found when none is given).
+    QCoro::Task<> transfer(GuardedPath localGPX, LibraryGPXTransferOptions options, std::optional<QString> volumePath,
         std::optional<GarminDeviceIdentity> deviceIdentity, bool isSystemFolderAvailable,
         std::optional<QString> deviceSerial);
 

@@ -49,7 +49,7 @@ QCoro::Task<> LibraryPOIAreaViewModel::openGPIFile(QString name)
             QUrl::fromLocalFile(QDir::cleanPath(*path)) };
         // Read and parsed on the pool: a file of tens of thousands of points never holds up
         // the window. The markers are made there too.
-        auto job = [filePath = *path, scope]() -> ReadResult {
+        auto job = [filePath = GuardedPath(*path, m_root), scope]() -> ReadResult {
             const EndableRead endable;
             ReadResult read;
             QFile file;

@@ -7,6 +7,7 @@
 #include "formats/poi/POIPackageGPIBuilder.h"
 #include "formats/poi/POIPackageStore.h"
 #include "platform/GuardedFileRead.h"
+#include "symbols/WaypointSymbolRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,7 @@
 
 namespace wl {
 
-QCoro::Task<> LibraryPOIAreaViewModel::sendSelectionToDevice(
+QCoro::Task<QStringList> LibraryPOIAreaViewModel::sendSelectionToDevice(
     QString packageName, POIStorageLocation storage, std::optional<QUrl> volumeURL)
 {
     const std::optional<QString> path = entryPath(packageName);
@@ -32,6 +33,9 @@ QCoro::Task<> LibraryPOIAreaViewModel::sendSelectionToDevice(
         package = co_await store->load(url);
     }
     const std::shared_ptr<const POIPackageGPIBuilder> builder = m_services.gpiBuilder;
+    // Asked before the build, of the file system only: the build itself reads each file once
+    // more through the guarded read and draws the points of one it refuses with the default.
+    QStringList unreadable = builder->unreadableSymbolFiles(package);
     QByteArray bytes = co_await builder->build(package);
     const QString base = QFileInfo(packageName).completeBaseName();
     // Named before the await: a temporary built inside a co_await expression is freed twice
@@ -39,6 +43,7 @@ QCoro::Task<> LibraryPOIAreaViewModel::sendSelectionToDevice(
     QString fileName = (base.isEmpty() ? packageName : base) + QStringLiteral(".gpi");
     const POIFileTransfer sender = transfer();
     co_await sender.uploadGPI(std::move(bytes), std::move(fileName), storage, std::move(volumeURL));
+    co_return unreadable;
 }
 
 QCoro::Task<> LibraryPOIAreaViewModel::uploadGPI(
@@ -75,23 +80,30 @@ QCoro::Task<QString> LibraryPOIAreaViewModel::sendSelectedItemToDevice(
 
     QPointer<LibraryPOIAreaViewModel> self(this);
     QString failure;
+    QStringList unreadableSymbols;
     bool succeeded = false;
     try {
         if (item->kind() == LibraryPOIItem::Kind::packageFile) {
-            co_await sendSelectionToDevice(name, storage, volumeURL);
+            unreadableSymbols = co_await sendSelectionToDevice(name, storage, volumeURL);
         } else {
             const std::optional<QString> path = listedPath(LibraryPOIItem::Kind::gpiFile, name);
             if (!path)
                 throw std::runtime_error(QStringLiteral("\"%1\" is no longer in this folder.").arg(name).toStdString());
-            QByteArray bytes = readRegularFile(*path, GPIFileParser::maximumFileSize);
+            QByteArray bytes = readRegularFile({ *path, m_root }, GPIFileParser::maximumFileSize);
             co_await uploadGPI(std::move(bytes), name, storage, volumeURL);
         }
         succeeded = true;
     } catch (...) {
         failure = errorDescription(std::current_exception());
     }
-    const QString outcome
+    QString outcome
         = succeeded ? QStringLiteral("POI file saved to device.") : QStringLiteral("Save failed: ") + failure;
+    // The file went, but not as the package draws it: the rider is told which symbol files
+    // were left out and why.
+    if (succeeded && !unreadableSymbols.isEmpty())
+        outcome += QStringLiteral(" Points whose symbol file could not be read show \u201c%1\u201d:\n")
+                       .arg(WaypointSymbolRegistry::defaultSymbolName())
+            + unreadableSymbols.join(u'\n');
     if (!self)
         co_return outcome;
     m_isSending = false;

@@ -246,7 +246,10 @@ public:
 
     // ---- Sending to the navigator ----
     // Throw the errors of the package store, the GPI writer and the device or volume service.
-    QCoro::Task<> sendSelectionToDevice(QString packageName, POIStorageLocation storage, std::optional<QUrl> volumeURL);
+    // A package sent gives one line for each of its symbol files that could not be read (its
+    // points went with the symbol an unknown one becomes).
+    QCoro::Task<QStringList> sendSelectionToDevice(
+        QString packageName, POIStorageLocation storage, std::optional<QUrl> volumeURL);
     QCoro::Task<> uploadGPI(QByteArray data, QString fileName, POIStorageLocation storage,
         std::optional<QUrl> volumeURL);
     // The toolbar's command for the one selected file: the GPI file as it is, a package built

@@ -38,13 +38,14 @@ struct ParseOutcome {
 };
 
 // Parses on the pool; the bytes are read there too.
-QCoro::Task<ParseOutcome> parseOffThread(QString path)
+QCoro::Task<ParseOutcome> parseOffThread(GuardedPath guarded)
 {
-    auto job = [path]() -> ParseOutcome {
+    const QString path = guarded.path;
+    auto job = [path, guarded]() -> ParseOutcome {
         const EndableRead endable;
         ParseOutcome outcome;
         QFile file;
-        if (const std::optional<QString> refusal = openRegularFile(file, path)) {
+        if (const std::optional<QString> refusal = openRegularFile(file, guarded)) {
             outcome.failure = *refusal;
             return outcome;
         }
@@ -356,6 +357,7 @@ QCoro::Task<std::optional<QList<ParsedPOIWaypoint>>> POIListViewModel::loadPOICo
         co_return std::nullopt;
     }
     QString path;
+    QString volumeRoot;
     if (item->fileURL) {
         path = item->fileURL->toLocalFile();
         log(QStringLiteral("fileURL=") + path + QStringLiteral(" volumeURLForSecurityScope=")
@@ -365,7 +367,7 @@ QCoro::Task<std::optional<QList<ParsedPOIWaypoint>>> POIListViewModel::loadPOICo
         const QFileInfo info(path);
         // A FIFO, a device or a link leading off the volume is listed like a file, as every
         // entry of the folder is: the rider is told why it does not open.
-        const QString volumeRoot = volumeURLForSecurityScope ? volumeURLForSecurityScope->toLocalFile() : QString();
+        volumeRoot = volumeURLForSecurityScope ? volumeURLForSecurityScope->toLocalFile() : QString();
         if (const std::optional<QString> refusal
             = regularFileRefusal({ path, volumeRoot }, GPIFileParser::maximumFileSize)) {
             log(QStringLiteral("Data(contentsOf:) failed ") + QStringLiteral("No such file: ") + path);
@@ -394,7 +396,9 @@ QCoro::Task<std::optional<QList<ParsedPOIWaypoint>>> POIListViewModel::loadPOICo
         log(QStringLiteral("item has no fileURL nor mtpMetadata"));
         co_return std::nullopt;
     }
-    ParseOutcome outcome = co_await parseOffThread(path);
+    // Opened inside the volume it was checked in: an entry swapped meanwhile for a link that
+    // leads off the volume is not followed.
+    ParseOutcome outcome = co_await parseOffThread({ path, volumeRoot });
     if (!outcome.waypoints) {
         log(QStringLiteral("parseWaypoints threw ") + outcome.failure);
         co_return std::nullopt;

@@ -152,16 +152,21 @@ QSet<QString> knownSymbolNames()
     return names;
 }
 
-bool isInsideAny(const QUrl& file, const QStringList& folders)
+std::optional<QString> folderHolding(const QUrl& file, const QStringList& folders)
 {
     if (!file.isLocalFile())
-        return false;
+        return std::nullopt;
     const QString path = QDir::cleanPath(file.toLocalFile());
     for (const QString& folder : folders) {
         if (!folder.isEmpty() && isInside(folder, path))
-            return true;
+            return folder;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool isInsideAny(const QUrl& file, const QStringList& folders)
+{
+    return folderHolding(file, folders).has_value();
 }
 
 QString unknownSymbolsNotice(const QStringList& names)

@@ -65,8 +65,13 @@ QSet<QString> knownSymbolNames();
 // and what they became; empty when there were none.
 QString unknownSymbolsNotice(const QStringList& names);
 
-// Whether a file may be read: it lies inside one of the folders once `..` steps are removed
-// and symbolic links resolved.
+// The first of the folders that the file lies inside once `..` steps are removed and symbolic
+// links resolved, by the rule of every guarded read given a folder (GuardedPath): a read
+// given the folder found here asks it again and follows no link out of it. Nothing when it
+// lies inside none of them.
+std::optional<QString> folderHolding(const QUrl& file, const QStringList& folders);
+
+// Whether a file may be read: folderHolding finds a folder for it.
 bool isInsideAny(const QUrl& file, const QStringList& folders);
 
 // Standalone waypoints in file order, then the points of each route. A linked file outside

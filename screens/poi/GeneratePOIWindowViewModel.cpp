@@ -71,7 +71,7 @@ QString cleanLocalPath(const QUrl& url)
 
 // Why the file at `path` cannot be read, found without ever waiting on a FIFO or a device;
 // nothing when it can be.
-std::optional<QString> unreadableReason(const QString& path)
+std::optional<QString> unreadableReason(const GuardedPath& path)
 {
     QFile file;
     return openRegularFile(file, path);
@@ -342,11 +342,19 @@ QStringList GeneratePOIWindowViewModel::readableFolders() const
 
 bool GeneratePOIWindowViewModel::mayRead(const QUrl& file) const
 {
+    return readablePath(file).has_value();
+}
+
+std::optional<GuardedPath> GeneratePOIWindowViewModel::readablePath(const QUrl& file) const
+{
     if (!file.isLocalFile())
-        return false;
+        return std::nullopt;
     const QString path = cleanLocalPath(file);
-    return m_pickedFiles.contains(path) || m_spokenAlerts.contains(path) || m_exportAlerts.contains(path)
-        || GeneratePOIRows::isInsideAny(file, readableFolders());
+    if (m_pickedFiles.contains(path) || m_spokenAlerts.contains(path) || m_exportAlerts.contains(path))
+        return GuardedPath(path);
+    if (const std::optional<QString> folder = GeneratePOIRows::folderHolding(file, readableFolders()))
+        return GuardedPath(path, *folder);
+    return std::nullopt;
 }
 
 void GeneratePOIWindowViewModel::requestAssetAccess(const QUrl& assetFolder, const QList<GeneratePOIEntry>& rows)
@@ -754,6 +762,24 @@ QString GeneratePOIWindowViewModel::assetFailure(
         + QStringLiteral("\" ") + why + u')';
 }
 
+QStringList GeneratePOIWindowViewModel::refusedLinkFailures(const QList<GeneratePOIEntry>& rows, bool withSounds) const
+{
+    QStringList failures;
+    for (const GeneratePOIEntry& row : rows) {
+        const auto found = m_refusedLinks.constFind(row.id);
+        if (found == m_refusedLinks.cend())
+            continue;
+        for (const GeneratePOIRows::RefusedLink& link : *found) {
+            const bool replaced = link.isAudio ? row.audioURL.has_value() : row.imageURL.has_value();
+            if (replaced || (link.isAudio && !withSounds))
+                continue;
+            failures.append(assetFailure(row.id, row.name, link.isAudio ? u"audio" : u"image", link.url.fileName(),
+                QStringLiteral("lies outside the folders that may be read")));
+        }
+    }
+    return failures;
+}
+
 void GeneratePOIWindowViewModel::setExportWarning(std::optional<QString> warning)
 {
     if (m_exportWarning == warning)
@@ -806,19 +832,23 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
         entry.comment = row.comment;
         entry.description = row.poiDescription;
         if (row.imageURL) {
-            if (!mayRead(*row.imageURL))
+            const std::optional<GuardedPath> image = readablePath(*row.imageURL);
+            if (!image) {
                 failures.append(assetFailure(row.id, row.name, u"image", row.imageURL->fileName(),
                     QStringLiteral("lies outside the folders that may be read")));
-            else if (const std::optional<QString> reason = unreadableReason(cleanLocalPath(*row.imageURL)))
+            } else if (const std::optional<QString> reason = unreadableReason(*image)) {
                 failures.append(assetFailure(row.id, row.name, u"image", row.imageURL->fileName(),
                     QStringLiteral("cannot be read: ") + *reason));
-            else
+            } else {
                 entry.imageURL = row.imageURL;
+                entry.imageInside = image->inside;
+            }
         }
         if (const auto found = audio.constFind(row.id); found != audio.constEnd()) {
             const QUrl url = *found;
             const QString path = cleanLocalPath(url);
-            if (!mayRead(url)) {
+            const std::optional<GuardedPath> readable = readablePath(url);
+            if (!readable) {
                 failures.append(assetFailure(row.id, row.name, u"audio", url.fileName(),
                     QStringLiteral("lies outside the folders that may be read")));
             } else if (path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) {
@@ -829,7 +859,7 @@ QList<POIImportEntry> GeneratePOIWindowViewModel::makePOIImportEntries(
                 auto sound = sounds.find(path);
                 if (sound == sounds.end()) {
                     QString error;
-                    std::optional<QByteArray> bytes = tryReadRegularFile(path, maxAudioFileSize, error);
+                    std::optional<QByteArray> bytes = tryReadRegularFile(*readable, maxAudioFileSize, error);
                     if (!bytes)
                         printLine(logTag + QStringLiteral("Audio load failed for \"") + row.name + QStringLiteral("\" (")
                             + path + QStringLiteral("): ") + error);
@@ -1044,8 +1074,10 @@ QCoro::Task<> GeneratePOIWindowViewModel::generate()
         }
         if (!self)
             co_return;
-        // The points that went out silent come first: their sound was the first step.
-        result.failures = audio->failures + result.failures;
+        // The points that went out silent come first: their sound was the first step. Before
+        // them, the files the rows linked that were not read at all.
+        const bool ownSounds = session.fileType() != POIFileType::standard && !session.autoGenerateTTS();
+        result.failures = refusedLinkFailures(rows, ownSounds) + audio->failures + result.failures;
     }
     if (audio) {
         for (const TemporaryAudioFile& made : std::as_const(audio->made))

@@ -5,6 +5,7 @@
 #include "model/GeneratePOIEntry.h"
 #include "model/GeneratePOISession.h"
 #include "model/POIFileType.h"
+#include "platform/GuardedFileRead.h"
 #include "screens/common/FileChooser.h"
 #include "screens/poi/GeneratePOIRows.h"
 
@@ -126,6 +127,10 @@ public:
     // Whether the model may read the file: inside the GPX file's folder or a granted folder,
     // picked by the user, or a spoken alert the model made.
     bool mayRead(const QUrl& file) const;
+    // The file as it may be read: with the folder it lies in, out of which the read follows no
+    // link, or alone where the user picked it or the model made it; nothing when it may not
+    // be read.
+    std::optional<GuardedPath> readablePath(const QUrl& file) const;
 
     // ---- Row edits ----
     Q_INVOKABLE void setEntryIncluded(const QUuid& id, bool included);
@@ -218,6 +223,10 @@ private:
     // One line of what an asset of a row lacks: `Name: image ("file.jpg" why)`.
     QString assetFailure(
         const QUuid& id, const QString& name, QStringView kind, const QString& fileName, const QString& why) const;
+    // One line for each file that a row of `rows` linked but that was left out on load for its
+    // place, where no file of the rider's has taken its place since; sounds only where the
+    // export takes the rows' own sounds (`withSounds`).
+    QStringList refusedLinkFailures(const QList<GeneratePOIEntry>& rows, bool withSounds) const;
     void setExportWarning(std::optional<QString> warning);
     // Returns where the file went, in words for the rider.
     QCoro::Task<QString> writeGPIFile(QByteArray bytes, QString fileName);

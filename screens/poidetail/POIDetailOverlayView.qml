@@ -48,6 +48,7 @@ Pane {
     POIDetailOverlayViewModel {
         id: model
         waypoint: overlay.waypoint || ({})
+        packageFolder: overlay.hasPackageContext ? model.localPath(overlay.packageURL) : ""
         editDraft: overlay.editDraft
         speechSource: overlay.speechSource
         fileChooser: overlay.fileChooser

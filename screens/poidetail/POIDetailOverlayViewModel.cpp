@@ -43,16 +43,16 @@ QUrl urlOf(const QVariant& value)
 // Why the picture at `url` is not offered for showing, or nothing. Asked of the file system
 // only: the picture itself is decoded off this thread by the image that shows it, from
 // guarded bytes, and a cell whose picture cannot be decoded hides itself.
-std::optional<QString> imageRefusal(const QUrl& url)
+std::optional<QString> imageRefusal(const QUrl& url, const QString& inside)
 {
     if (!url.isLocalFile())
         return notAPictureReason;
-    return regularFileRefusal(url.toLocalFile(), maxPictureFileSize);
+    return regularFileRefusal({ url.toLocalFile(), inside }, maxPictureFileSize);
 }
 
-bool isReadableImage(const QUrl& url)
+bool isReadableImage(const QUrl& url, const QString& inside)
 {
-    return !imageRefusal(url);
+    return !imageRefusal(url, inside);
 }
 
 } // namespace
@@ -81,6 +81,14 @@ void POIDetailOverlayViewModel::setWaypoint(const QVariantMap& waypoint)
     if (m_waypoint.value(QStringLiteral("id")) != waypoint.value(QStringLiteral("id")))
         m_playback->stop();
     m_waypoint = waypoint;
+    emit waypointChanged();
+}
+
+void POIDetailOverlayViewModel::setPackageFolder(const QString& folder)
+{
+    if (m_packageFolder == folder)
+        return;
+    m_packageFolder = folder;
     emit waypointChanged();
 }
 
@@ -165,7 +173,7 @@ QString POIDetailOverlayViewModel::proximityDistanceText() const
 QUrl POIDetailOverlayViewModel::symbolImage() const
 {
     const QUrl url = urlOf(m_waypoint.value(QStringLiteral("symbolImageURL")));
-    if (!POISymbolImage::isSymbolFile(url))
+    if (!POISymbolImage::isSymbolFile(url, m_packageFolder))
         return {};
     return url;
 }
@@ -270,7 +278,7 @@ QVariantList POIDetailOverlayViewModel::imageURLs() const
     QVariantList readable;
     for (const QVariant& image : m_waypoint.value(QStringLiteral("images")).toList()) {
         const QUrl url = urlOf(image);
-        if (isReadableImage(url))
+        if (isReadableImage(url, m_packageFolder))
             readable.append(url);
     }
     return readable;
@@ -281,7 +289,7 @@ QString POIDetailOverlayViewModel::unreadableImagesText() const
     QStringList lines;
     for (const QVariant& image : m_waypoint.value(QStringLiteral("images")).toList()) {
         const QUrl url = urlOf(image);
-        if (const std::optional<QString> refusal = imageRefusal(url))
+        if (const std::optional<QString> refusal = imageRefusal(url, m_packageFolder))
             lines.append(QStringLiteral("The picture \u201c%1\u201d can\u2019t be shown: %2")
                              .arg(QFileInfo(url.path()).fileName(), *refusal));
     }
@@ -342,7 +350,9 @@ QString POIDetailOverlayViewModel::draftDescription() const
 QUrl POIDetailOverlayViewModel::draftImage() const
 {
     const QUrl url = urlOf(draft().value(imageKey));
-    return isReadableImage(url) ? url : QUrl();
+    // The waypoint's own picture lies in its package; one the rider just chose lies anywhere.
+    const bool own = m_waypoint.value(QStringLiteral("images")).toList().contains(url);
+    return isReadableImage(url, own ? m_packageFolder : QString()) ? url : QUrl();
 }
 
 QUrl POIDetailOverlayViewModel::draftAudioURL() const

@@ -62,6 +62,9 @@ class POIDetailOverlayViewModel : public QObject {
     Q_PROPERTY(QStringList addressLines READ addressLines NOTIFY waypointChanged)
     // {icon, text} per present field: phone, phone2, email, link, fax.
     Q_PROPERTY(QVariantList contactRows READ contactRows NOTIFY waypointChanged)
+    // The folder of the package the waypoint belongs to, or "" for none: its pictures and
+    // symbol file are read only inside it, never through a link leading out of it.
+    Q_PROPERTY(QString packageFolder READ packageFolder WRITE setPackageFolder NOTIFY waypointChanged)
     // The waypoint's images that can be read.
     Q_PROPERTY(QVariantList imageURLs READ imageURLs NOTIFY waypointChanged)
     // One line for each of the point's pictures that is not shown for what its file is (not
@@ -93,6 +96,8 @@ public:
 
     const QVariantMap& waypoint() const { return m_waypoint; }
     void setWaypoint(const QVariantMap& waypoint);
+    const QString& packageFolder() const { return m_packageFolder; }
+    void setPackageFolder(const QString& folder);
     const QVariant& editDraft() const { return m_editDraft; }
     void setEditDraft(const QVariant& draft);
     QObject* speechSource() const;
@@ -183,6 +188,7 @@ private:
     QCoro::Task<> generate(QString name);
 
     QVariantMap m_waypoint;
+    QString m_packageFolder;
     QVariant m_editDraft;
     QPointer<POISpeechSource> m_speech;
     FileChooserHandle m_chooser;

@@ -228,6 +228,7 @@ ColumnLayout {
                             objectName: "overlayImageCell"
                             height: 120
                             radius: 6
+                            inside: sections.viewModel.packageFolder
                             source: modelData
                             visible: status === RoundedImage.Ready
                         }

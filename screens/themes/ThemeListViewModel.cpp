@@ -216,7 +216,8 @@ QCoro::Task<> ThemeListViewModel::loadThemes()
 QCoro::Task<std::optional<ThemeDocument>> ThemeListViewModel::loadThemeContent(
     std::optional<ThemeFileItem> item, std::optional<QUrl> volume)
 {
-    Q_UNUSED(volume); // access to a mounted volume needs no grant here
+    // Access to a mounted volume needs no grant here; its themes are read inside it only.
+    const QString volumeRoot = volume ? volume->toLocalFile() : QString();
     if (!item) {
         log(QStringLiteral("item is nil"));
         co_return std::nullopt;
@@ -227,7 +228,7 @@ QCoro::Task<std::optional<ThemeDocument>> ThemeListViewModel::loadThemeContent(
         const QString path = item->fileURL->toLocalFile();
         log(QStringLiteral("Volume fileURL=%1 securityScoped=%2").arg(path, volume ? QStringLiteral("true") : QStringLiteral("false")));
         QString refusal;
-        std::optional<QByteArray> read = tryReadRegularFile(path, maxThemeFileSize, refusal);
+        std::optional<QByteArray> read = tryReadRegularFile({ path, volumeRoot }, maxThemeFileSize, refusal);
         if (!read) {
             log(QStringLiteral("Volume read failed %1").arg(refusal));
             emit themeFileRefused(item->id, QString::fromStdString(GuardedReadError(path, refusal).what()));

@@ -157,7 +157,8 @@ QCoro::Task<> LibraryVehiclesAreaViewModel::loadThumbnail(QPointer<LibraryVehicl
 {
     QByteArray bytes;
     try {
-        bytes = co_await VehicleFileDelivery::readLocalFile(path);
+        // The area is there until the first suspension: it called this.
+        bytes = co_await VehicleFileDelivery::readLocalFile({ path, self->m_root });
     } catch (...) {
         co_return;
     }
@@ -212,6 +213,7 @@ void LibraryVehiclesAreaViewModel::openFile(const QString& name)
     item.name = displayName(name);
     if (folder)
         item.fileURL = QUrl::fromLocalFile(*folder + QLatin1Char('/') + name);
+    item.inside = m_root;
     m_selectedFile = item;
     setSelection(LibraryVehicleItem::file(name), false);
 }
@@ -409,7 +411,8 @@ QCoro::Task<> LibraryVehiclesAreaViewModel::uploadToDevice(std::optional<QUrl> v
             m_downloadDirectory = VehicleFileDelivery::applicationDownloadDirectory();
         std::shared_ptr<GarminDeviceService> service = m_deviceService;
         const QString downloads = m_downloadDirectory;
-        const QByteArray bytes = co_await VehicleFileDelivery::readLocalFile(*folder + QLatin1Char('/') + name);
+        const QByteArray bytes
+            = co_await VehicleFileDelivery::readLocalFile({ *folder + QLatin1Char('/') + name, m_root });
         co_await VehicleFileDelivery::sendToNavigator(bytes, name, volumeURL, service, downloads, deviceSerial);
     } catch (...) {
         failure = errorDescription(std::current_exception());

@@ -410,7 +410,7 @@ QCoro::Task<> VehicleDetailViewModel::importToLibrary(
     SRFMetadata metadata = SRFMetadata::forNewIcons();
     if (!modelPath.isEmpty()) {
         try {
-            const QByteArray modelBytes = co_await VehicleFileDelivery::readLocalFile(modelPath);
+            const QByteArray modelBytes = co_await VehicleFileDelivery::readLocalFile({ modelPath, folder });
             metadata = SRFParser::parse(modelBytes).metadata;
         } catch (...) {
         }

@@ -107,7 +107,7 @@ QCoro::Task<> sendToNavigator(QByteArray bytes, QString fileName, std::optional<
     co_await service->uploadVehicleFile(localPath, downloadDirectory, deviceSerial);
 }
 
-QCoro::Task<QByteArray> readLocalFile(QString path)
+QCoro::Task<QByteArray> readLocalFile(GuardedPath path)
 {
     struct Outcome {
         QByteArray bytes;
@@ -117,7 +117,8 @@ QCoro::Task<QByteArray> readLocalFile(QString path)
         QString error;
         std::optional<QByteArray> bytes = tryReadRegularFile(path, maxVehicleFileSize, error);
         if (!bytes)
-            return { {}, QStringLiteral("The file \"%1\" could not be read: %2").arg(QFileInfo(path).fileName(), error) };
+            return { {},
+                QStringLiteral("The file \"%1\" could not be read: %2").arg(QFileInfo(path.path).fileName(), error) };
         return { std::move(*bytes), std::nullopt };
     };
     Outcome outcome = co_await QtConcurrent::run(workPool(), std::move(job));
@@ -130,7 +131,7 @@ QCoro::Task<QByteArray> readVehicleFile(VehicleFileItem item, std::shared_ptr<Ga
     QString downloadDirectory, std::optional<QString> deviceSerial)
 {
     if (item.fileURL)
-        co_return co_await readLocalFile(item.fileURL->toLocalFile());
+        co_return co_await readLocalFile({ item.fileURL->toLocalFile(), item.inside });
     if (!item.mtpMetadata)
         throw std::runtime_error("No file URL or MTP metadata available");
     const QString local = co_await service->downloadVehicleFile(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/VehicleFileItem.h"
+#include "platform/GuardedFileRead.h"
 
 #include <QByteArray>
 #include <QString>
@@ -56,7 +57,7 @@ QCoro::Task<> sendToNavigator(QByteArray bytes, QString fileName, std::optional<
 QCoro::Task<QByteArray> readVehicleFile(VehicleFileItem item, std::shared_ptr<GarminDeviceService> service,
     QString downloadDirectory, std::optional<QString> deviceSerial);
 // The whole file at `path`, read on a worker; throws with the file system's words.
-QCoro::Task<QByteArray> readLocalFile(QString path);
+QCoro::Task<QByteArray> readLocalFile(GuardedPath path);
 
 } // namespace VehicleFileDelivery
 

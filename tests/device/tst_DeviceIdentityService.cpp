@@ -4,6 +4,7 @@
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPDeviceMonitor.h"
 #include "tests/engine/SimulatedNavigator.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 #include "tests/support/XmlFlood.h"
@@ -280,6 +281,35 @@ private slots:
         QCOMPARE(other.deviceId, QStringLiteral("222"));
         QCOMPARE(other.detectedType, GarminDeviceType::zumoXT3);
         QVERIFY(other.lastSeen > first.lastSeen);
+    }
+
+    // A description that is no regular file of the volume is refused unopened, with the
+    // reason: a link leading out of the volume is never followed, not even to a description.
+    void volumeDescriptionsThatAreNoFileAreRefused_data()
+    {
+        test::addHostileEntryRows(test::HostileRows::insideAFolder);
+    }
+    void volumeDescriptionsThatAreNoFileAreRefused()
+    {
+        QFETCH(test::HostileEntry, entry);
+        const QString volume = makeVolume(QStringLiteral("hostile"), QString(), {});
+        QVERIFY(QDir(volume).mkdir(QStringLiteral("Garmin")));
+        const QString file = volume + QStringLiteral("/Garmin/GarminDevice.xml");
+        WL_MAKE_HOSTILE_ENTRY(entry, file, deviceXml(QStringLiteral("7"), QStringLiteral("zumo XT")));
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, file);
+        auto service = makeService();
+        QString failure;
+        try {
+            awaitTask(service->identifyVolume(volume));
+        } catch (const std::exception& error) {
+            failure = QString::fromStdString(error.what());
+        }
+        // A folder under the description's name is no description at all.
+        const QString expected = entry == test::HostileEntry::folder
+            ? DeviceIdentityError(Kind::xmlNotFound).description()
+            : test::hostileEntryReason(entry, volume);
+        QVERIFY2(failure.endsWith(expected), qPrintable(failure));
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     void oversizedFileIsRefused()

@@ -5,6 +5,7 @@
 #include "formats/gpx/GPXFileReadError.h"
 #include "formats/gpx/GPXParserError.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/WarningGuard.h"
 
 using namespace wl;
@@ -122,6 +123,42 @@ private slots:
         QVERIFY(QFile::remove(path));
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
         QVERIFY_THROWS_EXCEPTION(GPXFileReadError, awaitTask(provider.currentGPXData()));
+    }
+
+    // A Current.gpx that is no regular file of the volume is never opened: what is no file
+    // at all is not found, and a file that cannot be read is refused with the reason (a link
+    // leading out of the volume is not followed, not even to a GPX file).
+    void volumeFilesThatAreNoFileAreNotRead_data()
+    {
+        wl::test::addHostileEntryRows(wl::test::HostileRows::insideAFolder);
+    }
+    void volumeFilesThatAreNoFileAreNotRead()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        QVERIFY(QDir(m_volume->path()).mkdir(QStringLiteral("GPX")));
+        const QString path = m_volume->filePath(QStringLiteral("GPX/Current.gpx"));
+        WL_MAKE_HOSTILE_ENTRY(entry, path, currentGPX());
+        const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, path);
+        const LocalGPXProvider provider(m_volume->path());
+        const bool found
+            = entry == wl::test::HostileEntry::unreadable || entry == wl::test::HostileEntry::linkLeadingOut;
+        QCOMPARE(provider.currentGPXURL().has_value(), found);
+        const QString reason = wl::test::hostileEntryReason(entry, m_volume->path());
+        try {
+            QCOMPARE(awaitTask(provider.currentGPXData()), std::nullopt);
+            QVERIFY(!found);
+        } catch (const GPXFileReadError& error) {
+            QVERIFY(found);
+            QCOMPARE(error.reason(), reason);
+        }
+        try {
+            QCOMPARE(awaitTask(provider.route(QStringLiteral("Alps"))), std::nullopt);
+            QVERIFY(!found);
+        } catch (const GPXFileReadError& error) {
+            QVERIFY(found);
+            QCOMPARE(error.reason(), reason);
+        }
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     // Over MTP: one download per connection generation, shared by both operations and by

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/GuardedFileRead.h"
 #include "tests/support/FifoWatch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtTest/QtTest>
 
 #include <cerrno>
@@ -22,12 +24,23 @@ namespace wl::test {
 
 // Entries that a user or a navigator may hand over under a file's name but that must never
 // be opened as one: reading any of them could hold the reading thread for good, or fail.
-enum class HostileEntry { fifo, socket, linkToDevZero, folder, unreadable };
+// A link leading out names a readable regular file, but one outside every folder a test
+// makes: a reader told which folder its files lie in must not follow it there.
+enum class HostileEntry { fifo, socket, linkToDevZero, folder, unreadable, linkLeadingOut };
 
-// Makes `kind` at `path`; fails the calling test when the system refuses. Use it through
-// WL_MAKE_HOSTILE_ENTRY, which also skips the unreadable row where the test runs as root,
-// whom no permission bit keeps out.
-inline void makeHostileEntry(HostileEntry kind, const QString& path)
+// The folder, outside every test's own folders, that links leading out point into; removed
+// when the test ends.
+inline QString outsideEveryFolder()
+{
+    static const QTemporaryDir outside;
+    return outside.path();
+}
+
+// Makes `kind` at `path`; fails the calling test when the system refuses. A link leading
+// out points to a new file holding `content`. Use it through WL_MAKE_HOSTILE_ENTRY, which
+// also skips the unreadable row where the test runs as root, whom no permission bit keeps
+// out.
+inline void makeHostileEntry(HostileEntry kind, const QString& path, const QByteArray& content = "<gpx/>")
 {
     const QByteArray name = QFile::encodeName(path);
     switch (kind) {
@@ -72,6 +85,17 @@ inline void makeHostileEntry(HostileEntry kind, const QString& path)
         QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
         return;
     }
+    case HostileEntry::linkLeadingOut: {
+        static int made = 0;
+        const QString target
+            = QDir(outsideEveryFolder()).filePath(QString::number(++made) + u'-' + QFileInfo(path).fileName());
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
+        file.close();
+        QVERIFY(QFile::link(target, path));
+        return;
+    }
     }
 }
 
@@ -81,9 +105,14 @@ inline std::unique_ptr<FifoWatch> watchHostileEntry(HostileEntry kind, const QSt
     return kind == HostileEntry::fifo ? std::make_unique<FifoWatch>(path) : nullptr;
 }
 
-// The reason a guarded read gives for `kind`.
-inline QString hostileEntryReason(HostileEntry kind)
+// The reason a guarded read gives for `kind`; for a reader that keeps to the folder `inside`,
+// a link that leads out of it (to /dev/zero too) is refused for that before its target is
+// asked.
+inline QString hostileEntryReason(HostileEntry kind, const QString& inside = {})
 {
+    const bool linkOut = kind == HostileEntry::linkToDevZero || kind == HostileEntry::linkLeadingOut;
+    if (linkOut && !inside.isEmpty())
+        return linkLeadsOutReason(inside);
     switch (kind) {
     case HostileEntry::folder:
         return qt_error_string(EISDIR);
@@ -94,8 +123,12 @@ inline QString hostileEntryReason(HostileEntry kind)
     }
 }
 
+// Which rows a table of hostile entries holds: a reader that keeps to a folder also gets a
+// link leading out of it to a regular file.
+enum class HostileRows { anywhere, insideAFolder };
+
 // The rows of a table over every hostile entry, in a column named "entry".
-inline void addHostileEntryRows()
+inline void addHostileEntryRows(HostileRows rows = HostileRows::anywhere)
 {
     QTest::addColumn<HostileEntry>("entry");
     QTest::newRow("FIFO") << HostileEntry::fifo;
@@ -103,6 +136,8 @@ inline void addHostileEntryRows()
     QTest::newRow("link to /dev/zero") << HostileEntry::linkToDevZero;
     QTest::newRow("folder") << HostileEntry::folder;
     QTest::newRow("unreadable file") << HostileEntry::unreadable;
+    if (rows == HostileRows::insideAFolder)
+        QTest::newRow("link leading out of the folder") << HostileEntry::linkLeadingOut;
 }
 
 // Makes a sparse file of `size` bytes at `path` that begins with `head`: it takes next to no
@@ -136,11 +171,11 @@ inline void addSizeRows(qint64 maxSize)
 
 } // namespace wl::test
 
-#define WL_MAKE_HOSTILE_ENTRY(kind, path)                                                                              \
+#define WL_MAKE_HOSTILE_ENTRY(kind, ...)                                                                               \
     do {                                                                                                               \
         if ((kind) == wl::test::HostileEntry::unreadable && ::geteuid() == 0)                                          \
-            QSKIP("Runs as root, whom a file without read permission does not keep out.");                            \
-        wl::test::makeHostileEntry((kind), (path));                                                                    \
+            QSKIP("Runs as root, whom a file without read permission does not keep out.");                             \
+        wl::test::makeHostileEntry((kind), __VA_ARGS__);                                                               \
         if (QTest::currentTestFailed())                                                                                \
             return;                                                                                                    \
     } while (false)

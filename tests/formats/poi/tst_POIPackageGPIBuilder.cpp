@@ -1,12 +1,16 @@
 #include "formats/gpi/GPIBuildError.h"
 #include "formats/gpi/GPIFileParser.h"
 #include "formats/poi/POIPackageGPIBuilder.h"
+#include "platform/GuardedImageRead.h"
 #include "platform/UuidText.h"
 #include "tests/formats/gpi/GPITestEnvironment.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 
 using namespace wl;
@@ -45,6 +49,25 @@ POIPackageWaypoint waypoint(const QString& name, double latitude, double longitu
     point.name = name;
     point.coordinate = { latitude, longitude };
     return point;
+}
+
+// The package of `fixture` with one point drawn by its own symbol file "flag.png" (made by the
+// caller): the file is named with `reason`, and the package is still built, its point drawn
+// with the symbol an unknown one becomes.
+void checkSymbolFileLeftOut(const Fixture& fixture, const QString& reason)
+{
+    POIPackage package = fixture.package();
+    POIPackageWaypoint point = waypoint(QStringLiteral("Pass"), 46.5, 8.25);
+    point.symbol = POIPackageSymbolReference::packageEmbedded(QStringLiteral("flag.png"));
+    package.waypoints = { point };
+    QCOMPARE(fixture.builder().unreadableSymbolFiles(package),
+        QStringList { QStringLiteral("The file \u201cflag.png\u201d couldn\u2019t be read: ") + reason });
+    const QByteArray bytes = test::awaitTask(fixture.builder().build(package));
+    QTemporaryDir cache;
+    const auto result = GPIFileParser::parseWaypoints(bytes,
+        POISymbolBitmapCache::Scope {
+            POISymbolBitmapCache::Category::session, QUrl::fromLocalFile(cache.path() + "/a.gpi") });
+    QCOMPARE(result.waypoints.size(), 1);
 }
 
 } // namespace
@@ -203,6 +226,46 @@ private slots:
             QUrl::fromLocalFile(fixture.packagePath() + QStringLiteral("/images/missing.jpg")));
         point.imageRelativePath = QStringLiteral("/etc/passwd");
         QVERIFY(!fixture.builder().entry(point, package).imageURL);
+    }
+
+    // A symbol file of the package that cannot be read is named with the reason, and the
+    // package still goes out without it; it is never opened where opening could wait, and a
+    // link leading out of the package is not followed, not even to a picture.
+    void symbolFileThatCannotBeReadIsNamed_data() { test::addHostileEntryRows(test::HostileRows::insideAFolder); }
+    void symbolFileThatCannotBeReadIsNamed()
+    {
+        QFETCH(test::HostileEntry, entry);
+        Fixture fixture;
+        const QString symbols = fixture.packagePath() + QStringLiteral("/symbols");
+        QVERIFY(QDir().mkpath(symbols));
+        QImage flag(8, 8, QImage::Format_ARGB32);
+        flag.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && flag.save(&buffer, "PNG"));
+        const QString file = symbols + QStringLiteral("/flag.png");
+        WL_MAKE_HOSTILE_ENTRY(entry, file, png);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, file);
+        checkSymbolFileLeftOut(fixture, test::hostileEntryReason(entry, fixture.packagePath()));
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    void symbolFileAboveItsLimitIsNamed_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("one byte past the limit") << maxSymbolPictureFileSize + 1;
+        QTest::newRow("3 GB") << (qint64(3) << 30);
+    }
+    void symbolFileAboveItsLimitIsNamed()
+    {
+        QFETCH(qint64, size);
+        Fixture fixture;
+        const QString symbols = fixture.packagePath() + QStringLiteral("/symbols");
+        QVERIFY(QDir().mkpath(symbols));
+        test::makeSparseFile(symbols + QStringLiteral("/flag.png"), size, "\x89PNG");
+        if (QTest::currentTestFailed())
+            return;
+        checkSymbolFileLeftOut(fixture, fileTooLargeReason(maxSymbolPictureFileSize));
     }
 
     void emptyPackageIsAnError()

@@ -4,6 +4,7 @@
 #include "screens/common/FileChooser.h"
 #include "screens/import/GPXImportViewModel.h"
 #include "tests/import/ImportFixture.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/WarningGuard.h"
 
 #include <QSignalSpy>
@@ -229,6 +230,23 @@ private slots:
         QCOMPARE(waypointMarks(),
             QStringList({ "Grimsel Hospiz: leave skip", "Furka Viewpoint: import rename Furka Viewpoint 1",
                 "Café Andermatt: import" }));
+    }
+
+    // A Current.gpx that is a link leading off the volume is not read for the check, not even
+    // to a GPX file: none of its waypoints marks one of the file's.
+    void volumeCheckFollowsNoLinkOffTheVolume()
+    {
+        makeVolume();
+        QDir().mkpath(volume() + QStringLiteral("/GPX"));
+        WL_MAKE_HOSTILE_ENTRY(test::HostileEntry::linkLeadingOut, volume() + QStringLiteral("/GPX/Current.gpx"),
+            "<gpx><wpt lon=\"8.33\" lat=\"46.57\"><name>GRIMSEL HOSPIZ</name></wpt></gpx>");
+        awaitTask(vm->loadDeviceIdentity(QUrl::fromLocalFile(volume())));
+        f->storeDeviceData(GarminDeviceType::zumoXT2);
+        chooseFixture();
+        awaitTask(vm->validateDocument());
+        QCOMPARE(stateText(vm->state()), QStringLiteral("previewReady"));
+        QCOMPARE(waypointMarks(),
+            QStringList({ "Grimsel Hospiz: import", "Furka Viewpoint: import", "Café Andermatt: import" }));
     }
 
     // Over MTP the navigator's Current.gpx is fetched for the check, and its copy is gone afterwards.

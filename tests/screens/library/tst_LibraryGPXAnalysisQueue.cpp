@@ -109,15 +109,21 @@ private slots:
         QTest::newRow("not well-formed") << QByteArray("broken") << QStringLiteral("Failed to parse GPX file: ");
         QTest::newRow("FIFO") << QByteArray("fifo") << wl::notRegularFileReason;
         QTest::newRow("above the size limit") << QByteArray("huge") << wl::fileTooLargeReason(wl::maxGPXFileSize);
+        QTest::newRow("link leading out of the library")
+            << QByteArray("outside") << wl::linkLeadsOutReason(QStringLiteral("/library"));
     }
     void analysesAFileOrSaysWhyNot()
     {
         QFETCH(QByteArray, kind);
         QFETCH(QString, reason);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("file.gpx"));
+        const QString library = dir.filePath(QStringLiteral("library"));
+        QVERIFY(QDir().mkpath(library));
+        const QString path = library + QStringLiteral("/file.gpx");
         std::unique_ptr<wl::test::FifoWatch> watch;
-        if (kind == "gpx") {
+        if (kind == "outside") {
+            WL_MAKE_HOSTILE_ENTRY(wl::test::HostileEntry::linkLeadingOut, path, routeAndTrack);
+        } else if (kind == "gpx") {
             wl::test::writeFile(path, routeAndTrack);
         } else if (kind == "broken") {
             wl::test::writeFile(path, "<gpx><rte>");
@@ -130,7 +136,7 @@ private slots:
         }
         LibraryGPXAnalysisQueue queue;
         Delivered delivered;
-        queue.analyseAll({ { path, QStringLiteral("file.gpx") } }, collectInto(delivered));
+        queue.analyseAll({ { path, QStringLiteral("file.gpx"), library } }, collectInto(delivered));
         QTRY_COMPARE(delivered.size(), 1);
         QCOMPARE(delivered.first().first, path);
         const LibraryGPXAnalysis& analysis = delivered.first().second;

@@ -104,14 +104,18 @@ private slots:
     }
 
     // Only regular files are listed, analysed and previewed: reading a FIFO or a device would
-    // hold a thread of the pool for good. A folder keeps its place among the folders.
-    void hostileEntriesAreNeitherListedNorRead_data() { wl::test::addHostileEntryRows(); }
+    // hold a thread of the pool for good. A folder keeps its place among the folders. A link
+    // leading out of the library is neither listed nor, swapped in after the listing, read.
+    void hostileEntriesAreNeitherListedNorRead_data()
+    {
+        wl::test::addHostileEntryRows(wl::test::HostileRows::insideAFolder);
+    }
     void hostileEntriesAreNeitherListedNorRead()
     {
         QFETCH(wl::test::HostileEntry, entry);
         Library library;
         const QString listed = library.root() + QStringLiteral("/x.gpx");
-        WL_MAKE_HOSTILE_ENTRY(entry, listed);
+        WL_MAKE_HOSTILE_ENTRY(entry, listed, alpsRide());
         const std::unique_ptr<wl::test::FifoWatch> listedWatch = wl::test::watchHostileEntry(entry, listed);
         // Listed as a file, then swapped for the entry before its preview.
         library.add(QStringLiteral("y.gpx"), alpsRide());
@@ -125,7 +129,7 @@ private slots:
 
         const QString swapped = library.root() + QStringLiteral("/y.gpx");
         QVERIFY(QFile::remove(swapped));
-        WL_MAKE_HOSTILE_ENTRY(entry, swapped);
+        WL_MAKE_HOSTILE_ENTRY(entry, swapped, alpsRide());
         const std::unique_ptr<wl::test::FifoWatch> swappedWatch = wl::test::watchHostileEntry(entry, swapped);
         awaitTask(model.loadPreview(QStringLiteral("y.gpx")));
         QVERIFY(!model.hasPreview());

@@ -68,7 +68,7 @@ struct Transfer {
     void send(LibraryGPXTransferOptions options, std::optional<QString> volume = std::nullopt)
     {
         device.navigator.activate();
-        awaitTask(model.transfer(gpxPath(), options, volume, identity(), true, std::nullopt));
+        awaitTask(model.transfer({ gpxPath(), library.path() }, options, volume, identity(), true, std::nullopt));
         QVERIFY(!model.isTransferring());
     }
 
@@ -157,18 +157,22 @@ private slots:
         QCOMPARE(t.device.deviceFile(QStringLiteral("GPX/alps.gpx")), QByteArray("<missing>"));
     }
 
-    void hostileFilesAreRefusedBeforeAnythingIsWritten_data() { wl::test::addHostileEntryRows(); }
+    // A link leading out of the library is refused too, even to a GPX file.
+    void hostileFilesAreRefusedBeforeAnythingIsWritten_data()
+    {
+        wl::test::addHostileEntryRows(wl::test::HostileRows::insideAFolder);
+    }
     void hostileFilesAreRefusedBeforeAnythingIsWritten()
     {
         QFETCH(wl::test::HostileEntry, entry);
         Transfer t;
         QVERIFY(QFile::remove(t.gpxPath()));
-        WL_MAKE_HOSTILE_ENTRY(entry, t.gpxPath());
+        WL_MAKE_HOSTILE_ENTRY(entry, t.gpxPath(), alpsRide());
         const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, t.gpxPath());
         t.send({});
         QCOMPARE(t.model.transferResult(),
             QStringLiteral("Transfer failed: The file \u201calps.gpx\u201d couldn\u2019t be read: ")
-                + wl::test::hostileEntryReason(entry));
+                + wl::test::hostileEntryReason(entry, t.library.path()));
         QCOMPARE(t.device.deviceFile(QStringLiteral("GPX/alps.gpx")), QByteArray("<missing>"));
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }

@@ -841,6 +841,38 @@ private slots:
         QVERIFY(QDir(t.volume.path()).isEmpty());
     }
 
+    // A listed GPI file of the library swapped for what is no regular file of the library is
+    // not sent, and the send says why: a link leading out of the library is not followed, not
+    // even to a GPI file (its name no longer joins to a path inside the folder shown). Nothing
+    // is written.
+    void aGPIFileThatIsNoFileOfTheLibraryIsNotSent_data()
+    {
+        test::addHostileEntryRows(test::HostileRows::insideAFolder);
+    }
+    void aGPIFileThatIsNoFileOfTheLibraryIsNotSent()
+    {
+        QFETCH(test::HostileEntry, entry);
+        Library t;
+        const QString file = t.path(QStringLiteral("Hut.gpi"));
+        test::makeSparseFile(file, 64, "GRMREC00");
+        if (QTest::currentTestFailed())
+            return;
+        t.reload();
+        t.model->setSelectedItemIds({ QStringLiteral("g/Hut.gpi") });
+        QVERIFY(QFile::remove(file));
+        WL_MAKE_HOSTILE_ENTRY(entry, file, QByteArray("GRMREC00") + QByteArray(56, '\0'));
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, file);
+        awaitTask(t.model->sendSelectedItemToDevice(
+            POIStorageLocation::internalStorage, QUrl::fromLocalFile(t.volume.path())));
+        const bool leadsOut = entry == test::HostileEntry::linkToDevZero || entry == test::HostileEntry::linkLeadingOut;
+        QCOMPARE(t.model->sendResult(),
+            leadsOut ? QStringLiteral("Save failed: \"Hut.gpi\" is no longer in this folder.")
+                     : QStringLiteral("Save failed: The file \u201cHut.gpi\u201d couldn\u2019t be read: ")
+                    + test::hostileEntryReason(entry));
+        QVERIFY(QDir(t.volume.path()).isEmpty());
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
     void anUnreadablePackageFailsBeforeAnythingIsWritten()
     {
         Library t;

@@ -866,21 +866,28 @@ private slots:
         QCOMPARE(readGPI(navigatorGPI(QStringLiteral("ride.gpi"))).size(), 2);
     }
 
-    // A linked picture or sound that names no regular file is never opened, for every
-    // target; the file still goes out, and the message names the point and the file.
+    // A picture or sound that names no regular file is never opened, for every target; the
+    // file still goes out, and the message names the point and the file. A picture that the
+    // GPX file links (rather than one the rider chose) is named too: on load where it is a
+    // link leading out of the GPX file's folder, and again when the file goes out.
     void hostileLinkedFilesAreNamedUnopened_data()
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("asset");
         QTest::addColumn<test::HostileEntry>("entry");
+        QTest::addColumn<bool>("linked");
         for (const char* target : { "mtp", "volume", "library" }) {
             for (const char* asset : { "picture", "sound" }) {
                 for (const auto& [name, kind] : std::initializer_list<std::pair<const char*, test::HostileEntry>> {
                          { "FIFO", test::HostileEntry::fifo }, { "link to /dev/zero", test::HostileEntry::linkToDevZero },
                          { "folder", test::HostileEntry::folder } })
                     QTest::addRow("%s, %s, %s", target, asset, name)
-                        << QString::fromLatin1(target) << QString::fromLatin1(asset) << kind;
+                        << QString::fromLatin1(target) << QString::fromLatin1(asset) << kind << false;
             }
+            for (const auto& [name, kind] : std::initializer_list<std::pair<const char*, test::HostileEntry>> {
+                     { "FIFO", test::HostileEntry::fifo }, { "link to /dev/zero", test::HostileEntry::linkToDevZero } })
+                QTest::addRow("%s, picture linked from the GPX file, %s", target, name)
+                    << QString::fromLatin1(target) << QStringLiteral("picture") << kind << true;
         }
     }
 
@@ -889,16 +896,30 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, asset);
         QFETCH(test::HostileEntry, entry);
-        load(QStringLiteral("ride/ride.gpx"),
-            gpxWithWaypoints(waypoint(QStringLiteral("Hut"), 47, 11) + waypoint(QStringLiteral("Pass"), 47.5, 11)));
+        QFETCH(bool, linked);
         const QString hostile = workPath(asset == u"picture" ? QStringLiteral("ride/hut.jpg") : QStringLiteral("ride/hut.mp3"));
+        QVERIFY(QDir().mkpath(workPath(QStringLiteral("ride"))));
         WL_MAKE_HOSTILE_ENTRY(entry, hostile);
         const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, hostile);
+        load(QStringLiteral("ride/ride.gpx"),
+            gpxWithWaypoints(
+                waypoint(QStringLiteral("Hut"), 47, 11, linked ? link(QStringLiteral("hut.jpg")) : QString())
+                + waypoint(QStringLiteral("Pass"), 47.5, 11)));
         const QUuid hut = rows()[0].id;
+        // A link to /dev/zero leads out of the GPX file's folder: it is said on load, and the
+        // row is left without it.
+        const bool leadsOut = linked && entry == test::HostileEntry::linkToDevZero;
+        QCOMPARE(model->refusedAssetMessages(),
+            leadsOut
+                ? QStringList { QStringLiteral("The linked file \"hut.jpg\" of \"Hut\" lies outside the GPX file's "
+                                               "folder and the folders you granted; it was not read.") }
+                : QStringList {});
+        QCOMPARE(
+            rows()[0].imageURL, linked && !leadsOut ? std::optional<QUrl>(QUrl::fromLocalFile(hostile)) : std::nullopt);
         model->setFileType(POIFileType::tourGuide);
-        if (asset == u"picture")
+        if (!linked && asset == u"picture")
             model->setEntryImage(hut, QUrl::fromLocalFile(hostile));
-        else
+        else if (!linked)
             model->setEntryAudio(hut, QUrl::fromLocalFile(hostile));
         GeneratePOISession* session = model->session();
         const QString volume = workPath(QStringLiteral("VOLUME"));
@@ -914,7 +935,10 @@ private slots:
         QVERIFY2(message.contains(QStringLiteral("It holds all 2 points, but not everything went in:\nHut: ")
                      + (asset == u"picture" ? QStringLiteral("image (") : QStringLiteral("audio ("))),
             qPrintable(message));
-        QVERIFY2(message.contains(test::hostileEntryReason(entry)), qPrintable(message));
+        QVERIFY2(
+            message.contains(leadsOut ? QStringLiteral("image (\"hut.jpg\" lies outside the folders that may be read)")
+                                      : test::hostileEntryReason(entry)),
+            qPrintable(message));
         if (target == u"library") {
             const POIPackage package = awaitTask(POIPackageStore::shared().load(*session->lastGeneratedLibraryURL()));
             QCOMPARE(package.waypoints.size(), 2);

@@ -114,23 +114,27 @@ class POIDetailOverlayScreenTest : public QObject {
     }
 
     // Shows the overlay alone for a waypoint "Gallery" with `fields` besides its name and place,
-    // and checks that it answers a click on its close button.
-    void showRecord(const QVariantMap& fields)
+    // of the package in the folder `package` where one is given, and checks that it answers a
+    // click on its close button.
+    void showRecord(const QVariantMap& fields, const QString& package = {})
     {
         root.reset();
         QQmlComponent component(engine.get());
         component.setData("import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.PoiDetail\n"
                           "ApplicationWindow { width: 460; height: 700; visible: true\n"
                           "  required property var record\n"
+                          "  required property url packageFolder\n"
                           "  property alias overlay: view\n"
-                          "  POIDetailOverlayView { id: view; anchors.fill: parent; waypoint: record } }",
+                          "  POIDetailOverlayView { id: view; anchors.fill: parent; waypoint: record;"
+                          " packageURL: packageFolder } }",
             QUrl());
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         QVariantMap record { { QStringLiteral("id"), QStringLiteral("A") },
             { QStringLiteral("name"), QStringLiteral("Gallery") }, { QStringLiteral("latitude"), 46.5 },
             { QStringLiteral("longitude"), 7.25 } };
         record.insert(fields);
-        root.reset(component.createWithInitialProperties({ { QStringLiteral("record"), record } }));
+        root.reset(component.createWithInitialProperties({ { QStringLiteral("record"), record },
+            { QStringLiteral("packageFolder"), package.isEmpty() ? QUrl() : QUrl::fromLocalFile(package) } }));
         QVERIFY2(root, qPrintable(component.errorString()));
         window = qobject_cast<QQuickWindow*>(root.get());
         QVERIFY(window && QTest::qWaitForWindowExposed(window));
@@ -600,24 +604,31 @@ private slots:
 
     // A waypoint whose picture and symbol are no regular files (a FIFO froze the whole app)
     // opens at once: the entries are never opened, the readable picture shows, the overlay
-    // says why the other is not shown, and it answers a click meanwhile.
-    void hostilePictureAndSymbolAreRefusedUnopened_data() { test::addHostileEntryRows(); }
+    // says why the other is not shown, and it answers a click meanwhile. A picture or symbol
+    // that is a link leading out of the package is not followed, not even to a picture.
+    void hostilePictureAndSymbolAreRefusedUnopened_data()
+    {
+        test::addHostileEntryRows(test::HostileRows::insideAFolder);
+    }
     void hostilePictureAndSymbolAreRefusedUnopened()
     {
         QFETCH(test::HostileEntry, entry);
         const QUrl red = t->picture(QStringLiteral("red.png"), Qt::red);
+        const QByteArray redBytes = test::readFile(red.toLocalFile());
         const QString picture = t->files.filePath(QStringLiteral("hostile.jpg"));
         const QString symbol = t->files.filePath(QStringLiteral("hostile.png"));
-        WL_MAKE_HOSTILE_ENTRY(entry, picture);
-        WL_MAKE_HOSTILE_ENTRY(entry, symbol);
+        WL_MAKE_HOSTILE_ENTRY(entry, picture, redBytes);
+        WL_MAKE_HOSTILE_ENTRY(entry, symbol, redBytes);
         const std::unique_ptr<test::FifoWatch> pictureWatch = test::watchHostileEntry(entry, picture);
         const std::unique_ptr<test::FifoWatch> symbolWatch = test::watchHostileEntry(entry, symbol);
         showRecord({ { QStringLiteral("symbolImageURL"), QUrl::fromLocalFile(symbol) },
-            { QStringLiteral("images"), QVariantList { QUrl::fromLocalFile(picture), red } } });
+                       { QStringLiteral("images"), QVariantList { QUrl::fromLocalFile(picture), red } } },
+            t->files.path());
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(text(QStringLiteral("overlayUnreadableImages")),
-            QStringLiteral("The picture \u201chostile.jpg\u201d can\u2019t be shown: ") + test::hostileEntryReason(entry));
+            QStringLiteral("The picture \u201chostile.jpg\u201d can\u2019t be shown: ")
+                + test::hostileEntryReason(entry, t->files.path()));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("overlayImageCell")));
         QVERIFY(!findShownItem(window, QStringLiteral("overlaySymbolImage")));
         QVERIFY2(!pictureWatch || !pictureWatch->wasOpened(), "the picture's FIFO was opened");

@@ -151,8 +151,12 @@ private slots:
     }
 
     // A theme of a mounted volume that is no regular file by the time it is opened is
-    // refused unread, and the refusal is told (not only logged).
-    void volumeThemesThatAreNoFilesAreRefusedAndTold_data() { test::addHostileEntryRows(); }
+    // refused unread, and the refusal is told (not only logged). A link leading off the
+    // volume is not followed, not even to a theme.
+    void volumeThemesThatAreNoFilesAreRefusedAndTold_data()
+    {
+        test::addHostileEntryRows(test::HostileRows::insideAFolder);
+    }
     void volumeThemesThatAreNoFilesAreRefusedAndTold()
     {
         QFETCH(test::HostileEntry, entry);
@@ -165,14 +169,15 @@ private slots:
         f.list.updateSource(TripSource::volume(volumeURL));
         test::awaitTask(f.list.loadThemes());
         QVERIFY(QFile::remove(path));
-        WL_MAKE_HOSTILE_ENTRY(entry, path);
+        WL_MAKE_HOSTILE_ENTRY(entry, path, fixture(QStringLiteral("canonical~hand.kmtf")));
         const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, path);
         QSignalSpy refused(&f.list, &ThemeListViewModel::themeFileRefused);
         QVERIFY(!test::awaitTask(f.list.loadThemeContent(f.item(QStringLiteral("b")), volumeURL)));
         QCOMPARE(refused.count(), 1);
         QCOMPARE(refused.at(0).at(0).value<QUuid>(), f.item(QStringLiteral("b")).id);
         QCOMPARE(refused.at(0).at(1).toString(),
-            QStringLiteral("The file \u201cb.kmtf\u201d couldn\u2019t be read: ") + test::hostileEntryReason(entry));
+            QStringLiteral("The file \u201cb.kmtf\u201d couldn\u2019t be read: ")
+                + test::hostileEntryReason(entry, volume.path()));
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 

@@ -326,6 +326,34 @@ private slots:
         wl::test::awaitTask(vm.uploadToDevice(QUrl::fromLocalFile(volume.filePath(QStringLiteral("gone")))));
         QCOMPARE(vm.uploadMessage(), QStringLiteral("Save failed: The navigator's volume is no longer there."));
     }
+
+    // A library file swapped for what is no regular file of the library after it was listed
+    // is not sent, and the area says why: a link leading out of the library is not followed,
+    // not even to a vehicle file.
+    void sendRefusesWhatIsNoFileOfTheLibrary_data()
+    {
+        wl::test::addHostileEntryRows(wl::test::HostileRows::insideAFolder);
+    }
+    void sendRefusesWhatIsNoFileOfTheLibrary()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        QTemporaryDir root;
+        QTemporaryDir volume;
+        const QString file = root.filePath(QStringLiteral("Bike.srf"));
+        wl::test::writeNewFile(file, wl::test::iconBytes());
+        LibraryVehiclesAreaViewModel vm(root.path());
+        wl::test::awaitTask(vm.refreshListing());
+        vm.openFile(QStringLiteral("Bike.srf"));
+        QVERIFY(QFile::remove(file));
+        WL_MAKE_HOSTILE_ENTRY(entry, file, wl::test::iconBytes());
+        const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, file);
+        wl::test::awaitTask(vm.uploadToDevice(QUrl::fromLocalFile(volume.path())));
+        QCOMPARE(vm.uploadMessage(),
+            QStringLiteral("Save failed: The file \"Bike.srf\" could not be read: ")
+                + wl::test::hostileEntryReason(entry, root.path()));
+        QVERIFY(!QFileInfo::exists(volume.filePath(QStringLiteral("Vehicle/Bike.srf"))));
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
 };
 
 WL_TEST_GUI_MAIN(LibraryVehiclesAreaViewModelTest)

@@ -6,8 +6,9 @@
 #include "screens/vehicles/VehicleListViewModel.h"
 #include "screens/vehicles/VehicleThumbnails.h"
 #include "tests/engine/SimulatedNavigator.h"
-#include "tests/support/AwaitTask.h"
 #include "tests/screens/vehicles/VehicleTestFiles.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 #include "vehicles/SRFParser.h"
@@ -71,6 +72,33 @@ private slots:
         wl::test::awaitTask(vm.loadVehicles());
         QVERIFY(vm.thumbnails().contains(wl::VehicleThumbnails::keyFor(vm.vehicleFiles().last())));
         QCOMPARE(vm.thumbnails().size(), 3);
+    }
+
+    // An icon file of the volume that is no regular file of it is listed but never opened,
+    // and the log says why it has no thumbnail: a link leading off the volume is not
+    // followed, not even to an icon.
+    void iconFilesThatAreNoFileOfTheVolumeAreNotRead_data()
+    {
+        wl::test::addHostileEntryRows(wl::test::HostileRows::insideAFolder);
+    }
+    void iconFilesThatAreNoFileOfTheVolumeAreNotRead()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        QTemporaryDir volume;
+        QVERIFY(QDir(volume.path()).mkdir(QStringLiteral("Vehicle")));
+        const QString file = volume.filePath(QStringLiteral("Vehicle/Touring.srf"));
+        WL_MAKE_HOSTILE_ENTRY(entry, file, wl::test::iconBytes());
+        const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, file);
+        VehicleListViewModel vm;
+        vm.updateSource(TripSource::volume(QUrl::fromLocalFile(volume.path())));
+        const QByteArray output = wl::test::captureStandardOutput([&] { wl::test::awaitTask(vm.loadVehicles()); });
+        QCOMPARE(names(vm), QStringList { QStringLiteral("Touring") });
+        QCOMPARE(vm.thumbnails().size(), 0);
+        const QString told = QStringLiteral("[VehicleListViewModel] Thumbnail load failed for Touring: The file "
+                                            "\"Touring.srf\" could not be read: ")
+            + wl::test::hostileEntryReason(entry, volume.path());
+        QVERIFY2(QString::fromUtf8(output).contains(told), output.constData());
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     void overMTPFromASimulatedNavigator()
