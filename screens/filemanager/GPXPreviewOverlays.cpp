@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QVariantMap>
 
+#include <utility>
+
 namespace wl::GPXPreviewOverlays {
 
 namespace {
@@ -57,6 +59,8 @@ QList<Coordinate> routePolylineCoordinates(const QList<GPXPreviewRoutePoint>& po
     for (const GPXPreviewRoutePoint& point : points)
         extended = extended || !point.extensionCoordinates.isEmpty();
     QList<Coordinate> line;
+    if (!extended)
+        line.reserve(points.size());
     for (const GPXPreviewRoutePoint& point : points) {
         line.append(point.coordinate);
         if (extended)
@@ -69,6 +73,7 @@ QList<ExploreAnnotation> routePointMarkers(const QList<GPXPreviewRoutePoint>& po
 {
     const QList<WaypointRole> pointRoles = roles(points);
     QList<ExploreAnnotation> markers;
+    markers.reserve(points.size());
     for (qsizetype i = 0; i < points.size(); ++i) {
         const GPXPreviewRoutePoint& point = points[i];
         const WaypointRole role = pointRoles[i];
@@ -239,9 +244,13 @@ void showOnMap(MapViewModel* map, const QList<GPXPreviewItem>& items, bool fitCa
             const QList<Coordinate> line = routePolylineCoordinates(item.routePoints);
             if (line.size() >= 2)
                 lines.append(ExplorePolyline { next++, line, QColor(Qt::blue), ExplorePolylineType::track });
-            const QList<ExploreAnnotation> flags = routePointMarkers(item.routePoints, next);
-            markers.append(flags);
+            QList<ExploreAnnotation> flags = routePointMarkers(item.routePoints, next);
             next += flags.size();
+            // A long route's tens of thousands of flags are handed on, not copied.
+            if (markers.isEmpty())
+                markers = std::move(flags);
+            else
+                markers.append(std::move(flags));
             break;
         }
         }

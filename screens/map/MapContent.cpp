@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 
 namespace wl {
 
@@ -165,28 +166,42 @@ MapAnnotation movedWaypointMarker(const WaypointAnnotation& w, const Coordinate&
     return m;
 }
 
-// The picture of each symbol file, looked up once per list of markers: the tens of thousands
-// of points of one POI file share a handful of symbol files.
-class POIFilePictures {
+// Each picture looked up once per list of markers: the tens of thousands of points of one
+// POI file share a handful of symbol files, and the tens of thousands of points of a long
+// route a handful of flags.
+template <typename Key>
+class PicturesOnce {
 public:
-    explicit POIFilePictures(MapSymbolPictures* pictures)
+    using LookUp = QUrl (MapSymbolPictures::*)(const Key&);
+    PicturesOnce(MapSymbolPictures* pictures, LookUp lookUp)
         : m_pictures(pictures)
+        , m_lookUp(lookUp)
     {
     }
 
-    QUrl operator()(const QUrl& file)
+    QUrl operator()(const Key& key)
     {
-        if (!m_pictures)
-            return file;
-        const auto known = m_known.constFind(file);
+        const auto known = m_known.constFind(key);
         if (known != m_known.cend())
             return *known;
-        return *m_known.insert(file, m_pictures->forPOIFile(file));
+        return *m_known.insert(key, (m_pictures->*m_lookUp)(key));
     }
 
 private:
     MapSymbolPictures* m_pictures;
-    QHash<QUrl, QUrl> m_known;
+    LookUp m_lookUp;
+    QHash<Key, QUrl> m_known;
+};
+
+// The pictures an Explore marker can show, each looked up once.
+struct ExplorePictures {
+    explicit ExplorePictures(MapSymbolPictures* pictures)
+        : iopName(pictures, &MapSymbolPictures::forIOPName)
+        , resource(pictures, &MapSymbolPictures::forResource)
+    {
+    }
+    PicturesOnce<QString> iopName;
+    PicturesOnce<QString> resource;
 };
 
 MapAnnotation poiMarker(const POIAnnotation& p)
@@ -247,12 +262,12 @@ MapAnnotation newWaypointMarker(const Coordinate& at)
 
 // The first of: the picture `pngName` names (a navigator bitmap name, else one of the
 // application's pictures), the navigator symbol of `symbolId`, the glyph on a disc.
-MapAnnotation exploreMarker(const ExploreAnnotation& a, MapSymbolPictures* pictures)
+MapAnnotation exploreMarker(const ExploreAnnotation& a, ExplorePictures* pictures)
 {
     MapAnnotation m;
     // A route's flag is numbered from its route's id and can carry the number of an Explore
     // waypoint shown beside it: flags have a kind of their own.
-    m.key = (a.role ? QStringLiteral("explore-flag:%1") : QStringLiteral("explore:%1")).arg(a.id);
+    m.key = (a.role ? QStringLiteral("explore-flag:") : QStringLiteral("explore:")) + QString::number(a.id);
     m.kind = QStringLiteral("explore");
     m.title = a.name;
     m.position = pointOf(a.coordinate);
@@ -264,8 +279,8 @@ MapAnnotation exploreMarker(const ExploreAnnotation& a, MapSymbolPictures* pictu
     if (!pictures)
         return m;
     if (a.pngName) {
-        m.image = a.pngName->startsWith(QLatin1String("IOP_SYM_")) ? pictures->forIOPName(*a.pngName)
-                                                                   : pictures->forResource(*a.pngName);
+        m.image = a.pngName->startsWith(QLatin1String("IOP_SYM_")) ? pictures->iopName(*a.pngName)
+                                                                   : pictures->resource(*a.pngName);
         if (!m.image.isEmpty()) {
             m.size = a.role == WaypointRole::shaping ? 11 : 32;
             return m;
@@ -274,7 +289,7 @@ MapAnnotation exploreMarker(const ExploreAnnotation& a, MapSymbolPictures* pictu
     if (a.symbolId) {
         const auto name = WaypointSymbolRegistry::codeToIOPName().constFind(*a.symbolId);
         if (name != WaypointSymbolRegistry::codeToIOPName().constEnd()) {
-            m.image = pictures->forIOPName(*name);
+            m.image = pictures->iopName(*name);
             if (!m.image.isEmpty())
                 m.size = 32;
         }
@@ -323,6 +338,13 @@ std::vector<MapAnnotation> collectAnnotations(
     const MapViewModel& model, MapSymbolPictures* pictures, bool withPOIs, std::size_t& poiAt)
 {
     std::vector<MapAnnotation> result;
+    // Room for every marker at once: tens of thousands of them are not moved as the list grows.
+    std::size_t count = std::size_t(model.mapSearchAnnotations().size() + model.exploreAnnotations().size()) + 3;
+    count += model.trackLogAnnotations() ? std::size_t(model.trackLogAnnotations()->size()) : 0;
+    count += model.routeWaypoints() ? std::size_t(model.routeWaypoints()->size()) : 0;
+    count += model.allWaypoints() ? std::size_t(model.allWaypoints()->size()) : 0;
+    count += withPOIs && model.poiAnnotations() ? std::size_t(model.poiAnnotations()->size()) : 0;
+    result.reserve(count);
     if (pictures)
         pictures->refresh();
     if (model.trackLogAnnotations()) {
@@ -350,12 +372,13 @@ std::vector<MapAnnotation> collectAnnotations(
     }
     poiAt = result.size();
     if (withPOIs && model.poiAnnotations()) {
-        result.reserve(result.size() + std::size_t(model.poiAnnotations()->size()));
-        POIFilePictures pictureOf(pictures);
+        std::optional<PicturesOnce<QUrl>> pictureOf;
+        if (pictures)
+            pictureOf.emplace(pictures, &MapSymbolPictures::forPOIFile);
         for (const POIAnnotation& p : *model.poiAnnotations()) {
             MapAnnotation marker = poiMarker(p);
-            if (!marker.image.isEmpty())
-                marker.image = pictureOf(marker.image);
+            if (!marker.image.isEmpty() && pictureOf)
+                marker.image = (*pictureOf)(marker.image);
             addIfPosition(result, std::move(marker));
         }
     }
@@ -363,8 +386,11 @@ std::vector<MapAnnotation> collectAnnotations(
         addIfPosition(result, searchMarker(a));
     if (model.editingMode() == MapEditingMode::newPackageWaypoint && model.editingWaypointCoordinate())
         addIfPosition(result, newWaypointMarker(*model.editingWaypointCoordinate()));
+    std::optional<ExplorePictures> explorePictures;
+    if (pictures)
+        explorePictures.emplace(pictures);
     for (const ExploreAnnotation& a : model.exploreAnnotations())
-        addIfPosition(result, exploreMarker(a, pictures));
+        addIfPosition(result, exploreMarker(a, explorePictures ? &*explorePictures : nullptr));
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "screens/map/MapLineStrip.h"
 #include "screens/map/PolylineSimplifier.h"
 
+#include <QHashFunctions>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGFlatColorMaterial>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 namespace wl {
 
@@ -281,6 +283,41 @@ void MapVectorLayer::rebuildLineNodes(QSGNode* parent, const MapCamera& camera)
     }
 }
 
+std::vector<std::size_t> MapVectorLayer::uncoveredDots(const SharedBlockList<MapMarker>& markers, double worldSize)
+{
+    // Key: the look and the square of the dot's radius its centre lies in.
+    struct Square {
+        QRgb colour;
+        int radius;
+        long long x;
+        long long y;
+        bool operator==(const Square&) const = default;
+    };
+    struct SquareHash {
+        std::size_t operator()(const Square& s) const noexcept
+        {
+            return qHashMulti(0, s.colour, s.radius, s.x, s.y);
+        }
+    };
+    std::unordered_set<Square, SquareHash> taken;
+    taken.reserve(markers.size());
+    std::vector<std::size_t> kept;
+    kept.reserve(markers.size());
+    // The last listed lies on top, so it is the one each square keeps.
+    for (std::size_t i = markers.size(); i-- > 0;) {
+        const MapMarker& marker = markers[i];
+        const QPointF p = marker.world * worldSize;
+        const double side = std::max(marker.radius, 0.5);
+        const auto [look, radius] = dotLook(marker);
+        if (taken.insert({ look, radius, static_cast<long long>(std::floor(p.x() / side)),
+                             static_cast<long long>(std::floor(p.y() / side)) })
+                .second)
+            kept.push_back(i);
+    }
+    std::reverse(kept.begin(), kept.end());
+    return kept;
+}
+
 void MapVectorLayer::rebuildMarkerNodes(QSGNode* parent, const MapCamera& camera)
 {
     auto* group = static_cast<GroupNode*>(parent);
@@ -293,7 +330,7 @@ void MapVectorLayer::rebuildMarkerNodes(QSGNode* parent, const MapCamera& camera
     // find their copy.
     const double cell = std::min(chunkExtent, size / 4.0);
     std::map<std::pair<long long, long long>, PieceNode*> cells;
-    for (std::size_t i = 0; i < m_markers.size(); ++i) {
+    for (const std::size_t i : uncoveredDots(m_markers, size)) {
         const QPointF p = m_markers[i].world * size;
         const std::pair<long long, long long> key { static_cast<long long>(std::floor(p.x() / cell)),
             static_cast<long long>(std::floor(p.y() / cell)) };

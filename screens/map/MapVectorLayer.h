@@ -46,6 +46,12 @@ public:
     QSGNode* updateNode(QSGNode* old, const MapCamera& camera, QQuickWindow* window);
     // Whether the last update left dots in view to build in a later one.
     bool hasDotsToBuild() const { return m_dotsPending; }
+    // The markers whose dots are drawn on a world of `worldSize` pixels, in their order. Of the
+    // dots of one look (colour and radius) whose centres lie in one square of the dot's radius,
+    // only the last listed, which lies on top, is drawn: the others would hardly show beneath
+    // it, and a view of tens of thousands of points packed together costs every frame no more
+    // than the dots that can be told apart.
+    static std::vector<std::size_t> uncoveredDots(const SharedBlockList<MapMarker>& markers, double worldSize);
 
 private:
     struct PreparedLine {

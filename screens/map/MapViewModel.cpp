@@ -712,6 +712,10 @@ void MapViewModel::showGPXPreview(QList<ExplorePolyline> lines, QList<ExploreAnn
     if (!fit)
         return;
     QList<Coordinate> coordinates;
+    qsizetype count = m_exploreAnnotations.size();
+    for (const ExplorePolyline& line : std::as_const(m_explorePolylines))
+        count += line.coordinates.size();
+    coordinates.reserve(count);
     for (const ExplorePolyline& line : std::as_const(m_explorePolylines))
         coordinates.append(line.coordinates);
     for (const ExploreAnnotation& point : std::as_const(m_exploreAnnotations))
