@@ -50,6 +50,8 @@ QList<Coordinate> routePolylineCoordinates(const QList<GPXPreviewRoutePoint>& po
     const bool shaped = std::any_of(points.cbegin(), points.cend(),
         [](const GPXPreviewRoutePoint& point) { return !point.extensionCoordinates.isEmpty(); });
     QList<Coordinate> line;
+    if (!shaped)
+        line.reserve(points.size());
     for (const GPXPreviewRoutePoint& point : points) {
         line << point.coordinate;
         if (shaped)
@@ -61,6 +63,7 @@ QList<Coordinate> routePolylineCoordinates(const QList<GPXPreviewRoutePoint>& po
 QList<ExploreAnnotation> routePointMarkers(const QList<GPXPreviewRoutePoint>& points, qint64 firstId)
 {
     QList<bool> isViaPoint;
+    isViaPoint.reserve(points.size());
     for (const GPXPreviewRoutePoint& point : points)
         isViaPoint << point.isViaPoint;
     const QList<WaypointRole> pointRoles = roles(isViaPoint);

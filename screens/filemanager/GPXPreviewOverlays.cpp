@@ -1,6 +1,7 @@
 #include "screens/filemanager/GPXPreviewOverlays.h"
 
 #include "platform/UuidText.h"
+#include "screens/common/RouteMarkers.h"
 #include "screens/map/MapViewModel.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
@@ -26,87 +27,14 @@ QString fixed(double value, int decimals)
 
 QList<WaypointRole> roles(const QList<GPXPreviewRoutePoint>& points)
 {
-    qsizetype firstVia = -1;
-    qsizetype lastVia = -1;
-    qsizetype viaCount = 0;
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        if (!points[i].isViaPoint)
-            continue;
-        if (firstVia < 0)
-            firstVia = i;
-        lastVia = i;
-        ++viaCount;
-    }
-    QList<WaypointRole> result;
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        if (!points[i].isViaPoint)
-            result.append(WaypointRole::shaping);
-        else if (i == firstVia)
-            result.append(WaypointRole::start);
-        else if (i == lastVia && viaCount > 1)
-            result.append(WaypointRole::end);
-        else
-            result.append(WaypointRole::via);
-    }
-    return result;
+    QList<bool> isViaPoint;
+    isViaPoint.reserve(points.size());
+    for (const GPXPreviewRoutePoint& point : points)
+        isViaPoint.append(point.isViaPoint);
+    return RouteMarkers::roles(isViaPoint);
 }
 
 } // namespace
-
-QList<Coordinate> routePolylineCoordinates(const QList<GPXPreviewRoutePoint>& points)
-{
-    bool extended = false;
-    for (const GPXPreviewRoutePoint& point : points)
-        extended = extended || !point.extensionCoordinates.isEmpty();
-    QList<Coordinate> line;
-    if (!extended)
-        line.reserve(points.size());
-    for (const GPXPreviewRoutePoint& point : points) {
-        line.append(point.coordinate);
-        if (extended)
-            line.append(point.extensionCoordinates);
-    }
-    return line;
-}
-
-QList<ExploreAnnotation> routePointMarkers(const QList<GPXPreviewRoutePoint>& points, qint64 firstId)
-{
-    const QList<WaypointRole> pointRoles = roles(points);
-    QList<ExploreAnnotation> markers;
-    markers.reserve(points.size());
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        const GPXPreviewRoutePoint& point = points[i];
-        const WaypointRole role = pointRoles[i];
-        QString bitmap;
-        if (point.symbol)
-            bitmap = WaypointSymbolRegistry::nameToIOPName().value(*point.symbol);
-        if (bitmap.isEmpty()) {
-            switch (role) {
-            case WaypointRole::start:
-                bitmap = QStringLiteral("BMP_MPM_GO_FLAG");
-                break;
-            case WaypointRole::via:
-                bitmap = QStringLiteral("BMP_MPM_VIA_FLAG");
-                break;
-            case WaypointRole::shaping:
-                bitmap = QStringLiteral("BMP_MAP_SHAPING_FLAG");
-                break;
-            case WaypointRole::end:
-                bitmap = QStringLiteral("BMP_MPM_DEST_FLAG");
-                break;
-            }
-        }
-        ExploreAnnotation marker;
-        marker.id = firstId + i;
-        marker.name = point.name.value_or(QString());
-        marker.coordinate = point.coordinate;
-        marker.color = QColor(Qt::blue);
-        marker.pngName = bitmap;
-        marker.role = role;
-        markers.append(marker);
-    }
-    return markers;
-}
 
 QString summaryLine(const GPXPreviewItem& item)
 {
@@ -241,10 +169,10 @@ void showOnMap(MapViewModel* map, const QList<GPXPreviewItem>& items, bool fitCa
                 next++, item.trackCoordinates, QColor(0x30, 0xB0, 0xC7), ExplorePolylineType::track });
             break;
         case GPXPreviewItemType::route: {
-            const QList<Coordinate> line = routePolylineCoordinates(item.routePoints);
+            const QList<Coordinate> line = RouteMarkers::routePolylineCoordinates(item.routePoints);
             if (line.size() >= 2)
                 lines.append(ExplorePolyline { next++, line, QColor(Qt::blue), ExplorePolylineType::track });
-            QList<ExploreAnnotation> flags = routePointMarkers(item.routePoints, next);
+            QList<ExploreAnnotation> flags = RouteMarkers::routePointMarkers(item.routePoints, next);
             next += flags.size();
             // A long route's tens of thousands of flags are handed on, not copied.
             if (markers.isEmpty())
@@ -270,7 +198,7 @@ void focusOnMap(MapViewModel* map, const GPXPreviewItem& item)
         coordinates = item.trackCoordinates;
         break;
     case GPXPreviewItemType::route:
-        coordinates = routePolylineCoordinates(item.routePoints);
+        coordinates = RouteMarkers::routePolylineCoordinates(item.routePoints);
         break;
     }
     if (coordinates.isEmpty() || !map)

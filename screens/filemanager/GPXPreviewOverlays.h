@@ -18,13 +18,6 @@ class MapViewModel;
 // What a previewed GPX item becomes on the map and in the preview lists.
 namespace GPXPreviewOverlays {
 
-// The route's line: each point followed by its road-shape points when any point has
-// them, else the points alone.
-QList<Coordinate> routePolylineCoordinates(const QList<GPXPreviewRoutePoint>& points);
-// The route's flags, numbered from `firstId`: via points are start (first), end (last of
-// several) or via; other points are shaping. A point's own symbol picks the bitmap when
-// the symbol catalogue knows it.
-QList<ExploreAnnotation> routePointMarkers(const QList<GPXPreviewRoutePoint>& points, qint64 firstId);
 // The second line of a preview row: "%.4f, %.4f", "Waypoint", "N point(s)" or "N via point(s)".
 QString summaryLine(const GPXPreviewItem& item);
 // The route-point table of a route: one row (a map of texts) per point, in order.

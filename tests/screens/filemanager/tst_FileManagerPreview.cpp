@@ -3,6 +3,7 @@
 #include "tests/screens/filemanager/FileManagerFixture.h"
 
 #include "platform/UuidText.h"
+#include "screens/common/AppPalette.h"
 #include "screens/filemanager/GPXPreviewItemListModel.h"
 #include "screens/map/MapViewModel.h"
 #include "symbols/WaypointSymbolRegistry.h"
@@ -124,6 +125,8 @@ private slots:
         QCOMPARE(map->exploreAnnotations()[1].pngName, std::optional<QString>("BMP_MPM_GO_FLAG"));
         QCOMPARE(map->exploreAnnotations()[3].role, std::optional<WaypointRole>(WaypointRole::shaping));
         QCOMPARE(map->exploreAnnotations()[4].role, std::optional<WaypointRole>(WaypointRole::end));
+        // A route's flags are drawn as every other screen draws them, in the system blue.
+        QCOMPARE(map->exploreAnnotations()[1].color, AppPalette::standardBlue());
         QCOMPARE(map->explorePolylines()[0].color, QColor(48, 176, 199));
         QVERIFY(map->lastKnownRegion().has_value());
         QVERIFY(downloadFolderEntries().filter("gpx_preview_").isEmpty());
