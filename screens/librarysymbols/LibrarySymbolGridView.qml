@@ -136,7 +136,8 @@ ColumnLayout {
         ColumnLayout {
             objectName: "symbolGridEmptyState"
             anchors.centerIn: parent
-            visible: view.library.symbols.count === 0
+            // The import sheet answers the invitation; left beside it the text would show cut.
+            visible: view.library.symbols.count === 0 && !view.library.showImportSheet
             spacing: 12
             AppIcon {
                 Layout.alignment: Qt.AlignHCenter

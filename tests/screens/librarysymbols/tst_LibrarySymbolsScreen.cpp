@@ -99,6 +99,8 @@ private slots:
         // Import Symbol…: the file from the open panel, its preview, then "Add to Library".
         click(window, findShownItem(window, u"importSymbolButton"_s));
         QTRY_VERIFY(shown(window, u"importSymbolView"_s));
+        // The sheet covers the middle of the window: the empty grid's text is not left cut beside it.
+        QVERIFY(!shown(window, u"symbolGridEmptyState"_s));
         QVERIFY(!findShownItem(window, u"addToLibraryButton"_s)->isEnabled());
         auto* chooser = window->findChild<DialogFileChooser*>(u"fileChooser"_s);
         QVERIFY(chooser);
