@@ -215,7 +215,7 @@ QCoro::Task<std::pair<std::optional<quint32>, std::optional<quint32>>> DeviceDat
                     if (entry.suffix().toLower() != QStringLiteral("trip"))
                         continue;
                     try {
-                        if (search.offer(TripFileService::readTripFile(entry.absoluteFilePath())))
+                        if (search.offer(TripFileService::readTripFile(GuardedPath(entry.absoluteFilePath(), root))))
                             return *search.firstRead;
                     } catch (...) {
                         search.failed(std::current_exception());

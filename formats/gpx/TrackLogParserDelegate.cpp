@@ -55,22 +55,23 @@ QCoro::Task<QList<TrackLogSession>> TrackLogParserDelegate::parseConcurrently(QB
     co_return co_await runConcurrently(std::move(job));
 }
 
-QCoro::Task<QList<TrackLogSession>> TrackLogParserDelegate::readFile(QString filePath)
+QCoro::Task<QList<TrackLogSession>> TrackLogParserDelegate::readFile(GuardedPath file)
 {
-    auto job = [filePath = std::move(filePath)] {
+    auto job = [file = std::move(file)] {
+        const QString& filePath = file.path;
         // No one waits for a log once the application ends.
         const EndableRead endable;
         // A navigator's log may still be growing: it is read up to the GPX files' limit only.
-        GuardedFileStream file(maxGPXFileSize);
-        if (const std::optional<QString> refusal = file.openFile(filePath))
+        GuardedFileStream stream(maxGPXFileSize);
+        if (const std::optional<QString> refusal = stream.openFile(file))
             throw GPXFileReadError(filePath, *refusal);
         try {
-            return parse(file);
+            return parse(stream);
         } catch (const TrackLogParserError&) {
             // A read failure part-way looks like a truncated document to the XML reader;
             // the stream says what really happened.
-            if (file.refusal())
-                throw GPXFileReadError(filePath, *file.refusal());
+            if (stream.refusal())
+                throw GPXFileReadError(filePath, *stream.refusal());
             throw;
         }
     };

@@ -2,6 +2,7 @@
 
 #include "formats/gpx/GPXEventReader.h"
 #include "model/TrackLogSession.h"
+#include "platform/GuardedFileRead.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -36,8 +37,10 @@ public:
     // The same parse on the shared thread pool, for callers on the GUI thread.
     static QCoro::Task<QList<TrackLogSession>> parseConcurrently(QByteArray data);
     // Streams a local file through the parse on the shared thread pool, so a large log is
-    // never held in memory whole. Throws GPXFileReadError when the file cannot be read.
-    static QCoro::Task<QList<TrackLogSession>> readFile(QString filePath);
+    // never held in memory whole. A link is followed only to a file inside `file`'s folder
+    // (the volume's root for a navigator's log). Throws GPXFileReadError when the file cannot
+    // be read.
+    static QCoro::Task<QList<TrackLogSession>> readFile(GuardedPath file);
 
     // Top speed, deepest lean to each side and highest and lowest elevation, each with the
     // index of the first point that reached it; absent where no point has the value.

@@ -43,7 +43,8 @@ bool isDirectory(const QString& path)
     return QFileInfo(path).isDir();
 }
 
-QList<TripItem> listTripsIn(const QString& folder)
+// The trips in `folder`, whose links are followed only to a file inside `inside`.
+QList<TripItem> listTripsIn(const QString& folder, const QString& inside)
 {
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isReadable() || !folderInfo.isExecutable())
@@ -64,7 +65,7 @@ QList<TripItem> listTripsIn(const QString& folder)
         if (name == QLatin1String(".trip"))
             continue;
         QString error;
-        if (const std::optional<QByteArray> bytes = tryReadRegularFile(path, TripFileService::maxTripFileSize, error)) {
+        if (const std::optional<QByteArray> bytes = tryReadRegularFile(GuardedPath(path, inside), TripFileService::maxTripFileSize, error)) {
             items.append(itemFromSummary(path, *bytes));
             continue;
         }
@@ -89,12 +90,12 @@ TripFileService::TripFileService(std::shared_ptr<SerialExecutor> executor)
 {
 }
 
-QByteArray TripFileService::readTripFile(const QString& path, qint64 maxSize)
+QByteArray TripFileService::readTripFile(const GuardedPath& path, qint64 maxSize)
 {
     QString error;
     std::optional<QByteArray> bytes = tryReadRegularFile(path, maxSize, error);
     if (!bytes)
-        throw TripFileServiceError::fileSystem(QStringLiteral("read"), path, error);
+        throw TripFileServiceError::fileSystem(QStringLiteral("read"), path.path, error);
     return std::move(*bytes);
 }
 
@@ -108,7 +109,7 @@ QCoro::Task<QList<TripItem>> TripFileService::listVolumeTrips(QString volumeRoot
         const std::optional<QString> trips = findChildCaseInsensitive(*system, u"Trips");
         if (!trips || !isDirectory(*trips))
             throw TripFileServiceError(TripFileServiceError::Kind::tripsFolderNotFound);
-        return listTripsIn(*trips);
+        return listTripsIn(*trips, volumeRoot);
     };
     co_return co_await m_executor->run(std::move(job));
 }
@@ -118,7 +119,7 @@ QCoro::Task<QList<TripItem>> TripFileService::listDirectoryTrips(QString folder)
     auto job = [folder]() {
         if (!isDirectory(folder))
             throw TripFileServiceError(TripFileServiceError::Kind::directoryNotFound);
-        return listTripsIn(folder);
+        return listTripsIn(folder, {});
     };
     co_return co_await m_executor->run(std::move(job));
 }

@@ -2,6 +2,7 @@
 
 #include "formats/trip/TripFileModification.h"
 #include "model/TripItem.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/SerialExecutor.h"
 
 #include <QCoro/QCoroTask>
@@ -33,13 +34,14 @@ public:
     // Reads a whole file the user pointed at (a trip of a mounted volume, a chosen folder
     // or a chosen file) without ever waiting on it: the file is opened non-blocking and
     // read only when it is a regular file of at most `maxSize` bytes, so a FIFO, socket or
-    // device named *.trip fails at once instead of blocking the reading thread for good.
+    // device named *.trip fails at once instead of blocking the reading thread for good. A
+    // trip of a volume is read with the volume's root as the folder its links must keep to.
     // Synchronous; safe on any thread. Throws TripFileServiceError with the reason.
-    static QByteArray readTripFile(const QString& path, qint64 maxSize = maxTripFileSize);
+    static QByteArray readTripFile(const GuardedPath& path, qint64 maxSize = maxTripFileSize);
 
     // The trips in the volume's system folder ".System/Trips" (both names found without
-    // regard to case), in listing order. A file that cannot be read is listed with a
-    // warning instead of failing the listing.
+    // regard to case), in listing order. A file that cannot be read, or a link leading off
+    // the volume, is listed with a warning instead of failing the listing.
     QCoro::Task<QList<TripItem>> listVolumeTrips(QString volumeRoot);
     // The same for the ".trip" files directly inside a folder.
     QCoro::Task<QList<TripItem>> listDirectoryTrips(QString folder);

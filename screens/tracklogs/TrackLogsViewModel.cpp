@@ -162,6 +162,8 @@ QCoro::Task<> TrackLogsViewModel::loadTrackLogs(TripSource source, std::shared_p
     const QPointer<TrackLogsViewModel> self(this);
 
     std::optional<QString> path;
+    // The volume the log lies on: a link on it is followed only to a file of the volume.
+    QString inside;
     // A file that cannot be read on a volume is no failure (the list says the file is
     // missing); a downloaded copy that cannot be read is.
     bool unreadableIsMissing = false;
@@ -185,6 +187,7 @@ QCoro::Task<> TrackLogsViewModel::loadTrackLogs(TripSource source, std::shared_p
         break;
     }
     case TripSource::Kind::volume:
+        inside = volumeURL.value_or(source.path()).toLocalFile();
         path = volumeTrackLogPath(volumeURL.value_or(source.path()));
         unreadableIsMissing = true;
         break;
@@ -205,7 +208,7 @@ QCoro::Task<> TrackLogsViewModel::loadTrackLogs(TripSource source, std::shared_p
         std::optional<QList<TrackLogSession>> sessions;
         bool unreadable = false;
         try {
-            sessions = co_await TrackLogParserDelegate::readFile(*path);
+            sessions = co_await TrackLogParserDelegate::readFile(GuardedPath(*path, inside));
         } catch (const GPXFileReadError& error) {
             unreadable = true;
             failure = error.errorDescription();

@@ -2,6 +2,7 @@
 #include "formats/trip/TripFileServiceError.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
 #include "tests/support/FifoWatch.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
@@ -204,6 +205,32 @@ private slots:
         }),
             TripFileServiceError::Kind::fileSystemError);
         QVERIFY2(!watch.wasOpened(), "the FIFO was opened");
+    }
+
+    // A trip of a volume that is no regular file of the volume is listed under its file's
+    // name with the reason, never opened; a link leading off the volume is not followed, not
+    // even to a trip.
+    void volumeTripsThatAreNoFilesOfTheVolumeAreNamed_data() { addHostileEntryRows(HostileRows::insideAFolder); }
+    void volumeTripsThatAreNoFilesOfTheVolumeAreNamed()
+    {
+        QFETCH(HostileEntry, entry);
+        QTemporaryDir volume;
+        const QString trips = volume.filePath(QStringLiteral(".System/Trips"));
+        makeFolder(trips);
+        writeFile(trips + QStringLiteral("/Good.trip"), namedTrip(QStringLiteral("Good")));
+        const QString path = trips + QStringLiteral("/Odd.trip");
+        WL_MAKE_HOSTILE_ENTRY(entry, path, namedTrip(QStringLiteral("Elsewhere")));
+        const std::unique_ptr<FifoWatch> watch = watchHostileEntry(entry, path);
+
+        TripFileService service;
+        const QList<TripItem> items = awaitTask(service.listVolumeTrips(volume.path()));
+        QCOMPARE(namesOf(items), (QStringList { QStringLiteral("Good"), QStringLiteral("Odd") }));
+        const auto odd = std::find_if(
+            items.begin(), items.end(), [](const TripItem& i) { return i.name == QLatin1String("Odd"); });
+        QCOMPARE(odd->parsingWarning,
+            std::optional<QString>(QStringLiteral("Failed to parse file: ") + hostileEntryReason(entry, volume.path())));
+        QCOMPARE(odd->waypointCount, std::optional<qint64>());
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     // The guarded read that the other readers of chosen files share: up to its cap a file

@@ -3,6 +3,7 @@
 #include "tests/device/DeviceServiceFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/HeldPool.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
@@ -115,6 +116,30 @@ private slots:
                 qPrintable(vm.errorMessage()));
         else
             QCOMPARE(vm.errorMessage(), QString());
+    }
+
+    // A track log of a volume that is no regular file of the volume is never opened and the
+    // volume has no log; a link leading off the volume is not followed, not even to a log.
+    void volumeLogsThatAreNoFilesOfTheVolumeAreMissing_data()
+    {
+        addHostileEntryRows(HostileRows::insideAFolder);
+    }
+    void volumeLogsThatAreNoFilesOfTheVolumeAreMissing()
+    {
+        QFETCH(HostileEntry, entry);
+        Volume volume;
+        volume.add(QStringLiteral("GPX/readme.txt"), "x");
+        const QString path = volume.url().toLocalFile() + QStringLiteral("/GPX/CurrentTrackLog.gpx");
+        WL_MAKE_HOSTILE_ENTRY(entry, path, fixture(QStringLiteral("tracklog-navigator~hand.gpx")));
+        const std::unique_ptr<FifoWatch> watch = watchHostileEntry(entry, path);
+        TrackLogsViewModel vm;
+
+        loadVolume(vm, volume);
+
+        QCOMPARE(vm.loadStateText(), QStringLiteral("missing"));
+        QCOMPARE(vm.sessionCount(), 0);
+        QCOMPARE(vm.errorMessage(), QString());
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     // Values that are not numbers are left out of the points and of the statistics.
