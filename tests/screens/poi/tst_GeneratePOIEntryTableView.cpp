@@ -13,6 +13,7 @@
 #include "tests/support/HostileFiles.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -238,9 +239,11 @@ private slots:
     {
         test::writeFile(workPath(QStringLiteral("broken.png")), "not a picture");
         // The thumbnail's image says once that it cannot read the file.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to get image from provider: ")
-                                               + QRegularExpression::escape(RiderPictures::providerURL(
-                                                   QUrl::fromLocalFile(workPath(QStringLiteral("broken.png")))).toString())));
+        // It comes when the picture's read ends, which may be after the placeholder shows.
+        const test::ExpectedMessage cannotRead(QtWarningMsg,
+            QRegularExpression(QStringLiteral("Failed to get image from provider: ")
+                + QRegularExpression::escape(
+                    RiderPictures::providerURL(QUrl::fromLocalFile(workPath(QStringLiteral("broken.png")))).toString())));
         model->setEntryImage(model->session()->entries().at(0).id, QUrl::fromLocalFile(workPath(QStringLiteral("broken.png"))));
         QTRY_VERIFY(!thumbnail(0));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("imagePlaceholder_0")));
@@ -250,6 +253,7 @@ private slots:
         runQueued();
         QCOMPARE(previewsShown(), 0);
         QCOMPARE(hoveredID(), QString());
+        QTRY_VERIFY(cannotRead.seen());
     }
 
     // A picture that is no regular file (a FIFO froze the app for good) is never opened: its
@@ -261,14 +265,15 @@ private slots:
         const QString hostile = workPath(QStringLiteral("hostile.png"));
         WL_MAKE_HOSTILE_ENTRY(entry, hostile);
         const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, hostile);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to get image from provider: ")
-                                               + QRegularExpression::escape(RiderPictures::providerURL(
-                                                   QUrl::fromLocalFile(hostile)).toString())));
+        const test::ExpectedMessage cannotRead(QtWarningMsg,
+            QRegularExpression(QStringLiteral("Failed to get image from provider: ")
+                + QRegularExpression::escape(RiderPictures::providerURL(QUrl::fromLocalFile(hostile)).toString())));
         model->setEntryImage(model->session()->entries().at(0).id, QUrl::fromLocalFile(hostile));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("imagePlaceholder_0")));
         QTest::mouseMove(window, centreOf(thumbnail(1)));
         QTRY_VERIFY(previewShown(1));
         QTRY_VERIFY(!thumbnail(0));
+        QTRY_VERIFY(cannotRead.seen());
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 };
