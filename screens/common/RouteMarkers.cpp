@@ -62,11 +62,7 @@ QList<Coordinate> routePolylineCoordinates(const QList<GPXPreviewRoutePoint>& po
 
 QList<ExploreAnnotation> routePointMarkers(const QList<GPXPreviewRoutePoint>& points, qint64 firstId)
 {
-    QList<bool> isViaPoint;
-    isViaPoint.reserve(points.size());
-    for (const GPXPreviewRoutePoint& point : points)
-        isViaPoint << point.isViaPoint;
-    const QList<WaypointRole> pointRoles = roles(isViaPoint);
+    const QList<WaypointRole> pointRoles = rolesOf(points);
     const QHash<QString, QString>& bitmapNames = WaypointSymbolRegistry::nameToIOPName();
     QList<ExploreAnnotation> markers;
     markers.reserve(points.size());

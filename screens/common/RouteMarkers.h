@@ -23,6 +23,15 @@ QList<Coordinate> routePolylineCoordinates(const QList<GPXPreviewRoutePoint>& po
 QList<ExploreAnnotation> routePointMarkers(const QList<GPXPreviewRoutePoint>& points, qint64 firstId);
 // The roles of a route's points by that rule, from whether each is a via point.
 QList<WaypointRole> roles(const QList<bool>& isViaPoint);
+// The same, of any route's points that say whether they are via points.
+template <typename Point> QList<WaypointRole> rolesOf(const QList<Point>& points)
+{
+    QList<bool> isViaPoint;
+    isViaPoint.reserve(points.size());
+    for (const Point& point : points)
+        isViaPoint << point.isViaPoint;
+    return roles(isViaPoint);
+}
 // The navigator's flag bitmap of a role.
 QString flagName(WaypointRole role);
 

@@ -733,10 +733,7 @@ qint64 ExploreViewModel::flagId(qint64 routeId, qsizetype index)
 
 QList<ExploreAnnotation> ExploreViewModel::routeFlags(const ExploreItem& route)
 {
-    QList<bool> isViaPoint;
-    for (const ExploreRoutePoint& point : route.routePoints)
-        isViaPoint << point.isViaPoint;
-    const QList<WaypointRole> roles = RouteMarkers::roles(isViaPoint);
+    const QList<WaypointRole> roles = RouteMarkers::rolesOf(route.routePoints);
     const QColor teal = systemColorValue(SystemColor::teal, darkAppearance());
     QList<ExploreAnnotation> flags;
     for (qsizetype i = 0; i < route.routePoints.size(); ++i) {

@@ -25,15 +25,6 @@ QString fixed(double value, int decimals)
     return QString::number(value, 'f', decimals);
 }
 
-QList<WaypointRole> roles(const QList<GPXPreviewRoutePoint>& points)
-{
-    QList<bool> isViaPoint;
-    isViaPoint.reserve(points.size());
-    for (const GPXPreviewRoutePoint& point : points)
-        isViaPoint.append(point.isViaPoint);
-    return RouteMarkers::roles(isViaPoint);
-}
-
 } // namespace
 
 QString summaryLine(const GPXPreviewItem& item)
@@ -57,7 +48,7 @@ QString summaryLine(const GPXPreviewItem& item)
 
 QVariantList routePointRows(const QList<GPXPreviewRoutePoint>& points)
 {
-    const QList<WaypointRole> pointRoles = roles(points);
+    const QList<WaypointRole> pointRoles = RouteMarkers::rolesOf(points);
     QVariantList rows;
     for (qsizetype i = 0; i < points.size(); ++i) {
         const GPXPreviewRoutePoint& point = points[i];
