@@ -1,5 +1,6 @@
 #include "app/WanderloomApp.h"
 
+#include "app/InstanceHandOver.h"
 #include "app/InstanceLock.h"
 
 #include "device/MTPSessionSerializer.h"
@@ -24,24 +25,26 @@ QStringList WanderloomApp::ownFolders()
     return { AppFolders::applicationSupport(), dravon::MTPConfiguration::mtpDownloadDirectory() };
 }
 
-bool WanderloomApp::mayStart(const InstanceLock& lock)
+WanderloomApp::Start WanderloomApp::mayStart(const InstanceLock& lock)
 {
     switch (lock.outcome()) {
     case InstanceLock::Outcome::claimed:
-        return true;
+        return Start::go;
     case InstanceLock::Outcome::heldByAnotherRun: {
+        const bool shown = InstanceHandOver::askToShowWindow(lock.failedFolder());
         const QString message = QStringLiteral("Wanderloom is already running with the folder ") + lock.failedFolder()
-            + QStringLiteral(". Use the window that is open, or quit it before starting Wanderloom again.");
+            + (shown ? QStringLiteral(": its window was brought to the front.")
+                     : QStringLiteral(". Use the window that is open, or quit it before starting Wanderloom again."));
         printLine(QStringLiteral("[WanderloomApp] ") + message);
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-        return false;
+        return shown ? Start::handedOver : Start::refused;
     }
     case InstanceLock::Outcome::notPossible:
         printLine(QStringLiteral("[WanderloomApp] The folder ") + lock.failedFolder()
             + QStringLiteral(" cannot be locked for this run: what earlier runs left there stays"));
-        return true;
+        return Start::go;
     }
-    return true;
+    return Start::go;
 }
 
 QString WanderloomApp::prepareDownloadFolder(const InstanceLock& lock)
@@ -74,6 +77,14 @@ void WanderloomApp::removeLibraryLeftovers(const QString& applicationSupport, co
 {
     if (lock.holds(applicationSupport))
         FolderSwap::removeLeftoverPackageStaging(QDir(applicationSupport).filePath(QStringLiteral("LibraryPOI")));
+}
+
+std::unique_ptr<InstanceHandOver> WanderloomApp::listenForOtherStarts(const InstanceLock& lock, QWindow* window)
+{
+    const QString folder = AppFolders::applicationSupport();
+    if (!lock.holds(folder))
+        return nullptr;
+    return std::make_unique<InstanceHandOver>(folder, window);
 }
 
 void WanderloomApp::announceReady()

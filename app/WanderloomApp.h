@@ -3,8 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QWindow;
+
 namespace wl {
 
+class InstanceHandOver;
 class InstanceLock;
 class MTPSessionSerializer;
 
@@ -14,9 +19,18 @@ public:
     // The folders one run keeps to itself: the application data folder and the download
     // folder.
     static QStringList ownFolders();
+    enum class Start {
+        // This run holds its folders (or cannot know: see InstanceLock::Outcome).
+        go,
+        // Another run holds them and brought its window to the front for this start.
+        handedOver,
+        // Another run holds them and did not answer.
+        refused,
+    };
     // Whether this run may go on with `lock` of its folders: not when another run holds
-    // them, which is said on standard output and standard error.
-    static bool mayStart(const InstanceLock& lock);
+    // them, which is asked to show its window; what happened is said on standard output and
+    // standard error.
+    static Start mayStart(const InstanceLock& lock);
 
     // Creates the download folder (a failure is ignored: the engine reports it when it
     // writes), publishes its path with symbolic links resolved in DOWNLOAD_DIR, prints the
@@ -36,6 +50,10 @@ public:
     // The same in the library below the given application data folder, only while `lock`
     // holds that folder.
     static void removeLibraryLeftovers(const QString& applicationSupport, const InstanceLock& lock);
+
+    // While the result lives, another start on the folders that `lock` holds brings `window`
+    // to the front; nothing when the lock does not hold the data folder.
+    static std::unique_ptr<InstanceHandOver> listenForOtherStarts(const InstanceLock& lock, QWindow* window);
 
     // Says that the main window is loaded and the event loop is about to run.
     static void announceReady();

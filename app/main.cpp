@@ -1,4 +1,5 @@
 #include "app/FrameProbe.h"
+#include "app/InstanceHandOver.h"
 #include "app/InstanceLock.h"
 #include "app/MainWindowLoader.h"
 #include "app/SignalQuitHandler.h"
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 
 #include <memory>
 
@@ -20,8 +22,14 @@ int main(int argc, char* argv[])
     // Before anything is cleaned up: what another run on the same folders left there is in
     // use. Held until the process ends.
     const wl::InstanceLock running(wl::WanderloomApp::ownFolders());
-    if (!wl::WanderloomApp::mayStart(running))
+    switch (wl::WanderloomApp::mayStart(running)) {
+    case wl::WanderloomApp::Start::go:
+        break;
+    case wl::WanderloomApp::Start::handedOver:
+        return 0;
+    case wl::WanderloomApp::Start::refused:
         return 1;
+    }
     // Before the application object: it may start threads that read the environment.
     wl::WanderloomApp::prepareDownloadFolder(running);
     // No save of this run can be under way yet.
@@ -39,7 +47,9 @@ int main(int argc, char* argv[])
     int result = 1;
     {
         QQmlApplicationEngine engine;
-        if (wl::loadMainWindow(engine)) {
+        if (QQuickWindow* window = wl::loadMainWindow(engine)) {
+            // Later starts on these folders bring this window to the front.
+            const auto handOver = wl::WanderloomApp::listenForOtherStarts(running, window);
             wl::WanderloomApp::announceReady();
             result = QGuiApplication::exec();
         }

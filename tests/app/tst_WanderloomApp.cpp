@@ -1,3 +1,4 @@
+#include "app/InstanceHandOver.h"
 #include "app/InstanceLock.h"
 #include "app/WanderloomApp.h"
 #include "device/CurrentGPXWaypointManager.h"
@@ -20,14 +21,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
+#include <QFuture>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QThreadPool>
+#include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
+#include <signal.h>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -311,9 +320,9 @@ private slots:
         const InstanceLock second({ support, downloads });
         QCOMPARE(second.outcome(), InstanceLock::Outcome::heldByAnotherRun);
         QCOMPARE(second.failedFolder(), support);
-        bool mayStart = true;
-        const QByteArray output = wl::test::captureStandardOutput([&] { mayStart = WanderloomApp::mayStart(second); });
-        QVERIFY(!mayStart);
+        auto start = WanderloomApp::Start::go;
+        const QByteArray output = wl::test::captureStandardOutput([&] { start = WanderloomApp::mayStart(second); });
+        QCOMPARE(start, WanderloomApp::Start::refused);
         QCOMPARE(output,
             "[WanderloomApp] Wanderloom is already running with the folder " + support.toUtf8()
                 + ". Use the window that is open, or quit it before starting Wanderloom again.\n");
@@ -339,7 +348,7 @@ private slots:
         first.reset();
         const InstanceLock next({ support, downloads });
         QVERIFY(next.isClaimed());
-        QVERIFY(WanderloomApp::mayStart(next));
+        QCOMPARE(WanderloomApp::mayStart(next), WanderloomApp::Start::go);
         wl::test::captureStandardOutput([&] {
             WanderloomApp::removeLibraryLeftovers(support, next);
             WanderloomApp::prepareDownloadFolder(downloads, serializer, next);
@@ -385,6 +394,136 @@ private slots:
         QVERIFY2(errors.startsWith(message), errors.constData());
         QVERIFY(QFileInfo(folders.staging).isDir());
         QVERIFY(QFileInfo(folders.wizard).isDir());
+    }
+
+    // A start on the folders of a run with its window open asks that run to bring its window
+    // to the front and ends; a run that does not answer (none listens, or it never answers,
+    // or the ask is not ours) leaves the start refused with the words that say what to do.
+    void aSecondStartHandsOverToTheOpenWindow_data()
+    {
+        QTest::addColumn<QString>("listener");
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("the open run's window") << QStringLiteral("window") << true;
+        QTest::newRow("a socket left by a run that ended") << QStringLiteral("stale") << false;
+        QTest::newRow("a run that never answers") << QStringLiteral("silent") << false;
+    }
+    void aSecondStartHandsOverToTheOpenWindow()
+    {
+        QFETCH(QString, listener);
+        QFETCH(bool, handedOver);
+        QTemporaryDir dir;
+        const QString support = dir.filePath(QStringLiteral("Wanderloom"));
+        const InstanceLock first({ support });
+        QVERIFY(first.isClaimed());
+        const QString socketPath = QDir(support).filePath(wl::InstanceHandOver::socketName);
+
+        QWindow window;
+        std::optional<wl::InstanceHandOver> handOver;
+        QLocalServer silent;
+        QSignalSpy shown(&window, &QWindow::visibleChanged);
+        std::optional<QSignalSpy> told;
+        if (listener == u"window") {
+            wl::test::captureStandardOutput([&] { handOver.emplace(support, &window); });
+            QVERIFY(handOver->isListening());
+            told.emplace(&*handOver, &wl::InstanceHandOver::windowShown);
+        } else if (listener == u"stale") {
+            wl::test::writeFile(socketPath, "");
+        } else {
+            QVERIFY(silent.listen(socketPath));
+        }
+
+        const InstanceLock second({ support });
+        QCOMPARE(second.outcome(), InstanceLock::Outcome::heldByAnotherRun);
+        // The ask waits for the answer of this thread's event loop.
+        QFuture<WanderloomApp::Start> start;
+        const QByteArray output = wl::test::captureStandardOutput([&] {
+            start = QtConcurrent::run([&second] { return WanderloomApp::mayStart(second); });
+            QTRY_VERIFY_WITH_TIMEOUT(start.isFinished(), 30000);
+        });
+        QCOMPARE(start.result(), handedOver ? WanderloomApp::Start::handedOver : WanderloomApp::Start::refused);
+        const QByteArray prefix = "[WanderloomApp] Wanderloom is already running with the folder " + support.toUtf8();
+        if (handedOver) {
+            QCOMPARE(told->count(), 1);
+            QCOMPARE(shown.count(), 1);
+            QVERIFY(window.isVisible());
+            QVERIFY(output.contains(prefix + ": its window was brought to the front.\n"));
+            QVERIFY(output.contains("[InstanceHandOver] The window was brought to the front for another start\n"));
+        } else {
+            QVERIFY(!window.isVisible());
+            QCOMPARE(output,
+                prefix + ". Use the window that is open, or quit it before starting Wanderloom again.\n");
+        }
+    }
+
+    // The open run answers only its own ask: other bytes on its socket show no window.
+    void theOpenWindowAnswersOnlyItsOwnAsk()
+    {
+        QTemporaryDir dir;
+        const InstanceLock first({ dir.path() });
+        QWindow window;
+        std::optional<wl::InstanceHandOver> handOver;
+        wl::test::captureStandardOutput([&] { handOver.emplace(dir.path(), &window); });
+        QSignalSpy told(&*handOver, &wl::InstanceHandOver::windowShown);
+        QLocalSocket socket;
+        socket.connectToServer(QDir(dir.path()).filePath(wl::InstanceHandOver::socketName));
+        QVERIFY(socket.waitForConnected(10000));
+        socket.write("open /etc/passwd\n");
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, 30000);
+        QCOMPARE(told.count(), 0);
+        QVERIFY(!window.isVisible());
+        // The run's socket goes with it.
+        handOver.reset();
+        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(wl::InstanceHandOver::socketName)));
+    }
+
+    // The program itself, started while another start of it has its window open: the second
+    // brings the first's window to the front and ends without an error.
+    void aSecondStartOfTheProgramBringsTheFirstsWindowToTheFront()
+    {
+        const QString executable = qEnvironmentVariable("WANDERLOOM_EXECUTABLE");
+        QVERIFY(!executable.isEmpty());
+        QTemporaryDir home;
+        QProcessEnvironment environment
+            = wl::test::appEnvironment(home.filePath(QStringLiteral("data")), home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(executable, {});
+        QVERIFY(first.waitForStarted(10000));
+        QByteArray firstOutput;
+        const auto readUntil = [&](const QByteArray& line) {
+            QDeadlineTimer deadline(std::chrono::minutes(2));
+            while (!firstOutput.contains(line) && first.state() == QProcess::Running && !deadline.hasExpired()) {
+                first.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
+                firstOutput += first.readAllStandardOutput();
+            }
+            return firstOutput.contains(line);
+        };
+        QVERIFY2(readUntil("[WanderloomApp] Main window ready\n"), firstOutput.constData());
+
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(executable, {});
+        QVERIFY(second.waitForStarted(10000));
+        const bool ended = second.waitForFinished(60000);
+        if (!ended) {
+            second.kill();
+            second.waitForFinished();
+        }
+        QVERIFY2(ended, "the second start ran on");
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        const QString support = home.filePath(QStringLiteral("data/Wanderloom"));
+        QCOMPARE(QString::fromUtf8(second.readAllStandardError()),
+            QStringLiteral("Wanderloom is already running with the folder %1: its window was brought to the front.\n")
+                .arg(support));
+        QVERIFY2(readUntil("[InstanceHandOver] The window was brought to the front for another start\n"),
+            firstOutput.constData());
+
+        ::kill(pid_t(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(60000));
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(QDir(support).filePath(wl::InstanceHandOver::socketName)));
     }
 
     void launchCreatesAMissingFolder()
@@ -528,5 +667,5 @@ private slots:
     }
 };
 
-WL_TEST_MAIN(WanderloomAppTest)
+WL_TEST_GUI_MAIN(WanderloomAppTest)
 #include "tst_WanderloomApp.moc"
