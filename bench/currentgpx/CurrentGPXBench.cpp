@@ -4,14 +4,16 @@
 // megabytes; the reader's memory is measured on a whole process:
 //
 //   bench_current_gpx [--write=<folder>[:<megabytes>]] [--read=<path>] [--rewrite=<path>]
-//                     [benchmark options]
+//                     [--save=<path>] [benchmark options]
 //
 // --write saves the three files (274 MB each by default) as blanks.gpx,
 // extension-text.gpx and long-attribute.gpx in the folder; --read reads one file the way
 // the waypoints list does (the whole file, then one parse) and prints the process's peak
 // resident memory and the wall and CPU time (user and system) of the whole read;
 // --rewrite does the same for a save that adds one waypoint to the file (read, parse,
-// write the document, check it). Each option skips the benchmarks.
+// write the document, check it); --save does what a save onto the navigator does with it:
+// the same rewrite, written in pieces into a new file beside it (<path>.saved, removed
+// afterwards). Each option skips the benchmarks.
 
 #include "bench/SaveFile.h"
 #include "formats/gpx/CurrentGPXParser.h"
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 
 #include <benchmark/benchmark.h>
 
@@ -103,8 +106,11 @@ long peakResidentKB()
     return -1;
 }
 
-int readOnce(const char* path, bool rewrite)
+enum class Run { read, rewrite, save };
+
+int readOnce(const char* path, Run run)
 {
+    const bool rewrite = run != Run::read;
     QElapsedTimer wall;
     wall.start();
     QFile in(QString::fromLocal8Bit(path));
@@ -122,7 +128,22 @@ int readOnce(const char* path, bool rewrite)
             hut.name = QStringLiteral("Hut");
             hut.coordinate = { 46.7, 8.4 };
             hut.resolvedSymbol = QStringLiteral("Lodging");
-            written = CurrentGPXWriter::write(bytes, { hut }, std::nullopt, GarminDeviceType::zumoXT2).size();
+            if (run == Run::save) {
+                QSaveFile saved(QString::fromLocal8Bit(path) + QStringLiteral(".saved"));
+                if (!saved.open(QIODevice::WriteOnly)) {
+                    std::fprintf(stderr, "Cannot write beside %s\n", path);
+                    return 1;
+                }
+                CurrentGPXWriter::write(bytes, { hut }, std::nullopt, GarminDeviceType::zumoXT2, saved);
+                written = saved.size();
+                if (!saved.commit()) {
+                    std::fprintf(stderr, "Cannot write beside %s\n", path);
+                    return 1;
+                }
+                QFile::remove(saved.fileName());
+            } else {
+                written = CurrentGPXWriter::write(bytes, { hut }, std::nullopt, GarminDeviceType::zumoXT2).size();
+            }
         } else {
             waypoints = CurrentGPXParser::parse(bytes).waypoints.size();
         }
@@ -155,9 +176,11 @@ int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--read=", 7) == 0)
-            return readOnce(argv[i] + 7, false);
+            return readOnce(argv[i] + 7, Run::read);
         if (std::strncmp(argv[i], "--rewrite=", 10) == 0)
-            return readOnce(argv[i] + 10, true);
+            return readOnce(argv[i] + 10, Run::rewrite);
+        if (std::strncmp(argv[i], "--save=", 7) == 0)
+            return readOnce(argv[i] + 7, Run::save);
         if (std::strncmp(argv[i], "--write=", 8) == 0) {
             QString folder = QString::fromLocal8Bit(argv[i] + 8);
             qint64 megabytes = 274;

@@ -102,10 +102,14 @@ std::optional<Coordinate> position(const GPXAttributes& attributes)
 // One pass over the file, keeping only what the writer needs: the entries and the kept
 // text of every waypoint, route, track, metadata and extensions block. Nothing else of
 // the file stays in memory (its layout between the top elements included), so a reader
-// of a large file holds about what its waypoints, routes and tracks take.
+// of a large file holds about what its waypoints, routes and tracks take. Read for its
+// entries alone, it keeps no kept text beyond the tags of the items, however long the
+// file's texts run.
 class Reader : public GPXEventHandler {
 public:
-    enum class Mode { document, fragment };
+    // entries: a document whose kept texts are not wanted (their markup and text are
+    // passed over; the items' tags and the texts read into the entries stay).
+    enum class Mode { document, fragment, entries };
 
     explicit Reader(Mode mode)
         : m_mode(mode)
@@ -172,7 +176,8 @@ public:
         case Role::nested:
             frame.role = Role::nested;
             frame.owner = up.role == Role::nested ? up.owner : parent;
-            gpx::appendGrowing(kept(m_frames[std::size_t(frame.owner)]), keptTag(name, attributes));
+            if (keepsText())
+                gpx::appendGrowing(kept(m_frames[std::size_t(frame.owner)]), keptTag(name, attributes));
             break;
         }
         if (frame.role != Role::dropped && frame.pointFrame >= 0 && frame.pointFrame != depth)
@@ -192,6 +197,8 @@ public:
         Frame& frame = m_frames.back();
         if (frame.wantsText)
             gpx::appendGrowing(frame.text, text);
+        if (!keepsText())
+            return;
         switch (frame.role) {
         case Role::item:
             if (frame.element.children.isEmpty() || !frame.element.children.back().name.isEmpty())
@@ -228,7 +235,8 @@ public:
         if (top.routeFrame >= 0 && top.routeFrame != depth && top.name == u"trp:TransportationMode")
             m_frames[std::size_t(top.routeFrame)].transportationMode = transportationModeFromGpxText(textOf(top.text));
         if (top.role == Role::nested) {
-            gpx::appendGrowing(kept(m_frames[std::size_t(top.owner)]), endTagOf(top.name));
+            if (keepsText())
+                gpx::appendGrowing(kept(m_frames[std::size_t(top.owner)]), endTagOf(top.name));
             m_frames.pop_back();
             return;
         }
@@ -297,6 +305,8 @@ private:
         else
             gpx::appendGrowing(all, block);
     }
+
+    bool keepsText() const { return m_mode != Mode::entries; }
 
     // Where the markup and text inside a child or block go.
     static QByteArray& kept(Frame& owner) { return owner.keepsApart ? owner.inner : owner.xml; }
@@ -548,15 +558,29 @@ QString CurrentGPXParser::openTag(QStringView name, const QXmlStreamAttributes& 
     return tag;
 }
 
-CurrentGPXParser::ParsedContent CurrentGPXParser::parse(const QByteArray& data)
+namespace {
+
+template <typename Source> CurrentGPXParser::ParsedContent parsed(Source& source, Reader::Mode mode)
 {
-    Reader reader(Reader::Mode::document);
+    Reader reader(mode);
     try {
-        GPXEventReader::read(data, reader);
+        GPXEventReader::read(source, reader);
     } catch (const GPXImportParserError& e) {
         throw GPXWriterError::parseError(e.reason().isEmpty() ? QStringLiteral("Unknown error") : e.reason());
     }
     return std::move(reader.content);
+}
+
+} // namespace
+
+CurrentGPXParser::ParsedContent CurrentGPXParser::parse(const QByteArray& data)
+{
+    return parsed(data, Reader::Mode::document);
+}
+
+CurrentGPXParser::ParsedContent CurrentGPXParser::entries(QIODevice& device)
+{
+    return parsed(device, Reader::Mode::entries);
 }
 
 std::optional<QList<GPXKeptChild>> CurrentGPXParser::fragmentChildren(const QString& fragment)

@@ -7,6 +7,7 @@
 #include "model/RoutingMode.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -150,6 +151,12 @@ public:
     // Throws GPXWriterError::parseError with the XML parser's description. A document
     // whose root is no GPX gpx element gives empty content without a start tag.
     static ParsedContent parse(const QByteArray& data);
+    // The same read of a document, piece by piece from the device, for what it holds
+    // rather than for a rewrite: the entries come with their names, positions, symbols and
+    // route points, but nothing the reader would keep as text (an item's children, tracks,
+    // metadata, extensions) is kept, so however long those run the read holds about what
+    // its entries take. Throws as parse() does.
+    static ParsedContent entries(QIODevice& device);
 
     // A kept start tag: attributes in ascending order of name, values escaped.
     static QString openTag(QStringView name, const QXmlStreamAttributes& attributes);

@@ -1,12 +1,16 @@
 #include "formats/gpx/CurrentGPXWriter.h"
 
 #include "formats/gpx/GPXDialect.h"
+#include "formats/gpx/GPXEventReader.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace wl {
 
@@ -418,25 +422,102 @@ template <typename Entry> void sortByName(QList<Entry>& entries)
 
 } // namespace
 
-QByteArray CurrentGPXWriter::write(const std::optional<QByteArray>& existingData,
-    const QList<GPXImportWaypoint>& waypoints, const std::optional<GPXImportRoute>& route, GarminDeviceType deviceType)
-{
-    CurrentGPXParser::ParsedContent content;
-    if (existingData) {
-        content = CurrentGPXParser::parse(*existingData);
-        // Writing a new document over a file whose root is no GPX would lose all of it.
-        if (!content.gpxOpenTag)
-            throw GPXWriterError::parseError(
-                QStringLiteral("the navigator's Current.gpx is not a GPX document (its root element is no gpx "
-                               "element of the GPX namespace); the file was left as it is"));
+namespace {
+
+// A document as the pieces it is made of, in order: what was kept from the file goes in
+// as the text it was kept in, shared and never copied, so a long kept text costs its
+// bytes once however the document is then checked and written; what is written anew
+// runs together in pieces of its own.
+class Pieces {
+public:
+    void add(const QByteArray& bytes)
+    {
+        if (bytes.size() < gathered) {
+            gpx::appendGrowing(m_small, bytes);
+            return;
+        }
+        flush();
+        m_pieces.append(bytes);
     }
-    content.waypoints += waypointEntries(waypoints, content.waypoints);
-    if (route)
-        content.routes.append(routeEntry(*route, routeName(route->name, content.routes), deviceType));
-    return document(content, deviceType);
+
+    const QByteArrayList& list()
+    {
+        flush();
+        return m_pieces;
+    }
+
+private:
+    static constexpr qsizetype gathered = 4096;
+
+    void flush()
+    {
+        if (m_small.isEmpty())
+            return;
+        m_pieces.append(std::move(m_small));
+        m_small = QByteArray();
+    }
+
+    QByteArrayList m_pieces;
+    QByteArray m_small;
+};
+
+// The pieces of a document one after the other, read as one sequential device.
+class PiecesDevice : public QIODevice {
+public:
+    explicit PiecesDevice(const QByteArrayList& pieces)
+        : m_pieces(pieces)
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 done = 0;
+        while (done < maxSize && m_piece < m_pieces.size()) {
+            const QByteArray& piece = m_pieces[m_piece];
+            const qint64 size = std::min<qint64>(maxSize - done, piece.size() - m_at);
+            std::memcpy(data + done, piece.constData() + m_at, std::size_t(size));
+            done += size;
+            m_at += size;
+            if (m_at == piece.size()) {
+                ++m_piece;
+                m_at = 0;
+            }
+        }
+        return done;
+    }
+
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArrayList& m_pieces;
+    qsizetype m_piece = 0;
+    qsizetype m_at = 0;
+};
+
+// One document of its pieces, each let go once taken.
+QByteArray joined(QByteArrayList pieces)
+{
+    qsizetype size = 0;
+    for (const QByteArray& piece : pieces)
+        size += piece.size();
+    QByteArray out;
+    out.reserve(size);
+    for (QByteArray& piece : pieces) {
+        out.append(piece);
+        piece = QByteArray();
+    }
+    return out;
 }
 
-QByteArray CurrentGPXWriter::document(const CurrentGPXParser::ParsedContent& content, GarminDeviceType deviceType)
+} // namespace
+
+// The document for the content as its pieces, checked before anything is made of them.
+QByteArrayList CurrentGPXWriter::documentPieces(
+    const CurrentGPXParser::ParsedContent& content, GarminDeviceType deviceType)
 {
     QList<GPXWaypointEntry> waypoints = content.waypoints;
     sortByName(waypoints);
@@ -444,12 +525,12 @@ QByteArray CurrentGPXWriter::document(const CurrentGPXParser::ParsedContent& con
     sortByName(routes);
 
     const Version fileVersion = version(content.gpxOpenTag);
-    QByteArray out = R"(<?xml version="1.0" encoding="UTF-8"?>)";
-    out += (content.gpxOpenTag ? withExtensionNamespaces(*content.gpxOpenTag, deviceType, fileVersion)
-                               : generatedOpenTag(deviceType))
-               .toUtf8();
-    // What was kept may run long: the document grows without copying itself.
-    const auto add = [&out](QByteArrayView xml) { gpx::appendGrowing(out, xml); };
+    Pieces out;
+    out.add(R"(<?xml version="1.0" encoding="UTF-8"?>)");
+    out.add((content.gpxOpenTag ? withExtensionNamespaces(*content.gpxOpenTag, deviceType, fileVersion)
+                                : generatedOpenTag(deviceType))
+                .toUtf8());
+    const auto add = [&out](const QByteArray& xml) { out.add(xml); };
     add(content.documentFieldsXML);
     if (content.metadata && content.metadata->isValidUtf8())
         add(*content.metadata);
@@ -489,8 +570,58 @@ QByteArray CurrentGPXWriter::document(const CurrentGPXParser::ParsedContent& con
     add(content.foreignXML);
     add(extensionsElement(content.extensionsXML, fileVersion));
     add(endTag(content.gpxOpenTag ? elementName(*content.gpxOpenTag) : QStringLiteral("gpx")));
-    checkWritten(out, content);
-    return out;
+    QByteArrayList pieces = out.list();
+    checkWritten(pieces, content);
+    return pieces;
+}
+
+QByteArray CurrentGPXWriter::document(const CurrentGPXParser::ParsedContent& content, GarminDeviceType deviceType)
+{
+    return joined(documentPieces(content, deviceType));
+}
+
+namespace {
+
+// The file's content with the waypoints and the route of an import added.
+CurrentGPXParser::ParsedContent merged(const std::optional<QByteArray>& existingData,
+    const QList<GPXImportWaypoint>& waypoints, const std::optional<GPXImportRoute>& route, GarminDeviceType deviceType)
+{
+    CurrentGPXParser::ParsedContent content;
+    if (existingData) {
+        content = CurrentGPXParser::parse(*existingData);
+        // Writing a new document over a file whose root is no GPX would lose all of it.
+        if (!content.gpxOpenTag)
+            throw GPXWriterError::parseError(
+                QStringLiteral("the navigator's Current.gpx is not a GPX document (its root element is no gpx "
+                               "element of the GPX namespace); the file was left as it is"));
+    }
+    content.waypoints += CurrentGPXWriter::waypointEntries(waypoints, content.waypoints);
+    if (route)
+        content.routes.append(CurrentGPXWriter::routeEntry(
+            *route, CurrentGPXWriter::routeName(route->name, content.routes), deviceType));
+    return content;
+}
+
+} // namespace
+
+QByteArray CurrentGPXWriter::write(const std::optional<QByteArray>& existingData,
+    const QList<GPXImportWaypoint>& waypoints, const std::optional<GPXImportRoute>& route, GarminDeviceType deviceType)
+{
+    // The content is let go before the document is put together: only its pieces remain.
+    return joined(documentPieces(merged(existingData, waypoints, route, deviceType), deviceType));
+}
+
+void CurrentGPXWriter::write(const std::optional<QByteArray>& existingData, const QList<GPXImportWaypoint>& waypoints,
+    const std::optional<GPXImportRoute>& route, GarminDeviceType deviceType, QIODevice& device)
+{
+    QByteArrayList pieces = documentPieces(merged(existingData, waypoints, route, deviceType), deviceType);
+    // Each piece is let go once written: the pieces hold the last of what was read.
+    for (QByteArray& piece : pieces) {
+        if (device.write(piece) != piece.size())
+            throw GPXWriterError::writeError(
+                QStringLiteral("the rewritten Current.gpx could not be written (%1)").arg(device.errorString()));
+        piece = QByteArray();
+    }
 }
 
 QString CurrentGPXWriter::elementName(const QString& startTag)
@@ -543,33 +674,142 @@ struct Inventory {
 
 } // namespace
 
+namespace {
+
+const QByteArray xmlNamespace = "http://www.w3.org/XML/1998/namespace";
+const QByteArray xmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
+// Whether a document's names and namespace declarations are as a reader with namespaces
+// takes them (the pass under it has seen it well-formed without them): every name one
+// name or a prefix and a name, every prefix declared where it is used, no declaration
+// that takes a prefix back or binds the reserved ones otherwise, and no two attributes of
+// one tag alike once their prefixes are resolved. Only names and attributes are looked
+// at: text passes unseen, however long it runs. The first fault is thrown as a write
+// error.
+class NamespaceCheck : public XmlEventHandler {
+public:
+    bool takesUtf8Text() const override { return true; }
+    bool takesLongTextInChunks() const override { return true; }
+    bool usesTextBeforeStartTags() const override { return false; }
+    void characters(QStringView) override { }
+
+    void startTag(QStringView name, const XmlAttributes& attributes) override
+    {
+        std::uint32_t declared = 0;
+        for (qsizetype i = 0; i < attributes.size(); ++i) {
+            const QByteArrayView attribute = attributes.utf8Name(i);
+            if (attribute == "xmlns" || attribute.startsWith("xmlns:")) {
+                declare(attribute, attributes.utf8Value(i));
+                ++declared;
+            }
+        }
+        m_declared.push_back(declared);
+        uriOf(name.toUtf8(), true);
+        std::vector<std::pair<QByteArray, QByteArrayView>> names;
+        for (qsizetype i = 0; i < attributes.size(); ++i) {
+            const QByteArrayView attribute = attributes.utf8Name(i);
+            if (attribute == "xmlns" || attribute.startsWith("xmlns:"))
+                continue;
+            const qsizetype colon = attribute.indexOf(':');
+            names.emplace_back(uriOf(attribute, false), colon < 0 ? attribute : attribute.sliced(colon + 1));
+        }
+        std::sort(names.begin(), names.end());
+        if (const auto twice = std::adjacent_find(names.begin(), names.end()); twice != names.end())
+            throw unreadable(QStringLiteral("attribute %1 redefined on %2")
+                                 .arg(QString::fromUtf8(twice->second), name.toString()));
+    }
+
+    void endElement(QStringView) override
+    {
+        m_bindings.resize(m_bindings.size() - m_declared.back());
+        m_declared.pop_back();
+    }
+
+private:
+    static GPXWriterError unreadable(const QString& fault)
+    {
+        return GPXWriterError::writeError(
+            QStringLiteral("the rewritten Current.gpx would not be readable (%1); the file was left as it is")
+                .arg(fault));
+    }
+
+    void declare(QByteArrayView attribute, QByteArrayView uri)
+    {
+        const QByteArrayView prefix = attribute.size() > 5 ? attribute.sliced(6) : QByteArrayView();
+        if (attribute.size() > 5)
+            checkName(prefix, attribute);
+        const bool illegal = uri == xmlnsNamespace || prefix == "xmlns"
+            || (prefix == "xml") != (uri == xmlNamespace) || (attribute.size() > 5 && uri.isEmpty());
+        if (illegal)
+            throw unreadable(QStringLiteral("illegal namespace declaration %1=\"%2\"")
+                                 .arg(QString::fromUtf8(attribute), QString::fromUtf8(uri)));
+        m_bindings.push_back({ prefix.toByteArray(), uri.toByteArray() });
+    }
+
+    // One name or a prefix and a name, each part not empty.
+    static void checkName(QByteArrayView part, QByteArrayView name)
+    {
+        if (part.isEmpty() || part.contains(':'))
+            throw unreadable(QStringLiteral("%1 is no qualified name").arg(QString::fromUtf8(name)));
+    }
+
+    // The namespace a name is in (an unprefixed attribute's is none, an unprefixed
+    // element's the default one); throws when its prefix is not declared.
+    QByteArray uriOf(QByteArrayView name, bool element) const
+    {
+        const qsizetype colon = name.indexOf(':');
+        if (colon < 0)
+            return element ? uriOfPrefix({}).value_or(QByteArray()) : QByteArray();
+        const QByteArrayView prefix = name.first(colon);
+        checkName(prefix, name);
+        checkName(name.sliced(colon + 1), name);
+        if (prefix == "xml")
+            return xmlNamespace;
+        if (const auto uri = uriOfPrefix(prefix); uri && prefix != "xmlns")
+            return *uri;
+        throw unreadable(QStringLiteral("namespace prefix %1 of %2 not declared")
+                             .arg(QString::fromUtf8(prefix), QString::fromUtf8(name)));
+    }
+
+    std::optional<QByteArray> uriOfPrefix(QByteArrayView prefix) const
+    {
+        for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
+            if (it->first == prefix)
+                return it->second;
+        return std::nullopt;
+    }
+
+    std::vector<std::pair<QByteArray, QByteArray>> m_bindings;
+    std::vector<std::uint32_t> m_declared;
+};
+
+} // namespace
+
 void CurrentGPXWriter::checkWritten(const QByteArray& document, const CurrentGPXParser::ParsedContent& content)
 {
-    // The navigator's file is replaced by what is returned here, so a document that is not
+    checkWritten(QByteArrayList { document }, content);
+}
+
+void CurrentGPXWriter::checkWritten(const QByteArrayList& pieces, const CurrentGPXParser::ParsedContent& content)
+{
+    // The navigator's file is replaced by what is made here, so a document that is not
     // well-formed (an undeclared prefix included) or that would read back with fewer
     // waypoints, routes or tracks than were meant to be written is refused before anything
-    // is replaced.
-    // The read back is let go before the second pass, so the two never hold the document's
-    // kept texts at once.
-    std::optional<Inventory> written;
-    std::optional<QString> unreadable;
+    // is replaced. Both passes read the pieces as they stand and keep nothing of their
+    // texts, so the check costs about what the entries take, whatever the kept texts hold.
+    Inventory written;
     try {
-        written = Inventory::of(CurrentGPXParser::parse(document));
+        PiecesDevice device(pieces);
+        written = Inventory::of(CurrentGPXParser::entries(device));
     } catch (const GPXWriterError& error) {
-        unreadable = error.detail();
-    }
-    QXmlStreamReader reader(document);
-    while (!reader.atEnd())
-        reader.readNext();
-    if (reader.hasError())
-        throw GPXWriterError::writeError(
-            QStringLiteral("the rewritten Current.gpx would not be readable (%1, line %2); the file was left as it is")
-                .arg(reader.errorString(), QString::number(reader.lineNumber())));
-    if (unreadable)
         throw GPXWriterError::writeError(
             QStringLiteral("the rewritten Current.gpx would not be readable (%1); the file was left as it is")
-                .arg(*unreadable));
-    if (*written != Inventory::of(content))
+                .arg(error.detail()));
+    }
+    NamespaceCheck namespaces;
+    PiecesDevice device(pieces);
+    GPXEventReader::read(device, namespaces);
+    if (written != Inventory::of(content))
         throw GPXWriterError::writeError(QStringLiteral(
             "the rewritten Current.gpx would not hold every waypoint, route and track of the file and of the "
             "import; the file was left as it is"));

@@ -6,6 +6,8 @@
 #include "model/GarminDeviceType.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
+#include <QIODevice>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -31,14 +33,26 @@ public:
     // whole (see checkWritten); nothing is produced then.
     static QByteArray write(const std::optional<QByteArray>& existingData, const QList<GPXImportWaypoint>& waypoints,
         const std::optional<GPXImportRoute>& route, GarminDeviceType deviceType);
+    // The same document written into the device, in the pieces it is made of: what was
+    // kept from the file is never copied into one whole document, so a large file is
+    // rewritten in about the memory its read takes. Nothing reaches the device before the
+    // document has been checked; throws as above, and GPXWriterError::writeError when the
+    // device takes fewer bytes than it is given.
+    static void write(const std::optional<QByteArray>& existingData, const QList<GPXImportWaypoint>& waypoints,
+        const std::optional<GPXImportRoute>& route, GarminDeviceType deviceType, QIODevice& device);
 
     // The document for parsed (and possibly edited) content: waypoints and routes sorted
     // by name. Deleting an item is removing its entry; changing one is changing its entry.
     static QByteArray document(const CurrentGPXParser::ParsedContent& content, GarminDeviceType deviceType);
+    // The same document, checked, as the pieces it is made of in order: kept texts are
+    // shared with the content, not copied.
+    static QByteArrayList documentPieces(const CurrentGPXParser::ParsedContent& content, GarminDeviceType deviceType);
     // Throws GPXWriterError::writeError unless the document is well-formed with every
     // prefix declared and reads back with the waypoints, routes (and their points) and
-    // tracks of the content.
+    // tracks of the content. Neither read of the document keeps its texts: the check holds
+    // about what the content's entries take, however long its kept texts run.
     static void checkWritten(const QByteArray& document, const CurrentGPXParser::ParsedContent& content);
+    static void checkWritten(const QByteArrayList& pieces, const CurrentGPXParser::ParsedContent& content);
     // The element name (as written) of a start tag.
     static QString elementName(const QString& startTag);
 

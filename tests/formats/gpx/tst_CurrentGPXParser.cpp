@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <algorithm>
@@ -285,6 +286,41 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QStringList, expected);
         QCOMPARE(items(CurrentGPXParser::parse(file)), expected);
+        QBuffer device(&file);
+        device.open(QIODevice::ReadOnly);
+        QCOMPARE(items(CurrentGPXParser::entries(device)), expected);
+    }
+
+    // Read for its entries alone, a file gives the same items, and none of the texts a
+    // rewrite would keep, however long they run.
+    void anEntriesReadKeepsNoText()
+    {
+        QByteArray file = navigatorFile();
+        const QByteArray longText = QByteArray(200 * 1024, ' ');
+        file.replace("<ext:Rating scale=\"5\">4</ext:Rating>",
+            "<ext:Rating scale=\"5\">4</ext:Rating><ext:Note>" + longText + "</ext:Note>");
+        const auto parsed = CurrentGPXParser::parse(file);
+        QBuffer device(&file);
+        device.open(QIODevice::ReadOnly);
+        const auto entries = CurrentGPXParser::entries(device);
+
+        QCOMPARE(items(entries), items(parsed));
+        QCOMPARE(names(entries.unnamedWaypoints), names(parsed.unnamedWaypoints));
+        QCOMPARE(entries.unnamedRoutes.size(), parsed.unnamedRoutes.size());
+        QCOMPARE(entries.routes[0].points.size(), parsed.routes[0].points.size());
+        QCOMPARE(entries.tracks.size(), parsed.tracks.size());
+        QCOMPARE(entries.waypoints[0].symbol, QStringLiteral("Restaurant"));
+        QVERIFY(parsed.waypoints[0].extensionsXML->contains(longText));
+        qsizetype kept = 0;
+        for (const GPXWaypointEntry& waypoint : entries.waypoints) {
+            QVERIFY(!waypoint.extensionsXML);
+            for (const GPXKeptChild& child : waypoint.asRead->element.children)
+                kept += child.text().size();
+        }
+        for (const QByteArray& track : entries.tracks)
+            kept += track.size();
+        kept += entries.extensionsXML.value_or(QByteArray()).size() + entries.metadata.value_or(QByteArray()).size();
+        QVERIFY2(kept < 1024, qPrintable(QString::number(kept)));
     }
 
     void lastMetadataIsKept()

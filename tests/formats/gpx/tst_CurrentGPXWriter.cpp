@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -91,6 +92,43 @@ QStringList elementChildren(const GPXKeptElement& element)
             out << child.text();
     return out;
 }
+
+// The bytes in pieces of `size` (the last one shorter), as a document made of pieces may
+// cut a tag, a reference or a character anywhere.
+QByteArrayList cut(const QByteArray& bytes, qsizetype size)
+{
+    QByteArrayList pieces;
+    for (qsizetype at = 0; at < bytes.size(); at += size)
+        pieces.append(bytes.mid(at, size));
+    return pieces;
+}
+
+// A device that takes `room` bytes and then no more, as a full volume does.
+class FullDevice : public QIODevice {
+public:
+    explicit FullDevice(qint64 room)
+        : m_room(room)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    QByteArray taken;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        const qint64 fits = std::min(size, m_room - taken.size());
+        if (fits < size)
+            setErrorString(QStringLiteral("No space left on device"));
+        if (fits <= 0)
+            return -1;
+        taken.append(data, fits);
+        return fits;
+    }
+
+private:
+    qint64 m_room;
+};
 
 // "name,lat,lon" lines of what gpsbabel reads from a GPX file, waypoints or route points.
 QStringList gpsbabelPoints(const QString& path, bool routes)
@@ -926,6 +964,144 @@ private slots:
                 QCOMPARE(read[i].section(u',', 1), expectedRoutePoints[i].section(u',', 1));
             else
                 QCOMPARE(read[i], expectedRoutePoints[i]);
+        }
+    }
+
+    // A written document that a reader with namespaces would not take, or that reads back
+    // with fewer items than were meant to be written, is refused before it can replace the
+    // navigator's file: also when the fault stands deep in a long kept text, and however
+    // the pieces the document is made of cut it.
+    void aWrittenDocumentThatWouldNotReadBackIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("refusal"); // empty: taken
+
+        const QByteArray good = CurrentGPXWriter::document(CurrentGPXParser::parse(navigatorFile()),
+            GarminDeviceType::zumoXT2);
+        const QByteArray rating = "<ext:Rating scale=\"5\">4</ext:Rating>";
+        QVERIFY(good.contains(rating));
+        const auto with = [&](const QByteArray& replacement) {
+            QByteArray document = good;
+            return document.replace(rating, replacement);
+        };
+        // Longer than the text the parser hands over at once.
+        const QByteArray longText = QByteArray(200 * 1024, ' ');
+        const QString unreadable = QStringLiteral("would not be readable");
+
+        QTest::newRow("as written") << good << QString();
+        QTest::newRow("a long kept text") << with(rating + "<ext:Note>" + longText + "</ext:Note>") << QString();
+        QTest::newRow("the xml prefix, never declared") << with("<ext:Rating xml:lang=\"en\" scale=\"5\">4</ext:Rating>")
+                                                       << QString();
+        QTest::newRow("a prefix declared on its element")
+            << with("<o:Rating xmlns:o=\"urn:o\" o:scale=\"5\">4</o:Rating>") << QString();
+
+        QTest::newRow("a control character deep in a long kept text")
+            << with(rating + "<ext:Note>" + longText + '\x01' + longText + "</ext:Note>") << unreadable;
+        QTest::newRow("a reference to a control character deep in a long kept text")
+            << with(rating + "<ext:Note>" + longText + "&#1;</ext:Note>") << unreadable;
+        QTest::newRow("a cut character deep in a long kept text")
+            << with(rating + "<ext:Note>" + longText + "\xc3 </ext:Note>") << unreadable;
+        QTest::newRow("an undeclared prefix after a long kept text")
+            << with(rating + "<ext:Note>" + longText + "</ext:Note><undeclared:Note/>") << unreadable;
+        QTest::newRow("an undeclared element prefix") << with("<undeclared:Rating>4</undeclared:Rating>")
+                                                      << unreadable;
+        QTest::newRow("an undeclared attribute prefix") << with("<ext:Rating undeclared:scale=\"5\">4</ext:Rating>")
+                                                        << unreadable;
+        QTest::newRow("a prefix taken back") << with("<ext:Rating>4<o:x xmlns:o=\"\"/></ext:Rating>") << unreadable;
+        QTest::newRow("the xml prefix bound elsewhere")
+            << with("<ext:Rating xmlns:xml=\"urn:o\">4</ext:Rating>") << unreadable;
+        QTest::newRow("an attribute twice once prefixes are resolved")
+            << with("<ext:Rating xmlns:o=\"https://example.org/rider-notes/v1\" ext:scale=\"5\" o:scale=\"4\">4"
+                    "</ext:Rating>")
+            << unreadable;
+        QTest::newRow("a name of two colons") << with("<ext:Rating:x>4</ext:Rating:x>") << unreadable;
+        QTest::newRow("left open") << good.chopped(QByteArrayView("</gpx>").size()) << unreadable;
+
+        QByteArray fewer = good;
+        const qsizetype camp = fewer.indexOf("<wpt lat=\"46.1\"");
+        fewer.remove(camp, fewer.indexOf("</wpt>", camp) + 6 - camp);
+        QTest::newRow("a waypoint left out") << fewer << QStringLiteral("would not hold every waypoint");
+    }
+
+    void aWrittenDocumentThatWouldNotReadBackIsRefused()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, refusal);
+        const auto content = CurrentGPXParser::parse(navigatorFile());
+        for (const QByteArrayList& pieces : { QByteArrayList { document }, cut(document, 7) }) {
+            QString error;
+            try {
+                CurrentGPXWriter::checkWritten(pieces, content);
+            } catch (const GPXWriterError& e) {
+                QCOMPARE(e.kind(), GPXWriterError::Kind::writeError);
+                QVERIFY2(e.errorDescription().contains(QStringLiteral("left as it is")), qPrintable(e.errorDescription()));
+                error = e.errorDescription();
+            }
+            QVERIFY2(refusal.isEmpty() ? error.isEmpty() : error.contains(refusal), qPrintable(error));
+        }
+        QString whole;
+        try {
+            CurrentGPXWriter::checkWritten(document, content);
+        } catch (const GPXWriterError& e) {
+            whole = e.errorDescription();
+        }
+        QVERIFY2(refusal.isEmpty() ? whole.isEmpty() : whole.contains(refusal), qPrintable(whole));
+    }
+
+    // A save writes the same document into the navigator's file in pieces, only once it has
+    // been checked: a refused one leaves the device untouched, and a device that takes
+    // fewer bytes than it is given is a write error, never a success.
+    void aSaveWritesTheCheckedDocumentIntoTheDevice_data()
+    {
+        QTest::addColumn<QByteArray>("original");
+        QTest::addColumn<QList<GPXImportWaypoint>>("added");
+        QTest::addColumn<bool>("refused");
+
+        QByteArray longer = navigatorFile();
+        longer.replace("<ext:Rating scale=\"5\">4</ext:Rating>",
+            "<ext:Rating scale=\"5\">4</ext:Rating><ext:Note>" + QByteArray(200 * 1024, ' ') + "</ext:Note>");
+        QTest::newRow("unchanged") << navigatorFile() << QList<GPXImportWaypoint>() << false;
+        QTest::newRow("a waypoint added beside a long kept text")
+            << longer << QList { importWaypoint(QStringLiteral("Hut")) } << false;
+        QTest::newRow("another default namespace")
+            << QByteArray("<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/1\" xmlns=\"urn:other\" version=\"1.1\">"
+                          "<g:wpt lat=\"1\" lon=\"2\"><g:name>W</g:name></g:wpt></g:gpx>")
+            << QList { importWaypoint(QStringLiteral("Hut")) } << true;
+    }
+
+    void aSaveWritesTheCheckedDocumentIntoTheDevice()
+    {
+        QFETCH(QByteArray, original);
+        QFETCH(QList<GPXImportWaypoint>, added);
+        QFETCH(bool, refused);
+        const GPXImportRoute route = oneStopRoute(QStringLiteral("Lakes day 2"));
+        QByteArray whole;
+        try {
+            whole = CurrentGPXWriter::write(original, added, route, GarminDeviceType::zumoXT2);
+        } catch (const GPXWriterError&) {
+        }
+        QCOMPARE(whole.isEmpty(), refused);
+
+        QBuffer saved;
+        saved.open(QIODevice::WriteOnly);
+        try {
+            CurrentGPXWriter::write(original, added, route, GarminDeviceType::zumoXT2, saved);
+            QVERIFY(!refused);
+        } catch (const GPXWriterError& e) {
+            QVERIFY2(refused, qPrintable(e.errorDescription()));
+        }
+        QCOMPARE(saved.data(), whole);
+        if (refused)
+            return;
+
+        FullDevice full(whole.size() - 1);
+        try {
+            CurrentGPXWriter::write(original, added, route, GarminDeviceType::zumoXT2, full);
+            QFAIL("a full device taken for a written file");
+        } catch (const GPXWriterError& e) {
+            QCOMPARE(e.kind(), GPXWriterError::Kind::writeError);
+            QVERIFY2(e.errorDescription().contains(QStringLiteral("No space left on device")),
+                qPrintable(e.errorDescription()));
         }
     }
 
