@@ -16,11 +16,6 @@ namespace wl {
 
 namespace {
 
-QByteArray readWholeFile(const QString& path)
-{
-    return TripFileService::readTripFile(path);
-}
-
 TripItem itemFromSummary(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo info(path);
@@ -129,17 +124,21 @@ QCoro::Task<TripItem> TripFileService::loadTrip(QString filePath)
     auto job = [filePath]() {
         if (!QFileInfo::exists(filePath))
             throw TripFileServiceError(TripFileServiceError::Kind::fileNotFound);
-        return itemFromSummary(filePath, readWholeFile(filePath));
+        // A file the rider chose by itself: no folder of theirs encloses it, so a link is
+        // followed wherever it leads, to a regular file only.
+        return itemFromSummary(filePath, readTripFile(GuardedPath(filePath)));
     };
     co_return co_await m_executor->run(std::move(job));
 }
 
-QCoro::Task<> TripFileService::applyModifications(QString filePath, std::vector<TripFileModification> modifications)
+QCoro::Task<> TripFileService::applyModifications(GuardedPath file, std::vector<TripFileModification> modifications)
 {
     if (modifications.empty())
         co_return;
-    auto job = [filePath, modifications = std::move(modifications)]() {
-        QByteArray bytes = readWholeFile(filePath);
+    auto job = [file = std::move(file), modifications = std::move(modifications)]() {
+        const QString& filePath = file.path;
+        // A link leading out of the trip's folder is refused here, before anything is written.
+        QByteArray bytes = readTripFile(file);
         for (const TripFileModification& modification : modifications) {
             if (modification.offset < 0 || modification.offset >= bytes.size())
                 throw TripFileServiceError(TripFileServiceError::Kind::invalidOffset);

@@ -45,10 +45,14 @@ public:
     QCoro::Task<QList<TripItem>> listVolumeTrips(QString volumeRoot);
     // The same for the ".trip" files directly inside a folder.
     QCoro::Task<QList<TripItem>> listDirectoryTrips(QString folder);
+    // The trip of a single file the rider chose; a link is followed wherever it leads.
     QCoro::Task<TripItem> loadTrip(QString filePath);
     // Sets single bytes of a local trip file. Every offset is checked before anything is
-    // written, and the file is replaced atomically: on any failure it stays as it was.
-    QCoro::Task<> applyModifications(QString filePath, std::vector<TripFileModification> modifications);
+    // written, and the file is replaced atomically: on any failure it stays as it was. The
+    // file is read with `file`'s folder as the one its links must keep to (a volume's root
+    // for a trip of a volume), so a link leading out is refused before anything is written;
+    // the write replaces the entry at the path itself and never writes through a link.
+    QCoro::Task<> applyModifications(GuardedPath file, std::vector<TripFileModification> modifications);
 
 private:
     std::shared_ptr<SerialExecutor> m_executor;

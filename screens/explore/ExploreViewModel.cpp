@@ -9,6 +9,7 @@
 #include "platform/ConcurrentTask.h"
 #include "platform/FinderOrder.h"
 #include "platform/GuardedFileRead.h"
+#include "platform/StandardOutput.h"
 #include "screens/common/RouteMarkers.h"
 #include "screens/explore/ExploreListModels.h"
 #include "screens/map/MapViewModel.h"
@@ -195,6 +196,7 @@ QCoro::Task<> ExploreViewModel::refresh(std::optional<TripSource> source,
 {
     m_gpxProvider = std::move(gpxProvider);
     m_tripFileIndex.clear();
+    m_tripFilesInside = source && source->kind() == TripSource::Kind::volume ? source->path().toLocalFile() : QString();
     for (const TripItem& trip : std::as_const(trips)) {
         if (trip.exploreUuid)
             m_tripFileIndex.insert(trip.exploreUuid->toLower(), trip);
@@ -439,17 +441,21 @@ QCoro::Task<> ExploreViewModel::lookUpTripFileLine(TripItem trip, qint64 itemId,
 {
     const QPointer<ExploreViewModel> self(this);
     ++m_lookupsRunning;
-    const QString path = trip.fileURL.toLocalFile();
-    auto job = [path]() -> QList<Coordinate> {
-        if (path.isEmpty())
+    const GuardedPath file(trip.fileURL.toLocalFile(), m_tripFilesInside);
+    auto job = [file]() -> QList<Coordinate> {
+        if (file.path.isEmpty())
             return {};
-        // The trip's file is wherever the rider keeps it: read through the guarded read, at
-        // most as much as any trip file holds.
+        // The trip's file is wherever the rider keeps it, on the volume for a volume's trip:
+        // read through the guarded read, at most as much as any trip file holds. A file that
+        // is refused leaves the route drawn through its points.
         QString refusal;
-        const std::optional<QByteArray> bytes = tryReadRegularFile(path, TripFileService::maxTripFileSize, refusal);
-        if (!bytes)
+        const std::optional<QByteArray> bytes = tryReadRegularFile(file, TripFileService::maxTripFileSize, refusal);
+        if (!bytes) {
+            printLine(QStringLiteral("[ExploreViewModel] ")
+                + QString::fromStdString(GuardedReadError(file.path, refusal).what()));
             return {};
-        const std::vector<TripFileItem> records = TripFileParser::parseItems(*bytes, QFileInfo(path).fileName());
+        }
+        const std::vector<TripFileItem> records = TripFileParser::parseItems(*bytes, QFileInfo(file.path).fileName());
         QList<Coordinate> coordinates;
         for (const TripRoutePoint& point : TripDetails::routeCoordinates(records))
             coordinates.append(Coordinate { point.latitude, point.longitude });

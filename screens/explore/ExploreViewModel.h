@@ -247,6 +247,9 @@ private:
     QList<ExploreItem> m_showOnMapItems;
     std::optional<ExploreItem> m_selectedRoute;
     QHash<QString, TripItem> m_tripFileIndex;
+    // The root of the mounted volume the trips lie on, which their links must keep to; empty
+    // for the other sources.
+    QString m_tripFilesInside;
     std::optional<QList<Coordinate>> m_selectedRouteUdbCoords;
     std::shared_ptr<GPXDataProvider> m_gpxProvider;
     std::optional<QList<Coordinate>> m_selectedRouteGPXCoords;

@@ -25,10 +25,11 @@ namespace {
 
 // The whole local file, through the trip file service's guarded read: a single trip file
 // or folder the user chose may hold a FIFO or a huge file named *.trip, which must neither
-// block the worker for good nor be read whole. A read error names the file and the reason.
-QByteArray readTrip(const QString& path)
+// block the worker for good nor be read whole; a trip of a volume keeps to the volume. A read
+// error names the file and the reason.
+QByteArray readTrip(const GuardedPath& file)
 {
-    return TripFileService::readTripFile(path);
+    return TripFileService::readTripFile(file);
 }
 
 const std::vector<TripFileItem>* childrenOf(const TripFileItem& item)
@@ -207,6 +208,13 @@ void TripDetailViewModel::openTrip(std::optional<TripItem> trip)
     m_loadedWaypoints.clear();
     m_currentMtpMetadata.reset();
     m_writeBackSerial.reset();
+    // A trip of a mounted volume is read, and written back, only inside the volume it was
+    // listed from: a link on it that leads elsewhere is refused.
+    m_tripInside.clear();
+    if (m_trip && m_tripList) {
+        if (const std::optional<QUrl> volume = m_tripList->volumeURL())
+            m_tripInside = volume->toLocalFile();
+    }
     if (m_trip && m_trip->mtpMetadata) {
         m_currentMtpMetadata = m_trip->mtpMetadata;
         // The navigator the trip was listed from, taken now: whatever the list connects to
@@ -236,7 +244,7 @@ void TripDetailViewModel::openTrip(std::optional<TripItem> trip)
     if (m_trip)
         reportPreferredHeight();
     if (m_trip)
-        runLoad(QPointer<TripDetailViewModel>(this), m_trip->fileURL.toLocalFile(), m_generation);
+        runLoad(QPointer<TripDetailViewModel>(this), tripFile(), m_generation);
 }
 
 void TripDetailViewModel::reload()
@@ -252,17 +260,22 @@ void TripDetailViewModel::reload()
         emit technicalRowsChanged();
     }
     emit stateChanged();
-    runLoad(QPointer<TripDetailViewModel>(this), m_trip->fileURL.toLocalFile(), m_generation);
+    runLoad(QPointer<TripDetailViewModel>(this), tripFile(), m_generation);
 }
 
-QCoro::Task<> TripDetailViewModel::runLoad(QPointer<TripDetailViewModel> self, QString path, quint64 generation)
+GuardedPath TripDetailViewModel::tripFile() const
+{
+    return GuardedPath(m_trip->fileURL.toLocalFile(), m_tripInside);
+}
+
+QCoro::Task<> TripDetailViewModel::runLoad(QPointer<TripDetailViewModel> self, GuardedPath file, quint64 generation)
 {
     // Reading and parsing stay off the GUI thread: a trip can be a megabyte of records.
-    auto job = [path]() {
+    auto job = [file]() {
         Parsed parsed;
         try {
-            const QByteArray bytes = readTrip(path);
-            parsed.items = TripFileParser::parseItems(bytes, QFileInfo(path).fileName());
+            const QByteArray bytes = readTrip(file);
+            parsed.items = TripFileParser::parseItems(bytes, QFileInfo(file.path).fileName());
         } catch (...) {
             parsed.error = errorDescription(std::current_exception());
         }
@@ -616,7 +629,7 @@ void TripDetailViewModel::saveRoutePreferences()
 
 QCoro::Task<> TripDetailViewModel::runSave(QPointer<TripDetailViewModel> self, quint64 generation)
 {
-    const QString path = self->m_trip->fileURL.toLocalFile();
+    const GuardedPath file = self->tripFile();
     const QString tripName = self->m_trip->name;
     const QList<WaypointDisplayItem> points = self->m_details->waypoints;
     const QHash<QUuid, RoutePrefsEdit> drafts = self->m_routePoints->drafts();
@@ -626,7 +639,7 @@ QCoro::Task<> TripDetailViewModel::runSave(QPointer<TripDetailViewModel> self, q
 
     std::vector<TripFileModification> modifications;
     try {
-        auto read = [path]() { return readTrip(path); };
+        auto read = [file]() { return readTrip(file); };
         const QByteArray bytes = co_await runConcurrently(std::move(read));
         for (auto draft = drafts.constBegin(); draft != drafts.constEnd(); ++draft) {
             const auto point = std::find_if(
@@ -652,7 +665,7 @@ QCoro::Task<> TripDetailViewModel::runSave(QPointer<TripDetailViewModel> self, q
     }
 
     const std::optional<QString> failure
-        = co_await patchAndWriteBack(self, generation, path, std::move(modifications), metadata, serial, list);
+        = co_await patchAndWriteBack(self, generation, file, std::move(modifications), metadata, serial, list);
     if (failure) {
         failSave(self, generation, tripName, *failure);
         co_return;
@@ -671,12 +684,13 @@ QCoro::Task<> TripDetailViewModel::runSave(QPointer<TripDetailViewModel> self, q
 namespace wl {
 
 QCoro::Task<std::optional<QString>> TripDetailViewModel::patchAndWriteBack(QPointer<TripDetailViewModel> self,
-    quint64 generation, QString path, std::vector<TripFileModification> modifications,
+    quint64 generation, GuardedPath file, std::vector<TripFileModification> modifications,
     std::optional<MTPTripMetadata> metadata, std::optional<QString> serial, QPointer<TripListViewModel> list)
 {
     const std::shared_ptr<TripFileService> files = self->m_fileService;
+    const QString path = file.path;
     try {
-        auto patch = [files, path, modifications]() { return files->applyModifications(path, modifications); };
+        auto patch = [files, file, modifications]() { return files->applyModifications(file, modifications); };
         co_await patch();
     } catch (...) {
         co_return errorDescription(std::current_exception());
@@ -792,7 +806,7 @@ void TripDetailViewModel::applyFix(
 
 QCoro::Task<> TripDetailViewModel::runFix(QPointer<TripDetailViewModel> self, quint64 generation, FixConfiguration fix)
 {
-    const QString path = self->m_trip->fileURL.toLocalFile();
+    const GuardedPath file = self->tripFile();
     const QString tripName = self->m_trip->name;
     const QUuid tripId = self->m_trip->id;
     const std::optional<qint64> importedOffset = self->m_trip->mImportedOffset;
@@ -803,12 +817,12 @@ QCoro::Task<> TripDetailViewModel::runFix(QPointer<TripDetailViewModel> self, qu
     std::vector<TripFileModification> modifications;
     const bool resetsFlag = fix.resetImported && importedOffset.has_value();
     try {
-        auto read = [path]() { return readTrip(path); };
+        auto read = [file]() { return readTrip(file); };
         const QByteArray bytes = co_await runConcurrently(std::move(read));
         if (resetsFlag)
             modifications.push_back({ *importedOffset, 0 });
         if (fix.repairRoutePrefs) {
-            const std::vector<TripFileItem> items = TripFileParser::parseItems(bytes, QFileInfo(path).fileName());
+            const std::vector<TripFileItem> items = TripFileParser::parseItems(bytes, QFileInfo(file.path).fileName());
             const std::vector<TripFileModification> repair = TripFileParser::adventurousRepairModifications(
                 bytes, items, fix.adventurousLevel, fix.scenicRoads, fix.popularPaths, fix.hillsAndCurves);
             modifications.insert(modifications.end(), repair.begin(), repair.end());
@@ -824,7 +838,7 @@ QCoro::Task<> TripDetailViewModel::runFix(QPointer<TripDetailViewModel> self, qu
         co_return;
     }
     const std::optional<QString> failure
-        = co_await patchAndWriteBack(self, generation, path, std::move(modifications), metadata, serial, list);
+        = co_await patchAndWriteBack(self, generation, file, std::move(modifications), metadata, serial, list);
     if (failure) {
         failSave(self, generation, tripName, *failure);
         co_return;

@@ -257,7 +257,7 @@ private:
     // Patches the local file and, for a trip listed over MTP, writes it back to its navigator
     // through the safe write; the failure's text, or nothing when it worked.
     static QCoro::Task<std::optional<QString>> patchAndWriteBack(QPointer<TripDetailViewModel> self, quint64 generation,
-        QString path, std::vector<TripFileModification> modifications, std::optional<MTPTripMetadata> metadata,
+        GuardedPath file, std::vector<TripFileModification> modifications, std::optional<MTPTripMetadata> metadata,
         std::optional<QString> serial, QPointer<TripListViewModel> list);
     static QCoro::Task<> runFix(QPointer<TripDetailViewModel> self, quint64 generation, FixConfiguration fix);
     // Ends a failed save or fix of the trip `tripName` opened under `generation`: the failure
@@ -266,7 +266,9 @@ private:
         const QPointer<TripDetailViewModel>& self, quint64 generation, const QString& tripName, const QString& text);
     // Ends a save or fix that worked: the trip picked meanwhile is opened.
     static void finishSave(const QPointer<TripDetailViewModel>& self);
-    static QCoro::Task<> runLoad(QPointer<TripDetailViewModel> self, QString path, quint64 generation);
+    // The open trip's file, with the folder its links must keep to.
+    GuardedPath tripFile() const;
+    static QCoro::Task<> runLoad(QPointer<TripDetailViewModel> self, GuardedPath file, quint64 generation);
     static QCoro::Task<> runSave(QPointer<TripDetailViewModel> self, quint64 generation);
 
     QPointer<TripListViewModel> m_tripList;
@@ -300,6 +302,9 @@ private:
     std::optional<MTPTripMetadata> m_currentMtpMetadata;
     // The serial of the navigator the open trip was listed from, taken when it was opened.
     std::optional<QString> m_writeBackSerial;
+    // The root of the volume the open trip was listed from, which its links must keep to;
+    // empty for the other sources.
+    QString m_tripInside;
     bool m_isEditMode = false;
     bool m_isFixing = false;
     std::optional<QString> m_fixError;

@@ -12,9 +12,11 @@
 #include "tests/screens/explore/ExploreNavigator.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/HeldPool.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <limits>
@@ -434,6 +436,61 @@ private slots:
         model->selectItem(*itemNamed(*model, QStringLiteral("Pass")));
         awaitTask(model->settled());
         QVERIFY(!model->selectedRouteUdbCoords());
+    }
+
+    // A route whose trip on a mounted volume is a link leading off the volume: the link is not
+    // followed, not even to a trip, and a FIFO it leads to is never opened; the route stays
+    // drawn through its points and the log says which file was refused and why.
+    void aTripLeadingOffTheVolumeIsNotRead_data()
+    {
+        QTest::addColumn<bool>("toAFifo");
+        QTest::newRow("link to a trip") << false;
+        QTest::newRow("link to a FIFO") << true;
+    }
+    void aTripLeadingOffTheVolumeIsNotRead()
+    {
+        QFETCH(bool, toAFifo);
+        QTemporaryDir volume;
+        QVERIFY(QDir().mkpath(volume.filePath(QStringLiteral(".System/SQLite"))));
+        QVERIFY(QDir().mkpath(volume.filePath(QStringLiteral(".System/Trips"))));
+        buildDatabase(volume.filePath(QStringLiteral(".System/SQLite/Explore.db")), exploreDatabaseSql());
+        const QString link = volume.filePath(QStringLiteral(".System/Trips/Ride.trip"));
+        std::unique_ptr<FifoWatch> watch;
+        if (toAFifo) {
+            const QString fifo = QDir(outsideEveryFolder()).filePath(QStringLiteral("explore-ride.trip"));
+            QVERIFY(makeFifo(fifo));
+            watch = std::make_unique<FifoWatch>(fifo);
+            QVERIFY(QFile::link(fifo, link));
+        } else {
+            WL_MAKE_HOSTILE_ENTRY(HostileEntry::linkLeadingOut, link,
+                readFile(fixturePath(QStringLiteral("trip/xt3-two-points~hand.trip"))));
+        }
+        TripItem trip;
+        trip.fileURL = QUrl::fromLocalFile(link);
+        trip.name = QStringLiteral("Ride");
+        trip.exploreUuid = kRideTripUuid;
+        const auto model = std::make_unique<ExploreViewModel>(m_map.get(), m_folder.path());
+        awaitTask(model->refresh(
+            TripSource::volume(QUrl::fromLocalFile(volume.path())), nullptr, std::nullopt, { trip }, nullptr));
+        QVERIFY(model->isDatabaseAvailable());
+        model->activate();
+        openCollection(*model, QStringLiteral("Alps"));
+        const ExploreItem route = *itemNamed(*model, QStringLiteral("Ride"));
+
+        const QByteArray log = captureStandardOutput([&] {
+            model->selectItem(route);
+            awaitTask(model->settled());
+        });
+        QVERIFY(!model->selectedRouteUdbCoords());
+        const ExplorePolyline line = m_map->explorePolylines().constLast();
+        QCOMPARE(line.id, route.id);
+        QCOMPARE(line.lineType, ExplorePolylineType::track);
+        QCOMPARE(line.coordinates.size(), 4);
+        QVERIFY2(QString::fromUtf8(log).contains(
+                     QStringLiteral("[ExploreViewModel] The file \u201cRide.trip\u201d couldn\u2019t be read: ")
+                     + linkLeadsOutReason(volume.path())),
+            log.constData());
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     void routeFlagRoles_data()

@@ -7,6 +7,7 @@
 #include "screens/trips/TripDetailViewModel.h"
 #include "tests/screens/trips/TripListFixture.h"
 #include "tests/support/FifoWatch.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
@@ -64,6 +65,26 @@ int lineSize(const std::optional<QList<Coordinate>>& line)
     return line ? int(line->size()) : -1;
 }
 
+// What stands at `path`, as a refused save must leave it: a link with where it leads and the
+// bytes there, or the entry's own kind, size and permissions.
+QString entryState(const QString& path)
+{
+    const QFileInfo entry(path);
+    if (entry.isSymLink()) {
+        const QFileInfo target(entry.symLinkTarget());
+        return QStringLiteral("link to %1: %2")
+            .arg(target.filePath(),
+                target.isFile() && target.isReadable() ? QString::fromLatin1(readFile(target.filePath()).toHex())
+                                                       : QStringLiteral("-"));
+    }
+    return QStringLiteral("file %1 dir %2 exists %3 size %4 permissions %5")
+        .arg(entry.isFile())
+        .arg(entry.isDir())
+        .arg(entry.exists())
+        .arg(entry.size())
+        .arg(int(entry.permissions()));
+}
+
 } // namespace
 
 class TripDetailViewModelTest : public QObject {
@@ -78,6 +99,17 @@ class TripDetailViewModelTest : public QObject {
         QSignalSpy loaded(detail.get(), &TripDetailViewModel::loaded);
         detail->setTripIndex(row);
         return !loaded.isEmpty() || loaded.wait(20000);
+    }
+
+    // The row of the listed trip whose file has this name; -1 when none.
+    int rowOf(const QString& fileName) const
+    {
+        const QList<TripItem> items = f->viewModel->trips()->items();
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (items[i].fileURL.fileName() == fileName)
+                return int(i);
+        }
+        return -1;
     }
 
     bool save()
@@ -297,14 +329,6 @@ private slots:
         huge.close();
         FifoWatch pipeWatch(pipe);
         QVERIFY(f->load([&] { f->viewModel->loadDirectory(QUrl::fromLocalFile(folder)); }));
-        const auto rowOf = [&](const QString& fileName) {
-            const QList<TripItem> items = f->viewModel->trips()->items();
-            for (qsizetype i = 0; i < items.size(); ++i) {
-                if (items[i].fileURL.fileName() == fileName)
-                    return int(i);
-            }
-            return -1;
-        };
         QVERIFY(open(rowOf(QStringLiteral("pipe.trip"))));
         QVERIFY2(detail->errorMessage().contains(QStringLiteral("Not a regular file")), qPrintable(detail->errorMessage()));
         QVERIFY(!detail->hasDetails());
@@ -321,6 +345,50 @@ private slots:
         QVERIFY(save());
         QVERIFY2(detail->fixError().contains(QStringLiteral("Not a regular file")), qPrintable(detail->fixError()));
         QVERIFY2(!swappedWatch.wasOpened(), "the FIFO was opened");
+    }
+
+    // A trip of a mounted volume is read only inside the volume. One that is no regular file
+    // of the volume shows the file and the reason in the detail; one swapped for such an entry
+    // while it is edited refuses the save with the same reason and leaves the entry, its
+    // folder and whatever a link leads to as they were. A link leading off the volume is not
+    // followed, not even to a trip, and nothing waits on a FIFO.
+    void aVolumeTripThatIsNoFileOfTheVolumeIsRefused_data() { addHostileEntryRows(HostileRows::insideAFolder); }
+    void aVolumeTripThatIsNoFileOfTheVolumeIsRefused()
+    {
+        QFETCH(HostileEntry, entry);
+        QTemporaryDir volume;
+        const QString trips = volume.filePath(QStringLiteral(".System/Trips"));
+        QVERIFY(QDir().mkpath(trips));
+        const QString alps = trips + QStringLiteral("/alps.trip");
+        const QString odd = trips + QStringLiteral("/odd.trip");
+        writeFile(alps, TripListFixture::adventurousTrip(QStringLiteral("Alps")));
+        WL_MAKE_HOSTILE_ENTRY(entry, odd, TripListFixture::adventurousTrip(QStringLiteral("Elsewhere")));
+        const std::unique_ptr<FifoWatch> oddWatch = watchHostileEntry(entry, odd);
+        QVERIFY(f->load([&] { f->viewModel->loadVolume(QUrl::fromLocalFile(volume.path())); }));
+        const auto refusal = [&](const QString& path) {
+            return QStringLiteral("Could not read \"%1\": %2")
+                .arg(QDir::toNativeSeparators(path), hostileEntryReason(entry, volume.path()));
+        };
+
+        QVERIFY(open(rowOf(QStringLiteral("odd.trip"))));
+        QCOMPARE(detail->errorMessage(), refusal(odd));
+        QVERIFY(!detail->hasDetails());
+
+        QVERIFY(open(rowOf(QStringLiteral("alps.trip"))));
+        QCOMPARE(detail->errorMessage(), QString());
+        editFirstViaPoint();
+        QVERIFY(QFile::remove(alps));
+        WL_MAKE_HOSTILE_ENTRY(entry, alps, TripListFixture::adventurousTrip(QStringLiteral("Elsewhere")));
+        const std::unique_ptr<FifoWatch> alpsWatch = watchHostileEntry(entry, alps);
+        const QString before = entryState(alps);
+        const QStringList names = QDir(trips).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        QVERIFY(save());
+        QCOMPARE(detail->fixError(), refusal(alps));
+        QVERIFY(detail->hasDrafts());
+        QCOMPARE(entryState(alps), before);
+        QCOMPARE(QDir(trips).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), names);
+        QVERIFY2(!oddWatch || !oddWatch->wasOpened(), "the FIFO was opened");
+        QVERIFY2(!alpsWatch || !alpsWatch->wasOpened(), "the FIFO was opened");
     }
 
     // A trip listed over MTP goes back to the navigator through the safe write: the navigator
