@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -104,14 +105,20 @@ GPXPreviewDocument readPreview(const GuardedPath& path, const QString& name)
 
 } // namespace
 
-LibraryGPXFilesViewModel::LibraryGPXFilesViewModel(QString root, QObject* parent)
+LibraryGPXFilesViewModel::LibraryGPXFilesViewModel(QString root, QObject* parent, QThreadPool* analysisPool)
     : QObject(parent)
     , m_root(root.isEmpty() ? LibraryFolders::rootPath(LibraryFolderPickerArea::gpxFiles) : std::move(root))
+    , m_analyses(analysisPool)
     , m_filters(allTypes)
     , m_itemModel(new LibraryGPXItemListModel(this))
     , m_previewItemModel(new GPXPreviewItemListModel(this))
 {
     QDir().mkpath(m_root);
+    // A timer of no interval fires once the events waiting now are handled: the results that
+    // arrived meanwhile, hundreds while the window was busy, change their rows once.
+    m_showResults.setSingleShot(true);
+    m_showResults.setInterval(0);
+    connect(&m_showResults, &QTimer::timeout, this, &LibraryGPXFilesViewModel::showAnalysedRows);
 }
 
 LibraryGPXFilesViewModel::~LibraryGPXFilesViewModel() = default;
@@ -383,6 +390,9 @@ void LibraryGPXFilesViewModel::publish(FolderListing listing, const QStringList&
     m_listedFolders = std::move(listing.folders);
     m_listedFiles = std::move(listing.files);
     m_listedPath = path;
+    // The new rows show every result kept so far.
+    m_unshownResults.clear();
+    m_showResults.stop();
     m_itemModel->setItems(items(), folder, m_contentTypes, m_unreadableReasons);
     emit listingChanged();
     // The analyses of a folder left behind are no longer wanted.
@@ -411,20 +421,25 @@ void LibraryGPXFilesViewModel::publish(FolderListing listing, const QStringList&
 void LibraryGPXFilesViewModel::analysed(const QString& path, const LibraryGPXAnalysis& analysis)
 {
     m_analysing.remove(path);
-    // Only the row of this file changes: a folder of thousands of files gets thousands of
-    // these.
     if (analysis.failure) {
         m_unreadableReasons.insert(path, *analysis.failure);
         m_unreadableStamps.insert(path, analysis.failedStamp);
-        m_itemModel->updateUnreadable(path, *analysis.failure);
-        emit contentTypesChanged(path);
+    } else if (analysis.contentTypes) {
+        m_contentTypes.insert(path, *analysis.contentTypes);
+    } else {
         return;
     }
-    if (!analysis.contentTypes)
-        return;
-    m_contentTypes.insert(path, *analysis.contentTypes);
-    m_itemModel->updateContentType(path, *analysis.contentTypes);
+    // Only the rows of the files analysed change, in one change per batch: a folder of
+    // thousands of files gets thousands of these.
+    m_unshownResults.append({ path, analysis.contentTypes, analysis.failure });
+    if (!m_showResults.isActive())
+        m_showResults.start();
     emit contentTypesChanged(path);
+}
+
+void LibraryGPXFilesViewModel::showAnalysedRows()
+{
+    m_itemModel->applyResults(std::exchange(m_unshownResults, {}));
 }
 
 void LibraryGPXFilesViewModel::navigateInto(const QString& name)

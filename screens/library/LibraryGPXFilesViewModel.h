@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -70,8 +71,10 @@ class LibraryGPXFilesViewModel : public QObject {
 
 public:
     // Over the library's GPX folder, or over `root` where a test gives one; makes the
-    // folder when missing.
-    explicit LibraryGPXFilesViewModel(QString root = QString(), QObject* parent = nullptr);
+    // folder when missing. The files are analysed on the library's own workers, or on
+    // `analysisPool` where a test gives one (not owned; it must outlive the work).
+    explicit LibraryGPXFilesViewModel(
+        QString root = QString(), QObject* parent = nullptr, QThreadPool* analysisPool = nullptr);
     ~LibraryGPXFilesViewModel() override;
 
     // The window's one map (not owned); every drawing is skipped without one.
@@ -221,8 +224,10 @@ private:
     void setFilters(QSet<GPXPreviewItemType> filters);
     void setSelectedPreviewItem(std::optional<GPXPreviewItem> item);
     void clearMapPreview();
-    // The end of a file's analysis, delivered by the queue.
+    // The end of a file's analysis, delivered by the queue: kept at once, shown in its row
+    // with the other results of the same turn.
     void analysed(const QString& path, const LibraryGPXAnalysis& analysis);
+    void showAnalysedRows();
     // Whether the lists published last are those of the folder shown (a listing started by
     // a navigation has not arrived yet otherwise).
     bool listingIsCurrent() const { return m_listedPath == m_currentPath; }
@@ -248,6 +253,9 @@ private:
     LibraryGPXAnalysisQueue m_analyses;
     // The folder whose files the queue analyses.
     QString m_analysedFolder;
+    // Results kept but not shown in their rows yet, and what shows them once the turn is over.
+    QList<LibraryGPXRowResult> m_unshownResults;
+    QTimer m_showResults;
     QSet<QString> m_selectedItemIds;
     // Where a Shift click's run starts: the row clicked last.
     QString m_selectionAnchor;

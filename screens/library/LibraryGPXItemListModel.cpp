@@ -2,6 +2,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <vector>
+
 namespace wl {
 
 LibraryGPXItemListModel::LibraryGPXItemListModel(QObject* parent)
@@ -78,21 +81,28 @@ void LibraryGPXItemListModel::setItems(QList<LibraryGPXItem> items, const QStrin
         emit countChanged();
 }
 
-void LibraryGPXItemListModel::updateContentType(const QString& path, const GPXContentTypes& types)
+void LibraryGPXItemListModel::applyResults(const QList<LibraryGPXRowResult>& results)
 {
-    m_contentTypes.insert(path, types);
-    if (const auto row = m_fileRows.constFind(path); row != m_fileRows.cend())
-        emit dataChanged(index(*row), index(*row), { contentSymbolsRole });
-}
-
-void LibraryGPXItemListModel::updateUnreadable(const QString& path, const std::optional<QString>& reason)
-{
-    if (reason)
-        m_unreadable.insert(path, *reason);
-    else if (!m_unreadable.remove(path))
-        return;
-    if (const auto row = m_fileRows.constFind(path); row != m_fileRows.cend())
-        emit dataChanged(index(*row), index(*row), { unreadableReasonRole });
+    std::vector<int> rows;
+    rows.reserve(std::size_t(results.size()));
+    for (const LibraryGPXRowResult& result : results) {
+        if (result.contentTypes)
+            m_contentTypes.insert(result.path, *result.contentTypes);
+        if (result.unreadableReason)
+            m_unreadable.insert(result.path, *result.unreadableReason);
+        if (const auto row = m_fileRows.constFind(result.path); row != m_fileRows.cend())
+            rows.push_back(*row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const QList<int> roles { contentSymbolsRole, unreadableReasonRole };
+    for (std::size_t first = 0; first < rows.size();) {
+        std::size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
+            ++last;
+        emit dataChanged(index(rows[first]), index(rows[last]), roles);
+        first = last + 1;
+    }
 }
 
 int LibraryGPXItemListModel::rowOf(const QString& id) const

@@ -12,6 +12,13 @@
 
 namespace wl {
 
+// What the analysis of one file found: what it holds, or why it could not be read or analysed.
+struct LibraryGPXRowResult {
+    QString path;
+    std::optional<GPXContentTypes> contentTypes;
+    std::optional<QString> unreadableReason;
+};
+
 // The rows of the GPX library's folder table: the folders, then the GPX files, each with
 // the symbols of what the file holds once it has been analysed, or why it could not be
 // read or analysed.
@@ -34,12 +41,10 @@ public:
     // or analysed) are keyed by file path.
     void setItems(QList<LibraryGPXItem> items, const QString& folder,
         const QHash<QString, GPXContentTypes>& contentTypes, const QHash<QString, QString>& unreadable);
-    // The content types of the file at `path` arrived: its row alone shows them, when it is
-    // a row of the listed folder.
-    void updateContentType(const QString& path, const GPXContentTypes& types);
-    // The file at `path` could not be read or analysed (`reason`), or is to be analysed
-    // again (nothing): its row alone changes.
-    void updateUnreadable(const QString& path, const std::optional<QString>& reason);
+    // The results of analyses, keyed by file path: the rows of those files in the listed folder
+    // change, and no other, in one change per run of neighbouring rows (a folder of thousands
+    // of files gets its results a batch at a time, not a change per file).
+    void applyResults(const QList<LibraryGPXRowResult>& results);
     const QList<LibraryGPXItem>& items() const { return m_items; }
     int count() const { return int(m_items.size()); }
     Q_INVOKABLE int rowOf(const QString& id) const;

@@ -57,6 +57,17 @@ struct Library {
     }
 };
 
+// Every row that the model's changes covered, once per change that covered it.
+QList<int> changedRows(const QSignalSpy& changed)
+{
+    QList<int> rows;
+    for (const QList<QVariant>& signal : changed) {
+        for (int row = signal.at(0).toModelIndex().row(); row <= signal.at(1).toModelIndex().row(); ++row)
+            rows.append(row);
+    }
+    return rows;
+}
+
 QString thrownText(const std::function<void()>& work)
 {
     try {
@@ -152,19 +163,108 @@ private slots:
         awaitTask(model.reload());
         QTRY_COMPARE(model.contentTypeMap().size(), 20);
         QCOMPARE(results.size(), 20);
-        QCOMPARE(changed.size(), 20);
-        QSet<int> rows;
-        for (const QList<QVariant>& signal : std::as_const(changed)) {
-            const QModelIndex first = signal.at(0).toModelIndex();
-            QCOMPARE(signal.at(1).toModelIndex(), first);
-            rows.insert(first.row());
-        }
-        QCOMPARE(rows.size(), 20);
+        // Every file's row changes once, whether its result came alone or with others.
+        QTRY_COMPARE(changedRows(changed).size(), 20);
+        const QList<int> rows = changedRows(changed);
+        QCOMPARE(QSet<int>(rows.begin(), rows.end()).size(), 20);
         QVERIFY(!rows.contains(0)); // the folder's row
-        for (int row : std::as_const(rows))
+        for (int row : rows)
             QVERIFY(!model.itemModel()->data(model.itemModel()->index(row), LibraryGPXItemListModel::contentSymbolsRole)
                          .toStringList()
                          .isEmpty());
+    }
+
+    // Results that arrive while the window is busy reach their rows together: a folder of
+    // thousands of files changes its table a batch at a time, not once per file. Each row
+    // shows its own file's result, and the rows keep the listing's order and selection.
+    void resultsOfOneTurnChangeTheirRowsOnce()
+    {
+        Library library;
+        library.folder(QStringLiteral("sub"));
+        library.add(QStringLiteral("broken.gpx"), "<gpx><rte>");
+        for (int i = 0; i < 12; ++i)
+            library.add(QStringLiteral("r%1.gpx").arg(i), alpsRide());
+        QThreadPool analyses;
+        analyses.setMaxThreadCount(2);
+        wl::test::HeldPool held(&analyses);
+        LibraryGPXFilesViewModel model(library.root(), nullptr, &analyses);
+        awaitTask(model.reload());
+        model.clickRow(QStringLiteral("f/r3.gpx"), Qt::NoModifier);
+        QSignalSpy changed(model.itemModel(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(model.itemModel(), &QAbstractItemModel::modelReset);
+        // Every analysis ends before this thread turns again.
+        held.release();
+        QVERIFY(analyses.waitForDone(20000));
+        QTRY_COMPARE(changed.size(), 1);
+        QCOMPARE(changedRows(changed).size(), 13);
+        QCOMPARE(reset.size(), 0);
+        const LibraryGPXItemListModel& rows = *model.itemModel();
+        QStringList names;
+        for (int row = 0; row < rows.count(); ++row)
+            names.append(rows.data(rows.index(row), LibraryGPXItemListModel::nameRole).toString());
+        QCOMPARE(names,
+            (QStringList { "sub", "broken.gpx", "r0.gpx", "r1.gpx", "r2.gpx", "r3.gpx", "r4.gpx", "r5.gpx", "r6.gpx",
+                "r7.gpx", "r8.gpx", "r9.gpx", "r10.gpx", "r11.gpx" }));
+        const auto shown = [&](const QString& name, int role) {
+            return rows.data(rows.index(rows.rowOf(QStringLiteral("f/") + name)), role);
+        };
+        QVERIFY(!shown(QStringLiteral("broken.gpx"), LibraryGPXItemListModel::unreadableReasonRole).toString().isEmpty());
+        QVERIFY(shown(QStringLiteral("broken.gpx"), LibraryGPXItemListModel::contentSymbolsRole).toStringList().isEmpty());
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QStringLiteral("r%1.gpx").arg(i);
+            QCOMPARE(shown(name, LibraryGPXItemListModel::contentSymbolsRole).toStringList().size(), 3);
+            QCOMPARE(shown(name, LibraryGPXItemListModel::unreadableReasonRole).toString(), QString());
+        }
+        QCOMPARE(model.selectedItemIdList(), QStringList { "f/r3.gpx" });
+    }
+
+    // The table's rows of a batch of results: one change for each run of neighbouring rows
+    // whose files were analysed, none for a file no longer listed.
+    void batchOfResultsChangesEachRunOfRowsOnce_data()
+    {
+        QTest::addColumn<QList<int>>("files");
+        QTest::addColumn<QList<int>>("runs");
+        QTest::newRow("one file") << QList<int> { 3 } << QList<int> { 4, 4 };
+        QTest::newRow("neighbours") << QList<int> { 0, 1, 2 } << QList<int> { 1, 3 };
+        QTest::newRow("two runs, out of order") << QList<int> { 7, 1, 2, 6 } << QList<int> { 2, 3, 7, 8 };
+        QTest::newRow("a file twice") << QList<int> { 5, 5 } << QList<int> { 6, 6 };
+        QTest::newRow("a file no longer listed") << QList<int> { -1 } << QList<int> {};
+        QTest::newRow("every file") << QList<int> { 9, 8, 7, 6, 5, 4, 3, 2, 1, 0 } << QList<int> { 1, 10 };
+    }
+    void batchOfResultsChangesEachRunOfRowsOnce()
+    {
+        QFETCH(QList<int>, files);
+        QFETCH(QList<int>, runs);
+        const QString folder = QStringLiteral("/library/Rides");
+        QList<LibraryGPXItem> items { LibraryGPXItem::folder(QStringLiteral("sub")) };
+        for (int i = 0; i < 10; ++i)
+            items.append(LibraryGPXItem::file(QStringLiteral("f%1.gpx").arg(i)));
+        LibraryGPXItemListModel rows;
+        rows.setItems(items, folder, {}, {});
+        QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+        QList<LibraryGPXRowResult> results;
+        for (int file : files) {
+            const QString path = folder + (file < 0 ? QStringLiteral("/gone.gpx") : QStringLiteral("/f%1.gpx").arg(file));
+            // Odd files could not be read, even ones hold a track.
+            if (file % 2)
+                results.append({ path, std::nullopt, QStringLiteral("it is cut short.") });
+            else
+                results.append({ path, GPXContentTypes { false, false, true }, std::nullopt });
+        }
+        rows.applyResults(results);
+        QList<int> signalled;
+        for (const QList<QVariant>& signal : std::as_const(changed))
+            signalled << signal.at(0).toModelIndex().row() << signal.at(1).toModelIndex().row();
+        QCOMPARE(signalled, runs);
+        for (int file = 0; file < 10; ++file) {
+            const QModelIndex row = rows.index(file + 1);
+            const bool analysed = files.contains(file);
+            QCOMPARE(rows.data(row, LibraryGPXItemListModel::contentSymbolsRole).toStringList(),
+                analysed && file % 2 == 0 ? QStringList { "shoeprints.fill" } : QStringList {});
+            QCOMPARE(rows.data(row, LibraryGPXItemListModel::unreadableReasonRole).toString(),
+                analysed && file % 2 ? QStringLiteral("it is cut short.") : QString());
+        }
+        QCOMPARE(rows.data(rows.index(0), LibraryGPXItemListModel::contentSymbolsRole).toStringList(), QStringList {});
     }
 
     // Files of one name in different folders are different files: each shows what it holds
