@@ -45,12 +45,13 @@ QString couldNotSave(const QString& fileName, const QString& folder)
         .arg(quoted(fileName), quoted(QFileInfo(folder).fileName()));
 }
 
-AtlasManifest readManifest(const QString& path)
+// The atlas is a folder of the app the rider chose: a FIFO or a device under the name of one
+// of its files is refused unopened rather than waited on, and so is a link leading out of it.
+AtlasManifest readManifest(const QDir& atlas)
 {
-    // The atlas is a folder the rider chose: a FIFO or a device under the manifest's name is
-    // refused unopened rather than waited on.
     QString ignored;
-    const std::optional<QByteArray> text = tryReadRegularFile(path, maximumManifestBytes, ignored);
+    const std::optional<QByteArray> text = tryReadRegularFile(
+        { atlas.filePath(QStringLiteral("manifest.json")), atlas.path() }, maximumManifestBytes, ignored);
     if (!text)
         throw GarminSymbolExtractionError::invalidManifest();
     try {
@@ -60,9 +61,10 @@ AtlasManifest readManifest(const QString& path)
     }
 }
 
-QImage readSpriteSheet(const QString& path)
+QImage readSpriteSheet(const QDir& atlas)
 {
-    const std::optional<QImage> image = tryReadImageFile(path, maximumSpriteSheetBytes);
+    const std::optional<QImage> image
+        = tryReadImageFile({ atlas.filePath(QStringLiteral("image.png")), atlas.path() }, maximumSpriteSheetBytes);
     if (!image)
         throw GarminSymbolExtractionError::spriteSheetUnreadable();
     return image->convertToFormat(QImage::Format_ARGB32);
@@ -214,8 +216,8 @@ GarminSymbolExtractor::Outcome GarminSymbolExtractor::extractNow(
     };
 
     const QDir atlas(findAtlas(appFolder));
-    const AtlasManifest manifest = readManifest(atlas.filePath(QStringLiteral("manifest.json")));
-    const QImage sheet = readSpriteSheet(atlas.filePath(QStringLiteral("image.png")));
+    const AtlasManifest manifest = readManifest(atlas);
+    const QImage sheet = readSpriteSheet(atlas);
 
     if (m_directory.isEmpty())
         throw GarminSymbolExtractionError::writeFailed(

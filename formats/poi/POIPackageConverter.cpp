@@ -198,7 +198,9 @@ QCoro::Task<Conversion> convert(QUrl source, QUrl proposal, POIPackageStore& sto
         if (assets.imageURL) {
             std::optional<QString> failure;
             try {
-                co_await store.attachImage(id, *assets.imageURL, package);
+                // Pictures and sounds of the file were written by its read a moment ago,
+                // into a folder of this program's own.
+                co_await store.attachImage(id, GuardedPath(assets.imageURL->toLocalFile()), package);
             } catch (const std::exception& error) {
                 failure = describe(error);
             }
@@ -210,7 +212,7 @@ QCoro::Task<Conversion> convert(QUrl source, QUrl proposal, POIPackageStore& sto
         if (assets.audioURL) {
             std::optional<QString> failure;
             try {
-                co_await store.attachAudio(id, *assets.audioURL, package);
+                co_await store.attachAudio(id, GuardedPath(assets.audioURL->toLocalFile()), package);
             } catch (const std::exception& error) {
                 failure = describe(error);
             }

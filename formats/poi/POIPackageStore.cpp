@@ -74,13 +74,13 @@ QStringList regularFileNames(const QString& folder)
 }
 
 // The bytes of a picture or sound handed to the store, read without ever waiting on a
-// FIFO or a device and within the limit.
-QByteArray readAssetSource(const QUrl& sourceURL)
+// FIFO or a device, within the limit and inside the folder it was found in.
+QByteArray readAssetSource(const GuardedPath& source)
 {
     QString reason;
-    if (std::optional<QByteArray> bytes = tryReadRegularFile(sourceURL.toLocalFile(), maxAssetSourceSize, reason))
+    if (std::optional<QByteArray> bytes = tryReadRegularFile(source, maxAssetSourceSize, reason))
         return std::move(*bytes);
-    throw POIPackageStoreError::assetEncodeFailed(sourceURL, reason);
+    throw POIPackageStoreError::assetEncodeFailed(QUrl::fromLocalFile(source.path), reason);
 }
 
 // Creates `relativeFolder` below the package folder and answers its path, which must still
@@ -296,15 +296,23 @@ void POIPackageStore::saveNow(const POIPackage& package, const QUrl& url)
     FolderSwap::removeItem(staging);
 }
 
-QCoro::Task<void> POIPackageStore::attachImage(QUuid waypointID, QUrl sourceURL, POIPackage& package)
+GuardedPath POIPackageStore::sourceOfAsset(const QUrl& url, const QUrl& packageURL)
+{
+    const QString path = QDir::cleanPath(url.toLocalFile());
+    const QString package = localFolder(packageURL);
+    if (!package.isEmpty() && path.startsWith(package + u'/'))
+        return { path, package };
+    return GuardedPath(path);
+}
+
+QCoro::Task<void> POIPackageStore::attachImage(QUuid waypointID, GuardedPath source, POIPackage& package)
 {
     const QString folder = localFolder(package.url);
+    const QUrl sourceURL = QUrl::fromLocalFile(source.path);
     auto check = [folder] { requireOnDisk(folder); };
     co_await m_executor.run(std::move(check));
 
-    auto encode = [sourceURL] {
-        return POIPackageAssetEncoder::encodeJPEG(readAssetSource(sourceURL), sourceURL.toLocalFile());
-    };
+    auto encode = [source] { return POIPackageAssetEncoder::encodeJPEG(readAssetSource(source), source.path); };
     const std::optional<QByteArray> jpeg = co_await runConcurrently(std::move(encode));
     if (!jpeg)
         throw POIPackageStoreError::assetEncodeFailed(
@@ -324,9 +332,10 @@ QCoro::Task<void> POIPackageStore::attachImage(QUuid waypointID, QUrl sourceURL,
     setImagePath(package, waypointID, relativePath);
 }
 
-QCoro::Task<void> POIPackageStore::attachAudio(QUuid waypointID, QUrl sourceURL, POIPackage& package)
+QCoro::Task<void> POIPackageStore::attachAudio(QUuid waypointID, GuardedPath source, POIPackage& package)
 {
     const QString folder = localFolder(package.url);
+    const QUrl sourceURL = QUrl::fromLocalFile(source.path);
     const QString relativePath = POIPackageAssetPaths::audioPath(waypointID);
     const QString fileName = QFileInfo(relativePath).fileName();
     // The new sound is made under a name of its own beside the old one and takes the old
@@ -352,8 +361,8 @@ QCoro::Task<void> POIPackageStore::attachAudio(QUuid waypointID, QUrl sourceURL,
     // then work on that copy, so a FIFO or a device under the source's name is never opened
     // and a file swapped meanwhile cannot reach them.
     const QString copy = partial + QStringLiteral(".source.") + QFileInfo(sourceURL.toLocalFile()).suffix().toLower();
-    auto take = [sourceURL, copy] {
-        const QByteArray bytes = readAssetSource(sourceURL);
+    auto take = [source, sourceURL, copy] {
+        const QByteArray bytes = readAssetSource(source);
         if (const auto reason = writeFileAtomically(copy, bytes)) {
             FolderSwap::removeItem(copy);
             throw POIPackageStoreError::assetEncodeFailed(sourceURL, *reason + QStringLiteral(" (") + copy + u')');
@@ -424,7 +433,8 @@ QString POIPackageStore::embedLibrarySymbolNow(const QUuid& customSymbolID, cons
     // Only the symbol's own files are candidates: another symbol's picture never stands in.
     QString reason;
     QByteArray bytes = tryReadRegularFile(
-        CustomSymbolStore::bmpURL(m_customSymbolsDirectory, customSymbolID).toLocalFile(), maxSymbolFileSize, reason)
+        { CustomSymbolStore::bmpURL(m_customSymbolsDirectory, customSymbolID).toLocalFile(), m_customSymbolsDirectory },
+        maxSymbolFileSize, reason)
                            .value_or(QByteArray());
     if (bytes.isEmpty()) {
         if (const auto png = legacySymbolPNGData(customSymbolID, symbols))
@@ -503,9 +513,9 @@ std::optional<QString> POIPackageStore::existingSymbolFileName(const QString& sy
 std::optional<QByteArray> POIPackageStore::legacySymbolPNGData(
     const QUuid& customSymbolID, const QString& symbolsFolder)
 {
-    const auto readWhole = [](const QString& path) -> std::optional<QByteArray> {
+    const auto readWhole = [&symbolsFolder](const QString& path) -> std::optional<QByteArray> {
         QString reason;
-        std::optional<QByteArray> bytes = tryReadRegularFile(path, maxSymbolFileSize, reason);
+        std::optional<QByteArray> bytes = tryReadRegularFile({ path, symbolsFolder }, maxSymbolFileSize, reason);
         if (!bytes || bytes->isEmpty())
             return std::nullopt;
         return bytes;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/POIPackage.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/SerialExecutor.h"
 
 #include <QByteArray>
@@ -45,11 +46,20 @@ public:
     // was loaded from another folder, from that one; unreferenced ones are left behind.
     QCoro::Task<void> save(POIPackage package, QUrl url);
 
+    // The source of a picture or sound to attach is its file with the folder it was found
+    // in, where there is one (a package's own sound given to its other points, a picture
+    // beside the GPX file that links it): a link there is followed only to a file inside that
+    // folder. A file the rider chose themselves has no folder and may be a link to anywhere.
+    //
+    // The source at `url` for a point of a package loaded from `packageURL`: a file of that
+    // package keeps to the package's folder; any other is a file the rider chose.
+    static GuardedPath sourceOfAsset(const QUrl& url, const QUrl& packageURL);
+
     // The picture as "images/<UUID>.jpg", a 480 × 360 JPEG.
-    QCoro::Task<void> attachImage(QUuid waypointID, QUrl sourceURL, POIPackage& package);
+    QCoro::Task<void> attachImage(QUuid waypointID, GuardedPath source, POIPackage& package);
     // The sound as "audio/<UUID>.mp3": copied when it already is a mono 44.1 kHz MP3 at about
     // 128 kbit/s, encoded otherwise. A failed attach leaves the waypoint's old sound in place.
-    QCoro::Task<void> attachAudio(QUuid waypointID, QUrl sourceURL, POIPackage& package);
+    QCoro::Task<void> attachAudio(QUuid waypointID, GuardedPath source, POIPackage& package);
     // Copies the device bitmap of a custom symbol of the library into "symbols" (once per
     // distinct bitmap) and points the waypoints that use that symbol at the copy. Returns the
     // file name in "symbols".
@@ -67,7 +77,8 @@ public:
     // The first PNG or BMP of the folder whose SHA-256 digest (lower-case hex) is `digest`.
     static std::optional<QString> existingSymbolFileName(const QString& symbolsFolder, const QString& digest);
     // The symbol's own "<UUID>.png" as older versions embedded it; else the folder's
-    // legacy "symbol-NNN.png" when it holds exactly one.
+    // legacy "symbol-NNN.png" when it holds exactly one. Either is read only inside the
+    // folder: a link leading out of it gives nothing.
     static std::optional<QByteArray> legacySymbolPNGData(const QUuid& customSymbolID, const QString& symbolsFolder);
     static QString contentDigest(const QByteArray& bytes);
 

@@ -18,9 +18,13 @@ public:
 
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override
     {
-        // The id is the file's path as hexadecimal UTF-8: no character of a path reaches the
-        // image URL as a separator or an escape.
-        const QString path = QString::fromUtf8(QByteArray::fromHex(id.toLatin1()));
+        // The id is the file's path as hexadecimal UTF-8, then that of the folder it must stay
+        // inside, if any, after a slash: no character of a path reaches the image URL as a
+        // separator or an escape.
+        const qsizetype slash = id.indexOf(u'/');
+        const QString path = QString::fromUtf8(QByteArray::fromHex(id.left(slash).toLatin1()));
+        const QString inside
+            = slash < 0 ? QString() : QString::fromUtf8(QByteArray::fromHex(id.mid(slash + 1).toLatin1()));
         QSize stored;
         auto prepare = [&stored, requestedSize](QImageReader& reader) {
             reader.setAutoTransform(true);
@@ -30,8 +34,9 @@ public:
                 reader.setScaledSize(stored.scaled(requestedSize, Qt::KeepAspectRatio));
         };
         QString error;
-        QImage image = path.isEmpty() ? QImage()
-                                      : tryReadImageFile(path, maxPictureFileSize, error, prepare).value_or(QImage());
+        QImage image = path.isEmpty()
+            ? QImage()
+            : tryReadImageFile({ path, inside }, maxPictureFileSize, error, prepare).value_or(QImage());
         if (size)
             *size = stored.isValid() ? stored : image.size();
         return image;
@@ -58,12 +63,14 @@ void RiderPictures::addProviderTo(QQmlEngine& engine)
         engine.addImageProvider(providerId(), new RiderPictureProvider);
 }
 
-QUrl RiderPictures::providerURL(const QUrl& file)
+QUrl RiderPictures::providerURL(const QUrl& file, const QString& inside)
 {
     if (!file.isLocalFile() || file.toLocalFile().isEmpty())
         return {};
-    return QUrl(QStringLiteral("image://%1/%2")
-                    .arg(providerId(), QString::fromLatin1(file.toLocalFile().toUtf8().toHex())));
+    QString id = QString::fromLatin1(file.toLocalFile().toUtf8().toHex());
+    if (!inside.isEmpty())
+        id += u'/' + QString::fromLatin1(inside.toUtf8().toHex());
+    return QUrl(QStringLiteral("image://%1/%2").arg(providerId(), id));
 }
 
 } // namespace wl

@@ -28,9 +28,13 @@ public:
     explicit RiderPictures(QObject* parent);
     static RiderPictures* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
-    // The provider's URL of a local picture file; empty for an empty or non-local URL.
-    Q_INVOKABLE QUrl url(const QUrl& file) const { return providerURL(file); }
-    static QUrl providerURL(const QUrl& file);
+    // The provider's URL of a local picture file; empty for an empty or non-local URL. Given
+    // the folder the file was found in, the read follows no link out of it (see GuardedPath).
+    Q_INVOKABLE QUrl url(const QUrl& file, const QString& inside = QString()) const
+    {
+        return providerURL(file, inside);
+    }
+    static QUrl providerURL(const QUrl& file, const QString& inside = QString());
 
     // Registers the provider with `engine` unless it has it.
     static void addProviderTo(QQmlEngine& engine);

@@ -210,7 +210,7 @@ void LibraryPOIAreaViewModel::requestBeginEditPackageFile()
 }
 
 QCoro::Task<> LibraryPOIAreaViewModel::applyAudioMode(
-    POIPackageFileEditOptions options, POIPackage& package, quint64 generation)
+    POIPackageFileEditOptions options, QUrl loadedURL, POIPackage& package, quint64 generation)
 {
     QPointer<LibraryPOIAreaViewModel> self(this);
     POIPackageStore* store = m_services.packageStore;
@@ -232,7 +232,8 @@ QCoro::Task<> LibraryPOIAreaViewModel::applyAudioMode(
             const QString name = package.waypoints.at(i).name;
             report(QStringLiteral("Attaching audio %1/%2…").arg(i + 1).arg(count));
             try {
-                co_await store->attachAudio(id, *options.sharedAudioURL, package);
+                co_await store->attachAudio(
+                    id, POIPackageStore::sourceOfAsset(*options.sharedAudioURL, loadedURL), package);
             } catch (const std::exception& error) {
                 printLine(logTag + QStringLiteral("attachAudio failed for '") + name + QStringLiteral("': ")
                     + QString::fromStdString(error.what()));
@@ -259,7 +260,7 @@ QCoro::Task<> LibraryPOIAreaViewModel::applyAudioMode(
             TemporaryAudioFile audio = co_await speech(name);
             if (self)
                 self->m_renderedAudio.push_back(audio);
-            co_await store->attachAudio(silent.at(i), QUrl::fromLocalFile(audio.path()), package);
+            co_await store->attachAudio(silent.at(i), GuardedPath(audio.path()), package);
         } catch (const std::exception& error) {
             printLine(logTag + QStringLiteral("TTS / attachAudio failed for '") + name + QStringLiteral("': ")
                 + QString::fromStdString(error.what()));
@@ -291,7 +292,7 @@ QCoro::Task<> LibraryPOIAreaViewModel::applyFileOptions()
         } else {
             package.categoryMode = POIPackageCategoryMode::perSymbolType();
         }
-        co_await applyAudioMode(options, package, generation);
+        co_await applyAudioMode(options, loaded.url, package, generation);
         if (self && generation == m_contentGeneration)
             setSavingProgress(QStringLiteral("Saving package…"));
         saved = co_await commitPackage(std::move(package), std::move(copy));
@@ -422,7 +423,8 @@ QCoro::Task<> LibraryPOIAreaViewModel::saveWaypointEdit()
             if (draft.imageURL) {
                 step = QStringLiteral("Failed to update image: ");
                 progress(QStringLiteral("Updating image…"));
-                co_await store->attachImage(draft.id, *draft.imageURL, package);
+                co_await store->attachImage(
+                    draft.id, POIPackageStore::sourceOfAsset(*draft.imageURL, loaded.url), package);
             } else if (POIPackageWaypoint* waypoint = current()) {
                 waypoint->imageRelativePath.reset();
             }
@@ -434,7 +436,8 @@ QCoro::Task<> LibraryPOIAreaViewModel::saveWaypointEdit()
             if (draft.audioURL) {
                 step = QStringLiteral("Failed to update audio: ");
                 progress(QStringLiteral("Updating audio…"));
-                co_await store->attachAudio(draft.id, *draft.audioURL, package);
+                co_await store->attachAudio(
+                    draft.id, POIPackageStore::sourceOfAsset(*draft.audioURL, loaded.url), package);
             } else if (POIPackageWaypoint* waypoint = current()) {
                 waypoint->audioRelativePath.reset();
             }

@@ -331,7 +331,9 @@ private:
     // with it. Not when another file was opened meanwhile (the package is saved or not, nothing
     // shown changes), nor when the save failed (`failureText` is shown); the saving state ends then.
     bool settleSave(quint64 generation, bool saved, const QString& failureText);
-    QCoro::Task<> applyAudioMode(POIPackageFileEditOptions options, POIPackage& package, quint64 generation);
+    // `loadedURL` is the package as it was loaded, whose own sound may be the one shared.
+    QCoro::Task<> applyAudioMode(
+        POIPackageFileEditOptions options, QUrl loadedURL, POIPackage& package, quint64 generation);
     QCoro::Task<> runAndReport(QCoro::Task<> task);
 
     Services m_services;

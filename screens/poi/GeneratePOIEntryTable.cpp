@@ -129,6 +129,8 @@ QVariant GeneratePOIEntryTable::data(const QModelIndex& index, int role) const
         return entry && entry->imageURL ? entry->imageURL->fileName() : QString();
     case ImageURLRole:
         return entry && entry->imageURL ? *entry->imageURL : QUrl();
+    case ImageInsideRole:
+        return entry && entry->imageURL ? m_model->readFolder(*entry->imageURL) : QString();
     case HasAudioRole:
         return entry && entry->audioURL.has_value();
     case AudioNameRole:
@@ -183,6 +185,7 @@ QHash<int, QByteArray> GeneratePOIEntryTable::roleNames() const
         { HasImageRole, "hasImage" },
         { ImageNameRole, "imageName" },
         { ImageURLRole, "imageURL" },
+        { ImageInsideRole, "imageInside" },
         { HasAudioRole, "hasAudio" },
         { AudioNameRole, "audioName" },
     };

@@ -49,6 +49,7 @@ public:
         HasImageRole,
         ImageNameRole,
         ImageURLRole,
+        ImageInsideRole, // the folder the picture is read inside (see GeneratePOIWindowViewModel::readFolder)
         HasAudioRole,
         AudioNameRole,
     };

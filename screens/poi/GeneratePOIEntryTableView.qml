@@ -124,6 +124,7 @@ Item {
             required property bool hasImage
             required property string imageName
             required property url imageURL
+            required property string imageInside
             required property bool hasAudio
             required property string audioName
 
@@ -247,9 +248,10 @@ Item {
                                     id: thumbnail
                                     objectName: "imageThumbnail_" + cell.row
                                     anchors.fill: parent
-                                    // Read off the GUI thread through the guarded read: the
-                                    // picture is whatever the rider's GPX file links.
-                                    source: cell.hasImage ? RiderPictures.url(cell.imageURL) : ""
+                                    // Read off the GUI thread through the guarded read, inside
+                                    // the folder that may be read: the picture is whatever the
+                                    // rider's GPX file links.
+                                    source: cell.hasImage ? RiderPictures.url(cell.imageURL, cell.imageInside) : ""
                                     asynchronous: true
                                     sourceSize.width: 40
                                     sourceSize.height: 40

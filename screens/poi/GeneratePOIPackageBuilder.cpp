@@ -84,7 +84,7 @@ POIPackageSymbolReference GeneratePOIPackageBuilder::symbolReference(const QStri
 
 QCoro::Task<GeneratePOIPackageBuilder::Output> GeneratePOIPackageBuilder::build(QList<GeneratePOIEntry> rows,
     POIFileType fileType, POICategoryMode categoryMode, QString categoryName, QHash<QUuid, QUrl> audioMap,
-    QUrl packageURL, Progress progress, POIPackageStore* store, Subject subject)
+    QUrl packageURL, Progress progress, POIPackageStore* store, Subject subject, Source source)
 {
     if (rows.isEmpty())
         throw POIPackageStoreError::invalidPackage(QStringLiteral("Cannot build a POI package with zero entries."));
@@ -92,6 +92,7 @@ QCoro::Task<GeneratePOIPackageBuilder::Output> GeneratePOIPackageBuilder::build(
         if (progress)
             progress(text);
     };
+    const auto sourceOf = [&source](const QUrl& url) { return source ? source(url) : GuardedPath(url.toLocalFile()); };
 
     const FolderSwap::StagedItem staged(
         FolderSwap::stagingPath(QDir::cleanPath(packageURL.toLocalFile()), QStringLiteral("generate")));
@@ -152,7 +153,7 @@ QCoro::Task<GeneratePOIPackageBuilder::Output> GeneratePOIPackageBuilder::build(
             report(QStringLiteral("Attaching image %1/%2…").arg(imageCount).arg(imageTotal));
             std::optional<QString> failure;
             try {
-                co_await store->attachImage(id, *assets.imageURL, package);
+                co_await store->attachImage(id, sourceOf(*assets.imageURL), package);
             } catch (...) {
                 failure = errorText();
             }
@@ -166,7 +167,7 @@ QCoro::Task<GeneratePOIPackageBuilder::Output> GeneratePOIPackageBuilder::build(
             report(QStringLiteral("Attaching audio %1/%2…").arg(audioCount).arg(audioTotal));
             std::optional<QString> failure;
             try {
-                co_await store->attachAudio(id, *assets.audioURL, package);
+                co_await store->attachAudio(id, sourceOf(*assets.audioURL), package);
             } catch (...) {
                 failure = errorText();
             }

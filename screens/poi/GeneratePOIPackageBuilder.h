@@ -4,6 +4,7 @@
 #include "model/POICategoryMode.h"
 #include "model/POIFileType.h"
 #include "model/POIPackageSymbolReference.h"
+#include "platform/GuardedFileRead.h"
 
 #include <QHash>
 #include <QList>
@@ -33,6 +34,9 @@ public:
     using Progress = std::function<void(const QString&)>;
     // How a failure line names the point with this id and name; the name itself when absent.
     using Subject = std::function<QString(const QUuid&, const QString&)>;
+    // The file of a row's picture or sound with the folder it must stay inside (a picture
+    // beside the GPX file that links it); when absent, every file is one the rider chose.
+    using Source = std::function<GuardedPath(const QUrl&)>;
 
     struct Output {
         QUrl url;
@@ -56,7 +60,7 @@ public:
     // Throws POIPackageStoreError (no rows, or a save failed); returns what was written.
     static QCoro::Task<Output> build(QList<GeneratePOIEntry> rows, POIFileType fileType, POICategoryMode categoryMode,
         QString categoryName, QHash<QUuid, QUrl> audioMap, QUrl packageURL, Progress progress, POIPackageStore* store,
-        Subject subject = {});
+        Subject subject = {}, Source source = {});
 };
 
 } // namespace wl

@@ -357,6 +357,12 @@ std::optional<GuardedPath> GeneratePOIWindowViewModel::readablePath(const QUrl& 
     return std::nullopt;
 }
 
+QString GeneratePOIWindowViewModel::readFolder(const QUrl& file) const
+{
+    const std::optional<GuardedPath> readable = readablePath(file);
+    return readable ? readable->inside : m_assetFolder;
+}
+
 void GeneratePOIWindowViewModel::requestAssetAccess(const QUrl& assetFolder, const QList<GeneratePOIEntry>& rows)
 {
     const QStringList names = GeneratePOIRows::referencedAssetBasenames(rows);
@@ -979,19 +985,33 @@ QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel
     const QUrl packageURL = QUrl::fromLocalFile(QDir(folder).filePath(exportBaseName() + QStringLiteral(".wlpoi")));
 
     ExportResult result;
-    // Only files that may be read go to the package store.
+    // Only files that may be read go to the package store, each read inside the folder that
+    // holds it.
+    QHash<QString, GuardedPath> sources;
+    const auto take = [this, &sources](const QUrl& url) {
+        const std::optional<GuardedPath> readable = readablePath(url);
+        if (readable)
+            sources.insert(readable->path, *readable);
+        return readable.has_value();
+    };
     for (GeneratePOIEntry& row : rows) {
-        if (row.imageURL && !mayRead(*row.imageURL)) {
+        if (row.imageURL && !take(*row.imageURL)) {
             result.failures.append(assetFailure(row.id, row.name, u"image", row.imageURL->fileName(),
                 QStringLiteral("lies outside the folders that may be read")));
             row.imageURL.reset();
         }
-        if (const auto found = audio.find(row.id); found != audio.end() && !mayRead(*found)) {
+        if (const auto found = audio.find(row.id); found != audio.end() && !take(*found)) {
             result.failures.append(assetFailure(row.id, row.name, u"audio", found->fileName(),
                 QStringLiteral("lies outside the folders that may be read")));
             audio.erase(found);
         }
     }
+    // Every file handed to the builder was taken above; anything else keeps to the GPX
+    // file's folder.
+    GeneratePOIPackageBuilder::Source source = [sources, folder = m_assetFolder](const QUrl& url) {
+        const QString path = cleanLocalPath(url);
+        return sources.value(path, GuardedPath(path, folder));
+    };
 
     GeneratePOISession& session = *m_session;
     session.setGenerationProgress(QStringLiteral("Writing package…"));
@@ -1006,7 +1026,7 @@ QCoro::Task<GeneratePOIWindowViewModel::ExportResult> GeneratePOIWindowViewModel
     };
     const GeneratePOIPackageBuilder::Output output = co_await GeneratePOIPackageBuilder::build(std::move(rows),
         session.fileType(), session.categoryMode(), resolvedCategoryName(), std::move(audio), packageURL,
-        std::move(progress), m_services.packageStore, std::move(subject));
+        std::move(progress), m_services.packageStore, std::move(subject), std::move(source));
     if (!self)
         co_return result;
     // A run whose window was closed (and perhaps opened again for another run) shows nothing.

@@ -131,6 +131,10 @@ public:
     // link, or alone where the user picked it or the model made it; nothing when it may not
     // be read.
     std::optional<GuardedPath> readablePath(const QUrl& file) const;
+    // The folder a read of the file keeps to, as readablePath finds it (empty where it may
+    // be read wherever it lies); for a file that may not be read, the GPX file's folder, so
+    // that the read is refused for lying outside it.
+    QString readFolder(const QUrl& file) const;
 
     // ---- Row edits ----
     Q_INVOKABLE void setEntryIncluded(const QUuid& id, bool included);

@@ -406,8 +406,8 @@ private slots:
         QCOMPARE(f.reports, QList<double>());
     }
 
-    // A manifest or a sheet that is no regular file is refused unopened, with the error of
-    // an unreadable file, and the earlier extraction stays.
+    // A manifest or a sheet that is no regular file of the atlas folder is refused unopened,
+    // with the error of an unreadable file, and the earlier extraction stays.
     void atlasFilesThatAreNoRegularFilesAreRefusedUnopened_data()
     {
         QTest::addColumn<bool>("manifestHostile");
@@ -421,6 +421,7 @@ private slots:
             row("socket", wl::test::HostileEntry::socket);
             row("link to /dev/zero", wl::test::HostileEntry::linkToDevZero);
             row("unreadable file", wl::test::HostileEntry::unreadable);
+            row("link leading out of the folder", wl::test::HostileEntry::linkLeadingOut);
         }
     }
 
@@ -433,7 +434,8 @@ private slots:
         const QString folder
             = f.writeAtlas(firstLayout, manifestHostile ? QByteArray() : manifest, manifestHostile ? f.sheetPNG() : QByteArray());
         const QString hostile = folder + (manifestHostile ? QStringLiteral("/manifest.json") : QStringLiteral("/image.png"));
-        WL_MAKE_HOSTILE_ENTRY(entry, hostile);
+        // A link leading out leads to a good manifest or sheet.
+        WL_MAKE_HOSTILE_ENTRY(entry, hostile, manifestHostile ? manifest : f.sheetPNG());
         const std::unique_ptr<wl::test::FifoWatch> watch = wl::test::watchHostileEntry(entry, hostile);
         f.writePreviousExtraction();
         const QMap<QString, QByteArray> before = snapshot(f.output);

@@ -9,10 +9,12 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace wl;
@@ -131,11 +133,11 @@ private slots:
         package.url = QUrl::fromLocalFile(m_root.filePath("Unsaved.wlpoi"));
         const QString expected = QStringLiteral("Invalid POI package: package not on disk yet");
         QCOMPARE(expectError([&] {
-            test::awaitTask(m_store->attachImage(pointID, QUrl::fromLocalFile(source("square.png")), package));
+            test::awaitTask(m_store->attachImage(pointID, GuardedPath(source("square.png")), package));
         }).errorDescription(),
             expected);
         QCOMPARE(expectError([&] {
-            test::awaitTask(m_store->attachAudio(pointID, QUrl::fromLocalFile(source("navigator.mp3")), package));
+            test::awaitTask(m_store->attachAudio(pointID, GuardedPath(source("navigator.mp3")), package));
         }).errorDescription(),
             expected);
         QCOMPARE(
@@ -170,7 +172,7 @@ private slots:
         QFETCH(QList<QPoint>, points);
         QFETCH(QList<QColor>, colours);
         POIPackage package = newPackage();
-        test::awaitTask(m_store->attachImage(pointID, QUrl::fromLocalFile(source(file)), package));
+        test::awaitTask(m_store->attachImage(pointID, GuardedPath(source(file)), package));
         const QString relative = "images/" + uuidText(pointID) + ".jpg";
         QCOMPARE(package.waypoints[0].imageRelativePath, std::optional<QString>(relative));
         const QByteArray bytes = test::readFile(folderOf(package) + u'/' + relative);
@@ -184,10 +186,10 @@ private slots:
     void secondPictureReplacesTheFirst()
     {
         POIPackage package = newPackage();
-        test::awaitTask(m_store->attachImage(pointID, QUrl::fromLocalFile(source("square.png")), package));
+        test::awaitTask(m_store->attachImage(pointID, GuardedPath(source("square.png")), package));
         const QString path = folderOf(package) + "/images/" + uuidText(pointID) + ".jpg";
         const QByteArray first = test::readFile(path);
-        test::awaitTask(m_store->attachImage(pointID, QUrl::fromLocalFile(source("landscape.png")), package));
+        test::awaitTask(m_store->attachImage(pointID, GuardedPath(source("landscape.png")), package));
         QVERIFY(test::readFile(path) != first);
         QCOMPARE(entries(folderOf(package) + "/images").size(), 1);
     }
@@ -195,14 +197,13 @@ private slots:
     void unreadablePictureFailsAndKeepsTheOldOne()
     {
         POIPackage package = newPackage();
-        test::awaitTask(m_store->attachImage(pointID, QUrl::fromLocalFile(source("square.png")), package));
+        test::awaitTask(m_store->attachImage(pointID, GuardedPath(source("square.png")), package));
         const QString path = folderOf(package) + "/images/" + uuidText(pointID) + ".jpg";
         const QByteArray before = test::readFile(path);
         POIPackageStoreError error = POIPackageStoreError::invalidPackage({});
         const QByteArray log = test::captureStandardOutput([&] {
-            error = expectError([&] {
-                test::awaitTask(m_store->attachImage(pointID, QUrl::fromLocalFile(source("photo.jpg")), package));
-            });
+            error = expectError(
+                [&] { test::awaitTask(m_store->attachImage(pointID, GuardedPath(source("photo.jpg")), package)); });
         });
         QCOMPARE(error.errorDescription(),
             "Failed to encode asset at " + source("photo.jpg") + ": Image re-encode failed for photo.jpg");
@@ -213,41 +214,61 @@ private slots:
     // A picture or sound that names no regular file is refused without being opened (a FIFO
     // would hold the store for good, a link to /dev/zero fill the memory); the point keeps
     // what it had and nothing of the attempt is left in the package.
+    // A source found in a folder (a package's own sound, a picture beside a GPX file) also
+    // keeps to that folder: a link leading out of it is refused, even to a good file.
     void hostileSourcesAreRefusedUnopened_data()
     {
         QTest::addColumn<QString>("asset");
+        QTest::addColumn<bool>("foundInAFolder");
         QTest::addColumn<test::HostileEntry>("entry");
         for (const char* asset : { "picture", "sound" }) {
-            for (const auto& [name, kind] : std::initializer_list<std::pair<const char*, test::HostileEntry>> {
-                     { "FIFO", test::HostileEntry::fifo }, { "socket", test::HostileEntry::socket },
-                     { "link to /dev/zero", test::HostileEntry::linkToDevZero },
-                     { "folder", test::HostileEntry::folder }, { "unreadable file", test::HostileEntry::unreadable } })
-                QTest::addRow("%s, %s", asset, name) << QString::fromLatin1(asset) << kind;
+            for (const bool inside : { false, true }) {
+                for (const auto& [name, kind] :
+                    std::initializer_list<std::pair<const char*, test::HostileEntry>> {
+                        { "FIFO", test::HostileEntry::fifo }, { "socket", test::HostileEntry::socket },
+                        { "link to /dev/zero", test::HostileEntry::linkToDevZero },
+                        { "folder", test::HostileEntry::folder }, { "unreadable file", test::HostileEntry::unreadable },
+                        { "link leading out of the folder", test::HostileEntry::linkLeadingOut } }) {
+                    // Found in a folder, only a link is refused otherwise than when chosen.
+                    const bool link
+                        = kind == test::HostileEntry::linkToDevZero || kind == test::HostileEntry::linkLeadingOut;
+                    if (inside ? !link : kind == test::HostileEntry::linkLeadingOut)
+                        continue;
+                    QTest::addRow("%s%s, %s", asset, inside ? " found in a folder" : "", name)
+                        << QString::fromLatin1(asset) << inside << kind;
+                }
+            }
         }
     }
 
     void hostileSourcesAreRefusedUnopened()
     {
         QFETCH(QString, asset);
+        QFETCH(bool, foundInAFolder);
         QFETCH(test::HostileEntry, entry);
-        const QString hostile = m_root.filePath(QStringLiteral("hostile-%1.").arg(++m_packages)
-            + (asset == u"picture" ? QStringLiteral("jpg") : QStringLiteral("mp3")));
-        WL_MAKE_HOSTILE_ENTRY(entry, hostile);
+        const QString folder = m_root.filePath(QStringLiteral("found-%1").arg(++m_packages));
+        QVERIFY(QDir().mkpath(folder));
+        const QString hostile
+            = folder + (asset == u"picture" ? QStringLiteral("/hostile.png") : QStringLiteral("/hostile.mp3"));
+        // A link leading out leads to a good file of its kind.
+        WL_MAKE_HOSTILE_ENTRY(entry, hostile,
+            test::readFile(
+                source(asset == u"picture" ? QStringLiteral("square.png") : QStringLiteral("navigator.mp3"))));
         const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, hostile);
         POIPackage package = newPackage();
         const POIPackage unchanged = package;
-        const QUrl url = QUrl::fromLocalFile(hostile);
+        const GuardedPath guarded(hostile, foundInAFolder ? folder : QString());
         const auto error = expectError([&] {
             if (asset == u"picture")
-                test::awaitTask(m_store->attachImage(pointID, url, package));
+                test::awaitTask(m_store->attachImage(pointID, guarded, package));
             else
-                test::awaitTask(m_store->attachAudio(pointID, url, package));
+                test::awaitTask(m_store->attachAudio(pointID, guarded, package));
         });
         QCOMPARE(error.kind(), POIPackageStoreError::Kind::assetEncodeFailed);
-        QCOMPARE(error.detail(), test::hostileEntryReason(entry));
+        QCOMPARE(error.detail(), test::hostileEntryReason(entry, guarded.inside));
         QCOMPARE(package, unchanged);
-        const QString folder = folderOf(package) + (asset == u"picture" ? "/images" : "/audio");
-        QCOMPARE(entries(folder), QStringList());
+        const QString assets = folderOf(package) + (asset == u"picture" ? "/images" : "/audio");
+        QCOMPARE(entries(assets), QStringList());
         if (watch)
             QVERIFY(!watch->wasOpened());
     }
@@ -259,8 +280,8 @@ private slots:
         test::writeFile(huge, "RIFF");
         QVERIFY(QFile(huge).resize(qint64(3) << 30)); // sparse: takes no room on the disk
         POIPackage package = newPackage();
-        const auto error = expectError(
-            [&] { test::awaitTask(m_store->attachAudio(pointID, QUrl::fromLocalFile(huge), package)); });
+        const auto error
+            = expectError([&] { test::awaitTask(m_store->attachAudio(pointID, GuardedPath(huge), package)); });
         QCOMPARE(error.kind(), POIPackageStoreError::Kind::assetEncodeFailed);
         QVERIFY2(error.detail().startsWith(QStringLiteral("The file is too large")), qPrintable(error.detail()));
         QCOMPARE(entries(folderOf(package) + "/audio"), QStringList());
@@ -268,7 +289,9 @@ private slots:
 
     // Entries of the symbols folder that are no regular files are never opened: the store
     // numbers past them and stores the bitmap anew.
-    void hostileSymbolFilesAreNotOpened_data() { test::addHostileEntryRows(); }
+    // So are an older package's own picture of a symbol and the library's bitmap of one; a
+    // link leading out of their folder is not taken, even to a picture or a bitmap.
+    void hostileSymbolFilesAreNotOpened_data() { test::addHostileEntryRows(test::HostileRows::insideAFolder); }
     void hostileSymbolFilesAreNotOpened()
     {
         QFETCH(test::HostileEntry, entry);
@@ -276,12 +299,33 @@ private slots:
         const QString symbols = folderOf(package) + "/symbols";
         QVERIFY(QDir().mkpath(symbols));
         const QString hostile = symbols + "/symbol-001.bmp";
-        WL_MAKE_HOSTILE_ENTRY(entry, hostile);
+        WL_MAKE_HOSTILE_ENTRY(entry, hostile, "BM-y");
         const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, hostile);
+        const QString legacy = symbols + u'/' + uuidText(symbolA) + ".png";
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && bands(4, { { 4, Qt::red } }).save(&buffer, "PNG"));
+        WL_MAKE_HOSTILE_ENTRY(entry, legacy, png);
+        const std::unique_ptr<test::FifoWatch> legacyWatch = test::watchHostileEntry(entry, legacy);
+        // The library's own bitmap of a symbol keeps to the library.
+        const QString library = CustomSymbolStore::bmpURL(m_library, symbolB).toLocalFile();
+        const auto removeLibraryEntry = qScopeGuard([&library] {
+            if (!QFile::remove(library))
+                QDir().rmdir(library);
+        });
+        WL_MAKE_HOSTILE_ENTRY(entry, library, "BM-library");
+        const std::unique_ptr<test::FifoWatch> libraryWatch = test::watchHostileEntry(entry, library);
+
         QCOMPARE(POIPackageStore::embedSymbolBitmap("BM-y", "bmp", package.url), QString("symbol-002.bmp"));
         QCOMPARE(test::readFile(symbols + "/symbol-002.bmp"), QByteArray("BM-y"));
-        if (watch)
-            QVERIFY(!watch->wasOpened());
+        QCOMPARE(POIPackageStore::legacySymbolPNGData(symbolA, symbols), std::optional<QByteArray>());
+        QCOMPARE(expectError([&] { test::awaitTask(m_store->embedLibrarySymbol(symbolB, package)); }).kind(),
+            POIPackageStoreError::Kind::invalidPackage);
+        QVERIFY(!QFileInfo::exists(symbols + "/symbol-003.bmp"));
+        for (const auto& fifo : { &watch, &legacyWatch, &libraryWatch }) {
+            if (*fifo)
+                QVERIFY(!(*fifo)->wasOpened());
+        }
     }
 
     void soundsAreCopiedOrEncoded_data()
@@ -304,7 +348,7 @@ private slots:
         QCOMPARE(POIPackageStore::isCompatibleMP3(url), copied);
 
         POIPackage package = newPackage();
-        test::awaitTask(m_store->attachAudio(pointID, url, package));
+        test::awaitTask(m_store->attachAudio(pointID, GuardedPath(source(file)), package));
         const QString relative = "audio/" + uuidText(pointID) + ".mp3";
         QCOMPARE(package.waypoints[0].audioRelativePath, std::optional<QString>(relative));
         const QString stored = folderOf(package) + u'/' + relative;
@@ -326,11 +370,10 @@ private slots:
     void failedEncodingKeepsTheOldSound()
     {
         POIPackage package = newPackage();
-        test::awaitTask(m_store->attachAudio(pointID, QUrl::fromLocalFile(source("navigator.mp3")), package));
+        test::awaitTask(m_store->attachAudio(pointID, GuardedPath(source("navigator.mp3")), package));
         POIPackage unchanged = package;
-        const auto error = expectError([&] {
-            test::awaitTask(m_store->attachAudio(pointID, QUrl::fromLocalFile(source("stereo.wav")), package));
-        });
+        const auto error = expectError(
+            [&] { test::awaitTask(m_store->attachAudio(pointID, GuardedPath(source("stereo.wav")), package)); });
         QCOMPARE(error.kind(), POIPackageStoreError::Kind::assetEncodeFailed);
         QCOMPARE(error.errorDescription(),
             "Failed to encode asset at " + source("stereo.wav")
@@ -351,11 +394,11 @@ private slots:
         QVERIFY(QFile::link(outside, folderOf(package) + "/symbols"));
         const POIPackage unchanged = package;
         QCOMPARE(expectError([&] {
-            test::awaitTask(m_store->attachAudio(pointID, QUrl::fromLocalFile(source("navigator.mp3")), package));
+            test::awaitTask(m_store->attachAudio(pointID, GuardedPath(source("navigator.mp3")), package));
         }).kind(),
             POIPackageStoreError::Kind::assetEncodeFailed);
         QCOMPARE(expectError([&] {
-            test::awaitTask(m_store->attachImage(pointID, QUrl::fromLocalFile(source("square.png")), package));
+            test::awaitTask(m_store->attachImage(pointID, GuardedPath(source("square.png")), package));
         }).kind(),
             POIPackageStoreError::Kind::assetEncodeFailed);
         QCOMPARE(expectError([&] { POIPackageStore::embedSymbolBitmap("BM1", "bmp", package.url); }).kind(),
@@ -379,8 +422,8 @@ private slots:
         QVERIFY(QFile::link(outside + "/victim.jpg", image));
         QVERIFY(QFile::link(outside + "/victim.mp3", audio));
 
-        test::awaitTask(m_store->attachImage(pointID, QUrl::fromLocalFile(source("square.png")), package));
-        test::awaitTask(m_store->attachAudio(pointID, QUrl::fromLocalFile(source("navigator.mp3")), package));
+        test::awaitTask(m_store->attachImage(pointID, GuardedPath(source("square.png")), package));
+        test::awaitTask(m_store->attachAudio(pointID, GuardedPath(source("navigator.mp3")), package));
         QCOMPARE(test::readFile(outside + "/victim.jpg"), QByteArray("keep me"));
         QCOMPARE(test::readFile(outside + "/victim.mp3"), QByteArray("keep me too"));
         QVERIFY(!QFileInfo(image).isSymLink());

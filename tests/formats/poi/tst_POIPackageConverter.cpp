@@ -133,10 +133,8 @@ private slots:
         package.waypoints[1].symbol = POIPackageSymbolReference::packageEmbedded(POIPackageStore::embedSymbolBitmap(
             test::readFile(test::fixturePath(QStringLiteral("gpi/cafes-symbol~hand.bmp"))), QStringLiteral("bmp"),
             package.url));
-        test::awaitTask(
-            m_store.attachImage(harbour.id, QUrl::fromLocalFile(path(QStringLiteral("src/photo.png"))), package));
-        test::awaitTask(
-            m_store.attachAudio(harbour.id, QUrl::fromLocalFile(path(QStringLiteral("src/tone.mp3"))), package));
+        test::awaitTask(m_store.attachImage(harbour.id, GuardedPath(path(QStringLiteral("src/photo.png"))), package));
+        test::awaitTask(m_store.attachAudio(harbour.id, GuardedPath(path(QStringLiteral("src/tone.mp3"))), package));
         test::awaitTask(m_store.save(package, package.url));
 
         POIPackageGPIBuilder::Environment environment { gpi.customDirectory(), gpi.builder(), {} };

@@ -12,7 +12,6 @@
 #include "platform/SettingsKeys.h"
 #include "screens/common/AppIcons.h"
 #include "screens/common/DialogFileChooser.h"
-#include "formats/poi/POIPackageStore.h"
 #include "screens/librarypoi/LibraryPOIAreaController.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 #include "screens/librarypoi/POIListViewModel.h"
@@ -26,10 +25,14 @@
 #include "tests/screens/map/LoopbackGeocoder.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/HeldPool.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <functional>
@@ -166,7 +169,10 @@ struct LibraryPOIWindow {
     wl::TripListViewModel* trips = nullptr;
     wl::LibraryPOIAreaViewModel* library = nullptr;
 
-    void open(const QList<std::pair<QString, QString>>& packages, const QStringList& navigatorFolders = {})
+    // `prepare` is given the library's root once the packages are written, before the window
+    // shows any of them.
+    void open(const QList<std::pair<QString, QString>>& packages, const QStringList& navigatorFolders = {},
+        const std::function<void(const QString&)>& prepare = {})
     {
         QVERIFY(!packages.isEmpty());
         describeZumoXT2(navigator);
@@ -181,6 +187,11 @@ struct LibraryPOIWindow {
         QVERIFY(QDir().mkpath(library->rootPath()));
         for (const auto& [name, point] : packages)
             writeLibraryPackage(store, library->rootPath(), name, point);
+        if (prepare) {
+            prepare(library->rootPath());
+            if (QTest::currentTestFailed())
+                return;
+        }
         QVERIFY(wl::test::loadOverMTP(window, trips));
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_poi"))));
         click(window, findItem(window, QStringLiteral("libraryRow_poi")));
@@ -757,6 +768,75 @@ private slots:
         // The library is the next test's too.
         for (const QString& name : names)
             QVERIFY(QDir(library->rootPath() + QLatin1Char('/') + name).removeRecursively());
+    }
+
+    // A package whose symbol file is no regular file (a FIFO would hold the send for good)
+    // still goes to the navigator at once: the alert names the file and why it was left out,
+    // and the window answers meanwhile. (A symbol file that is a link leading out of the
+    // package is dropped when the package is read, so the send never meets it.)
+    void aSymbolFileThatIsNoFileOfThePackageIsNamedWhenSent_data()
+    {
+        QTest::addColumn<wl::test::HostileEntry>("entry");
+        QTest::newRow("FIFO") << wl::test::HostileEntry::fifo;
+        QTest::newRow("socket") << wl::test::HostileEntry::socket;
+        QTest::newRow("folder") << wl::test::HostileEntry::folder;
+        QTest::newRow("unreadable file") << wl::test::HostileEntry::unreadable;
+    }
+    void aSymbolFileThatIsNoFileOfThePackageIsNamedWhenSent()
+    {
+        QFETCH(wl::test::HostileEntry, entry);
+        if (entry == wl::test::HostileEntry::unreadable && ::geteuid() == 0)
+            QSKIP("Runs as root, whom a file without read permission does not keep out.");
+        LibraryPOIWindow area;
+        QString folder;
+        QString symbol;
+        std::unique_ptr<wl::test::FifoWatch> watch;
+        // The point's symbol is the package's own file, which is the hostile entry.
+        const auto prepare = [&](const QString& root) {
+            folder = root + QStringLiteral("/Alps.wlpoi");
+            wl::POIPackage package = wl::test::awaitTask(area.store.load(QUrl::fromLocalFile(folder)));
+            package.waypoints[0].symbol
+                = wl::POIPackageSymbolReference::packageEmbedded(QStringLiteral("symbol-001.bmp"));
+            wl::test::awaitTask(area.store.save(package, package.url));
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/symbols")));
+            symbol = folder + QStringLiteral("/symbols/symbol-001.bmp");
+            QByteArray bmp;
+            QBuffer buffer(&bmp);
+            QImage picture(QSize(16, 16), QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "BMP"));
+            WL_MAKE_HOSTILE_ENTRY(entry, symbol, bmp);
+            watch = wl::test::watchHostileEntry(entry, symbol);
+        };
+        const auto removePackage = qScopeGuard([&folder] {
+            if (!folder.isEmpty())
+                QDir(folder).removeRecursively();
+        });
+        area.open({ { QStringLiteral("Alps.wlpoi"), QStringLiteral("Hut") } }, { QStringLiteral("POI") }, prepare);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = area.window;
+
+        click(window, findShownItem(window, QStringLiteral("libraryPOIRow_Alps.wlpoi")));
+        const auto saveOnDevice = [&] {
+            QQuickItem* button = findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"));
+            return button && button->isEnabled();
+        };
+        QTRY_VERIFY(saveOnDevice());
+        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
+        click(window, findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("alertMessage")), 20000);
+        const QString message = shownText(window, QStringLiteral("alertMessage"));
+        QVERIFY2(message.startsWith(QStringLiteral("POI file saved to device. Points whose symbol file could not be "
+                                                   "read show \u201cFlag, Blue\u201d:\n")),
+            qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("symbol-001.bmp")), qPrintable(message));
+        QVERIFY2(message.contains(wl::test::hostileEntryReason(entry, folder)), qPrintable(message));
+        QVERIFY(QFile::exists(area.navigator.storagePath() + QStringLiteral("/POI/Alps.gpi")));
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertButton_OK")));
     }
 
     void everyIconThePOIScreensUseExists()

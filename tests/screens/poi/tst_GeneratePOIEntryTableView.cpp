@@ -15,12 +15,13 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QRegularExpression>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +100,24 @@ class GeneratePOIEntryTableViewTest : public QObject {
         return centreOf(findShownItem(window, QStringLiteral("position_0")));
     }
 
+    // Shows the table of the model's rows in a window of its own.
+    void openTable()
+    {
+        window = wl::test::openQmlWindow(engine, root,
+            "import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.Poi\n"
+            "ApplicationWindow { id: w; width: 1320; height: 560; visible: true\n"
+            "  required property GeneratePOIWindowController windowController\n"
+            "  property alias hoveredImageEntryID: table.hoveredImageEntryID\n"
+            "  GeneratePOIEntryTableView { id: table; anchors.fill: parent;"
+            " controller: w.windowController } }",
+            { { QStringLiteral("windowController"), QVariant::fromValue<QObject*>(controller.get()) } });
+        QVERIFY(window);
+        QVERIFY(QQuickTest::qWaitForPolish(window));
+        // The pointer starts away from the thumbnails: a move to where it already is (the
+        // last test left it there) is no move.
+        QTest::mouseMove(window, QPoint(4, window->height() - 4));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -127,22 +146,11 @@ private slots:
             picture(QStringLiteral("hut.png"), QSize(960, 480), Qt::darkGreen));
         model->setEntryImage(model->session()->entries().at(1).id,
             picture(QStringLiteral("pass.png"), QSize(90, 180), Qt::darkBlue));
-
-        window = wl::test::openQmlWindow(engine, root,
-            "import QtQuick\nimport QtQuick.Controls\nimport Wanderloom.Poi\n"
-            "ApplicationWindow { id: w; width: 1320; height: 560; visible: true\n"
-            "  required property GeneratePOIWindowController windowController\n"
-            "  property alias hoveredImageEntryID: table.hoveredImageEntryID\n"
-            "  GeneratePOIEntryTableView { id: table; anchors.fill: parent;"
-            " controller: w.windowController } }",
-            { { QStringLiteral("windowController"), QVariant::fromValue<QObject*>(controller.get()) } });
-        QVERIFY(window);
+        openTable();
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(thumbnail(0) && thumbnail(1));
-        QVERIFY(QQuickTest::qWaitForPolish(window));
         QVERIFY(preview(0) && preview(1));
-        // The pointer starts away from the thumbnails: a move to where it already is (the
-        // last test left it there) is no move.
-        QTest::mouseMove(window, QPoint(4, window->height() - 4));
     }
 
     void cleanup()
@@ -257,18 +265,68 @@ private slots:
     }
 
     // A picture that is no regular file (a FIFO froze the app for good) is never opened: its
-    // row shows the placeholder, and the table answers the pointer meanwhile.
-    void aPictureThatIsNoRegularFileIsNeverOpened_data() { test::addHostileEntryRows(); }
+    // row shows the placeholder, and the table answers the pointer meanwhile. One that the
+    // GPX file links is read inside the GPX file's folder only: a link there swapped for one
+    // leading out after the load is not followed, not even to a picture.
+    void aPictureThatIsNoRegularFileIsNeverOpened_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<test::HostileEntry>("entry");
+        for (const auto& [name, kind] :
+            std::initializer_list<std::pair<const char*, test::HostileEntry>> { { "FIFO", test::HostileEntry::fifo },
+                { "socket", test::HostileEntry::socket }, { "link to /dev/zero", test::HostileEntry::linkToDevZero },
+                { "folder", test::HostileEntry::folder }, { "unreadable file", test::HostileEntry::unreadable } })
+            QTest::newRow(name) << false << kind;
+        QTest::newRow("linked by the GPX file, link leading out of its folder")
+            << true << test::HostileEntry::linkLeadingOut;
+    }
     void aPictureThatIsNoRegularFileIsNeverOpened()
     {
+        QFETCH(bool, linked);
         QFETCH(test::HostileEntry, entry);
-        const QString hostile = workPath(QStringLiteral("hostile.png"));
-        WL_MAKE_HOSTILE_ENTRY(entry, hostile);
+        const QString hostile = workPath(QStringLiteral("hostile.jpg"));
+        QByteArray png;
+        QBuffer buffer(&png);
+        QImage red(QSize(40, 40), QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "PNG"));
+        QString inside;
+        if (linked) {
+            // The rows come from a GPX file that links the picture, a regular file when it is
+            // loaded; it is swapped before the table shows it.
+            root.reset();
+            engine.reset();
+            window = nullptr;
+            const QString gpx = workPath(QStringLiteral("Linked.gpx"));
+            test::writeFile(gpx,
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+                "<wpt lat=\"47.25\" lon=\"11.5\"><name>Hut</name><link href=\"hostile.jpg\"/></wpt>\n"
+                "<wpt lat=\"47.5\" lon=\"11.75\"><name>Pass</name><link href=\"pass.jpg\"/></wpt>\n"
+                "</gpx>\n");
+            test::writeFile(hostile, png);
+            QVERIFY(QFile::copy(workPath(QStringLiteral("pass.png")), workPath(QStringLiteral("pass.jpg"))));
+            awaitTask(model->loadSource(QUrl::fromLocalFile(gpx)));
+            QVERIFY(!model->session()->errorMessage());
+            model->setFileType(POIFileType::tourGuide);
+            QCOMPARE(model->session()->entries().at(0).imageURL, std::optional<QUrl>(QUrl::fromLocalFile(hostile)));
+            QVERIFY(QFile::remove(hostile));
+            inside = work->path();
+        }
+        WL_MAKE_HOSTILE_ENTRY(entry, hostile, png);
         const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, hostile);
         const test::ExpectedMessage cannotRead(QtWarningMsg,
             QRegularExpression(QStringLiteral("Failed to get image from provider: ")
-                + QRegularExpression::escape(RiderPictures::providerURL(QUrl::fromLocalFile(hostile)).toString())));
-        model->setEntryImage(model->session()->entries().at(0).id, QUrl::fromLocalFile(hostile));
+                + QRegularExpression::escape(
+                    RiderPictures::providerURL(QUrl::fromLocalFile(hostile), inside).toString())));
+        if (linked) {
+            openTable();
+            if (QTest::currentTestFailed())
+                return;
+            QTRY_VERIFY(thumbnail(1));
+        } else {
+            model->setEntryImage(model->session()->entries().at(0).id, QUrl::fromLocalFile(hostile));
+        }
         QTRY_VERIFY(findShownItem(window, QStringLiteral("imagePlaceholder_0")));
         QTest::mouseMove(window, centreOf(thumbnail(1)));
         QTRY_VERIFY(previewShown(1));

@@ -130,7 +130,7 @@ private slots:
         test::awaitTask(store.save(package, package.url));
         const QString sound = m_files.filePath(QStringLiteral("bakery.wav"));
         test::writeSine(sound, 22050, 1, 0.3);
-        test::awaitTask(store.attachAudio(package.waypoints.at(1).id, QUrl::fromLocalFile(sound), package));
+        test::awaitTask(store.attachAudio(package.waypoints.at(1).id, GuardedPath(sound), package));
         test::awaitTask(store.save(package, package.url));
 
         QTRY_VERIFY(isShown(findItem(window, QStringLiteral("libraryRow_poi"))));
