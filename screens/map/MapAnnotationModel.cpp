@@ -65,7 +65,7 @@ std::vector<MapAnnotationModel::Row> MapAnnotationModel::visibleRows(
     std::vector<Row> rows;
     const QRectF bounds = QRectF(QPointF(0, 0), camera.viewport()).adjusted(-margin, -margin, margin, margin);
     for (std::size_t i = 0; i < all.size() && rows.size() < maximumRows; ++i) {
-        const QPointF point = camera.toScreen(all[i].position);
+        const QPointF point = camera.toScreen(all.position(i));
         if (bounds.contains(point))
             rows.push_back({ i, point });
     }

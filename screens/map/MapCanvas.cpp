@@ -124,10 +124,14 @@ void updateTileLayer(TileLayerNode* tiles, const std::vector<MapCanvas::VisibleT
 }
 
 // A marker's dot, placed on the world.
+MapMarker dotOf(GeoPoint position, QColor colour)
+{
+    return { position, colour, 3, webMercator::project(position) };
+}
+
 MapMarker dotOf(const MapAnnotation& a)
 {
-    return { a.position, a.fill.isValid() && a.fill.alpha() > 0 ? a.fill : a.glyphColour, 3,
-        webMercator::project(a.position) };
+    return dotOf(a.position, MapContent::dotColour(a));
 }
 
 class CanvasRootNode : public QSGNode {
@@ -357,7 +361,7 @@ void MapCanvas::rebuildContent()
     }
     const POIMarkersAside aside = poiMarkersState();
     MapAnnotationList annotations = aside == POIMarkersAside::no
-        ? MapAnnotationList(MapContent::annotations(*m_viewModel, m_pictures.get()))
+        ? MapContent::annotationList(*m_viewModel, m_pictures.get())
         : MapContent::annotationsAround(
             *m_viewModel, m_pictures.get(), aside == POIMarkersAside::ready ? m_poiMarkers->markers : nullptr);
     // The dots of points of interest made aside are placed on the world already and shared.
@@ -366,9 +370,9 @@ void MapCanvas::rebuildContent()
     std::vector<MapMarker> ownDots;
     ownDots.reserve(annotations.size() - annotations.sharedCount());
     for (std::size_t i = 0; i < poiAt; ++i)
-        ownDots.push_back(dotOf(annotations[i]));
+        ownDots.push_back(dotOf(annotations.position(i), annotations.dotColour(i)));
     for (std::size_t i = poiEnd; i < annotations.size(); ++i)
-        ownDots.push_back(dotOf(annotations[i]));
+        ownDots.push_back(dotOf(annotations.position(i), annotations.dotColour(i)));
     SharedBlockList<MapMarker> dots(
         std::move(ownDots), poiEnd > poiAt ? m_poiMarkers->dots : nullptr, poiAt);
     setMapMarkers(std::move(dots));

@@ -260,6 +260,12 @@ MapAnnotation newWaypointMarker(const Coordinate& at)
     return m;
 }
 
+// The colour of an Explore marker's disc.
+QColor exploreFill(const ExploreAnnotation& a)
+{
+    return a.color.isValid() ? a.color : blue;
+}
+
 // The first of: the picture `pngName` names (a navigator bitmap name, else one of the
 // application's pictures), the navigator symbol of `symbolId`, the glyph on a disc.
 MapAnnotation exploreMarker(const ExploreAnnotation& a, ExplorePictures* pictures)
@@ -272,7 +278,7 @@ MapAnnotation exploreMarker(const ExploreAnnotation& a, ExplorePictures* picture
     m.title = a.name;
     m.position = pointOf(a.coordinate);
     m.size = 28;
-    m.fill = a.color.isValid() ? a.color : blue;
+    m.fill = exploreFill(a);
     m.glyph = QStringLiteral("mappin.circle.fill");
     m.glyphSize = 14;
     m.shadowRadius = 2;
@@ -331,15 +337,64 @@ std::vector<MapAnnotation> MapContent::poiMarkers(const QList<POIAnnotation>& po
     return result;
 }
 
+QColor MapContent::dotColour(const MapAnnotation& marker)
+{
+    return marker.fill.isValid() && marker.fill.alpha() > 0 ? marker.fill : marker.glyphColour;
+}
+
+struct ExploreMarkers::Pictures : ExplorePictures {
+    using ExplorePictures::ExplorePictures;
+};
+
+ExploreMarkers::ExploreMarkers(QList<ExploreAnnotation> points, MapSymbolPictures* pictures)
+    : m_points(std::move(points))
+    , m_pictures(pictures)
+{
+    m_placed.reserve(std::size_t(m_points.size()));
+    for (qsizetype i = 0; i < m_points.size(); ++i) {
+        if (isValidGeoPoint(pointOf(m_points.at(i).coordinate)))
+            m_placed.push_back(i);
+    }
+}
+
+ExploreMarkers::~ExploreMarkers() = default;
+
+const MapAnnotation& ExploreMarkers::operator[](std::size_t i) const
+{
+    const auto made = m_made.find(i);
+    if (made != m_made.end())
+        return made->second;
+    if (m_pictures && !m_lookedUp)
+        m_lookedUp = std::make_unique<Pictures>(m_pictures);
+    return m_made.emplace(i, exploreMarker(m_points.at(m_placed[i]), m_lookedUp.get())).first->second;
+}
+
+GeoPoint ExploreMarkers::position(std::size_t i) const
+{
+    return pointOf(m_points.at(m_placed[i]).coordinate);
+}
+
+QColor ExploreMarkers::dotColour(std::size_t i) const
+{
+    const auto made = m_made.find(i);
+    if (made != m_made.end())
+        return MapContent::dotColour(made->second);
+    MapAnnotation look;
+    look.fill = exploreFill(m_points.at(m_placed[i]));
+    return MapContent::dotColour(look);
+}
+
 namespace {
 // The model's markers in listing order, those of its points of interest made here unless
-// `withPOIs` is false; `poiAt` is set to where they go.
-std::vector<MapAnnotation> collectAnnotations(
-    const MapViewModel& model, MapSymbolPictures* pictures, bool withPOIs, std::size_t& poiAt)
+// `withPOIs` is false and the Explore markers unless `withExplore` is; `poiAt` is set to where
+// the points of interest go.
+std::vector<MapAnnotation> collectAnnotations(const MapViewModel& model, MapSymbolPictures* pictures,
+    bool withPOIs, bool withExplore, std::size_t& poiAt)
 {
     std::vector<MapAnnotation> result;
     // Room for every marker at once: tens of thousands of them are not moved as the list grows.
-    std::size_t count = std::size_t(model.mapSearchAnnotations().size() + model.exploreAnnotations().size()) + 3;
+    std::size_t count = std::size_t(model.mapSearchAnnotations().size()) + 3;
+    count += withExplore ? std::size_t(model.exploreAnnotations().size()) : 0;
     count += model.trackLogAnnotations() ? std::size_t(model.trackLogAnnotations()->size()) : 0;
     count += model.routeWaypoints() ? std::size_t(model.routeWaypoints()->size()) : 0;
     count += model.allWaypoints() ? std::size_t(model.allWaypoints()->size()) : 0;
@@ -386,6 +441,8 @@ std::vector<MapAnnotation> collectAnnotations(
         addIfPosition(result, searchMarker(a));
     if (model.editingMode() == MapEditingMode::newPackageWaypoint && model.editingWaypointCoordinate())
         addIfPosition(result, newWaypointMarker(*model.editingWaypointCoordinate()));
+    if (!withExplore)
+        return result;
     std::optional<ExplorePictures> explorePictures;
     if (pictures)
         explorePictures.emplace(pictures);
@@ -399,15 +456,24 @@ std::vector<MapAnnotation> collectAnnotations(
 std::vector<MapAnnotation> MapContent::annotations(const MapViewModel& model, MapSymbolPictures* pictures)
 {
     std::size_t poiAt = 0;
-    return collectAnnotations(model, pictures, true, poiAt);
+    return collectAnnotations(model, pictures, true, true, poiAt);
+}
+
+MapAnnotationList MapContent::annotationList(const MapViewModel& model, MapSymbolPictures* pictures)
+{
+    std::size_t poiAt = 0;
+    std::vector<MapAnnotation> own = collectAnnotations(model, pictures, true, false, poiAt);
+    return MapAnnotationList(std::move(own),
+        std::make_shared<const ExploreMarkers>(model.exploreAnnotations(), pictures));
 }
 
 MapAnnotationList MapContent::annotationsAround(const MapViewModel& model, MapSymbolPictures* pictures,
     std::shared_ptr<const std::vector<MapAnnotation>> poiMarkers)
 {
     std::size_t poiAt = 0;
-    std::vector<MapAnnotation> own = collectAnnotations(model, pictures, false, poiAt);
-    return MapAnnotationList(std::move(own), std::move(poiMarkers), poiAt);
+    std::vector<MapAnnotation> own = collectAnnotations(model, pictures, false, false, poiAt);
+    return MapAnnotationList(SharedBlockList<MapAnnotation>(std::move(own), std::move(poiMarkers), poiAt),
+        std::make_shared<const ExploreMarkers>(model.exploreAnnotations(), pictures));
 }
 
 } // namespace wl

@@ -10,6 +10,42 @@
 
 namespace wl {
 
+// Walks a list read by index (operator[] and size()), from its first element to its last.
+template <typename List, typename T>
+class IndexIterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+
+    IndexIterator() = default;
+    IndexIterator(const List* list, std::size_t at)
+        : m_list(list)
+        , m_at(at)
+    {
+    }
+    reference operator*() const { return (*m_list)[m_at]; }
+    pointer operator->() const { return &(*m_list)[m_at]; }
+    IndexIterator& operator++()
+    {
+        ++m_at;
+        return *this;
+    }
+    IndexIterator operator++(int)
+    {
+        IndexIterator was = *this;
+        ++m_at;
+        return was;
+    }
+    friend bool operator==(const IndexIterator&, const IndexIterator&) = default;
+
+private:
+    const List* m_list = nullptr;
+    std::size_t m_at = 0;
+};
+
 // A list read by index: the list's own elements and, standing at one place among them, a block
 // shared with whoever made it (a file's tens of thousands of markers, made on the pool). The
 // block is read where it is and never copied, however often the list around it is made anew.
@@ -48,39 +84,7 @@ public:
     }
     const T& front() const { return (*this)[0]; }
 
-    class const_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = T;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const T*;
-        using reference = const T&;
-
-        const_iterator() = default;
-        const_iterator(const SharedBlockList* list, std::size_t at)
-            : m_list(list)
-            , m_at(at)
-        {
-        }
-        reference operator*() const { return (*m_list)[m_at]; }
-        pointer operator->() const { return &(*m_list)[m_at]; }
-        const_iterator& operator++()
-        {
-            ++m_at;
-            return *this;
-        }
-        const_iterator operator++(int)
-        {
-            const_iterator was = *this;
-            ++m_at;
-            return was;
-        }
-        friend bool operator==(const const_iterator&, const const_iterator&) = default;
-
-    private:
-        const SharedBlockList* m_list = nullptr;
-        std::size_t m_at = 0;
-    };
+    using const_iterator = IndexIterator<SharedBlockList, T>;
     const_iterator begin() const { return { this, 0 }; }
     const_iterator end() const { return { this, size() }; }
     // Where the shared block stands, and how many elements it holds.

@@ -1,5 +1,6 @@
 #include "platform/Settings.h"
 #include "platform/UuidText.h"
+#include "screens/common/RouteMarkers.h"
 #include "screens/map/MapContent.h"
 #include "screens/map/MapSymbolPictures.h"
 #include "screens/map/MapViewModel.h"
@@ -55,6 +56,8 @@ private slots:
     void symbolPicturesReplaceGlyphs_data();
     void symbolPicturesReplaceGlyphs();
     void anotherSymbolSetGivesOtherPictures();
+    void theCanvasReadsExploreMarkersWhereTheModelHoldsThem_data();
+    void theCanvasReadsExploreMarkersWhereTheModelHoldsThem();
 };
 
 void TestMapContent::colourTexts_data()
@@ -459,6 +462,91 @@ void TestMapContent::symbolPicturesReplaceGlyphs()
     QCOMPARE(*served, *expected);
     // The glyph's disc stays the fallback if the picture cannot be shown.
     QVERIFY(!marker.glyph.isEmpty());
+}
+
+void TestMapContent::theCanvasReadsExploreMarkersWhereTheModelHoldsThem_data()
+{
+    QTest::addColumn<bool>("routeFlags");
+    QTest::addColumn<bool>("exploreItems");
+    QTest::addColumn<bool>("poisMadeAside");
+
+    QTest::newRow("a route's flags") << true << false << false;
+    QTest::newRow("flags and Explore items") << true << true << false;
+    QTest::newRow("beside points of interest made aside") << true << true << true;
+    QTest::newRow("Explore items alone") << false << true << false;
+    QTest::newRow("none") << false << false << false;
+}
+
+// The canvas reads the markers of a route's points where the model holds them: their positions
+// and dot colours are read without making the markers, and a marker read is the one the map
+// would have made of its point, each role's flag and symbol included.
+void TestMapContent::theCanvasReadsExploreMarkersWhereTheModelHoldsThem()
+{
+    QFETCH(bool, routeFlags);
+    QFETCH(bool, exploreItems);
+    QFETCH(bool, poisMadeAside);
+
+    QList<wl::ExploreAnnotation> points;
+    if (exploreItems)
+        points.append({ 7, QStringLiteral("Pass"), { 46.5, 10.5 }, Qt::red, {}, {}, {} });
+    if (routeFlags) {
+        // A route of every role, as a preview puts it on the map, with a point that has no
+        // position and one with a symbol of its own.
+        QList<wl::GPXPreviewRoutePoint> route;
+        for (int i = 0; i < 6; ++i) {
+            wl::GPXPreviewRoutePoint point;
+            point.coordinate = { 46.0 + i * 0.01, 10.0 + i * 0.01 };
+            point.name = QStringLiteral("Point %1").arg(i);
+            point.isViaPoint = i == 0 || i == 2 || i == 5;
+            route.append(point);
+        }
+        route[3].coordinate.latitude = notANumber;
+        route[4].symbol = QStringLiteral("Gas Station");
+        points.append(wl::RouteMarkers::routePointMarkers(route, 100));
+    }
+    if (exploreItems) // a clear colour: its dot takes the glyph's
+        points.append({ 8, QStringLiteral("Clear"), { 46.6, 10.6 }, Qt::transparent, {}, {}, {} });
+
+    QTemporaryDir folder;
+    const QString source = QStringLiteral("builtin");
+    wl::MapSymbolPictures pictures(symbolSources(folder.path(), &source));
+    MapViewModel model(nullptr);
+    const QList<wl::POIAnnotation> pois { { sharedId, QStringLiteral("Fuel"), { 47.1, 11.1 },
+        QStringLiteral("fuelpump.fill"), {} } };
+    model.showPOIs(pois);
+    model.showGPXPreview({}, points, false);
+    model.setMapSearchAnnotations({ { QUuid::createUuid(), QStringLiteral("Found"), { 48, 12 }, false } });
+    const std::vector<wl::MapAnnotation> made = wl::MapContent::annotations(model, &pictures);
+
+    const wl::MapAnnotationList list = poisMadeAside
+        ? wl::MapContent::annotationsAround(
+            model, &pictures, std::make_shared<const std::vector<wl::MapAnnotation>>(wl::MapContent::poiMarkers(pois)))
+        : wl::MapContent::annotationList(model, &pictures);
+    QCOMPARE(list.size(), made.size());
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        QCOMPARE(list.position(i), made[i].position);
+        QCOMPARE(list.dotColour(i), wl::MapContent::dotColour(made[i]));
+    }
+    QCOMPARE(list.exploreMarkersMade(), std::size_t(0));
+
+    const auto explore = std::size_t(std::count_if(made.cbegin(), made.cend(),
+        [](const wl::MapAnnotation& a) { return a.kind == QLatin1String("explore"); }));
+    QCOMPARE(explore, std::size_t(points.size() - (routeFlags ? 1 : 0)));
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<wl::MapAnnotation> read(list.begin(), list.end());
+        QCOMPARE(keysOf(read), keysOf(made));
+        QVERIFY(read == made);
+        // Each is made once, the first time it is read.
+        QCOMPARE(list.exploreMarkersMade(), explore);
+    }
+    if (routeFlags) {
+        QStringList pictureNames;
+        for (const wl::MapAnnotation& a : made) {
+            if (a.key.startsWith(QLatin1String("explore-flag:")))
+                pictureNames.append(a.image.path().section(QLatin1Char('/'), -1));
+        }
+        QCOMPARE(pictureNames.size(), 5);
+    }
 }
 
 void TestMapContent::anotherSymbolSetGivesOtherPictures()
