@@ -18,6 +18,11 @@ size_t qHash(const POIPackageWaypoint& w, size_t seed)
     return qHashOptional(w.audioRelativePath, seed);
 }
 
+QString notAFileOfThePackageReason()
+{
+    return QStringLiteral("It is not a file of the package.");
+}
+
 size_t qHash(const POIPackage& package, size_t seed)
 {
     seed = qHash(package.url, seed);

@@ -33,14 +33,41 @@ struct POIPackageWaypoint {
 
 size_t qHash(const POIPackageWaypoint& waypoint, size_t seed = 0);
 
+// A file that a point of a package referred to but that reading the package left out (a
+// link leading out of the package, a path that names no file of it): the point goes on with
+// the default symbol, or without its picture or sound.
+struct POIPackageLeftOutFile {
+    enum class Kind { symbol, picture, sound };
+
+    QString waypointName;
+    Kind kind = Kind::symbol;
+    // The file as the point referred to it.
+    QString fileName;
+    // Why it was left out, as a sentence.
+    QString reason;
+
+    friend bool operator==(const POIPackageLeftOutFile&, const POIPackageLeftOutFile&) = default;
+};
+
+// The reason given for a file that a package's point names but that is not a file of it.
+QString notAFileOfThePackageReason();
+
 // A POI package folder (".wlpoi") in memory; it is known by its folder URL.
 struct POIPackage {
     QUrl url;
     POIPackageFileType fileType = POIPackageFileType::poi;
     POIPackageCategoryMode categoryMode = POIPackageCategoryMode::named(QStringLiteral("POI"));
     QList<POIPackageWaypoint> waypoints;
+    // What reading the package from its folder left out, in the order of the points. Not part
+    // of what the package holds: two packages of the same points are equal whatever was left
+    // out of either.
+    QList<POIPackageLeftOutFile> leftOutFiles = {};
 
-    friend bool operator==(const POIPackage&, const POIPackage&) = default;
+    friend bool operator==(const POIPackage& a, const POIPackage& b)
+    {
+        return a.url == b.url && a.fileType == b.fileType && a.categoryMode == b.categoryMode
+            && a.waypoints == b.waypoints;
+    }
 
     // An asset path of a waypoint ("images/a.jpg") as a file inside the package folder.
     // Nothing for an absolute path, a ".." step or any other way out of the folder: a

@@ -196,8 +196,8 @@ std::optional<ExtractionInfo> GarminSymbolExtractor::readRecordNow() const
     if (m_directory.isEmpty())
         return std::nullopt;
     QString ignored;
-    const std::optional<QByteArray> record
-        = tryReadRegularFile(QDir(m_directory).filePath(recordFileName()), maximumRecordBytes, ignored);
+    const std::optional<QByteArray> record = tryReadRegularFile(
+        { QDir(m_directory).filePath(recordFileName()), m_directory }, maximumRecordBytes, ignored);
     if (!record)
         return std::nullopt;
     try {

@@ -6,9 +6,11 @@
 #include "formats/poi/POIPackageAssetPaths.h"
 #include "model/POIPackageStoreError.h"
 #include "platform/CLocale.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/StandardOutput.h"
 #include "platform/UuidText.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -59,6 +61,7 @@ public:
     std::optional<POIPackageFileType> packageFileType;
     std::optional<POIPackageCategoryMode> packageCategoryMode;
     QList<POIPackageWaypoint> waypoints;
+    QList<POIPackageLeftOutFile> leftOutFiles;
 
     void startElement(QStringView name, const QXmlStreamAttributes& attributes) override
     {
@@ -198,17 +201,32 @@ private:
 
     // A path that is not a plain asset path, or that leaves the folder, is dropped:
     // loading never lets a package point the application at someone else's files.
-    std::optional<QString> checkedAssetPath(const std::optional<QString>& path, QStringView kind, const QUuid& id)
+    std::optional<QString> checkedAssetPath(
+        const std::optional<QString>& path, POIPackageLeftOutFile::Kind kind, const POIPackageWaypoint& waypoint)
     {
         if (!path)
             return std::nullopt;
         if (!POIPackageAssetPaths::resolveAsset(m_packageFolder, *path)) {
-            printLine(QStringLiteral("[POIPackageGPXParser] Ignoring ") + kind.toString() + QStringLiteral(" path ")
-                + *path + QStringLiteral(" referenced by waypoint ") + uuidText(id) + QStringLiteral(" in ")
+            const QString what
+                = kind == POIPackageLeftOutFile::Kind::picture ? QStringLiteral("image") : QStringLiteral("audio");
+            printLine(QStringLiteral("[POIPackageGPXParser] Ignoring ") + what + QStringLiteral(" path ") + *path
+                + QStringLiteral(" referenced by waypoint ") + uuidText(waypoint.id) + QStringLiteral(" in ")
                 + folderName(m_packageURL) + QStringLiteral(": not a file of the package."));
+            leaveOut(waypoint, kind, *path, POIPackageAssetPaths::isAssetPath(*path));
             return std::nullopt;
         }
         return path;
+    }
+
+    // Remembers a reference dropped above, so that whoever uses the package can say what
+    // went missing. A reference of the right form that still names no file of the package
+    // went through a link leading out of it.
+    void leaveOut(const POIPackageWaypoint& waypoint, POIPackageLeftOutFile::Kind kind, const QString& fileName,
+        bool hasTheFormOfAFile)
+    {
+        const bool linkLeadsOut = hasTheFormOfAFile && !m_packageFolder.isEmpty();
+        leftOutFiles.append({ waypoint.name, kind, fileName,
+            linkLeadsOut ? linkLeadsOutReason(QDir::cleanPath(m_packageFolder)) : notAFileOfThePackageReason() });
     }
 
     void finishWaypoint()
@@ -221,19 +239,20 @@ private:
         waypoint.coordinate = Coordinate { *m_wpt.lat, *m_wpt.lon };
         waypoint.symbol = POIPackageSymbolReference::fromEncoded(m_wpt.symbolRaw.value_or(QString()));
         if (const auto file = waypoint.symbol.packageFileName()) {
-            if (!POIPackageAssetPaths::isPlainFileName(*file)
-                || !POIPackageAssetPaths::resolveAsset(m_packageFolder, QStringLiteral("symbols/") + *file)) {
+            const bool plain = POIPackageAssetPaths::isPlainFileName(*file);
+            if (!plain || !POIPackageAssetPaths::resolveAsset(m_packageFolder, QStringLiteral("symbols/") + *file)) {
                 printLine(QStringLiteral("[POIPackageGPXParser] Ignoring symbol ") + waypoint.symbol.encoded()
                     + QStringLiteral(" of waypoint ") + uuidText(waypoint.id) + QStringLiteral(" in ")
                     + folderName(m_packageURL) + QStringLiteral(": not a file of the package."));
+                leaveOut(waypoint, POIPackageLeftOutFile::Kind::symbol, *file, plain);
                 waypoint.symbol = POIPackageWaypoint().symbol;
             }
         }
         waypoint.comment = m_wpt.comment;
         waypoint.description = m_wpt.description;
         waypoint.proximityDistanceMeters = m_wpt.proximity;
-        waypoint.imageRelativePath = checkedAssetPath(m_wpt.imagePath, u"image", waypoint.id);
-        waypoint.audioRelativePath = checkedAssetPath(m_wpt.audioPath, u"audio", waypoint.id);
+        waypoint.imageRelativePath = checkedAssetPath(m_wpt.imagePath, POIPackageLeftOutFile::Kind::picture, waypoint);
+        waypoint.audioRelativePath = checkedAssetPath(m_wpt.audioPath, POIPackageLeftOutFile::Kind::sound, waypoint);
         reportMissing(waypoint.imageRelativePath, u"image", waypoint.id);
         reportMissing(waypoint.audioRelativePath, u"audio", waypoint.id);
         waypoints.append(std::move(waypoint));
@@ -331,6 +350,7 @@ POIPackageGPXParser::Contents POIPackageGPXParser::read(const QByteArray& data, 
         contents.categoryMode = POIPackageCategoryMode::named(QStringLiteral("Imported"));
     }
     contents.waypoints = std::move(delegate.waypoints);
+    contents.leftOutFiles = std::move(delegate.leftOutFiles);
     return contents;
 }
 

@@ -18,6 +18,8 @@ public:
         POIPackageFileType fileType = POIPackageFileType::poi;
         POIPackageCategoryMode categoryMode = POIPackageCategoryMode::named(QStringLiteral("Imported"));
         QList<POIPackageWaypoint> waypoints;
+        // The references dropped below, with what they were and why.
+        QList<POIPackageLeftOutFile> leftOutFiles;
     };
 
     POIPackageGPXParser() = delete;
@@ -29,7 +31,7 @@ public:
 
     // Reads the file of the package folder `packageURL`. Asset paths and "Package:" symbol
     // references that do not have the form the store writes, or that would leave the
-    // folder, are dropped with a log line. Throws POIPackageStoreError::invalidGPX when
+    // folder, are dropped with a log line and named in leftOutFiles. Throws POIPackageStoreError::invalidGPX when
     // the bytes are not well-formed XML.
     static Contents read(const QByteArray& data, const QUrl& packageURL);
 };

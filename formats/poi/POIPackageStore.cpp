@@ -226,6 +226,7 @@ POIPackage POIPackageStore::loadNow(const QUrl& url)
     package.fileType = contents.fileType;
     package.categoryMode = contents.categoryMode;
     package.waypoints = std::move(contents.waypoints);
+    package.leftOutFiles = std::move(contents.leftOutFiles);
     return package;
 }
 

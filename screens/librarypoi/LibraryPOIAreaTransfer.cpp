@@ -17,7 +17,31 @@
 
 namespace wl {
 
-QCoro::Task<QStringList> LibraryPOIAreaViewModel::sendSelectionToDevice(
+namespace {
+
+// The files that reading `package` left out, named as a symbol file the build cannot read
+// is named (`unreadableSymbols`, which come first), each line once.
+LibraryPOIAreaViewModel::LeftOutOfSend leftOutFiles(const POIPackage& package, QStringList unreadableSymbols)
+{
+    LibraryPOIAreaViewModel::LeftOutOfSend result { std::move(unreadableSymbols), {} };
+    for (const POIPackageLeftOutFile& file : package.leftOutFiles) {
+        const bool symbol = file.kind == POIPackageLeftOutFile::Kind::symbol;
+        const QString line = symbol
+            ? QStringLiteral("The file \u201c%1\u201d couldn\u2019t be read: %2").arg(file.fileName, file.reason)
+            : QStringLiteral("The %1 \u201c%2\u201d of \u201c%3\u201d couldn\u2019t be read: %4")
+                  .arg(file.kind == POIPackageLeftOutFile::Kind::picture ? QStringLiteral("picture")
+                                                                         : QStringLiteral("sound"),
+                      file.fileName, file.waypointName, file.reason);
+        QStringList& lines = symbol ? result.symbolFiles : result.pictureAndSoundFiles;
+        if (!lines.contains(line))
+            lines.append(line);
+    }
+    return result;
+}
+
+} // namespace
+
+QCoro::Task<LibraryPOIAreaViewModel::LeftOutOfSend> LibraryPOIAreaViewModel::sendSelectionToDevice(
     QString packageName, POIStorageLocation storage, std::optional<QUrl> volumeURL)
 {
     const std::optional<QString> path = entryPath(packageName);
@@ -35,7 +59,7 @@ QCoro::Task<QStringList> LibraryPOIAreaViewModel::sendSelectionToDevice(
     const std::shared_ptr<const POIPackageGPIBuilder> builder = m_services.gpiBuilder;
     // Asked before the build, of the file system only: the build itself reads each file once
     // more through the guarded read and draws the points of one it refuses with the default.
-    QStringList unreadable = builder->unreadableSymbolFiles(package);
+    LeftOutOfSend leftOut = leftOutFiles(package, builder->unreadableSymbolFiles(package));
     QByteArray bytes = co_await builder->build(package);
     const QString base = QFileInfo(packageName).completeBaseName();
     // Named before the await: a temporary built inside a co_await expression is freed twice
@@ -43,7 +67,7 @@ QCoro::Task<QStringList> LibraryPOIAreaViewModel::sendSelectionToDevice(
     QString fileName = (base.isEmpty() ? packageName : base) + QStringLiteral(".gpi");
     const POIFileTransfer sender = transfer();
     co_await sender.uploadGPI(std::move(bytes), std::move(fileName), storage, std::move(volumeURL));
-    co_return unreadable;
+    co_return leftOut;
 }
 
 QCoro::Task<> LibraryPOIAreaViewModel::uploadGPI(
@@ -80,11 +104,11 @@ QCoro::Task<QString> LibraryPOIAreaViewModel::sendSelectedItemToDevice(
 
     QPointer<LibraryPOIAreaViewModel> self(this);
     QString failure;
-    QStringList unreadableSymbols;
+    LeftOutOfSend leftOut;
     bool succeeded = false;
     try {
         if (item->kind() == LibraryPOIItem::Kind::packageFile) {
-            unreadableSymbols = co_await sendSelectionToDevice(name, storage, volumeURL);
+            leftOut = co_await sendSelectionToDevice(name, storage, volumeURL);
         } else {
             const std::optional<QString> path = listedPath(LibraryPOIItem::Kind::gpiFile, name);
             if (!path)
@@ -98,12 +122,16 @@ QCoro::Task<QString> LibraryPOIAreaViewModel::sendSelectedItemToDevice(
     }
     QString outcome
         = succeeded ? QStringLiteral("POI file saved to device.") : QStringLiteral("Save failed: ") + failure;
-    // The file went, but not as the package draws it: the rider is told which symbol files
-    // were left out and why.
-    if (succeeded && !unreadableSymbols.isEmpty())
+    // The file went, but not as the package draws it: the rider is told which files were left
+    // out and why.
+    if (succeeded && !leftOut.symbolFiles.isEmpty())
         outcome += QStringLiteral(" Points whose symbol file could not be read show \u201c%1\u201d:\n")
                        .arg(WaypointSymbolRegistry::defaultSymbolName())
-            + unreadableSymbols.join(u'\n');
+            + leftOut.symbolFiles.join(u'\n');
+    if (succeeded && !leftOut.pictureAndSoundFiles.isEmpty())
+        outcome += (leftOut.symbolFiles.isEmpty() ? QStringLiteral(" ") : QStringLiteral("\n"))
+            + QStringLiteral("Points whose picture or sound could not be read go without it:\n")
+            + leftOut.pictureAndSoundFiles.join(u'\n');
     if (!self)
         co_return outcome;
     m_isSending = false;

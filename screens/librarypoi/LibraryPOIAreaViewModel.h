@@ -245,10 +245,16 @@ public:
     Q_INVOKABLE void addSearchResult(const QString& resultId);
 
     // ---- Sending to the navigator ----
+    // What the points of a sent package went without, one line for each file and why.
+    struct LeftOutOfSend {
+        // Symbol files that could not be read: their points went with the symbol an unknown
+        // one becomes.
+        QStringList symbolFiles;
+        // Pictures and sounds that reading the package left out: their points went without.
+        QStringList pictureAndSoundFiles;
+    };
     // Throw the errors of the package store, the GPI writer and the device or volume service.
-    // A package sent gives one line for each of its symbol files that could not be read (its
-    // points went with the symbol an unknown one becomes).
-    QCoro::Task<QStringList> sendSelectionToDevice(
+    QCoro::Task<LeftOutOfSend> sendSelectionToDevice(
         QString packageName, POIStorageLocation storage, std::optional<QUrl> volumeURL);
     QCoro::Task<> uploadGPI(QByteArray data, QString fileName, POIStorageLocation storage,
         std::optional<QUrl> volumeURL);

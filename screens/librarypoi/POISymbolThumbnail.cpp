@@ -26,8 +26,9 @@ Picture resolve(const QString& symbolName, const std::optional<QString>& package
     const QString custom = WaypointSymbolRegistry::customReferencePrefix();
     if (symbolName.startsWith(custom)) {
         if (const std::optional<QUuid> id = parseUuid(QStringView(symbolName).mid(custom.size()))) {
+            // Looked at, not read, for the same reason; the picture is read on the work pool.
             const QUrl file = CustomSymbolStore::pngURL(sources.customSymbolsDirectory, *id);
-            if (POISymbolImage::image(file))
+            if (POISymbolImage::isSymbolFile(file, sources.customSymbolsDirectory))
                 return { Kind::customImage, file, QString() };
         }
     }
@@ -47,15 +48,16 @@ class ThumbnailRead : public QObject, public QRunnable {
     Q_OBJECT
 
 public:
-    ThumbnailRead(QUrl file, QSize requestedSize)
+    ThumbnailRead(QUrl file, QString inside, QSize requestedSize)
         : m_file(std::move(file))
+        , m_inside(std::move(inside))
         , m_requestedSize(requestedSize)
     {
     }
 
     void run() override
     {
-        QImage image = m_file.isLocalFile() ? POISymbolImage::image(m_file).value_or(QImage()) : QImage();
+        QImage image = m_file.isLocalFile() ? POISymbolImage::image(m_file, m_inside).value_or(QImage()) : QImage();
         if (!image.isNull() && m_requestedSize.isValid() && !m_requestedSize.isEmpty())
             image = image.scaled(m_requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         emit done(image);
@@ -66,14 +68,15 @@ signals:
 
 private:
     QUrl m_file;
+    QString m_inside;
     QSize m_requestedSize;
 };
 
 class ThumbnailResponse : public QQuickImageResponse {
 public:
-    ThumbnailResponse(const QUrl& file, QSize requestedSize)
+    ThumbnailResponse(const QUrl& file, const QString& inside, QSize requestedSize)
     {
-        auto* read = new ThumbnailRead(file, requestedSize);
+        auto* read = new ThumbnailRead(file, inside, requestedSize);
         // Queued to this response's thread; a response dropped meanwhile gets nothing.
         connect(read, &ThumbnailRead::done, this, [this](const QImage& image) {
             m_image = image;
@@ -101,9 +104,14 @@ class ThumbnailImageProvider : public QQuickAsyncImageProvider {
 public:
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override
     {
-        // The id is the file URL as hexadecimal UTF-8: no character of a path reaches the
+        // The id is the file URL as hexadecimal UTF-8, then, where the file is read inside a
+        // folder, "/" and that folder's path the same way: no character of a path reaches the
         // image URL as a separator or an escape.
-        return new ThumbnailResponse(QUrl(QString::fromUtf8(QByteArray::fromHex(id.toLatin1()))), requestedSize);
+        const auto fromHex = [](QStringView part) { return QString::fromUtf8(QByteArray::fromHex(part.toLatin1())); };
+        const qsizetype slash = id.indexOf(QLatin1Char('/'));
+        const QStringView file = slash < 0 ? QStringView(id) : QStringView(id).left(slash);
+        const QString inside = slash < 0 ? QString() : fromHex(QStringView(id).mid(slash + 1));
+        return new ThumbnailResponse(QUrl(fromHex(file)), inside, requestedSize);
     }
 };
 
@@ -125,10 +133,12 @@ POISymbolThumbnails* POISymbolThumbnails::create(QQmlEngine* engine, QJSEngine*)
     return new POISymbolThumbnails(nullptr);
 }
 
-QUrl POISymbolThumbnails::providerURL(const QUrl& file)
+QUrl POISymbolThumbnails::providerURL(const QUrl& file, const QString& inside)
 {
-    return QUrl(QStringLiteral("image://%1/%2")
-                    .arg(providerId(), QString::fromLatin1(file.toString(QUrl::FullyEncoded).toUtf8().toHex())));
+    QString id = QString::fromLatin1(file.toString(QUrl::FullyEncoded).toUtf8().toHex());
+    if (!inside.isEmpty())
+        id += QLatin1Char('/') + QString::fromLatin1(inside.toUtf8().toHex());
+    return QUrl(QStringLiteral("image://%1/%2").arg(providerId(), id));
 }
 
 void POISymbolThumbnails::ensureProvider() const
@@ -149,9 +159,11 @@ QVariantMap POISymbolThumbnails::picture(const QString& symbolName, const QUrl& 
     QUrl source;
     switch (picture.kind) {
     case POISymbolThumbnail::Kind::packageImage:
-        source = providerURL(picture.file);
+        source = providerURL(picture.file, folder.value_or(QString()));
         break;
     case POISymbolThumbnail::Kind::customImage:
+        source = providerURL(picture.file, m_customSymbolsDirectory);
+        break;
     case POISymbolThumbnail::Kind::catalogueImage:
         source = picture.file;
         break;

@@ -68,8 +68,9 @@ public:
     // A point's own symbol file (PNG or BMP) as an image URL, or empty when it gives no picture.
     Q_INVOKABLE QUrl symbolFile(const QUrl& file) const;
 
-    // The provider's URL of a local PNG or BMP file.
-    static QUrl providerURL(const QUrl& file);
+    // The provider's URL of a local PNG or BMP file, read following no link out of the folder
+    // `inside` where one is given.
+    static QUrl providerURL(const QUrl& file, const QString& inside = {});
 
 private:
     void ensureProvider() const;

@@ -109,7 +109,7 @@ VehicleModel UsdModelReader::loadBytes(const QByteArray& bytes, const QString& f
         if (root.isEmpty() || !target.startsWith(root + QLatin1Char('/')))
             return std::nullopt;
         QString error;
-        return tryReadRegularFile(target, maxFileSize, error);
+        return tryReadRegularFile({ target, root }, maxFileSize, error);
     };
     return UsdMeshExtractor::extract(layer, resolve);
 }

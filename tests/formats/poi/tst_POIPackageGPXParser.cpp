@@ -1,5 +1,6 @@
 #include "formats/poi/POIPackageGPXParser.h"
 #include "model/POIPackageStoreError.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/UuidText.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
@@ -296,24 +297,28 @@ private slots:
     {
         QTest::addColumn<QByteArray>("image");
         QTest::addColumn<QByteArray>("symbol");
-        QTest::newRow("parent folder") << QByteArray("../secret.jpg") << QByteArray("Package:../secret.bmp");
+        // Whether both paths have the form of a file of the package, which a link then leads
+        // out of; the others name no file of the package at all.
+        QTest::addColumn<bool>("linkedOut");
+        QTest::newRow("parent folder") << QByteArray("../secret.jpg") << QByteArray("Package:../secret.bmp") << false;
         QTest::newRow("through images") << QByteArray("images/../../secret.jpg")
-                                        << QByteArray("Package:symbol-001.bmp/../../../secret.bmp");
-        QTest::newRow("absolute") << QByteArray("/etc/passwd") << QByteArray("Package:/etc/passwd");
+                                        << QByteArray("Package:symbol-001.bmp/../../../secret.bmp") << false;
+        QTest::newRow("absolute") << QByteArray("/etc/passwd") << QByteArray("Package:/etc/passwd") << false;
         QTest::newRow("deeper than one folder")
-            << QByteArray("images/2024/holiday.jpg") << QByteArray("Package:2024/holiday.bmp");
+            << QByteArray("images/2024/holiday.jpg") << QByteArray("Package:2024/holiday.bmp") << false;
         QTest::newRow("empty and dot parts")
-            << QByteArray("images//holiday.jpg") << QByteArray("Package:./symbol-001.bmp");
-        QTest::newRow("a dot folder") << QByteArray("./holiday.jpg") << QByteArray("Package:..");
-        QTest::newRow("backslash") << QByteArray("images\\holiday.jpg") << QByteArray("Package:a\\b.bmp");
-        QTest::newRow("linked out of the folder")
-            << QByteArray("images/0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9.jpg") << QByteArray("Package:symbol-002.bmp");
+            << QByteArray("images//holiday.jpg") << QByteArray("Package:./symbol-001.bmp") << false;
+        QTest::newRow("a dot folder") << QByteArray("./holiday.jpg") << QByteArray("Package:..") << false;
+        QTest::newRow("backslash") << QByteArray("images\\holiday.jpg") << QByteArray("Package:a\\b.bmp") << false;
+        QTest::newRow("linked out of the folder") << QByteArray("images/0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9.jpg")
+                                                  << QByteArray("Package:symbol-002.bmp") << true;
     }
 
     void ignoresPathsThatLeaveThePackage()
     {
         QFETCH(QByteArray, image);
         QFETCH(QByteArray, symbol);
+        QFETCH(bool, linkedOut);
         QTemporaryDir root;
         const QString package = root.path() + QStringLiteral("/Shared.wlpoi");
         const QString outside = root.path() + QStringLiteral("/outside");
@@ -325,8 +330,8 @@ private slots:
         QVERIFY(QFile::link(
             outside + QStringLiteral("/symbol-002.bmp"), package + QStringLiteral("/symbols/symbol-002.bmp")));
 
-        const QByteArray wpt = "<wpt lat=\"1\" lon=\"2\"><link href=\"" + image + "\"><type>image/jpeg</type></link>"
-            + "<sym>" + symbol + "</sym></wpt>";
+        const QByteArray wpt = "<wpt lat=\"1\" lon=\"2\"><name>Pass</name><link href=\"" + image
+            + "\"><type>image/jpeg</type></link>" + "<sym>" + symbol + "</sym></wpt>";
         POIPackageGPXParser::Contents contents;
         const QByteArray log = test::captureStandardOutput([&] {
             contents = POIPackageGPXParser::read(document(packageBlock({}), wpt), QUrl::fromLocalFile(package));
@@ -336,6 +341,13 @@ private slots:
         QCOMPARE(contents.waypoints.first().symbol, POIPackageSymbolReference::garminStandard("Flag, Blue"));
         QCOMPARE(log.count("[POIPackageGPXParser] Ignoring "), 2);
         QVERIFY(log.contains(image));
+        // What was dropped is kept for whoever uses the package, to tell the rider.
+        const QString reason = linkedOut ? linkLeadsOutReason(package) : notAFileOfThePackageReason();
+        const QList<POIPackageLeftOutFile> leftOut {
+            { QStringLiteral("Pass"), POIPackageLeftOutFile::Kind::symbol, QString::fromUtf8(symbol.mid(8)), reason },
+            { QStringLiteral("Pass"), POIPackageLeftOutFile::Kind::picture, QString::fromUtf8(image), reason },
+        };
+        QCOMPARE(contents.leftOutFiles, leftOut);
     }
 
     void refusesMalformedXML_data()

@@ -7,6 +7,7 @@
 #include "app/GeneratePOILauncher.h"
 #include "app/WindowManager.h"
 #include "formats/gpi/GPIFileBuilder.h"
+#include "formats/poi/POIPackageAssetPaths.h"
 #include "formats/poi/POIPackageStore.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -158,6 +159,23 @@ void writeLibraryPackage(wl::POIPackageStore& store, const QString& root, const 
     wl::test::awaitTask(store.save(package, package.url));
 }
 
+// Selects the package `name` in the library's POI area, saves it on the navigator through the
+// toolbar's sheet and gives the alert's text once it shows.
+QString saveOnDeviceAndReadAlert(QQuickWindow* window, const QString& name)
+{
+    click(window, findShownItem(window, QStringLiteral("libraryPOIRow_") + name));
+    const auto saveOnDevice = [&] {
+        QQuickItem* button = findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"));
+        return button && button->isEnabled();
+    };
+    [&] { QTRY_VERIFY(saveOnDevice()); }();
+    click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
+    [&] { QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave"))); }();
+    click(window, findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("alertMessage")), 20000); }();
+    return QTest::currentTestFailed() ? QString() : shownText(window, QStringLiteral("alertMessage"));
+}
+
 // The main window at 1280×800 over a simulated zumo XT2, with one-point packages (name, point)
 // written into the library's root, opened on the library's POI area once the navigator is
 // loaded. A step that fails fails the running test: check QTest::currentTestFailed() after.
@@ -198,6 +216,27 @@ struct LibraryPOIWindow {
         for (const auto& [name, point] : packages)
             QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_") + name));
     }
+
+    // Opens the window over the one-point package "Alps.wlpoi" (point "Hut"), after `prepare`
+    // has been given the package's folder to change, saves the package on the navigator and
+    // gives the alert's text. The package leaves the library with the window.
+    QString openAndSendAlps(const std::function<void(const QString& folder)>& prepare)
+    {
+        open({ { QStringLiteral("Alps.wlpoi"), QStringLiteral("Hut") } }, { QStringLiteral("POI") },
+            [&](const QString& root) {
+                alps = root + QStringLiteral("/Alps.wlpoi");
+                prepare(alps);
+            });
+        return QTest::currentTestFailed() ? QString() : saveOnDeviceAndReadAlert(window, QStringLiteral("Alps.wlpoi"));
+    }
+
+    ~LibraryPOIWindow()
+    {
+        if (!alps.isEmpty())
+            QDir(alps).removeRecursively();
+    }
+
+    QString alps;
 };
 
 } // namespace
@@ -770,17 +809,13 @@ private slots:
             QVERIFY(QDir(library->rootPath() + QLatin1Char('/') + name).removeRecursively());
     }
 
-    // A package whose symbol file is no regular file (a FIFO would hold the send for good)
-    // still goes to the navigator at once: the alert names the file and why it was left out,
-    // and the window answers meanwhile. (A symbol file that is a link leading out of the
-    // package is dropped when the package is read, so the send never meets it.)
+    // A package whose symbol file is no regular file (a FIFO would hold the send for good) or
+    // a link leading out of the package (to /dev/zero, to a file elsewhere) still goes to the
+    // navigator at once: the alert names the file and why it was left out, and the window
+    // answers meanwhile.
     void aSymbolFileThatIsNoFileOfThePackageIsNamedWhenSent_data()
     {
-        QTest::addColumn<wl::test::HostileEntry>("entry");
-        QTest::newRow("FIFO") << wl::test::HostileEntry::fifo;
-        QTest::newRow("socket") << wl::test::HostileEntry::socket;
-        QTest::newRow("folder") << wl::test::HostileEntry::folder;
-        QTest::newRow("unreadable file") << wl::test::HostileEntry::unreadable;
+        wl::test::addHostileEntryRows(wl::test::HostileRows::insideAFolder);
     }
     void aSymbolFileThatIsNoFileOfThePackageIsNamedWhenSent()
     {
@@ -788,12 +823,10 @@ private slots:
         if (entry == wl::test::HostileEntry::unreadable && ::geteuid() == 0)
             QSKIP("Runs as root, whom a file without read permission does not keep out.");
         LibraryPOIWindow area;
-        QString folder;
         QString symbol;
         std::unique_ptr<wl::test::FifoWatch> watch;
         // The point's symbol is the package's own file, which is the hostile entry.
-        const auto prepare = [&](const QString& root) {
-            folder = root + QStringLiteral("/Alps.wlpoi");
+        const QString message = area.openAndSendAlps([&](const QString& folder) {
             wl::POIPackage package = wl::test::awaitTask(area.store.load(QUrl::fromLocalFile(folder)));
             package.waypoints[0].symbol
                 = wl::POIPackageSymbolReference::packageEmbedded(QStringLiteral("symbol-001.bmp"));
@@ -807,27 +840,11 @@ private slots:
             QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "BMP"));
             WL_MAKE_HOSTILE_ENTRY(entry, symbol, bmp);
             watch = wl::test::watchHostileEntry(entry, symbol);
-        };
-        const auto removePackage = qScopeGuard([&folder] {
-            if (!folder.isEmpty())
-                QDir(folder).removeRecursively();
         });
-        area.open({ { QStringLiteral("Alps.wlpoi"), QStringLiteral("Hut") } }, { QStringLiteral("POI") }, prepare);
         if (QTest::currentTestFailed())
             return;
         QQuickWindow* window = area.window;
-
-        click(window, findShownItem(window, QStringLiteral("libraryPOIRow_Alps.wlpoi")));
-        const auto saveOnDevice = [&] {
-            QQuickItem* button = findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice"));
-            return button && button->isEnabled();
-        };
-        QTRY_VERIFY(saveOnDevice());
-        click(window, findShownItem(window, QStringLiteral("toolbar_librarySaveOnDevice")));
-        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
-        click(window, findShownItem(window, QStringLiteral("libraryPOISaveOnDeviceSave")));
-        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("alertMessage")), 20000);
-        const QString message = shownText(window, QStringLiteral("alertMessage"));
+        const QString folder = area.alps;
         QVERIFY2(message.startsWith(QStringLiteral("POI file saved to device. Points whose symbol file could not be "
                                                    "read show \u201cFlag, Blue\u201d:\n")),
             qPrintable(message));
@@ -835,6 +852,46 @@ private slots:
         QVERIFY2(message.contains(wl::test::hostileEntryReason(entry, folder)), qPrintable(message));
         QVERIFY(QFile::exists(area.navigator.storagePath() + QStringLiteral("/POI/Alps.gpi")));
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+        click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
+        QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertButton_OK")));
+    }
+
+    // A point's picture and sound that are links leading out of the package are left out when
+    // the package is read; sending it then names each of them with the reason, and the window
+    // answers.
+    void aPictureAndSoundLinkedOutOfThePackageAreNamedWhenSent()
+    {
+        LibraryPOIWindow area;
+        const QString message = area.openAndSendAlps([&](const QString& folder) {
+            wl::POIPackage package = wl::test::awaitTask(area.store.load(QUrl::fromLocalFile(folder)));
+            const QUuid id = package.waypoints[0].id;
+            package.waypoints[0].imageRelativePath = wl::POIPackageAssetPaths::imagePath(id);
+            package.waypoints[0].audioRelativePath = wl::POIPackageAssetPaths::audioPath(id);
+            wl::test::awaitTask(area.store.save(package, package.url));
+            for (const QString& asset :
+                { *package.waypoints[0].imageRelativePath, *package.waypoints[0].audioRelativePath }) {
+                const QString path = folder + QLatin1Char('/') + asset;
+                QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+                WL_MAKE_HOSTILE_ENTRY(wl::test::HostileEntry::linkLeadingOut, path, "private");
+            }
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = area.window;
+        const QString folder = area.alps;
+        const QString reason = wl::linkLeadsOutReason(folder);
+        QVERIFY2(message.startsWith(QStringLiteral(
+                     "POI file saved to device. Points whose picture or sound could not be read go without it:\n")),
+            qPrintable(message));
+        const QStringList lines = message.split(u'\n').mid(1);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("The picture \u201cimages/")), qPrintable(lines[0]));
+        QVERIFY2(lines[0].endsWith(QStringLiteral(".jpg\u201d of \u201cHut\u201d couldn\u2019t be read: ") + reason),
+            qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("The sound \u201caudio/")), qPrintable(lines[1]));
+        QVERIFY2(lines[1].endsWith(QStringLiteral(".mp3\u201d of \u201cHut\u201d couldn\u2019t be read: ") + reason),
+            qPrintable(lines[1]));
+        QVERIFY(QFile::exists(area.navigator.storagePath() + QStringLiteral("/POI/Alps.gpi")));
         click(window, findShownItem(window, QStringLiteral("alertButton_OK")));
         QTRY_VERIFY(!findShownItem(window, QStringLiteral("alertButton_OK")));
     }

@@ -3,9 +3,11 @@
 // its file exists and can be read.
 #include "screens/librarypoi/POISymbolThumbnail.h"
 #include "symbols/CustomSymbolStore.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -139,6 +141,29 @@ private slots:
         const POISymbolThumbnail::Picture picture = library.resolve("Custom:" + customId, false);
         QCOMPARE(picture.kind, Kind::icon);
         QCOMPARE(picture.iconName, QStringLiteral("mappin"));
+    }
+
+    // A custom symbol whose PNG is no regular file of the custom symbols folder (a FIFO, a link
+    // leading out of the folder) is not drawn: the icon stands in.
+    void customSymbolThatIsNoFileOfItsFolderFallsBackToIcon_data()
+    {
+        test::addHostileEntryRows(test::HostileRows::insideAFolder);
+    }
+    void customSymbolThatIsNoFileOfItsFolderFallsBackToIcon()
+    {
+        QFETCH(test::HostileEntry, entry);
+        const Library library;
+        const QString file = CustomSymbolStore::pngURL(library.customDirectory(), QUuid(customId)).toLocalFile();
+        QVERIFY(QFile::remove(file));
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && Library::image(Qt::blue).save(&buffer, "PNG"));
+        WL_MAKE_HOSTILE_ENTRY(entry, file, png);
+        const std::unique_ptr<test::FifoWatch> watch = test::watchHostileEntry(entry, file);
+        const POISymbolThumbnail::Picture picture = library.resolve("Custom:" + customId, false);
+        QCOMPARE(picture.kind, Kind::icon);
+        QCOMPARE(picture.iconName, QStringLiteral("mappin"));
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
     // The provider's URL carries the path as hexadecimal: nothing of a name becomes a
