@@ -70,6 +70,21 @@ struct RunFolders {
     bool make() const { return QDir().mkpath(staging) && QDir().mkpath(wizard); }
 };
 
+// Starts the program and waits for it to end by itself; one that runs on is killed and
+// answers false.
+bool startedAndEnded(QProcess& app, const QString& executable, const QProcessEnvironment& environment)
+{
+    app.setProcessEnvironment(environment);
+    app.start(executable, {});
+    if (!app.waitForStarted(10000))
+        return false;
+    if (app.waitForFinished(60000))
+        return true;
+    app.kill();
+    app.waitForFinished();
+    return false;
+}
+
 // A document that never ends: a gpx start tag, then waypoints for as long as it is read,
 // until it is given up (it then ends, cut short).
 class EndlessDocument : public QIODevice {
@@ -376,15 +391,7 @@ private slots:
             = wl::test::appEnvironment(home.filePath(QStringLiteral("data")), home.filePath(QStringLiteral("cache")));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess app;
-        app.setProcessEnvironment(environment);
-        app.start(executable, {});
-        QVERIFY(app.waitForStarted(10000));
-        const bool ended = app.waitForFinished(60000);
-        if (!ended) {
-            app.kill();
-            app.waitForFinished();
-        }
-        QVERIFY2(ended, "the second start ran on");
+        QVERIFY2(startedAndEnded(app, executable, environment), "the second start ran on");
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 1);
         const QByteArray message = "Wanderloom is already running with the folder " + support.toUtf8()
@@ -502,15 +509,7 @@ private slots:
         QVERIFY2(readUntil("[WanderloomApp] Main window ready\n"), firstOutput.constData());
 
         QProcess second;
-        second.setProcessEnvironment(environment);
-        second.start(executable, {});
-        QVERIFY(second.waitForStarted(10000));
-        const bool ended = second.waitForFinished(60000);
-        if (!ended) {
-            second.kill();
-            second.waitForFinished();
-        }
-        QVERIFY2(ended, "the second start ran on");
+        QVERIFY2(startedAndEnded(second, executable, environment), "the second start ran on");
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         const QString support = home.filePath(QStringLiteral("data/Wanderloom"));

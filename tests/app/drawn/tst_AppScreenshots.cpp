@@ -12,6 +12,7 @@
 #include "formats/trip/ReferenceTripManager.h"
 #include "model/ExtractedDeviceData.h"
 #include "screens/common/DialogFileChooser.h"
+#include "screens/filemanager/FileManagerViewModel.h"
 #include "screens/library/LibraryGPXFilesViewModel.h"
 #include "screens/librarypoi/LibraryPOIAreaViewModel.h"
 #include "screens/map/MapCanvas.h"
@@ -516,6 +517,28 @@ private slots:
         chooseArea(QStringLiteral("fileManager"));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("cell_0_0")), 20000);
         shoot(QStringLiteral("file-manager"), false);
+
+        // A GPX file of the navigator opened from its folder: the map shows the whole file,
+        // its routes' lines drawn in sight.
+        auto* files = part<wl::FileManagerViewModel>("fileManagerViewModel");
+        QVERIFY(files);
+        const auto nameCell = [&](const QString& name) -> QQuickItem* {
+            for (const wl::FileManagerItem& item : files->items()) {
+                if (item.name == name)
+                    return findShownItem(
+                        m_window, QStringLiteral("cell_%1_0").arg(files->itemsModel()->rowOf(item.id)));
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(nameCell(QStringLiteral("GPX")));
+        QTest::mouseDClick(m_window, Qt::LeftButton, {}, centreOf(nameCell(QStringLiteral("GPX"))));
+        QTRY_VERIFY_WITH_TIMEOUT(nameCell(QStringLiteral("Current.gpx")), 20000);
+        QTest::mouseDClick(m_window, Qt::LeftButton, {}, centreOf(nameCell(QStringLiteral("Current.gpx"))));
+        QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("previewRow_0")), 20000);
+        QTRY_VERIFY(!m_map->explorePolylines().isEmpty());
+        shoot(QStringLiteral("file-manager-preview"), true);
+        click(m_window, findShownItem(m_window, QStringLiteral("previewBackButton")));
+        QTRY_VERIFY(findShownItem(m_window, QStringLiteral("cell_0_0")));
     }
 
     // The library's areas, each with a file of its own: a GPX file previewed on the map and
