@@ -41,7 +41,9 @@
 #include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 using namespace wl::test;
@@ -258,9 +260,14 @@ class AppScreenshotsTest : public QObject {
         QImage last;
         for (int frame = 0; frame < 300; ++frame) {
             QVERIFY(QQuickTest::qWaitForPolish(window));
-            QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+            // The render thread says a frame was swapped, maybe while this thread already goes
+            // on: the count it adds to is shared with the connection, not kept on this stack.
+            const auto swapped = std::make_shared<std::atomic_int>(0);
+            const QMetaObject::Connection counting = connect(
+                window, &QQuickWindow::frameSwapped, window, [swapped] { ++*swapped; }, Qt::DirectConnection);
             window->update();
-            QVERIFY2(swapped.wait(10000), qPrintable(state + QStringLiteral(": no frame drawn")));
+            QTRY_VERIFY2_WITH_TIMEOUT(*swapped > 0, qPrintable(state + QStringLiteral(": no frame drawn")), 10000);
+            disconnect(counting);
             const QImage image = window->grabWindow();
             QVERIFY(!image.isNull());
             if (image == last)
