@@ -61,11 +61,6 @@ InstanceHandOver::InstanceHandOver(const QString& folder, QWindow* window, QObje
     connect(m_server, &QLocalServer::newConnection, this, &InstanceHandOver::answer);
 }
 
-InstanceHandOver::~InstanceHandOver()
-{
-    m_server->close();
-}
-
 bool InstanceHandOver::isListening() const
 {
     return m_server->isListening();

@@ -23,8 +23,8 @@ public:
     // is removed first), and brings `window` to the front on each ask. When the socket
     // cannot be made (a folder path too long for one), later starts only say that this run
     // is open, which is logged.
+    // The socket goes with the object: its server removes it when it closes.
     InstanceHandOver(const QString& folder, QWindow* window, QObject* parent = nullptr);
-    ~InstanceHandOver() override;
 
     bool isListening() const;
 

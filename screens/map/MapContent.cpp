@@ -376,9 +376,7 @@ GeoPoint ExploreMarkers::position(std::size_t i) const
 
 QColor ExploreMarkers::dotColour(std::size_t i) const
 {
-    const auto made = m_made.find(i);
-    if (made != m_made.end())
-        return MapContent::dotColour(made->second);
+    // A marker's disc takes its colour from its point alone, made or not.
     MapAnnotation look;
     look.fill = exploreFill(m_points.at(m_placed[i]));
     return MapContent::dotColour(look);
