@@ -311,7 +311,8 @@ private slots:
         QTRY_VERIFY(model.listedContentTypes(QStringLiteral("ride.gpx")).has_value());
         QCOMPARE(model.listedContentTypes(QStringLiteral("ride.gpx")),
             std::optional(GPXContentTypes { true, false, false }));
-        QCOMPARE(shownSymbols(), QStringList { "mappin.and.ellipse" });
+        // The row shows the result with the other results of its turn.
+        QTRY_COMPARE(shownSymbols(), QStringList { "mappin.and.ellipse" });
 
         show(second);
         QTRY_VERIFY(model.listedContentTypes(QStringLiteral("ride.gpx")).has_value());
@@ -655,9 +656,9 @@ private slots:
         QTRY_VERIFY(model.listedContentTypes(QStringLiteral("Tour.gpx")).has_value());
         QCOMPARE(
             model.listedContentTypes(QStringLiteral("Tour.gpx")), std::optional(GPXContentTypes { true, true, true }));
-        QCOMPARE(model.itemModel()->data(model.itemModel()->index(0), LibraryGPXItemListModel::contentSymbolsRole)
-                     .toStringList()
-                     .size(),
+        QTRY_COMPARE(model.itemModel()->data(model.itemModel()->index(0), LibraryGPXItemListModel::contentSymbolsRole)
+                         .toStringList()
+                         .size(),
             3);
 
         // Several files: each failure is told, the others still arrive.
