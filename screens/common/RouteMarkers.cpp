@@ -64,12 +64,12 @@ QList<ExploreAnnotation> routePointMarkers(const QList<GPXPreviewRoutePoint>& po
 {
     const QList<WaypointRole> pointRoles = rolesOf(points);
     const QHash<QString, QString>& bitmapNames = WaypointSymbolRegistry::nameToIOPName();
-    QList<ExploreAnnotation> markers;
-    markers.reserve(points.size());
+    // A long route has tens of thousands of these: each is made in its place in the list.
+    QList<ExploreAnnotation> markers(points.size());
     for (qsizetype i = 0; i < points.size(); ++i) {
         const GPXPreviewRoutePoint& point = points.at(i);
         const WaypointRole role = pointRoles.at(i);
-        ExploreAnnotation marker;
+        ExploreAnnotation& marker = markers[i];
         marker.id = firstId + i;
         marker.name = point.name.value_or(QString());
         marker.coordinate = point.coordinate;
@@ -77,7 +77,6 @@ QList<ExploreAnnotation> routePointMarkers(const QList<GPXPreviewRoutePoint>& po
         const auto bitmap = point.symbol ? bitmapNames.constFind(*point.symbol) : bitmapNames.constEnd();
         marker.pngName = bitmap != bitmapNames.constEnd() ? *bitmap : flagName(role);
         marker.role = role;
-        markers << marker;
     }
     return markers;
 }

@@ -18,6 +18,48 @@ bool isPosition(const Coordinate& c)
     return isValidGeoPoint({ c.latitude, c.longitude });
 }
 
+// The box around every position given. Its two corners fit the camera as all the points do,
+// without a copy of the tens of thousands of points a route or a POI file holds.
+class PositionBox {
+public:
+    void add(const Coordinate& c)
+    {
+        if (!isPosition(c))
+            return;
+        if (!m_any) {
+            m_south = m_north = c.latitude;
+            m_west = m_east = c.longitude;
+            m_any = true;
+            return;
+        }
+        m_south = std::min(m_south, c.latitude);
+        m_north = std::max(m_north, c.latitude);
+        m_west = std::min(m_west, c.longitude);
+        m_east = std::max(m_east, c.longitude);
+    }
+    void addAll(const QList<Coordinate>& coordinates)
+    {
+        for (const Coordinate& c : coordinates)
+            add(c);
+    }
+    // Anything with a `coordinate`.
+    template <typename Entries> void addEach(const Entries& entries)
+    {
+        for (const auto& entry : entries)
+            add(entry.coordinate);
+    }
+    QList<Coordinate> corners() const
+    {
+        if (!m_any)
+            return {};
+        return { Coordinate { m_south, m_west }, Coordinate { m_north, m_east } };
+    }
+
+private:
+    bool m_any = false;
+    double m_south = 0, m_north = 0, m_west = 0, m_east = 0;
+};
+
 // Exactly the two-number form: a third piece or a stray word means the text is not a position.
 std::optional<double> numberPiece(const QString& piece)
 {
@@ -578,20 +620,18 @@ void MapViewModel::showWaypoints(QList<WaypointAnnotation> waypoints)
     m_topInsetFraction = 0;
     emit assigned(Property::topInsetFraction);
     if (!waypoints.isEmpty()) {
-        QList<Coordinate> coordinates;
-        for (const WaypointAnnotation& waypoint : waypoints)
-            coordinates.append(waypoint.coordinate);
-        fitCamera(coordinates, m_animateCamera);
+        PositionBox box;
+        box.addEach(waypoints);
+        fitCamera(box.corners(), m_animateCamera);
     }
 }
 
 void MapViewModel::fitToContent()
 {
     const auto coordinatesOf = [](const auto& list) {
-        QList<Coordinate> coordinates;
-        for (const auto& entry : list)
-            coordinates.append(entry.coordinate);
-        return coordinates;
+        PositionBox box;
+        box.addEach(list);
+        return box.corners();
     };
     if (m_routePolyline && !m_routePolyline->isEmpty())
         fitCamera(*m_routePolyline, true);
@@ -711,19 +751,21 @@ void MapViewModel::showGPXPreview(QList<ExplorePolyline> lines, QList<ExploreAnn
     emit assigned(Property::exploreAnnotations);
     if (!fit)
         return;
-    QList<Coordinate> coordinates;
     qsizetype count = m_exploreAnnotations.size();
-    for (const ExplorePolyline& line : std::as_const(m_explorePolylines))
+    PositionBox box;
+    for (const ExplorePolyline& line : std::as_const(m_explorePolylines)) {
         count += line.coordinates.size();
-    coordinates.reserve(count);
-    for (const ExplorePolyline& line : std::as_const(m_explorePolylines))
-        coordinates.append(line.coordinates);
-    for (const ExploreAnnotation& point : std::as_const(m_exploreAnnotations))
-        coordinates.append(point.coordinate);
-    if (coordinates.size() == 1)
-        centreOn(coordinates.front());
-    else if (coordinates.size() > 1)
-        fitCamera(coordinates, m_animateCamera);
+        box.addAll(line.coordinates);
+    }
+    box.addEach(std::as_const(m_exploreAnnotations));
+    if (count == 1) {
+        const auto line = std::find_if(m_explorePolylines.cbegin(), m_explorePolylines.cend(),
+            [](const ExplorePolyline& l) { return !l.coordinates.isEmpty(); });
+        centreOn(line != m_explorePolylines.cend() ? line->coordinates.constFirst()
+                                                   : m_exploreAnnotations.constFirst().coordinate);
+    } else if (count > 1) {
+        fitCamera(box.corners(), m_animateCamera);
+    }
 }
 
 void MapViewModel::showPOIs(QList<POIAnnotation> pois)
@@ -743,10 +785,9 @@ void MapViewModel::showPOIs(QList<POIAnnotation> pois)
     }
     m_poiAnnotations = pois;
     emit assigned(Property::poiAnnotations);
-    QList<Coordinate> coordinates;
-    for (const POIAnnotation& poi : std::as_const(pois))
-        coordinates.append(poi.coordinate);
-    fitCamera(coordinates, m_animateCamera);
+    PositionBox box;
+    box.addEach(std::as_const(pois));
+    fitCamera(box.corners(), m_animateCamera);
 }
 
 void MapViewModel::beginEditing(Coordinate coordinate)

@@ -242,6 +242,21 @@ void TestMapViewModel::gpxPreviewFitsOnlyWhenAsked()
     model.showGPXPreview({ one }, {}, true);
     QCOMPARE(model.lastKnownRegion()->latitudeSpan, 0.02);
     QCOMPARE(model.lastKnownRegion()->centre.latitude, 40.0);
+
+    // Every line and every marker with a position is in sight; one without a position is not.
+    const wl::ExplorePolyline route { 8, { { 40, 3 }, { 41, 4 }, { notANumber, 0 } }, Qt::blue,
+        wl::ExplorePolylineType::gpxRoute };
+    const wl::ExplorePolyline track { 9, { { 42.5, 3.5 } }, Qt::blue, wl::ExplorePolylineType::track };
+    const QList<wl::ExploreAnnotation> flags { { 1, QStringLiteral("south"), { 39, 5 }, Qt::red, {}, {}, {} },
+        { 2, QStringLiteral("none"), { 0, 500 }, Qt::red, {}, {}, {} } };
+    model.showGPXPreview({ route, track }, flags, true);
+    const std::optional<wl::GeoRegion> expected
+        = MapViewModel::fittingRegion({ { 40, 3 }, { 41, 4 }, { 42.5, 3.5 }, { 39, 5 } }, 0, 0);
+    QVERIFY(expected);
+    QCOMPARE(model.lastKnownRegion()->centre.latitude, expected->centre.latitude);
+    QCOMPARE(model.lastKnownRegion()->centre.longitude, expected->centre.longitude);
+    QCOMPARE(model.lastKnownRegion()->latitudeSpan, expected->latitudeSpan);
+    QCOMPARE(model.lastKnownRegion()->longitudeSpan, expected->longitudeSpan);
 }
 
 void TestMapViewModel::editingMovesAndRestoresTheWaypoint()
