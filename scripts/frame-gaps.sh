@@ -18,7 +18,16 @@
 # map), wizard (the import wizard's Next on a 50 MB ride). The inputs come from the
 # benchmarks' generators (bench/frames).
 #
-#   scripts/frame-gaps.sh [--runs N] [--actions "launch poi ..."] [build folder A [build folder B]]
+# Shaders: Mesa compiles each shader program the window first draws with once and keeps it in
+# its disk cache, which a rider's machine keeps from one start of the app to the next. By
+# default every build, action and core count is started once unmeasured, so the measured runs
+# find the programs compiled, as every start but the very first on a machine does. With
+# --cold-shaders every run starts with an empty cache, as the first start after installing the
+# app or the graphics driver does; the compiles (about 100 ms of render-thread CPU per new kind
+# of text under llvmpipe) then fall into the gaps.
+#
+#   scripts/frame-gaps.sh [--runs N] [--actions "launch poi ..."] [--cold-shaders]
+#                         [build folder A [build folder B]]
 #
 # Default 2 runs of each action and core count, in build/release (configured with the
 # benchmarks and built first: wanderloom and frame_gaps_inputs only). With two build folders
@@ -28,13 +37,15 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=2
 actions="launch poi folder route wizard"
+coldShaders=0
 while [[ ${1:-} == --* ]]; do
     case $1 in
-    --runs) runs=$2 ;;
-    --actions) actions=$2 ;;
+    --runs) runs=$2; shift ;;
+    --actions) actions=$2; shift ;;
+    --cold-shaders) coldShaders=1 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
-    shift 2
+    shift
 done
 builds=("${@:-$root/build/release}")
 
@@ -89,9 +100,12 @@ steps() {
 }
 
 # run <build> <cpus> <action>: one fresh app with its own folders; prints the probe's line.
+# Each build keeps its own shader cache (see the top), emptied before each run when cold.
 run() {
-    local build=$1 cpus=$2 action=$3 home="$work/home"
+    local build=$1 cpus=$2 action=$3 home="$work/home" shaders="$work/shaders/${1//\//_}"
     rm -rf "$home"
+    ((coldShaders == 0)) || rm -rf "$shaders"
+    mkdir -p "$shaders"
     mkdir -p "$home/data/Wanderloom/LibraryPOI" "$home/data/Wanderloom/LibraryGPX"
     case $action in
     poi) cp "$inputs/Large.gpi" "$home/data/Wanderloom/LibraryPOI/" ;;
@@ -105,7 +119,7 @@ run() {
     steps "$action" >"$work/steps"
     rm -f "$navigator/operations.log"
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" \
-        XDG_RUNTIME_DIR="$home/runtime" LD_LIBRARY_PATH="$build/lib" QT_QPA_PLATFORM=xcb QSG_RENDER_LOOP=threaded QSG_RHI_BACKEND=opengl \
+        XDG_RUNTIME_DIR="$home/runtime" MESA_SHADER_CACHE_DIR="$shaders" LD_LIBRARY_PATH="$build/lib" QT_QPA_PLATFORM=xcb QSG_RENDER_LOOP=threaded QSG_RHI_BACKEND=opengl \
         LIBGL_ALWAYS_SOFTWARE=1 LC_ALL=C.UTF-8 DAZUDODA_SIMULATED_DEVICE="$navigator" WL_FRAME_PROBE="$work/steps" \
         xvfb-run -a -s "-screen 0 1680x1050x24" taskset -c "$cpus" "$build/bin/wanderloom" \
         >"$work/out" 2>"$work/err" || true
@@ -124,6 +138,11 @@ run() {
 # The figure of a key in a probe line.
 value() { sed -n "s/.* $1=\([0-9.]*\).*/\1/p" <<<"$2" | tail -n 1; }
 
+if ((coldShaders)); then
+    echo "Shaders: every run starts with an empty shader cache (the first start on a machine)."
+else
+    echo "Shaders: compiled by an unmeasured start of each build, action and core count (every later start)."
+fi
 printf 'Rows: wall and CPU of the action; the longest gap between frames and between event-loop turns, each\n'
 printf 'with the GUI and render threads'"'"' CPU in it (ms); load = 1-minute load average before the run.\n'
 printf '%-7s %-5s %-2s %-4s %6s %8s %8s | %8s %6s %6s | %8s %6s %6s %s\n' action cores \
@@ -134,6 +153,11 @@ for action in $actions; do
     for cores in 1 3; do
         cpus=$([[ $cores == 1 ]] && echo 0 || echo 0-2)
         goal=$([[ $cores == 1 ]] && echo 100 || echo 50)
+        if ((coldShaders == 0)); then
+            for build in "${builds[@]}"; do
+                run "$build" "$cpus" "$action" >/dev/null || true
+            done
+        fi
         for ((r = 1; r <= runs; r++)); do
             for b in "${!builds[@]}"; do
                 letter=${letters:b:1}
