@@ -127,6 +127,43 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    // The graphics driver compiles the program of each kind of text the first time a frame
+    // draws it, and keeps it on disk. On a machine's first start that compile (a tenth of a
+    // second in software rendering) would hold the first frame of the first long list or map
+    // of titles the rider opens; the window's first frame draws each kind once instead, too
+    // faint to see (plain and outlined, alone and batched with its like), and lets them go.
+    Loader {
+        id: textProgramsWarmUp
+        z: -1
+        active: true
+        sourceComponent: Item {
+            opacity: 0.002
+            Repeater {
+                model: 3
+                Text { y: index * 14; text: "Wanderloom"; font.pixelSize: 13 }
+            }
+            Text { y: 42; text: "Wanderloom"; color: "#8e8e93"; font.pixelSize: 11 }
+            Repeater {
+                model: 3
+                Text {
+                    y: 56 + index * 14
+                    text: "Wanderloom"
+                    font.pixelSize: 11
+                    font.bold: true
+                    color: "#1c1c1e"
+                    style: Text.Outline
+                    styleColor: "white"
+                }
+            }
+            Text { y: 98; text: "Wanderloom"; color: "#007aff"; style: Text.Outline; styleColor: "white" }
+        }
+    }
+    Connections {
+        target: window
+        enabled: textProgramsWarmUp.active
+        function onFrameSwapped() { textProgramsWarmUp.active = false }
+    }
+
     // The application menu: "Settings…" (Ctrl+,) opens the settings window by identifier.
     Action {
         id: openSettingsAction
