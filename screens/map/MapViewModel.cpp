@@ -48,6 +48,11 @@ public:
         for (const auto& entry : entries)
             add(entry.coordinate);
     }
+    bool any() const { return m_any; }
+    double south() const { return m_south; }
+    double north() const { return m_north; }
+    double west() const { return m_west; }
+    double east() const { return m_east; }
     QList<Coordinate> corners() const
     {
         if (!m_any)
@@ -860,23 +865,11 @@ void MapViewModel::fitCamera(const QList<Coordinate>& coordinates, bool animated
 std::optional<GeoRegion> MapViewModel::fittingRegion(
     const QList<Coordinate>& coordinates, double topInset, double bottomInset)
 {
-    bool any = false;
-    double south = 0, north = 0, west = 0, east = 0;
-    for (const Coordinate& c : coordinates) {
-        if (!isPosition(c))
-            continue;
-        if (!any) {
-            south = north = c.latitude;
-            west = east = c.longitude;
-            any = true;
-        }
-        south = std::min(south, c.latitude);
-        north = std::max(north, c.latitude);
-        west = std::min(west, c.longitude);
-        east = std::max(east, c.longitude);
-    }
-    if (!any)
+    PositionBox box;
+    box.addAll(coordinates);
+    if (!box.any())
         return std::nullopt;
+    const double south = box.south(), north = box.north(), west = box.west(), east = box.east();
     double latitudeSpan = (north - south) * 1.8;
     if (latitudeSpan <= 0.01)
         latitudeSpan = 0.01;
