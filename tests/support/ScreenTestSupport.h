@@ -3,6 +3,7 @@
 #include "app/MainWindowLoader.h"
 #include "tests/support/WarningGuard.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileSystemWatcher>
 #include <QImage>
@@ -124,6 +125,24 @@ inline void click(QQuickWindow* window, QQuickItem* item)
     QVERIFY2(guard, "the item was deleted before it could be clicked");
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+// Clicks the item shown under the name once the window has laid itself out with it still
+// there: for a view that may be made anew while the test looks. Clicks once at most.
+inline bool clickOnceSettled(QQuickWindow* window, const QString& name)
+{
+    QDeadlineTimer deadline(std::chrono::seconds(5));
+    do {
+        if (QQuickItem* item = findShownItem(window, name)) {
+            const QPointer<QQuickItem> guard(item);
+            if (QQuickTest::qWaitForPolish(window) && guard && isShown(item)) {
+                QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item));
+                return true;
+            }
+        }
+        QTest::qWait(10);
+    } while (!deadline.hasExpired());
+    return false;
 }
 
 inline void typeText(QQuickWindow* window, const QString& text)

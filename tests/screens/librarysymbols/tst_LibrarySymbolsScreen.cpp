@@ -132,7 +132,7 @@ private slots:
         test::typeText(window, u" Fuel "_s);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(shown(window, u"folderRow_Fuel"_s));
-        click(window, findShownItem(window, u"symbolCell_Fuel stop"_s));
+        QVERIFY(test::clickOnceSettled(window, u"symbolCell_Fuel stop"_s));
         QTRY_VERIFY(shown(window, u"moveSymbolsButton"_s));
         test::saveScreenshot(window, u"library-symbols-grid-selected"_s);
         // "Rename" with the name cleared keeps the alert up and renames nothing.
@@ -179,7 +179,8 @@ private slots:
         test::typeText(window, u"Diesel"_s);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE(indexOnDisk().folders.size(), 2);
-        click(window, findShownItem(window, u"symbolCell_Fuel stop"_s));
+        // The grid is made anew with the new folder, maybe just as the symbol is picked.
+        QVERIFY(test::clickOnceSettled(window, u"symbolCell_Fuel stop"_s));
         QTRY_VERIFY(shown(window, u"moveSymbolsButton"_s));
         click(window, findShownItem(window, u"moveSymbolsButton"_s));
         QTRY_VERIFY(shown(window, u"moveTarget_Diesel"_s));
