@@ -193,25 +193,24 @@ void MapVectorLayer::setLines(std::vector<MapLine> lines)
         PreparedLine prepared;
         prepared.colour = line.colour;
         prepared.width = line.width;
-        // A line without gaps, as nearly every line is, is kept as it came.
+        // A line without gaps, as nearly every line is, is kept as it came; one with gaps is
+        // cut at them.
         if (std::all_of(line.points.cbegin(), line.points.cend(), isValidGeoPoint)) {
             if (!line.points.empty())
                 prepared.parts.push_back(std::move(line.points));
-            if (!prepared.parts.empty())
-                m_lines.push_back(std::move(prepared));
-            continue;
-        }
-        std::vector<GeoPoint> part;
-        for (const GeoPoint& point : line.points) {
-            if (isValidGeoPoint(point)) {
-                part.push_back(point);
-            } else if (!part.empty()) {
-                prepared.parts.push_back(std::move(part));
-                part = {};
+        } else {
+            std::vector<GeoPoint> part;
+            for (const GeoPoint& point : line.points) {
+                if (isValidGeoPoint(point)) {
+                    part.push_back(point);
+                } else if (!part.empty()) {
+                    prepared.parts.push_back(std::move(part));
+                    part = {};
+                }
             }
+            if (!part.empty())
+                prepared.parts.push_back(std::move(part));
         }
-        if (!part.empty())
-            prepared.parts.push_back(std::move(part));
         if (!prepared.parts.empty())
             m_lines.push_back(std::move(prepared));
     }

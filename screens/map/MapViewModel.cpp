@@ -763,14 +763,13 @@ void MapViewModel::showGPXPreview(QList<ExplorePolyline> lines, QList<ExploreAnn
         box.addAll(line.coordinates);
     }
     box.addEach(std::as_const(m_exploreAnnotations));
-    if (count == 1) {
-        const auto line = std::find_if(m_explorePolylines.cbegin(), m_explorePolylines.cend(),
-            [](const ExplorePolyline& l) { return !l.coordinates.isEmpty(); });
-        centreOn(line != m_explorePolylines.cend() ? line->coordinates.constFirst()
-                                                   : m_exploreAnnotations.constFirst().coordinate);
-    } else if (count > 1) {
+    if (!box.any())
+        return;
+    // A lone point is shown close up; its box is that point.
+    if (count == 1)
+        centreOn(box.corners().constFirst());
+    else
         fitCamera(box.corners(), m_animateCamera);
-    }
 }
 
 void MapViewModel::showPOIs(QList<POIAnnotation> pois)
