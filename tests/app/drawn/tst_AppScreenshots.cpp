@@ -23,6 +23,7 @@
 #include "screens/vehicles/VehicleCreationViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
 #include "tests/screens/explore/ExploreNavigator.h"
+#include "tests/screens/filemanager/FileManagerCells.h"
 #include "tests/screens/vehicles/DrawnVehicleIcon.h"
 #include "tests/formats/trip/TripFixtureBuilder.h"
 #include "tests/support/AwaitTask.h"
@@ -529,18 +530,8 @@ private slots:
         // its routes' lines drawn in sight.
         auto* files = part<wl::FileManagerViewModel>("fileManagerViewModel");
         QVERIFY(files);
-        const auto nameCell = [&](const QString& name) -> QQuickItem* {
-            for (const wl::FileManagerItem& item : files->items()) {
-                if (item.name == name)
-                    return findShownItem(
-                        m_window, QStringLiteral("cell_%1_0").arg(files->itemsModel()->rowOf(item.id)));
-            }
-            return nullptr;
-        };
-        QTRY_VERIFY(nameCell(QStringLiteral("GPX")));
-        QTest::mouseDClick(m_window, Qt::LeftButton, {}, centreOf(nameCell(QStringLiteral("GPX"))));
-        QTRY_VERIFY_WITH_TIMEOUT(nameCell(QStringLiteral("Current.gpx")), 20000);
-        QTest::mouseDClick(m_window, Qt::LeftButton, {}, centreOf(nameCell(QStringLiteral("Current.gpx"))));
+        QVERIFY(doubleClickNameCell(m_window, *files, QStringLiteral("GPX")));
+        QVERIFY(doubleClickNameCell(m_window, *files, QStringLiteral("Current.gpx")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(m_window, QStringLiteral("previewRow_0")), 20000);
         QTRY_VERIFY(!m_map->explorePolylines().isEmpty());
         shoot(QStringLiteral("file-manager-preview"), true);

@@ -6,6 +6,7 @@
 #include "screens/common/DialogFileChooser.h"
 #include "screens/filemanager/FileManagerViewModel.h"
 #include "tests/engine/SimulatedNavigator.h"
+#include "tests/screens/filemanager/FileManagerCells.h"
 #include "tests/screens/common/ScriptedFileChooser.h"
 #include "tests/support/ScreenTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -53,14 +54,9 @@ wl::FileManagerViewModel* enterFileManager(QQuickWindow* window)
     return model;
 }
 
-// The Name cell of the shown row with this name.
 QQuickItem* nameCell(QQuickWindow* window, wl::FileManagerViewModel* model, const QString& name)
 {
-    for (const wl::FileManagerItem& item : model->items()) {
-        if (item.name == name)
-            return findItem(window, QStringLiteral("cell_%1_0").arg(model->itemsModel()->rowOf(item.id)));
-    }
-    return nullptr;
+    return wl::test::shownNameCell(window, *model, name);
 }
 
 bool isEnabledButton(QQuickWindow* window, const QString& name)
@@ -220,8 +216,7 @@ private slots:
         // The listing of GPX fails.
         navigator.setFaults(QJsonObject { { "listError", QJsonArray { "GPX" } } });
         navigator.write();
-        QVERIFY(QQuickTest::qWaitForPolish(window));
-        QTest::mouseDClick(window, Qt::LeftButton, {}, wl::test::centreOf(nameCell(window, model, QStringLiteral("GPX"))));
+        QVERIFY(wl::test::doubleClickNameCell(window, *model, QStringLiteral("GPX")));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(window, QStringLiteral("errorPanel"))), 15000);
         QCOMPARE(findItem(window, QStringLiteral("crumbLabel_1"))->property("text").toString(), QStringLiteral("GPX"));
         const QString listingError = findItem(window, QStringLiteral("errorText"))->property("text").toString();
@@ -265,7 +260,7 @@ private slots:
                     ->property("text")
                     .toString()
                     .startsWith(QStringLiteral("Upload failed for tour.gpx: ")));
-        QVERIFY(isShown(nameCell(window, model, QStringLiteral("ride.gpx"))));
+        QTRY_VERIFY(isShown(nameCell(window, model, QStringLiteral("ride.gpx"))));
         QVERIFY(!QFileInfo::exists(navigator.storagePath() + QStringLiteral("/GPX/tour.gpx")));
         wl::test::saveScreenshot(window, QStringLiteral("filemanager-upload-failed"));
 
@@ -275,7 +270,7 @@ private slots:
         QVERIFY(isShown(findItem(window, QStringLiteral("commandErrorBar"))));
         clickItem(window, findItem(window, QStringLiteral("commandErrorDismiss")));
         QTRY_VERIFY(!isShown(findItem(window, QStringLiteral("commandErrorBar"))));
-        QVERIFY(isShown(nameCell(window, model, QStringLiteral("ride.gpx"))));
+        QTRY_VERIFY(isShown(nameCell(window, model, QStringLiteral("ride.gpx"))));
         model->setFileChooserObject(nullptr);
     }
 

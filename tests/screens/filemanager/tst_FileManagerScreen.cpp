@@ -1,6 +1,7 @@
 // The file manager screen end to end over a simulated navigator: the real QML with the real
 // model, driven by clicks and keys as a user would.
 #include "tests/screens/common/ScriptedFileChooser.h"
+#include "tests/screens/filemanager/FileManagerCells.h"
 #include "tests/screens/filemanager/FileManagerFixture.h"
 #include "tests/support/ScreenTestSupport.h"
 
@@ -57,14 +58,7 @@ class FileManagerScreenTest : public QObject {
     QQuickItem* shownItem(const QString& name) { return wl::test::findShownItem(window.get(), name); }
 
     // The Name cell of the row with this name, once the table shows it.
-    QQuickItem* nameCell(const QString& name)
-    {
-        const FileManagerItem* row = f->row(name);
-        if (!row)
-            return nullptr;
-        const int index = f->model->itemsModel()->rowOf(row->id);
-        return item(QStringLiteral("cell_%1_0").arg(index));
-    }
+    QQuickItem* nameCell(const QString& name) { return wl::test::shownNameCell(window.get(), *f->model, name); }
 
     void click(QQuickItem* target, Qt::MouseButton button = Qt::LeftButton)
     {
@@ -92,13 +86,6 @@ class FileManagerScreenTest : public QObject {
             }
         }
         QFAIL(qPrintable(QStringLiteral("no row %1 to click").arg(name)));
-    }
-
-    void doubleClick(QQuickItem* target)
-    {
-        QVERIFY(target);
-        QVERIFY(QQuickTest::qWaitForPolish(window.get()));
-        QTest::mouseDClick(window.get(), Qt::LeftButton, {}, centreOf(target));
     }
 
 private slots:
@@ -174,7 +161,7 @@ private slots:
         saveScreenshot(window.get(), "root");
 
         // Browse into a folder with a double click.
-        doubleClick(nameCell("GPX"));
+        QVERIFY(wl::test::doubleClickNameCell(window.get(), *f->model, QStringLiteral("GPX")));
         QTRY_COMPARE(f->model->breadcrumbNames(), (QStringList { "zumo XT2", "GPX" }));
         QTRY_VERIFY(isShown(nameCell("ride.gpx")));
         QVERIFY(item("backButton")->isEnabled());
