@@ -567,9 +567,10 @@ private slots:
         QTRY_VERIFY(model.listedUnreadableReason(QStringLiteral("broken.gpx")).has_value());
         QTRY_VERIFY(model.listedUnreadableReason(QStringLiteral("huge.gpx")).has_value());
         QTRY_VERIFY(model.listedContentTypes(QStringLiteral("fine.gpx")).has_value());
-        QVERIFY2(shownReason(QStringLiteral("broken.gpx")).startsWith(QStringLiteral("Failed to parse GPX file: ")),
+        // The rows take the analyses of one turn together, a turn after they are stored.
+        QTRY_VERIFY2(shownReason(QStringLiteral("broken.gpx")).startsWith(QStringLiteral("Failed to parse GPX file: ")),
             qPrintable(shownReason(QStringLiteral("broken.gpx"))));
-        QCOMPARE(shownReason(QStringLiteral("huge.gpx")), wl::fileTooLargeReason(wl::maxGPXFileSize));
+        QTRY_COMPARE(shownReason(QStringLiteral("huge.gpx")), wl::fileTooLargeReason(wl::maxGPXFileSize));
         QCOMPARE(shownReason(QStringLiteral("fine.gpx")), QString());
         QCOMPARE(model.analysesStarted(), quint64(3));
 
@@ -586,7 +587,7 @@ private slots:
         QCOMPARE(model.listedUnreadableReason(QStringLiteral("broken.gpx")), std::nullopt);
         QTRY_COMPARE(model.listedContentTypes(QStringLiteral("broken.gpx")),
             std::optional(GPXContentTypes { true, true, true }));
-        QCOMPARE(shownReason(QStringLiteral("broken.gpx")), QString());
+        QTRY_COMPARE(shownReason(QStringLiteral("broken.gpx")), QString());
         QCOMPARE(model.listedUnreadableReason(QStringLiteral("huge.gpx")),
             std::optional(wl::fileTooLargeReason(wl::maxGPXFileSize)));
     }
