@@ -60,25 +60,18 @@ QList<Coordinate> routePolylineCoordinates(const QList<GPXPreviewRoutePoint>& po
     return line;
 }
 
-QList<ExploreAnnotation> routePointMarkers(const QList<GPXPreviewRoutePoint>& points, qint64 firstId)
+ExploreAnnotation routePointMarker(const GPXPreviewRoutePoint& point, WaypointRole role, qint64 id)
 {
-    const QList<WaypointRole> pointRoles = rolesOf(points);
     const QHash<QString, QString>& bitmapNames = WaypointSymbolRegistry::nameToIOPName();
-    // A long route has tens of thousands of these: each is made in its place in the list.
-    QList<ExploreAnnotation> markers(points.size());
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        const GPXPreviewRoutePoint& point = points.at(i);
-        const WaypointRole role = pointRoles.at(i);
-        ExploreAnnotation& marker = markers[i];
-        marker.id = firstId + i;
-        marker.name = point.name.value_or(QString());
-        marker.coordinate = point.coordinate;
-        marker.color = AppPalette::standardBlue();
-        const auto bitmap = point.symbol ? bitmapNames.constFind(*point.symbol) : bitmapNames.constEnd();
-        marker.pngName = bitmap != bitmapNames.constEnd() ? *bitmap : flagName(role);
-        marker.role = role;
-    }
-    return markers;
+    ExploreAnnotation marker;
+    marker.id = id;
+    marker.name = point.name.value_or(QString());
+    marker.coordinate = point.coordinate;
+    marker.color = AppPalette::standardBlue();
+    const auto bitmap = point.symbol ? bitmapNames.constFind(*point.symbol) : bitmapNames.constEnd();
+    marker.pngName = bitmap != bitmapNames.constEnd() ? *bitmap : flagName(role);
+    marker.role = role;
+    return marker;
 }
 
 } // namespace wl::RouteMarkers

@@ -16,12 +16,13 @@ namespace RouteMarkers {
 // point carries a road shape.
 QList<Coordinate> routePolylineCoordinates(const QList<GPXPreviewRoutePoint>& points);
 
-// One marker per point, in order, numbered from `firstId`: the first via point starts the
-// route, the last one ends it (a route with one via point has no end), the others are
-// vias, and points that are not via points shape the road. A point whose symbol is a
-// catalogue name shows that symbol's bitmap, any other point its role's flag.
-QList<ExploreAnnotation> routePointMarkers(const QList<GPXPreviewRoutePoint>& points, qint64 firstId);
-// The roles of a route's points by that rule, from whether each is a via point.
+// The marker of a route's point in the role it has (see `roles`), with the id given. A point
+// whose symbol is a catalogue name shows that symbol's bitmap, any other point its role's
+// flag. ExploreMarkerList::appendRouteFlags gives a route's points their markers this way.
+ExploreAnnotation routePointMarker(const GPXPreviewRoutePoint& point, WaypointRole role, qint64 id);
+// The roles of a route's points, from whether each is a via point: the first via point starts
+// the route, the last one ends it (a route with one via point has no end), the others are
+// vias, and points that are not via points shape the road.
 QList<WaypointRole> roles(const QList<bool>& isViaPoint);
 // The same, of any route's points that say whether they are via points.
 template <typename Point> QList<WaypointRole> rolesOf(const QList<Point>& points)

@@ -136,7 +136,8 @@ void RoutesViewModel::selectRoute(const GPXPreviewItem& route)
             .lineType = ExplorePolylineType::track,
         });
     }
-    QList<ExploreAnnotation> markers = RouteMarkers::routePointMarkers(route.routePoints, firstMarkerId);
+    ExploreMarkerList markers;
+    markers.appendRouteFlags(route.routePoints, firstMarkerId);
     if (m_mapViewModel)
         m_mapViewModel->showGPXPreview(std::move(lines), std::move(markers), true);
 }

@@ -134,7 +134,7 @@ void showOnMap(MapViewModel* map, const QList<GPXPreviewItem>& items, bool fitCa
     }
     qint64 next = 1;
     QList<ExplorePolyline> lines;
-    QList<ExploreAnnotation> markers;
+    ExploreMarkerList markers;
     for (const GPXPreviewItem& item : items) {
         switch (item.type) {
         case GPXPreviewItemType::waypoint: {
@@ -150,7 +150,7 @@ void showOnMap(MapViewModel* map, const QList<GPXPreviewItem>& items, bool fitCa
                 if (!bitmap.isEmpty())
                     marker.pngName = bitmap;
             }
-            markers.append(marker);
+            markers.append({ marker });
             break;
         }
         case GPXPreviewItemType::track:
@@ -163,18 +163,13 @@ void showOnMap(MapViewModel* map, const QList<GPXPreviewItem>& items, bool fitCa
             const QList<Coordinate> line = RouteMarkers::routePolylineCoordinates(item.routePoints);
             if (line.size() >= 2)
                 lines.append(ExplorePolyline { next++, line, QColor(Qt::blue), ExplorePolylineType::track });
-            QList<ExploreAnnotation> flags = RouteMarkers::routePointMarkers(item.routePoints, next);
-            next += flags.size();
-            // A long route's tens of thousands of flags are handed on, not copied.
-            if (markers.isEmpty())
-                markers = std::move(flags);
-            else
-                markers.append(std::move(flags));
+            markers.appendRouteFlags(item.routePoints, next);
+            next += item.routePoints.size();
             break;
         }
         }
     }
-    map->showGPXPreview(lines, markers, fitCamera);
+    map->showGPXPreview(std::move(lines), std::move(markers), fitCamera);
 }
 
 void focusOnMap(MapViewModel* map, const GPXPreviewItem& item)

@@ -260,10 +260,10 @@ MapAnnotation newWaypointMarker(const Coordinate& at)
     return m;
 }
 
-// The colour of an Explore marker's disc.
-QColor exploreFill(const ExploreAnnotation& a)
+// The colour of an Explore marker's disc, from the colour it was given.
+QColor exploreFill(const QColor& given)
 {
-    return a.color.isValid() ? a.color : blue;
+    return given.isValid() ? given : blue;
 }
 
 // The first of: the picture `pngName` names (a navigator bitmap name, else one of the
@@ -278,7 +278,7 @@ MapAnnotation exploreMarker(const ExploreAnnotation& a, ExplorePictures* picture
     m.title = a.name;
     m.position = pointOf(a.coordinate);
     m.size = 28;
-    m.fill = exploreFill(a);
+    m.fill = exploreFill(a.color);
     m.glyph = QStringLiteral("mappin.circle.fill");
     m.glyphSize = 14;
     m.shadowRadius = 2;
@@ -346,13 +346,13 @@ struct ExploreMarkers::Pictures : ExplorePictures {
     using ExplorePictures::ExplorePictures;
 };
 
-ExploreMarkers::ExploreMarkers(QList<ExploreAnnotation> points, MapSymbolPictures* pictures)
+ExploreMarkers::ExploreMarkers(ExploreMarkerList points, MapSymbolPictures* pictures)
     : m_points(std::move(points))
     , m_pictures(pictures)
 {
     m_placed.reserve(std::size_t(m_points.size()));
     for (qsizetype i = 0; i < m_points.size(); ++i) {
-        if (isValidGeoPoint(pointOf(m_points.at(i).coordinate)))
+        if (isValidGeoPoint(pointOf(m_points.coordinate(i))))
             m_placed.push_back(i);
     }
 }
@@ -371,14 +371,14 @@ const MapAnnotation& ExploreMarkers::operator[](std::size_t i) const
 
 GeoPoint ExploreMarkers::position(std::size_t i) const
 {
-    return pointOf(m_points.at(m_placed[i]).coordinate);
+    return pointOf(m_points.coordinate(m_placed[i]));
 }
 
 QColor ExploreMarkers::dotColour(std::size_t i) const
 {
     // A marker's disc takes its colour from its point alone, made or not.
     MapAnnotation look;
-    look.fill = exploreFill(m_points.at(m_placed[i]));
+    look.fill = exploreFill(m_points.color(m_placed[i]));
     return MapContent::dotColour(look);
 }
 

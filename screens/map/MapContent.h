@@ -59,7 +59,7 @@ QColor dotColour(const MapAnnotation& marker);
 // thread only; the pictures must outlive the reads.
 class ExploreMarkers {
 public:
-    ExploreMarkers(QList<ExploreAnnotation> points, MapSymbolPictures* pictures);
+    ExploreMarkers(ExploreMarkerList points, MapSymbolPictures* pictures);
     ~ExploreMarkers();
 
     std::size_t size() const { return m_placed.size(); }
@@ -71,7 +71,7 @@ public:
 
 private:
     struct Pictures;
-    QList<ExploreAnnotation> m_points;
+    ExploreMarkerList m_points;
     // The indices of the points with a position, in their order.
     std::vector<qsizetype> m_placed;
     MapSymbolPictures* m_pictures;

@@ -406,13 +406,16 @@ QVariantList MapViewModel::explorePolylinesValue() const
 
 QVariantList MapViewModel::exploreAnnotationsValue() const
 {
-    return listValue(m_exploreAnnotations, [](const ExploreAnnotation& a) {
-        return QVariantMap { { QStringLiteral("id"), a.id }, { QStringLiteral("name"), a.name },
+    QVariantList values;
+    values.reserve(m_exploreAnnotations.size());
+    for (const ExploreAnnotation& a : m_exploreAnnotations) {
+        values.append(QVariantMap { { QStringLiteral("id"), a.id }, { QStringLiteral("name"), a.name },
             { QStringLiteral("coordinate"), coordinateValue(a.coordinate) }, { QStringLiteral("color"), a.color },
             { QStringLiteral("symbolId"), a.symbolId ? QVariant(*a.symbolId) : QVariant() },
             { QStringLiteral("pngName"), a.pngName ? QVariant(*a.pngName) : QVariant() },
-            { QStringLiteral("role"), a.role ? QVariant(waypointRoleText(*a.role)) : QVariant() } };
-    });
+            { QStringLiteral("role"), a.role ? QVariant(waypointRoleText(*a.role)) : QVariant() } });
+    }
+    return values;
 }
 
 QVariant MapViewModel::trackLogAnnotationsValue() const
@@ -708,7 +711,7 @@ void MapViewModel::clearRoutesAndExplore()
     emit assigned(Property::poiAnnotations);
     m_explorePolylines.clear();
     emit assigned(Property::explorePolylines);
-    m_exploreAnnotations.clear();
+    m_exploreAnnotations = {};
     emit assigned(Property::exploreAnnotations);
 }
 
@@ -748,7 +751,7 @@ void MapViewModel::clearTrackLog()
     emit assigned(Property::bottomInsetFraction);
 }
 
-void MapViewModel::showGPXPreview(QList<ExplorePolyline> lines, QList<ExploreAnnotation> points, bool fit)
+void MapViewModel::showGPXPreview(QList<ExplorePolyline> lines, ExploreMarkerList points, bool fit)
 {
     m_explorePolylines = std::move(lines);
     emit assigned(Property::explorePolylines);
@@ -762,7 +765,8 @@ void MapViewModel::showGPXPreview(QList<ExplorePolyline> lines, QList<ExploreAnn
         count += line.coordinates.size();
         box.addAll(line.coordinates);
     }
-    box.addEach(std::as_const(m_exploreAnnotations));
+    for (qsizetype i = 0; i < m_exploreAnnotations.size(); ++i)
+        box.add(m_exploreAnnotations.coordinate(i));
     if (!box.any())
         return;
     // A lone point is shown close up; its box is that point.

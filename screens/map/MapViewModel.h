@@ -4,6 +4,7 @@
 #include "model/GPXRoute.h"
 #include "model/TrackLogSession.h"
 #include "platform/Settings.h"
+#include "screens/common/ExploreMarkerList.h"
 #include "screens/common/MapRecords.h"
 #include "screens/map/MapCamera.h"
 
@@ -169,7 +170,7 @@ public:
     const std::optional<QList<POIAnnotation>>& poiAnnotations() const { return m_poiAnnotations; }
     const QList<POIMapSearchAnnotation>& mapSearchAnnotations() const { return m_mapSearchAnnotations; }
     const QList<ExplorePolyline>& explorePolylines() const { return m_explorePolylines; }
-    const QList<ExploreAnnotation>& exploreAnnotations() const { return m_exploreAnnotations; }
+    const ExploreMarkerList& exploreAnnotations() const { return m_exploreAnnotations; }
     const std::optional<QList<Coordinate>>& trackLogPolyline() const { return m_trackLogPolyline; }
     const std::optional<QList<TrackLogAnnotation>>& trackLogAnnotations() const { return m_trackLogAnnotations; }
     const std::optional<TrackLogPositionMarker>& trackLogPositionMarker() const { return m_trackLogPositionMarker; }
@@ -217,7 +218,7 @@ public:
     Q_INVOKABLE void clearOverlays();
     void showTrackLog(QList<Coordinate> track, QList<TrackLogAnnotation> markers, double bottomInset);
     void clearTrackLog();
-    void showGPXPreview(QList<ExplorePolyline> lines, QList<ExploreAnnotation> points, bool fit);
+    void showGPXPreview(QList<ExplorePolyline> lines, ExploreMarkerList points, bool fit);
     void showPOIs(QList<POIAnnotation> pois);
     void beginEditing(Coordinate coordinate);
     void updateEditingCoordinate(Coordinate coordinate);
@@ -306,7 +307,7 @@ private:
     std::optional<QList<POIAnnotation>> m_poiAnnotations;
     QList<POIMapSearchAnnotation> m_mapSearchAnnotations;
     QList<ExplorePolyline> m_explorePolylines;
-    QList<ExploreAnnotation> m_exploreAnnotations;
+    ExploreMarkerList m_exploreAnnotations;
     std::optional<QList<Coordinate>> m_trackLogPolyline;
     std::optional<QList<TrackLogAnnotation>> m_trackLogAnnotations;
     std::optional<TrackLogPositionMarker> m_trackLogPositionMarker;

@@ -1,5 +1,6 @@
 #include "platform/ColorText.h"
 #include "screens/common/AppPalette.h"
+#include "screens/common/ExploreMarkerList.h"
 #include "screens/common/RouteMarkers.h"
 #include "screens/settings/RouteSettingsViewModel.h"
 #include "tests/support/TestSupport.h"
@@ -29,6 +30,22 @@ GPXPreviewRoutePoint point(const char* name, bool via, QList<Coordinate> shape =
     p.extensionCoordinates = std::move(shape);
     p.symbol = std::move(symbol);
     return p;
+}
+
+// A route's flags as the map is handed them: made one by one as they are read, each one's
+// position and colour readable without making it, and the same either way.
+QList<ExploreAnnotation> routeFlags(const QList<GPXPreviewRoutePoint>& points, qint64 firstId)
+{
+    wl::ExploreMarkerList list;
+    list.appendRouteFlags(points, firstId);
+    QList<ExploreAnnotation> flags;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const ExploreAnnotation flag = list.at(i);
+        if (list.coordinate(i) != flag.coordinate || list.color(i) != flag.color)
+            return {};
+        flags << flag;
+    }
+    return flags;
 }
 
 QStringList roles(const QList<ExploreAnnotation>& markers)
@@ -168,7 +185,7 @@ private slots:
         QFETCH(QList<GPXPreviewRoutePoint>, points);
         QFETCH(QStringList, roles);
         QFETCH(QStringList, pictures);
-        const QList<ExploreAnnotation> markers = RouteMarkers::routePointMarkers(points, 100);
+        const QList<ExploreAnnotation> markers = routeFlags(points, 100);
         QCOMPARE(::roles(markers), roles);
         QStringList shown;
         for (qsizetype i = 0; i < markers.size(); ++i) {
@@ -187,8 +204,9 @@ private slots:
     {
         GPXPreviewRoutePoint unnamed = point("A", true);
         unnamed.name.reset();
-        QCOMPARE(RouteMarkers::routePointMarkers({ unnamed }, -5).constFirst().name, QString());
-        QCOMPARE(RouteMarkers::routePointMarkers({ unnamed }, -5).constFirst().id, -5);
+        QCOMPARE(routeFlags({ unnamed }, -5).size(), 1);
+        QCOMPARE(routeFlags({ unnamed }, -5).constFirst().name, QString());
+        QCOMPARE(routeFlags({ unnamed }, -5).constFirst().id, -5);
     }
 
     void routeLineFollowsTheRoadShape()

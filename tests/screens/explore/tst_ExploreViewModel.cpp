@@ -55,7 +55,7 @@ QList<qint64> idsOf(const QList<ExplorePolyline>& lines)
     return ids;
 }
 
-QList<qint64> idsOf(const QList<ExploreAnnotation>& points)
+QList<qint64> idsOf(const ExploreMarkerList& points)
 {
     QList<qint64> ids;
     for (const ExploreAnnotation& point : points)

@@ -22,7 +22,7 @@ QByteArray sampleGPX()
     return wl::test::readFile(qEnvironmentVariable("WL_FIXTURES") + QStringLiteral("/filemanager/five-items~hand.gpx"));
 }
 
-QList<qint64> idsOf(const QList<ExploreAnnotation>& markers)
+QList<qint64> idsOf(const ExploreMarkerList& markers)
 {
     QList<qint64> ids;
     for (const ExploreAnnotation& marker : markers)

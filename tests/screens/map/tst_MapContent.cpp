@@ -1,6 +1,6 @@
 #include "platform/Settings.h"
 #include "platform/UuidText.h"
-#include "screens/common/RouteMarkers.h"
+#include "screens/common/ExploreMarkerList.h"
 #include "screens/map/MapContent.h"
 #include "screens/map/MapSymbolPictures.h"
 #include "screens/map/MapViewModel.h"
@@ -486,9 +486,12 @@ void TestMapContent::theCanvasReadsExploreMarkersWhereTheModelHoldsThem()
     QFETCH(bool, exploreItems);
     QFETCH(bool, poisMadeAside);
 
-    QList<wl::ExploreAnnotation> points;
-    if (exploreItems)
-        points.append({ 7, QStringLiteral("Pass"), { 46.5, 10.5 }, Qt::red, {}, {}, {} });
+    wl::ExploreMarkerList points;
+    QList<qint64> ids;
+    if (exploreItems) {
+        points.append({ { 7, QStringLiteral("Pass"), { 46.5, 10.5 }, Qt::red, {}, {}, {} } });
+        ids << 7;
+    }
     if (routeFlags) {
         // A route of every role, as a preview puts it on the map, with a point that has no
         // position and one with a symbol of its own.
@@ -502,10 +505,18 @@ void TestMapContent::theCanvasReadsExploreMarkersWhereTheModelHoldsThem()
         }
         route[3].coordinate.latitude = notANumber;
         route[4].symbol = QStringLiteral("Gas Station");
-        points.append(wl::RouteMarkers::routePointMarkers(route, 100));
+        points.appendRouteFlags(route, 100);
+        ids << 100 << 101 << 102 << 103 << 104 << 105;
     }
-    if (exploreItems) // a clear colour: its dot takes the glyph's
-        points.append({ 8, QStringLiteral("Clear"), { 46.6, 10.6 }, Qt::transparent, {}, {}, {} });
+    if (exploreItems) { // a clear colour: its dot takes the glyph's
+        points.append({ { 8, QStringLiteral("Clear"), { 46.6, 10.6 }, Qt::transparent, {}, {}, {} } });
+        ids << 8;
+    }
+    // Given one by one or as a route's points, the markers keep their order.
+    QList<qint64> listed;
+    for (const wl::ExploreAnnotation& point : points)
+        listed << point.id;
+    QCOMPARE(listed, ids);
 
     QTemporaryDir folder;
     const QString source = QStringLiteral("builtin");
