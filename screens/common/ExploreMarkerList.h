@@ -1,13 +1,13 @@
 #pragma once
 
 #include "model/GPXPreviewRoutePoint.h"
+#include "screens/common/IndexIterator.h"
 #include "screens/common/MapRecords.h"
 
 #include <QColor>
 #include <QList>
 
 #include <initializer_list>
-#include <iterator>
 #include <vector>
 
 namespace wl {
@@ -36,40 +36,9 @@ public:
     const Coordinate& coordinate(qsizetype i) const;
     QColor color(qsizetype i) const;
 
-    class const_iterator {
-    public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = ExploreAnnotation;
-        using difference_type = qsizetype;
-        using pointer = void;
-        using reference = ExploreAnnotation;
-
-        const_iterator() = default;
-        const_iterator(const ExploreMarkerList* list, qsizetype i)
-            : m_list(list)
-            , m_i(i)
-        {
-        }
-        ExploreAnnotation operator*() const { return m_list->at(m_i); }
-        const_iterator& operator++()
-        {
-            ++m_i;
-            return *this;
-        }
-        const_iterator operator++(int)
-        {
-            const_iterator before = *this;
-            ++m_i;
-            return before;
-        }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_i == b.m_i; }
-
-    private:
-        const ExploreMarkerList* m_list = nullptr;
-        qsizetype m_i = 0;
-    };
+    using const_iterator = IndexIterator<ExploreMarkerList, ExploreAnnotation>;
     const_iterator begin() const { return { this, 0 }; }
-    const_iterator end() const { return { this, m_size }; }
+    const_iterator end() const { return { this, std::size_t(m_size) }; }
 
 private:
     // Points given one by one, or a route's points with their roles.
@@ -82,7 +51,6 @@ private:
         // Every flag's, read once.
         QColor flagColor;
         bool isRoute() const { return !roles.isEmpty(); }
-        qsizetype size() const { return isRoute() ? roles.size() : points.size(); }
     };
     // The run that holds marker `i`.
     const Run& runOf(qsizetype i) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/common/IndexIterator.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
@@ -9,42 +11,6 @@
 #include <vector>
 
 namespace wl {
-
-// Walks a list read by index (operator[] and size()), from its first element to its last.
-template <typename List, typename T>
-class IndexIterator {
-public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = T;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const T*;
-    using reference = const T&;
-
-    IndexIterator() = default;
-    IndexIterator(const List* list, std::size_t at)
-        : m_list(list)
-        , m_at(at)
-    {
-    }
-    reference operator*() const { return (*m_list)[m_at]; }
-    pointer operator->() const { return &(*m_list)[m_at]; }
-    IndexIterator& operator++()
-    {
-        ++m_at;
-        return *this;
-    }
-    IndexIterator operator++(int)
-    {
-        IndexIterator was = *this;
-        ++m_at;
-        return was;
-    }
-    friend bool operator==(const IndexIterator&, const IndexIterator&) = default;
-
-private:
-    const List* m_list = nullptr;
-    std::size_t m_at = 0;
-};
 
 // A list read by index: the list's own elements and, standing at one place among them, a block
 // shared with whoever made it (a file's tens of thousands of markers, made on the pool). The
