@@ -156,6 +156,7 @@ ApplicationWindow {
                 }
             }
             Text { y: 98; text: "Wanderloom"; color: "#007aff"; style: Text.Outline; styleColor: "white" }
+            GraphicsProgramsWarmUp { y: 116; width: 6; height: 2 }
         }
     }
     Connections {
