@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QQuickWindow>
+#include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
 #include <QSGSimpleTextureNode>
 #include <QSGTextureMaterial>
@@ -75,6 +76,20 @@ QSGNode* GraphicsProgramsWarmUp::updatePaintNode(QSGNode* old, UpdatePaintNodeDa
     // A mesh past the batch renderer's merge limit is drawn alone, with the programs' other
     // variant.
     root->appendChildNode(new OwnedTextureNode(window()->createTextureFromImage(clear), 6 * 400));
+    // A long line drawn alone, as a route's or track's line is.
+    auto* line = new QSGGeometryNode;
+    auto* strip = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 2000);
+    strip->setDrawingMode(QSGGeometry::DrawTriangleStrip);
+    QSGGeometry::Point2D* points = strip->vertexDataAsPoint2D();
+    for (int i = 0; i < strip->vertexCount(); ++i)
+        points[i].set(float(i % 2), 0);
+    line->setGeometry(strip);
+    line->setFlag(QSGNode::OwnsGeometry);
+    auto* lineColour = new QSGFlatColorMaterial;
+    lineColour->setColor(QColor(0, 122, 255, 200));
+    line->setMaterial(lineColour);
+    line->setFlag(QSGNode::OwnsMaterial);
+    root->appendChildNode(line);
     auto* coloured = new QSGGeometryNode;
     auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 3);
     QSGGeometry::ColoredPoint2D* corners = geometry->vertexDataAsColoredPoint2D();
