@@ -323,11 +323,12 @@ QString optionalUuidText(const std::optional<QUuid>& id)
     return id ? uuidText(*id) : QString();
 }
 
-template <typename T, typename F> QVariantList listValue(const QList<T>& list, F convert)
+// Each entry of a list read by size() and iteration, its elements held or made as they are read.
+template <typename List, typename F> QVariantList listValue(const List& list, F convert)
 {
     QVariantList values;
     values.reserve(list.size());
-    for (const T& entry : list)
+    for (const auto& entry : list)
         values.append(convert(entry));
     return values;
 }
@@ -406,16 +407,13 @@ QVariantList MapViewModel::explorePolylinesValue() const
 
 QVariantList MapViewModel::exploreAnnotationsValue() const
 {
-    QVariantList values;
-    values.reserve(m_exploreAnnotations.size());
-    for (const ExploreAnnotation& a : m_exploreAnnotations) {
-        values.append(QVariantMap { { QStringLiteral("id"), a.id }, { QStringLiteral("name"), a.name },
+    return listValue(m_exploreAnnotations, [](const ExploreAnnotation& a) {
+        return QVariantMap { { QStringLiteral("id"), a.id }, { QStringLiteral("name"), a.name },
             { QStringLiteral("coordinate"), coordinateValue(a.coordinate) }, { QStringLiteral("color"), a.color },
             { QStringLiteral("symbolId"), a.symbolId ? QVariant(*a.symbolId) : QVariant() },
             { QStringLiteral("pngName"), a.pngName ? QVariant(*a.pngName) : QVariant() },
-            { QStringLiteral("role"), a.role ? QVariant(waypointRoleText(*a.role)) : QVariant() } });
-    }
-    return values;
+            { QStringLiteral("role"), a.role ? QVariant(waypointRoleText(*a.role)) : QVariant() } };
+    });
 }
 
 QVariant MapViewModel::trackLogAnnotationsValue() const
