@@ -17,8 +17,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -51,25 +49,6 @@ void logSkippedGPX()
         "[GPXImportService] Current.gpx manipulation disabled via feature flag - skipping GPX operations"));
 }
 
-QSet<QString> namesMatching(const QByteArray& data, const QString& pattern)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(data);
-    if (decoder.hasError())
-        return {};
-    const QRegularExpression expression(pattern, QRegularExpression::DotMatchesEverythingOption);
-    if (!expression.isValid())
-        return {};
-    QSet<QString> names;
-    QRegularExpressionMatchIterator matches = expression.globalMatch(text);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        if (match.capturedStart(1) >= 0)
-            names.insert(match.captured(1).toLower());
-    }
-    return names;
-}
-
 void writeOrThrow(const QString& path, const QByteArray& bytes)
 {
     if (const std::optional<QString> reason = writeFileAtomically(path, bytes))
@@ -92,7 +71,7 @@ GPXImportService::GPXImportService(ReferenceTripManager& referenceTrips, DeviceD
 // ---- Validation ----
 
 ImportValidation GPXImportService::validate(const GPXImportDocument& document, const GarminDeviceIdentity& identity,
-    const std::optional<QByteArray>& existingCurrentGPX) const
+    const std::optional<CurrentGPXListing>& existingCurrentGPX) const
 {
     ImportValidation validation;
     if (!hasDeviceData(identity.deviceId))
@@ -129,14 +108,22 @@ ImportValidation GPXImportService::validate(const GPXImportDocument& document, c
     return validation;
 }
 
-QSet<QString> GPXImportService::existingRouteNames(const QByteArray& data)
+QSet<QString> GPXImportService::existingRouteNames(const CurrentGPXListing& listing)
 {
-    return namesMatching(data, QStringLiteral("<rte>.*?<name>(.*?)</name>"));
+    QSet<QString> names;
+    for (const QString& name : listing.routeNames)
+        names.insert(name.toLower());
+    return names;
 }
 
-QSet<QString> GPXImportService::existingWaypointNames(const QByteArray& data)
+QSet<QString> GPXImportService::existingWaypointNames(const CurrentGPXListing& listing)
 {
-    return namesMatching(data, QStringLiteral("<wpt[^>]*>.*?<name>(.*?)</name>"));
+    QSet<QString> names;
+    for (const CurrentGPXListing::Waypoint& waypoint : listing.waypoints) {
+        if (waypoint.name)
+            names.insert(waypoint.name->toLower());
+    }
+    return names;
 }
 
 std::optional<VehicleProfileEntry> GPXImportService::selectVehicleProfile(

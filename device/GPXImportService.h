@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/MTPSessionSerializer.h"
+#include "formats/gpx/CurrentGPXListing.h"
 #include "model/ExtractedDeviceData.h"
 #include "model/GPXImportDocument.h"
 #include "model/GarminDeviceIdentity.h"
@@ -59,8 +60,9 @@ public:
         std::shared_ptr<MTPSessionSerializer> serializer = MTPSessionSerializer::shared(),
         IdGenerator newId = &QUuid::createUuid);
 
+    // `existingCurrentGPX`: the navigator's Current.gpx as listed, none without one.
     ImportValidation validate(const GPXImportDocument& document, const GarminDeviceIdentity& identity,
-        const std::optional<QByteArray>& existingCurrentGPX) const;
+        const std::optional<CurrentGPXListing>& existingCurrentGPX) const;
 
     QCoro::Task<ImportResult> importToTemporaryDirectory(ImportConfiguration configuration, ProgressCallback progress);
     // `client`'s session is connected to `device` by the caller.
@@ -69,10 +71,9 @@ public:
     QCoro::Task<ImportResult> importToMountedVolume(
         ImportConfiguration configuration, QString volumeRoot, ProgressCallback progress);
 
-    // Lower-cased names as written in the file (no entity decoding, no trimming); empty for
-    // bytes that are not UTF-8.
-    static QSet<QString> existingRouteNames(const QByteArray& data);
-    static QSet<QString> existingWaypointNames(const QByteArray& data);
+    // The lower-cased names of the listed routes, and of the listed waypoints.
+    static QSet<QString> existingRouteNames(const CurrentGPXListing& listing);
+    static QSet<QString> existingWaypointNames(const CurrentGPXListing& listing);
     // The profile stored under the active id, else the stored profile with the lowest id, else none.
     static std::optional<VehicleProfileEntry> selectVehicleProfile(
         std::optional<quint32> activeVehicleId, const ExtractedDeviceData& deviceData);

@@ -1,8 +1,5 @@
 #include "import/WaypointDuplicateCheck.h"
 
-#include "formats/gpx/GPXEventReader.h"
-#include "platform/CLocale.h"
-
 #include <QHash>
 
 namespace wl {
@@ -24,75 +21,17 @@ size_t qHash(const NamedPosition& key, size_t seed = 0)
     return qHashMulti(seed, key.name, key.latitude + 0.0, key.longitude + 0.0);
 }
 
-class WaypointCollector final : public GPXEventHandler {
-public:
-    QList<WaypointDuplicateCheck::ExistingWaypoint> waypoints;
-
-    void startTag(QStringView name, const GPXAttributes& attributes) override
-    {
-        ++m_depth;
-        if (name == u"wpt" && !m_inWaypoint) {
-            m_inWaypoint = true;
-            m_waypointDepth = m_depth;
-            m_name.reset();
-            m_latitude = number(attributes, "lat");
-            m_longitude = number(attributes, "lon");
-        } else if (m_inWaypoint && m_depth == m_waypointDepth + 1 && name == u"name") {
-            m_inName = true;
-            m_text.clear();
-        }
-    }
-    void characters(QStringView text) override
-    {
-        if (m_inName)
-            m_text += text;
-    }
-    void endElement(QStringView name) override
-    {
-        if (m_inName && m_depth == m_waypointDepth + 1 && name == u"name") {
-            m_inName = false;
-            if (!m_name)
-                m_name = m_text;
-        } else if (m_inWaypoint && m_depth == m_waypointDepth) {
-            m_inWaypoint = false;
-            if (m_name && m_latitude && m_longitude)
-                waypoints.append({ m_name->toLower(), *m_latitude, *m_longitude });
-        }
-        --m_depth;
-    }
-
-private:
-    static std::optional<double> number(const GPXAttributes& attributes, QByteArrayView name)
-    {
-        const std::optional<QByteArrayView> value = attributes.utf8Value(name);
-        if (!value)
-            return std::nullopt;
-        return parseDouble(QString::fromUtf8(*value));
-    }
-
-    int m_depth = 0;
-    int m_waypointDepth = 0;
-    bool m_inWaypoint = false;
-    bool m_inName = false;
-    QString m_text;
-    std::optional<QString> m_name;
-    std::optional<double> m_latitude;
-    std::optional<double> m_longitude;
-};
-
 } // namespace
 
-QList<WaypointDuplicateCheck::ExistingWaypoint> WaypointDuplicateCheck::existingWaypoints(const QByteArray& currentGPX)
+QList<WaypointDuplicateCheck::ExistingWaypoint> WaypointDuplicateCheck::existingWaypoints(
+    const CurrentGPXListing& currentGPX)
 {
-    WaypointCollector collector;
-    if (currentGPX.isEmpty())
-        return {};
-    try {
-        GPXEventReader::readDocument(currentGPX, collector);
-    } catch (...) {
-        // A damaged file still tells which waypoints stood before the damage.
+    QList<ExistingWaypoint> waypoints;
+    for (const CurrentGPXListing::Waypoint& waypoint : currentGPX.waypoints) {
+        if (waypoint.name)
+            waypoints.append({ waypoint.name->toLower(), waypoint.coordinate.latitude, waypoint.coordinate.longitude });
     }
-    return collector.waypoints;
+    return waypoints;
 }
 
 QList<GPXImportWaypoint> WaypointDuplicateCheck::mark(

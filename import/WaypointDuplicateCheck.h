@@ -1,8 +1,8 @@
 #pragma once
 
+#include "formats/gpx/CurrentGPXListing.h"
 #include "model/GPXImportWaypoint.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -16,10 +16,11 @@ namespace wl {
 // settled the same way. Never fails: without a readable navigator file the names are
 // settled within the import alone.
 //
-// The navigator's file is read with the GPX event reader, so a waypoint is found whatever
-// the order of its attributes, its name is its own name element (entities resolved), and
-// a waypoint without a name takes no other waypoint's name. The comparisons go through
-// hash tables: the work grows with the number of waypoints, not with their product.
+// The navigator's file is taken as CurrentGPXListing lists it, so a waypoint is found
+// whatever the order of its attributes, its name is its own name element (entities
+// resolved), and a waypoint without a name takes no other waypoint's name. The comparisons
+// go through hash tables: the work grows with the number of waypoints, not with their
+// product.
 class WaypointDuplicateCheck {
 public:
     struct ExistingWaypoint {
@@ -29,9 +30,9 @@ public:
         friend bool operator==(const ExistingWaypoint&, const ExistingWaypoint&) = default;
     };
 
-    // The named waypoints with usable coordinates of a GPX file, in file order; what was
-    // read before damage in the file is kept. Empty for no bytes.
-    static QList<ExistingWaypoint> existingWaypoints(const QByteArray& currentGPX);
+    // The named waypoints of the listing, in file order (of a damaged file, those listed
+    // before the damage).
+    static QList<ExistingWaypoint> existingWaypoints(const CurrentGPXListing& currentGPX);
 
     // The waypoints with `conflictResolution` (and, for a skip, `shouldImport`) set; names
     // are never changed themselves.

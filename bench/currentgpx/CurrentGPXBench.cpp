@@ -1,4 +1,4 @@
-// The navigator's Current.gpx reader on three large but valid files of one shape each:
+// The navigator's Current.gpx readers on three large but valid files of one shape each:
 // mostly blanks between elements, one extension element whose text is mostly blanks, and
 // one extension element with a very long attribute. The benchmarks time files of a few
 // megabytes; the reader's memory is measured on a whole process:
@@ -7,8 +7,8 @@
 //                     [--save=<path>] [benchmark options]
 //
 // --write saves the three files (274 MB each by default) as blanks.gpx,
-// extension-text.gpx and long-attribute.gpx in the folder; --read reads one file the way
-// the waypoints list does (the whole file, then one parse) and prints the process's peak
+// extension-text.gpx and long-attribute.gpx in the folder; --read reads one file whole and
+// parses it for a rewrite (the whole file, then one parse) and prints the process's peak
 // resident memory and the wall and CPU time (user and system) of the whole read;
 // --rewrite does the same for a save that adds one waypoint to the file (read, parse,
 // write the document, check it); --save does what a save onto the navigator does with it:
@@ -16,6 +16,7 @@
 // afterwards). Each option skips the benchmarks.
 
 #include "bench/SaveFile.h"
+#include "formats/gpx/CurrentGPXListing.h"
 #include "formats/gpx/CurrentGPXParser.h"
 #include "formats/gpx/CurrentGPXWriter.h"
 #include "formats/gpx/GPXWriterError.h"
@@ -167,6 +168,18 @@ void BM_CurrentGPXParse(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 BENCHMARK(BM_CurrentGPXParse)
+    ->ArgsProduct({ { int(Shape::blanks), int(Shape::extensionText), int(Shape::longAttribute) }, { 4 << 20 } })
+    ->Unit(benchmark::kMillisecond);
+
+// The listing the Waypoints area and the import's duplicate checks read on the work pool.
+void BM_CurrentGPXListing(benchmark::State& state)
+{
+    const QByteArray bytes = file(Shape(state.range(0)), state.range(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CurrentGPXListing::read(bytes).waypoints.size());
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_CurrentGPXListing)
     ->ArgsProduct({ { int(Shape::blanks), int(Shape::extensionText), int(Shape::longAttribute) }, { 4 << 20 } })
     ->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,6 @@
 #include "formats/gpx/GPXDialect.h"
 #include "formats/gpx/GPXEventReader.h"
 
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -72,6 +71,38 @@ QByteArray innerOf(const GPXKeptChild& extensions)
     const qsizetype open = extensions.xml.indexOf('>') + 1;
     const qsizetype close = extensions.xml.lastIndexOf("</");
     return close >= open ? extensions.xml.mid(open, close - open) : QByteArray();
+}
+
+// Kept XML with each trp:TransportationMode element in it, at any depth, replaced by
+// `mode`; none when it holds none or does not read as XML. Read as elements, a mode
+// written with attributes is found as well, and text that only looks like one is not.
+std::optional<QByteArray> withTransportationMode(const QByteArray& kept, const QByteArray& mode)
+{
+    const std::optional<QList<GPXKeptChild>> children = CurrentGPXParser::fragmentChildren(QString::fromUtf8(kept));
+    if (!children)
+        return std::nullopt;
+    bool replaced = false;
+    QByteArray out;
+    for (const GPXKeptChild& child : *children) {
+        if (child.name == u"trp:TransportationMode") {
+            out += mode;
+            replaced = true;
+            continue;
+        }
+        const std::optional<QByteArray> inner
+            = child.name.isEmpty() ? std::nullopt : withTransportationMode(innerOf(child), mode);
+        if (!inner) {
+            out += child.text();
+        } else if (!child.endTag.isEmpty()) {
+            out += child.xml + *inner + child.endTag;
+            replaced = true;
+        } else {
+            const qsizetype open = child.xml.indexOf('>') + 1;
+            out += child.xml.first(open) + *inner + child.xml.sliced(child.xml.lastIndexOf("</"));
+            replaced = true;
+        }
+    }
+    return replaced ? std::optional(out) : std::nullopt;
 }
 
 // The attributes of a kept start tag, names as written.
@@ -908,29 +939,27 @@ QByteArray CurrentGPXWriter::routeXML(const GPXRouteEntry& entry, Version versio
     QList<Replacement> replacements;
     if (entry.name != read.name)
         replacements.append({ QStringLiteral("name"), element(QStringLiteral("name"), gpx::escaped(entry.name)) });
-    static const QRegularExpression existing(QStringLiteral("<trp:TransportationMode>.*?</trp:TransportationMode>"),
-        QRegularExpression::DotMatchesEverythingOption);
     if (entry.transportationMode != read.transportationMode && version == Version::gpx10) {
         // GPX 1.0 holds trp:Trip directly in the route.
-        const QString mode = transportationModeElement(entry.transportationMode);
+        const QByteArray mode = transportationModeElement(entry.transportationMode).toUtf8();
         const auto kept = std::find_if(children.begin(), children.end(),
             [](const GPXKeptChild& child) { return child.name == QStringLiteral("trp:Trip"); });
-        QString trip = kept == children.end() ? QStringLiteral("<trp:Trip></trp:Trip>") : QString::fromUtf8(kept->xml);
-        if (trip.contains(existing))
-            trip.replace(existing, mode);
+        QByteArray trip = kept == children.end() ? QByteArray("<trp:Trip></trp:Trip>") : kept->xml;
+        if (std::optional<QByteArray> edited = withTransportationMode(trip, mode))
+            trip = std::move(*edited);
         else
-            trip.insert(trip.indexOf(u'>') + 1, mode);
-        replacements.append({ QStringLiteral("trp:Trip"), trip.toUtf8() });
+            trip.insert(trip.indexOf('>') + 1, mode);
+        replacements.append({ QStringLiteral("trp:Trip"), trip });
     } else if (entry.transportationMode != read.transportationMode) {
-        const QString mode = transportationModeElement(entry.transportationMode);
+        const QByteArray mode = transportationModeElement(entry.transportationMode).toUtf8();
         const auto kept = std::find_if(children.begin(), children.end(),
             [](const GPXKeptChild& child) { return child.name == QStringLiteral("extensions"); });
-        QString inner = kept == children.end() ? QString() : QString::fromUtf8(innerOf(*kept));
-        if (inner.contains(existing))
-            inner.replace(existing, mode);
+        QByteArray inner = kept == children.end() ? QByteArray() : innerOf(*kept);
+        if (std::optional<QByteArray> edited = withTransportationMode(inner, mode))
+            inner = std::move(*edited);
         else
-            inner.prepend(QStringLiteral("<trp:Trip>") + mode + QStringLiteral("</trp:Trip>"));
-        replacements.append({ QStringLiteral("extensions"), extensionsElement(inner.toUtf8()) });
+            inner.prepend("<trp:Trip>" + mode + "</trp:Trip>");
+        replacements.append({ QStringLiteral("extensions"), extensionsElement(inner) });
     }
     QByteArray out = read.element.startTag
         + (version == Version::gpx10 ? assembled(children, replacements, routeOrder10)

@@ -271,7 +271,10 @@ void GPXImportParser::startTag(QStringView name, const GPXAttributes& attributes
         return;
     }
 
-    dispatchStart(name, attributes);
+    // Inside the metadata only its own fields are read (at its end): an element there named
+    // like a waypoint or route is another vocabulary's, never one of the document's items.
+    if (!m_parsingMetadata)
+        dispatchStart(name, attributes);
 
     if (m_parsingMetadata && name != u"metadata") {
         ++m_metadataNesting;
@@ -441,6 +444,9 @@ void GPXImportParser::endElement(QStringView name)
 
 void GPXImportParser::dispatchEnd(QStringView name, ElementText& value, bool directMetadataChild)
 {
+    if (m_parsingMetadata && name != u"metadata" && name != u"name" && name != u"desc" && name != u"author"
+        && name != u"time")
+        return;
     if (is(name, u"trkpt")) {
         // Points outside a segment are dropped.
         if (m_track.parsingSegment && m_track.pointLat && m_track.pointLon) {

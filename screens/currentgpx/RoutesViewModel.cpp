@@ -1,6 +1,8 @@
 #include "screens/currentgpx/RoutesViewModel.h"
 
 #include "formats/gpx/GPXPreviewParser.h"
+#include "platform/ApplicationEnd.h"
+#include "platform/ConcurrentTask.h"
 #include "platform/UuidText.h"
 #include "screens/common/RouteMarkers.h"
 #include "screens/map/MapViewModel.h"
@@ -106,16 +108,30 @@ QCoro::Task<> RoutesViewModel::loadRoutes()
         co_return;
     }
 
-    QList<GPXPreviewItem> routes;
-    try {
+    // Parsed on the work pool: a large file would hold the window for as long. Only the
+    // list waits for it, so the parse stops when the application ends.
+    auto parse = [bytes = std::move(*data)] {
+        const EndableRead endable;
         GPXPreviewParser parser;
-        const GPXPreviewDocument document = parser.parse(*data, QStringLiteral("Current.gpx"));
+        const GPXPreviewDocument document = parser.parse(bytes, QStringLiteral("Current.gpx"));
+        QList<GPXPreviewItem> found;
         for (const GPXPreviewItem& item : document.items) {
             if (item.type == GPXPreviewItemType::route)
-                routes.append(item);
+                found.append(item);
         }
+        return found;
+    };
+    QList<GPXPreviewItem> routes;
+    std::optional<QString> parseFailure;
+    try {
+        routes = co_await runConcurrently(std::move(parse));
     } catch (const std::exception& error) {
-        fail(QString::fromUtf8(error.what()));
+        parseFailure = QString::fromUtf8(error.what());
+    }
+    if (!self || generation != m_loadGeneration)
+        co_return;
+    if (parseFailure) {
+        fail(*parseFailure);
         co_return;
     }
     setListedRoutes(std::move(routes));

@@ -17,10 +17,11 @@
 
 namespace wl {
 
+struct CurrentGPXListing;
 struct WaypointAnnotation;
 
-// The Waypoints area's model: the standalone waypoints of the navigator's Current.gpx,
-// found by a text scan of the file (no XML parse), sorted by name, with the loading and
+// The Waypoints area's model: the standalone waypoints of the navigator's Current.gpx, as
+// CurrentGPXListing reads them on the work pool, sorted by name, with the loading and
 // error state of the list. Lives on the GUI thread.
 //
 // Every load carries a generation; a load that a newer load or a change of provider has
@@ -58,7 +59,8 @@ public:
     void setProvider(std::shared_ptr<const GPXDataProvider> provider);
     // The provider the trip list makes for its active source (none without one).
     Q_INVOKABLE void setProviderFrom(QObject* tripList);
-    // Fetches and scans Current.gpx; never throws, a failure ends in errorMessage.
+    // Fetches and reads Current.gpx; never throws, a failure (a file that is not
+    // well-formed among them) ends in errorMessage.
     QCoro::Task<> loadWaypoints();
     // Starts loadWaypoints() and returns at once; loadFinished() follows when it has ended
     // (the window then puts the list on the map).
@@ -84,14 +86,6 @@ public:
     Q_INVOKABLE void selectWaypoint(const QString& waypointId);
     Q_INVOKABLE void clearSelection();
 
-    // The waypoints of Current.gpx's text, sorted by name in the current locale, ignoring
-    // letter case and keeping the file order of equal names. Bytes that are not UTF-8 give
-    // none; a waypoint whose latitude or longitude is not one number is skipped.
-    static QList<CurrentGPXWaypoint> scanWaypoints(const QByteArray& data);
-    // Character references of XML text ("&amp;", "&#233;", "&#xE9;") as the characters
-    // they stand for; a reference that names no character is kept as written.
-    static QString decodeCharacterReferences(const QString& text);
-
 signals:
     void loadFinished();
     void waypointsChanged();
@@ -100,6 +94,11 @@ signals:
     void selectedWaypointChanged();
 
 private:
+    // The listed waypoints of Current.gpx, sorted by name in the current locale, ignoring
+    // letter case and keeping the file order of equal names; one without a name is
+    // "Unnamed", one without a symbol has "Waypoint".
+    static QList<CurrentGPXWaypoint> listedWaypoints(const CurrentGPXListing& listing);
+
     void setSelected(std::optional<CurrentGPXWaypoint> waypoint);
     void setWaypoints(QList<CurrentGPXWaypoint> waypoints);
     void setLoading(bool loading);

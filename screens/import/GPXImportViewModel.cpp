@@ -9,15 +9,16 @@
 #include "formats/gpx/GPXImportParser.h"
 #include "formats/trip/ReferenceTripManager.h"
 #include "formats/trip/TripFileNamer.h"
+#include "import/WaypointDuplicateCheck.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPSession.h"
+#include "platform/CancellationToken.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "platform/StandardOutput.h"
-#include "import/WaypointDuplicateCheck.h"
 #include "screens/common/FileChooser.h"
 
 #include <QDir>
@@ -368,9 +369,21 @@ QCoro::Task<> GPXImportViewModel::validateDocument()
     const quint64 generation = m_fileGeneration;
     setState(ImportState::validating());
     QPointer<GPXImportViewModel> self(this);
-    const std::optional<QByteArray> current = co_await currentGPXBytes();
+    const std::optional<QByteArray> bytes = co_await currentGPXBytes();
     if (!self || generation != m_fileGeneration || !m_document || !m_deviceIdentity)
         co_return;
+    // Read once on the work pool for both checks: a large file would hold the window.
+    std::optional<CurrentGPXListing> current;
+    if (bytes) {
+        try {
+            current = co_await CurrentGPXListing::readInBackground(*bytes);
+        } catch (const CancelledError&) {
+            // The application ends: no one waits for the check any more.
+            co_return;
+        }
+        if (!self || generation != m_fileGeneration || !m_document || !m_deviceIdentity)
+            co_return;
+    }
     setValidation(m_services.importService->validate(*m_document, *m_deviceIdentity, current));
     if (m_validation->errors.isEmpty()) {
         markDuplicateWaypoints(current);
@@ -422,12 +435,12 @@ QCoro::Task<std::optional<QByteArray>> GPXImportViewModel::fetchCurrentGPXOverMT
     co_return bytes;
 }
 
-void GPXImportViewModel::markDuplicateWaypoints(const std::optional<QByteArray>& currentGPXData)
+void GPXImportViewModel::markDuplicateWaypoints(const std::optional<CurrentGPXListing>& currentGPX)
 {
     if (!m_document || m_document->waypoints.isEmpty())
         return;
-    const QList<WaypointDuplicateCheck::ExistingWaypoint> existing = currentGPXData
-        ? WaypointDuplicateCheck::existingWaypoints(*currentGPXData)
+    const QList<WaypointDuplicateCheck::ExistingWaypoint> existing = currentGPX
+        ? WaypointDuplicateCheck::existingWaypoints(*currentGPX)
         : QList<WaypointDuplicateCheck::ExistingWaypoint> {};
     replaceDocument(WaypointDuplicateCheck::mark(m_document->waypoints, existing), m_document->routes);
 }

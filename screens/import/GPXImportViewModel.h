@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/gpx/CurrentGPXListing.h"
 #include "model/GPXAnalysisResult.h"
 #include "model/GPXImportDeviceCapabilities.h"
 #include "model/GPXImportDocument.h"
@@ -120,7 +121,7 @@ public:
     QCoro::Task<std::optional<QByteArray>> fetchCurrentGPXOverMTP(
         std::shared_ptr<dravon::MTPSession> session, dravon::MTPDevice device);
     // Marks the document's waypoints against the navigator's file (see WaypointDuplicateCheck).
-    void markDuplicateWaypoints(const std::optional<QByteArray>& currentGPXData);
+    void markDuplicateWaypoints(const std::optional<CurrentGPXListing>& currentGPX);
 
     // Edits of the document; nothing happens without a document or for an unknown id. A
     // route point is looked for in every route, and the other routes stay.

@@ -1,16 +1,19 @@
 #include "screens/poi/GeneratePOIRows.h"
 
 #include "platform/SafePath.h"
+#include "platform/XmlEventReader.h"
 #include "symbols/WaypointSymbolCatalogue.h"
 #include "symbols/WaypointSymbolRegistry.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace wl::GeneratePOIRows {
 
 namespace {
+
+// How deep a point's fields may nest, as a GPX reader allows.
+constexpr int maximumFieldDepth = 512;
 
 QString trimSpacesAndTabs(const QString& text)
 {
@@ -99,13 +102,31 @@ void addRefused(Result& result, QList<RefusedLink> refused)
 
 QStringList linkHrefs(const QString& text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"re(<link\s+[^>]*href\s*=\s*["']([^"']+)["'])re"), QRegularExpression::CaseInsensitiveOption);
-    QStringList hrefs;
-    QRegularExpressionMatchIterator it = pattern.globalMatch(text);
-    while (it.hasNext())
-        hrefs.append(it.next().captured(1));
-    return hrefs;
+    // The text holds a point's fields as XML; only a link among them is the point's own.
+    class Links final : public XmlEventHandler {
+    public:
+        QStringList hrefs;
+        void startTag(QStringView name, const XmlAttributes& attributes) override
+        {
+            ++m_depth;
+            if (m_depth == 2 && name == u"link") {
+                if (const std::optional<QByteArrayView> href = attributes.utf8Value("href"); href && !href->isEmpty())
+                    hrefs.append(QString::fromUtf8(*href));
+            }
+        }
+        void characters(QStringView) override { }
+        void endElement(QStringView) override { --m_depth; }
+
+    private:
+        int m_depth = 0;
+    };
+    Links links;
+    try {
+        XmlEventReader::read("<fields>" + text.toUtf8() + "</fields>", links, maximumFieldDepth);
+    } catch (const XmlReadError&) {
+        // Fields that do not read as XML link what stood before the damage.
+    }
+    return links.hrefs;
 }
 
 LinkedAssets linkedAssets(const std::optional<QString>& linkText, const QString& assetFolder)

@@ -43,7 +43,8 @@ struct Result {
     QStringList unknownSymbols;
 };
 
-// The href values of the link elements of a text, in order.
+// The href values of the link elements among a point's fields (as XML), in order; a link
+// inside another field is not the point's.
 QStringList linkHrefs(const QString& text);
 
 // The first JPEG link and the first tour-guide MP3 or WAV link of a point, resolved against

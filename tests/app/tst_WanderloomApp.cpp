@@ -1,9 +1,8 @@
 #include "app/InstanceHandOver.h"
 #include "app/InstanceLock.h"
 #include "app/WanderloomApp.h"
-#include "device/CurrentGPXWaypointManager.h"
-#include "device/LocalGPXProvider.h"
 #include "device/MTPSessionSerializer.h"
+#include "formats/gpx/CurrentGPXListing.h"
 #include "formats/gpx/CurrentGPXWriter.h"
 #include "formats/gpx/TrackLogParserDelegate.h"
 #include "formats/poi/POIPackageStore.h"
@@ -608,11 +607,11 @@ private slots:
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Volume/GPX"))));
         wl::test::writeFile(dir.filePath(QStringLiteral("Volume/GPX/Current.gpx")), largeCurrentGPX());
         wl::POIPackageStore store;
-        wl::CurrentGPXWaypointManager waypoints(
-            std::make_shared<wl::LocalGPXProvider>(dir.filePath(QStringLiteral("Volume"))));
         const auto readOnce = [&] {
             if (read == QLatin1String("current gpx"))
-                return wl::test::awaitTask(waypoints.load()).size();
+                return wl::test::awaitTask(wl::CurrentGPXListing::readInBackground(wl::test::readFile(
+                                               dir.filePath(QStringLiteral("Volume/GPX/Current.gpx")))))
+                    .waypoints.size();
             if (read == QLatin1String("package"))
                 return wl::test::awaitTask(store.load(QUrl::fromLocalFile(dir.filePath(QStringLiteral("Alps.wlpoi")))))
                     .waypoints.size();

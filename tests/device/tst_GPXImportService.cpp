@@ -256,26 +256,28 @@ private slots:
         const QStringList missingOne { "missingRoutePointExtension 1" };
         QTest::newRow("no existing file")
             << true << "Alps" << false << QStringList { "alps" } << false << QByteArray() << missingOne;
-        QTest::newRow("existing file not UTF-8")
+        QTest::newRow("existing file not GPX")
             << true << "Alps" << false << QStringList { "Home" } << true
             << QByteArray("<rte><name>alps</name></rte><wpt><name>home</name></wpt>\xff\xfe") << missingOne;
         QTest::newRow("route named in other capitals")
             << true << "Alps" << false << QStringList {} << true
             << QByteArray("<gpx>\n<rte>\n<name>alps</name>\n</rte>")
             << QStringList { "missingRoutePointExtension 1", "duplicateRouteName Alps" };
-        QTest::newRow("entity not decoded") << true << "R&B" << false << QStringList {} << true
-                                            << QByteArray("<rte><name>R&amp;B</name></rte>") << missingOne;
-        QTest::newRow("unnamed rte takes its first point's name")
+        QTest::newRow("entity decoded") << true << "R&B" << false << QStringList {} << true
+                                        << QByteArray("<gpx><rte><name>R&amp;B</name></rte></gpx>")
+                                        << QStringList { "missingRoutePointExtension 1", "duplicateRouteName R&B" };
+        QTest::newRow("an unnamed route takes no point's name")
             << true << "Alps" << false << QStringList {} << true
-            << QByteArray("<rte><rtept lat=\"1\" lon=\"2\"><name>ALPS</name></rtept></rte>")
+            << QByteArray("<gpx><rte><rtept lat=\"1\" lon=\"2\"><name>ALPS</name></rtept></rte></gpx>") << missingOne;
+        QTest::newRow("a route with attributes, under a prefix")
+            << true << "Alps" << false << QStringList {} << true
+            << QByteArray("<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/1\"><g:rte id=\"1\"><g:name>alps</g:name>"
+                          "</g:rte></g:gpx>")
             << QStringList { "missingRoutePointExtension 1", "duplicateRouteName Alps" };
-        QTest::newRow("rte with attributes is not matched")
-            << true << "Alps" << false << QStringList {} << true << QByteArray("<rte id=\"1\"><name>alps</name></rte>")
-            << missingOne;
-        QTest::newRow("waypoint names")
+        QTest::newRow("waypoint names, of waypoints with a position")
             << true << "Alps" << false << QStringList { "Home", "home", "Pass", "Sea" } << true
-            << QByteArray("<wpt lat=\"1\" lon=\"2\">\n<name>HOME</name></wpt><wpt><name>pass</name></wpt>")
-            << QStringList { "missingRoutePointExtension 1", "duplicateWaypointNames 3" };
+            << QByteArray("<gpx><wpt lon=\"2\" lat=\"1\">\n<name>HOME</name></wpt><wpt><name>pass</name></wpt></gpx>")
+            << QStringList { "missingRoutePointExtension 1", "duplicateWaypointNames 2" };
         QTest::newRow("no device data, a route without points")
             << false << "Alps" << true << QStringList {} << false << QByteArray()
             << QStringList { "noReferenceTrip", "emptyRoute", "missingRoutePointExtension 1" };
@@ -297,8 +299,8 @@ private slots:
         document.routes << route(routeName);
         for (const QString& name : waypointNames)
             document.waypoints << waypoint(name, { 1, 2 });
-        const ImportValidation validation = m_service->validate(
-            document, configuration().deviceIdentity, hasExisting ? std::optional<QByteArray>(existing) : std::nullopt);
+        const ImportValidation validation = m_service->validate(document, configuration().deviceIdentity,
+            hasExisting ? std::optional<CurrentGPXListing>(CurrentGPXListing::read(existing)) : std::nullopt);
         QCOMPARE(describe(validation), expected);
     }
 

@@ -106,8 +106,8 @@ private slots:
         QList<GPXImportWaypoint> waypoints;
         for (const QString& description : imported)
             waypoints.append(waypoint(description));
-        const QList<GPXImportWaypoint> marked
-            = WaypointDuplicateCheck::mark(waypoints, WaypointDuplicateCheck::existingWaypoints(navigator));
+        const QList<GPXImportWaypoint> marked = WaypointDuplicateCheck::mark(
+            waypoints, WaypointDuplicateCheck::existingWaypoints(CurrentGPXListing::read(navigator)));
         QStringList actual;
         for (qsizetype i = 0; i < marked.size(); ++i) {
             actual << describe(marked[i]);
@@ -119,8 +119,9 @@ private slots:
 
     void existingWaypoints()
     {
-        const QList<WaypointDuplicateCheck::ExistingWaypoint> found = WaypointDuplicateCheck::existingWaypoints(
-            wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpx/current-navigator~hand.gpx"))));
+        const QList<WaypointDuplicateCheck::ExistingWaypoint> found
+            = WaypointDuplicateCheck::existingWaypoints(CurrentGPXListing::read(
+                wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpx/current-navigator~hand.gpx")))));
         QVERIFY(!found.isEmpty());
         QCOMPARE(found.first(),
             (WaypointDuplicateCheck::ExistingWaypoint { QStringLiteral("grimsel hospiz"), 46.56789, 8.123456 }));

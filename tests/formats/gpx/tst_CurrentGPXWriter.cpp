@@ -573,6 +573,52 @@ private slots:
     }
 
     // Read routes are taken as written for the XT2, whatever the device.
+    // A route's changed mode replaces the mode its kept extensions hold, however that
+    // element is written; text that only looks like one is no mode.
+    void aChangedModeReplacesTheKeptOne_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("written");
+        const QByteArray trp = "xmlns:trp=\"http://www.garmin.com/xmlschemas/TripExtensions/v1\"";
+        const QByteArray open = "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\" " + trp + ">";
+        const QByteArray offroad = "<trp:TransportationMode>Offroad</trp:TransportationMode>";
+        QTest::newRow("plain") << open
+                + "<rte><name>R</name><extensions><trp:Trip><trp:TransportationMode>Automotive"
+                  "</trp:TransportationMode></trp:Trip></extensions></rte></gpx>"
+                               << "<extensions><trp:Trip>" + offroad + "</trp:Trip></extensions>";
+        QTest::newRow("with an attribute") << open
+                + "<rte><name>R</name><extensions><trp:Trip><trp:TransportationMode source=\"app\">Automotive"
+                  "</trp:TransportationMode></trp:Trip></extensions></rte></gpx>"
+                                           << "<extensions><trp:Trip>" + offroad + "</trp:Trip></extensions>";
+        QTest::newRow("written empty") << open
+                + "<rte><name>R</name><extensions><trp:Trip><trp:TransportationMode/>"
+                  "</trp:Trip></extensions></rte></gpx>"
+                                       << "<extensions><trp:Trip>" + offroad + "</trp:Trip></extensions>";
+        QTest::newRow("only in a text") << open
+                + "<rte><name>R</name><extensions><x:note xmlns:x=\"urn:x\">&lt;trp:TransportationMode&gt;"
+                  "Car&lt;/trp:TransportationMode&gt;</x:note></extensions></rte></gpx>"
+                                        << "<extensions><trp:Trip>" + offroad
+                + "</trp:Trip><x:note xmlns:x=\"urn:x\">&lt;trp:TransportationMode&gt;Car&lt;/trp:TransportationMode"
+                  "&gt;</x:note></extensions>";
+        QTest::newRow("GPX 1.0, with an attribute")
+            << "<gpx version=\"1.0\" xmlns=\"http://www.topografix.com/GPX/1/0\" " + trp
+                + "><rte><name>R</name><trp:Trip><trp:TransportationMode source=\"app\">Automotive"
+                  "</trp:TransportationMode></trp:Trip></rte></gpx>"
+            << "<name>R</name><trp:Trip>" + offroad + "</trp:Trip>";
+    }
+    void aChangedModeReplacesTheKeptOne()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, written);
+        auto content = CurrentGPXParser::parse(file);
+        QCOMPARE(content.routes.size(), 1);
+        content.routes[0].transportationMode = GPXTransportationMode::offroad;
+        const QByteArray document = CurrentGPXWriter::document(content, GarminDeviceType::zumoXT2);
+        QVERIFY2(document.contains(written), document.constData());
+        QCOMPARE(document.count("TransportationMode>Offroad"), 1);
+        QCOMPARE(CurrentGPXParser::parse(document).routes.value(0).transportationMode, GPXTransportationMode::offroad);
+    }
+
     void editedPointWithoutExtensionsGetsGeneratedOnes()
     {
         auto content = CurrentGPXParser::parse(

@@ -224,13 +224,13 @@ private slots:
         chooseArea(QStringLiteral("waypoints"));
         QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("waypointRow_Grimsel Hospiz"))));
         QQuickItem* list = findShownItem(m_window, QStringLiteral("waypointList"));
+        // A waypoint past the pole has no position a navigator can hold, and is not listed.
         QCOMPARE(shownTexts(list, QStringLiteral("waypointName")),
-            QStringList({ "alpha Camp", "Beyond the pole", "Grimsel Hospiz", "Unnamed" }));
+            QStringList({ "alpha Camp", "Grimsel Hospiz", "Unnamed" }));
         QCOMPARE(shownTexts(list, QStringLiteral("waypointPosition")),
-            QStringList(
-                { "46.100000, 7.900000", "95.000000, 7.000000", "46.567890, 8.123456", "47.000001, -0.500000" }));
+            QStringList({ "46.100000, 7.900000", "46.567890, 8.123456", "47.000001, -0.500000" }));
         QTRY_VERIFY(m_map->allWaypoints().has_value());
-        QCOMPARE(m_map->allWaypoints()->size(), 4);
+        QCOMPARE(m_map->allWaypoints()->size(), 3);
         saveScreenshot(m_window, QStringLiteral("waypoints-list"));
 
         QVERIFY(!isShown(findItem(m_window, QStringLiteral("waypointSearchClearButton"))));
@@ -242,7 +242,7 @@ private slots:
         QVERIFY(isShown(findItem(m_window, QStringLiteral("waypointSearchClearButton"))));
         saveScreenshot(m_window, QStringLiteral("waypoints-search"));
         click(m_window, findItem(m_window, QStringLiteral("waypointSearchClearButton")));
-        QTRY_COMPARE(shownTexts(list, QStringLiteral("waypointName")).size(), 4);
+        QTRY_COMPARE(shownTexts(list, QStringLiteral("waypointName")).size(), 3);
 
         click(m_window, findItem(m_window, QStringLiteral("waypointRow_Grimsel Hospiz")));
         QTRY_VERIFY(isShown(findItem(m_window, QStringLiteral("waypointDetailOverlay"))));

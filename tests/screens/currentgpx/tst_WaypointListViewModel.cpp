@@ -58,6 +58,8 @@ private slots:
     void loadsFromVolume();
     void missingFileOrNoProviderGivesEmptyListWithoutMessage();
     void failureEmptiesListAndNamesTheCause();
+    void aFileThatIsNotWellFormedIsAFailure_data();
+    void aFileThatIsNotWellFormedIsAFailure();
     void setProviderWithNoneResetsAndWithAProviderKeepsTheList();
     void supersededLoadIsDropped_data();
     void supersededLoadIsDropped();
@@ -77,44 +79,38 @@ void tst_WaypointListViewModel::loadsFromVolume_data()
 
     QTest::newRow("navigator form") << test::readFile(
         test::fixturePath(QStringLiteral("gpx/current-navigator~hand.gpx")))
-                                    << QStringList { "alpha Camp|46.1|7.9|Waypoint", "Beyond the pole|95|7|Waypoint",
+                                    << QStringList { "alpha Camp|46.1|7.9|Waypoint",
                                            "Grimsel Hospiz|46.56789|8.123456|Restaurant",
                                            "Unnamed|47.000001|-0.5|Flag, Blue" };
     QTest::newRow("empty") << test::readFile(test::fixturePath(QStringLiteral("gpx/current-empty~hand.gpx")))
                            << QStringList {};
-    QTest::newRow("damaged: complete waypoints load, names decoded")
-        << test::readFile(test::fixturePath(QStringLiteral("gpx/current-damaged~hand.gpx")))
-        << QStringList { "Bar & Grill|45.9|6.8|Restaurant", QStringLiteral("Col \u00e9t\u00e9|46.2|6.1|Waypoint") };
-    QTest::newRow("not UTF-8") << gpx(grimsel + "<wpt lat=\"1\" lon=\"2\"><name>Caf\xe9</name></wpt>")
-                               << QStringList {};
-    QTest::newRow("attributes out of form") << gpx(grimsel
-        + "\n<wpt lon=\"2\" lat=\"1\"><name>lon first</name></wpt>"
-          "\n<wpt lat='1' lon='2'><name>single quotes</name></wpt>"
-          "\n<wpt lat=\"1\" ele=\"5\" lon=\"2\"><name>between</name></wpt>"
-          "\n<WPT lat=\"1\" lon=\"2\"><name>capitals</name></WPT>")
-                                            << QStringList { "Grimsel|46.5|8.1|Summit" };
+    QTest::newRow("attributes in any order and quoting; capitals are no GPX")
+        << gpx(grimsel
+               + "\n<wpt lon=\"2\" lat=\"1\"><name>lon first</name></wpt>"
+                 "\n<wpt lat='1' lon='2'><name>single quotes</name></wpt>"
+                 "\n<wpt lat=\"1\" ele=\"5\" lon=\"2\"><name>between</name></wpt>"
+                 "\n<WPT lat=\"1\" lon=\"2\"><name>capitals</name></WPT>")
+        << QStringList { "between|1|2|Waypoint", "Grimsel|46.5|8.1|Summit", "lon first|1|2|Waypoint",
+               "single quotes|1|2|Waypoint" };
     QTest::newRow("attribute after lon, spread over lines")
         << gpx("<wpt\n  lat=\"1.5\"\n  lon=\"2.5\" ele=\"300\">\n  <name>Lines</name>\n  <sym>Flag, Red</sym>\n</wpt>")
         << QStringList { "Lines|1.5|2.5|Flag, Red" };
-    QTest::newRow("numbers that do not convert are skipped, out of range kept")
-        << gpx(grimsel
-               + "<wpt lat=\"46,5\" lon=\"8\"><name>comma</name></wpt>"
-                 "<wpt lat=\" 46.5\" lon=\"8\"><name>leading</name></wpt>"
-                 "<wpt lat=\"46.5 \" lon=\"8\"><name>trailing</name></wpt>"
-                 "<wpt lat=\"north\" lon=\"8\"><name>letters</name></wpt>"
-                 "<wpt lat=\"123\" lon=\"-200\"><name>far</name></wpt>")
-        << QStringList { "far|123|-200|Waypoint", "Grimsel|46.5|8.1|Summit" };
-    QTest::newRow("defaults and names as written")
+    QTest::newRow("numbers that do not convert or are out of range are skipped") << gpx(grimsel
+        + "<wpt lat=\"46,5\" lon=\"8\"><name>comma</name></wpt>"
+          "<wpt lat=\" 46.5\" lon=\"8\"><name>leading</name></wpt>"
+          "<wpt lat=\"46.5 \" lon=\"8\"><name>trailing</name></wpt>"
+          "<wpt lat=\"north\" lon=\"8\"><name>letters</name></wpt>"
+          "<wpt lat=\"123\" lon=\"-200\"><name>far</name></wpt>") << QStringList { "Grimsel|46.5|8.1|Summit" };
+    QTest::newRow("defaults, names trimmed")
         << gpx("<wpt lat=\"1\" lon=\"1\"><sym>Flag, Blue</sym></wpt>"
                "<wpt lat=\"2\" lon=\"2\"><name></name></wpt>"
                "<wpt lat=\"3\" lon=\"3\"><name>  Pass  </name></wpt>")
-        << QStringList { "  Pass  |3|3|Waypoint", "Unnamed|1|1|Flag, Blue", "Unnamed|2|2|Waypoint" };
-    QTest::newRow("references decoded, unknown ones kept")
-        << gpx("<wpt lat=\"1\" lon=\"1\"><name>A &amp; B &lt;1&gt; &quot;q&quot; &apos;s&apos;</name></wpt>"
-               "<wpt lat=\"2\" lon=\"2\"><name>B &unknown; &#0; &#xD800; &amp</name></wpt>"
-               "<wpt lat=\"3\" lon=\"3\"><name>C &amp;amp;</name></wpt>")
-        << QStringList { "A & B <1> \"q\" 's'|1|1|Waypoint", "B &unknown; &#0; &#xD800; &amp|2|2|Waypoint",
-               "C &amp;|3|3|Waypoint" };
+        << QStringList { "Pass|3|3|Waypoint", "Unnamed|1|1|Flag, Blue", "Unnamed|2|2|Waypoint" };
+    QTest::newRow("references decoded") << gpx(
+        "<wpt lat=\"1\" lon=\"1\"><name>A &amp; B &lt;1&gt; &quot;q&quot; &apos;s&apos;</name></wpt>"
+        "<wpt lat=\"3\" lon=\"3\"><name>C &amp;amp; &#233;&#xE9;</name></wpt>")
+                                        << QStringList { "A & B <1> \"q\" 's'|1|1|Waypoint",
+                                               QStringLiteral("C &amp; \u00e9\u00e9|3|3|Waypoint") };
     QTest::newRow("sorted ignoring case, equal names in file order, duplicates kept")
         << gpx("<wpt lat=\"1\" lon=\"0\"><name>b</name></wpt><wpt lat=\"2\" lon=\"0\"><name>A</name></wpt>"
                "<wpt lat=\"3\" lon=\"0\"><name>a</name></wpt><wpt lat=\"4\" lon=\"0\"><name>C</name></wpt>"
@@ -214,6 +210,39 @@ void tst_WaypointListViewModel::failureEmptiesListAndNamesTheCause()
     QCOMPARE(model.isLoading(), false);
 
     // The next load clears the message as it starts.
+    test::awaitTask(model.loadWaypoints());
+    QCOMPARE(model.errorMessage(), std::nullopt);
+    QCOMPARE(model.count(), 1);
+}
+
+void tst_WaypointListViewModel::aFileThatIsNotWellFormedIsAFailure_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("cut off") << test::readFile(test::fixturePath(QStringLiteral("gpx/current-damaged~hand.gpx")));
+    QTest::newRow("not the UTF-8 it declares") << gpx(grimsel + "<wpt lat=\"1\" lon=\"2\"><name>Caf\xe9</name></wpt>");
+    QTest::newRow("an undeclared entity") << gpx(grimsel + "<wpt lat=\"1\" lon=\"2\"><name>B &unknown;</name></wpt>");
+    QTest::newRow("a document type") << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [<!ENTITY e \"x\">]>\n"
+                                                   "<gpx version=\"1.1\"><wpt lat=\"1\" lon=\"2\"/></gpx>");
+}
+
+// A file the list cannot read whole says so, as the Routes area does, instead of showing
+// part of it as if it were all.
+void tst_WaypointListViewModel::aFileThatIsNotWellFormedIsAFailure()
+{
+    QFETCH(QByteArray, file);
+    WaypointListViewModel model;
+    model.setProvider(std::make_shared<ScriptedProvider>(
+        QList<ScriptedProvider::Reply> { { gpx(grimsel) }, { file }, { gpx(grimsel) } }));
+    test::awaitTask(model.loadWaypoints());
+    QCOMPARE(model.count(), 1);
+
+    test::awaitTask(model.loadWaypoints());
+    const QString expectedStart = QStringLiteral("Failed to load waypoints: Failed to parse GPX file: ");
+    QVERIFY2(model.errorMessageText().startsWith(expectedStart), qPrintable(model.errorMessageText()));
+    QVERIFY(model.errorMessageText().size() > expectedStart.size());
+    QCOMPARE(model.count(), 0);
+    QCOMPARE(model.isLoading(), false);
+
     test::awaitTask(model.loadWaypoints());
     QCOMPARE(model.errorMessage(), std::nullopt);
     QCOMPARE(model.count(), 1);

@@ -311,6 +311,11 @@ private slots:
         QTest::newRow("first image wins") << link("one.jpg") + link("two.jpg") << "/f/one.jpg" << "";
         QTest::newRow("subfolder") << link("img/sub/c.jpg") << "/f/img/sub/c.jpg" << "";
         QTest::newRow("file url") << link("file:///elsewhere/d.jpg") << "/elsewhere/d.jpg" << "";
+        QTest::newRow("escaped target") << link("Fish &amp; Chips.jpg") << "/f/Fish & Chips.jpg"
+                                        << "";
+        QTest::newRow("a link inside another field is not the point's")
+            << QStringLiteral("<x:doc xmlns:x=\"urn:x\"><link href=\"x.jpg\"/></x:doc>") + link("y.jpg") << "/f/y.jpg"
+            << "";
     }
 
     void linkedAssetsOfOnePoint()

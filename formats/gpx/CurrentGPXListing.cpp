@@ -1,0 +1,119 @@
+#include "formats/gpx/CurrentGPXListing.h"
+
+#include "formats/gpx/GPXDialect.h"
+#include "formats/gpx/GPXEventReader.h"
+#include "formats/gpx/GPXImportParserError.h"
+#include "platform/ApplicationEnd.h"
+#include "platform/ConcurrentTask.h"
+
+namespace wl {
+
+namespace {
+
+// The reader hands over GPX elements by their local name, and only where GPX allows them:
+// a waypoint or route it hands over at the second level is one of the document's. Inside
+// the metadata, names arrive as written, but nothing there stands at the second level.
+class ListingReader final : public GPXEventHandler {
+public:
+    CurrentGPXListing listing;
+
+    void startTag(QStringView name, const GPXAttributes& attributes) override
+    {
+        ++m_depth;
+        if (m_depth == itemDepth) {
+            m_item = name == u"wpt" ? Item::waypoint : name == u"rte" ? Item::route : Item::none;
+            m_name.reset();
+            m_symbol.reset();
+            m_nameRead = false;
+            m_symbolRead = false;
+            if (m_item == Item::waypoint) {
+                m_latitude = gpx::latitudeAttribute(attributes);
+                m_longitude = gpx::longitudeAttribute(attributes);
+            }
+        } else if (m_depth == fieldDepth && m_item != Item::none) {
+            m_field = Field::none;
+            if (name == u"name" && !m_nameRead)
+                m_field = Field::name;
+            else if (name == u"sym" && m_item == Item::waypoint && !m_symbolRead)
+                m_field = Field::symbol;
+            m_text.clear();
+        }
+    }
+
+    void characters(QStringView text) override
+    {
+        // Only the field's own text: an element of another namespace inside it is not
+        // part of the name.
+        if (m_depth == fieldDepth && m_field != Field::none)
+            m_text += text;
+    }
+
+    void endElement(QStringView) override
+    {
+        if (m_depth == fieldDepth && m_field != Field::none) {
+            const QStringView text = gpx::trimmed(m_text);
+            std::optional<QString> value = text.isEmpty() ? std::nullopt : std::optional(text.toString());
+            // The first of each counts, as GPX has one of each.
+            if (m_field == Field::name) {
+                m_name = std::move(value);
+                m_nameRead = true;
+            } else {
+                m_symbol = std::move(value);
+                m_symbolRead = true;
+            }
+            m_field = Field::none;
+        } else if (m_depth == itemDepth) {
+            if (m_item == Item::waypoint && m_latitude && m_longitude)
+                listing.waypoints.append({ m_name, Coordinate { *m_latitude, *m_longitude }, m_symbol });
+            else if (m_item == Item::route && m_name)
+                listing.routeNames.append(*m_name);
+            m_item = Item::none;
+        }
+        --m_depth;
+    }
+
+private:
+    enum class Item { none, waypoint, route };
+    enum class Field { none, name, symbol };
+    static constexpr int itemDepth = 2;
+    static constexpr int fieldDepth = 3;
+
+    int m_depth = 0;
+    Item m_item = Item::none;
+    Field m_field = Field::none;
+    QString m_text;
+    std::optional<QString> m_name;
+    std::optional<QString> m_symbol;
+    bool m_nameRead = false;
+    bool m_symbolRead = false;
+    std::optional<double> m_latitude;
+    std::optional<double> m_longitude;
+};
+
+} // namespace
+
+CurrentGPXListing CurrentGPXListing::read(const QByteArray& data)
+{
+    ListingReader reader;
+    if (data.isEmpty())
+        return reader.listing;
+    try {
+        GPXEventReader::readDocument(data, reader);
+    } catch (const GPXImportParserError& error) {
+        reader.listing.failure = error.errorDescription();
+    }
+    return std::move(reader.listing);
+}
+
+QCoro::Task<CurrentGPXListing> CurrentGPXListing::readInBackground(QByteArray data)
+{
+    // Named before it is awaited: GCC 12 destroys a closure written inside the co_await
+    // expression twice.
+    auto job = [data = std::move(data)] {
+        const EndableRead endable;
+        return read(data);
+    };
+    co_return co_await runConcurrently(std::move(job));
+}
+
+} // namespace wl

@@ -1,0 +1,222 @@
+// The navigator's Current.gpx in the shapes GPX files come in, read by everything that
+// looks at it: the Waypoints area's list, the import's duplicate checks and the import of
+// the same file. Each finds the waypoints and route names the GPX event reader reads, point
+// for point.
+
+#include "device/GPXImportService.h"
+#include "formats/gpx/CurrentGPXListing.h"
+#include "formats/gpx/GPXImportParser.h"
+#include "import/WaypointDuplicateCheck.h"
+#include "screens/currentgpx/WaypointListViewModel.h"
+#include "tests/screens/currentgpx/ScriptedGPXProvider.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WarningGuard.h"
+
+#include <QStringEncoder>
+
+#include <algorithm>
+
+using namespace wl;
+using wl::test::ScriptedProvider;
+
+namespace {
+
+constexpr char gpx11[] = "http://www.topografix.com/GPX/1/1";
+
+QByteArray document(const QByteArray& body)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"zumo XT2\" xmlns=\"")
+        + gpx11 + "\">\n" + body + "\n</gpx>\n";
+}
+
+const QByteArray grimsel = "<wpt lat=\"46.5\" lon=\"8.1\"><name>Grimsel</name><sym>Summit</sym></wpt>";
+
+QByteArray utf16Document()
+{
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<gpx version=\"1.1\" xmlns=\"")
+        + QLatin1String(gpx11)
+        + QStringLiteral("\"><wpt lat=\"46.2\" lon=\"6.1\"><name>Col \u00e9t\u00e9</name></wpt></gpx>");
+    QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
+// "name|latitude|longitude|symbol", the name and symbol empty where the file gives none.
+QString row(const std::optional<QString>& name, const Coordinate& at, const std::optional<QString>& symbol)
+{
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(name.value_or(QString()), QString::number(at.latitude, 'g', 12), QString::number(at.longitude, 'g', 12),
+            symbol.value_or(QString()));
+}
+
+QStringList sorted(QStringList rows)
+{
+    rows.sort();
+    return rows;
+}
+
+QSet<QString> lowerNames(const QStringList& names)
+{
+    QSet<QString> lower;
+    for (const QString& name : names)
+        lower.insert(name.toLower());
+    return lower;
+}
+
+} // namespace
+
+class tst_CurrentGPXShapes : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        wl::test::failOnWarnings();
+        test::prepareEnvironment();
+    }
+
+    void everyReaderListsTheSamePoints_data();
+    void everyReaderListsTheSamePoints();
+};
+
+void tst_CurrentGPXShapes::everyReaderListsTheSamePoints_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    // The waypoints in file order, as row() writes them.
+    QTest::addColumn<QStringList>("waypoints");
+    QTest::addColumn<QStringList>("routes");
+
+    const QStringList plain { "Grimsel|46.5|8.1|Summit" };
+    QTest::newRow("plain") << document(grimsel) << plain << QStringList {};
+    QTest::newRow("no namespace") << QByteArray("<gpx version=\"1.1\">" + grimsel + "</gpx>") << plain
+                                  << QStringList {};
+    QTest::newRow("GPX 1.0") << QByteArray("<gpx version=\"1.0\" xmlns=\"http://www.topografix.com/GPX/1/0\">" + grimsel
+        + "</gpx>") << plain << QStringList {};
+    QTest::newRow("prefixed") << QByteArray(QByteArray("<g:gpx version=\"1.1\" xmlns:g=\"") + gpx11
+        + "\"><g:wpt lat=\"46.5\" lon=\"8.1\"><g:name>Grimsel</g:name>"
+          "<g:sym>Summit</g:sym></g:wpt></g:gpx>")
+                              << plain << QStringList {};
+    QTest::newRow("another namespace's wpt")
+        << document(grimsel + "<o:wpt xmlns:o=\"urn:other\" lat=\"1\" lon=\"2\"><name>Other</name></o:wpt>") << plain
+        << QStringList {};
+    QTest::newRow("lon before lat") << document("<wpt lon=\"8.1\" lat=\"46.5\"><name>Grimsel</name>"
+                                                "<sym>Summit</sym></wpt>")
+                                    << plain << QStringList {};
+    QTest::newRow("single quotes") << document("<wpt lat='46.5' lon='8.1'><name>Grimsel</name><sym>Summit</sym></wpt>")
+                                   << plain << QStringList {};
+    QTest::newRow("blanks around the equals sign")
+        << document("<wpt lat = \"46.5\" lon = \"8.1\"><name>Grimsel</name><sym>Summit</sym></wpt>") << plain
+        << QStringList {};
+    QTest::newRow("an attribute between lat and lon")
+        << document("<wpt lat=\"46.5\" id=\"7\" lon=\"8.1\"><name>Grimsel</name><sym>Summit</sym></wpt>") << plain
+        << QStringList {};
+    QTest::newRow("spread over lines") << document(
+        "<wpt\n  lat=\"46.5\"\n  lon=\"8.1\" ele=\"300\">\n  <name>Grimsel</name>\n  <sym>Summit</sym>\n</wpt>")
+                                       << plain << QStringList {};
+    QTest::newRow("in a comment") << document("<!-- <wpt lat=\"1\" lon=\"2\"><name>Old</name></wpt> -->" + grimsel)
+                                  << plain << QStringList {};
+    QTest::newRow("in a route") << document("<rte><name>Loop</name><wpt lat=\"1\" lon=\"2\"><name>Stray</name></wpt>"
+                                            "<rtept lat=\"3\" lon=\"4\"><name>Start</name></rtept></rte>"
+        + grimsel) << plain << QStringList { "Loop" };
+    QTest::newRow("in the document's extensions")
+        << document(grimsel + "<extensions><wpt lat=\"1\" lon=\"2\"><name>Hidden</name></wpt></extensions>") << plain
+        << QStringList {};
+    QTest::newRow("in the metadata's extensions") << document(
+        "<metadata><extensions><wpt lat=\"1\" lon=\"2\"><name>Meta</name></wpt>"
+        "<wpt xmlns=\"urn:other\" lat=\"3\" lon=\"4\"><name>Other</name></wpt></extensions></metadata>"
+        + grimsel) << plain << QStringList {};
+    QTest::newRow("self-closing, then named")
+        << document("<wpt lat=\"1\" lon=\"2\"/><wpt lat=\"3\" lon=\"4\"><name>Second</name></wpt>")
+        << QStringList { "|1|2|", "Second|3|4|" } << QStringList {};
+    QTest::newRow("CDATA name") << document("<wpt lat=\"1\" lon=\"2\"><name><![CDATA[Fish & <Chips>]]></name></wpt>")
+                                << QStringList { "Fish & <Chips>|1|2|" } << QStringList {};
+    QTest::newRow("UTF-16") << utf16Document() << QStringList { QStringLiteral("Col \u00e9t\u00e9|46.2|6.1|") }
+                            << QStringList {};
+    QTest::newRow("ISO-8859-1") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<gpx version=\"1.1\">"
+                                              "<wpt lat=\"1\" lon=\"2\"><name>Caf\xe9</name></wpt></gpx>")
+                                << QStringList { QStringLiteral("Caf\u00e9|1|2|") } << QStringList {};
+    QTest::newRow("references") << document("<wpt lat=\"1\" lon=\"2\"><name>Bar &amp; Grill &#233;&#xE9;</name>"
+                                            "<sym>Flag, &quot;Blue&quot;</sym></wpt>")
+                                << QStringList { QStringLiteral("Bar & Grill \u00e9\u00e9|1|2|Flag, \"Blue\"") }
+                                << QStringList {};
+    QTest::newRow("blanks around the name") << document("<wpt lat=\"1\" lon=\"2\"><name>\n  Pass  \n</name></wpt>")
+                                            << QStringList { "Pass|1|2|" } << QStringList {};
+    QTest::newRow("a name only inside extensions")
+        << document("<wpt lat=\"1\" lon=\"2\"><sym>Flag, Blue</sym><extensions><x:Info xmlns:x=\"urn:x\">"
+                    "<name>Inner</name></x:Info></extensions></wpt>")
+        << QStringList { "|1|2|Flag, Blue" } << QStringList {};
+    QTest::newRow("an empty symbol") << document("<wpt lat=\"1\" lon=\"2\"><name>Pass</name><sym> </sym></wpt>")
+                                     << QStringList { "Pass|1|2|" } << QStringList {};
+    QTest::newRow("no position") << document("<wpt lat=\"95\" lon=\"7\"><name>Pole</name></wpt>"
+                                             "<wpt lat=\"north\" lon=\"7\"><name>Letters</name></wpt>"
+                                             "<wpt lat=\"1\"><name>Half</name></wpt>"
+        + grimsel) << plain << QStringList {};
+    QTest::newRow("route names") << QByteArray(QByteArray("<gpx version=\"1.1\" xmlns=\"") + gpx11 + "\" xmlns:g=\""
+        + gpx11
+        + "\"><rte><rtept lat=\"1\" lon=\"2\"><name>Point</name></rtept></rte>"
+          "<g:rte><g:name>Prefixed</g:name></g:rte><rte id=\"r\"><name>With &amp; id</name></rte></gpx>")
+                                 << QStringList {} << QStringList { "Prefixed", "With & id" };
+}
+
+void tst_CurrentGPXShapes::everyReaderListsTheSamePoints()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, waypoints);
+    QFETCH(QStringList, routes);
+
+    // The event reader's reading of the file.
+    const CurrentGPXListing listing = CurrentGPXListing::read(file);
+    QCOMPARE(listing.failure, std::nullopt);
+    QStringList listed;
+    for (const CurrentGPXListing::Waypoint& w : listing.waypoints)
+        listed << row(w.name, w.coordinate, w.symbol);
+    QCOMPARE(listed, waypoints);
+    QCOMPARE(listing.routeNames, routes);
+
+    // The Waypoints area, sorted by name: "Unnamed" and "Waypoint" stand for what is missing.
+    WaypointListViewModel model;
+    model.setProvider(std::make_shared<ScriptedProvider>(QList<ScriptedProvider::Reply> { { file } }));
+    test::awaitTask(model.loadWaypoints());
+    QCOMPARE(model.errorMessage(), std::nullopt);
+    QStringList shown;
+    for (const CurrentGPXWaypoint& w : model.waypoints())
+        shown << row(w.name, w.coordinate, w.symbol);
+    QStringList expectedShown;
+    QStringList names;
+    for (const CurrentGPXListing::Waypoint& w : listing.waypoints) {
+        expectedShown << row(
+            w.name.value_or(QStringLiteral("Unnamed")), w.coordinate, w.symbol.value_or(QStringLiteral("Waypoint")));
+        if (w.name)
+            names << *w.name;
+    }
+    QCOMPARE(sorted(shown), sorted(expectedShown));
+
+    // The duplicate checks: the single-sheet import's names and the wizard's waypoints.
+    QCOMPARE(GPXImportService::existingWaypointNames(listing), lowerNames(names));
+    QCOMPARE(GPXImportService::existingRouteNames(listing), lowerNames(routes));
+    QList<WaypointDuplicateCheck::ExistingWaypoint> expectedExisting;
+    for (const CurrentGPXListing::Waypoint& w : listing.waypoints) {
+        if (w.name)
+            expectedExisting.append({ w.name->toLower(), w.coordinate.latitude, w.coordinate.longitude });
+    }
+    QCOMPARE(WaypointDuplicateCheck::existingWaypoints(listing), expectedExisting);
+
+    // The same file imported: its waypoints (named "Waypoint" without a name) and its
+    // named routes.
+    const GPXImportDocument imported = GPXImportParser(ImportDefaults {}).parse(file);
+    QStringList importedRows;
+    for (const GPXImportWaypoint& w : imported.waypoints)
+        importedRows << row(w.name, w.coordinate, w.symbol);
+    QStringList expectedImported;
+    for (const CurrentGPXListing::Waypoint& w : listing.waypoints)
+        expectedImported << row(w.name.value_or(QStringLiteral("Waypoint")), w.coordinate, w.symbol);
+    QCOMPARE(importedRows, expectedImported);
+    QStringList importedRoutes;
+    for (const GPXImportRoute& r : imported.routes) {
+        if (r.name != QLatin1String("Unnamed Route"))
+            importedRoutes << r.name;
+    }
+    QCOMPARE(importedRoutes, routes);
+}
+
+QTEST_GUILESS_MAIN(tst_CurrentGPXShapes)
+#include "tst_CurrentGPXShapes.moc"
