@@ -5,9 +5,10 @@
 #     tests labelled "coroutine" once more under valgrind memcheck (<name>_memcheck, label
 #     "memcheck"), which sees use-after-free inside Qt that the sanitizers miss.
 #  3. a syntax-only pass of clang over every project source with the flags of build/test, so
-#     that the sources keep compiling with clang too (scripts/clang-check.sh), and the check
-#     that every raw read of a file by its path is the guarded read's or allowed with its
-#     reason (scripts/check-file-reads.sh).
+#     that the sources keep compiling with clang too (scripts/clang-check.sh), the check that
+#     every call that opens, copies or decodes a file by its path in the objects built is
+#     platform/'s or allowed with its reason (scripts/check-file-opens.sh), and the check that
+#     no QML source is given a file's URL (scripts/check-qml-file-urls.py).
 # Extra arguments go to both ctest runs (for example -R <pattern>). All runs happen even when
 # one fails; the exit status is non-zero when any did. Each ctest run gets a temporary folder of
 # its own, removed afterwards, so that nothing a test leaves behind piles up on the machine.
@@ -58,7 +59,8 @@ run_suite() {
     -DWL_MEMCHECK=OFF
 run_suite "$root/build/test" "$@" || status=1
 "$root/scripts/clang-check.sh" "$root/build/test" || { status=1; failures+=("the clang syntax pass"); }
-"$root/scripts/check-file-reads.sh" || { status=1; failures+=("the check of raw file reads"); }
+"$root/scripts/check-file-opens.sh" "$root/build/test" || { status=1; failures+=("the check of calls that open files"); }
+python3 "$root/scripts/check-qml-file-urls.py" || { status=1; failures+=("the check of QML file URLs"); }
 
 "$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWL_SANITIZE=OFF \
     -DWL_BUILD_TESTS=ON -DWL_MEMCHECK=ON

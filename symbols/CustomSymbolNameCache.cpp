@@ -40,10 +40,11 @@ void CustomSymbolNameCache::refresh()
     if (m_cachedStamp == stamp)
         return;
 
-    QFile file(m_indexPath);
-    if (!file.open(QIODevice::ReadOnly))
+    QString error;
+    const std::optional<QByteArray> read = CustomSymbolIndex::readFile(m_indexPath, error);
+    if (!read)
         return;
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = *read;
     QHash<QUuid, QString> names;
     try {
         // Only the entries matter here; the rest of the index is not checked.

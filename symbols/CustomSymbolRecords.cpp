@@ -1,5 +1,6 @@
 #include "symbols/CustomSymbolRecords.h"
 
+#include "platform/GuardedFileRead.h"
 #include "platform/StrictJson.h"
 #include "platform/UuidText.h"
 
@@ -112,6 +113,11 @@ QUuid CustomSymbolIndex::rootFolderId()
 {
     static const QUuid root = *parseUuid(u"00000000-0000-0000-0000-000000000001");
     return root;
+}
+
+std::optional<QByteArray> CustomSymbolIndex::readFile(const QString& path, QString& error)
+{
+    return tryReadRegularFile(GuardedPath(path), maxFileSize, error);
 }
 
 CustomSymbolIndex CustomSymbolIndex::decode(const QByteArray& bytes)

@@ -57,6 +57,12 @@ struct CustomSymbolIndex {
     // id already read (folder or symbol) are left out, and a folder that is its own ancestor
     // moves to the top level.
     static CustomSymbolIndex decode(const QByteArray& bytes);
+
+    // The most an index file may hold: tens of thousands of symbols take a few megabytes.
+    static constexpr qint64 maxFileSize = qint64(64) << 20;
+    // The bytes of the index file at `path`, read as any file in the library is (a regular file
+    // within maxFileSize); nothing when it cannot be read, with the reason in `error`.
+    static std::optional<QByteArray> readFile(const QString& path, QString& error);
 };
 
 size_t qHash(const CustomSymbolEntry& entry, size_t seed = 0);

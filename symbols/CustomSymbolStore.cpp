@@ -123,13 +123,11 @@ void CustomSymbolStore::loadOnExecutor()
             QStringLiteral("Could not create the folder"), m_storageDirectory, QStringLiteral("mkdir failed"));
     const QString path = indexPath();
     if (QFile::exists(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throwFileError(QStringLiteral("Could not read"), path, file.errorString());
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throwFileError(QStringLiteral("Could not read"), path, file.errorString());
-        m_index = SymbolIndex::decode(bytes);
+        QString error;
+        const std::optional<QByteArray> bytes = SymbolIndex::readFile(path, error);
+        if (!bytes)
+            throwFileError(QStringLiteral("Could not read"), path, error);
+        m_index = SymbolIndex::decode(*bytes);
     } else {
         SymbolIndex empty;
         saveIndex(empty);

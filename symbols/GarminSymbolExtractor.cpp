@@ -3,6 +3,7 @@
 #include "platform/AppFolders.h"
 #include "platform/AtomicFileWrite.h"
 #include "platform/GuardedImageRead.h"
+#include "platform/NewFileWrite.h"
 #include "platform/SafePath.h"
 #include "platform/StrictJson.h"
 #include "symbols/CustomSymbolConversionError.h"
@@ -97,12 +98,7 @@ QByteArray encodePNG(const QImage& image)
 // the move into place is the step that must not leave a half-written file behind.
 bool writeStagedFile(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.flush() && file.error() == QFileDevice::NoError;
+    return !writeNewFile(path, bytes);
 }
 
 // "IOP_SYM_flag.png" → "IOP_SYM_flag"; a name without a dot (or with one only at its

@@ -3,6 +3,7 @@
 
 #include "formats/gpi/GPIFileBuilder.h"
 
+#include "platform/GuardedFileRead.h"
 #include "platform/GuardedImageRead.h"
 #include "platform/LittleEndian.h"
 #include "platform/UuidText.h"
@@ -175,12 +176,14 @@ std::optional<QByteArray> GPIFileBuilder::makeCustomSymbolBitmapPayload(
     const std::optional<QUuid> id = parseUuid(QStringView(reference).mid(prefix.size()));
     if (!id)
         return std::nullopt;
-    QFile file(CustomSymbolStore::bmpURL(m_environment.customSymbolsDirectory, *id).toLocalFile());
-    if (!file.open(QIODevice::ReadOnly))
+    QString error;
+    const std::optional<QByteArray> stored = tryReadRegularFile(
+        GuardedPath(CustomSymbolStore::bmpURL(m_environment.customSymbolsDirectory, *id).toLocalFile(),
+            m_environment.customSymbolsDirectory),
+        maxSymbolPictureFileSize, error);
+    if (!stored)
         return std::nullopt;
-    const QByteArray bmp = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    const QByteArray& bmp = *stored;
 
     if (bmp.size() < bmpHeaderSize || !bmp.startsWith("BM"))
         return std::nullopt;

@@ -122,12 +122,13 @@ QStringList WaypointSymbolPickerViewModel::packageSymbolFiles(const QString& pac
 QList<WaypointSymbolPickerViewModel::CustomSymbol> WaypointSymbolPickerViewModel::existingCustomSymbols(
     const QString& directory)
 {
-    QFile file(directory + QStringLiteral("/index.json"));
-    if (!file.open(QIODevice::ReadOnly))
+    QString error;
+    const std::optional<QByteArray> bytes = CustomSymbolIndex::readFile(directory + QStringLiteral("/index.json"), error);
+    if (!bytes)
         return {};
     QList<CustomSymbol> symbols;
     try {
-        const CustomSymbolIndex index = CustomSymbolIndex::decode(file.readAll());
+        const CustomSymbolIndex index = CustomSymbolIndex::decode(*bytes);
         for (const CustomSymbolEntry& entry : index.entries) {
             if (QFile::exists(CustomSymbolStore::pngURL(directory, entry.id).toLocalFile()))
                 symbols.append({ entry.id, entry.name });

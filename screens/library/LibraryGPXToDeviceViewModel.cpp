@@ -9,6 +9,7 @@
 #include "formats/trip/ReferenceTripManager.h"
 #include "formats/trip/TripFileNamer.h"
 #include "formats/trip/TripTemplateBuilder.h"
+#include "platform/NewFileWrite.h"
 #include "platform/SafeFileName.h"
 #include "mtp/MTPConfiguration.h"
 #include "mtp/MTPSession.h"
@@ -61,24 +62,13 @@ QString ensureFolder(const QString& root, const QStringList& components)
     return folder;
 }
 
-// Writes a file under a name nobody has taken: an existing file of that name, whoever made
-// it, is never written over or removed. A file this call made and could not fill is
-// removed again.
-void writeNewFile(const QString& path, const QByteArray& bytes)
+// Writes a trip file under a name nobody has taken: an existing file of that name, whoever
+// made it, is never written over or removed.
+void writeNewTripFile(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw std::runtime_error((u"The trip file "_s + QFileInfo(path).fileName() + u" couldn't be written: "_s
-            + file.errorString())
-                                     .toStdString());
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.close();
-        file.remove();
+    if (const std::optional<QString> reason = writeNewFile(path, bytes))
         throw std::runtime_error(
-            (u"The trip file "_s + QFileInfo(path).fileName() + u" couldn't be written: "_s + reason).toStdString());
-    }
-    file.close();
+            (u"The trip file "_s + QFileInfo(path).fileName() + u" couldn't be written: "_s + *reason).toStdString());
 }
 
 // How far a write onto a mounted volume got.
@@ -406,7 +396,7 @@ QCoro::Task<> LibraryGPXToDeviceViewModel::transfer(GuardedPath localGPX, Librar
                         throw std::runtime_error(failure->toStdString());
                     done.gpxSaved = true;
                     for (const BuiltTrip& trip : trips) {
-                        writeNewFile(QDir(tripsFolder).filePath(trip.fileName), trip.bytes);
+                        writeNewTripFile(QDir(tripsFolder).filePath(trip.fileName), trip.bytes);
                         ++done.savedTrips;
                     }
                 } catch (...) {
