@@ -590,15 +590,20 @@ QByteArray routesLeavingACrowd(int count, bool ring)
 void analyseRoutesOnNoTrack(benchmark::State& state, const QByteArray& data, double tolerance)
 {
     std::uint64_t measurements = 0;
+    std::uint64_t visits = 0;
     for (auto _ : state) {
         GPXAnalysisParser parser(QStringLiteral("crowd.gpx"), tolerance);
         GPXAnalysisResult result = parser.parse(data);
         benchmark::DoNotOptimize(result);
         measurements = parser.trackMeasurements();
+        visits = parser.proximityVisits();
         if (result.routes.size() != state.range(0) || result.routes[0].rpxCorrelation)
             state.SkipWithError("no route should lie on a track");
     }
     state.counters["track_measurements"] = double(measurements);
+    // The track points and runs the route-on-track tests looked at: work that grows with the
+    // file where the time does.
+    state.counters["proximity_visits"] = double(visits);
     state.counters["file_kb"] = double(data.size()) / 1024.0;
 }
 
