@@ -294,21 +294,17 @@ QCoro::Task<DeviceDataExtractionService::DatabaseCopies> DeviceDataExtractionSer
     QString volumeRoot, QString extractionFolder)
 {
     auto copy = [volumeRoot, extractionFolder]() -> DatabaseCopies {
-        QString sqlite;
-        for (const QString& candidate : { QStringLiteral(".system/SQlite"), QStringLiteral(".System/SQlite") }) {
-            const QString path = QDir(volumeRoot).filePath(candidate);
-            if (QFileInfo::exists(path)) {
-                sqlite = path;
-                break;
-            }
-        }
-        if (sqlite.isEmpty())
+        // The navigator lists ".System/SQLite", older ones ".system/SQlite", and a snapshot of
+        // one is a folder on a disk that tells capitals apart: every spelling is the folder.
+        const std::optional<QString> sqlite = findPathCaseInsensitive(volumeRoot, u".System/SQLite");
+        if (!sqlite)
             throw DeviceDataExtractionError(DeviceDataExtractionError::Kind::sqliteFolderNotFound);
         std::array<std::optional<QString>, 2> results;
         for (size_t i = 0; i < kDatabases.size(); ++i) {
-            const QString source = QDir(sqlite).filePath(kDatabases[i]);
-            if (!QFileInfo::exists(source))
+            const std::optional<QString> found = findChildCaseInsensitive(*sqlite, kDatabases[i]);
+            if (!found)
                 continue;
+            const QString source = *found;
             const QString target = QDir(extractionFolder).filePath(kDatabases[i]);
             std::error_code error;
             std::filesystem::copy_file(

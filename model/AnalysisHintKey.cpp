@@ -33,6 +33,9 @@ QString AnalysisHintKey::displayText() const
     case Kind::elementsOutOfPlace:
         return m_count == 1 ? QStringLiteral("1 element out of place was left out")
                             : QString::number(m_count) + QStringLiteral(" elements out of place were left out");
+    case Kind::waypointsWithoutPosition:
+        return m_count == 1 ? QStringLiteral("1 waypoint without a valid position was left out")
+                            : QString::number(m_count) + QStringLiteral(" waypoints without a valid position were left out");
     }
     return {};
 }
@@ -46,6 +49,7 @@ size_t qHash(const AnalysisHintKey& key, size_t seed)
     case AnalysisHintKey::Kind::routesPresent:
     case AnalysisHintKey::Kind::tracksPresent:
     case AnalysisHintKey::Kind::elementsOutOfPlace:
+    case AnalysisHintKey::Kind::waypointsWithoutPosition:
         return combine(seed, key.count());
     case AnalysisHintKey::Kind::rpxCanBeGenerated:
         return combine(seed, key.routeName());

@@ -20,6 +20,7 @@ public:
         tracksPresent,
         rpxCanBeGenerated,
         elementsOutOfPlace,
+        waypointsWithoutPosition,
     };
 
     static AnalysisHintKey garminGpxExtensions() { return AnalysisHintKey(Kind::garminGpxExtensions); }
@@ -35,13 +36,19 @@ public:
     {
         return AnalysisHintKey(Kind::elementsOutOfPlace, count);
     }
+    // Waypoints without a valid latitude and longitude, which no step shows or imports.
+    static AnalysisHintKey waypointsWithoutPosition(qint64 count)
+    {
+        return AnalysisHintKey(Kind::waypointsWithoutPosition, count);
+    }
     static AnalysisHintKey rpxCanBeGenerated(QString routeName)
     {
         return AnalysisHintKey(Kind::rpxCanBeGenerated, 0, std::move(routeName));
     }
 
     Kind kind() const { return m_kind; }
-    // The count of waypointsPresent, routesPresent, tracksPresent and elementsOutOfPlace.
+    // The count of waypointsPresent, routesPresent, tracksPresent, elementsOutOfPlace and
+    // waypointsWithoutPosition.
     qint64 count() const { return m_count; }
     // The route name of rpxCanBeGenerated.
     const QString& routeName() const { return m_routeName; }

@@ -13,7 +13,10 @@ namespace wl {
 // The summary of a GPX file before import, with the checklist shown to the user.
 struct GPXAnalysisResult {
     QString sourceFileName {};
+    // The waypoints with a valid position, as the import reads them; those without one are
+    // counted apart, as neither shown nor imported.
     qint64 waypointCount = 0;
+    qint64 waypointsWithoutPosition = 0;
     // Distinct symbol names, in ascending order.
     QStringList waypointSymbols {};
     QList<GPXRouteDescriptor> routes {};

@@ -590,15 +590,20 @@ QByteArray routesLeavingACrowd(int count, bool ring)
 void analyseRoutesOnNoTrack(benchmark::State& state, const QByteArray& data, double tolerance)
 {
     std::uint64_t measurements = 0;
+    std::uint64_t visits = 0;
     for (auto _ : state) {
         GPXAnalysisParser parser(QStringLiteral("crowd.gpx"), tolerance);
         GPXAnalysisResult result = parser.parse(data);
         benchmark::DoNotOptimize(result);
         measurements = parser.trackMeasurements();
+        visits = parser.proximityVisits();
         if (result.routes.size() != state.range(0) || result.routes[0].rpxCorrelation)
             state.SkipWithError("no route should lie on a track");
     }
     state.counters["track_measurements"] = double(measurements);
+    // The track points and runs the route-on-track tests looked at: work that grows with the
+    // file where the time does.
+    state.counters["proximity_visits"] = double(visits);
     state.counters["file_kb"] = double(data.size()) / 1024.0;
 }
 
@@ -641,15 +646,20 @@ QByteArray routesThroughSpotsTracksPassInParts(int count, double spread = 0.3)
     return out + "</gpx>";
 }
 
+// Each row names its tolerance in metres and its spread in decimetres: the wizard's 10 m and
+// the library's 50 m, with the points of a spot a few decimetres apart, and spread about as
+// far as the tolerance reaches, where a route point's neighbours in the crowd differ from
+// one route to the next.
 void BM_RoutesThroughSpotsTracksPassInParts(benchmark::State& state)
 {
-    // At the library's tolerance; the spread in decimetres.
-    analyseRoutesOnNoTrack(
-        state, routesThroughSpotsTracksPassInParts(int(state.range(0)), double(state.range(1)) / 10.0), 50);
+    analyseRoutesOnNoTrack(state,
+        routesThroughSpotsTracksPassInParts(int(state.range(0)), double(state.range(2)) / 10.0),
+        double(state.range(1)));
 }
 BENCHMARK(BM_RoutesThroughSpotsTracksPassInParts)
-    ->ArgNames({ "routes", "spread_dm" })
-    ->ArgsProduct({ { 200, 400, 800, 1600, 3200 }, { 3, 100 } })
+    ->ArgNames({ "routes", "tolerance_m", "spread_dm" })
+    ->ArgsProduct({ { 200, 400, 800, 1600, 3200 }, { 10 }, { 3, 100 } })
+    ->ArgsProduct({ { 200, 400, 800, 1600, 3200 }, { 50 }, { 3, 100, 400 } })
     ->Unit(benchmark::kMillisecond);
 
 // The three GPX readers on the shared 20 MB ride (8 tracks, waypoints and a route).

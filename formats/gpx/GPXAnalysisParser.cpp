@@ -91,7 +91,9 @@ void GPXAnalysisParser::startTag(QStringView qualifiedName, const GPXAttributes&
         break;
     case Element::wpt:
         m_parsingWaypoint = true;
-        ++m_waypointCount;
+        m_waypointLat = gpx::latitudeAttribute(attributes);
+        m_waypointLon = gpx::longitudeAttribute(attributes);
+        m_waypointSymbolTexts.clear();
         break;
     case Element::rte:
         m_parsingRoute = true;
@@ -263,7 +265,7 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
         break;
     case Element::sym:
         if (m_parsingWaypoint && !value.isEmpty())
-            addWaypointSymbol(value);
+            m_waypointSymbolTexts.append(value.toString());
         break;
     case Element::name:
         if (m_parsingRoutePoint) {
@@ -277,6 +279,18 @@ void GPXAnalysisParser::endElement(QStringView qualifiedName)
         }
         break;
     case Element::wpt:
+        // The import leaves out a waypoint without a valid position: it is counted apart,
+        // and its symbols are not offered.
+        if (m_waypointLat && m_waypointLon) {
+            ++m_waypointCount;
+            for (const QString& symbol : std::as_const(m_waypointSymbolTexts))
+                addWaypointSymbol(symbol);
+        } else {
+            ++m_waypointsWithoutPosition;
+        }
+        m_waypointSymbolTexts.clear();
+        m_waypointLat.reset();
+        m_waypointLon.reset();
         m_parsingWaypoint = false;
         break;
     case Element::rtept:
@@ -400,6 +414,7 @@ GPXAnalysisResult GPXAnalysisParser::summary()
     GPXAnalysisResult result;
     result.sourceFileName = m_sourceFileName;
     result.waypointCount = m_waypointCount;
+    result.waypointsWithoutPosition = m_waypointsWithoutPosition;
     result.waypointSymbols = sortedWaypointSymbols();
     result.hints = hints(routes, tracks.size());
     result.routes = std::move(routes);
@@ -637,6 +652,10 @@ QList<AnalysisHint> GPXAnalysisParser::hints(const QList<GPXRouteDescriptor>& ro
         { QUuid::createUuid(), AnalysisHintKey::tracksPresent(trackCount), foundIf(trackCount > 0), std::nullopt });
     if (m_elementsOutOfPlace > 0) {
         list.append({ QUuid::createUuid(), AnalysisHintKey::elementsOutOfPlace(m_elementsOutOfPlace),
+            State::leftOut, std::nullopt });
+    }
+    if (m_waypointsWithoutPosition > 0) {
+        list.append({ QUuid::createUuid(), AnalysisHintKey::waypointsWithoutPosition(m_waypointsWithoutPosition),
             State::leftOut, std::nullopt });
     }
     return list;

@@ -148,7 +148,9 @@ private:
 
     QString m_sourceFileName;
     double m_toleranceMetres;
+    // The waypoints read so far with a valid position, and those without one.
     qint64 m_waypointCount = 0;
+    qint64 m_waypointsWithoutPosition = 0;
     qint64 m_elementsOutOfPlace = 0;
     // Distinct up to canonical equivalence: the NFC form of each to its first spelling
     // (one shared text when the spelling is already in that form), and the spellings met
@@ -166,6 +168,10 @@ private:
     // The open elements, innermost last: an end tag closes the element opened last.
     std::vector<Element> m_open;
     bool m_parsingWaypoint = false;
+    // The waypoint being read: its position and its symbols, which count only when the
+    // position is valid.
+    std::optional<double> m_waypointLat, m_waypointLon;
+    QStringList m_waypointSymbolTexts;
     bool m_parsingRoute = false;
     bool m_parsingRoutePoint = false;
     bool m_parsingTrack = false;

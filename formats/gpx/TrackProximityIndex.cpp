@@ -555,7 +555,20 @@ double TrackProximityIndex::forEachPointWithinSteadily(
             const bool inside = within(position, e.index, chord2);
             if (inside)
                 visit(e.index);
-            const double distance = geodesicDistance(position, m_points[qsizetype(e.index)]);
+            const Coordinate& point = m_points[qsizetype(e.index)];
+            // A point the local metric puts farther from the tolerance's edge than the margin
+            // found so far, with room for that metric's error, cannot bring the margin lower,
+            // and within() answered it as the geodesic would: it is not measured. In a crowd
+            // only the few points near the edge are.
+            if (m_tolerance <= localMetricMaxTolerance && std::abs(position.latitude) <= localMetricMaxLatitude
+                && std::abs(point.latitude) <= localMetricMaxLatitude) {
+                const double estimate = localMetricDistance(position, point);
+                const double low = estimate * (1.0 - localMetricMargin) - localMetricMarginMetres;
+                const double high = estimate * (1.0 + localMetricMargin) + localMetricMarginMetres;
+                if (low - m_tolerance >= margin || m_tolerance - high >= margin)
+                    continue;
+            }
+            const double distance = geodesicDistance(position, point);
             // The answer is the one within() gives; a geodesic that says otherwise leaves no
             // room to move at all.
             margin = inside == (distance <= m_tolerance) ? std::min(margin, std::abs(distance - m_tolerance)) : 0;

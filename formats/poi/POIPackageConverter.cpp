@@ -7,6 +7,8 @@
 #include "model/POIPackageStoreError.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/GuardedImageRead.h"
+#include "platform/SafeFileName.h"
+#include "platform/SafePath.h"
 #include "platform/StandardOutput.h"
 #include "platform/UuidText.h"
 #include "symbols/POISymbolBitmapCache.h"
@@ -225,6 +227,19 @@ QCoro::Task<Conversion> convert(QUrl source, QUrl proposal, POIPackageStore& sto
     co_await saveStep(store, package, building);
     conversion.url = placeStaged(staged.path(), proposalPath, folder);
     co_return conversion;
+}
+
+QString packageBaseName(QStringView text)
+{
+    // Room for the longer of the two suffixes: ".wlpoi" and ".gpi".
+    constexpr qsizetype suffixBytes = 6;
+    static const SafeFileNameRule rule { QStringLiteral("_"), 0, QStringLiteral("POI") };
+    return safeFileBaseName(text, rule, suffixBytes);
+}
+
+std::optional<QString> proposedPackagePath(const QString& folder, const QString& source)
+{
+    return joinInside(folder, packageBaseName(QFileInfo(source).completeBaseName()) + QStringLiteral(".wlpoi"));
 }
 
 QUrl uniqueDestination(const QUrl& proposal, const QString& folder)

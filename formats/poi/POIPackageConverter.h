@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
@@ -42,6 +43,17 @@ struct Conversion {
 // POIPackageStoreError; before the file is read successfully no folder is written.
 QCoro::Task<Conversion> convert(QUrl source, QUrl proposal, POIPackageStore& store);
 QCoro::Task<Conversion> convert(QUrl source, QUrl proposal);
+
+// The base of the name of a package (".wlpoi") or POI file (".gpi") made from `text` (a GPI
+// file's name without its extension, a category): the rule of every file name made from a
+// rider's text, with room for either suffix and for a free numbered variant; "POI" when
+// nothing is left.
+QString packageBaseName(QStringView text);
+
+// Where the package converted from the GPI file at `source` is proposed in `folder`:
+// "<base>.wlpoi", the base made by packageBaseName from the file's name without its
+// extension. Nothing when the folder cannot hold that name.
+std::optional<QString> proposedPackagePath(const QString& folder, const QString& source);
 
 // The proposal when nothing is there; otherwise the first free "<base> <n>.<ext>" for n
 // from 2 to 9999; past that "<base>-<UUID>.<ext>" untested.

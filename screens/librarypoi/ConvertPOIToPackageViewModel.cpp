@@ -54,9 +54,8 @@ QCoro::Task<> ConvertPOIToPackageViewModel::convert(
     std::optional<POIPackageConverter::Conversion> made;
     QString failure;
     try {
-        const QString base = QFileInfo(source.toLocalFile()).completeBaseName();
-        const std::optional<QString> proposal = joinInside(
-            destinationFolder.toLocalFile(), (base.isEmpty() ? source.fileName() : base) + QStringLiteral(".wlpoi"));
+        const std::optional<QString> proposal
+            = POIPackageConverter::proposedPackagePath(destinationFolder.toLocalFile(), source.toLocalFile());
         if (!proposal)
             throw std::runtime_error(
                 QStringLiteral("\"%1\" cannot be made into a package name.").arg(source.fileName()).toStdString());

@@ -8,6 +8,7 @@
 #include "formats/gpi/GPIBuildError.h"
 #include "formats/gpi/GPIFileBuilder.h"
 #include "formats/gpx/GPXImportParser.h"
+#include "formats/poi/POIPackageConverter.h"
 #include "formats/poi/POIPackageStore.h"
 #include "model/ImportDefaults.h"
 #include "model/POIImportEntry.h"
@@ -17,7 +18,6 @@
 #include "platform/AtomicFileWrite.h"
 #include "platform/ConcurrentTask.h"
 #include "platform/GuardedFileRead.h"
-#include "platform/SafeFileName.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
@@ -732,10 +732,7 @@ QString GeneratePOIWindowViewModel::exportBaseName() const
     } else {
         text = m_session->categoryName().trimmed();
     }
-    // Room for the longer of the two suffixes: ".wlpoi" (the package) and ".gpi".
-    constexpr qsizetype suffixBytes = 6;
-    static const SafeFileNameRule rule { QStringLiteral("_"), 0, QStringLiteral("POI") };
-    return safeFileBaseName(text, rule, suffixBytes);
+    return POIPackageConverter::packageBaseName(text);
 }
 
 QString GeneratePOIWindowViewModel::partialExportMessage(

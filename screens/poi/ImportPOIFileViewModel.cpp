@@ -225,9 +225,7 @@ QCoro::Task<QString> ImportPOIFileViewModel::convertToLibraryPackage(QString fil
 {
     const QString folder = m_libraryDirectory;
     makeFolder(folder);
-    const QString base = QFileInfo(safeName(file)).completeBaseName();
-    const std::optional<QString> proposal
-        = joinInside(folder, (base.isEmpty() ? QStringLiteral("POI") : base) + QStringLiteral(".wlpoi"));
+    const std::optional<QString> proposal = POIPackageConverter::proposedPackagePath(folder, safeName(file));
     if (!proposal)
         fail(QStringLiteral("The package cannot be placed in the library folder."));
     POIPackageStore* store = m_services.packageStore ? m_services.packageStore : &POIPackageStore::shared();

@@ -127,6 +127,12 @@ private slots:
         QTest::newRow("system folder spelt SYSTEM")
             << int(GarminDeviceType::zumoXT2) << "SYSTEM" << true << true << xt2Trip()
             << int(Kind::sqliteFolderNotFound) << 0u << QString() << 0u;
+        // The spelling the navigator lists over MTP, which a snapshot of it writes.
+        QTest::newRow("SQLite folder as the navigator lists it")
+            << int(GarminDeviceType::zumoXT2) << ".System/SQLite" << true << true << xt2Trip() << none << 1081234567u
+            << "Tiger" << 3u;
+        QTest::newRow("sqlite folder in lower case") << int(GarminDeviceType::zumoXT2) << ".system/sqlite" << true
+                                                     << true << xt2Trip() << none << 1081234567u << "Tiger" << 3u;
     }
     void extractFromAVolume()
     {
@@ -140,14 +146,17 @@ private slots:
         QFETCH(QString, profileName);
         QFETCH(quint32, vehicleId);
 
-        QDir().mkpath(volume() + "/" + systemFolder + "/SQlite");
+        // The system folder alone, or with the SQLite folder as spelt; "SQlite" when not given.
+        const QString sqliteFolder = systemFolder.contains(u'/') ? systemFolder : systemFolder + "/SQlite";
+        const QString system = sqliteFolder.section(u'/', 0, 0);
+        QDir().mkpath(volume() + "/" + sqliteFolder);
         if (settings)
-            buildDatabase(volume() + "/" + systemFolder + "/SQlite/settings.db", QString::fromLatin1(kSettings));
+            buildDatabase(volume() + "/" + sqliteFolder + "/settings.db", QString::fromLatin1(kSettings));
         if (profiles)
-            buildDatabase(volume() + "/" + systemFolder + "/SQlite/vehicle_profile.db", QString::fromLatin1(kProfiles));
-        addVolumeFile(systemFolder + "/Trips/readme.txt", "not a trip");
+            buildDatabase(volume() + "/" + sqliteFolder + "/vehicle_profile.db", QString::fromLatin1(kProfiles));
+        addVolumeFile(system + "/Trips/readme.txt", "not a trip");
         if (!trip.isEmpty())
-            addVolumeFile(systemFolder + "/Trips/Ride.trip", trip);
+            addVolumeFile(system + "/Trips/Ride.trip", trip);
 
         std::optional<ExtractedDeviceData> data;
         std::optional<Kind> failure;

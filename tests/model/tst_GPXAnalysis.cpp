@@ -37,6 +37,10 @@ private slots:
                              << "Route point extensions can be generated for \"Alpine Loop\"";
         QTest::newRow("rpx, empty name") << AnalysisHintKey::rpxCanBeGenerated("")
                                          << "Route point extensions can be generated for \"\"";
+        QTest::newRow("1 waypoint without a position")
+            << AnalysisHintKey::waypointsWithoutPosition(1) << "1 waypoint without a valid position was left out";
+        QTest::newRow("3 waypoints without a position")
+            << AnalysisHintKey::waypointsWithoutPosition(3) << "3 waypoints without a valid position were left out";
     }
     void keyDisplayText()
     {

@@ -179,14 +179,19 @@ private slots:
     {
         const GPXAnalysisResult r
             = analyse("<wpt lat=\"1\" lon=\"2\"><sym>b</sym></wpt><wpt lat=\"1\" lon=\"2\"><sym> a </sym></wpt>"
-                      "<wpt><sym>b</sym></wpt><wpt lat=\"x\"><sym> </sym><name>no position, still counted</name></wpt>"
+                      "<wpt><sym>b</sym></wpt><wpt lat=\"x\"><sym>Lost</sym><name>no position</name></wpt>"
                       "<wpt lat=\"1\" lon=\"2\"><sym>Z</sym></wpt><wpt lat=\"1\" lon=\"2\"><sym>Caf\xc3\xa9</sym></wpt>"
                       "<wpt lat=\"1\" lon=\"2\"><sym>Cafe\xcc\x81</sym></wpt>"
                       "<rte><rtept lat=\"1\" lon=\"2\"><sym>RouteSym</sym></rtept></rte>");
-        QCOMPARE(r.waypointCount, 7);
+        // The two without a position are what the import leaves out: neither they nor a
+        // symbol only they carry are counted.
+        QCOMPARE(r.waypointCount, 5);
+        QCOMPARE(r.waypointsWithoutPosition, 2);
         QCOMPARE(r.waypointSymbols, QStringList({ QStringLiteral("Caf\u00e9"), "Z", "a", "b" }));
-        QCOMPARE(r.hints[5].key.displayText(), QStringLiteral("7 Waypoint(s)"));
+        QCOMPARE(r.hints[5].key.displayText(), QStringLiteral("5 Waypoint(s)"));
         QCOMPARE(r.hints[5].state, AnalysisHint::State::found);
+        QCOMPARE(r.hints.last().key.displayText(), QStringLiteral("2 waypoints without a valid position were left out"));
+        QCOMPARE(r.hints.last().state, AnalysisHint::State::leftOut);
     }
 
     void routeDescriptors()
@@ -430,9 +435,9 @@ private slots:
             for (int i = 0; i < count; ++i) {
                 const QByteArray head = heads[i % heads.size()];
                 const QByteArray n = QByteArray::number(i);
-                body += "<wpt><sym>" + head + "\xc3\x85" + n + "</sym></wpt>"; // U+00C5
+                body += "<wpt lat=\"1\" lon=\"2\"><sym>" + head + "\xc3\x85" + n + "</sym></wpt>"; // U+00C5
                 if (decomposedToo)
-                    body += "<wpt><sym>" + head + "A\xcc\x8a" + n + "</sym></wpt>"; // A, U+030A
+                    body += "<wpt lat=\"1\" lon=\"2\"><sym>" + head + "A\xcc\x8a" + n + "</sym></wpt>"; // A, U+030A
                 if (round == 0)
                     expected << QString::fromUtf8(head + "\xc3\x85" + n);
             }
@@ -893,7 +898,7 @@ private slots:
     {
         const Points ride = line(47, 120'000, 0.0000004);
         const QByteArray xml = "<gpx>" + rte("Loop", { ride[10], ride[60'000], ride[119'990] })
-            + trk("Other", { line(1, 3) }) + trk("Ride", { ride }) + "<wpt><sym>Flag</sym></wpt></gpx>";
+            + trk("Other", { line(1, 3) }) + trk("Ride", { ride }) + "<wpt lat=\"1\" lon=\"2\"><sym>Flag</sym></wpt></gpx>";
         QVERIFY(xml.size() > 2 * 1024 * 1024);
         QBuffer device;
         device.setData(xml);
@@ -918,8 +923,8 @@ private slots:
     void secondParseAdds()
     {
         GPXAnalysisParser parser(QStringLiteral("x.gpx"), 10);
-        parser.parse("<gpx><wpt/></gpx>");
-        QCOMPARE(parser.parse("<gpx><wpt/></gpx>").waypointCount, 2);
+        parser.parse("<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>");
+        QCOMPARE(parser.parse("<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>").waypointCount, 2);
     }
 };
 

@@ -384,6 +384,47 @@ private slots:
 
     // A route that lies on none of many tracks at its start: the route point that ruled out
     // one track is asked first about the next.
+    // The points within the tolerance of a position, with how far it may move and keep them:
+    // the least distance of a point from the tolerance's edge, at most 0.49 m. Crowds well
+    // inside the tolerance, about its edge and across it, at the wizard's and the library's.
+    void steadyMarginIsTheDistanceToTheEdge_data()
+    {
+        QTest::addColumn<double>("tolerance");
+        QTest::addColumn<double>("nearest"); // the crowd's points lie this far from the spot
+        QTest::addColumn<double>("farthest"); // up to this far
+        QTest::newRow("10 m, a crowd well inside") << 10.0 << 0.0 << 8.0;
+        QTest::newRow("10 m, a crowd about the edge") << 10.0 << 9.3 << 10.7;
+        QTest::newRow("10 m, a crowd across the edge") << 10.0 << 0.0 << 20.0;
+        QTest::newRow("50 m, a crowd across the edge") << 50.0 << 0.0 << 56.0;
+    }
+    void steadyMarginIsTheDistanceToTheEdge()
+    {
+        QFETCH(double, tolerance);
+        QFETCH(double, nearest);
+        QFETCH(double, farthest);
+        const Coordinate spot { 46.0, 7.0 };
+        QList<Coordinate> track;
+        for (int i = 0; i < 800; ++i)
+            track << offset(spot, nearest + (farthest - nearest) * std::abs(std::sin(i * 1.7)), i * 37.0);
+        const TrackProximityIndex index(track, tolerance);
+        for (int q = 0; q < 12; ++q) {
+            const Coordinate position = offset(spot, 0.9 * q, q * 71.0);
+            QList<std::uint32_t> found;
+            const double margin = index.forEachPointWithinSteadily(position, [&](std::uint32_t i) { found << i; });
+            std::sort(found.begin(), found.end());
+            QList<std::uint32_t> expected;
+            double expectedMargin = 0.49;
+            for (qsizetype i = 0; i < track.size(); ++i) {
+                const double distance = geodesicDistance(position, track[i]);
+                if (distance <= tolerance)
+                    expected << std::uint32_t(i);
+                expectedMargin = std::min(expectedMargin, std::abs(distance - tolerance));
+            }
+            QCOMPARE(found, expected);
+            QCOMPARE(margin, expectedMargin);
+        }
+    }
+
     void theRoutePointThatRuledOutATrackIsAskedFirst()
     {
         const Coordinate spot { 46.0, 7.0 };

@@ -261,6 +261,11 @@ private slots:
             << document("<wpt xmlns=\"urn:other\" lat=\"1\" lon=\"1\"><name>Other</name></wpt>"
                         "<wpt lat=\"2\" lon=\"2\"><name>Own</name></wpt>")
             << "W:Own@2,2 out:1";
+        QTest::newRow("waypoints without a valid position")
+            << document("<wpt lat=\"1\" lon=\"1\"><name>A</name></wpt><wpt lon=\"2\"><name>No latitude</name></wpt>"
+                        "<wpt lat=\"1\" lon=\"x\"><name>Not a number</name></wpt><wpt/>"
+                        "<wpt lat=\"3\" lon=\"3\"><name>B</name></wpt>")
+            << "W:A@1,1 W:B@3,3 out:0";
     }
 
     void everyReaderReadsTheSamePoints()
@@ -275,33 +280,52 @@ private slots:
         QCOMPARE(byPackageReader(gpx), only(expected, { "W" }));
     }
 
-    // The wizard's first step says what was left out, in its checklist.
+    // The wizard's first step says what was left out, and why, in its checklist; and counts
+    // the waypoints its pages show.
     void theChecklistSaysHowManyElementsWereLeftOut_data()
     {
         QTest::addColumn<QByteArray>("gpx");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("none") << document("<wpt lat=\"1\" lon=\"1\"/>") << QString();
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("waypoints");
+        QTest::newRow("none") << document("<wpt lat=\"1\" lon=\"1\"/>") << QStringList() << "1 Waypoint(s)";
         QTest::newRow("one") << document("<wpt lat=\"1\" lon=\"1\"><wpt lat=\"2\" lon=\"2\"/></wpt>")
-                             << QStringLiteral("1 element out of place was left out");
+                             << QStringList { QStringLiteral("1 element out of place was left out") }
+                             << "1 Waypoint(s)";
         QTest::newRow("two")
             << document("<trk><trkseg><trkseg/></trkseg></trk><wpt lat=\"1\" lon=\"1\"><extensions><gpx/>"
                         "</extensions></wpt>")
-            << QStringLiteral("2 elements out of place were left out");
+            << QStringList { QStringLiteral("2 elements out of place were left out") } << "1 Waypoint(s)";
+        QTest::newRow("a waypoint without a position")
+            << document("<wpt lat=\"1\" lon=\"1\"/><wpt lat=\"1\"/>")
+            << QStringList { QStringLiteral("1 waypoint without a valid position was left out") }
+            << "1 Waypoint(s)";
+        QTest::newRow("three waypoints without a valid position, one element out of place")
+            << document("<wpt lat=\"1\" lon=\"1\"><wpt lat=\"2\" lon=\"2\"/></wpt><wpt lat=\"-90.5\" lon=\"1\"/>"
+                        "<wpt lat=\"1\" lon=\"181\"/><wpt/>")
+            << QStringList { QStringLiteral("1 element out of place was left out"),
+                   QStringLiteral("3 waypoints without a valid position were left out") }
+            << "1 Waypoint(s)";
+        QTest::newRow("no waypoint with a position")
+            << document("<wpt><name>Somewhere</name></wpt>")
+            << QStringList { QStringLiteral("1 waypoint without a valid position was left out") } << "Waypoints";
     }
 
     void theChecklistSaysHowManyElementsWereLeftOut()
     {
         QFETCH(QByteArray, gpx);
-        QFETCH(QString, line);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, waypoints);
         const GPXAnalysisResult result = GPXAnalysisParser(QStringLiteral("shape.gpx"), 10).parse(gpx);
         QStringList leftOut;
+        QStringList waypointLines;
         for (const AnalysisHint& hint : result.hints) {
-            if (hint.key.kind() == AnalysisHintKey::Kind::elementsOutOfPlace) {
+            if (hint.state == AnalysisHint::State::leftOut)
                 leftOut << hint.key.displayText();
-                QCOMPARE(hint.state, AnalysisHint::State::leftOut);
-            }
+            if (hint.key.kind() == AnalysisHintKey::Kind::waypointsPresent)
+                waypointLines << hint.key.displayText();
         }
-        QCOMPARE(leftOut, line.isEmpty() ? QStringList() : QStringList { line });
+        QCOMPARE(leftOut, lines);
+        QCOMPARE(waypointLines, QStringList { waypoints });
     }
 };
 

@@ -307,7 +307,8 @@ void tst_GPXImportWizardViewModel::loadsFixtures_data()
     QTest::addColumn<int>("waypoints"); // -1: the analysis fails
     QTest::addColumn<int>("routes");
     QTest::addColumn<int>("tracks");
-    // The checklist's line about elements left out where GPX does not allow them.
+    // The checklist's line about what was left out: elements where GPX does not allow them,
+    // waypoints without a valid position.
     QTest::addColumn<QString>("leftOut");
 
     QTest::newRow("ride with every kind") << u"alps-ride~hand.gpx"_s << 2 << 2 << 1 << QString();
@@ -316,6 +317,8 @@ void tst_GPXImportWizardViewModel::loadsFixtures_data()
     QTest::newRow("elements out of place")
         << u"out-of-place~hand.gpx"_s << 1 << 1 << 2 << u"4 elements out of place were left out"_s;
     QTest::newRow("GPX under a prefix") << u"prefixed~hand.gpx"_s << 1 << 1 << 0 << QString();
+    QTest::newRow("waypoints without a valid position") << u"waypoints-without-position~hand.gpx"_s << 1 << 0 << 0
+                                                        << u"4 waypoints without a valid position were left out"_s;
 }
 
 void tst_GPXImportWizardViewModel::loadsFixtures()
@@ -358,7 +361,8 @@ void tst_GPXImportWizardViewModel::loadsFixtures()
         qPrintable(titles.join(u'|')));
     QVERIFY2(titles.contains(tracks > 0 ? QString::number(tracks) + u" Track(s)"_s : u"Tracks"_s),
         qPrintable(titles.join(u'|')));
-    QCOMPARE(titles.filter(u"out of place"_s), leftOut.isEmpty() ? QStringList() : QStringList { leftOut });
+    QCOMPARE(titles.filter(u"left out"_s), leftOut.isEmpty() ? QStringList() : QStringList { leftOut });
+    QCOMPARE(model.fileContentLines().value(0), u"Waypoints: "_s + QString::number(waypoints));
     QVERIFY(model.canProceed());
 
     // Leaving the second step fills every configuration, even of a file without content.

@@ -64,6 +64,39 @@ private slots:
         QCOMPARE(t.waypointNames(), (QStringList { "Pass 1", "Pass 2", "Pass 3" }));
     }
 
+    // A GPI file whose name takes (nearly) all the bytes a name may: the package's name is
+    // cut as every name made from a rider's text is, with room for the next free variant.
+    void aGPIFileWithALongNameIsConvertedUnderAShorterName_data()
+    {
+        QTest::addColumn<QString>("base"); // of the GPI file
+        QTest::addColumn<QString>("package");
+        QTest::newRow("254 bytes") << QString(250, u'a') << QString(234, u'a');
+        QTest::newRow("255 bytes") << QString(251, u'b') << QString(234, u'b');
+        // Two bytes a character: cut at a whole one.
+        QTest::newRow("255 bytes of two-byte characters, and one")
+            << QString(125, QChar(0xE9)) + u'c' << QString(117, QChar(0xE9));
+    }
+    void aGPIFileWithALongNameIsConvertedUnderAShorterName()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, package);
+        Library t;
+        const QString name = base + QStringLiteral(".gpi");
+        QVERIFY(name.toUtf8().size() >= 254 && name.toUtf8().size() <= 255);
+        const QString gpi = t.writeGPI(name, Library::points(2, QStringLiteral("Pass")));
+        ConvertPOIToPackageViewModel model(&t.store);
+        awaitTask(model.convert(QUrl::fromLocalFile(gpi), QUrl::fromLocalFile(t.root())));
+        QCOMPARE(model.errorMessageText(), QString());
+        QCOMPARE(model.createdURL(), QUrl::fromLocalFile(t.path(package + QStringLiteral(".wlpoi"))));
+        QCOMPARE(t.readPackage(package + QStringLiteral(".wlpoi")).waypoints.size(), 2);
+
+        // Again: the next free name, which fits too.
+        awaitTask(model.convert(QUrl::fromLocalFile(gpi), QUrl::fromLocalFile(t.root())));
+        QCOMPARE(model.errorMessageText(), QString());
+        QCOMPARE(model.createdURL(), QUrl::fromLocalFile(t.path(package + QStringLiteral(" 2.wlpoi"))));
+        QCOMPARE(t.readPackage(package + QStringLiteral(" 2.wlpoi")).waypoints.size(), 2);
+    }
+
     // A sound of the file that cannot be put in: the package is made, and beside "Created"
     // the sheet says which point's sound did not go in.
     void soundsThatDidNotGoInAreListed()

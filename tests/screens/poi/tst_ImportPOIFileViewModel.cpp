@@ -194,21 +194,32 @@ private slots:
         QCOMPARE(reloads, 1);
     }
 
+    // The package's name is made from the file's as every name from a rider's text is: a name
+    // that takes all the bytes a name may is cut, with room for the next free variant.
+    void intoTheLibraryAsAPackageUnderAFreeName_data()
+    {
+        QTest::addColumn<QString>("base"); // of the picked file
+        QTest::addColumn<QString>("package");
+        QTest::newRow("short name") << QStringLiteral("Alps") << QStringLiteral("Alps");
+        QTest::newRow("255 bytes") << QString(251, u'a') << QString(234, u'a');
+    }
     void intoTheLibraryAsAPackageUnderAFreeName()
     {
+        QFETCH(QString, base);
+        QFETCH(QString, package);
         // The folder was removed meanwhile: it is made again.
         model->setLibraryDirectory(library());
-        const QUrl file = picked(QStringLiteral("Alps.gpi"));
+        const QUrl file = picked(base + QStringLiteral(".gpi"));
         for (int i = 0; i < 2; ++i) {
             awaitTask(model->transfer(
                 file, ImportPOIFileTarget::library, POIStorageLocation::internalStorage, ImportPOIFileLibraryFormat::package));
             QCOMPARE(model->transferResultText(), QStringLiteral("POI file converted and saved to Library."));
         }
         QCOMPARE(QDir(library()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-            (QStringList { QStringLiteral("Alps 2.wlpoi"), QStringLiteral("Alps.wlpoi") }));
-        const POIPackage package
-            = awaitTask(POIPackageStore::shared().load(QUrl::fromLocalFile(library() + QStringLiteral("/Alps.wlpoi"))));
-        QCOMPARE(package.waypoints.size(), 1);
+            (QStringList { package + QStringLiteral(" 2.wlpoi"), package + QStringLiteral(".wlpoi") }));
+        const POIPackage loaded
+            = awaitTask(POIPackageStore::shared().load(QUrl::fromLocalFile(library() + u'/' + package + QStringLiteral(".wlpoi"))));
+        QCOMPARE(loaded.waypoints.size(), 1);
         QCOMPARE(reloads, 2);
     }
 
