@@ -230,6 +230,47 @@ private slots:
         QVERIFY(!t.model->errorMessage());
     }
 
+    // A file whose texts come in several languages opens with all its points. One that
+    // cannot be read whole never leaves the map thin or empty without a word: the list says
+    // how many points were read and why the others were not, until another file is opened.
+    void anOpenedGPIFileTellsWhatCouldNotBeRead()
+    {
+        Library t;
+        QVERIFY(QFile::copy(
+            test::fixturePath(QStringLiteral("gpi/multi-language~hand.gpi")), t.path(QStringLiteral("Metro.gpi"))));
+        const QByteArray whole
+            = test::readFile(t.writeGPI(QStringLiteral("Alps.gpi"), Library::points(3, QStringLiteral("Pass"))));
+        // Cut inside the second point: the group that holds every point runs past the end.
+        test::writeFile(t.path(QStringLiteral("Cut.gpi")), whole.left(whole.indexOf("Pass 2")));
+        QByteArray scrambled = whole;
+        scrambled[21] = char(3);
+        test::writeFile(t.path(QStringLiteral("Scrambled.gpi")), scrambled);
+
+        t.openGPI(QStringLiteral("Metro.gpi"));
+        QStringList names = t.waypointNames();
+        names.sort();
+        QCOMPARE(names, (QStringList { "Gostiny", "Невский" }));
+        QCOMPARE(t.map.poiAnnotations()->size(), 2);
+        QCOMPARE(t.model->readNotice(), QString());
+
+        QSignalSpy told(t.model.get(), &LibraryPOIAreaViewModel::readNoticeChanged);
+        awaitTask(t.model->openGPIFile(QStringLiteral("Cut.gpi")));
+        QVERIFY(t.model->loadedWaypoints().isEmpty());
+        const QString notice = t.model->readNotice();
+        QVERIFY2(notice.startsWith(QStringLiteral("Not every point of this file could be read: 0 points of the file "
+                                                  "could be read. The file is cut short or damaged at byte ")),
+            qPrintable(notice));
+        QVERIFY(told.count() >= 1);
+
+        awaitTask(t.model->openGPIFile(QStringLiteral("Scrambled.gpi")));
+        QVERIFY2(t.model->readNotice().startsWith(QStringLiteral("This POI file is scrambled")),
+            qPrintable(t.model->readNotice()));
+
+        awaitTask(t.model->openGPIFile(QStringLiteral("Alps.gpi")));
+        QCOMPARE(t.model->loadedWaypoints().size(), 3);
+        QCOMPARE(t.model->readNotice(), QString());
+    }
+
     void anOvertakenOpenNeverReplacesWhatIsShown()
     {
         Library t;
