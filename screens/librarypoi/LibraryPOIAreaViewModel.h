@@ -254,7 +254,8 @@ public:
         // Symbol files that could not be read: their points went with the symbol an unknown
         // one becomes.
         QStringList symbolFiles;
-        // Pictures and sounds that reading the package left out: their points went without.
+        // Pictures and sounds that reading the package or building its file left out: their
+        // points went without.
         QStringList pictureAndSoundFiles;
     };
     // Throw the errors of the package store, the GPI writer and the device or volume service.
