@@ -1000,6 +1000,14 @@ QString shortfall(const Result& result)
     return text;
 }
 
+QString readNotice(const Result& result)
+{
+    if (result.unsupportedReason)
+        return *result.unsupportedReason;
+    const QString told = shortfall(result);
+    return told.isEmpty() ? QString() : QStringLiteral("Not every point of this file could be read: ") + told;
+}
+
 QString textEncoding(quint16 codePage)
 {
     return GPITextDecoder(codePage).encodingName();

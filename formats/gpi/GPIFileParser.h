@@ -47,6 +47,9 @@ struct Result {
 // Empty when every point of the file was read; otherwise how many were read, how many were
 // not and why, in the rider's words.
 QString shortfall(const Result& result);
+// What a screen that shows the file's points says over them: why it could not be read, or
+// how many of its points could not; empty when the whole file was read.
+QString readNotice(const Result& result);
 
 // Files above this size are not read.
 inline constexpr qint64 maximumFileSize = qint64(512) * 1024 * 1024;

@@ -64,13 +64,9 @@ QCoro::Task<> LibraryPOIAreaViewModel::openGPIFile(QString name)
                 read.notice = QStringLiteral("The POI file could not be read: ") + file.errorString();
                 return read;
             }
-            if (parsed->unsupportedReason) {
-                read.notice = *parsed->unsupportedReason;
+            read.notice = GPIFileParser::readNotice(*parsed);
+            if (parsed->unsupportedReason)
                 return read;
-            }
-            const QString shortfall = GPIFileParser::shortfall(*parsed);
-            if (!shortfall.isEmpty())
-                read.notice = QStringLiteral("Not every point of this file could be read: ") + shortfall;
             read.waypoints = std::move(parsed->waypoints);
             read.nameOrder = POIWaypointListModel::nameOrder(read.waypoints);
             read.annotations = LibraryPOIWaypoints::annotations(read.waypoints);
