@@ -55,7 +55,10 @@ QCoro::Task<POIPackageGPIBuilder::Built> POIPackageGPIBuilder::buildReporting(PO
     for (const POIPackageWaypoint& waypoint : std::as_const(package.waypoints)) {
         QString audioFailure;
         POIImportEntry made = makeEntry(waypoint, package, &audioFailure);
-        if (waypoint.audioRelativePath && !made.audioData)
+        // An empty sound is read, but the writer has nothing to put in for it.
+        if (waypoint.audioRelativePath && made.audioData && made.audioData->isEmpty())
+            audioFailure = QStringLiteral("The file is empty.");
+        if (waypoint.audioRelativePath && (!made.audioData || made.audioData->isEmpty()))
             result.leftOut.append(
                 { waypoint.name, POIPackageLeftOutFile::Kind::sound, *waypoint.audioRelativePath, audioFailure });
         entries.append(std::move(made));

@@ -915,9 +915,9 @@ private slots:
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 
-    // A picture or sound of the package that the build of its GPI file cannot read (a FIFO,
-    // a file past its limit, a picture that does not decode) is named with why: the file
-    // still goes, its point without it.
+    // A picture or sound of the package that the build of its GPI file cannot read or put in
+    // (a FIFO, a file past its limit, a picture that does not decode, an empty sound) is
+    // named with why: the file still goes, its point without it.
     void aPictureOrSoundTheBuildCannotReadIsNamedWhenSent_data()
     {
         QTest::addColumn<bool>("picture");
@@ -929,6 +929,7 @@ private slots:
         QTest::newRow("sound past its limit") << false << "large" << QStringLiteral("The file is larger than 16 MB.");
         QTest::newRow("picture that does not decode")
             << true << "garbage" << QStringLiteral("It is not a picture that can be read.");
+        QTest::newRow("sound that is empty") << false << "empty" << QStringLiteral("The file is empty.");
     }
     void aPictureOrSoundTheBuildCannotReadIsNamedWhenSent()
     {
@@ -956,7 +957,7 @@ private slots:
                 picture ? (qint64(256) << 20) + 1 : POIPackageGPIBuilder::maximumAudioFileSize + 1,
                 picture ? QByteArray("\xFF\xD8\xFF") : QByteArray("ID3"));
         } else {
-            test::writeFile(file, "not a picture");
+            test::writeFile(file, kind == u"empty" ? QByteArray() : QByteArray("not a picture"));
         }
         if (QTest::currentTestFailed())
             return;
