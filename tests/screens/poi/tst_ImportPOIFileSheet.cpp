@@ -134,6 +134,7 @@ private slots:
         // As the Convert sheet does, the sheet tells what a package cannot take from the file.
         QVERIFY(findShownItem(window, QStringLiteral("importPackageNotice")));
         QCOMPARE(text(QStringLiteral("importPackageNotice")), ImportPOIFileViewModel::packageLimitsNotice());
+        test::saveScreenshot(window, QStringLiteral("import-poi-file-sheet-package"));
         click(window, findShownItem(window, QStringLiteral("importStartButton")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("importDoneButton")), 20000);
         QCOMPARE(text(QStringLiteral("importResultText")), QStringLiteral("POI file converted and saved to Library."));
