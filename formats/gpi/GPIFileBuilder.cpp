@@ -96,19 +96,28 @@ QByteArray poiHeaderMain()
     return main;
 }
 
-// The JPEG block per entry; each photo file is converted once however many points show it.
-std::vector<std::optional<QByteArray>> loadImages(const GPIFileBuilder& builder, const QList<POIImportEntry>& entries)
+// The JPEG block per entry, or why there is none; each photo file is converted once however
+// many points show it.
+struct LoadedImage {
+    std::optional<QByteArray> jpeg;
+    QString reason;
+};
+
+std::vector<LoadedImage> loadImages(const GPIFileBuilder& builder, const QList<POIImportEntry>& entries)
 {
-    std::vector<std::optional<QByteArray>> images(entries.size());
-    QHash<std::pair<QUrl, QString>, std::optional<QByteArray>> byURL;
+    std::vector<LoadedImage> images(entries.size());
+    QHash<std::pair<QUrl, QString>, LoadedImage> byURL;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const std::optional<QUrl>& url = entries[i].imageURL;
         if (!url)
             continue;
         const std::pair<QUrl, QString> key { *url, entries[i].imageInside };
         auto found = byURL.constFind(key);
-        if (found == byURL.constEnd())
-            found = byURL.insert(key, builder.makeImageJPEG(*url, entries[i].imageInside));
+        if (found == byURL.constEnd()) {
+            LoadedImage loaded;
+            loaded.jpeg = builder.makeImageJPEG(*url, entries[i].imageInside, &loaded.reason);
+            found = byURL.insert(key, loaded);
+        }
         images[size_t(i)] = *found;
     }
     return images;
@@ -259,11 +268,13 @@ GPIFileBuilder::Built GPIFileBuilder::buildNowReporting(
     writeRecord(out, typeFileHeader, 0, fileHeaderMain(name));
     writeRecord(out, typePOIHeader, 0, poiHeaderMain());
 
-    const std::vector<std::optional<QByteArray>> images = loadImages(*this, entries);
+    const std::vector<LoadedImage> images = loadImages(*this, entries);
     Built built;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (entries[i].imageURL && !images[size_t(i)])
+        if (entries[i].imageURL && !images[size_t(i)].jpeg) {
             built.imagesLeftOut.append(i);
+            built.imageLeftOutReasons.append(images[size_t(i)].reason);
+        }
     }
 
     QString groupName = name;
@@ -342,7 +353,7 @@ GPIFileBuilder::Built GPIFileBuilder::buildNowReporting(
             if (std::optional<QByteArray> payload = makeContactPayload(*entry.contact))
                 writeRecord(subRecords, typeContact, 0, *payload);
         }
-        if (const std::optional<QByteArray>& jpeg = images[size_t(i)]; jpeg && !jpeg->isEmpty()) {
+        if (const std::optional<QByteArray>& jpeg = images[size_t(i)].jpeg; jpeg && !jpeg->isEmpty()) {
             QByteArray image;
             image.append(char(0));
             appendUInt32LE(image, quint32(jpeg->size()));
@@ -413,12 +424,14 @@ std::optional<QByteArray> GPIFileBuilder::bitmapFor(const BitmapAllocator::Sourc
     return makeBitmapPayload(*image, identifier, QStringLiteral("symbol '") + reference + QLatin1Char('\''));
 }
 
-std::optional<QByteArray> GPIFileBuilder::makeImageJPEG(const QUrl& url, const QString& inside) const
+std::optional<QByteArray> GPIFileBuilder::makeImageJPEG(const QUrl& url, const QString& inside, QString* why) const
 {
+    QString unused;
+    QString& reason = why ? *why : unused;
+    reason = QStringLiteral("It could not be made into a picture for the navigator.");
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
     // Read through the guarded read: a FIFO or a device under the picture's name would hold
     // the build for good.
-    QString reason;
     const std::optional<QByteArray> bytes = tryReadRegularFile({ path, inside }, maxPhotoFileSize, reason);
     QBuffer input;
     input.setData(bytes.value_or(QByteArray()));
@@ -426,6 +439,8 @@ std::optional<QByteArray> GPIFileBuilder::makeImageJPEG(const QUrl& url, const Q
     QImageReader reader(&input);
     reader.setAutoTransform(true);
     const QImage photo = bytes ? reader.read() : QImage();
+    if (bytes && photo.isNull())
+        reason = QStringLiteral("It is not a picture that can be read.");
     if (photo.isNull()) {
         log(QStringLiteral("[GPIFileBuilder] NSImage load failed for ") + path
             + QStringLiteral(" \u2014 image record will be skipped."));

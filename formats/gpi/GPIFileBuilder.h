@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
@@ -61,6 +62,8 @@ public:
     struct Built {
         QByteArray bytes;
         QList<qsizetype> imagesLeftOut;
+        // Why each of imagesLeftOut was left out, as a sentence, in the same order.
+        QStringList imageLeftOutReasons;
     };
     QCoro::Task<Built> buildReporting(QString name, QList<POIImportEntry> entries, bool perSymbolType) const;
     Built buildNowReporting(const QString& name, const QList<POIImportEntry>& entries, bool perSymbolType) const;
@@ -102,8 +105,10 @@ public:
     std::optional<QByteArray> makeFileBitmapPayload(
         const QUrl& url, quint16 identifier, const QString& inside = QString()) const;
 
-    // ---- Photos: 480 × 360 JPEG at quality 82, the picture filling the frame.
-    std::optional<QByteArray> makeImageJPEG(const QUrl& url, const QString& inside = QString()) const;
+    // ---- Photos: 480 × 360 JPEG at quality 82, the picture filling the frame. Nothing
+    // when the picture cannot be made, and then `reason`, where given, says why.
+    std::optional<QByteArray> makeImageJPEG(
+        const QUrl& url, const QString& inside = QString(), QString* reason = nullptr) const;
 
 private:
     std::optional<QByteArray> bitmapFor(const BitmapAllocator::Source& source, quint16 identifier) const;

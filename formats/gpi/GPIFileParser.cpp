@@ -41,6 +41,13 @@ QString hex(qint64 value, int digits)
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0'));
 }
 
+QString cutShortAt(qint64 offset)
+{
+    return QStringLiteral("The file is cut short or damaged at byte %1, where a record runs past its end, so any "
+                          "points after it could not be read.")
+        .arg(offset);
+}
+
 struct Header1 {
     qint64 next = 0;
     quint8 marker = 0;
@@ -86,6 +93,8 @@ private:
     void readSpeedCamera(qint64 payloadStart, qint64 mainLength);
     Result finish(const POISymbolBitmapCache::Scope& scope, qint64 finalOffset);
     std::optional<qint64> lstringEnd(qint64 position, qint64 end) const;
+    qint64 afterOtherLanguages(qint64 at, qint64 stringStart, qint64 end) const;
+    void noteDamage(QString sentence);
     qsizetype countPoints(qint64 offset) const;
     ParsedPOIWaypoint& addPoint(AssetReferences references);
     QUuid pointId(qsizetype index) const;
@@ -122,6 +131,8 @@ private:
     std::vector<std::pair<qsizetype, QList<QByteArray>>> m_imagesOfPoints;
     quint8 m_areaAlertByte = 0;
     std::optional<QString> m_firstCategory;
+    qsizetype m_unreadPoints = 0;
+    QStringList m_damage;
 };
 
 std::optional<Header1> RecordWalk::parseHeader1()
@@ -248,7 +259,12 @@ std::optional<QString> RecordWalk::readLString(qint64& position, qint64 end)
     const QString text = decode(position, n);
     if (m_log)
         print(QStringLiteral("      LString decoded '%1' (%2 bytes)").arg(text, QString::number(n)));
-    position += n;
+    // The first language is the one kept; the others are passed over, so that what follows
+    // the string is read from where it really starts.
+    const qint64 after = afterOtherLanguages(position + n, position - 8, end);
+    if (m_log && after != position + n)
+        print(QStringLiteral("      LString: further languages passed over up to pos=%1").arg(after));
+    position = after;
     return text;
 }
 
@@ -495,6 +511,7 @@ void RecordWalk::readMedia(qint64 payloadStart, qint64 mainLength, qint64 mainEn
 void RecordWalk::readSpeedCamera(qint64 payloadStart, qint64 mainLength)
 {
     if (mainLength < 12) {
+        ++m_unreadPoints;
         if (m_log)
             print(QStringLiteral("    -> cyclops parse FAILED"));
         return;
@@ -574,7 +591,35 @@ std::optional<qint64> RecordWalk::lstringEnd(qint64 position, qint64 end) const
     const qint64 textEnd = position + 8 + u16(position + 6);
     if (textEnd > end || textEnd > m_count)
         return std::nullopt;
-    return textEnd;
+    return afterOtherLanguages(textEnd, position, end);
+}
+
+// A string may hold its text in several languages: after the leading total, one entry per
+// language of a two-letter code, a 16-bit length and the text, the total covering them all.
+// From `at`, the end of the string's first entry, this passes over the entries after it and
+// gives where the string ends. It stops before anything that is not such an entry lying
+// wholly within the total, `end` and the data, so a total that is wrong never leads the
+// walk past the records that follow the string.
+qint64 RecordWalk::afterOtherLanguages(qint64 at, qint64 stringStart, qint64 end) const
+{
+    const qint64 stringEnd = std::min({ stringStart + 4 + qint64(u32(stringStart)), end, m_count });
+    auto isLetter = [](quint8 c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    while (at + 4 <= stringEnd && isLetter(byteAt(at)) && isLetter(byteAt(at + 1))) {
+        const qint64 next = at + 4 + u16(at + 2);
+        if (next > stringEnd)
+            break;
+        at = next;
+    }
+    return at;
+}
+
+// What made the walk pass over part of the file, for the account of the points it could not
+// read: the first few places, which are enough to tell the rider.
+void RecordWalk::noteDamage(QString sentence)
+{
+    constexpr qsizetype maximumSentences = 5;
+    if (m_damage.size() < maximumSentences && !m_damage.contains(sentence))
+        m_damage.append(std::move(sentence));
 }
 
 // How many points the walk from `offset` can give at most: the walk's own steps between
@@ -682,11 +727,13 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
     const qsizetype expected = countPoints(offset);
     m_waypoints.reserve(expected);
     m_assets.reserve(size_t(expected));
+    qint64 recordStart = offset;
     while (!m_exhausted && offset + 4 <= m_count) {
         stopIfApplicationEnds();
         // The walk never goes back: nothing before this record is read again.
         if (m_buffer)
             m_buffer->releaseBefore(offset);
+        recordStart = offset;
         const quint16 type = u16(offset);
         const quint16 flags = u16(offset + 2);
         const bool hasExtra = flags & extraFlag;
@@ -702,6 +749,7 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
                           .arg(flags));
                 print(QStringLiteral("break: invalid lengths headerSize=0 totalPayload=-1"));
             }
+            noteDamage(cutShortAt(offset));
             break;
         }
         const qint64 length = u32(offset + 4);
@@ -729,6 +777,7 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
                           .arg(payloadStart)
                           .arg(mainLength)
                           .arg(m_count));
+            noteDamage(cutShortAt(offset));
             break;
         }
 
@@ -743,6 +792,9 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
                     print(QStringLiteral("    POI Group: skipped LString only, nextOffset=%1").arg(next));
             } else {
                 next = mainEnd;
+                noteDamage(QStringLiteral("The name of a group of points at byte %1 cannot be read, so the points "
+                                          "of that group could not be read.")
+                               .arg(offset));
                 if (m_log)
                     print(QStringLiteral("    POI Group: LString read failed, skip full payload nextOffset=%1")
                               .arg(next));
@@ -771,6 +823,7 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
                           .arg(preview(payloadStart, std::min<qint64>(40, mainLength))));
             auto main = parseWaypointMain(payloadStart, mainEnd);
             if (!main) {
+                ++m_unreadPoints;
                 if (m_log)
                     print(QStringLiteral("    -> waypoint parse FAILED (parseWaypointMain returned nil)"));
                 break;
@@ -845,6 +898,12 @@ Result RecordWalk::run(const POISymbolBitmapCache::Scope& scope)
         }
         offset = next;
     }
+    if (m_exhausted)
+        noteDamage(QStringLiteral("The file is damaged at byte %1, where its records overlap one another, so any "
+                                  "points after it could not be read.")
+                       .arg(recordStart));
+    else if (offset > m_count)
+        noteDamage(cutShortAt(recordStart));
     return finish(scope, offset);
 }
 
@@ -859,6 +918,8 @@ Result RecordWalk::finish(const POISymbolBitmapCache::Scope& scope, qint64 final
     result.waypoints = std::move(m_waypoints);
     result.areaAlertByte = m_areaAlertByte;
     result.firstCategory = m_firstCategory;
+    result.unreadPoints = m_unreadPoints;
+    result.damage = m_damage;
     if (m_log)
         print(QStringLiteral(
             "========== parse done waypoints.count=%1 areaAlertByte=0x%2 firstCategory=%3 finalOffset=%4")
@@ -912,6 +973,39 @@ QString hexPreview(const QByteArray& data, qint64 offset, qint64 maximum)
 bool isLoggingEnabled()
 {
     return qgetenv("GPIParserLog") == "1";
+}
+
+QString shortfall(const Result& result)
+{
+    if (result.unreadPoints == 0 && result.damage.isEmpty())
+        return QString();
+    const qsizetype read = result.waypoints.size();
+    const qsizetype unread = result.unreadPoints;
+    QString text;
+    if (result.damage.isEmpty())
+        text
+            = QStringLiteral("%1 of the file\u2019s %2 could be read")
+                  .arg(read)
+                  .arg(read + unread == 1 ? QStringLiteral("1 point") : QStringLiteral("%1 points").arg(read + unread));
+    else
+        text = read == 1 ? QStringLiteral("1 point of the file could be read")
+                         : QStringLiteral("%1 points of the file could be read").arg(read);
+    if (unread > 0)
+        text += QStringLiteral("; %1 could not, as %2 too short to hold a position and a name")
+                    .arg(unread)
+                    .arg(unread == 1 ? QStringLiteral("its record is") : QStringLiteral("their records are"));
+    text += QLatin1Char('.');
+    for (const QString& sentence : result.damage)
+        text += QLatin1Char(' ') + sentence;
+    return text;
+}
+
+QString readNotice(const Result& result)
+{
+    if (result.unsupportedReason)
+        return *result.unsupportedReason;
+    const QString told = shortfall(result);
+    return told.isEmpty() ? QString() : QStringLiteral("Not every point of this file could be read: ") + told;
 }
 
 QString textEncoding(quint16 codePage)

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -36,7 +37,19 @@ struct Result {
     // Set when the file is of a kind this reader cannot take (a scrambled file, a file
     // past the size limit); the text says so for the rider. The points are then empty.
     std::optional<QString> unsupportedReason;
+    // Points the file holds whose records are too short to read.
+    qsizetype unreadPoints = 0;
+    // Where damage made the walk stop or pass over records that may hold further points, one
+    // sentence each for the rider.
+    QStringList damage;
 };
+
+// Empty when every point of the file was read; otherwise how many were read, how many were
+// not and why, in the rider's words.
+QString shortfall(const Result& result);
+// What a screen that shows the file's points says over them: why it could not be read, or
+// how many of its points could not; empty when the whole file was read.
+QString readNotice(const Result& result);
 
 // Files above this size are not read.
 inline constexpr qint64 maximumFileSize = qint64(512) * 1024 * 1024;

@@ -112,6 +112,36 @@ QUrl placeStaged(const QString& staging, const QString& proposalPath, const QStr
     throw POIPackageStoreError::fileSystemError(FolderSwap::describe(ec, proposalPath));
 }
 
+QString pointsCount(qsizetype points)
+{
+    return points == 1 ? QStringLiteral("1 point") : QStringLiteral("%1 points").arg(points);
+}
+
+// What the file's points held that a package has no place for, counted by point.
+QStringList notCarried(const QList<ParsedPOIWaypoint>& points)
+{
+    qsizetype addresses = 0;
+    qsizetype contacts = 0;
+    qsizetype furtherPictures = 0;
+    qsizetype otherRecords = 0;
+    for (const ParsedPOIWaypoint& point : points) {
+        addresses += point.address() ? 1 : 0;
+        contacts += point.contact() ? 1 : 0;
+        furtherPictures += point.images().size() > 1 ? 1 : 0;
+        otherRecords += point.rawExtraRecords().isEmpty() ? 0 : 1;
+    }
+    QStringList lines;
+    if (addresses > 0)
+        lines.append(QStringLiteral("the addresses of ") + pointsCount(addresses));
+    if (contacts > 0)
+        lines.append(QStringLiteral("the contact data of ") + pointsCount(contacts));
+    if (furtherPictures > 0)
+        lines.append(QStringLiteral("the pictures after the first of ") + pointsCount(furtherPictures));
+    if (otherRecords > 0)
+        lines.append(QStringLiteral("other records of ") + pointsCount(otherRecords));
+    return lines;
+}
+
 QCoro::Task<void> saveStep(POIPackageStore& store, const POIPackage& package, const QUrl& url)
 {
     try {
@@ -168,6 +198,10 @@ QCoro::Task<Conversion> convert(QUrl source, QUrl proposal, POIPackageStore& sto
     package.categoryMode = POIPackageCategoryMode::named(sourceInfo.completeBaseName());
     co_await saveStep(store, package, building);
 
+    Conversion conversion;
+    conversion.pointShortfall = GPIFileParser::shortfall(parsed);
+    conversion.notCarried = notCarried(parsed.waypoints);
+
     QHash<QUuid, PendingAssets> pending;
     pending.reserve(parsed.waypoints.size());
     package.waypoints.reserve(parsed.waypoints.size());
@@ -192,7 +226,6 @@ QCoro::Task<Conversion> convert(QUrl source, QUrl proposal, POIPackageStore& sto
     parsed.waypoints = {};
     co_await saveStep(store, package, building);
 
-    Conversion conversion;
     for (qsizetype index = 0; index < package.waypoints.size(); ++index) {
         const QUuid id = package.waypoints[index].id;
         const QString name = package.waypoints[index].name;
@@ -240,6 +273,25 @@ QString packageBaseName(QStringView text)
 std::optional<QString> proposedPackagePath(const QString& folder, const QString& source)
 {
     return joinInside(folder, packageBaseName(QFileInfo(source).completeBaseName()) + QStringLiteral(".wlpoi"));
+}
+
+QString packageLimitsNotice()
+{
+    return QStringLiteral("A package cannot hold everything a POI file can: the points' addresses and contact "
+                          "data, pictures after the first of a point and other records of the file are not "
+                          "carried over.");
+}
+
+QStringList leftOut(const Conversion& conversion)
+{
+    QStringList lines;
+    if (!conversion.pointShortfall.isEmpty())
+        lines.append(QStringLiteral("Not every point went in: ") + conversion.pointShortfall);
+    if (!conversion.notCarried.isEmpty())
+        lines.append(QStringLiteral("A package cannot hold ") + conversion.notCarried.join(QStringLiteral(", "))
+            + QStringLiteral("; they were left out."));
+    lines.append(conversion.failures);
+    return lines;
 }
 
 QUrl uniqueDestination(const QUrl& proposal, const QString& folder)

@@ -33,12 +33,27 @@ struct Conversion {
     QUrl url;
     // One line per picture or sound that did not go in: "<point>: audio (<reason>)".
     QStringList failures;
+    // How many of the file's points could not be read and why (GPIFileParser::shortfall);
+    // empty when every point went in.
+    QString pointShortfall;
+    // What the points held that a package cannot, as "the addresses of 2 points"; empty
+    // when nothing was left behind.
+    QStringList notCarried;
 };
+
+// Everything a conversion did not carry into the package, for the rider: the points that
+// could not be read, what a package cannot hold, then each picture or sound that did not go
+// in. Empty when the package holds all of the file.
+QStringList leftOut(const Conversion& conversion);
+
+// Told before a conversion is started: what a package cannot take from a GPI file.
+QString packageLimitsNotice();
 
 // Writes the package made from the GPI file at `source` at `proposal`, or at a free
 // variant of it beside it ("Alps 2.wlpoi"). Carries over name, position, comment,
 // description text, alert distance, symbol, the first photo and the sound of each point;
-// addresses, contact data and undecoded records are logged and dropped. A picture or
+// addresses, contact data, further photos and undecoded records are counted in notCarried.
+// Points of the file that could not be read are told in pointShortfall. A picture or
 // sound that cannot be put in costs only that file and is listed. Throws
 // POIPackageStoreError; before the file is read successfully no folder is written.
 QCoro::Task<Conversion> convert(QUrl source, QUrl proposal, POIPackageStore& store);

@@ -39,19 +39,48 @@ void POIPackageGPIBuilder::log(const QString& line) const
 
 QCoro::Task<QByteArray> POIPackageGPIBuilder::build(POIPackage package) const
 {
+    Built built = co_await buildReporting(std::move(package));
+    co_return std::move(built.bytes);
+}
+
+QCoro::Task<POIPackageGPIBuilder::Built> POIPackageGPIBuilder::buildReporting(POIPackage package) const
+{
     // Checked first so that no sound is read for a file that cannot be written.
     if (package.waypoints.isEmpty())
         throw GPIBuildError::noEntries();
 
+    Built result;
     QList<POIImportEntry> entries;
     entries.reserve(package.waypoints.size());
-    for (const POIPackageWaypoint& waypoint : std::as_const(package.waypoints))
-        entries.append(entry(waypoint, package));
+    for (const POIPackageWaypoint& waypoint : std::as_const(package.waypoints)) {
+        QString audioFailure;
+        POIImportEntry made = makeEntry(waypoint, package, &audioFailure);
+        // An empty sound is read, but the writer has nothing to put in for it.
+        if (waypoint.audioRelativePath && made.audioData && made.audioData->isEmpty())
+            audioFailure = QStringLiteral("The file is empty.");
+        if (waypoint.audioRelativePath && (!made.audioData || made.audioData->isEmpty()))
+            result.leftOut.append(
+                { waypoint.name, POIPackageLeftOutFile::Kind::sound, *waypoint.audioRelativePath, audioFailure });
+        entries.append(std::move(made));
+    }
     const auto [categoryName, perSymbol] = categorySettings(package.categoryMode);
-    co_return co_await m_environment.writer.build(categoryName, std::move(entries), perSymbol);
+    GPIFileBuilder::Built built = co_await m_environment.writer.buildReporting(categoryName, entries, perSymbol);
+    for (qsizetype i = 0; i < built.imagesLeftOut.size(); ++i) {
+        const POIPackageWaypoint& waypoint = package.waypoints[built.imagesLeftOut[i]];
+        result.leftOut.append({ waypoint.name, POIPackageLeftOutFile::Kind::picture,
+            waypoint.imageRelativePath.value_or(QString()), built.imageLeftOutReasons.value(i) });
+    }
+    result.bytes = std::move(built.bytes);
+    co_return result;
 }
 
 POIImportEntry POIPackageGPIBuilder::entry(const POIPackageWaypoint& waypoint, const POIPackage& package) const
+{
+    return makeEntry(waypoint, package, nullptr);
+}
+
+POIImportEntry POIPackageGPIBuilder::makeEntry(
+    const POIPackageWaypoint& waypoint, const POIPackage& package, QString* audioFailure) const
 {
     POIImportEntry entry;
     entry.id = waypoint.id;
@@ -62,7 +91,7 @@ POIImportEntry POIPackageGPIBuilder::entry(const POIPackageWaypoint& waypoint, c
         entry.imageURL = package.assetURL(*waypoint.imageRelativePath);
         entry.imageInside = folder;
     }
-    entry.audioData = readAudio(waypoint, package);
+    entry.audioData = readAudio(waypoint, package, audioFailure);
     auto [symbol, bitmap] = symbolText(waypoint.symbol, package);
     entry.symbol = std::move(symbol);
     if (waypoint.symbol.kind() == POIPackageSymbolReference::Kind::packageEmbedded)
@@ -79,11 +108,13 @@ POIImportEntry POIPackageGPIBuilder::entry(const POIPackageWaypoint& waypoint, c
 }
 
 std::optional<QByteArray> POIPackageGPIBuilder::readAudio(
-    const POIPackageWaypoint& waypoint, const POIPackage& package) const
+    const POIPackageWaypoint& waypoint, const POIPackage& package, QString* failure) const
 {
     if (!waypoint.audioRelativePath)
         return std::nullopt;
     const auto fail = [&](const QString& path, const QString& reason) {
+        if (failure)
+            *failure = reason;
         log(QStringLiteral("[POIPackageGPIBuilder] audio read failed for '") + waypoint.name + QStringLiteral("' (")
             + path + QStringLiteral("): ") + reason);
         return std::nullopt;

@@ -42,6 +42,13 @@ public:
     // Throws what the GPI writer throws; a package without waypoints gives
     // GPIBuildError::noEntries before any sound is read.
     QCoro::Task<QByteArray> build(POIPackage package) const;
+    // The file, and each picture and sound of the package that did not go into it (a file
+    // that cannot be read, one past its limit, a picture that cannot be decoded), with why.
+    struct Built {
+        QByteArray bytes;
+        QList<POIPackageLeftOutFile> leftOut;
+    };
+    QCoro::Task<Built> buildReporting(POIPackage package) const;
 
     // The entry of one waypoint; never fails. Picture and sound are taken only from inside
     // the package folder.
@@ -58,7 +65,10 @@ public:
     static std::pair<QString, bool> categorySettings(const POIPackageCategoryMode& mode);
 
 private:
-    std::optional<QByteArray> readAudio(const POIPackageWaypoint& waypoint, const POIPackage& package) const;
+    POIImportEntry makeEntry(
+        const POIPackageWaypoint& waypoint, const POIPackage& package, QString* audioFailure) const;
+    std::optional<QByteArray> readAudio(
+        const POIPackageWaypoint& waypoint, const POIPackage& package, QString* reason = nullptr) const;
     void log(const QString& line) const;
 
     Environment m_environment;

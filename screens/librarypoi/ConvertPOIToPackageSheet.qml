@@ -46,8 +46,7 @@ SheetDialog {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.fillWidth: true
-            text: "A package cannot hold everything a POI file can: the points' addresses and contact data, "
-                  + "pictures after the first of a point and other records of the file are not carried over."
+            text: sheet.viewModel.packageLimitsNotice
             wrapMode: Text.Wrap
             color: palette.placeholderText
         }

@@ -69,9 +69,10 @@ QCoro::Task<> ConvertPOIToPackageViewModel::convert(
     if (made) {
         m_createdURL = made->url;
         emit createdURLChanged();
-        // The package is there, but without these files: said beside "Created".
-        if (!made->failures.isEmpty())
-            setErrorMessage(partialConversionMessage(made->failures));
+        // The package is there, but without what is said beside "Created".
+        const QStringList leftOut = POIPackageConverter::leftOut(*made);
+        if (!leftOut.isEmpty())
+            setErrorMessage(partialConversionMessage(leftOut));
         if (onSuccess)
             onSuccess(made->url);
         emit converted(made->url);
@@ -79,6 +80,11 @@ QCoro::Task<> ConvertPOIToPackageViewModel::convert(
         setErrorMessage(failure);
     }
     setConverting(false);
+}
+
+QString ConvertPOIToPackageViewModel::packageLimitsNotice()
+{
+    return POIPackageConverter::packageLimitsNotice();
 }
 
 QString ConvertPOIToPackageViewModel::partialConversionMessage(const QStringList& failures)

@@ -26,6 +26,8 @@ class ConvertPOIToPackageViewModel : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
     // The package made by the last successful conversion (empty before one).
     Q_PROPERTY(QUrl createdURL READ createdURL NOTIFY createdURLChanged)
+    // What a package cannot take from a POI file, told before the conversion.
+    Q_PROPERTY(QString packageLimitsNotice READ packageLimitsNotice CONSTANT)
 
 public:
     // Over the shared package store, or the one a test gives.
@@ -35,10 +37,11 @@ public:
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
     const QUrl& createdURL() const { return m_createdURL; }
+    static QString packageLimitsNotice();
 
     // Converts `source` into a package in `destinationFolder`; `onSuccess` gets the folder
-    // made. A failure goes to errorMessage; so do the pictures and sounds that did not go
-    // into a package that was made (partialConversionMessage).
+    // made. A failure goes to errorMessage; so does all that a package that was made left
+    // out of the file (partialConversionMessage of POIPackageConverter::leftOut).
     static QString partialConversionMessage(const QStringList& failures);
     QCoro::Task<> convert(QUrl source, QUrl destinationFolder, std::function<void(QUrl)> onSuccess = {});
     Q_INVOKABLE void startConversion(const QUrl& source, const QUrl& destinationFolder);

@@ -27,6 +27,8 @@ struct ReadResult {
     std::vector<int> nameOrder;
     QList<POIAnnotation> annotations;
     bool succeeded = false;
+    // Why the file could not be read, or what of it could not.
+    QString notice;
 };
 
 } // namespace
@@ -53,10 +55,17 @@ QCoro::Task<> LibraryPOIAreaViewModel::openGPIFile(QString name)
             const EndableRead endable;
             ReadResult read;
             QFile file;
-            if (openRegularFile(file, filePath))
+            if (const std::optional<QString> refusal = openRegularFile(file, filePath)) {
+                read.notice = QStringLiteral("The POI file could not be read: ") + *refusal;
                 return read;
+            }
             std::optional<GPIFileParser::Result> parsed = GPIFileParser::parseFile(file, scope);
-            if (!parsed)
+            if (!parsed) {
+                read.notice = QStringLiteral("The POI file could not be read: ") + file.errorString();
+                return read;
+            }
+            read.notice = GPIFileParser::readNotice(*parsed);
+            if (parsed->unsupportedReason)
                 return read;
             read.waypoints = std::move(parsed->waypoints);
             read.nameOrder = POIWaypointListModel::nameOrder(read.waypoints);
@@ -71,6 +80,8 @@ QCoro::Task<> LibraryPOIAreaViewModel::openGPIFile(QString name)
     }
     if (generation != m_contentGeneration)
         co_return;
+    // Said over the list, so that an empty or thin map never goes without a word.
+    setReadNotice(path ? result.notice : QStringLiteral("\"%1\" is no longer in this folder.").arg(name));
     if (!result.succeeded) {
         setLoadingContent(false);
         clearMapPOIs();

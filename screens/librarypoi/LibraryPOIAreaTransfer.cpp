@@ -19,12 +19,10 @@ namespace wl {
 
 namespace {
 
-// The files that reading `package` left out, named as a symbol file the build cannot read
-// is named (`unreadableSymbols`, which come first), each line once.
-LibraryPOIAreaViewModel::LeftOutOfSend leftOutFiles(const POIPackage& package, QStringList unreadableSymbols)
+// Adds the files that reading the package or building its file left out, each line once.
+void addLeftOutFiles(LibraryPOIAreaViewModel::LeftOutOfSend& result, const QList<POIPackageLeftOutFile>& files)
 {
-    LibraryPOIAreaViewModel::LeftOutOfSend result { std::move(unreadableSymbols), {} };
-    for (const POIPackageLeftOutFile& file : package.leftOutFiles) {
+    for (const POIPackageLeftOutFile& file : files) {
         const bool symbol = file.kind == POIPackageLeftOutFile::Kind::symbol;
         const QString line = symbol
             ? QStringLiteral("The file \u201c%1\u201d couldn\u2019t be read: %2").arg(file.fileName, file.reason)
@@ -36,7 +34,6 @@ LibraryPOIAreaViewModel::LeftOutOfSend leftOutFiles(const POIPackage& package, Q
         if (!lines.contains(line))
             lines.append(line);
     }
-    return result;
 }
 
 } // namespace
@@ -57,10 +54,16 @@ QCoro::Task<LibraryPOIAreaViewModel::LeftOutOfSend> LibraryPOIAreaViewModel::sen
         package = co_await store->load(url);
     }
     const std::shared_ptr<const POIPackageGPIBuilder> builder = m_services.gpiBuilder;
-    // Asked before the build, of the file system only: the build itself reads each file once
-    // more through the guarded read and draws the points of one it refuses with the default.
-    LeftOutOfSend leftOut = leftOutFiles(package, builder->unreadableSymbolFiles(package));
-    QByteArray bytes = co_await builder->build(package);
+    // Symbol files are asked for before the build, of the file system only: the build itself
+    // reads each file once more through the guarded read and draws the points of one it
+    // refuses with the default.
+    LeftOutOfSend leftOut { builder->unreadableSymbolFiles(package), {} };
+    addLeftOutFiles(leftOut, package.leftOutFiles);
+    // A picture or sound can also fail in the build's own read (a FIFO, a file past its
+    // limit, a picture that does not decode): those are named too.
+    POIPackageGPIBuilder::Built built = co_await builder->buildReporting(package);
+    addLeftOutFiles(leftOut, built.leftOut);
+    QByteArray bytes = std::move(built.bytes);
     const QString base = QFileInfo(packageName).completeBaseName();
     // Named before the await: a temporary built inside a co_await expression is freed twice
     // by this compiler.

@@ -432,8 +432,18 @@ void LibraryPOIAreaViewModel::endEditing()
     cleanupTempFiles();
 }
 
+void LibraryPOIAreaViewModel::setReadNotice(const QString& notice)
+{
+    if (m_readNotice == notice)
+        return;
+    m_readNotice = notice;
+    emit readNoticeChanged();
+}
+
 void LibraryPOIAreaViewModel::beginOpening(const QString& itemId)
 {
+    // A notice belongs to the file it was read from.
+    setReadNotice(QString());
     if (m_openedItemId != itemId) {
         endEditing();
         setSelectedWaypoint(std::nullopt);

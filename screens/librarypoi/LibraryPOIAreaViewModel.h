@@ -79,6 +79,9 @@ class LibraryPOIAreaViewModel : public QObject {
     Q_PROPERTY(QVariantMap selectedWaypoint READ selectedWaypointValue NOTIFY selectedWaypointChanged)
     Q_PROPERTY(bool hasSelectedWaypoint READ hasSelectedWaypoint NOTIFY selectedWaypointChanged)
     Q_PROPERTY(QString errorMessage READ errorMessageText WRITE setErrorMessageText NOTIFY errorMessageChanged)
+    // What the read of the open GPI file could not take from it, shown over its waypoint list;
+    // empty when it read the whole file.
+    Q_PROPERTY(QString readNotice READ readNotice NOTIFY readNoticeChanged)
     // "", "gpi" or "package".
     Q_PROPERTY(QString loadedFileKind READ loadedFileKindText NOTIFY loadedContentChanged)
     Q_PROPERTY(bool hasLoadedPackage READ hasLoadedPackage NOTIFY loadedContentChanged)
@@ -169,6 +172,7 @@ public:
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
     void setErrorMessage(std::optional<QString> message);
     void setErrorMessageText(const QString& message);
+    const QString& readNotice() const { return m_readNotice; }
     const std::optional<LibraryPOIFileKind>& loadedFileKind() const { return m_loadedFileKind; }
     QString loadedFileKindText() const;
     const std::optional<POIPackage>& loadedPackage() const { return m_loadedPackage; }
@@ -250,7 +254,8 @@ public:
         // Symbol files that could not be read: their points went with the symbol an unknown
         // one becomes.
         QStringList symbolFiles;
-        // Pictures and sounds that reading the package left out: their points went without.
+        // Pictures and sounds that reading the package or building its file left out: their
+        // points went without.
         QStringList pictureAndSoundFiles;
     };
     // Throw the errors of the package store, the GPI writer and the device or volume service.
@@ -300,6 +305,7 @@ signals:
     void searchStateChanged();
     void selectedWaypointChanged();
     void errorMessageChanged();
+    void readNoticeChanged();
     void loadedContentChanged();
     void editingChanged();
     void editingPackageFileOptionsChanged();
@@ -326,6 +332,7 @@ private:
     // An open of the file `itemId`: an edit of another file ends first, and that file's
     // waypoint leaves the overlay, so a draft is never saved into a package it was not made in.
     void beginOpening(const QString& itemId);
+    void setReadNotice(const QString& notice);
     // The listed entry of this kind and name, as a path inside the folder shown.
     std::optional<QString> listedPath(LibraryPOIItem::Kind kind, const QString& name) const;
     std::optional<QString> entryPath(const QString& name) const;
@@ -355,6 +362,7 @@ private:
     bool m_isShowingWaypointList = false;
     std::optional<ParsedPOIWaypoint> m_selectedWaypoint;
     std::optional<QString> m_errorMessage;
+    QString m_readNotice;
     std::optional<LibraryPOIFileKind> m_loadedFileKind;
     std::optional<POIPackage> m_loadedPackage;
     bool m_isEditingPackageFile = false;

@@ -97,6 +97,18 @@ ColumnLayout {
         color: palette.mid
     }
 
+    Label {
+        objectName: "libraryPOIReadNotice"
+        visible: view.area.readNotice !== ""
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        Layout.topMargin: 6
+        text: view.area.readNotice
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: AppPalette.color("orange")
+    }
     POIWaypointSearchField {
         Layout.fillWidth: true
         Layout.leftMargin: 12

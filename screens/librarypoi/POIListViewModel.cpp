@@ -35,6 +35,8 @@ void log(const QString& text)
 struct ParseOutcome {
     std::optional<QList<ParsedPOIWaypoint>> waypoints;
     QString failure;
+    // What of the file could not be read, when it was read short.
+    QString notice;
 };
 
 // Parses on the pool; the bytes are read there too.
@@ -56,6 +58,8 @@ QCoro::Task<ParseOutcome> parseOffThread(GuardedPath guarded)
             outcome.failure = file.errorString();
             return outcome;
         }
+        // Said over the list, beside "Failed to load POI file", when the file is refused.
+        outcome.notice = GPIFileParser::readNotice(*result);
         if (result->unsupportedReason) {
             outcome.failure = *result->unsupportedReason;
             return outcome;
@@ -135,6 +139,14 @@ void POIListViewModel::setLoading(bool loading)
         return;
     m_isLoading = loading;
     emit isLoadingChanged();
+}
+
+void POIListViewModel::setReadNotice(const QString& notice)
+{
+    if (m_readNotice == notice)
+        return;
+    m_readNotice = notice;
+    emit readNoticeChanged();
 }
 
 void POIListViewModel::setErrorMessage(std::optional<QString> message)
@@ -292,12 +304,15 @@ QCoro::Task<> POIListViewModel::selectFile(POIFileItem file)
     emit selectedFileChanged();
     setSelectedWaypoint(std::nullopt);
     setLoadedWaypoints(std::nullopt);
+    setReadNotice(QString());
     setLoadingContent(true);
 
     QPointer<POIListViewModel> self(this);
     std::optional<QList<ParsedPOIWaypoint>> waypoints = co_await loadPOIContent(file, m_volumeURL);
     if (!self || generation != m_contentGeneration)
         co_return;
+    // Left by the read that has just ended: this one's.
+    setReadNotice(m_lastReadNotice);
     const QList<ParsedPOIWaypoint> shown = waypoints.value_or(QList<ParsedPOIWaypoint>());
     setLoadedWaypoints(std::move(waypoints));
     setLoadingContent(false);
@@ -344,6 +359,7 @@ void POIListViewModel::clearSelection()
     emit selectedFileChanged();
     setSelectedWaypoint(std::nullopt);
     setLoadedWaypoints(std::nullopt);
+    setReadNotice(QString());
     setLoadingContent(false);
     if (m_map)
         m_map->showPOIs({});
@@ -352,6 +368,7 @@ void POIListViewModel::clearSelection()
 QCoro::Task<std::optional<QList<ParsedPOIWaypoint>>> POIListViewModel::loadPOIContent(
     std::optional<POIFileItem> item, std::optional<QUrl> volumeURLForSecurityScope)
 {
+    m_lastReadNotice.clear();
     if (!item) {
         log(QStringLiteral("item is nil"));
         co_return std::nullopt;
@@ -399,6 +416,7 @@ QCoro::Task<std::optional<QList<ParsedPOIWaypoint>>> POIListViewModel::loadPOICo
     // Opened inside the volume it was checked in: an entry swapped meanwhile for a link that
     // leads off the volume is not followed.
     ParseOutcome outcome = co_await parseOffThread({ path, volumeRoot });
+    m_lastReadNotice = outcome.notice;
     if (!outcome.waypoints) {
         log(QStringLiteral("parseWaypoints threw ") + outcome.failure);
         co_return std::nullopt;

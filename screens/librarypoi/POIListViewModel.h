@@ -43,6 +43,9 @@ class POIListViewModel : public QObject {
     Q_PROPERTY(QVariantList poiFiles READ poiFileValues NOTIFY poiFilesChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
+    // What the read of the open file could not take from it (GPIFileParser::readNotice);
+    // empty when it read the whole file.
+    Q_PROPERTY(QString readNotice READ readNotice NOTIFY readNoticeChanged)
     Q_PROPERTY(QString selectedFileId READ selectedFileId NOTIFY selectedFileChanged)
     Q_PROPERTY(QVariantMap selectedWaypoint READ selectedWaypointValue NOTIFY selectedWaypointChanged)
     Q_PROPERTY(bool hasSelectedWaypoint READ hasSelectedWaypoint NOTIFY selectedWaypointChanged)
@@ -73,6 +76,7 @@ public:
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+    const QString& readNotice() const { return m_readNotice; }
     const std::optional<POIFileItem>& selectedFile() const { return m_selectedFile; }
     QString selectedFileId() const;
     const std::optional<ParsedPOIWaypoint>& selectedWaypoint() const { return m_selectedWaypoint; }
@@ -118,6 +122,7 @@ signals:
     void poiFilesChanged();
     void isLoadingChanged();
     void errorMessageChanged();
+    void readNoticeChanged();
     void selectedFileChanged();
     void selectedWaypointChanged();
     void loadedWaypointsChanged();
@@ -130,6 +135,7 @@ private:
     void setPOIFiles(QList<POIFileItem> files);
     void setLoading(bool loading);
     void setErrorMessage(std::optional<QString> message);
+    void setReadNotice(const QString& notice);
     void setLoadingContent(bool loading);
     void setLoadedWaypoints(std::optional<QList<ParsedPOIWaypoint>> waypoints);
     void setSelectedWaypoint(std::optional<ParsedPOIWaypoint> waypoint);
@@ -139,6 +145,9 @@ private:
     QList<POIFileItem> m_poiFiles;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
+    QString m_readNotice;
+    // What the last read that ended said of its file, for the selection that awaited it.
+    QString m_lastReadNotice;
     std::optional<POIFileItem> m_selectedFile;
     std::optional<ParsedPOIWaypoint> m_selectedWaypoint;
     POIWaypointListModel* m_waypointModel;

@@ -60,6 +60,17 @@ ColumnLayout {
         onTextChanged: view.rows.searchText = text
     }
 
+    Label {
+        objectName: "poiReadNotice"
+        visible: !view.poiList.isLoadingContent && view.poiList.readNotice !== ""
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        text: view.poiList.readNotice
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: AppPalette.color("orange")
+    }
     Item {
         Layout.fillWidth: true
         Layout.fillHeight: true

@@ -91,6 +91,16 @@ SheetDialog {
                 }
             }
         }
+        Label {
+            objectName: "importPackageNotice"
+            visible: sheet.target === "library" && sheet.libraryFormat === "package"
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.fillWidth: true
+            text: sheet.viewModel.packageLimitsNotice
+            wrapMode: Text.Wrap
+            color: palette.placeholderText
+        }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: palette.mid }
 
         RowLayout {
@@ -118,7 +128,8 @@ SheetDialog {
             textFormat: Text.PlainText
             text: sheet.viewModel.transferResult
             font.pixelSize: 11
-            color: AppPalette.color(sheet.viewModel.succeeded ? "green" : "red")
+            // What went in whole is green; what left part of the file behind is not.
+            color: AppPalette.color(sheet.viewModel.isComplete ? "green" : sheet.viewModel.succeeded ? "orange" : "red")
         }
 
         RowLayout {

@@ -144,6 +144,11 @@ void ImportPOIFileViewModel::reset()
     emit changed();
 }
 
+QString ImportPOIFileViewModel::packageLimitsNotice()
+{
+    return POIPackageConverter::packageLimitsNotice();
+}
+
 QString ImportPOIFileViewModel::sheetTitle(const QUrl& file)
 {
     return QStringLiteral("Import \"") + file.fileName() + QStringLiteral("\"");
@@ -173,6 +178,7 @@ QCoro::Task<> ImportPOIFileViewModel::transfer(
         co_return;
     m_isTransferring = true;
     m_transferResult.reset();
+    m_resultIsComplete = true;
     emit changed();
     QPointer<ImportPOIFileViewModel> self(this);
 
@@ -234,9 +240,13 @@ QCoro::Task<QString> ImportPOIFileViewModel::convertToLibraryPackage(QString fil
         = co_await POIPackageConverter::convert(QUrl::fromLocalFile(file), QUrl::fromLocalFile(*proposal), *store);
     if (self && m_libraryReload)
         co_await m_libraryReload();
-    if (!conversion.failures.isEmpty())
+    const QStringList leftOut = POIPackageConverter::leftOut(conversion);
+    if (!leftOut.isEmpty()) {
+        if (self)
+            m_resultIsComplete = false;
         co_return QStringLiteral("POI file converted and saved to Library, but not everything went in:\n")
-            + conversion.failures.join(u'\n');
+            + leftOut.join(u'\n');
+    }
     co_return QStringLiteral("POI file converted and saved to Library.");
 }
 

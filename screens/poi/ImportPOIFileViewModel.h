@@ -28,7 +28,8 @@ enum class ImportPOIFileLibraryFormat { package, asIs };
 // The import of one GPI file from anywhere on this computer: onto the navigator (a mounted
 // volume when one is given, else over MTP to the navigator the user accepted) or into the
 // library POI area's current folder, unchanged or as a POI package. The outcome is a text:
-// one of three success texts, or "Transfer failed: " and the reason.
+// one of three success texts (a package that could not take all of the file says what it
+// left out, and is not complete), or "Transfer failed: " and the reason.
 //
 // The file keeps its name, reduced to one safe component. On the navigator a file of the
 // same name is replaced only through the device service's checked replacement (the old one
@@ -42,6 +43,10 @@ class ImportPOIFileViewModel : public QObject {
     Q_PROPERTY(bool hasResult READ hasResult NOTIFY changed)
     Q_PROPERTY(QString transferResult READ transferResultText NOTIFY changed)
     Q_PROPERTY(bool succeeded READ succeeded NOTIFY changed)
+    // Succeeded, and nothing of the file was left behind on the way.
+    Q_PROPERTY(bool isComplete READ isComplete NOTIFY changed)
+    // What a package cannot take from a POI file, told while a package is the chosen format.
+    Q_PROPERTY(QString packageLimitsNotice READ packageLimitsNotice CONSTANT)
     // The library POI area's current folder; empty: no library to import into.
     Q_PROPERTY(QString libraryDirectory READ libraryDirectory WRITE setLibraryDirectory NOTIFY contextChanged)
     // The mounted navigator volume's root; empty: the navigator is reached over MTP.
@@ -78,6 +83,8 @@ public:
     bool hasResult() const { return m_transferResult.has_value(); }
     QString transferResultText() const { return m_transferResult.value_or(QString()); }
     bool succeeded() const { return m_transferResult && !m_transferResult->startsWith(failurePrefix); }
+    bool isComplete() const { return succeeded() && m_resultIsComplete; }
+    static QString packageLimitsNotice();
     const QString& libraryDirectory() const { return m_libraryDirectory; }
     void setLibraryDirectory(const QString& directory);
     const QUrl& volumeURL() const { return m_volumeURL; }
@@ -128,6 +135,7 @@ private:
     Services m_services;
     bool m_isTransferring = false;
     std::optional<QString> m_transferResult;
+    bool m_resultIsComplete = true;
     QString m_libraryDirectory;
     QUrl m_volumeURL;
     QString m_deviceSerial;

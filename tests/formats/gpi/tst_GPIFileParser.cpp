@@ -298,9 +298,13 @@ private slots:
         QTest::newRow("group name unreadable: its waypoints are passed over")
             << file(record(9, u32(99) + "EN" + u16(90) + "x" + record(8, QByteArray(23, '\0'), one), category(1, "C")))
             << QStringList {};
-        QTest::newRow("multi-language group name: the walk goes on inside the name") << file(
-            record(9, u32(20) + "EN" + u16(1) + "a" + "DE" + u16(1) + "b" + record(8, QByteArray(23, '\0'), one)))
-                                                                                     << QStringList {};
+        QTest::newRow("group name in two languages: the walk goes on after the name") << file(
+            record(9, u32(10) + "EN" + u16(1) + "a" + "DE" + u16(1) + "b" + record(8, QByteArray(23, '\0'), one)))
+                                                                                      << QStringList { "One" };
+        // A total past what the languages hold never takes the walk into the area after the name.
+        QTest::newRow("group name whose total claims more than its languages")
+            << file(record(9, u32(200) + "EN" + u16(1) + "a" + record(8, QByteArray(23, '\0'), one)))
+            << QStringList { "One" };
         QTest::newRow("header of a record past the end")
             << (headers() + group(one) + u16(2) + u16(8) + u32(5)) << QStringList { "One" };
         QTest::newRow("record with a huge length")
@@ -311,6 +315,110 @@ private slots:
             record(19, i24(0) + i24(0) + i24(0x400000) + i24(0x400000) + QByteArray(4, '\0'))
             + record(19, i24(-0x400000) + i24(-0x400000) + i24(0) + i24(0)) + record(19, QByteArray(11, '\0')))
                                        << QStringList { "Safety Camera", "Safety Camera" };
+    }
+
+    // Texts held in several languages: the first language is kept, and whatever follows a
+    // text (the area after the group name, an address's next field) is read from where it
+    // really starts.
+    void readsTextsInSeveralLanguages()
+    {
+        const GPIFileParser::Result result
+            = parse(readFile(fixturePath(QStringLiteral("gpi/multi-language~hand.gpi"))));
+        QVERIFY(!result.unsupportedReason);
+        QCOMPARE(result.waypoints.size(), 2);
+        QCOMPARE(GPIFileParser::shortfall(result), QString());
+        QCOMPARE(result.firstCategory, QStringLiteral("Метро"));
+        const ParsedPOIWaypoint& nevsky = result.waypoints[0];
+        QCOMPARE(nevsky.name, QStringLiteral("Невский"));
+        QVERIFY(std::abs(nevsky.coordinate.latitude - 59.935) < 1e-7);
+        QVERIFY(std::abs(nevsky.coordinate.longitude - 30.325) < 1e-7);
+        QCOMPARE(nevsky.symbolName(), QStringLiteral("Метро"));
+        GPIPOIAddress address;
+        address.city = QStringLiteral("СПб");
+        address.postalCode = QStringLiteral("191186");
+        QCOMPARE(nevsky.address(), address);
+        QCOMPARE(result.waypoints[1].name, QStringLiteral("Gostiny"));
+        QVERIFY(std::abs(result.waypoints[1].coordinate.longitude - 30.331) < 1e-7);
+    }
+
+    // GPSBabel, told which language to take, finds the same points in the same file.
+    void gpsbabelReadsTheSameTextsInSeveralLanguages()
+    {
+        const QString program = gpsbabel();
+        QVERIFY2(!program.isEmpty(), "gpsbabel is not installed (scripts/install-deps.sh installs it)");
+        const QString fixture = fixturePath(QStringLiteral("gpi/multi-language~hand.gpi"));
+        QProcess process;
+        process.start(program,
+            { QStringLiteral("-i"), QStringLiteral("garmin_gpi,languagecode=RU"), QStringLiteral("-f"), fixture,
+                QStringLiteral("-o"), QStringLiteral("csv"), QStringLiteral("-F"), QStringLiteral("-") });
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        QStringList judged;
+        for (const QString& line :
+            QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            judged.append(line.section(QStringLiteral(", "), 2).trimmed());
+        const GPIFileParser::Result result = parse(readFile(fixture));
+        QStringList read;
+        for (const ParsedPOIWaypoint& w : result.waypoints)
+            read.append(w.name);
+        QCOMPARE(read, judged);
+    }
+
+    // What the walk could not read is counted and told: points whose records are too short,
+    // and damage that made it stop or pass over records.
+    void tellsWhatItCouldNotRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QString>("shortfall");
+
+        const QByteArray one = waypoint(10, 20, "One");
+        const QByteArray two = waypoint(-10, -20, "Two");
+        const QByteArray fine = file(group(one + two));
+        const qsizetype body = headers().size();
+        QTest::newRow("whole") << fine << 2 << QString();
+        QTest::newRow("texts in several languages")
+            << readFile(fixturePath(QStringLiteral("gpi/multi-language~hand.gpi"))) << 2 << QString();
+        QTest::newRow("no end record") << fine.left(fine.size() - 8) << 2 << QString();
+        QTest::newRow("a point too short to read")
+            << file(group(record(2, coordinate(1) + coordinate(2) + u16(1)) + one)) << 1
+            << QStringLiteral("1 of the file\u2019s 2 points could be read; 1 could not, as its record is too short "
+                              "to hold a position and a name.");
+        QTest::newRow("the only point too short to read")
+            << file(group(record(2, coordinate(1) + coordinate(2) + u16(1)))) << 0
+            << QStringLiteral("0 of the file\u2019s 1 point could be read; 1 could not, as its record is too short "
+                              "to hold a position and a name.");
+        QTest::newRow("speed cameras too short to read")
+            << file(record(19, QByteArray(11, '\0')) + record(19, QByteArray(5, '\0')) + group(one)) << 1
+            << QStringLiteral("1 of the file\u2019s 3 points could be read; 2 could not, as their records are too "
+                              "short to hold a position and a name.");
+        QTest::newRow("cut short inside the group")
+            << fine.left(fine.size() - 8 - 10) << 0
+            << QStringLiteral("0 points of the file could be read. The file is cut short or damaged at byte %1, "
+                              "where a record runs past its end, so any points after it could not be read.")
+                   .arg(body);
+        const QByteArray longTail = u16(2) + u16(8) + u32(200) + u32(quint32(waypointMain(1, 1, "Three").size()))
+            + waypointMain(1, 1, "Three");
+        QTest::newRow("a point whose record runs past the end")
+            << (headers() + group(one) + longTail) << 2
+            << QStringLiteral("2 points of the file could be read. The file is cut short or damaged at byte %1, "
+                              "where a record runs past its end, so any points after it could not be read.")
+                   .arg(body + group(one).size());
+        QTest::newRow("a group whose name cannot be read")
+            << file(record(9, u32(99) + "EN" + u16(90) + "x" + record(8, QByteArray(23, '\0'), one)) + group(two)) << 1
+            << QStringLiteral("1 point of the file could be read. The name of a group of points at byte %1 cannot be "
+                              "read, so the points of that group could not be read.")
+                   .arg(body);
+    }
+
+    void tellsWhatItCouldNotRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, points);
+        QFETCH(QString, shortfall);
+        const GPIFileParser::Result result = parse(bytes);
+        QCOMPARE(result.waypoints.size(), points);
+        QCOMPARE(GPIFileParser::shortfall(result), shortfall);
     }
 
     void damagedAndOddFiles()
@@ -326,7 +434,8 @@ private slots:
     }
 
     // Records whose length is below their main length overlap the records after them; a
-    // chain of them stops once the reader has copied twice the file, keeping what it read.
+    // chain of them stops once the reader has copied twice the file, keeping what it read,
+    // and telling that it stopped.
     void overlappingRecordsStopTheWalk()
     {
         constexpr int links = 20000;
@@ -339,6 +448,13 @@ private slots:
         const GPIFileParser::Result result = parse(bytes);
         QCOMPARE(result.waypoints.size(), 1);
         QCOMPARE(result.waypoints[0].name, QStringLiteral("One"));
+        // And the account of what was read says so.
+        const QString told = GPIFileParser::shortfall(result);
+        QVERIFY2(told.startsWith(QStringLiteral("1 point of the file could be read. The file is damaged at byte ")),
+            qPrintable(told));
+        QVERIFY2(told.endsWith(QStringLiteral(", where its records overlap one another, so any points after it could "
+                                              "not be read.")),
+            qPrintable(told));
     }
 
     void positions()

@@ -7,11 +7,13 @@
 #include "formats/poi/POIPackageStore.h"
 #include "model/POIPackageStoreError.h"
 #include "platform/GuardedFileRead.h"
+#include "tests/formats/gpi/GPIBytes.h"
 #include "tests/formats/gpi/GPITestEnvironment.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -59,6 +61,17 @@ QList<QMap<QString, QString>> readWithGPSBabel(const QString& gpi)
         rows.append(row);
     }
     return rows;
+}
+
+QByteArray jpeg(const QColor& colour)
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
 }
 
 QImage argb(const QString& path)
@@ -265,6 +278,54 @@ private slots:
         QCOMPARE(package.waypoints.size(), 2);
         QVERIFY(!package.waypoints[0].proximityDistanceMeters);
         QVERIFY(!package.waypoints[1].proximityDistanceMeters);
+    }
+
+    // What a conversion could not carry into the package is told, in the rider's words: the
+    // points of the file that could not be read, and what a package cannot hold.
+    void whatDidNotGoInIsTold_data()
+    {
+        using namespace test::gpi;
+        QTest::addColumn<QByteArray>("gpi");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("leftOut");
+        QTest::newRow("texts in several languages, one point with an address")
+            << test::readFile(test::fixturePath(QStringLiteral("gpi/multi-language~hand.gpi")))
+            << QStringList { QStringLiteral("Невский"), QStringLiteral("Gostiny") }
+            << QStringList { QStringLiteral("A package cannot hold the addresses of 1 point; they were left out.") };
+        QTest::newRow("a point too short to read")
+            << file(group(record(2, coordinate(1) + coordinate(2) + u16(1)) + waypoint(10, 20, "One")))
+            << QStringList { QStringLiteral("One") }
+            << QStringList { QStringLiteral("Not every point went in: 1 of the file\u2019s 2 points could be read; 1 "
+                                            "could not, as its record is too short to hold a position and a name.") };
+        QTest::newRow("contact data, pictures and other records")
+            << file(group(waypoint(1, 1, "A",
+                              record(12, u16(1) + pstring("+41 1")) + record(0x30, "zz")
+                                  + record(13, u8(0) + u32(quint32(jpeg(Qt::red).size())) + jpeg(Qt::red))
+                                  + record(13, u8(0) + u32(quint32(jpeg(Qt::blue).size())) + jpeg(Qt::blue)))
+                   + waypoint(2, 2, "B", record(12, u16(8) + pstring("a@b")))))
+            << QStringList { QStringLiteral("A"), QStringLiteral("B") }
+            << QStringList { QStringLiteral("A package cannot hold the contact data of 2 points, the pictures after "
+                                            "the first of 1 point, other records of 1 point; they were left out.") };
+    }
+
+    void whatDidNotGoInIsTold()
+    {
+        QFETCH(QByteArray, gpi);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, leftOut);
+        const QString source = path(QStringLiteral("told/Source.gpi"));
+        test::writeFile(source, gpi);
+        POIPackageConverter::Conversion conversion;
+        test::captureStandardOutput(
+            [&] { conversion = convertReporting(source, path(QStringLiteral("told/Source.wlpoi"))); });
+        const QStringList told = POIPackageConverter::leftOut(conversion);
+        QCOMPARE(told.size(), leftOut.size());
+        for (qsizetype i = 0; i < told.size(); ++i)
+            QVERIFY2(told[i].startsWith(leftOut[i]), qPrintable(told[i]));
+        QStringList converted;
+        for (const POIPackageWaypoint& point : load(conversion.url).waypoints)
+            converted.append(point.name);
+        QCOMPARE(converted, names);
     }
 
     // A point without a bitmap whose category is no catalogue symbol gets "Flag, Blue".

@@ -168,7 +168,7 @@ private slots:
     }
 
     // Sounds come only from inside the package and only up to the size cap; a sound that
-    // cannot be taken costs one log line and the entry goes without it.
+    // cannot be taken costs one log line and the entry goes without it, and the build names it.
     void audio_data()
     {
         QTest::addColumn<QString>("relativePath");
@@ -191,7 +191,7 @@ private slots:
         QFETCH(bool, taken);
         QFETCH(QString, reason);
         Fixture fixture;
-        const POIPackage package = fixture.package();
+        POIPackage package = fixture.package();
         const QString path = QDir::cleanPath(fixture.packagePath() + QLatin1Char('/') + relativePath);
         if (size >= 0) {
             QFile file(path);
@@ -214,6 +214,13 @@ private slots:
                 qPrintable(fixture.log->first()));
             QVERIFY(fixture.log->first().endsWith(QStringLiteral("): ") + reason));
         }
+        package.waypoints = { point };
+        const POIPackageGPIBuilder::Built built = test::awaitTask(fixture.builder().buildReporting(package));
+        const QList<POIPackageLeftOutFile> leftOut = taken
+            ? QList<POIPackageLeftOutFile> {}
+            : QList<POIPackageLeftOutFile> { { QStringLiteral("Pass"), POIPackageLeftOutFile::Kind::sound, relativePath,
+                reason } };
+        QCOMPARE(built.leftOut, leftOut);
     }
 
     void imageInsideThePackage()

@@ -98,7 +98,7 @@ private slots:
     }
 
     // A sound of the file that cannot be put in: the package is made, and beside "Created"
-    // the sheet says which point's sound did not go in.
+    // the sheet says which point's sound did not go in, after what a package cannot hold.
     void soundsThatDidNotGoInAreListed()
     {
         Library t;
@@ -109,8 +109,35 @@ private slots:
         test::captureStandardOutput([&] { awaitTask(model.convert(QUrl::fromLocalFile(gpi), QUrl::fromLocalFile(t.root()))); });
         QCOMPARE(model.createdURL(), QUrl::fromLocalFile(t.path(QStringLiteral("Alps.wlpoi"))));
         const QString message = model.errorMessageText();
-        QVERIFY2(message.startsWith(QStringLiteral("Not everything went in:\nPass: audio (")), qPrintable(message));
-        QCOMPARE(message.count(u'\n'), 1);
+        const QStringList lines = message.split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("Not everything went in:"));
+        QCOMPARE(lines[1],
+            QStringLiteral(
+                "A package cannot hold the addresses of 1 point, the contact data of 1 point; they were left out."));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("Pass: audio (")), qPrintable(message));
+        QCOMPARE(t.readPackage(QStringLiteral("Alps.wlpoi")).waypoints.size(), 2);
+    }
+
+    // A file with points that could not be read: the package holds the others, and the
+    // sheet says how many went in, how many did not and why.
+    void pointsThatCouldNotBeReadAreTold()
+    {
+        Library t;
+        const QString gpi = t.writeGPI(QStringLiteral("Alps.gpi"), Library::points(3, QStringLiteral("Pass")));
+        QByteArray bytes = test::readFile(gpi);
+        // The second point's main part is cut to 10 bytes: too short for a position and a name.
+        const qsizetype second = bytes.indexOf(QByteArray("Pass 2")) - 11 - 8 - 12;
+        QCOMPARE(bytes.mid(second, 2), QByteArray::fromHex("0200"));
+        bytes[second + 8] = char(10);
+        test::writeFile(gpi, bytes);
+        ConvertPOIToPackageViewModel model(&t.store);
+        test::captureStandardOutput(
+            [&] { awaitTask(model.convert(QUrl::fromLocalFile(gpi), QUrl::fromLocalFile(t.root()))); });
+        QCOMPARE(model.createdURL(), QUrl::fromLocalFile(t.path(QStringLiteral("Alps.wlpoi"))));
+        QCOMPARE(model.errorMessageText(),
+            QStringLiteral("Not everything went in:\nNot every point went in: 2 of the file\u2019s 3 points could be "
+                           "read; 1 could not, as its record is too short to hold a position and a name."));
         QCOMPARE(t.readPackage(QStringLiteral("Alps.wlpoi")).waypoints.size(), 2);
     }
 

@@ -4,15 +4,16 @@
 #include "LibraryPOITestLibrary.h"
 
 #include "formats/audio/TTSPCMRecorder.h"
+#include "formats/poi/POIPackageAssetPaths.h"
 #include "model/LibraryPOIStoreError.h"
 #include "model/POIPackageStoreError.h"
+#include "platform/GuardedFileRead.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeys.h"
 #include "platform/WorkPool.h"
 #include "screens/common/NameDialogViewModel.h"
 #include "screens/librarypoi/POIPackageWorkingCopy.h"
 #include "screens/map/LibraryPOIMapSearchViewModel.h"
-#include "platform/GuardedFileRead.h"
 #include "tests/screens/library/LibraryFolderNameRows.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/WarningGuard.h"
@@ -228,6 +229,47 @@ private slots:
         QVERIFY(t.model->loadedWaypoints().isEmpty());
         QCOMPARE(t.model->loadedFileKind(), LibraryPOIFileKind::gpi);
         QVERIFY(!t.model->errorMessage());
+    }
+
+    // A file whose texts come in several languages opens with all its points. One that
+    // cannot be read whole never leaves the map thin or empty without a word: the list says
+    // how many points were read and why the others were not, until another file is opened.
+    void anOpenedGPIFileTellsWhatCouldNotBeRead()
+    {
+        Library t;
+        QVERIFY(QFile::copy(
+            test::fixturePath(QStringLiteral("gpi/multi-language~hand.gpi")), t.path(QStringLiteral("Metro.gpi"))));
+        const QByteArray whole
+            = test::readFile(t.writeGPI(QStringLiteral("Alps.gpi"), Library::points(3, QStringLiteral("Pass"))));
+        // Cut inside the second point: the group that holds every point runs past the end.
+        test::writeFile(t.path(QStringLiteral("Cut.gpi")), whole.left(whole.indexOf("Pass 2")));
+        QByteArray scrambled = whole;
+        scrambled[21] = char(3);
+        test::writeFile(t.path(QStringLiteral("Scrambled.gpi")), scrambled);
+
+        t.openGPI(QStringLiteral("Metro.gpi"));
+        QStringList names = t.waypointNames();
+        names.sort();
+        QCOMPARE(names, (QStringList { "Gostiny", "Невский" }));
+        QCOMPARE(t.map.poiAnnotations()->size(), 2);
+        QCOMPARE(t.model->readNotice(), QString());
+
+        QSignalSpy told(t.model.get(), &LibraryPOIAreaViewModel::readNoticeChanged);
+        awaitTask(t.model->openGPIFile(QStringLiteral("Cut.gpi")));
+        QVERIFY(t.model->loadedWaypoints().isEmpty());
+        const QString notice = t.model->readNotice();
+        QVERIFY2(notice.startsWith(QStringLiteral("Not every point of this file could be read: 0 points of the file "
+                                                  "could be read. The file is cut short or damaged at byte ")),
+            qPrintable(notice));
+        QVERIFY(told.count() >= 1);
+
+        awaitTask(t.model->openGPIFile(QStringLiteral("Scrambled.gpi")));
+        QVERIFY2(t.model->readNotice().startsWith(QStringLiteral("This POI file is scrambled")),
+            qPrintable(t.model->readNotice()));
+
+        awaitTask(t.model->openGPIFile(QStringLiteral("Alps.gpi")));
+        QCOMPARE(t.model->loadedWaypoints().size(), 3);
+        QCOMPARE(t.model->readNotice(), QString());
     }
 
     void anOvertakenOpenNeverReplacesWhatIsShown()
@@ -870,6 +912,66 @@ private slots:
                      : QStringLiteral("Save failed: The file \u201cHut.gpi\u201d couldn\u2019t be read: ")
                     + test::hostileEntryReason(entry));
         QVERIFY(QDir(t.volume.path()).isEmpty());
+        QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
+    }
+
+    // A picture or sound of the package that the build of its GPI file cannot read or put in
+    // (a FIFO, a file past its limit, a picture that does not decode, an empty sound) is
+    // named with why: the file still goes, its point without it.
+    void aPictureOrSoundTheBuildCannotReadIsNamedWhenSent_data()
+    {
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("picture that is a FIFO") << true << "fifo" << test::hostileEntryReason(test::HostileEntry::fifo);
+        QTest::newRow("sound that is a FIFO") << false << "fifo" << test::hostileEntryReason(test::HostileEntry::fifo);
+        QTest::newRow("picture past its limit") << true << "large" << fileTooLargeReason(qint64(256) << 20);
+        QTest::newRow("sound past its limit") << false << "large" << QStringLiteral("The file is larger than 16 MB.");
+        QTest::newRow("picture that does not decode")
+            << true << "garbage" << QStringLiteral("It is not a picture that can be read.");
+        QTest::newRow("sound that is empty") << false << "empty" << QStringLiteral("The file is empty.");
+    }
+    void aPictureOrSoundTheBuildCannotReadIsNamedWhenSent()
+    {
+        QFETCH(bool, picture);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        Library t;
+        POIPackageWaypoint hut = Library::waypoint(QStringLiteral("Hut"), 46.5, 8.25);
+        hut.id = QUuid::createUuid();
+        const QString relative
+            = picture ? POIPackageAssetPaths::imagePath(hut.id) : POIPackageAssetPaths::audioPath(hut.id);
+        if (picture)
+            hut.imageRelativePath = relative;
+        else
+            hut.audioRelativePath = relative;
+        t.writePackage(QStringLiteral("Alps.wlpoi"), { hut, Library::waypoint(QStringLiteral("Pass"), 46.6, 8.3) });
+        const QString file = t.path(QStringLiteral("Alps.wlpoi/") + relative);
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        std::unique_ptr<test::FifoWatch> watch;
+        if (kind == u"fifo") {
+            WL_MAKE_HOSTILE_ENTRY(test::HostileEntry::fifo, file);
+            watch = test::watchHostileEntry(test::HostileEntry::fifo, file);
+        } else if (kind == u"large") {
+            test::makeSparseFile(file,
+                picture ? (qint64(256) << 20) + 1 : POIPackageGPIBuilder::maximumAudioFileSize + 1,
+                picture ? QByteArray("\xFF\xD8\xFF") : QByteArray("ID3"));
+        } else {
+            test::writeFile(file, kind == u"empty" ? QByteArray() : QByteArray("not a picture"));
+        }
+        if (QTest::currentTestFailed())
+            return;
+        t.reload();
+        t.model->setSelectedItemIds({ QStringLiteral("p/Alps.wlpoi") });
+        const QString outcome = awaitTask(t.model->sendSelectedItemToDevice(
+            POIStorageLocation::internalStorage, QUrl::fromLocalFile(t.volume.path())));
+        QCOMPARE(outcome,
+            QStringLiteral("POI file saved to device. Points whose picture or sound could not be read go without it:\n")
+                + QStringLiteral("The %1 \u201c%2\u201d of \u201cHut\u201d couldn\u2019t be read: %3")
+                      .arg(picture ? QStringLiteral("picture") : QStringLiteral("sound"), relative, reason));
+        QVERIFY(t.model->lastSendSucceeded());
+        QCOMPARE(namesOf(readGPI(test::readFile(t.volume.filePath(QStringLiteral("POI/Alps.gpi"))))),
+            (QStringList { "Hut", "Pass" }));
         QVERIFY2(!watch || !watch->wasOpened(), "the FIFO was opened");
     }
 

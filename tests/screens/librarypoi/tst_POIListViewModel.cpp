@@ -142,6 +142,34 @@ private slots:
         QVERIFY(t.model.loadedWaypoints()->isEmpty());
     }
 
+    // A navigator's file read short of its points says how many were read and why the
+    // others were not, until a file read whole is opened; a scrambled one says why it shows
+    // nothing.
+    void aFileReadShortSaysSo()
+    {
+        DeviceList t;
+        const QByteArray whole = t.gpi({ "Espresso", "Latte" });
+        t.writeOnVolume(QStringLiteral("POI/Cafes.gpi"), whole);
+        t.writeOnVolume(QStringLiteral("POI/Cut.gpi"), whole.left(whole.indexOf("Latte")));
+        QByteArray scrambled = whole;
+        scrambled[21] = char(5);
+        t.writeOnVolume(QStringLiteral("POI/Scrambled.gpi"), scrambled);
+        t.model.configure(TripSource::volume(QUrl::fromLocalFile(t.volume.path())));
+        awaitTask(t.model.loadFiles());
+        QCOMPARE(t.fileNames(), (QStringList { "Cafes", "Cut", "Scrambled" }));
+
+        test::captureStandardOutput([&] { awaitTask(t.model.selectFile(t.model.poiFiles().at(1))); });
+        QVERIFY2(t.model.readNotice().startsWith(QStringLiteral("Not every point of this file could be read: 0 points "
+                                                                "of the file could be read. The file is cut short")),
+            qPrintable(t.model.readNotice()));
+        test::captureStandardOutput([&] { awaitTask(t.model.selectFile(t.model.poiFiles().at(2))); });
+        QVERIFY2(t.model.readNotice().startsWith(QStringLiteral("This POI file is scrambled")),
+            qPrintable(t.model.readNotice()));
+        test::captureStandardOutput([&] { awaitTask(t.model.selectFile(t.model.poiFiles().at(0))); });
+        QCOMPARE(t.waypointNames(), (QStringList { "Espresso", "Latte" }));
+        QCOMPARE(t.model.readNotice(), QString());
+    }
+
     // An entry of the POI folder that is no file, or a link leading off the volume, is listed
     // as every entry is, but opening it says why it shows nothing; a FIFO is never opened.
     void poiFilesThatCannotBeReadSayWhy_data()

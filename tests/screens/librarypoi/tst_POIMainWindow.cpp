@@ -762,6 +762,47 @@ private slots:
         openWhileMarkersCome(QStringLiteral("Second.gpi"));
     }
 
+    // A library GPI file that cannot be read whole says so over its waypoint list, with how
+    // many points were read and why the others were not; a whole one shows no such words.
+    void aFileReadShortSaysSoOverItsList()
+    {
+        LibraryPOIWindow area;
+        area.open({ { QStringLiteral("Small.wlpoi"), QStringLiteral("Pass") } });
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow* window = area.window;
+        wl::LibraryPOIAreaViewModel* library = area.library;
+        wl::test::GPITestEnvironment symbols;
+        const QByteArray whole = symbols.builder().buildNow(QStringLiteral("Lakes"),
+            { wl::test::poi(QStringLiteral("Garda"), 45.6, 10.6), wl::test::poi(QStringLiteral("Como"), 46.0, 9.26) },
+            false);
+        wl::test::writeFile(library->rootPath() + QStringLiteral("/Lakes.gpi"), whole);
+        wl::test::writeFile(library->rootPath() + QStringLiteral("/Cut.gpi"), whole.left(whole.indexOf("Como")));
+        library->requestReload();
+        const auto openRow = [&](const QString& name) {
+            QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIRow_") + name));
+            click(window, findShownItem(window, QStringLiteral("libraryPOIRow_") + name));
+            QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+                wl::test::centreOf(findShownItem(window, QStringLiteral("libraryPOIRow_") + name)));
+            QTRY_COMPARE_WITH_TIMEOUT(shownText(window, QStringLiteral("libraryPOIWaypointTitle")), name, 20000);
+            QTRY_VERIFY(!library->isLoadingContent());
+        };
+        openRow(QStringLiteral("Cut.gpi"));
+        QTRY_VERIFY(findShownItem(window, QStringLiteral("libraryPOIReadNotice")));
+        const QString notice = shownText(window, QStringLiteral("libraryPOIReadNotice"));
+        QVERIFY2(notice.startsWith(QStringLiteral("Not every point of this file could be read: 0 points of the file "
+                                                  "could be read. The file is cut short or damaged at byte ")),
+            qPrintable(notice));
+        QCOMPARE(
+            shownText(window, QStringLiteral("libraryPOIWaypointsMessage")), QStringLiteral("No POIs in this file"));
+        saveScreenshot(window, QStringLiteral("library-poi-file-read-short"));
+
+        click(window, findShownItem(window, QStringLiteral("libraryPOIWaypointBack")));
+        openRow(QStringLiteral("Lakes.gpi"));
+        QCOMPARE(library->loadedWaypoints().size(), 2);
+        QVERIFY(!findShownItem(window, QStringLiteral("libraryPOIReadNotice")));
+    }
+
     // The library's file list picks rows as file lists do: a click alone, a control click
     // adds or removes one row, a shift click takes the run from the row clicked last.
     void libraryRowsArePickedWithControlAndShiftClicks()

@@ -113,6 +113,7 @@ private slots:
         QVERIFY(findItem(window, QStringLiteral("importTarget_device"))->property("selected").toBool());
         QVERIFY(findShownItem(window, QStringLiteral("importStorageControl")));
         QVERIFY(!findShownItem(window, QStringLiteral("importFormatRow")));
+        QVERIFY(!findShownItem(window, QStringLiteral("importPackageNotice")));
         QVERIFY(!findItem(window, QStringLiteral("storage_sdCard"))->isEnabled());
         test::saveScreenshot(window, QStringLiteral("import-poi-file-sheet"));
         click(window, findShownItem(window, QStringLiteral("importStartButton")));
@@ -130,6 +131,10 @@ private slots:
         click(window, findShownItem(window, QStringLiteral("importTarget_library")));
         QTRY_VERIFY(findShownItem(window, QStringLiteral("importFormatRow")));
         QVERIFY(findItem(window, QStringLiteral("importFormat_package"))->property("checked").toBool());
+        // As the Convert sheet does, the sheet tells what a package cannot take from the file.
+        QVERIFY(findShownItem(window, QStringLiteral("importPackageNotice")));
+        QCOMPARE(text(QStringLiteral("importPackageNotice")), ImportPOIFileViewModel::packageLimitsNotice());
+        test::saveScreenshot(window, QStringLiteral("import-poi-file-sheet-package"));
         click(window, findShownItem(window, QStringLiteral("importStartButton")));
         QTRY_VERIFY_WITH_TIMEOUT(findShownItem(window, QStringLiteral("importDoneButton")), 20000);
         QCOMPARE(text(QStringLiteral("importResultText")), QStringLiteral("POI file converted and saved to Library."));

@@ -7,6 +7,7 @@
 #include "formats/poi/POIPackageStore.h"
 #include "screens/poi/ImportPOIFileViewModel.h"
 #include "tests/device/DeviceServiceFixture.h"
+#include "tests/formats/gpi/GPIBytes.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
@@ -214,6 +215,7 @@ private slots:
             awaitTask(model->transfer(
                 file, ImportPOIFileTarget::library, POIStorageLocation::internalStorage, ImportPOIFileLibraryFormat::package));
             QCOMPARE(model->transferResultText(), QStringLiteral("POI file converted and saved to Library."));
+            QVERIFY(model->isComplete());
         }
         QCOMPARE(QDir(library()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
             (QStringList { package + QStringLiteral(" 2.wlpoi"), package + QStringLiteral(".wlpoi") }));
@@ -221,6 +223,48 @@ private slots:
             = awaitTask(POIPackageStore::shared().load(QUrl::fromLocalFile(library() + u'/' + package + QStringLiteral(".wlpoi"))));
         QCOMPARE(loaded.waypoints.size(), 1);
         QCOMPARE(reloads, 2);
+    }
+
+    // As a package, a file that cannot go in whole is not told as a plain success: the text
+    // says what did not go in and why, and the outcome is not complete. The package holds
+    // every point that could be read.
+    void intoTheLibraryAsAPackageTellsWhatDidNotGoIn_data()
+    {
+        using namespace wl::test::gpi;
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("texts in several languages, one point with an address")
+            << wl::test::readFile(wl::test::fixturePath(QStringLiteral("gpi/multi-language~hand.gpi"))) << 2
+            << QStringLiteral("A package cannot hold the addresses of 1 point; they were left out.");
+        QTest::newRow("a phone number") << file(group(waypoint(1, 1, "A", record(12, u16(1) + pstring("+41 1"))))) << 1
+                                        << QStringLiteral(
+                                               "A package cannot hold the contact data of 1 point; they were "
+                                               "left out.");
+        QTest::newRow("a point too short to read")
+            << file(group(record(2, coordinate(1) + coordinate(2) + u16(1)) + waypoint(10, 20, "One"))) << 1
+            << QStringLiteral("Not every point went in: 1 of the file\u2019s 2 points could be read; 1 could not, as "
+                              "its record is too short to hold a position and a name.");
+    }
+
+    void intoTheLibraryAsAPackageTellsWhatDidNotGoIn()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, points);
+        QFETCH(QString, told);
+        gpi = file;
+        model->setLibraryDirectory(library());
+        wl::test::captureStandardOutput([&] {
+            awaitTask(model->transfer(picked(QStringLiteral("Alps.gpi")), ImportPOIFileTarget::library,
+                POIStorageLocation::internalStorage, ImportPOIFileLibraryFormat::package));
+        });
+        QCOMPARE(model->transferResultText(),
+            QStringLiteral("POI file converted and saved to Library, but not everything went in:\n") + told);
+        QVERIFY(model->succeeded());
+        QVERIFY(!model->isComplete());
+        const POIPackage package
+            = awaitTask(POIPackageStore::shared().load(QUrl::fromLocalFile(library() + QStringLiteral("/Alps.wlpoi"))));
+        QCOMPARE(package.waypoints.size(), points);
     }
 
     void withoutALibraryNothingIsWritten()
