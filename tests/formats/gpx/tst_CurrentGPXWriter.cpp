@@ -1,4 +1,5 @@
 #include "formats/gpx/CurrentGPXWriter.h"
+#include "formats/gpx/GPXImportParser.h"
 #include "formats/gpx/GPXWriterError.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningGuard.h"
@@ -1144,6 +1145,27 @@ private slots:
         QVERIFY2(!written.contains("extensions>"), written.constData());
         const auto read = CurrentGPXParser::parse(written);
         QCOMPARE(read.waypoints.size(), 2);
+    }
+
+    // The single-sheet import writes a Current.gpx of its own from what the import kept: a
+    // GPX 1.0 waypoint's child of another namespace arrives declared, into the waypoint's
+    // extensions.
+    void anImportedChildOfAnotherNamespaceKeepsItsNamespace()
+    {
+        const GPXImportDocument source
+            = GPXImportParser(ImportDefaults {}).parse(fixture(QStringLiteral("gpx/gpx10-foreign-child~hand.gpx")));
+        QCOMPARE(source.waypoints.size(), 1);
+        QByteArray written;
+        try {
+            written = CurrentGPXWriter::write(std::nullopt, source.waypoints, std::nullopt, GarminDeviceType::zumoXT2);
+        } catch (const GPXWriterError& e) {
+            QFAIL(qPrintable(e.errorDescription()));
+        }
+        QVERIFY2(written.contains("<extensions><foreign:something kind=\"pass\" "
+                                  "xmlns:foreign=\"https://example.org/foreign/v1\"><foreign:height>2429"
+                                  "</foreign:height></foreign:something></extensions>"),
+            written.constData());
+        QCOMPARE(CurrentGPXParser::parse(written).waypoints.size(), 1);
     }
 
     void mergedNames()
