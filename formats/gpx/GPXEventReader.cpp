@@ -228,12 +228,16 @@ public:
             return;
         }
         // The root is GPX's gpx or nothing is read. An element of another namespace is handed
-        // on as written, wherever it stands, unless its name as written would read as a GPX
-        // element (an unprefixed "trkpt" of a default namespace): that one is left out,
-        // inside an element of another namespace as well. One whose prefix is one of the
-        // application's own, bound elsewhere, is handed on under a prefix of its own,
-        // declared on it, so that it is kept as the source meant it and read as nothing else.
-        bool inPlace = parent && !resolved.collides;
+        // on as written unless its name as written would read as a GPX element or one of the
+        // application's own. One whose prefix is one of the application's own, bound
+        // elsewhere, and an unprefixed one named like a GPX element inside an element of
+        // another namespace (the "speed" of an extension's default namespace), are handed on
+        // under a prefix of their own, declared on them, so that they are kept as the source
+        // meant them and read as nothing else; directly in a GPX element, an unprefixed one
+        // named like a GPX element is left out.
+        const bool amongOthers = parent && !parent->isGPX;
+        bool inPlace = parent && (!resolved.collides || amongOthers);
+        const bool renamed = !resolved.declaration.isEmpty() && (!resolved.collides || amongOthers);
         if (resolved.isGPX)
             inPlace = parentIsGPX && resolved.element != Element::none
                 && (allowedChildren(parentElement) & bit(resolved.element)) != 0;
@@ -244,8 +248,9 @@ public:
             m_skipping = 1;
             return;
         }
-        m_open.push_back(Open { resolved.name, resolved.element, resolved.isGPX, inExtensions });
-        if (resolved.declaration.isEmpty()) {
+        m_open.push_back(
+            Open { renamed ? resolved.renamed : resolved.name, resolved.element, resolved.isGPX, inExtensions });
+        if (!renamed) {
             m_handler.startTag(m_open.back().name, attributes);
             return;
         }
@@ -339,8 +344,10 @@ private:
         Element element = Element::none;
         bool isGPX = false;
         bool collides = false;
-        // For a name handed on under a prefix of its own: the attribute that declares it
+        // For a name of another namespace that would read as GPX's or the application's: the
+        // name under a prefix of its own, the attribute that declares that prefix
         // ("xmlns:<prefix>") and the namespace it stands for, both UTF-8.
+        QString renamed;
         QByteArray declaration;
         QByteArray uri;
     };
@@ -410,16 +417,16 @@ private:
             break;
         case Vocabulary::other:
             r.name = written.toString();
-            if (prefix.isEmpty()) {
-                r.collides = gpxElement(local) != Element::none;
-            } else if (gpx::undeclaredVocabulary(prefix) != Vocabulary::other) {
-                // The first prefix made of the written one that nothing in scope binds.
-                QString own = prefix.toString() + u'_';
+            r.collides = prefix.isEmpty() && gpxElement(local) != Element::none;
+            if (r.collides || (!prefix.isEmpty() && gpx::undeclaredVocabulary(prefix) != Vocabulary::other)) {
+                // The first prefix made of the written one (or "ns") that nothing in scope binds.
+                const QString stem = prefix.isEmpty() ? QStringLiteral("ns") : prefix.toString() + u'_';
+                QString own = stem;
                 for (int n = 2; m_scope.uri(own.toUtf8()); ++n)
-                    own = prefix.toString() + u'_' + QString::number(n);
-                r.name = own;
-                r.name += u':';
-                r.name += local;
+                    own = stem + QString::number(n);
+                r.renamed = own;
+                r.renamed += u':';
+                r.renamed += local;
                 r.declaration = "xmlns:" + own.toUtf8();
                 r.uri = *uri;
             }

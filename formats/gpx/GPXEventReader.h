@@ -37,15 +37,16 @@ public:
     // A root other than GPX's gpx, a GPX element where GPX does not allow it (a waypoint
     // inside a waypoint, a track in a route, a segment in a segment, any GPX element inside
     // extensions or inside an element of another namespace, an element GPX does not know in
-    // its namespace), and an element of another namespace whose name as written would read
-    // as a GPX element (a default namespace's "trkpt"), wherever it stands, never reach the
+    // its namespace), and an element of another namespace in a GPX element whose name as
+    // written would read as a GPX element (a default namespace's "trkpt") never reach the
     // handler, nor does anything inside them: the pass counts them instead, but for those
     // inside an extensions element, whose content is another vocabulary's business. An
-    // element whose prefix is gpxx, trp or gpxwl bound to another namespace reaches the
-    // handler under a prefix made of it that nothing in scope binds ("trp_:stop"), with
-    // an attribute declaring that prefix added after its own, so that it is kept as the
-    // source meant it and never read as the application's. Other attributes arrive as
-    // written. The
+    // element whose prefix is gpxx, trp or gpxwl bound to another namespace, and one
+    // without a prefix named like a GPX element inside an element of another namespace (an
+    // extension's "speed"), reach the handler under a prefix that nothing in scope binds,
+    // made of the written one ("trp_:stop") or "ns" ("ns:speed"), with an attribute
+    // declaring that prefix added after their own: they are kept as the source meant them
+    // and never read as GPX's or the application's. Other attributes arrive as written. The
     // document's metadata arrives as "metadata", whatever namespace it makes its default,
     // and what it holds with names as written (its texts may hold markup, its extensions
     // elements of any namespace): only an item of the document or a part of one (a

@@ -179,9 +179,10 @@ private slots:
             << QByteArray("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><x xmlns=\"urn:x\"><wpt lat=\"1\" "
                           "lon=\"2\"><name>n</name></wpt><k>v</k></x><f:y xmlns:f=\"urn:f\"><wpt "
                           "xmlns=\"http://www.topografix.com/GPX/1/1\" lat=\"3\" lon=\"4\"/></f:y></gpx>")
-            << QStringList { "<gpx xmlns=http://www.topografix.com/GPX/1/1", "<x xmlns=urn:x", "<k", "\"v\"", "/k", "/x",
-                   "<f:y xmlns:f=urn:f", "/f:y", "/gpx" }
-            << 2;
+            << QStringList { "<gpx xmlns=http://www.topografix.com/GPX/1/1", "<x xmlns=urn:x",
+                   "<ns:wpt lat=1 lon=2 xmlns:ns=urn:x", "<ns:name xmlns:ns=urn:x", "\"n\"", "/ns:name", "/ns:wpt",
+                   "<k", "\"v\"", "/k", "/x", "<f:y xmlns:f=urn:f", "/f:y", "/gpx" }
+            << 1;
         QTest::newRow("the own prefixes bound to other namespaces")
             << QByteArray("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:trp=\"urn:other\"><rte><rtept "
                           "lat=\"1\" lon=\"2\"><gpxx:rpt xmlns:gpxx=\"urn:other\" lat=\"3\" lon=\"4\"/><extensions>"

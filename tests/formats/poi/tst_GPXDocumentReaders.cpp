@@ -255,8 +255,9 @@ private slots:
         QTest::newRow("GPX's names inside an element of another namespace")
             << document("<x xmlns=\"urn:x\"><wpt lat=\"1\" lon=\"1\"><name>W</name></wpt><trk><name>T</name>"
                         "<trkseg><trkpt lat=\"2\" lon=\"2\"/></trkseg></trk></x><wpt lat=\"3\" lon=\"3\"><name>Own"
-                        "</name></wpt>")
-            << "W:Own@3,3 out:2";
+                        "</name></wpt><f:y xmlns:f=\"urn:f\"><wpt xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                        "lat=\"4\" lon=\"4\"><name>In</name></wpt></f:y>")
+            << "W:Own@3,3 out:1";
         QTest::newRow("several out of place, one inside another counted once")
             << document("<wpt lat=\"1\" lon=\"1\"><name>W</name><wpt lat=\"2\" lon=\"2\"><wpt lat=\"3\" lon=\"3\"/>"
                         "</wpt></wpt><rte><name>R</name><rtept lat=\"4\" lon=\"4\"><rtept lat=\"5\" lon=\"5\"/>"
