@@ -772,7 +772,8 @@ public:
                 }
                 // A character cut by the end of the piece comes again whole with the next
                 // one, so that a fault in it is found where it begins.
-                const qsizetype unfinished = !ended && !last && m_fault == Fault::none ? m_check.forgetUnfinished(i) : 0;
+                const qsizetype unfinished
+                    = !ended && !last && m_fault == Fault::none ? m_check.forgetUnfinished(i) : 0;
                 ranges.push_back(Range { rangeBegin, i - unfinished, starts });
                 if (m_fault != Fault::none)
                     return 0;
@@ -811,14 +812,8 @@ private:
     enum class State : std::uint8_t { content, tag, comment, instruction, passed, cdata, off };
     enum class Instruction { leftOut, declaration, passed };
 
-    static bool isNameStart(char c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
-    }
-    static bool isNameChar(char c)
-    {
-        return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-    }
+    static bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
+    static bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
     static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
     // Whether the bytes from a '<' on are enough to know what it starts: for an
@@ -852,7 +847,8 @@ private:
         qsizetype end = 0;
         while (end < available && end <= longestTarget && isNameChar(target[end]))
             ++end;
-        const bool closed = end < available && (isBlank(target[end]) || (target[end] == '?' && end + 1 < available && target[end + 1] == '>'));
+        const bool closed = end < available
+            && (isBlank(target[end]) || (target[end] == '?' && end + 1 < available && target[end + 1] == '>'));
         const auto lower = [](char c) { return char(c | 0x20); };
         if (end == 3 && lower(target[0]) == 'x' && lower(target[1]) == 'm' && lower(target[2]) == 'l')
             return Instruction::declaration;

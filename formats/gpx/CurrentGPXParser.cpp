@@ -330,7 +330,8 @@ private:
     static QString ownName(QStringView name, const QByteArray* uri)
     {
         const QStringView local = gpx::localName(name);
-        const QStringView prefix = local.size() == name.size() ? QStringView() : name.first(name.size() - local.size() - 1);
+        const QStringView prefix
+            = local.size() == name.size() ? QStringView() : name.first(name.size() - local.size() - 1);
         const gpx::Vocabulary vocabulary
             = uri ? gpx::vocabularyOf(*uri, prefix.isEmpty()) : gpx::undeclaredVocabulary(prefix);
         const char16_t* own = vocabulary == gpx::Vocabulary::gpxx ? gpx::gpxxPrefix

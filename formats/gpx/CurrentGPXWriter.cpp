@@ -828,8 +828,8 @@ CurrentGPXWriter::Version CurrentGPXWriter::version(const std::optional<QString>
     std::optional<QByteArray> versionAttribute;
     if (attributes.hasAttribute(QStringLiteral("version")))
         versionAttribute = attributes.value(QStringLiteral("version")).toUtf8();
-    const gpx::GPXVersion version
-        = gpx::documentVersion(attributes.value(declaration).toUtf8(), versionAttribute ? std::optional<QByteArrayView>(*versionAttribute) : std::nullopt);
+    const gpx::GPXVersion version = gpx::documentVersion(attributes.value(declaration).toUtf8(),
+        versionAttribute ? std::optional<QByteArrayView>(*versionAttribute) : std::nullopt);
     return version == gpx::GPXVersion::gpx10 ? Version::gpx10 : Version::gpx11;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "formats/gpx/GPXEventReader.h"
-#include "platform/XmlNamespaceScope.h"
 #include "model/GPXImportDocument.h"
 #include "model/ImportDefaults.h"
+#include "platform/XmlNamespaceScope.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -393,7 +393,8 @@ private slots:
                 .arg(line)
                 .arg(column);
         };
-        QTest::newRow("a comment's start in an attribute value") << QByteArray("<r a=\"<!-- c -->\"/>") << invalid(1, 6);
+        QTest::newRow("a comment's start in an attribute value")
+            << QByteArray("<r a=\"<!-- c -->\"/>") << invalid(1, 6);
         QTest::newRow("an instruction's start in an attribute value")
             << QByteArray("<r a='x' b=\"<?p d?>\"/>") << invalid(1, 12);
         QTest::newRow("a tag's end in a value before a comment")
@@ -417,17 +418,16 @@ private slots:
             << QStringLiteral("error %1: XML or text declaration not at start of entity (line 1, column 10)")
                    .arg(int(XmlReadError::Kind::notWellFormed));
         QTest::newRow("a declared Windows encoding with a control character")
-            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><r><!--\x02--></r>")
-            << invalid(1, 52);
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><r><!--\x02--></r>") << invalid(1, 52);
         QTest::newRow("a declared single-byte encoding with a control character")
             << QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><r><!--\x02--></r>") << invalid(1, 50);
         QTest::newRow("ASCII declared, a byte beyond it in a comment")
             << QByteArray("<?xml version=\"1.0\" encoding=\"us-ascii\"?><r><!--\xC3\xA9--></r>") << invalid(1, 48);
         QTest::newRow("a declared single-byte encoding, its characters in a comment")
             << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>a<!--\x80\xE9-->b</r>") << read;
-        QTest::newRow("a byte order mark and a long declaration")
-            << "\xEF\xBB\xBF<?xml version=\"1.0\"" + QByteArray(40, ' ') + "encoding=\"ISO-8859-1\"?><r>\xE9<!--\xE9--></r>"
-            << read;
+        QTest::newRow("a byte order mark and a long declaration") << "\xEF\xBB\xBF<?xml version=\"1.0\""
+                + QByteArray(40, ' ') + "encoding=\"ISO-8859-1\"?><r>\xE9<!--\xE9--></r>"
+                                                                  << read;
     }
 
     void oneDocumentReadsOneWay()

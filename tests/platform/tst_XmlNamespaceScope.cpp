@@ -42,10 +42,7 @@ class XmlNamespaceScopeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        wl::test::failOnWarnings();
-    }
+    void initTestCase() { wl::test::failOnWarnings(); }
 
     // A binding holds from its element to that element's end; an inner one hides an outer
     // one of the same prefix until it ends.
@@ -53,7 +50,8 @@ private slots:
     {
         XmlNamespaceScope scope;
         QCOMPARE(uriOf(scope, ""), QStringLiteral("(none)"));
-        const Tag root(Pairs { { "xmlns", "urn:d" }, { "xmlns:a", "urn:a" }, { "version", "1.1" }, { "xmlnsx", "no" } });
+        const Tag root(
+            Pairs { { "xmlns", "urn:d" }, { "xmlns:a", "urn:a" }, { "version", "1.1" }, { "xmlnsx", "no" } });
         QCOMPARE(scope.startElement(root.attributes()), 2);
         QCOMPARE(uriOf(scope, ""), QStringLiteral("urn:d"));
         QCOMPARE(uriOf(scope, "a"), QStringLiteral("urn:a"));
@@ -112,7 +110,8 @@ private slots:
             scope.endElement();
         }
         QVERIFY2(qint64(scope.bindingsLookedAt()) <= lookups,
-            qPrintable(QStringLiteral("%1 bindings looked at for %2 lookups").arg(scope.bindingsLookedAt()).arg(lookups)));
+            qPrintable(
+                QStringLiteral("%1 bindings looked at for %2 lookups").arg(scope.bindingsLookedAt()).arg(lookups)));
     }
 };
 

@@ -286,11 +286,10 @@ private slots:
                           "<g:wpt lat=\"1\" lon=\"2\"><g:name>W</g:name></g:wpt>"
                           "<g:rte><g:name>R</g:name><g:rtept lat=\"3\" lon=\"4\"/></g:rte></g:gpx>")
             << QStringList { "W:W@1,2", "R:R/1/v" };
-        QTest::newRow("gpx 1.1 in its namespace written with https")
-            << QByteArray("<gpx xmlns=\"https://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"x\">"
-                          "<wpt lat=\"1\" lon=\"2\"><name>W</name></wpt><rte><name>R</name><rtept lat=\"3\" "
-                          "lon=\"4\"/></rte></gpx>")
-            << QStringList { "W:W@1,2", "R:R/1/v" };
+        QTest::newRow("gpx 1.1 in its namespace written with https") << QByteArray(
+            "<gpx xmlns=\"https://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"x\">"
+            "<wpt lat=\"1\" lon=\"2\"><name>W</name></wpt><rte><name>R</name><rtept lat=\"3\" "
+            "lon=\"4\"/></rte></gpx>") << QStringList { "W:W@1,2", "R:R/1/v" };
         QTest::newRow("root of another namespace")
             << QByteArray("<gpx xmlns=\"urn:other\"><wpt lat=\"1\" lon=\"2\"><name>W</name></wpt></gpx>")
             << QStringList();

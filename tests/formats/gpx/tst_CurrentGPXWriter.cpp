@@ -1140,7 +1140,8 @@ private slots:
     {
         const QByteArray original = fixture(QStringLiteral("gpx/gpx10-namespace-version11~hand.gpx"));
         const QByteArray written = CurrentGPXWriter::write(original, {}, std::nullopt, GarminDeviceType::zumoXT2);
-        const QByteArray pier = "<wpt lat=\"46.0124\" lon=\"8.9602\"><name>Pier</name><note:stop>Coffee</note:stop></wpt>";
+        const QByteArray pier
+            = "<wpt lat=\"46.0124\" lon=\"8.9602\"><name>Pier</name><note:stop>Coffee</note:stop></wpt>";
         QVERIFY2(written.contains(pier), written.constData());
         QVERIFY2(!written.contains("extensions>"), written.constData());
         const auto read = CurrentGPXParser::parse(written);

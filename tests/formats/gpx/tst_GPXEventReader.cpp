@@ -167,8 +167,8 @@ private slots:
                           "</metadata><wpt lat=\"1\" lon=\"2\"/></gpx>")
             << QStringList { "<gpx xmlns=http://www.topografix.com/GPX/1/1 xmlns:trp=urn:t",
                    "<metadata xmlns=urn:n xmlns:g=http://www.topografix.com/GPX/1/1", "<name", "\"n\"", "/name",
-                   "<g:desc", "\"a \"", "<g:b", "\"b\"", "/g:b", "/g:desc", "<g:extensions", "<trp:plan",
-                   "/trp:plan", "/g:extensions", "/metadata", "<wpt lat=1 lon=2", "/wpt", "/gpx" }
+                   "<g:desc", "\"a \"", "<g:b", "\"b\"", "/g:b", "/g:desc", "<g:extensions", "<trp:plan", "/trp:plan",
+                   "/g:extensions", "/metadata", "<wpt lat=1 lon=2", "/wpt", "/gpx" }
             << 1;
         QTest::newRow("a root other than gpx") << QByteArray("<wpt lat=\"1\" lon=\"2\"><name>n</name></wpt>")
                                                << QStringList {} << 1;
@@ -204,8 +204,8 @@ private slots:
                           "<extensions><power>200</power><cadence>80</cadence><name>x</name><s:surface "
                           "xmlns:s=\"urn:s\"><wpt/></s:surface></extensions></trkpt></trkseg></trk></gpx>")
             << QStringList { "<gpx xmlns=http://www.topografix.com/GPX/1/1", "<trk", "<trkseg", "<trkpt lat=1 lon=2",
-                   "<extensions", "<s:surface xmlns:s=urn:s", "/s:surface", "/extensions", "/trkpt", "/trkseg",
-                   "/trk", "/gpx" }
+                   "<extensions", "<s:surface xmlns:s=urn:s", "/s:surface", "/extensions", "/trkpt", "/trkseg", "/trk",
+                   "/gpx" }
             << 0;
         QTest::newRow("GPX 1.1's namespace written with https")
             << QByteArray("<g:gpx xmlns:g=\"https://www.topografix.com/GPX/1/1\"><g:wpt lat=\"1\" lon=\"2\"><g:name>n"

@@ -251,8 +251,9 @@ private slots:
         const QByteArray body = "<wpt lat=\"1\" lon=\"2\" xmlns:h=\"urn:h\"><name>W</name><f:a f:k=\"1\"><f:b/>"
                                 "<g:c xmlns:g=\"urn:g\"><h:d/><g:e/></g:c></f:a><u:x/><f:z/></wpt>"
                                 "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><f:hr>90</f:hr></trkpt></trkseg></trk>";
-        const GPXImportDocument doc = GPXImportParser(defaults()).parse(
-            QByteArray(gpxStart).replace("<gpx ", "<gpx xmlns:f=\"urn:f\" ") + body + "</gpx>");
+        const GPXImportDocument doc
+            = GPXImportParser(defaults())
+                  .parse(QByteArray(gpxStart).replace("<gpx ", "<gpx xmlns:f=\"urn:f\" ") + body + "</gpx>");
         QCOMPARE(doc.waypoints.size(), 1);
         QCOMPARE(doc.waypoints[0].extraFieldsXML,
             std::optional<QString>(QStringLiteral(

@@ -232,19 +232,16 @@ private slots:
                         "</trkseg></trk>")
             << "T:A[1,1 3,3] out:1";
         // What extensions hold is another vocabulary's business: left out, never out of place.
-        QTest::newRow("a waypoint in a track point's extensions")
-            << document("<trk><name>T</name><trkseg><trkpt lat=\"1\" lon=\"1\"><ele>10</ele><extensions>"
-                        "<wpt lat=\"5\" lon=\"5\"><ele>99</ele><name>Lost</name></wpt></extensions></trkpt>"
-                        "</trkseg></trk>")
-            << "T:T[1,1^10] out:0";
-        QTest::newRow("an element of another namespace named like a GPX one")
-            << document("<wpt lat=\"1\" lon=\"1\"><name>W</name><extensions><name xmlns=\"urn:other\">X</name>"
-                        "</extensions></wpt><wpt lat=\"2\" lon=\"2\"><name>V</name><name xmlns=\"urn:other\">Y</name>"
-                        "</wpt>")
-            << "W:W@1,1 W:V@2,2 out:1";
-        QTest::newRow("a ride's own values in extensions")
-            << QByteArray(fixtureBytes("gpx/ride-extensions~hand.gpx"))
-            << "T:Ride[46.5,7.5^1000 46.501,7.501^1002] out:0";
+        QTest::newRow("a waypoint in a track point's extensions") << document(
+            "<trk><name>T</name><trkseg><trkpt lat=\"1\" lon=\"1\"><ele>10</ele><extensions>"
+            "<wpt lat=\"5\" lon=\"5\"><ele>99</ele><name>Lost</name></wpt></extensions></trkpt>"
+            "</trkseg></trk>") << "T:T[1,1^10] out:0";
+        QTest::newRow("an element of another namespace named like a GPX one") << document(
+            "<wpt lat=\"1\" lon=\"1\"><name>W</name><extensions><name xmlns=\"urn:other\">X</name>"
+            "</extensions></wpt><wpt lat=\"2\" lon=\"2\"><name>V</name><name xmlns=\"urn:other\">Y</name>"
+            "</wpt>") << "W:W@1,1 W:V@2,2 out:1";
+        QTest::newRow("a ride's own values in extensions") << QByteArray(fixtureBytes("gpx/ride-extensions~hand.gpx"))
+                                                           << "T:Ride[46.5,7.5^1000 46.501,7.501^1002] out:0";
         QTest::newRow("GPX 1.1's namespace written with https")
             << QByteArray(fixtureBytes("gpx/https-namespace~hand.gpx"))
             << "W:Hut@46.5,7.5 R:Pass[46.5,7.5 46.6,7.6] T:Climb[46.5,7.5^900] out:0";
@@ -252,12 +249,11 @@ private slots:
             << QByteArray("<doc xmlns=\"urn:x\"><wpt lat=\"1\" lon=\"1\"><name>W</name></wpt><trk><name>T</name>"
                           "<trkseg><trkpt lat=\"2\" lon=\"2\"/></trkseg></trk></doc>")
             << "out:1";
-        QTest::newRow("GPX's names inside an element of another namespace")
-            << document("<x xmlns=\"urn:x\"><wpt lat=\"1\" lon=\"1\"><name>W</name></wpt><trk><name>T</name>"
-                        "<trkseg><trkpt lat=\"2\" lon=\"2\"/></trkseg></trk></x><wpt lat=\"3\" lon=\"3\"><name>Own"
-                        "</name></wpt><f:y xmlns:f=\"urn:f\"><wpt xmlns=\"http://www.topografix.com/GPX/1/1\" "
-                        "lat=\"4\" lon=\"4\"><name>In</name></wpt></f:y>")
-            << "W:Own@3,3 out:1";
+        QTest::newRow("GPX's names inside an element of another namespace") << document(
+            "<x xmlns=\"urn:x\"><wpt lat=\"1\" lon=\"1\"><name>W</name></wpt><trk><name>T</name>"
+            "<trkseg><trkpt lat=\"2\" lon=\"2\"/></trkseg></trk></x><wpt lat=\"3\" lon=\"3\"><name>Own"
+            "</name></wpt><f:y xmlns:f=\"urn:f\"><wpt xmlns=\"http://www.topografix.com/GPX/1/1\" "
+            "lat=\"4\" lon=\"4\"><name>In</name></wpt></f:y>") << "W:Own@3,3 out:1";
         QTest::newRow("several out of place, one inside another counted once")
             << document("<wpt lat=\"1\" lon=\"1\"><name>W</name><wpt lat=\"2\" lon=\"2\"><wpt lat=\"3\" lon=\"3\"/>"
                         "</wpt></wpt><rte><name>R</name><rtept lat=\"4\" lon=\"4\"><rtept lat=\"5\" lon=\"5\"/>"
@@ -306,10 +302,10 @@ private slots:
         QTest::newRow("none") << document("<wpt lat=\"1\" lon=\"1\"/>") << QString();
         QTest::newRow("one") << document("<wpt lat=\"1\" lon=\"1\"><wpt lat=\"2\" lon=\"2\"/></wpt>")
                              << QStringLiteral("1 element out of place was left out");
-        QTest::newRow("two")
-            << document("<trk><trkseg><trkseg/></trkseg></trk><wpt lat=\"1\" lon=\"1\"><gpx/><extensions><gpx/>"
-                        "</extensions></wpt>")
-            << QStringLiteral("2 elements out of place were left out");
+        QTest::newRow("two") << document(
+            "<trk><trkseg><trkseg/></trkseg></trk><wpt lat=\"1\" lon=\"1\"><gpx/><extensions><gpx/>"
+            "</extensions></wpt>")
+                             << QStringLiteral("2 elements out of place were left out");
         QTest::newRow("a ride's own values in extensions")
             << QByteArray(fixtureBytes("gpx/ride-extensions~hand.gpx")) << QString();
     }
